@@ -1,0 +1,35 @@
+#pragma once
+// Host services everything else stands on: the log, fatal exit, console debug print, trace
+// files, clocks, sleep and the "$S/" and "$E/" path roots. Usable before anything else is
+// initialised: before the log file is open, lines go to standard error only.
+#include "types.h"
+
+enum LogLevel {
+    LOG_ERROR = 0,
+    LOG_WARNING = 1,
+    LOG_NOTE = 2,
+    LOG_INFO = 3,
+    LOG_DEBUG = 4,
+};
+
+void sysLogPrintf(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void sysLogOpenFile(void);
+void sysLogDrain(int flush);
+void* sysLogThread(void* arg);
+void sysLogCloseFile(void);
+void sysAppendFileAsync(const char* path, const char* text);
+[[noreturn]] void sysFatalError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void sysLogClockCorrelation(void);
+
+void osSyncPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int qfTracePrintf(const char* path, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+u64 sysGetMicroseconds(void);
+s64 sysGetTime(void);
+void sysSleep(u64 micros);
+void sysTimerReassert(void);
+void sysCpuRelax(void);
+
+const char* sysResolvePath(const char* path);
+const char* sysGetExeDir(void);
+const void* sysImageBase(void);

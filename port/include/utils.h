@@ -1,0 +1,5 @@
+#pragma once
+// Small helpers shared by host code.
+
+int clampi(int v, int lo, int hi);
+float clampf(float v, float lo, float hi);

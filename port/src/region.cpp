@@ -1,0 +1,3 @@
+#include "region.h"
+
+const RegionInfo& g_region = kRegion;
