@@ -12,13 +12,28 @@ struct RegionInfo {
     u32 tickUs;               // retrace period in microseconds
     u32 ticksPerSecond;       // game ticks a second
     const char* siblingNames[2]; // other regions' programs, in the order they are tried
+    bool hasDebugMenu;        // the console debug menu and its unlock flags exist
+    bool japaneseText;        // the game starts in Japanese text mode
 };
 
+// Rows use designated initialisers in field order, so a new field is one line in each.
 inline constexpr RegionInfo kRegionJpn = {
-    "jpn-final", false, 16666, 60, {"tamro.pal", "tamro"},
+    .tag = "jpn-final",
+    .pal = false,
+    .tickUs = 16666,
+    .ticksPerSecond = 60,
+    .siblingNames = {"tamro.pal", "tamro"},
+    .hasDebugMenu = true,
+    .japaneseText = true,
 };
 inline constexpr RegionInfo kRegionPal = {
-    "pal-final", true, 20000, 50, {"tamro.jpn", "tamro"},
+    .tag = "pal-final",
+    .pal = true,
+    .tickUs = 20000,
+    .ticksPerSecond = 50,
+    .siblingNames = {"tamro.jpn", "tamro"},
+    .hasDebugMenu = false,
+    .japaneseText = false,
 };
 
 extern const RegionInfo& g_region;

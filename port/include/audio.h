@@ -1,0 +1,6 @@
+#pragma once
+// Audio output and the CPU audio-command state.
+#include "types.h"
+
+int audioInit(void);
+void mixerInit(void);

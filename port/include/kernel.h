@@ -1,0 +1,4 @@
+#pragma once
+// The console kernel on host threads: tick thread, timers, watchdog.
+
+void portKernelInit(void);

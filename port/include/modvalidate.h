@@ -1,0 +1,4 @@
+#pragma once
+// Checks of prepared mod data.
+
+int modvalidateSelftest(void);

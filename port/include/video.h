@@ -1,0 +1,15 @@
+#pragma once
+// Video settings, the window and its event pump.
+
+extern int portAllUnlocked;        // "Game.AllUnlocked"
+extern int portCutContent;         // "Game.CutContent"
+extern int portExtendedMpRoster;   // "Game.ExtendedMpRoster" (retired)
+
+void videoApplyHandheldPreset(void);
+void videoTexPackInit(void);
+int videoInit(void);
+void videoPumpEvents(void);
+void videoSaveWindowState(void);
+void videoTeardownForExit(void);
+void videoDestroy(void);
+int videoRestartRequested(void);

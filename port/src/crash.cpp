@@ -1,0 +1,5 @@
+#include "crash.h"
+
+// The crash report is not written yet: fatal signals keep their default action.
+void crashInit(void) {}
+void crashShutdown(void) {}

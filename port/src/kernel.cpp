@@ -1,0 +1,4 @@
+#include "kernel.h"
+
+// Placeholder until the kernel lands.
+void portKernelInit(void) {}

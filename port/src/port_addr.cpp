@@ -1,0 +1,4 @@
+#include "port_addr.h"
+
+// Placeholder until the address scheme lands.
+void portAddrInit(void) {}

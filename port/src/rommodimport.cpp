@@ -1,0 +1,4 @@
+#include "rommod.h"
+
+// Pending mod folders are not imported yet.
+int rommodImportPending(void) { return 0; }

@@ -1,0 +1,5 @@
+#include "updatecheck.h"
+
+// No release check yet: nothing is ever started or found.
+void updateCheckStart(void) {}
+const char* updateCheckAvailable(void) { return nullptr; }

@@ -1,0 +1,27 @@
+#include "video.h"
+
+#include "config.h"
+
+// The game-side keys kept with the video settings. The window and renderer come later.
+int portAllUnlocked = 0;
+int portCutContent = 0;
+int portExtendedMpRoster = 0;
+
+namespace {
+struct VideoConfigInit {
+    VideoConfigInit() {
+        configRegisterInt("Game.ExtendedMpRoster", &portExtendedMpRoster, 0, 1);
+        configRegisterInt("Game.CutContent", &portCutContent, 0, 1);
+        configRegisterInt("Game.AllUnlocked", &portAllUnlocked, 0, 1);
+    }
+} s_videoConfigInit;
+}  // namespace
+
+void videoApplyHandheldPreset(void) {}
+void videoTexPackInit(void) {}
+int videoInit(void) { return -1; }
+void videoPumpEvents(void) {}
+void videoSaveWindowState(void) {}
+void videoTeardownForExit(void) {}
+void videoDestroy(void) {}
+int videoRestartRequested(void) { return 0; }

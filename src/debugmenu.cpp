@@ -1,0 +1,4 @@
+#include "debugmenu.h"
+
+s32 debug_vex_unlock_flag = 0;
+s32 debug_enable_all_levels_flag = 0;

@@ -1,0 +1,5 @@
+#pragma once
+// Front-end state other modules read or set.
+#include "types.h"
+
+extern s32 num_chars_selectable_mp;

@@ -1,0 +1,7 @@
+#include "game/language.h"
+
+#include "region.h"
+
+s32 j_text_trigger = g_region.japaneseText ? 1 : 0;
+u32* g_JpnCharCachePixels = nullptr;
+u16* g_JpnCacheCacheItems = nullptr;
