@@ -16,10 +16,18 @@ PACKAGES=(
   xdelta3 7zip zip unzip imagemagick
 )
 
+check_only=0
+[ "${1:-}" = "--check" ] && check_only=1
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if [ "$check_only" = 1 ]; then
+  [ "${#missing[@]}" -eq 0 ] && [ -f "$LZMA_DIR/C/7zArcIn.c" ] && exit 0
+  echo "setup: missing ${missing[*]:-the LZMA SDK sources}"
+  exit 1
+fi
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   $SUDO apt-get update -qq >/dev/null

@@ -1,2 +1,384 @@
-// Placeholder while the start-up sequence is written.
-int SDL_main(int, char**) { return 1; }
+// Process start-up: answers the informational options, brings every host service up in a
+// fixed order, then leaves the main thread to the window's event pump.
+#include "main.h"
+
+#include <SDL.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio.h"
+#include "buildinfo.h"
+#include "config.h"
+#include "crash.h"
+#include "debugmenu.h"
+#include "dram.h"
+#include "game/frontend.h"
+#include "game/language.h"
+#include "input.h"
+#include "kelm.h"
+#include "kernel.h"
+#include "moddrop.h"
+#include "modvalidate.h"
+#include "port_addr.h"
+#include "region.h"
+#include "romdata.h"
+#include "rommod.h"
+#include "system.h"
+#include "updatecheck.h"
+#include "video.h"
+
+extern char** environ;
+
+namespace {
+
+struct SoloLevel {
+    const char* name;
+    const char* number;
+};
+
+constexpr SoloLevel kSoloLevels[21] = {
+    {"Dam", "33"},      {"Facility", "34"}, {"Runway", "35"},  {"Surface1", "36"}, {"Bunker1", "09"},
+    {"Silo", "20"},     {"Frigate", "26"},  {"Surface2", "43"}, {"Bunker2", "27"}, {"Statue", "22"},
+    {"Archives", "24"}, {"Streets", "29"},  {"Depot", "30"},   {"Train", "25"},    {"Jungle", "37"},
+    {"Control", "23"},  {"Caverns", "39"},  {"Cradle", "41"},  {"Aztec", "28"},    {"Egypt", "32"},
+    {"Cuba", "54"},
+};
+
+constexpr const char kPlatformTag[] = "x86_64-linux";
+
+constexpr const char kUsage[] =
+    "\nusage: %s [options] [-level_XX]\n\n"
+    "  --help            this message\n"
+    "  --version         build id only\n"
+    "  -fresh            wipe playtest data + config before starting\n"
+    "                    (removes tamro.eep save and tamro.ini; the\n"
+    "                    ini is re-written with defaults on exit)\n"
+    "  -level_XX         boot straight into a solo level (per-level\n"
+    "                    memory pools are auto-injected)\n"
+    "  --mod <name>      play a prepared drop-in mod from\n"
+    "                    data/mods/<name>/ (tools_pc/modprepare;\n"
+    "                    no flag = the F10 Game > Mod choice)\n"
+    "\nconfig: tamro.ini in the data dir (written on first run).\n"
+    "\nsolo levels (-level_XX):\n";
+
+int s_argc = 0;
+char** s_argv = nullptr;
+char s_tokenString[256];
+bool s_tokenStringBuilt = false;
+
+// Whether portAllUnlockedApply itself switched each unlock flag on.
+bool s_unlockSetLevels = false;
+bool s_unlockSetVex = false;
+
+constexpr int kJpnCacheItems = 124;
+constexpr int kJpnGlyphRecords = 992;
+u32 jpnPixels[kJpnGlyphRecords][3];
+u16 jpnItems[kJpnCacheItems];
+
+bool envSet(const char* name) {
+    const char* v = getenv(name);
+    return v && *v;
+}
+
+// A message box only for a person at a terminal or desktop: not when standard error goes
+// to a file or a pipe (a missing or broken handle counts as interactive).
+bool stderrIsInteractive() {
+    struct stat st;
+    if (fstat(2, &st) != 0) {
+        return true;
+    }
+    return !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode);
+}
+
+void freshRemove(const char* rootedPath) {
+    char path[1024];
+    snprintf(path, sizeof path, "%s", sysResolvePath(rootedPath));
+    if (remove(path) == 0) {
+        sysLogPrintf(LOG_INFO, "fresh: removed %s", path);
+    } else {
+        sysLogPrintf(LOG_NOTE, "fresh: no %s to remove", path);
+    }
+}
+
+// Step 17: the image must lie above 4 GiB and fit the 256 MiB executable window, so image
+// data has console addresses 0x40000000 + offset.
+bool imageBaseUsable() {
+    extern const char __ehdr_start;
+    extern const char _end;
+    const auto base = reinterpret_cast<uintptr_t>(&__ehdr_start);
+    const auto end = reinterpret_cast<uintptr_t>(&_end);
+    return base >= 0x100000000ull && end - base <= 0x10000000ull;
+}
+
+void jpnGlyphCacheFallback() {
+    for (u16& item : jpnItems) {
+        item = 0xFFFC;  // age 0, code point 0x3FFF: empty
+    }
+    g_JpnCharCachePixels = &jpnPixels[0][0];
+    g_JpnCacheCacheItems = jpnItems;
+}
+
+}  // namespace
+
+void sysSetArgs(int argc, char** argv) {
+    s_argc = argc;
+    s_argv = argv;
+}
+
+int sysArgCount(void) { return s_argc; }
+
+const char* sysArgAt(int i) {
+    if (!s_argv || i < 0 || i >= s_argc) {
+        return nullptr;
+    }
+    return s_argv[i];
+}
+
+int sysArgCheck(const char* arg) {
+    if (!arg || !s_argv) {
+        return 0;
+    }
+    for (int i = 1; i < s_argc; i++) {
+        if (s_argv[i] && strcmp(s_argv[i], arg) == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+const char* sysArgGetString(const char* arg) {
+    if (!arg || !s_argv) {
+        return nullptr;
+    }
+    for (int i = 1; i < s_argc; i++) {
+        if (s_argv[i] && strcmp(s_argv[i], arg) == 0) {
+            return i + 1 < s_argc ? s_argv[i + 1] : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+const char* sysGetTokenString(void) {
+    if (s_tokenStringBuilt) {
+        return s_tokenString;
+    }
+    size_t len = 0;
+    s_tokenString[0] = '\0';
+    for (int i = 1; i < s_argc && s_argv; i++) {
+        const char* a = s_argv[i];
+        if (!a) {
+            break;
+        }
+        const size_t alen = strlen(a);
+        if (alen + len + 2 > 255) {
+            break;
+        }
+        if (len > 0) {
+            s_tokenString[len++] = ' ';
+        }
+        memcpy(s_tokenString + len, a, alen);
+        len += alen;
+        s_tokenString[len] = '\0';
+    }
+    s_tokenStringBuilt = true;
+    return s_tokenString;
+}
+
+void portAllUnlockedApply(void) {
+    if (!g_region.hasDebugMenu) {
+        return;
+    }
+    if (portAllUnlocked) {
+        if (!debug_enable_all_levels_flag) {
+            debug_enable_all_levels_flag = 1;
+            s_unlockSetLevels = true;
+        }
+        if (!debug_vex_unlock_flag) {
+            debug_vex_unlock_flag = 1;
+            s_unlockSetVex = true;
+        }
+    } else {
+        if (s_unlockSetLevels) {
+            debug_enable_all_levels_flag = 0;
+            s_unlockSetLevels = false;
+        }
+        if (s_unlockSetVex) {
+            debug_vex_unlock_flag = 0;
+            s_unlockSetVex = false;
+        }
+    }
+    sysLogPrintf(LOG_INFO, "all-unlocked: Game.AllUnlocked=%d (levels flag %d, Vex flag %d)", portAllUnlocked,
+                 debug_enable_all_levels_flag, debug_vex_unlock_flag);
+}
+
+void portExtendedMpRosterApply(void) {
+    if (portExtendedMpRoster) {
+        portExtendedMpRoster = 0;
+        portCutContent = 1;
+    }
+    num_chars_selectable_mp = portCutContent ? 64 : 8;
+    sysLogPrintf(LOG_INFO, "mp-roster: Game.ExtendedMpRoster=%d Game.CutContent=%d (num_chars_selectable_mp %d)",
+                 portExtendedMpRoster, portCutContent, num_chars_selectable_mp);
+}
+
+void portAtExit(void) {
+    inputRumbleStopAll();
+    videoSaveWindowState();
+    configSave();
+    videoTeardownForExit();
+    if (videoRestartRequested() && sysRelaunchSelf() != 0) {
+        sysLogPrintf(LOG_ERROR, "restart: relaunch failed");
+    }
+}
+
+int sysRelaunchSelf(void) {
+    char path[520];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof path || !s_argv) {
+        return -1;
+    }
+    path[n] = '\0';
+    // The same argument vector, passed as it stands: no shell, no quoting.
+    pid_t pid;
+    return posix_spawn(&pid, path, nullptr, nullptr, s_argv, environ) == 0 ? 0 : -1;
+}
+
+void sysExit(int code) { exit(code); }
+
+void sysPrintBanner(void) {
+    printf("Quillfern Vex PC port\n  rom      : %s\n  platform : %s\n  build    : %s (%s)\n  origin   : %s\n",
+           g_region.tag, kPlatformTag, TAMRO_BUILD_REVISION, TAMRO_BUILD_BRANCH, TAMRO_BUILD_HOME);
+}
+
+int SDL_main(int argc, char** argv) {
+    sysSetArgs(argc, argv);
+
+    if (sysArgCheck("--version")) {
+        sysPrintBanner();
+        return 0;
+    }
+    if (sysArgCheck("--help") || sysArgCheck("-h")) {
+        sysPrintBanner();
+        printf(kUsage, argc > 0 && argv[0] ? argv[0] : "tamro");
+        for (const SoloLevel& l : kSoloLevels) {
+            printf("  %-10s -level_%s\n", l.name, l.number);
+        }
+        return 0;
+    }
+
+    sysLogOpenFile();
+    sysLogPrintf(LOG_INFO, "Quillfern Vex PC port starting (%s, %s %s) -- %s", g_region.tag, TAMRO_BUILD_REVISION,
+                 TAMRO_BUILD_BRANCH, TAMRO_BUILD_HOME);
+    portAddrInit();
+    crashInit();
+
+    if (sysArgCheck("-fresh") || sysArgCheck("--fresh")) {
+        freshRemove("$S/tamro.ini");
+        freshRemove("$S/tamro.eep");
+    }
+
+    configLoad();
+    videoApplyHandheldPreset();
+    updateCheckStart();
+    kelmInit();
+    videoTexPackInit();
+
+    atexit(portAtExit);
+
+    portAllUnlockedApply();
+    portExtendedMpRosterApply();
+
+    moddropBootArgs(argc, argv);
+    rommodImportPending();
+    moddropBootReport();
+
+    bool deferredRefusal = false;
+    bool deferredRegionWarning = false;
+    char configuredMod[64] = "";
+    if (const char* mod = sysArgGetString("--mod")) {
+        const int rc = rommodRequest(mod);
+        if (rc == -2) {
+            deferredRefusal = true;
+        } else if (rc != 0) {
+            return 1;
+        }
+    } else if (rommodConfiguredName()[0] != '\0') {
+        snprintf(configuredMod, sizeof configuredMod, "%s", rommodConfiguredName());
+        const int rc = rommodRequest(configuredMod);
+        if (rc == -2) {
+            deferredRegionWarning = true;
+        } else if (rc != 0) {
+            sysLogPrintf(LOG_WARNING,
+                         "rommod: configured mod '%s' could not be loaded; starting the unmodded game (Game.Mod "
+                         "cleared)",
+                         configuredMod);
+            rommodSetConfiguredName("");
+        }
+    }
+
+    if (romdataInit() != 0) {
+        sysLogPrintf(LOG_ERROR, "Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
+                                "could not be mapped): see the earlier log lines for the cause");
+        const char* text = romdataUserError();
+        if (text && *text && !envSet("QF_NOMSGBOX") && stderrIsInteractive()) {
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr);
+        }
+        return 1;
+    }
+
+    if (envSet("QF_MODVALIDATE_SELFTEST")) {
+        const int rc = modvalidateSelftest() != 0 ? 1 : 0;
+        sysLogPrintf(LOG_INFO, "modvalidate: selftest exiting (rc %d)", rc);
+        return rc;
+    }
+
+    if (deferredRefusal) {
+        sysLogPrintf(LOG_ERROR, "rommod: --mod refused: the mod is for another region (see the line above)");
+        return 1;
+    }
+    if (deferredRegionWarning) {
+        sysLogPrintf(LOG_WARNING,
+                     "rommod: configured mod '%s' is for another region; starting the unmodded game (Game.Mod "
+                     "cleared)",
+                     configuredMod);
+        rommodSetConfiguredName("");
+    }
+
+    if (!imageBaseUsable()) {
+        sysLogPrintf(LOG_ERROR,
+                     "image loaded at %p, expected above 4 GiB within a 256 MiB window; console addresses of "
+                     "executable data would be corrupted",
+                     sysImageBase());
+        return 1;
+    }
+
+    dramReserve();
+
+    if (videoInit() != 0) {
+        sysLogPrintf(LOG_ERROR, "videoInit failed");
+        return 1;
+    }
+
+    audioInit();
+    mixerInit();
+    inputInit();
+
+    sysLogPrintf(LOG_INFO, "ROM mapped at 0x%08X (%u bytes); starting game", 0x10000000u, romdataGetRomSize());
+
+    if (!j_text_trigger) {
+        jpnGlyphCacheFallback();
+    }
+
+    portKernelInit();
+    // The game's main console thread starts here once the boot thread exists.
+
+    for (;;) {
+        videoPumpEvents();
+        sysSleep(8);
+    }
+}

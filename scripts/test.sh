@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test:
+#  1. the whole suite in an AddressSanitizer + UndefinedBehaviorSanitizer build;
+#  2. the whole suite in a plain build (console memory's mirror at 0x80000000 lies inside
+#     the address sanitizer's shadow, so the tests of that mirror only run here);
+#  3. the kernel's thread tests under ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+# A fresh machine first gets the dependencies.
+if ! "$root/scripts/setup.sh" --check >/dev/null 2>&1; then
+  if [ "$(id -u)" -ne 0 ]; then sudo "$root/scripts/setup.sh"; else "$root/scripts/setup.sh"; fi
+fi
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+
+run_suite() {
+  local dir=$1 sanitize=$2 filter=$3
+  cmake -S "$root" -B "$root/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMRO_SANITIZE="$sanitize" >/dev/null
+  cmake --build "$root/build/$dir" -j "$jobs"
+  (cd "$root/build/$dir" && ctest -j "$jobs" --output-on-failure --no-tests=error $filter)
+}
+
+run_suite test-asan "address,undefined" ""
+run_suite test-plain "" ""
+run_suite test-tsan "thread" "-L threads"
