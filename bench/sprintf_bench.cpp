@@ -1,0 +1,64 @@
+// The game's sprintf beside the host's snprintf on the kinds of text the game formats.
+#include <cstdio>
+
+#include <benchmark/benchmark.h>
+
+#include "sdk_string.h"
+
+namespace {
+
+char g_buf[2048];
+
+void BM_GameIntegers(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sdk::sprintf(g_buf, "%02d:%02d %5d %x", i % 60, i % 24, i, i * 7));
+        i++;
+    }
+}
+BENCHMARK(BM_GameIntegers);
+
+void BM_HostIntegers(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            std::snprintf(g_buf, sizeof(g_buf), "%02d:%02d %5d %x", i % 60, i % 24, i, i * 7));
+        i++;
+    }
+}
+BENCHMARK(BM_HostIntegers);
+
+void BM_GameFloats(benchmark::State& state) {
+    double v = 0.1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sdk::sprintf(g_buf, "%.1f%% %f %g", v, v * 3.7, v / 9.0));
+        v += 0.37;
+    }
+}
+BENCHMARK(BM_GameFloats);
+
+void BM_HostFloats(benchmark::State& state) {
+    double v = 0.1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::snprintf(g_buf, sizeof(g_buf), "%.1f%% %f %g", v, v * 3.7, v / 9.0));
+        v += 0.37;
+    }
+}
+BENCHMARK(BM_HostFloats);
+
+// The slowest floats: every exact digit of the smallest subnormal.
+void BM_GameTinyFloatAllDigits(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sdk::sprintf(g_buf, "%.1074f", 4.9406564584124654e-324));
+    }
+}
+BENCHMARK(BM_GameTinyFloatAllDigits);
+
+void BM_GameStrings(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sdk::sprintf(g_buf, "%s/%-12s|%.3s", "stage", "name", "abcdef"));
+    }
+}
+BENCHMARK(BM_GameStrings);
+
+} // namespace
