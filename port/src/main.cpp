@@ -33,6 +33,9 @@
 #include "video.h"
 
 extern char** environ;
+// Linker-made symbols at the start and end of the loaded image.
+extern "C" const char __ehdr_start;
+extern "C" const char _end;
 
 namespace {
 
@@ -108,8 +111,6 @@ void freshRemove(const char* rootedPath) {
 // Step 17: the image must lie above 4 GiB and fit the 256 MiB executable window, so image
 // data has console addresses 0x40000000 + offset.
 bool imageBaseUsable() {
-    extern const char __ehdr_start;
-    extern const char _end;
     const auto base = reinterpret_cast<uintptr_t>(&__ehdr_start);
     const auto end = reinterpret_cast<uintptr_t>(&_end);
     return base >= 0x100000000ull && end - base <= 0x10000000ull;

@@ -1,8 +1,182 @@
+// The real programs started as child processes in a temporary folder.
 #include <gtest/gtest.h>
 
-#include "process.h"
+#include <sys/stat.h>
 
-TEST(Startup, Placeholder) {
-    auto r = tst::runProcess({TAMRO_JPN_EXE, "--version"});
-    EXPECT_GE(r.exitCode, 0);
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "tempdir.h"
+
+namespace {
+
+int countLines(const std::string& s, const std::string& prefix) {
+    int n = 0;
+    size_t pos = 0;
+    while ((pos = s.find(prefix, pos)) != std::string::npos) {
+        n++;
+        pos += prefix.size();
+    }
+    return n;
+}
+
+std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+// A folder with a "data" entry, so the data folder is ./data there.
+struct DataFolder {
+    tst::TempDir dir;
+    DataFolder() { mkdir(dir.file("data").c_str(), 0755); }
+    std::string data(const std::string& name) const { return dir.file("data/" + name); }
+    tst::ProcessResult run(std::vector<std::string> args, tst::ProcessOptions opt = {}) const {
+        args.insert(args.begin(), TAMRO_JPN_EXE);
+        opt.cwd = dir.path();
+        return tst::runProcess(args, opt);
+    }
+};
+
+}  // namespace
+
+TEST(Startup, VersionPrintsBannerAndWritesNoLog) {
+    DataFolder f;
+    for (auto args : std::vector<std::vector<std::string>>{{"--version"}, {"--help", "--version"}, {"-x", "--version"}}) {
+        auto r = f.run(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(firstLine(r.out), "Quillfern Vex PC port");
+        EXPECT_NE(r.out.find("  rom      : jpn-final\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("  platform : x86_64-linux\n"), std::string::npos);
+        EXPECT_EQ(r.out.find("usage:"), std::string::npos);
+    }
+    EXPECT_FALSE(tst::fileExists(f.data("tamro.log")));
+    EXPECT_FALSE(tst::fileExists(f.data("tamro.ini")));
+}
+
+TEST(Startup, PalProgramSaysPal) {
+    tst::TempDir dir;
+    auto r = tst::runProcess({TAMRO_PAL_EXE, "--version"}, {.cwd = dir.path()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("  rom      : pal-final\n"), std::string::npos) << r.out;
+}
+
+TEST(Startup, HelpAndShortHelpPrintUsageAndStages) {
+    DataFolder f;
+    auto help = f.run({"--help"});
+    auto h = f.run({"-h"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out, h.out);
+    EXPECT_NE(help.out.find(std::string("\nusage: ") + TAMRO_JPN_EXE + " [options] [-level_XX]\n"),
+              std::string::npos);
+    EXPECT_NE(help.out.find("\nsolo levels (-level_XX):\n"), std::string::npos);
+    EXPECT_EQ(countLines(help.out, " -level_") - countLines(help.out, "] [-level_"), 21 + 0);
+    EXPECT_NE(help.out.find("  Dam        -level_33\n"), std::string::npos);
+    EXPECT_NE(help.out.find("  Bunker1    -level_09\n"), std::string::npos);
+    EXPECT_NE(help.out.find("  Cuba       -level_54\n"), std::string::npos);
+    EXPECT_FALSE(tst::fileExists(f.data("tamro.log")));
+}
+
+TEST(Startup, EmptyFolderWritesDefaultsAndLogThenStopsAtCartridge) {
+    // Started from an empty folder: the data folder is the one beside the program.
+    tst::TempDir dir;
+    const std::string bin = dir.file("bin");
+    mkdir(bin.c_str(), 0755);
+    const std::string exe = bin + "/tamro.jpn";
+    std::filesystem::copy_file(TAMRO_JPN_EXE, exe);
+    const std::string cwd = dir.file("work");
+    mkdir(cwd.c_str(), 0755);
+
+    auto r = tst::runProcess({exe}, {.cwd = cwd, .setEnv = {{"QF_NOMSGBOX", "1"}}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("[ERROR] Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
+                         "could not be mapped): see the earlier log lines for the cause"),
+              std::string::npos)
+        << r.err;
+
+    const std::string log = tst::readFile(bin + "/data/tamro.log");
+    EXPECT_EQ(firstLine(log).rfind("[INFO ] Quillfern Vex PC port starting (jpn-final, ", 0), 0u) << log;
+    EXPECT_NE(log.find("[ERROR] Failed to load the ROM"), std::string::npos);
+
+    const std::string ini = tst::readFile(bin + "/data/tamro.ini");
+    EXPECT_EQ(ini.rfind("# Quillfern Vex PC port config. Edit while the game is closed;\n", 0), 0u) << ini;
+    EXPECT_NE(ini.find("[Debug]\n"), std::string::npos);
+    EXPECT_NE(ini.find("InputLog = 0\n"), std::string::npos);
+    EXPECT_NE(ini.find("[Game]\n"), std::string::npos);
+    EXPECT_NE(ini.find("AllUnlocked = 0\n"), std::string::npos);
+    EXPECT_NE(ini.find("Mod = \n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(cwd));
+}
+
+TEST(Startup, SecondStartKeepsPreviousLog) {
+    DataFolder f;
+    f.run({});
+    const std::string first = tst::readFile(f.data("tamro.log"));
+    f.run({"-x"});
+    EXPECT_EQ(tst::readFile(f.data("tamro.prev.log")), first);
+}
+
+TEST(Startup, FreshRemovesSaveAndSettings) {
+    DataFolder f;
+    ASSERT_TRUE(tst::writeFile(f.data("tamro.ini"), "[Game]\nAllUnlocked = 1\n# mine\n"));
+    ASSERT_TRUE(tst::writeFile(f.data("tamro.eep"), std::string(2048, '\x5a')));
+    auto r = f.run({"-fresh"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(tst::fileExists(f.data("tamro.eep")));
+    const std::string log = tst::readFile(f.data("tamro.log"));
+    EXPECT_NE(log.find("[INFO ] fresh: removed data/tamro.ini\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[INFO ] fresh: removed data/tamro.eep\n"), std::string::npos);
+    const std::string ini = tst::readFile(f.data("tamro.ini"));
+    EXPECT_NE(ini.find("AllUnlocked = 0\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("# mine"), std::string::npos);
+
+    auto again = f.run({"--fresh"});
+    const std::string log2 = tst::readFile(f.data("tamro.log"));
+    EXPECT_NE(log2.find("[NOTE ] fresh: no data/tamro.eep to remove\n"), std::string::npos) << log2;
+}
+
+TEST(Startup, SettingsLoadedAndAppliedBeforeTheCartridgeStep) {
+    DataFolder f;
+    ASSERT_TRUE(tst::writeFile(f.data("tamro.ini"), "[Game]\nAllUnlocked = 1\nExtendedMpRoster = 1\n"));
+    auto r = f.run({});
+    const std::string log = tst::readFile(f.data("tamro.log"));
+    EXPECT_NE(log.find("all-unlocked: Game.AllUnlocked=1 (levels flag 1, Vex flag 1)"), std::string::npos) << log;
+    EXPECT_NE(log.find("mp-roster: Game.ExtendedMpRoster=0 Game.CutContent=1 (num_chars_selectable_mp 64)"),
+              std::string::npos);
+    // The exit hook rewrites the settings with the retired key moved over.
+    const std::string ini = tst::readFile(f.data("tamro.ini"));
+    EXPECT_NE(ini.find("ExtendedMpRoster = 0\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("CutContent = 1\n"), std::string::npos);
+}
+
+TEST(Startup, ModRequestsBeforeTheCartridge) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string ini;
+        std::string logHas;
+        std::string iniHas;
+    };
+    const Case cases[] = {
+        // A refused "--mod" ends the start at once.
+        {{"--mod", "nosuchmod"}, "", "rommod: mod 'nosuchmod' refused", ""},
+        // "--mod" as the last argument counts as absent: the configured mod applies, fails,
+        // and is cleared without stopping the start.
+        {{"--mod"}, "[Game]\nMod = other\n",
+         "[WARN ] rommod: configured mod 'other' could not be loaded; starting the unmodded game (Game.Mod cleared)",
+         "Mod = \n"},
+    };
+    for (const Case& c : cases) {
+        DataFolder f;
+        if (!c.ini.empty()) {
+            ASSERT_TRUE(tst::writeFile(f.data("tamro.ini"), c.ini));
+        }
+        auto r = f.run(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        const std::string log = tst::readFile(f.data("tamro.log"));
+        EXPECT_NE(log.find(c.logHas), std::string::npos) << log;
+        if (!c.iniHas.empty()) {
+            EXPECT_NE(tst::readFile(f.data("tamro.ini")).find(c.iniHas), std::string::npos);
+            EXPECT_NE(log.find("Failed to load the ROM"), std::string::npos);
+        } else {
+            EXPECT_EQ(log.find("Failed to load the ROM"), std::string::npos);
+        }
+    }
 }

@@ -1,0 +1,13 @@
+// The PAL program has no debug menu: the unlock setting changes nothing there.
+#include <gtest/gtest.h>
+
+#include "debugmenu.h"
+#include "main.h"
+#include "video.h"
+
+TEST(UnlocksPal, SettingHasNoEffect) {
+    portAllUnlocked = 1;
+    portAllUnlockedApply();
+    EXPECT_EQ(debug_enable_all_levels_flag, 0);
+    EXPECT_EQ(debug_vex_unlock_flag, 0);
+}
