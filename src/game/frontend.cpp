@@ -1,3 +1,4 @@
 #include "game/frontend.h"
 
 s32 num_chars_selectable_mp = 8;
+s32 g_GlobalTimer = 0;

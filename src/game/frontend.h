@@ -3,3 +3,4 @@
 #include "types.h"
 
 extern s32 num_chars_selectable_mp;
+extern s32 g_GlobalTimer;

@@ -1,0 +1,58 @@
+// Identity matrices and conversion between float and 16.16 fixed-point matrices.
+#include "PR/gu.h"
+
+#include <cmath>
+
+namespace {
+
+// Truncates toward zero. The console's conversion is undefined beyond the 16.16 range (and
+// the host's gives 0x80000000 for both signs); saturating keeps a large element's sign.
+s32 toFixed(f32 f) {
+    f32 v = f * 65536.0f;
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v >= 2147483648.0f) {
+        return 0x7FFFFFFF;
+    }
+    if (v < -2147483648.0f) {
+        return static_cast<s32>(0x80000000u);
+    }
+    return static_cast<s32>(v);
+}
+
+} // namespace
+
+void guMtxIdentF(f32 mf[4][4]) {
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            mf[i][j] = (i == j) ? 1.0f : 0.0f;
+        }
+    }
+}
+
+void guMtxIdent(Mtx* m) {
+    f32 mf[4][4];
+    guMtxIdentF(mf);
+    guMtxF2L(mf, m);
+}
+
+void guMtxF2L(f32 mf[4][4], Mtx* m) {
+    for (int k = 0; k < 8; k++) {
+        u32 e0 = static_cast<u32>(toFixed(mf[k / 2][(k % 2) * 2]));
+        u32 e1 = static_cast<u32>(toFixed(mf[k / 2][(k % 2) * 2 + 1]));
+        m->m[k / 4][k % 4] = static_cast<s32>((e0 & 0xFFFF0000u) | ((e1 >> 16) & 0xFFFFu));
+        m->m[2 + k / 4][k % 4] = static_cast<s32>((e0 << 16) | (e1 & 0xFFFFu));
+    }
+}
+
+void guMtxL2F(f32 mf[4][4], Mtx* m) {
+    for (int k = 0; k < 8; k++) {
+        u32 ip = static_cast<u32>(m->m[k / 4][k % 4]);
+        u32 fp = static_cast<u32>(m->m[2 + k / 4][k % 4]);
+        s32 e0 = static_cast<s32>((ip & 0xFFFF0000u) | (fp >> 16));
+        s32 e1 = static_cast<s32>((ip << 16) | (fp & 0xFFFFu));
+        mf[k / 2][(k % 2) * 2] = static_cast<f32>(e0) / 65536.0f;
+        mf[k / 2][(k % 2) * 2 + 1] = static_cast<f32>(e1) / 65536.0f;
+    }
+}
