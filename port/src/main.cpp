@@ -33,9 +33,6 @@
 #include "video.h"
 
 extern char** environ;
-// Linker-made symbols at the start and end of the loaded image.
-extern "C" const char __ehdr_start;
-extern "C" const char _end;
 
 namespace {
 
@@ -106,14 +103,6 @@ void freshRemove(const char* rootedPath) {
     } else {
         sysLogPrintf(LOG_NOTE, "fresh: no %s to remove", path);
     }
-}
-
-// Step 17: the image must lie above 4 GiB and fit the 256 MiB executable window, so image
-// data has console addresses 0x40000000 + offset.
-bool imageBaseUsable() {
-    const auto base = reinterpret_cast<uintptr_t>(&__ehdr_start);
-    const auto end = reinterpret_cast<uintptr_t>(&_end);
-    return base >= 0x100000000ull && end - base <= 0x10000000ull;
 }
 
 void jpnGlyphCacheFallback() {
@@ -350,11 +339,8 @@ int SDL_main(int argc, char** argv) {
         rommodSetConfiguredName("");
     }
 
-    if (!imageBaseUsable()) {
-        sysLogPrintf(LOG_ERROR,
-                     "image loaded at %p, expected above 4 GiB within a 256 MiB window; console addresses of "
-                     "executable data would be corrupted",
-                     sysImageBase());
+    if (!portAddrImageBaseOk()) {
+        sysLogPrintf(LOG_ERROR, PORT_ADDR_IMAGE_BASE_ERROR, sysImageBase());
         return 1;
     }
 

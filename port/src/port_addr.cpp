@@ -1,4 +1,134 @@
 #include "port_addr.h"
 
-// Placeholder until the address scheme lands.
-void portAddrInit(void) {}
+#include <atomic>
+#include <cstdint>
+
+#include "dram.h"
+#include "system.h"
+
+// Set by the linker: the first byte of the loaded image and the end of its zeroed data.
+extern "C" const char __ehdr_start[];
+extern "C" const char _end[];
+
+s32 g_portUseImageRel = 0;
+u64 g_portImageBase = 0;
+
+namespace {
+
+constexpr u64 k4GiB = 0x100000000ull;
+constexpr int kStrayPointerReports = 8;
+
+std::atomic<int> s_strayPointers{0};
+bool s_imageRegistered = false;
+
+// A variable inside the executable, for the self-test's round trip.
+u32 s_selfTestProbe = 0x5E1F7E57;
+
+u64 imageBase() {
+    return reinterpret_cast<uintptr_t>(__ehdr_start);
+}
+u64 imageEnd() {
+    return reinterpret_cast<uintptr_t>(_end);
+}
+
+const void* hostPtr(u64 a) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(a));
+}
+
+} // namespace
+
+u32 osVirtualToPhysical(const void* p) {
+    const u64 a = reinterpret_cast<uintptr_t>(p);
+    if (a < k4GiB || !g_portUseImageRel) {
+        return static_cast<u32>(a);
+    }
+    if (a >= g_portImageBase && a - g_portImageBase < PORT_ADDR_IMAGE_SPAN) {
+        return PORT_ADDR_IMAGE_WINDOW + static_cast<u32>(a - g_portImageBase);
+    }
+    // Such a pointer stored in a 32-bit console field would name other memory: say so, a few times.
+    if (s_strayPointers.fetch_add(1, std::memory_order_relaxed) < kStrayPointerReports) {
+        sysLogPrintf(LOG_WARNING,
+                     "portAddr: host pointer %p has no console address (low 32 bits 0x%08x used)", p,
+                     static_cast<u32>(a));
+    }
+    return static_cast<u32>(a);
+}
+
+void* osPhysicalToVirtual(u32 addr) {
+    if (addr == 0) {
+        return nullptr;
+    }
+    if (g_portUseImageRel && addr >= PORT_ADDR_IMAGE_WINDOW && addr < PORT_ADDR_IMAGE_WINDOW_END) {
+        return reinterpret_cast<void*>(
+            static_cast<uintptr_t>(g_portImageBase + (addr - PORT_ADDR_IMAGE_WINDOW)));
+    }
+    if (!kDramMirrorMapped && addr >= DRAM_V2_BASE && addr - DRAM_V2_BASE < DRAM_SIZE) {
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(addr - DRAM_V2_BASE + DRAM_V1_BASE));
+    }
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
+}
+
+void* portConToHost(u32 addr) {
+    return osPhysicalToVirtual(addr);
+}
+
+int portAddrImageRangeOk(u64 base, u64 end) {
+    return base >= k4GiB && end >= base && end - base <= PORT_ADDR_IMAGE_SPAN;
+}
+
+int portAddrImageBaseOk(void) {
+    return portAddrImageRangeOk(imageBase(), imageEnd());
+}
+
+int portAddrSelfTest(void) {
+    sysLogPrintf(LOG_INFO, "portAddr: window base=0x%llx image=0x%llx image_rel=%d", 0ull,
+                 static_cast<unsigned long long>(g_portImageBase), g_portUseImageRel);
+    int failures = 0;
+    auto check = [&failures](const char* name, bool ok) {
+        if (ok) {
+            sysLogPrintf(LOG_INFO, "portAddr: %-26s %s", name, "PASS");
+        } else {
+            sysLogPrintf(LOG_ERROR, "portAddr: %-26s %s", name, "FAIL");
+            failures++;
+        }
+    };
+    auto keeps = [](u32 a) { return osVirtualToPhysical(hostPtr(a)) == a; };
+    auto backTo = [](u32 a) { return osPhysicalToVirtual(a) == hostPtr(a); };
+
+    check("host->con DRAM V1", keeps(DRAM_V1_BASE + 0x1234));
+    check("con->host DRAM V1", backTo(DRAM_V1_BASE + 0x1234));
+    check("host->con DRAM V2", keeps(DRAM_V2_BASE + 0x1234));
+    check("host->con cart", keeps(0x10001234));
+    check("con->host cart", backTo(0x10001234));
+    check("cfb_16 at base+DRAM_V1", keeps(DRAM_V1_BASE) && keeps(DRAM_V1_BASE + 0x25800));
+    check("in-window: NULL rejected", !dramIsConsolePtr(nullptr));
+    check("in-window: low guard", !dramIsConsolePtr(hostPtr(0xFFFF)));
+    check("in-window: DRAM V1", dramIsConsolePtr(hostPtr(DRAM_V1_BASE + 0x1234)));
+    check("in-window: above window", !dramIsConsolePtr(hostPtr(k4GiB + 0x1234)));
+    if (g_portUseImageRel) {
+        const void* inImage = hostPtr(g_portImageBase + 0x1234);
+        check("host->con image", osVirtualToPhysical(inImage) == PORT_ADDR_IMAGE_WINDOW + 0x1234);
+        check("con->host image", osPhysicalToVirtual(PORT_ADDR_IMAGE_WINDOW + 0x1234) == inImage);
+    }
+    check("ConPTR(host ptr, image)", osPhysicalToVirtual(ConPTR(&s_selfTestProbe)) == &s_selfTestProbe);
+    const void* inDram = hostPtr(DRAM_V1_BASE + 0x1234);
+    check("ConPTR(host ptr, DRAM)", osPhysicalToVirtual(ConPTR(inDram)) == inDram);
+    check("ConPTR(u32 DRAM addr)", ConPTR(u32{DRAM_V1_BASE + 0x1234}) == DRAM_V1_BASE + 0x1234);
+
+    if (failures == 0) {
+        sysLogPrintf(LOG_INFO, "portAddr: selftest %s", "ALL PASS");
+    } else {
+        sysLogPrintf(LOG_ERROR, "portAddr: selftest %s", "FAILURES");
+    }
+    return failures;
+}
+
+void portAddrInit(void) {
+    g_portImageBase = imageBase();
+    g_portUseImageRel = g_portImageBase >= k4GiB ? 1 : 0;
+    // The image never moves: let the backed-range question answer for it without a lookup.
+    if (!s_imageRegistered && dramHostAddrValid(__ehdr_start, imageEnd() - imageBase())) {
+        s_imageRegistered = dramRegisterHostRange(__ehdr_start, imageEnd() - imageBase()) != 0;
+    }
+    portAddrSelfTest();
+}

@@ -1,0 +1,180 @@
+// Console addresses on the host: the image window, pass-through ranges and the start-up self-test.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <string>
+#include <vector>
+
+#include "dram.h"
+#include "port_addr.h"
+
+extern "C" const char __ehdr_start[];
+
+namespace {
+
+u32 s_imageVariable = 42;
+
+uintptr_t imageBase() {
+    return reinterpret_cast<uintptr_t>(__ehdr_start);
+}
+const void* ptr(u64 a) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(a));
+}
+
+int countOf(const std::string& s, const std::string& what) {
+    int n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) {
+        n++;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(PortAddr, SelfTestPassesAtStartUp) {
+    testing::internal::CaptureStderr();
+    portAddrInit();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    char header[128];
+    snprintf(header, sizeof header, "[INFO ] portAddr: window base=0x0 image=0x%llx image_rel=1\n",
+             static_cast<unsigned long long>(imageBase()));
+    EXPECT_NE(log.find(header), std::string::npos) << log;
+    const char* checks[] = {
+        "host->con DRAM V1",        "con->host DRAM V1",      "host->con DRAM V2",
+        "host->con cart",           "con->host cart",         "cfb_16 at base+DRAM_V1",
+        "in-window: NULL rejected", "in-window: low guard",   "in-window: DRAM V1",
+        "in-window: above window",  "host->con image",        "con->host image",
+        "ConPTR(host ptr, image)",  "ConPTR(host ptr, DRAM)", "ConPTR(u32 DRAM addr)",
+    };
+    size_t last = 0;
+    for (const char* name : checks) {
+        char line[96];
+        snprintf(line, sizeof line, "[INFO ] portAddr: %-26s PASS\n", name);
+        size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, last) << name << " out of order";
+        last = at;
+    }
+    EXPECT_NE(log.find("[INFO ] portAddr: selftest ALL PASS\n"), std::string::npos);
+    EXPECT_EQ(log.find("FAIL"), std::string::npos) << log;
+}
+
+TEST(PortAddr, SelfTestReportsFailuresWithoutStopping) {
+    // Before portAddrInit the image has no console address: its round trip fails.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(portAddrSelfTest(), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[ERROR] portAddr: ConPTR(host ptr, image)    FAIL\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] portAddr: selftest FAILURES\n"), std::string::npos);
+    EXPECT_EQ(log.find("host->con image"), std::string::npos) << "image checks need image-relative mode";
+}
+
+TEST(PortAddr, HostToConsole) {
+    portAddrInit();
+    const u64 base = imageBase();
+    struct Case {
+        u64 host;
+        u32 console;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {0x10000000, 0x10000000},
+        {0x70001234, 0x70001234},
+        {0x80001234, 0x80001234},
+        {0xFFFFFFFF, 0xFFFFFFFF},
+        {base, 0x40000000},
+        {base + 0x100, 0x40000100},
+        {base + 0x0FFFFFFF, 0x4FFFFFFF},
+        {base + 0x10000000, static_cast<u32>(base + 0x10000000)}, // past the window: low 32 bits
+        {base - 1, static_cast<u32>(base - 1)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(osVirtualToPhysical(ptr(c.host)), c.console) << std::hex << c.host;
+        EXPECT_EQ(ConPTR(ptr(c.host)), c.console) << std::hex << c.host;
+    }
+}
+
+TEST(PortAddr, ConsoleToHost) {
+    portAddrInit();
+    const u64 base = imageBase();
+    const u64 mirror = kDramMirrorMapped ? 0x80001234 : 0x70001234;
+    struct Case {
+        u32 console;
+        u64 host;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {0x00001234, 0x00001234},
+        {0x10000000, 0x10000000},
+        {0x3FFFFFFF, 0x3FFFFFFF},
+        {0x40000000, base},
+        {0x40000100, base + 0x100},
+        {0x6FFFFFFF, base + 0x2FFFFFFF},
+        {0x70000000, 0x70000000},
+        {0x80001234, mirror},
+        {0x81000000, 0x81000000},
+        {0xFFFFFFFF, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(osPhysicalToVirtual(c.console), ptr(c.host)) << std::hex << c.console;
+        EXPECT_EQ(portConToHost(c.console), ptr(c.host)) << std::hex << c.console;
+    }
+}
+
+TEST(PortAddr, ImageDataRoundTrips) {
+    portAddrInit();
+    static const char text[] = "in the image";
+    const void* inImage[] = {&s_imageVariable, text, reinterpret_cast<const void*>(&countOf)};
+    for (const void* p : inImage) {
+        u32 a = osVirtualToPhysical(p);
+        EXPECT_GE(a, 0x40000000u);
+        EXPECT_LT(a, 0x50000000u);
+        EXPECT_EQ(osPhysicalToVirtual(a), p);
+    }
+}
+
+TEST(PortAddr, WithoutImageRelativeModeValuesPassThrough) {
+    // Until portAddrInit, every conversion keeps the low 32 bits.
+    const u64 inImage = imageBase() + 0x100;
+    EXPECT_EQ(osVirtualToPhysical(ptr(inImage)), static_cast<u32>(inImage));
+    EXPECT_EQ(osPhysicalToVirtual(0x40000100), ptr(0x40000100));
+}
+
+TEST(PortAddr, PointerWithoutConsoleAddressIsReportedAFewTimes) {
+    portAddrInit();
+    void* far = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(far, MAP_FAILED);
+    const auto a = reinterpret_cast<uintptr_t>(far);
+    ASSERT_TRUE(a - imageBase() >= 0x10000000 && a >= 0x100000000ull) << "expected far from the image";
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 12; i++) {
+        EXPECT_EQ(osVirtualToPhysical(far), static_cast<u32>(a));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(log, "[WARN ] portAddr: host pointer "), 8) << log;
+    EXPECT_EQ(countOf(log, "has no console address"), 8);
+}
+
+TEST(PortAddr, ImageMustLieAbove4GiBAndFitTheWindow) {
+    struct Case {
+        u64 base;
+        u64 end;
+        int ok;
+    };
+    const Case cases[] = {
+        {0x400000, 0x600000, 0},         // a classic low load address
+        {0xFFFF0000, 0x100010000ull, 0}, // starts below the 4 GiB line
+        {0x100000000ull, 0x100000000ull, 1},
+        {0x140000000ull, 0x150000000ull, 1}, // exactly 256 MiB
+        {0x140000000ull, 0x150000001ull, 0}, // one byte more
+        {0x555555554000ull, 0x555557554000ull, 1},
+        {0x555555554000ull, 0x555555553000ull, 0}, // end before base
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(portAddrImageRangeOk(c.base, c.end), c.ok) << std::hex << c.base << ".." << c.end;
+    }
+    EXPECT_TRUE(portAddrImageBaseOk()) << "this test program is itself a position-independent image";
+}
