@@ -11,9 +11,18 @@ struct RegionInfo {
     bool pal;                 // 50 Hz console timing
     u32 tickUs;               // retrace period in microseconds
     u32 ticksPerSecond;       // game ticks a second
+    u32 countsPerTick;        // console cycle counts a tick (osGetCount units)
     const char* siblingNames[2]; // other regions' programs, in the order they are tried
     bool hasDebugMenu;        // the console debug menu and its unlock flags exist
     bool japaneseText;        // the game starts in Japanese text mode
+    char cartCountry;         // cartridge header country byte (offset 0x3E) this program runs
+    const char* cartLabel;    // region name in cartridge messages: "JPN" / "PAL"
+    const char* exeSuffix;    // this program's name is "tamro" followed by this
+    const char* romNames[2];  // cartridge image file names, in the order they are tried
+    const char* cartTitle;    // header title at 0x20 (this system's own synthetic title)
+    const char* cartId;       // header cartridge ID at 0x3C
+    u32 tokenStringBytes;     // argument token string buffer, terminator included
+    u32 tokenSlots;           // token pointer slots; slot 0 is the empty text
 };
 
 // Rows use designated initialisers in field order, so a new field is one line in each.
@@ -22,18 +31,36 @@ inline constexpr RegionInfo kRegionJpn = {
     .pal = false,
     .tickUs = 16666,
     .ticksPerSecond = 60,
+    .countsPerTick = 775875,
     .siblingNames = {"tamro.pal", "tamro"},
     .hasDebugMenu = true,
     .japaneseText = true,
+    .cartCountry = 'J',
+    .cartLabel = "JPN",
+    .exeSuffix = ".jpn",
+    .romNames = {"tamro.jpn-final.z64", "baserom.j.z64"},
+    .cartTitle = "QUILLFERN",
+    .cartId = "QF",
+    .tokenStringBytes = 640,
+    .tokenSlots = 35,
 };
 inline constexpr RegionInfo kRegionPal = {
     .tag = "pal-final",
     .pal = true,
     .tickUs = 20000,
     .ticksPerSecond = 50,
+    .countsPerTick = 931050,
     .siblingNames = {"tamro.jpn", "tamro"},
     .hasDebugMenu = false,
     .japaneseText = false,
+    .cartCountry = 'P',
+    .cartLabel = "PAL",
+    .exeSuffix = ".pal",
+    .romNames = {"tamro.pal-final.z64", "baserom.e.z64"},
+    .cartTitle = "QUILLFERN",
+    .cartId = "QF",
+    .tokenStringBytes = 60,
+    .tokenSlots = 10,
 };
 
 extern const RegionInfo& g_region;

@@ -54,7 +54,9 @@ TEST(Startup, VersionPrintsBannerAndWritesNoLog) {
 
 TEST(Startup, PalProgramSaysPal) {
     tst::TempDir dir;
-    auto r = tst::runProcess({TAMRO_PAL_EXE, "--version"}, {.cwd = dir.path()});
+    tst::ProcessOptions opt;
+    opt.cwd = dir.path();
+    auto r = tst::runProcess({TAMRO_PAL_EXE, "--version"}, opt);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("  rom      : pal-final\n"), std::string::npos) << r.out;
 }
@@ -85,7 +87,10 @@ TEST(Startup, EmptyFolderWritesDefaultsAndLogThenStopsAtCartridge) {
     const std::string cwd = dir.file("work");
     mkdir(cwd.c_str(), 0755);
 
-    auto r = tst::runProcess({exe}, {.cwd = cwd, .setEnv = {{"QF_NOMSGBOX", "1"}}});
+    tst::ProcessOptions opt;
+    opt.cwd = cwd;
+    opt.setEnv = {{"QF_NOMSGBOX", "1"}};
+    auto r = tst::runProcess({exe}, opt);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("[ERROR] Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
                          "could not be mapped): see the earlier log lines for the cause"),

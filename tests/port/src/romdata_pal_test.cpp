@@ -1,0 +1,80 @@
+// The PAL program's cartridge names, country byte and texts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cartridge.h"
+#include "romdata.h"
+#include "system_testhooks.h"
+#include "tempdir.h"
+
+namespace {
+
+struct DataFolder {
+    tst::TempDir dir;
+    std::string oldCwd = std::filesystem::current_path().string();
+    DataFolder() {
+        mkdir(dir.file("data").c_str(), 0755);
+        mkdir(dir.file("exe").c_str(), 0755);
+        sysTestSetExeDir(dir.file("exe").c_str());
+        EXPECT_EQ(chdir(dir.path().c_str()), 0);
+    }
+    ~DataFolder() {
+        romdataDestroy();
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+    }
+    void clear() const {
+        std::error_code ec;
+        std::filesystem::remove_all(dir.file("data"), ec);
+        mkdir(dir.file("data").c_str(), 0755);
+        romdataDestroy();
+    }
+};
+
+} // namespace
+
+TEST(RomdataPal, PalNamesAndCountry) {
+    DataFolder f;
+    romdataSetExePathForTest(f.dir.file("exe/tamro.pal").c_str());
+    const std::string jpImage = tst::CartridgeBuilder(tst::kCartJpn).image();
+    const std::string palImage = tst::CartridgeBuilder(tst::kCartPal).image();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int rc;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"tamro.pal-final.z64", palImage, 0, ""},
+        {"baserom.e.z64", palImage, 0, ""},
+        {"baserom.j.z64", palImage, -1,
+         "No Quillfern Vex ROM was found.\n\nCopy your PAL ROM into the game's data folder, named "
+         "exactly\ndata/tamro.pal-final.z64\nthen start the game again (see the README, \"What's a ROM?\")."},
+        {"baserom.e.z64", jpImage, -1,
+         "Your ROM is the JPN version, but this is the PAL build of the game.\n\nRun tamro.jpn instead."},
+        {"tamro.jpn-final.z64", jpImage, -1,
+         "Your ROM is the JPN version, but this is the PAL build of the game.\n\nRun tamro.jpn instead."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.clear();
+        ASSERT_TRUE(tst::writeFile(f.dir.file(std::string("data/") + c.name), c.bytes));
+        EXPECT_EQ(romdataInit(), c.rc);
+        EXPECT_EQ(romdataUserError(), c.text);
+    }
+
+    // With the JP program's name not matching, the refusal names the file and the country.
+    romdataSetExePathForTest(f.dir.file("exe/other").c_str());
+    f.clear();
+    ASSERT_TRUE(tst::writeFile(f.dir.file("data/baserom.e.z64"), jpImage));
+    EXPECT_EQ(romdataInit(), -1);
+    EXPECT_EQ(
+        romdataUserError(),
+        std::string("data/baserom.e.z64 was found, but it can't be used: country byte at 0x3E is J, expected "
+                    "P.\n\nUse an unmodified Quillfern Vex (PAL) dump in .z64 (big-endian) byte order and "
+                    "check its SHA-1 against the README (\"What's a ROM?\")."));
+}

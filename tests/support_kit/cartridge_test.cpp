@@ -1,0 +1,145 @@
+// The synthetic cartridge builder and its command-line form.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "tempdir.h"
+
+namespace {
+
+std::string bytesAt(const std::string& s, size_t at, size_t n) {
+    return s.substr(at, n);
+}
+
+std::string noise(size_t n) {
+    std::string s(n, '\0');
+    unsigned x = 12345;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(Cartridge, HeaderForEachRegion) {
+    for (char country : {tst::kCartJpn, tst::kCartPal, tst::kCartNtsc}) {
+        const std::string img = tst::CartridgeBuilder(country).image();
+        EXPECT_EQ(img.size(), 0xC00000u);
+        EXPECT_EQ(bytesAt(img, 0, 4), "\x80\x37\x12\x40");
+        EXPECT_EQ(bytesAt(img, 0x20, 20), "QUILLFERN           ");
+        EXPECT_EQ(bytesAt(img, 0x3C, 2), "QF");
+        EXPECT_EQ(img[0x3E], country);
+    }
+}
+
+TEST(Cartridge, ByteOrders) {
+    tst::CartridgeBuilder b;
+    b.size(0x40).placeRaw(0x40, "ABCDEFG"); // 71 bytes: the last three are not a whole word
+    struct Case {
+        tst::CartOrder order;
+        const char* first4;
+        const char* word; // bytes 0x40-0x43
+    };
+    const Case cases[] = {
+        {tst::CartOrder::BigEndian, "\x80\x37\x12\x40", "ABCD"},
+        {tst::CartOrder::ByteSwapped, "\x37\x80\x40\x12", "BADC"},
+        {tst::CartOrder::HalvesSwapped, "\x12\x40\x80\x37", "CDAB"},
+        {tst::CartOrder::LittleEndian, "\x40\x12\x37\x80", "DCBA"},
+    };
+    for (const Case& c : cases) {
+        const std::string v = b.image(c.order);
+        ASSERT_EQ(v.size(), 71u);
+        EXPECT_EQ(bytesAt(v, 0, 4), c.first4);
+        EXPECT_EQ(bytesAt(v, 0x40, 4), c.word);
+        EXPECT_EQ(bytesAt(v, 0x44, 3), "EFG");
+        // Each reordering undoes itself.
+        EXPECT_EQ(tst::cartReorder(v, c.order), b.image());
+    }
+    EXPECT_EQ(b.truncated(10), bytesAt(b.image(), 0, 10));
+}
+
+TEST(Cartridge, PlacementGrowsTheImage) {
+    tst::CartridgeBuilder b;
+    EXPECT_EQ(b.placeRaw(0x100, "raw!"), 0x104u);
+    EXPECT_EQ(bytesAt(b.image(), 0x100, 4), "raw!");
+    EXPECT_EQ(b.image().size(), tst::kCartMinSize);
+    EXPECT_EQ(b.placeRaw(tst::kCartMinSize - 2, "tail"), tst::kCartMinSize + 2);
+    EXPECT_EQ(b.image().size(), tst::kCartMinSize + 2);
+    EXPECT_EQ(bytesAt(b.image(), tst::kCartMinSize - 2, 4), "tail");
+}
+
+TEST(Cartridge, CompressedFilesInflateBack) {
+    const std::string inputs[] = {"", "a", std::string(100000, 'z'), noise(70000)};
+    for (const std::string& in : inputs) {
+        tst::CartridgeBuilder b;
+        const uint32_t end = b.placeCompressed(0x1000, in);
+        const std::string wz = bytesAt(b.image(), 0x1000, end - 0x1000);
+        ASSERT_GE(wz.size(), 3u);
+        EXPECT_EQ(bytesAt(wz, 0, 2), "\x11\x72");
+        std::string out;
+        ASSERT_TRUE(tst::wzDecompress(wz, out));
+        EXPECT_EQ(out, in);
+    }
+    std::string out;
+    EXPECT_FALSE(tst::wzDecompress("\x11\x72", out));
+    const std::string wz = tst::wzCompress(noise(5000));
+    EXPECT_FALSE(tst::wzDecompress(wz.substr(0, wz.size() / 2), out)); // cut short
+    EXPECT_FALSE(tst::wzDecompress("\x11\x73" + wz.substr(2), out));   // wrong header
+}
+
+TEST(Mkcart, WritesWhatTheOptionsSay) {
+    tst::TempDir dir;
+    ASSERT_TRUE(tst::writeFile(dir.file("a.bin"), "plain"));
+    ASSERT_TRUE(tst::writeFile(dir.file("b.bin"), std::string(3000, 'q')));
+    std::string err;
+    ASSERT_EQ(tst::mkcartMain({"--region", "pal", "--size", "0x1000", "--raw", "0x800=" + dir.file("a.bin"),
+                               "--wz", "2048=" + dir.file("b.bin"), dir.file("out.z64")},
+                              err),
+              0)
+        << err;
+    const std::string img = tst::readFile(dir.file("out.z64"));
+    tst::CartridgeBuilder expect(tst::kCartPal, 0x1000);
+    expect.placeRaw(0x800, "plain");
+    expect.placeCompressed(2048, std::string(3000, 'q'));
+    EXPECT_EQ(img, expect.image());
+
+    ASSERT_EQ(tst::mkcartMain({"--order", "le", "--truncate", "100", "--title", "OTHER", "--id", "ZZ",
+                               "--country", "X", dir.file("bad.z64")},
+                              err),
+              0)
+        << err;
+    tst::CartridgeBuilder bad('X');
+    bad.title("OTHER").cartId("ZZ");
+    EXPECT_EQ(tst::readFile(dir.file("bad.z64")), bad.image(tst::CartOrder::LittleEndian).substr(0, 100));
+}
+
+TEST(Mkcart, RefusesBadCommandLines) {
+    tst::TempDir dir;
+    const std::string out = dir.file("x.z64");
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"--region", "usa", out},
+        {"--size", "12k", out},
+        {"--size", "0x100000000", out},
+        {"--raw", "0x10", out},
+        {"--raw", "=file", out},
+        {"--wz", "0x10=" + dir.file("missing"), out},
+        {"--order", "middle", out},
+        {"--bogus", "1", out},
+        {out, out},
+        {out, "--size"},
+    };
+    for (const auto& args : bad) {
+        std::string err;
+        EXPECT_NE(tst::mkcartMain(args, err), 0) << testing::PrintToString(args);
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_FALSE(tst::fileExists(out));
+    std::string usage;
+    EXPECT_EQ(tst::mkcartMain({"--help"}, usage), 0);
+    EXPECT_NE(usage.find("usage: tamro-mkcart"), std::string::npos);
+}
