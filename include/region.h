@@ -23,6 +23,7 @@ struct RegionInfo {
     const char* cartId;       // header cartridge ID at 0x3C
     u32 tokenStringBytes;     // argument token string buffer, terminator included
     u32 tokenSlots;           // token pointer slots; slot 0 is the empty text
+    u32 memaSpaces;           // stage heap free-space table entries
 };
 
 // Rows use designated initialisers in field order, so a new field is one line in each.
@@ -43,6 +44,7 @@ inline constexpr RegionInfo kRegionJpn = {
     .cartId = "QF",
     .tokenStringBytes = 640,
     .tokenSlots = 35,
+    .memaSpaces = 508,
 };
 inline constexpr RegionInfo kRegionPal = {
     .tag = "pal-final",
@@ -61,6 +63,7 @@ inline constexpr RegionInfo kRegionPal = {
     .cartId = "QF",
     .tokenStringBytes = 60,
     .tokenSlots = 10,
+    .memaSpaces = 124,
 };
 
 extern const RegionInfo& g_region;
