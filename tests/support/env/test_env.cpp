@@ -1,0 +1,14 @@
+// Linked into every test program: the environment tests run in, set before any test code
+// (and inherited by the programs tests start). A value already set by the caller wins.
+#include <cstdlib>
+
+namespace {
+struct TestEnvironment {
+    TestEnvironment() {
+        setenv("QF_NOMSGBOX", "1", 0);
+        setenv("QF_FAKE_LOWEND", "0", 0);
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+} s_testEnvironment;
+}  // namespace
