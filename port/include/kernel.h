@@ -1,4 +1,108 @@
 #pragma once
-// The console kernel on host threads: tick thread, timers, watchdog.
+// The console kernel on host threads: the tick thread that posts the retrace, the console
+// timers, the game clock, the deterministic test mode, message-queue bindings and events,
+// and the watchdog that reports a kernel that stopped producing frames.
+#include <atomic>
 
+#include "PR/os.h"
+#include "types.h"
+
+// Sets up the tables and time bases and starts the tick thread. Later calls do nothing.
 void portKernelInit(void);
+
+// The kernel's microsecond clock (the host's monotonic clock; tests may replace it). Every
+// time the tick thread, the timers and the watchdog compare is in this clock.
+u64 portKernelNowUs(void);
+
+// ---- retrace tick ----------------------------------------------------------------------
+// Shared with the presentation without locks. The interval may be retuned at any time and is
+// used from the next tick; the nudge is taken (and cleared) by the tick thread at its next
+// tick and added to the following due time.
+extern std::atomic<u32> g_tickNominalUs;  // 16,666 (PAL 20,000)
+extern std::atomic<u32> g_tickIntervalUs; // current retrace period
+extern std::atomic<u64> g_nextTickUs;     // when the next retrace is due; 0 before the first
+extern std::atomic<u64> g_lastViUs;       // due time of the last retrace posted
+extern std::atomic<s64> g_tickNudgeUs;    // one-shot phase correction, may be negative
+
+// ---- game clock ------------------------------------------------------------------------
+// Game clock in microseconds; runs faster while QF_REPLAYSPEED fast-forwards a replay.
+u64 portGameUs(void);
+
+// ---- deterministic mode (QF_DETERM) ----------------------------------------------------
+extern std::atomic<u32> g_determQuantum; // counts a tick: 775,875 (PAL 931,050)
+extern std::atomic<u32> g_determTicks;   // osGetCount's value in deterministic mode
+int portDetermEnabled(void);
+// To be called for every console task started (taskType: 1 graphics, 2 audio). From the
+// first task on, each retrace advances the fixed counter; the first also writes its trace.
+void portDetermTaskRan(int taskType);
+
+// ---- queues and events -----------------------------------------------------------------
+struct PortQueue;
+// The queue's host binding, made on first use. At most 64 queues; bindings are never
+// released, so a queue must live for the rest of the process.
+PortQueue* portQueueGet(OSMesgQueue* mq);
+// Posts event e's message without blocking; when its queue is full the oldest message is
+// dropped so that the newest completion is never lost.
+void portPostEventForce(OSEvent e);
+
+// ---- interrupt lock --------------------------------------------------------------------
+// Releases the interrupt lock when the calling thread still holds it (thread end).
+void imThreadExitRelease(void);
+
+// ---- watchdog --------------------------------------------------------------------------
+// Written by the render side for every frame drawn; read by the watchdog.
+extern std::atomic<u64> g_lastFrameUs;
+extern std::atomic<s32> g_framesRendered;
+// Counts one rendered frame now (the time and the count above); returns the new count.
+s32 portFrameRendered(void);
+// on: suspend the watchdog for a long load (at most 120 s); off: resume, counting now as the
+// last frame.
+void portHeartbeatLoadHold(int on);
+// The stall test, run by the tick thread.
+void portHeartbeatCheck(void);
+// Logs the stacks of the listed threads of this process (host thread ids and names). Each
+// thread writes its own stack from a signal handler; one that does not answer within a
+// quarter of a second is listed without frames.
+void portHeartbeatDumpThreads(const u32* tids, const char* const* names, int count);
+
+// ---- used by the kernel's own modules --------------------------------------------------
+// Console thread slots as the watchdog lists them.
+struct PortThreadView {
+    int slot;
+    OSThread* os;
+    OSId id;
+    void (*entry)(void*);
+    u32 hostTid;
+    int started;
+    int exited;
+};
+// Fills up to `max` used slots in slot order; returns how many.
+int portThreadList(PortThreadView* out, int max);
+// The heartbeat name of a console thread id ("mainThread" for ids it does not know).
+const char* portThreadName(OSId id);
+// Stack bounds of the calling console thread (0 when it is not one); async-signal-safe.
+void portThreadCurrentStack(uintptr_t* lo, uintptr_t* hi);
+
+struct PortQueueView {
+    OSMesgQueue* os;
+    s32 validCount;
+    s32 msgCount;
+    s32 first;
+};
+int portQueueList(PortQueueView* out, int max);
+// Posts msg without blocking when at least `minFree` slots are free; returns 0, else -1.
+s32 portQueueSendIfFree(OSMesgQueue* mq, OSMesg msg, s32 minFree);
+
+// Stack size of every console thread and of the tick thread.
+inline constexpr size_t kPortThreadStackBytes = 0x800000;
+
+extern std::atomic<OSMesgQueue*> g_viRetraceMQ;
+extern std::atomic<OSMesg> g_viRetraceMsg;
+// Deterministic retrace: advances the fixed counter by the rules of the mode.
+void portDetermRetraceAdvance(void);
+// The tick thread's body.
+void* portTickThread(void* arg);
+// Sets the watchdog's last-frame and last-report times to now (kernel start).
+void portHeartbeatStart(void);
+// The real-time signal that asks a console thread to write its own stack.
+int portHeartbeatDumpSignal(void);

@@ -1,4 +1,108 @@
 #include "kernel.h"
 
-// Placeholder until the kernel lands.
-void portKernelInit(void) {}
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "region.h"
+#include "system.h"
+
+std::atomic<u32> g_determQuantum{0};
+std::atomic<u32> g_determTicks{0};
+
+namespace {
+
+std::atomic<bool> s_initDone{false};
+
+// Deterministic mode: osGetCount is frame-locked and the retrace is made by its receiver.
+std::atomic<bool> s_determ{false};
+std::atomic<bool> s_determTrace{false};
+std::atomic<bool> s_taskEverRun{false};
+std::atomic<bool> s_preTaskAdvanced{false}; // the one advance allowed before the first task
+std::atomic<u32> s_traceSeq{0};
+
+bool envSet(const char* name) {
+    const char* v = getenv(name);
+    return v && v[0];
+}
+
+// Everything but the tick thread; returns false when the kernel was already set up.
+bool kernelSetUp() {
+    if (s_initDone.exchange(true)) {
+        return false;
+    }
+    // Thread and queue tables are static and start empty; bound queues are kept, since a
+    // queue made before the kernel starts may already have waiters.
+    portHeartbeatStart();
+    osTvType = g_region.pal ? OS_TV_PAL : OS_TV_NTSC;
+    g_tickNominalUs.store(g_region.tickUs);
+    g_tickIntervalUs.store(g_region.tickUs);
+    g_determQuantum.store(g_region.countsPerTick);
+    if (envSet("QF_DETERM")) {
+        s_determ.store(true);
+        g_determTicks.store(g_region.countsPerTick);
+        s_determTrace.store(envSet("QF_DETERM_TRACE"));
+        sysLogPrintf(LOG_NOTE,
+                     "QF_DETERM=1: fixed-tick deterministic mode (test-only, quantum=%u) -- osGetCount() is "
+                     "now frame-locked, not wall-clock",
+                     g_region.countsPerTick);
+        if (s_determTrace.load()) {
+            sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=0 ticks=%u event=seed", g_determTicks.load());
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void portKernelInit(void) {
+    if (!kernelSetUp()) {
+        return;
+    }
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kPortThreadStackBytes);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t th;
+    const int rc = pthread_create(&th, &attr, portTickThread, nullptr);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        sysFatalError("portKernelInit: pthread_create(tick) failed");
+    }
+}
+
+void kernelTestInitNoTick(void) {
+    kernelSetUp();
+}
+
+int portDetermEnabled(void) {
+    return s_determ.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void portDetermTaskRan(int taskType) {
+    if (!s_determ.load(std::memory_order_relaxed) || s_taskEverRun.exchange(true)) {
+        return;
+    }
+    if (s_determTrace.load(std::memory_order_relaxed)) {
+        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=first_task_run tasktype=%d",
+                     s_traceSeq.fetch_add(1) + 1, g_determTicks.load(), taskType);
+    }
+}
+
+void portDetermRetraceAdvance(void) {
+    const bool everRun = s_taskEverRun.load();
+    const bool trace = s_determTrace.load(std::memory_order_relaxed);
+    // Before the first task only one retrace may advance the counter: the boot waits on
+    // retraces before it submits anything, and it must not see time run ahead of the frames.
+    if (everRun || !s_preTaskAdvanced.exchange(true)) {
+        const u32 ticks = g_determTicks.fetch_add(g_determQuantum.load()) + g_determQuantum.load();
+        if (trace) {
+            sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=advance taskEverRun=%d",
+                         s_traceSeq.fetch_add(1) + 1, ticks, everRun ? 1 : 0);
+        }
+    } else if (trace) {
+        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=capped taskEverRun=%d",
+                     s_traceSeq.fetch_add(1) + 1, g_determTicks.load(), 0);
+    }
+}

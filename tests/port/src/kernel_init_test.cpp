@@ -1,0 +1,62 @@
+// Kernel start with the real clock and the real tick thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "PR/os.h"
+#include "kernel.h"
+
+namespace {
+
+OSMesgQueue s_viQ;
+OSMesg s_viBuf[8];
+
+TEST(KernelInit, TheTickThreadPostsRetracesAtTheRegionPeriod) {
+    osCreateMesgQueue(&s_viQ, s_viBuf, 8);
+    osViSetEvent(&s_viQ, reinterpret_cast<OSMesg>(666), 1);
+    portKernelInit();
+    portKernelInit(); // a second start does nothing
+    EXPECT_EQ(osTvType, static_cast<u32>(OS_TV_NTSC));
+    EXPECT_EQ(g_tickNominalUs.load(), 16666u);
+    EXPECT_EQ(g_tickIntervalUs.load(), 16666u);
+    EXPECT_EQ(g_determQuantum.load(), 775875u);
+    EXPECT_EQ(portDetermEnabled(), 0);
+    u64 lastVi = 0;
+    for (int i = 0; i < 3; ++i) {
+        OSMesg m = nullptr;
+        ASSERT_EQ(osRecvMesg(&s_viQ, &m, OS_MESG_BLOCK), 0);
+        EXPECT_EQ(m, reinterpret_cast<OSMesg>(666));
+        const u64 vi = g_lastViUs.load();
+        EXPECT_GT(vi, lastVi);
+        EXPECT_LE(vi, portKernelNowUs());
+        lastVi = vi;
+    }
+    // Game clock and counter run with the microsecond clock.
+    const u64 before = portKernelNowUs();
+    const u64 game = portGameUs();
+    EXPECT_GE(game, before);
+    EXPECT_LE(game, portKernelNowUs());
+}
+
+TEST(KernelInit, DeterministicModeIsAnnouncedAtStart) {
+    setenv("QF_DETERM", "yes", 1);
+    unsetenv("QF_DETERM_TRACE");
+    testing::internal::CaptureStderr();
+    portKernelInit();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[NOTE ] QF_DETERM=1: fixed-tick deterministic mode (test-only, quantum=775875) -- "
+                   "osGetCount() is now frame-locked, not wall-clock\n");
+    EXPECT_EQ(portDetermEnabled(), 1);
+    EXPECT_EQ(osGetCount(), 775875u);
+}
+
+TEST(KernelInit, AnEmptyDeterminismSwitchIsOff) {
+    setenv("QF_DETERM", "", 1);
+    testing::internal::CaptureStderr();
+    portKernelInit();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(portDetermEnabled(), 0);
+}
+
+} // namespace

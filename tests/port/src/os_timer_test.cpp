@@ -1,0 +1,313 @@
+// The retrace tick, console timers and clocks, driven by a fake clock: every wait of the
+// tick thread advances the clock instead of sleeping.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "PR/os.h"
+#include "kernel.h"
+#include "kernel_testhooks.h"
+
+namespace {
+
+constexpr u64 kStartUs = 5000000;
+
+std::atomic<u64> s_now{kStartUs};
+std::atomic<u64> s_longestWait{0};
+
+u64 fakeNow() {
+    return s_now.load();
+}
+
+void fakeWait(u64 us) {
+    if (us > s_longestWait.load()) {
+        s_longestWait.store(us);
+    }
+    s_now.fetch_add(us);
+}
+
+OSMesg M(uintptr_t v) {
+    return reinterpret_cast<OSMesg>(v);
+}
+
+int drain(OSMesgQueue* mq) {
+    int n = 0;
+    while (osRecvMesg(mq, nullptr, OS_MESG_NOBLOCK) == 0) {
+        n++;
+    }
+    return n;
+}
+
+void useFakeClock() {
+    kernelTestSetClock(fakeNow, fakeWait);
+    kernelTestInitNoTick();
+}
+
+// Runs the first tick so that the due times are set, and leaves the clock at that retrace.
+void firstTick() {
+    kernelTestTickOnce();
+}
+
+OSMesgQueue s_viQ;
+OSMesg s_viBuf[8];
+OSMesgQueue s_timerQ;
+OSMesg s_timerBuf[64];
+
+TEST(RetraceTick, PostsTheRetraceEveryIntervalSleepingInShortSlices) {
+    useFakeClock();
+    osCreateMesgQueue(&s_viQ, s_viBuf, 8);
+    osViSetEvent(&s_viQ, M(666), 1);
+    EXPECT_EQ(g_tickIntervalUs.load(), 16666u);
+    for (int i = 1; i <= 4; ++i) {
+        kernelTestTickOnce();
+        EXPECT_EQ(s_now.load(), kStartUs + 16666u * i);
+        EXPECT_EQ(g_lastViUs.load(), kStartUs + 16666u * i);
+        EXPECT_EQ(g_nextTickUs.load(), kStartUs + 16666u * (i + 1));
+        OSMesg m = nullptr;
+        EXPECT_EQ(osRecvMesg(&s_viQ, &m, OS_MESG_NOBLOCK), 0);
+        EXPECT_EQ(m, M(666));
+        EXPECT_EQ(s_viQ.validCount, 0) << "one message each retrace";
+    }
+    EXPECT_LE(s_longestWait.load(), 4000u);
+}
+
+TEST(RetraceTick, SkipsTheRetraceWhenFewerThanThreeSlotsAreFree) {
+    useFakeClock();
+    osCreateMesgQueue(&s_viQ, s_viBuf, 8);
+    osViSetEvent(&s_viQ, M(666), 1);
+    const struct {
+        int held;
+        bool posted;
+    } cases[] = {{0, true}, {4, true}, {5, true}, {6, false}, {7, false}, {8, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("holding " + std::to_string(c.held));
+        drain(&s_viQ);
+        for (int i = 0; i < c.held; ++i) {
+            ASSERT_EQ(osSendMesg(&s_viQ, M(1), OS_MESG_NOBLOCK), 0);
+        }
+        kernelTestTickOnce();
+        EXPECT_EQ(s_viQ.validCount, c.held + (c.posted ? 1 : 0));
+    }
+}
+
+TEST(RetraceTick, AfterAStallOneRetraceFollowsThenTheNormalPeriod) {
+    useFakeClock();
+    osCreateMesgQueue(&s_viQ, s_viBuf, 8);
+    osViSetEvent(&s_viQ, M(666), 1);
+    firstTick();
+    drain(&s_viQ);
+    s_now.fetch_add(1000000); // the process was stopped for a second
+    const u64 resumed = s_now.load();
+    kernelTestTickOnce();
+    EXPECT_EQ(s_now.load(), resumed) << "the overdue retrace comes at once";
+    EXPECT_EQ(drain(&s_viQ), 1) << "missed retraces are not caught up";
+    EXPECT_EQ(g_nextTickUs.load(), resumed + 16666);
+    kernelTestTickOnce();
+    EXPECT_EQ(s_now.load(), resumed + 16666);
+    EXPECT_EQ(drain(&s_viQ), 1);
+}
+
+TEST(RetraceTick, IntervalAndNudgeSteerTheNextDueTime) {
+    useFakeClock();
+    const struct {
+        u32 interval;
+        s64 nudge;
+        s64 expectAfterDue; // next due time less this retrace's due time
+    } cases[] = {
+        {16666, 0, 16666}, {16666, -100, 16566}, {16666, 150, 16816},
+        {16000, 0, 16000}, {16683, -40, 16643},  {16666, -20000, 16666}, // past: now + interval
+    };
+    firstTick();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("interval " + std::to_string(c.interval) + " nudge " + std::to_string(c.nudge));
+        g_tickIntervalUs.store(c.interval);
+        g_tickNudgeUs.store(c.nudge);
+        kernelTestTickOnce();
+        const u64 due = g_lastViUs.load();
+        EXPECT_EQ(s_now.load(), due);
+        EXPECT_EQ(static_cast<s64>(g_nextTickUs.load() - due), c.expectAfterDue);
+        EXPECT_EQ(g_tickNudgeUs.load(), 0) << "the nudge is used once";
+    }
+}
+
+TEST(ConsoleTimer, APeriodicTimerCatchesUpTheFiresItMissed) {
+    useFakeClock();
+    osCreateMesgQueue(&s_timerQ, s_timerBuf, 64);
+    firstTick();
+    const u64 countsPerMs = osClockRate / 1000;
+    const struct {
+        u64 delayMs;
+        int fires;
+        int firesNextPass; // the pass after waits for the next retrace or timer
+    } cases[] = {{99, 0, 1}, {100, 1, 0}, {350, 3, 0}, {1000, 10, 0}, {5000, 32, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("service delayed by " + std::to_string(c.delayMs) + " ms");
+        static OSTimer timer;
+        ASSERT_EQ(osSetTimer(&timer, 100 * countsPerMs, 100 * countsPerMs, &s_timerQ, M(5)), 0);
+        s_now.fetch_add(c.delayMs * 1000);
+        kernelTestTickOnce();
+        EXPECT_EQ(drain(&s_timerQ), c.fires);
+        // Periods beyond the pass limit are skipped, not owed.
+        kernelTestTickOnce();
+        EXPECT_EQ(drain(&s_timerQ), c.firesNextPass);
+        EXPECT_EQ(osStopTimer(&timer), 0);
+    }
+}
+
+TEST(ConsoleTimer, AOneShotTimerFiresOnceAtItsCountdown) {
+    useFakeClock();
+    osCreateMesgQueue(&s_timerQ, s_timerBuf, 64);
+    firstTick();
+    static OSTimer timer;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(osSetTimer(&timer, osClockRate, 0, &s_timerQ, M(77)), 0); // one second
+    EXPECT_EQ(timer.value, osClockRate);
+    EXPECT_EQ(timer.interval, 0u);
+    EXPECT_EQ(timer.mq, &s_timerQ);
+    const u64 setAt = s_now.load();
+    s_now.store(setAt + 999999);
+    kernelTestTickOnce();
+    EXPECT_EQ(drain(&s_timerQ), 0);
+    while (s_now.load() < setAt + 1000000) {
+        kernelTestTickOnce(); // wakes for the timer even between retraces
+    }
+    EXPECT_EQ(s_now.load(), setAt + 1000000);
+    OSMesg m = nullptr;
+    EXPECT_EQ(osRecvMesg(&s_timerQ, &m, OS_MESG_NOBLOCK), 0);
+    EXPECT_EQ(m, M(77));
+    s_now.fetch_add(5000000);
+    kernelTestTickOnce();
+    EXPECT_EQ(drain(&s_timerQ), 0);
+    EXPECT_EQ(osStopTimer(&timer), -1) << "a fired one-shot timer is no longer armed";
+    const std::string err = testing::internal::GetCapturedStderr();
+    char set[96];
+    char fire[96];
+    snprintf(set, sizeof set, "[NOTE ] timer set: t=%p start=1000000us period=0us mq=%p\n",
+             static_cast<void*>(&timer), static_cast<void*>(&s_timerQ));
+    snprintf(fire, sizeof fire, "[NOTE ] timer fire: t=%p mq=%p\n", static_cast<void*>(&timer),
+             static_cast<void*>(&s_timerQ));
+    EXPECT_NE(err.find(set), std::string::npos) << err;
+    EXPECT_NE(err.find(fire), std::string::npos) << err;
+}
+
+TEST(ConsoleTimer, EightTimersFillTheTable) {
+    useFakeClock();
+    osCreateMesgQueue(&s_timerQ, s_timerBuf, 64);
+    static OSTimer timers[9];
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(osSetTimer(&timers[i], osClockRate, osClockRate, &s_timerQ, M(i)), 0);
+    }
+    EXPECT_EQ(osSetTimer(&timers[8], osClockRate, 0, &s_timerQ, M(8)), -1);
+    EXPECT_EQ(osSetTimer(&timers[3], osClockRate / 2, 0, &s_timerQ, M(3)), 0) << "re-arming keeps its slot";
+    EXPECT_EQ(osStopTimer(&timers[8]), -1);
+    EXPECT_EQ(osStopTimer(&timers[5]), 0);
+    EXPECT_EQ(osStopTimer(&timers[5]), -1);
+    EXPECT_EQ(osSetTimer(&timers[8], osClockRate, 0, &s_timerQ, M(8)), 0);
+}
+
+TEST(ConsoleClock, CountAndTimeFollowTheGameClock) {
+    useFakeClock();
+    const struct {
+        u64 us;
+        u32 count;
+    } cases[] = {
+        {0, 0}, {10000, 465525}, {1000000, 46552500}, {100000000, 360282704}, // 4,655,250,000 wraps at 2^32
+    };
+    for (const auto& c : cases) {
+        s_now.store(c.us);
+        EXPECT_EQ(osGetTime(), c.us);
+        EXPECT_EQ(osGetCount(), c.count) << c.us << " us";
+    }
+}
+
+TEST(ConsoleClock, ReplaySpeedRunsTheClockAndTheRetraceFasterUntilItsEndFrame) {
+    setenv("QF_REPLAYSPEED", "4,600", 1);
+    useFakeClock();
+    osCreateMesgQueue(&s_viQ, s_viBuf, 8);
+    osViSetEvent(&s_viQ, M(666), 1);
+    testing::internal::CaptureStderr();
+    const u64 t0 = s_now.load();
+    EXPECT_EQ(portGameUs(), t0);
+    s_now.fetch_add(1000);
+    EXPECT_EQ(portGameUs(), t0 + 4000);
+    firstTick();
+    const u64 due1 = g_lastViUs.load();
+    kernelTestTickOnce();
+    EXPECT_EQ(g_lastViUs.load() - due1, 16666u / 4);
+
+    g_framesRendered.store(600);
+    const u64 game = portGameUs();
+    s_now.fetch_add(1000);
+    EXPECT_EQ(portGameUs(), game + 1000) << "back to real time, without a jump";
+    const u64 due2 = g_lastViUs.load();
+    kernelTestTickOnce();
+    kernelTestTickOnce();
+    EXPECT_EQ(g_lastViUs.load() - due2, 16666u / 4 + 16666u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[NOTE ] D1196 fast-forward x4.0 until frame 600\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("[NOTE ] D1196 fast-forward ends at frame 600\n"), std::string::npos) << err;
+}
+
+TEST(ConsoleClock, ReplaySpeedBelowOneIsRealTime) {
+    setenv("QF_REPLAYSPEED", "0.5,100", 1);
+    useFakeClock();
+    testing::internal::CaptureStderr();
+    const u64 t0 = portGameUs();
+    s_now.fetch_add(1000);
+    EXPECT_EQ(portGameUs(), t0 + 1000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(DeterministicMode, RetracesAreMadeByTheirReceiverAndAdvanceTheFixedCounter) {
+    setenv("QF_DETERM", "1", 1);
+    setenv("QF_DETERM_TRACE", "1", 1);
+    testing::internal::CaptureStderr();
+    useFakeClock();
+    osCreateMesgQueue(&s_viQ, s_viBuf, 8);
+    osViSetEvent(&s_viQ, M(666), 1);
+    constexpr u32 q = 775875;
+    EXPECT_EQ(osGetCount(), q);
+    EXPECT_EQ(portDetermEnabled(), 1);
+
+    // The tick thread posts nothing in this mode; it only waits a tick.
+    const u64 before = s_now.load();
+    kernelTestTickOnce();
+    EXPECT_EQ(s_now.load(), before + 16666);
+    EXPECT_EQ(s_viQ.validCount, 0);
+    EXPECT_EQ(osRecvMesg(&s_viQ, nullptr, OS_MESG_NOBLOCK), -1);
+
+    const struct {
+        bool taskFirst;
+        u32 count;
+    } steps[] = {
+        {false, 2 * q}, // the first receive before any task advances
+        {false, 2 * q}, // later ones before a task are capped
+        {true, 3 * q},  // from the first task on, every retrace advances
+        {false, 4 * q},
+    };
+    for (const auto& s : steps) {
+        if (s.taskFirst) {
+            portDetermTaskRan(1);
+        }
+        OSMesg m = nullptr;
+        EXPECT_EQ(osRecvMesg(&s_viQ, &m, OS_MESG_BLOCK), 0);
+        EXPECT_EQ(m, M(666));
+        EXPECT_EQ(osGetCount(), s.count);
+        EXPECT_EQ(s_viQ.validCount, 0);
+    }
+    portDetermTaskRan(2); // traced once only
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        err, "[NOTE ] QF_DETERM=1: fixed-tick deterministic mode (test-only, quantum=775875) -- osGetCount() "
+             "is now frame-locked, not wall-clock\n"
+             "[NOTE ] DETERMTRACE seq=0 ticks=775875 event=seed\n"
+             "[NOTE ] DETERMTRACE seq=1 ticks=1551750 event=advance taskEverRun=0\n"
+             "[NOTE ] DETERMTRACE seq=2 ticks=1551750 event=capped taskEverRun=0\n"
+             "[NOTE ] DETERMTRACE seq=3 ticks=1551750 event=first_task_run tasktype=1\n"
+             "[NOTE ] DETERMTRACE seq=4 ticks=2327625 event=advance taskEverRun=1\n"
+             "[NOTE ] DETERMTRACE seq=5 ticks=3103500 event=advance taskEverRun=1\n");
+}
+
+} // namespace
