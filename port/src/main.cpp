@@ -19,6 +19,7 @@
 #include "dram.h"
 #include "game/frontend.h"
 #include "game/language.h"
+#include "init.h"
 #include "input.h"
 #include "kelm.h"
 #include "kernel.h"
@@ -362,7 +363,8 @@ int SDL_main(int argc, char** argv) {
     }
 
     portKernelInit();
-    // The game's main console thread starts here once the boot thread exists.
+    osCreateThread(&mainThread, 3, mainproc, nullptr, nullptr, 10);
+    osStartThread(&mainThread);
 
     for (;;) {
         videoPumpEvents();

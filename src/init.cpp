@@ -1,0 +1,16 @@
+#include "init.h"
+
+#include "system.h"
+
+OSThread mainThread;
+
+// The boot thread and scheduler come with the main loop; until then the game thread says
+// so once and waits for the window to close the process.
+void mainproc(void*) {
+    sysLogPrintf(LOG_WARNING, "mainproc: the game is not built yet; waiting for quit");
+    OSMesgQueue idle;
+    OSMesg slot[1];
+    osCreateMesgQueue(&idle, slot, 1);
+    OSMesg msg;
+    osRecvMesg(&idle, &msg, OS_MESG_BLOCK);
+}
