@@ -15,6 +15,9 @@
 #include "PR/os.h"
 #include "kernel.h"
 #include "kernel_testhooks.h"
+#include "wait.h"
+
+using tst::waitFor;
 
 namespace {
 
@@ -36,17 +39,6 @@ int countOf(const std::string& text, const std::string& what) {
         n++;
     }
     return n;
-}
-
-template <class Pred> bool waitFor(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 // Advances the clock and runs the check; returns whether it reported.

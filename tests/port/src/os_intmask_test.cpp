@@ -12,6 +12,9 @@
 #include "PR/os.h"
 #include "kernel.h"
 #include "kernel_testhooks.h"
+#include "wait.h"
+
+using tst::waitFor;
 
 namespace {
 
@@ -23,17 +26,6 @@ u64 fakeNow() {
 
 void fakeWait(u64 us) {
     s_now.fetch_add(us);
-}
-
-template <class Pred> bool waitFor(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 class IntMask : public testing::Test {

@@ -12,22 +12,14 @@
 #include "PR/os.h"
 #include "kernel.h"
 #include "kernel_testhooks.h"
+#include "wait.h"
+
+using tst::waitFor;
 
 namespace {
 
 OSMesg M(uintptr_t v) {
     return reinterpret_cast<OSMesg>(v);
-}
-
-template <class Pred> bool waitFor(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 int countOf(const std::string& text, const std::string& what) {
