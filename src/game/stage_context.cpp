@@ -1,0 +1,16 @@
+// The current stage.
+#include "game/stage_context.h"
+
+namespace {
+
+s32 s_stageToLoad = 90;
+
+} // namespace
+
+s32 lvlGetCurrentStageToLoad(void) {
+    return s_stageToLoad;
+}
+
+void stageContextSetCurrentStage(s32 stage) {
+    s_stageToLoad = stage;
+}
