@@ -23,7 +23,9 @@ struct RegionInfo {
     const char* cartId;       // header cartridge ID at 0x3C
     u32 tokenStringBytes;     // argument token string buffer, terminator included
     u32 tokenSlots;           // token pointer slots; slot 0 is the empty text
+    u32 fileTableRows;        // rows declared in the cartridge file table
     u32 memaSpaces;           // stage heap free-space table entries
+    u32 imagesSegmentRomStart; // cartridge address where the texture data (image segment) begins
 };
 
 // Rows use designated initialisers in field order, so a new field is one line in each.
@@ -44,7 +46,9 @@ inline constexpr RegionInfo kRegionJpn = {
     .cartId = "QF",
     .tokenStringBytes = 640,
     .tokenSlots = 35,
+    .fileTableRows = 736,
     .memaSpaces = 508,
+    .imagesSegmentRomStart = 0x108F9050,
 };
 inline constexpr RegionInfo kRegionPal = {
     .tag = "pal-final",
@@ -63,7 +67,9 @@ inline constexpr RegionInfo kRegionPal = {
     .cartId = "QF",
     .tokenStringBytes = 60,
     .tokenSlots = 10,
+    .fileTableRows = 780,
     .memaSpaces = 124,
+    .imagesSegmentRomStart = 0x108F7840,
 };
 
 extern const RegionInfo& g_region;

@@ -18,7 +18,10 @@
 
 #include "dram.h"
 #include "main.h"
+#include "pccg.h"
+#include "pcmodels.h"
 #include "region.h"
+#include "romconvert.h"
 #include "rommod.h"
 #include "system.h"
 
@@ -69,23 +72,40 @@ char s_userError[ROMDATA_USER_ERROR_MAX];
 char s_exePathOverride[kPathMax];
 
 // ---- sidecars and mod area ------------------------------------------------------------
-// The converter's sidecar blobs are not built yet: nothing to ensure, reserve or load. These
-// hooks are where the model ("pcmodels.bin") and stage ("pccg.bin") blobs come in.
+// The converter's sidecar blobs: the model blob ("pcmodels.bin") and the stage blob
+// ("pccg.bin") of the image's region, made by the converter when missing from the data folder.
 
-bool sidecarsEnsure() {
-    return true;
+// The image's path with its root left unresolved ("$S/tamro.jpn-final.z64"): the first root
+// that holds `name`, as the discovery found it.
+void rootedImagePath(const char* name, char* out, size_t n) {
+    snprintf(out, n, "$S/%s", name);
+    for (const char* root : kRoots) {
+        char rooted[kPathMax];
+        snprintf(rooted, sizeof rooted, "%s%s", root, name);
+        struct stat st;
+        if (stat(sysResolvePath(rooted), &st) == 0 && S_ISREG(st.st_mode)) {
+            snprintf(out, n, "%s", rooted);
+            return;
+        }
+    }
 }
-u32 sidecarModelReserveSize() {
-    return 0;
+
+bool sidecarsEnsure(const u8* img, const char* name) {
+    char rooted[kPathMax];
+    rootedImagePath(name, rooted, sizeof rooted);
+    return romConvertEnsureSidecars(img, rooted) == 1;
 }
-u32 sidecarStageReserveSize() {
-    return 0;
+u32 sidecarModelReserveSize(const u8* img) {
+    return pcmodelsReserveSize(img);
 }
-u32 sidecarModelLoad(u8* /*at*/, u32 /*room*/) {
-    return 0;
+u32 sidecarStageReserveSize(const u8* img) {
+    return pccgReserveSize(img);
 }
-u32 sidecarStageLoad(u8* /*at*/, u32 /*room*/) {
-    return 0;
+u32 sidecarModelLoad(u8* /*at: the image's end*/, u32 /*room*/) {
+    return pcmodelsLoadSidecars(ROMDATA_CART_BASE, s_romSize) ? pcmodelsTotalSize() : 0;
+}
+u32 sidecarStageLoad(u8* at, u32 /*room*/) {
+    return pccgLoadSidecars(reinterpret_cast<uintptr_t>(at)) ? pccgTotalSize() : 0;
 }
 
 // Room for the mod area after the sidecars.
@@ -311,7 +331,7 @@ bool reserveWindow(u64 len) {
 }
 
 int mapImage(const char* name, Image& img) {
-    if (!sidecarsEnsure()) {
+    if (!sidecarsEnsure(img.data.get(), name)) {
         snprintf(
             s_userError, sizeof s_userError,
             "The game found your ROM (%s) but could not convert its assets.\n\nMake sure the game folder is "
@@ -320,8 +340,8 @@ int mapImage(const char* name, Image& img) {
             name);
         return -1;
     }
-    const u32 modelReserve = sidecarModelReserveSize();
-    const u32 stageReserve = sidecarStageReserveSize();
+    const u32 modelReserve = sidecarModelReserveSize(img.data.get());
+    const u32 stageReserve = sidecarStageReserveSize(img.data.get());
     const u32 modReserve = modAreaReserveSize();
     const u64 len = img.size + modelReserve + stageReserve + modReserve;
     if (!reserveWindow(len)) {

@@ -17,6 +17,7 @@
 #include "rommod.h"
 #include "rzdecomp.h"
 #include "system_testhooks.h"
+#include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace {
@@ -58,6 +59,7 @@ class RomCopy : public testing::Test {
         b.placeRaw(kPatternAt, pattern);
         fileSize = b.placeCompressed(kFileAt, filePayload()) - kFileAt;
         mkdir(dir.file("data").c_str(), 0755);
+        ASSERT_TRUE(tst::writeEmptySidecars(dir.file("data"), "jpn-final"));
         ASSERT_TRUE(b.write(dir.file("data/tamro.jpn-final.z64")));
         sysTestSetExeDir(dir.path().c_str());
         ASSERT_EQ(chdir(dir.path().c_str()), 0);

@@ -1,5 +1,7 @@
 #include "cartridge.h"
 
+#include "assets_synth/synth_files.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -159,6 +161,21 @@ uint32_t CartridgeBuilder::placeRaw(uint32_t offset, const std::string& data) {
 
 uint32_t CartridgeBuilder::placeCompressed(uint32_t offset, const std::string& data) {
     return placeRaw(offset, wzCompress(data));
+}
+
+bool CartridgeBuilder::placeSynthFiles() {
+    bool fits = true;
+    for (int row = 1; row <= synth::kSynthFileCount; row++) {
+        const synth::SynthFile& f = synth::kSynthFiles[row - 1];
+        if (f.size == 0) {
+            continue;
+        }
+        const std::string content = synth::synthFileBytes(f);
+        const std::string stored = f.compressed ? wzCompress(content) : content;
+        fits = fits && stored.size() <= synth::synthRoom(row);
+        placeRaw(f.offset, stored);
+    }
+    return fits;
 }
 
 bool CartridgeBuilder::write(const std::string& path, CartOrder order) const {

@@ -51,6 +51,11 @@ class CartridgeBuilder {
     uint32_t placeRaw(uint32_t offset, const std::string& data);
     // `data` compressed at `offset`; returns the offset just past the compressed bytes.
     uint32_t placeCompressed(uint32_t offset, const std::string& data);
+    // Every file of the synthetic data library (assets_synth/synth_files.h) at its own
+    // offset, compressed or raw as its row says, so the synthetic file table finds them.
+    // False when a compressed file outgrows the room before the next row (the list needs
+    // more room there).
+    bool placeSynthFiles();
 
     // The image in console byte order, then in another order, or cut to `bytes`.
     const std::string& image() const { return image_; }

@@ -10,6 +10,7 @@
 #include "cartridge.h"
 #include "romdata.h"
 #include "system_testhooks.h"
+#include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct DataFolder {
     std::string oldCwd = std::filesystem::current_path().string();
     DataFolder() {
         mkdir(dir.file("data").c_str(), 0755);
+        EXPECT_TRUE(tst::writeEmptySidecars(dir.file("data"), "pal-final"));
         mkdir(dir.file("exe").c_str(), 0755);
         sysTestSetExeDir(dir.file("exe").c_str());
         EXPECT_EQ(chdir(dir.path().c_str()), 0);
@@ -31,6 +33,7 @@ struct DataFolder {
         std::error_code ec;
         std::filesystem::remove_all(dir.file("data"), ec);
         mkdir(dir.file("data").c_str(), 0755);
+        EXPECT_TRUE(tst::writeEmptySidecars(dir.file("data"), "pal-final"));
         romdataDestroy();
     }
 };

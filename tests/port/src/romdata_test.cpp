@@ -18,6 +18,7 @@
 #include "romdata.h"
 #include "system.h"
 #include "system_testhooks.h"
+#include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,8 @@ struct Roots {
         for (const char* sub : {"data", "exe", "bin"}) {
             mkdir(dir.file(sub).c_str(), 0755);
         }
+        // The converter's output is present, so a mapped cartridge needs no conversion.
+        EXPECT_TRUE(tst::writeEmptySidecars(dir.file("data"), "jpn-final"));
         sysTestSetExeDir(dir.file("exe").c_str());
         EXPECT_EQ(chdir(dir.path().c_str()), 0);
     }

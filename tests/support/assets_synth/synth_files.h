@@ -1,0 +1,63 @@
+#pragma once
+// The files of the synthetic data library: the rows its file table declares and the bytes a
+// synthetic cartridge holds for them. The table (file_table.cpp beside this) and the
+// cartridge builder (CartridgeBuilder::placeSynthFiles) both read this list, so a synthetic
+// cartridge always matches the synthetic table. Nothing here comes from any real cartridge.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace synth {
+
+constexpr uint32_t kCartBase = 0x10000000;
+
+struct SynthFile {
+    const char* name;
+    uint32_t offset; // image offset of the file; its cartridge address is kCartBase + offset
+    uint32_t size;   // bytes of content: the inflated size of a compressed file
+    uint32_t seed;   // picks the content
+    bool compressed; // stored in the game's compressed form (11 72 + raw deflate)
+};
+
+// Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
+// file's room on the cartridge ends where the next row starts, so each compressed file gets
+// just a little more room than its compressed bytes (a second load into a buffer of exactly
+// its inflated size must still fit) and "synth_emptyZ" gets none.
+inline constexpr SynthFile kSynthFiles[] = {
+    {"synth_aZ", 0x100000, 5000, 1, true},        {"synth_bZ", 0x100800, 12345, 2, true},
+    {"synth_emptyZ", 0x101800, 0, 0, true},       {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
+    {"synth_raw.bin", 0x104800, 0x400, 4, false},
+};
+inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
+inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
+inline constexpr uint32_t kSynthEndOffset = 0x104C00;  // the closing row: end of the file area
+inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
+
+// The row of `name` in the table, or 0.
+inline int synthRow(const char* name) {
+    for (int i = 0; i < kSynthFileCount; i++) {
+        if (std::strcmp(kSynthFiles[i].name, name) == 0) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// Bytes a file's room on the cartridge spans: up to the next row's address.
+inline uint32_t synthRoom(int row) {
+    const uint32_t next = row < kSynthFileCount ? kSynthFiles[row].offset : kSynthEndOffset;
+    return next - kSynthFiles[row - 1].offset;
+}
+
+// The file's content (before compression). Four letters only, so it compresses well.
+inline std::string synthFileBytes(const SynthFile& f) {
+    std::string s(f.size, '\0');
+    uint32_t x = 0x9E3779B9u * (f.seed + 1);
+    for (char& c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = "ACGT"[x >> 30];
+    }
+    return s;
+}
+
+} // namespace synth

@@ -1,0 +1,61 @@
+#include "sidecar_builder.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "cartridge.h"
+
+namespace tst {
+
+namespace {
+
+bool writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+SidecarBuilder& SidecarBuilder::add(const std::string& name, const std::string& bytes) {
+    rows_.push_back({name, static_cast<unsigned>(blob_.size()), static_cast<unsigned>(bytes.size())});
+    blob_ += bytes;
+    return *this;
+}
+
+SidecarBuilder& SidecarBuilder::addCompressed(const std::string& name, const std::string& bytes) {
+    return add(name, wzCompress(bytes));
+}
+
+SidecarBuilder& SidecarBuilder::addRow(const std::string& name, unsigned offset, unsigned size) {
+    rows_.push_back({name, offset, size});
+    return *this;
+}
+
+std::string SidecarBuilder::manifest(bool header, const std::string& eol) const {
+    std::string out = header ? "name,offset,size" + eol : std::string();
+    for (const Row& r : rows_) {
+        out += r.name + "," + std::to_string(r.offset) + "," + std::to_string(r.size) + eol;
+    }
+    return out;
+}
+
+std::string sidecarDir(const std::string& dataDir, const std::string& kind, const std::string& region) {
+    return dataDir + "/" + kind + "-" + region;
+}
+
+bool SidecarBuilder::write(const std::string& dataDir, const std::string& kind,
+                           const std::string& region) const {
+    const std::string dir = sidecarDir(dataDir, kind, region);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return writeBytes(dir + "/" + kind + ".bin", blob_) && writeBytes(dir + "/manifest.csv", manifest());
+}
+
+bool writeEmptySidecars(const std::string& dataDir, const std::string& region) {
+    SidecarBuilder none;
+    return none.write(dataDir, "pcmodels", region) && none.write(dataDir, "pccg", region);
+}
+
+} // namespace tst

@@ -1,0 +1,46 @@
+#pragma once
+// The converter's sidecars for tests: a blob that concatenates files and the manifest that
+// names them ("name,offset,size" rows), written where the programs look for them:
+// "<data folder>/<kind>-<region>/<kind>.bin" and "manifest.csv" beside it, kind "pcmodels"
+// (model files) or "pccg" (background and stand-tile files, "kelm-" blobs).
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tst {
+
+class SidecarBuilder {
+  public:
+    // `bytes` appended to the blob under `name`; the compressed form stores the game's
+    // compressed format (wzCompress) of `bytes`.
+    SidecarBuilder& add(const std::string& name, const std::string& bytes);
+    SidecarBuilder& addCompressed(const std::string& name, const std::string& bytes);
+    // A manifest row of its own, for rows that do not describe the blob.
+    SidecarBuilder& addRow(const std::string& name, unsigned offset, unsigned size);
+
+    const std::string& blob() const { return blob_; }
+    // "name,offset,size" first unless `header` is false; every line ends with `eol`.
+    std::string manifest(bool header = true, const std::string& eol = "\n") const;
+
+    // Writes blob and manifest under `dataDir` for `kind` and `region` ("jpn-final" ...);
+    // false when a file cannot be written.
+    bool write(const std::string& dataDir, const std::string& kind, const std::string& region) const;
+
+  private:
+    struct Row {
+        std::string name;
+        unsigned offset;
+        unsigned size;
+    };
+    std::string blob_;
+    std::vector<Row> rows_;
+};
+
+// The folder of a sidecar: "<dataDir>/<kind>-<region>".
+std::string sidecarDir(const std::string& dataDir, const std::string& kind, const std::string& region);
+
+// Both sidecars of `region`, empty blobs with manifests of the header only: enough for a
+// start to find them present and go on without loading any.
+bool writeEmptySidecars(const std::string& dataDir, const std::string& region);
+
+} // namespace tst
