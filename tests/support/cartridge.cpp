@@ -1,3 +1,4 @@
+#include "tempdir.h"
 #include "cartridge.h"
 
 #include "assets_synth/synth_files.h"
@@ -32,17 +33,6 @@ bool parseNumber(const std::string& s, uint64_t& out) {
     char* end = nullptr;
     out = strtoull(s.c_str(), &end, 0);
     return errno == 0 && end && *end == '\0' && s[0] != '-';
-}
-
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
 }
 
 } // namespace
@@ -293,7 +283,7 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     cart.title(title).cartId(id);
     for (const Placement& p : placements) {
         std::string data;
-        if (!readWhole(p.path, data)) {
+        if (!tst::readWhole(p.path, data)) {
             err = "cannot read " + p.path + "\n";
             return 1;
         }

@@ -19,6 +19,8 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// The whole file into out; false when it cannot be opened.
+bool readWhole(const std::string& path, std::string& out);
 bool writeFile(const std::string& path, const std::string& data);
 bool fileExists(const std::string& path);
 

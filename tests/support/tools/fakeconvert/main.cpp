@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tempdir.h"
 #include "sidecar_builder.h"
 
 namespace {
@@ -39,22 +40,11 @@ std::string ownDir() {
     return std::filesystem::path(buf).parent_path().string();
 }
 
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
 // Lines: "exit N", "nothing", and "model|modelz|stage|stagez NAME PATH" (the blob gets
 // PATH's bytes under NAME, the z forms compressed). Unknown lines are an error.
 bool loadFixture(const std::string& path, Fixture& fx) {
     std::string text;
-    if (!readWhole(path, text)) {
+    if (!tst::readWhole(path, text)) {
         return true;
     }
     std::istringstream lines(text);
@@ -73,7 +63,7 @@ bool loadFixture(const std::string& path, Fixture& fx) {
         } else if (key == "model" || key == "modelz" || key == "stage" || key == "stagez") {
             const size_t sp2 = rest.find(' ');
             std::string bytes;
-            if (sp2 == std::string::npos || !readWhole(rest.substr(sp2 + 1), bytes)) {
+            if (sp2 == std::string::npos || !tst::readWhole(rest.substr(sp2 + 1), bytes)) {
                 fx.error = "bad fixture line: " + line;
                 return false;
             }
