@@ -2,11 +2,8 @@
 #include "romcopy.h"
 
 #include <cstdint>
-#include <cstring>
 
-#include "romdata.h"
-#include "rzdecomp.h"
-#include "system.h"
+#include "PR/os_pi.h"
 
 OSMesgQueue memoryMesgQueue;
 OSMesg memoryMesg;
@@ -14,42 +11,17 @@ OSIoMesg memoryMesgMB;
 
 namespace {
 
-constexpr s32 kPiRead = 0;
-constexpr s32 kPiWrite = 1;
-constexpr u8 kPriNormal = 0;
-
 u32 cartAddrOf(const void* p) {
     return static_cast<u32>(reinterpret_cast<uintptr_t>(p));
 }
 
-// The transfer itself, served the way the console's PI service serves it on the PC: a read
-// copies out of the cartridge window at once, a write is dropped; either way the completion
-// is posted. Cache maintenance has nothing to do on the host.
+// The transfer completes before the call returns. Cache maintenance has nothing to do on the
+// host.
 void piStartDma(s32 direction, u32 cartAddr, void* dram, u32 size) {
     if (memoryMesgQueue.msg == nullptr) {
         romCreateMesgQueue(); // a copy before start-up must not post to an unmade queue
     }
-    memoryMesgMB.hdr.pri = kPriNormal;
-    memoryMesgMB.hdr.retQueue = &memoryMesgQueue;
-    memoryMesgMB.dramAddr = dram;
-    memoryMesgMB.devAddr = cartAddr;
-    memoryMesgMB.size = size;
-
-    if (direction == kPiWrite) {
-        sysLogPrintf(LOG_WARNING, "osPiStartDma: cart write dropped (src=0x%08X size=0x%X)", cartAddr, size);
-    } else if (size == 0 || !romdataCartAddrValid(cartAddr, size)) {
-        // Nothing arrives at `dram`: an inflate started there must read nothing either,
-        // rather than whatever the buffer held before.
-        wzNoteDma(dram, 0, 0);
-        if (size != 0) {
-            sysLogPrintf(LOG_WARNING, "osPiStartDma: ROM read out of range (src=0x%08X size=0x%X); skipped",
-                         cartAddr, size);
-        }
-    } else {
-        memcpy(dram, reinterpret_cast<const void*>(static_cast<uintptr_t>(cartAddr)), size);
-        wzNoteDma(dram, size, 0);
-    }
-    osSendMesg(&memoryMesgQueue, &memoryMesgMB, OS_MESG_BLOCK);
+    osPiStartDma(&memoryMesgMB, OS_MESG_PRI_NORMAL, direction, cartAddr, dram, size, &memoryMesgQueue);
 }
 
 } // namespace
@@ -59,7 +31,7 @@ void romCreateMesgQueue(void) {
 }
 
 void doRomCopy(void* target, void* source, u32 size) {
-    piStartDma(kPiRead, cartAddrOf(source), target, size);
+    piStartDma(OS_READ, cartAddrOf(source), target, size);
 }
 
 void romReceiveMesg(void) {
@@ -83,7 +55,7 @@ void* romCopyAligned(void* target, void* source, s32 length) {
 }
 
 void doRomWrite(void* source, void* target, u32 size) {
-    piStartDma(kPiWrite, cartAddrOf(target), source, size);
+    piStartDma(OS_WRITE, cartAddrOf(target), source, size);
 }
 
 void romWrite(void* source, void* target, u32 size) {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "PR/os_pi.h"
 #include "game/language.h"
-#include "main.h"
 
 alignas(4) u8 g_TokenString[kTokenStringMaxBytes];
 char* g_Tokens[kTokenSlotsMax];
@@ -72,7 +72,16 @@ void tokenSetString(const char* str) {
 s32 tokenReadIo(void) {
     // The cartridge bus serves the joined command-line arguments and zeros past their end.
     // The last byte stays a terminator even when the arguments fill the whole buffer.
-    tokenSetString(sysGetTokenString());
+    const u32 cap = stringBytes();
+    for (u32 at = 0; at + 4 <= cap; at += 4) {
+        u32 word = 0;
+        osPiReadIo(PI_ARGS_IO_BASE + at, &word);
+        for (u32 i = 0; i < 4; i++) {
+            g_TokenString[at + i] = static_cast<u8>(word >> (8 * i));
+        }
+    }
+    g_TokenString[cap - 1] = 0;
+    tokenSplit(g_TokenString);
     if (tokenPresent("-s")) {
         g_sndBootswitchSound = 1;
     }

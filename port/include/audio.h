@@ -4,3 +4,8 @@
 
 int audioInit(void);
 void mixerInit(void);
+
+// Queues one mixed block of `len` bytes (interleaved stereo) to the audio output.
+void audioSetNextBuffer(const s16* buf, u32 len);
+// The bytes the output still holds, as the game's frame sizing sees them.
+u32 audioGetAiLengthBytes(void);
