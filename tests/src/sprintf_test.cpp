@@ -257,12 +257,12 @@ TEST(Sprintf, StoresCountWithItsSize) {
     EXPECT_EQ(n16[1], 10);
     EXPECT_EQ(n16[2], 0x3333);
 
-    s64 n64 = -1;
-    sdk::sprintf(buf, "xy%lln", &n64);
-    EXPECT_EQ(n64, 2);
-    n64 = -1;
-    sdk::sprintf(buf, "xyz%Ln", &n64);
-    EXPECT_EQ(n64, 3);
+    s64 count64 = -1;
+    sdk::sprintf(buf, "xy%lln", &count64);
+    EXPECT_EQ(count64, 2);
+    count64 = -1;
+    sdk::sprintf(buf, "xyz%Ln", &count64);
+    EXPECT_EQ(count64, 3);
 
     s32 nl[2] = {-1, 0x4444};
     sdk::sprintf(buf, "x%ln", &nl[0]);

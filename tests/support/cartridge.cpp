@@ -194,14 +194,14 @@ struct Placement {
     std::string path;
 };
 
-bool parsePlacement(const std::string& spec, bool compressed, Placement& out) {
-    const size_t eq = spec.find('=');
+bool parsePlacement(const std::string& arg, bool compressed, Placement& out) {
+    const size_t eq = arg.find('=');
     uint64_t offset = 0;
-    if (eq == std::string::npos || !parseNumber(spec.substr(0, eq), offset) || offset > 0xFFFFFFFFu ||
-        eq + 1 == spec.size()) {
+    if (eq == std::string::npos || !parseNumber(arg.substr(0, eq), offset) || offset > 0xFFFFFFFFu ||
+        eq + 1 == arg.size()) {
         return false;
     }
-    out = {compressed, static_cast<uint32_t>(offset), spec.substr(eq + 1)};
+    out = {compressed, static_cast<uint32_t>(offset), arg.substr(eq + 1)};
     return true;
 }
 
