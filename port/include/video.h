@@ -1,9 +1,9 @@
 #pragma once
 // Video settings, the window and its event pump.
 
-extern int portAllUnlocked;        // "Game.AllUnlocked"
-extern int portCutContent;         // "Game.CutContent"
-extern int portExtendedMpRoster;   // "Game.ExtendedMpRoster" (retired)
+extern int portAllUnlocked;      // "Game.AllUnlocked"
+extern int portCutContent;       // "Game.CutContent"
+extern int portExtendedMpRoster; // "Game.ExtendedMpRoster" (retired)
 
 void videoApplyHandheldPreset(void);
 void videoTexPackInit(void);

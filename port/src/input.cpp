@@ -1,5 +1,7 @@
 #include "input.h"
 
 // No devices are opened yet: no controller reports connected.
-unsigned inputInit(void) { return 0; }
+unsigned inputInit(void) {
+    return 0;
+}
 void inputRumbleStopAll(void) {}

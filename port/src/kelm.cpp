@@ -2,5 +2,9 @@
 
 // The loader is not built yet: no HD assets, so every query answers off.
 void kelmInit(void) {}
-int kelmHdOn(void) { return 0; }
-int kelmLevelRouteWanted(int) { return 0; }
+int kelmHdOn(void) {
+    return 0;
+}
+int kelmLevelRouteWanted(int) {
+    return 0;
+}

@@ -43,29 +43,28 @@ struct SoloLevel {
 };
 
 constexpr SoloLevel kSoloLevels[21] = {
-    {"Dam", "33"},      {"Facility", "34"}, {"Runway", "35"},  {"Surface1", "36"}, {"Bunker1", "09"},
-    {"Silo", "20"},     {"Frigate", "26"},  {"Surface2", "43"}, {"Bunker2", "27"}, {"Statue", "22"},
-    {"Archives", "24"}, {"Streets", "29"},  {"Depot", "30"},   {"Train", "25"},    {"Jungle", "37"},
-    {"Control", "23"},  {"Caverns", "39"},  {"Cradle", "41"},  {"Aztec", "28"},    {"Egypt", "32"},
+    {"Dam", "33"},      {"Facility", "34"}, {"Runway", "35"},   {"Surface1", "36"}, {"Bunker1", "09"},
+    {"Silo", "20"},     {"Frigate", "26"},  {"Surface2", "43"}, {"Bunker2", "27"},  {"Statue", "22"},
+    {"Archives", "24"}, {"Streets", "29"},  {"Depot", "30"},    {"Train", "25"},    {"Jungle", "37"},
+    {"Control", "23"},  {"Caverns", "39"},  {"Cradle", "41"},   {"Aztec", "28"},    {"Egypt", "32"},
     {"Cuba", "54"},
 };
 
 constexpr const char kPlatformTag[] = "x86_64-linux";
 
-constexpr const char kUsage[] =
-    "\nusage: %s [options] [-level_XX]\n\n"
-    "  --help            this message\n"
-    "  --version         build id only\n"
-    "  -fresh            wipe playtest data + config before starting\n"
-    "                    (removes tamro.eep save and tamro.ini; the\n"
-    "                    ini is re-written with defaults on exit)\n"
-    "  -level_XX         boot straight into a solo level (per-level\n"
-    "                    memory pools are auto-injected)\n"
-    "  --mod <name>      play a prepared drop-in mod from\n"
-    "                    data/mods/<name>/ (tools_pc/modprepare;\n"
-    "                    no flag = the F10 Game > Mod choice)\n"
-    "\nconfig: tamro.ini in the data dir (written on first run).\n"
-    "\nsolo levels (-level_XX):\n";
+constexpr const char kUsage[] = "\nusage: %s [options] [-level_XX]\n\n"
+                                "  --help            this message\n"
+                                "  --version         build id only\n"
+                                "  -fresh            wipe playtest data + config before starting\n"
+                                "                    (removes tamro.eep save and tamro.ini; the\n"
+                                "                    ini is re-written with defaults on exit)\n"
+                                "  -level_XX         boot straight into a solo level (per-level\n"
+                                "                    memory pools are auto-injected)\n"
+                                "  --mod <name>      play a prepared drop-in mod from\n"
+                                "                    data/mods/<name>/ (tools_pc/modprepare;\n"
+                                "                    no flag = the F10 Game > Mod choice)\n"
+                                "\nconfig: tamro.ini in the data dir (written on first run).\n"
+                                "\nsolo levels (-level_XX):\n";
 
 int s_argc = 0;
 char** s_argv = nullptr;
@@ -108,20 +107,22 @@ void freshRemove(const char* rootedPath) {
 
 void jpnGlyphCacheFallback() {
     for (u16& item : jpnItems) {
-        item = 0xFFFC;  // age 0, code point 0x3FFF: empty
+        item = 0xFFFC; // age 0, code point 0x3FFF: empty
     }
     g_JpnCharCachePixels = &jpnPixels[0][0];
     g_JpnCacheCacheItems = jpnItems;
 }
 
-}  // namespace
+} // namespace
 
 void sysSetArgs(int argc, char** argv) {
     s_argc = argc;
     s_argv = argv;
 }
 
-int sysArgCount(void) { return s_argc; }
+int sysArgCount(void) {
+    return s_argc;
+}
 
 const char* sysArgAt(int i) {
     if (!s_argv || i < 0 || i >= s_argc) {
@@ -213,7 +214,8 @@ void portExtendedMpRosterApply(void) {
         portCutContent = 1;
     }
     num_chars_selectable_mp = portCutContent ? 64 : 8;
-    sysLogPrintf(LOG_INFO, "mp-roster: Game.ExtendedMpRoster=%d Game.CutContent=%d (num_chars_selectable_mp %d)",
+    sysLogPrintf(LOG_INFO,
+                 "mp-roster: Game.ExtendedMpRoster=%d Game.CutContent=%d (num_chars_selectable_mp %d)",
                  portExtendedMpRoster, portCutContent, num_chars_selectable_mp);
 }
 
@@ -239,7 +241,9 @@ int sysRelaunchSelf(void) {
     return posix_spawn(&pid, path, nullptr, nullptr, s_argv, environ) == 0 ? 0 : -1;
 }
 
-void sysExit(int code) { exit(code); }
+void sysExit(int code) {
+    exit(code);
+}
 
 void sysPrintBanner(void) {
     printf("Quillfern Vex PC port\n  rom      : %s\n  platform : %s\n  build    : %s (%s)\n  origin   : %s\n",
@@ -263,8 +267,8 @@ int SDL_main(int argc, char** argv) {
     }
 
     sysLogOpenFile();
-    sysLogPrintf(LOG_INFO, "Quillfern Vex PC port starting (%s, %s %s) -- %s", g_region.tag, TAMRO_BUILD_REVISION,
-                 TAMRO_BUILD_BRANCH, TAMRO_BUILD_HOME);
+    sysLogPrintf(LOG_INFO, "Quillfern Vex PC port starting (%s, %s %s) -- %s", g_region.tag,
+                 TAMRO_BUILD_REVISION, TAMRO_BUILD_BRANCH, TAMRO_BUILD_HOME);
     portAddrInit();
     crashInit();
 
@@ -304,17 +308,19 @@ int SDL_main(int argc, char** argv) {
         if (rc == -2) {
             deferredRegionWarning = true;
         } else if (rc != 0) {
-            sysLogPrintf(LOG_WARNING,
-                         "rommod: configured mod '%s' could not be loaded; starting the unmodded game (Game.Mod "
-                         "cleared)",
-                         configuredMod);
+            sysLogPrintf(
+                LOG_WARNING,
+                "rommod: configured mod '%s' could not be loaded; starting the unmodded game (Game.Mod "
+                "cleared)",
+                configuredMod);
             rommodSetConfiguredName("");
         }
     }
 
     if (romdataInit() != 0) {
-        sysLogPrintf(LOG_ERROR, "Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
-                                "could not be mapped): see the earlier log lines for the cause");
+        sysLogPrintf(LOG_ERROR,
+                     "Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
+                     "could not be mapped): see the earlier log lines for the cause");
         const char* text = romdataUserError();
         if (text && *text && !envSet("QF_NOMSGBOX") && stderrIsInteractive()) {
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr);
@@ -333,10 +339,11 @@ int SDL_main(int argc, char** argv) {
         return 1;
     }
     if (deferredRegionWarning) {
-        sysLogPrintf(LOG_WARNING,
-                     "rommod: configured mod '%s' is for another region; starting the unmodded game (Game.Mod "
-                     "cleared)",
-                     configuredMod);
+        sysLogPrintf(
+            LOG_WARNING,
+            "rommod: configured mod '%s' is for another region; starting the unmodded game (Game.Mod "
+            "cleared)",
+            configuredMod);
         rommodSetConfiguredName("");
     }
 
@@ -356,7 +363,8 @@ int SDL_main(int argc, char** argv) {
     mixerInit();
     inputInit();
 
-    sysLogPrintf(LOG_INFO, "ROM mapped at 0x%08X (%u bytes); starting game", 0x10000000u, romdataGetRomSize());
+    sysLogPrintf(LOG_INFO, "ROM mapped at 0x%08X (%u bytes); starting game", 0x10000000u,
+                 romdataGetRomSize());
 
     if (!j_text_trigger) {
         jpnGlyphCacheFallback();

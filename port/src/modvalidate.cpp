@@ -1,4 +1,6 @@
 #include "modvalidate.h"
 
 // No validators yet, so nothing can fail.
-int modvalidateSelftest(void) { return 0; }
+int modvalidateSelftest(void) {
+    return 0;
+}

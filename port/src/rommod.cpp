@@ -12,9 +12,11 @@ namespace {
 struct RommodConfigInit {
     RommodConfigInit() { configRegisterString("Game.Mod", s_cfgMod, sizeof s_cfgMod); }
 } s_rommodConfigInit;
-}  // namespace
+} // namespace
 
-const char* rommodConfiguredName(void) { return s_cfgMod; }
+const char* rommodConfiguredName(void) {
+    return s_cfgMod;
+}
 
 void rommodSetConfiguredName(const char* name) {
     if (!name) {
@@ -33,5 +35,9 @@ int rommodRequest(const char* name) {
     return -1;
 }
 
-const char* rommodActiveName(void) { return ""; }
-u32 rommodCartExtent(void) { return 0; }
+const char* rommodActiveName(void) {
+    return "";
+}
+u32 rommodCartExtent(void) {
+    return 0;
+}

@@ -1,4 +1,6 @@
 #include "rommod.h"
 
 // Pending mod folders are not imported yet.
-int rommodImportPending(void) { return 0; }
+int rommodImportPending(void) {
+    return 0;
+}

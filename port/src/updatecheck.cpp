@@ -2,4 +2,6 @@
 
 // No release check yet: nothing is ever started or found.
 void updateCheckStart(void) {}
-const char* updateCheckAvailable(void) { return nullptr; }
+const char* updateCheckAvailable(void) {
+    return nullptr;
+}

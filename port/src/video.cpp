@@ -15,13 +15,17 @@ struct VideoConfigInit {
         configRegisterInt("Game.AllUnlocked", &portAllUnlocked, 0, 1);
     }
 } s_videoConfigInit;
-}  // namespace
+} // namespace
 
 void videoApplyHandheldPreset(void) {}
 void videoTexPackInit(void) {}
-int videoInit(void) { return -1; }
+int videoInit(void) {
+    return -1;
+}
 void videoPumpEvents(void) {}
 void videoSaveWindowState(void) {}
 void videoTeardownForExit(void) {}
 void videoDestroy(void) {}
-int videoRestartRequested(void) { return 0; }
+int videoRestartRequested(void) {
+    return 0;
+}

@@ -38,7 +38,7 @@ std::vector<std::string> buildEnv(const ProcessOptions& opt) {
     return env;
 }
 
-}  // namespace
+} // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& opt) {
     ProcessResult r;
@@ -158,4 +158,4 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     return r;
 }
 
-}  // namespace tst
+} // namespace tst

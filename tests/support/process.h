@@ -7,21 +7,21 @@
 namespace tst {
 
 struct ProcessResult {
-    int exitCode = -1;   // exit status, or -1 when it ended on a signal
-    int signal = 0;      // the signal that ended it, 0 when it exited
-    std::string out;     // standard output
-    std::string err;     // standard error
+    int exitCode = -1; // exit status, or -1 when it ended on a signal
+    int signal = 0;    // the signal that ended it, 0 when it exited
+    std::string out;   // standard output
+    std::string err;   // standard error
 };
 
 struct ProcessOptions {
-    std::string cwd;                              // empty: the current folder
-    std::map<std::string, std::string> setEnv;    // added to (or replacing in) the environment
-    std::vector<std::string> unsetEnv;            // removed from the environment
-    bool stderrToFile = false;                    // standard error to a regular file, not a pipe
-    int timeoutSeconds = 60;                      // killed after this long
+    std::string cwd;                           // empty: the current folder
+    std::map<std::string, std::string> setEnv; // added to (or replacing in) the environment
+    std::vector<std::string> unsetEnv;         // removed from the environment
+    bool stderrToFile = false;                 // standard error to a regular file, not a pipe
+    int timeoutSeconds = 60;                   // killed after this long
 };
 
 // argv[0] is the program path; no shell is involved.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& opt = {});
 
-}  // namespace tst
+} // namespace tst

@@ -53,4 +53,4 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace tst
+} // namespace tst

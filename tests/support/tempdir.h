@@ -5,7 +5,7 @@
 namespace tst {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -14,7 +14,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& rel) const { return path_ + "/" + rel; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -24,4 +24,4 @@ bool readWhole(const std::string& path, std::string& out);
 bool writeFile(const std::string& path, const std::string& data);
 bool fileExists(const std::string& path);
 
-}  // namespace tst
+} // namespace tst

@@ -17,4 +17,4 @@ template <class Pred> bool waitFor(Pred pred) {
     return true;
 }
 
-}  // namespace tst
+} // namespace tst

@@ -23,7 +23,7 @@ struct Args {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Args, Queries) {
     Args a({"tamro.jpn", "-fresh", "--mod", "mymod", "-Level_09"});
@@ -32,10 +32,10 @@ TEST(Args, Queries) {
     EXPECT_EQ(sysArgAt(-1), nullptr);
     EXPECT_EQ(sysArgAt(5), nullptr);
     EXPECT_EQ(sysArgCheck("-fresh"), 1);
-    EXPECT_EQ(sysArgCheck("-level_09"), 0);  // case-sensitive
-    EXPECT_EQ(sysArgCheck("tamro.jpn"), 0);  // the program path is not an argument
+    EXPECT_EQ(sysArgCheck("-level_09"), 0); // case-sensitive
+    EXPECT_EQ(sysArgCheck("tamro.jpn"), 0); // the program path is not an argument
     EXPECT_STREQ(sysArgGetString("--mod"), "mymod");
-    EXPECT_EQ(sysArgGetString("-Level_09"), nullptr);  // last argument: nothing follows
+    EXPECT_EQ(sysArgGetString("-Level_09"), nullptr); // last argument: nothing follows
     EXPECT_EQ(sysArgGetString("--nothing"), nullptr);
 }
 
@@ -68,7 +68,7 @@ TEST(Args, TokenStringIsBuiltOnce) {
 }
 
 TEST(Unlocks, OnlyFlagsSetByTheSettingAreClearedAgain) {
-    debug_vex_unlock_flag = 1;  // set by other means before
+    debug_vex_unlock_flag = 1; // set by other means before
     debug_enable_all_levels_flag = 0;
     portAllUnlocked = 1;
     portAllUnlockedApply();

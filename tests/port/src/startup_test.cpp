@@ -22,7 +22,9 @@ int countLines(const std::string& s, const std::string& prefix) {
     return n;
 }
 
-std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+std::string firstLine(const std::string& s) {
+    return s.substr(0, s.find('\n'));
+}
 
 // A folder with a "data" entry, so the data folder is ./data there.
 struct DataFolder {
@@ -36,11 +38,12 @@ struct DataFolder {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Startup, VersionPrintsBannerAndWritesNoLog) {
     DataFolder f;
-    for (auto args : std::vector<std::vector<std::string>>{{"--version"}, {"--help", "--version"}, {"-x", "--version"}}) {
+    for (auto args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"--help", "--version"}, {"-x", "--version"}}) {
         auto r = f.run(args);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(firstLine(r.out), "Quillfern Vex PC port");
@@ -92,9 +95,10 @@ TEST(Startup, EmptyFolderWritesDefaultsAndLogThenStopsAtCartridge) {
     opt.setEnv = {{"QF_NOMSGBOX", "1"}};
     auto r = tst::runProcess({exe}, opt);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("[ERROR] Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
-                         "could not be mapped): see the earlier log lines for the cause"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("[ERROR] Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
+                   "could not be mapped): see the earlier log lines for the cause"),
+        std::string::npos)
         << r.err;
 
     const std::string log = tst::readFile(bin + "/data/tamro.log");
@@ -143,7 +147,8 @@ TEST(Startup, SettingsLoadedAndAppliedBeforeTheCartridgeStep) {
     ASSERT_TRUE(tst::writeFile(f.data("tamro.ini"), "[Game]\nAllUnlocked = 1\nExtendedMpRoster = 1\n"));
     auto r = f.run({});
     const std::string log = tst::readFile(f.data("tamro.log"));
-    EXPECT_NE(log.find("all-unlocked: Game.AllUnlocked=1 (levels flag 1, Vex flag 1)"), std::string::npos) << log;
+    EXPECT_NE(log.find("all-unlocked: Game.AllUnlocked=1 (levels flag 1, Vex flag 1)"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("mp-roster: Game.ExtendedMpRoster=0 Game.CutContent=1 (num_chars_selectable_mp 64)"),
               std::string::npos);
     // The exit hook rewrites the settings with the retired key moved over.
@@ -164,8 +169,10 @@ TEST(Startup, ModRequestsBeforeTheCartridge) {
         {{"--mod", "nosuchmod"}, "", "rommod: mod 'nosuchmod' refused", ""},
         // "--mod" as the last argument counts as absent: the configured mod applies, fails,
         // and is cleared without stopping the start.
-        {{"--mod"}, "[Game]\nMod = other\n",
-         "[WARN ] rommod: configured mod 'other' could not be loaded; starting the unmodded game (Game.Mod cleared)",
+        {{"--mod"},
+         "[Game]\nMod = other\n",
+         "[WARN ] rommod: configured mod 'other' could not be loaded; starting the unmodded game (Game.Mod "
+         "cleared)",
          "Mod = \n"},
     };
     for (const Case& c : cases) {

@@ -11,4 +11,4 @@ struct TestEnvironment {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
 } s_testEnvironment;
-}  // namespace
+} // namespace
