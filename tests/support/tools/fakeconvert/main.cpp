@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sidecar.h"
 #include "tempdir.h"
 #include "sidecar_builder.h"
 
@@ -107,16 +108,8 @@ const char* regionOf(const std::string& romPath) {
     if (!in.read(header, sizeof header)) {
         return nullptr;
     }
-    switch (header[0x3E]) {
-    case 'J':
-        return "jpn-final";
-    case 'P':
-        return "pal-final";
-    case 'E':
-        return "ntsc-final";
-    default:
-        return nullptr;
-    }
+    // The same naming the program uses when it looks for the sidecars.
+    return sidecarRegionName(reinterpret_cast<const u8*>(header));
 }
 
 } // namespace
