@@ -1,7 +1,7 @@
 #pragma once
 // The cartridge file table: one row per named file of the cartridge with its cartridge
 // address, and beside it one record of sizes per row. The rows are data of the region's data
-// library (assets/file_table.cpp); the loader (src/game/ob.cpp) and the sidecar and mod
+// library (assets/file_table.cpp); the loader (src/game/file/ob.cpp) and the sidecar and mod
 // patches work on whatever rows it holds.
 #include <cstddef>
 

@@ -10,7 +10,7 @@ jobs=$(nproc)
 
 # A fresh machine first gets the dependencies.
 if ! "$root/scripts/setup.sh" --check >/dev/null 2>&1; then
-  if [ "$(id -u)" -ne 0 ]; then sudo "$root/scripts/setup.sh"; else "$root/scripts/setup.sh"; fi
+  "$root/scripts/setup.sh"
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

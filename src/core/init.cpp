@@ -1,6 +1,7 @@
-#include "init.h"
+// Stand-in for the boot thread and scheduler: the game thread waits for quit.
+#include "core/init.h"
 
-#include "system.h"
+#include "base/system.h"
 
 OSThread mainThread;
 

@@ -1,9 +1,9 @@
 // Stage heap.
-#include "mema.h"
+#include "core/mema.h"
 
 #include <utility>
 
-#include "port_addr.h"
+#include "kernel/port_addr.h"
 
 memaheap g_MemoryAllocations;
 s32 g_MemaHeapStart = 0;

@@ -1,14 +1,14 @@
 // Memory banks.
-#include "memp.h"
+#include "core/memp.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "game/language.h"
-#include "port_addr.h"
-#include "rommod.h"
-#include "system.h"
-#include "token.h"
+#include "game/lang/language.h"
+#include "kernel/port_addr.h"
+#include "mods/rommod.h"
+#include "base/system.h"
+#include "core/token.h"
 
 MemoryPool g_mempPools[MEMPOOL_COUNT];
 s32 needmemallocation = 0;

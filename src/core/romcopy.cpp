@@ -1,5 +1,5 @@
 // Cartridge copy over the console's cartridge transfer (PI DMA) shape.
-#include "romcopy.h"
+#include "core/romcopy.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // Argument tokens.
-#include "token.h"
+#include "core/token.h"
 
 #include <cstring>
 
 #include "PR/os_pi.h"
-#include "game/language.h"
+#include "game/lang/language.h"
 
 alignas(4) u8 g_TokenString[kTokenStringMaxBytes];
 char* g_Tokens[kTokenSlotsMax];

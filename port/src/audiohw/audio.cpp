@@ -1,4 +1,5 @@
-#include "audio.h"
+// Stand-in for the audio output (audio commands on the CPU, SDL output): no output yet.
+#include "audiohw/audio.h"
 
 // No audio output yet: the entry ignores the result.
 int audioInit(void) { return -1; }

@@ -3,7 +3,7 @@
 // Modules register their keys from static initialisers, in any order and before main, so
 // every table here is plain zero-initialised storage: nothing is constructed before a
 // registration can reach it and nothing is destroyed before the exit hook saves.
-#include "config.h"
+#include "base/config.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "system.h"
+#include "base/system.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // FSFile: one C stream on the heap behind a handle that tolerates null.
-#include "fs.h"
+#include "base/fs.h"
 
 #include <sys/stat.h>
 

@@ -4,8 +4,8 @@
 //
 // All state is plain static storage: other threads may log while the process exits, so no
 // destructor may tear any of it down.
-#include "system.h"
-#include "system_testhooks.h"
+#include "base/system.h"
+#include "base/system_testhooks.h"
 
 #include <pthread.h>
 #include <sys/stat.h>

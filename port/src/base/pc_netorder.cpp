@@ -1,5 +1,5 @@
 // Big-endian reads and writes byte by byte: alignment and host order do not matter.
-#include "pc_netorder.h"
+#include "base/pc_netorder.h"
 
 u16 readU16BE(const void* p) {
     const u8* b = static_cast<const u8*>(p);

@@ -1,8 +1,8 @@
 // The game's pseudo-random generators and their seed override and call trace.
-#include "random.h"
+#include "base/random.h"
 
-#include "game/frontend.h"
-#include "system.h"
+#include "game/menu/frontend.h"
+#include "base/system.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // Host services without a log of their own: console debug print, trace files, clocks,
 // sleep, the "$S/" and "$E/" path roots, the executable's folder and load address.
 // The log itself lives in syslog.cpp.
-#include "system.h"
-#include "system_testhooks.h"
+#include "base/system.h"
+#include "base/system_testhooks.h"
 
 #include <pthread.h>
 #include <sys/stat.h>

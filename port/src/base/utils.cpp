@@ -1,5 +1,5 @@
 // Small helpers shared by host code.
-#include "utils.h"
+#include "base/utils.h"
 
 int clampi(int v, int lo, int hi) {
     if (v < lo) {

@@ -1,6 +1,6 @@
 // Process start-up: answers the informational options, brings every host service up in a
 // fixed order, then leaves the main thread to the window's event pump.
-#include "main.h"
+#include "boot/main.h"
 
 #include <SDL.h>
 #include <spawn.h>
@@ -11,27 +11,27 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio.h"
+#include "audiohw/audio.h"
 #include "buildinfo.h"
-#include "config.h"
-#include "crash.h"
-#include "debugmenu.h"
-#include "dram.h"
-#include "game/frontend.h"
-#include "game/language.h"
-#include "init.h"
-#include "input.h"
-#include "kelm.h"
-#include "kernel.h"
-#include "moddrop.h"
-#include "modvalidate.h"
-#include "port_addr.h"
+#include "base/config.h"
+#include "boot/crash.h"
+#include "debug/debugmenu.h"
+#include "kernel/dram.h"
+#include "game/menu/frontend.h"
+#include "game/lang/language.h"
+#include "core/init.h"
+#include "input/input.h"
+#include "kelm/kelm.h"
+#include "kernel/kernel.h"
+#include "mods/moddrop.h"
+#include "mods/modvalidate.h"
+#include "kernel/port_addr.h"
 #include "region.h"
-#include "romdata.h"
-#include "rommod.h"
-#include "system.h"
-#include "updatecheck.h"
-#include "video.h"
+#include "cart/romdata.h"
+#include "mods/rommod.h"
+#include "base/system.h"
+#include "boot/updatecheck.h"
+#include "video/video.h"
 
 extern char** environ;
 

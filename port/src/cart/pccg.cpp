@@ -1,7 +1,7 @@
 // The stage sidecar.
-#include "pccg.h"
+#include "cart/pccg.h"
 
-#include "sidecar.h"
+#include "cart/sidecar.h"
 
 namespace {
 

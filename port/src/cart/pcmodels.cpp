@@ -1,7 +1,7 @@
 // The model sidecar.
-#include "pcmodels.h"
+#include "cart/pcmodels.h"
 
-#include "sidecar.h"
+#include "cart/sidecar.h"
 
 namespace {
 

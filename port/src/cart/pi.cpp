@@ -9,20 +9,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dram.h"
-#include "main.h"
-#include "pi.h"
-#include "port_addr.h"
+#include "kernel/dram.h"
+#include "boot/main.h"
+#include "cart/pi.h"
+#include "kernel/port_addr.h"
 #include "region.h"
-#include "romdata.h"
-#include "rzdecomp.h"
-#include "system.h"
-
-// The mod layer's answers, bound when it provides them (no mod otherwise).
-u32 rommodRedirectCartAddr(u32 srcPA, u32 size) __attribute__((weak));
-int rommodServesCartAddr(u32 srcPA) __attribute__((weak));
-u32 rommodTotalSize(void) __attribute__((weak));
-u32 rommodTextureCount(void) __attribute__((weak));
+#include "cart/romdata.h"
+#include "cart/rzdecomp.h"
+#include "base/system.h"
+#include "weak_refs.h"
 
 namespace {
 

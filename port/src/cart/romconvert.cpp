@@ -1,5 +1,5 @@
 // Finding and starting the outside converter.
-#include "romconvert.h"
+#include "cart/romconvert.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "sidecar.h"
-#include "system.h"
+#include "cart/sidecar.h"
+#include "base/system.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The cartridge image: found under the program's names and roots, checked, and mapped at the
 // console's cartridge address; an image of another region starts that region's program.
-#include "romdata.h"
+#include "cart/romdata.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,14 +16,14 @@
 #include <memory>
 #include <new>
 
-#include "dram.h"
-#include "main.h"
-#include "pccg.h"
-#include "pcmodels.h"
+#include "kernel/dram.h"
+#include "boot/main.h"
+#include "cart/pccg.h"
+#include "cart/pcmodels.h"
 #include "region.h"
-#include "romconvert.h"
-#include "rommod.h"
-#include "system.h"
+#include "cart/romconvert.h"
+#include "mods/rommod.h"
+#include "base/system.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // The game's compressed files: header 0x11 0x72 and a raw deflate stream, inflated with zlib.
-#include "rzdecomp.h"
+#include "cart/rzdecomp.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "system.h"
+#include "base/system.h"
 
 namespace {
 

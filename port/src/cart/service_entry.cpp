@@ -1,24 +1,18 @@
 // The console's hardware entry points other than the cartridge bus, with their host meaning:
 // controller calls read the input snapshot, save memory goes to its backing, tasks go to the
 // renderer or complete at once, and the rest return the console's success value.
-#include "constubs.h"
+#include "cart/service_entry.h"
 
 #include <bit>
 #include <cstring>
 
-#include "audio.h"
-#include "eeprom.h"
-#include "kernel.h"
-#include "main.h"
+#include "audiohw/audio.h"
+#include "save/eeprom.h"
+#include "kernel/kernel.h"
+#include "boot/main.h"
 #include "region.h"
-#include "sdk.h"
-
-// Input and video layer services, bound when those layers provide them. Without them no
-// controller can rumble, the snapshot stays as it is and the native resolution is not passed on.
-void contSnapshotFromKeyboard(void) __attribute__((weak));
-int inputRumbleSupported(int controller) __attribute__((weak));
-void inputRumble(int controller, f32 strength, f32 seconds) __attribute__((weak));
-void videoUpdateNativeResolution(s32 w, s32 h) __attribute__((weak));
+#include "video/render_worker.h"
+#include "weak_refs.h"
 
 u8 g_contConnected = 1;
 OSContStatus g_contStatus[MAXCONTROLLERS];

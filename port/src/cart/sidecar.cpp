@@ -1,5 +1,5 @@
 // The converter sidecars' common part: finding, loading, manifest rows and the table patch.
-#include "sidecar.h"
+#include "cart/sidecar.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "fileentry.h"
 #include "region.h"
-#include "system.h"
+#include "base/system.h"
 
 namespace {
 

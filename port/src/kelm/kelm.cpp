@@ -1,4 +1,5 @@
-#include "kelm.h"
+// Stand-in for the remastered-edition loader: no HD assets, every query answers off.
+#include "kelm/kelm.h"
 
 // The loader is not built yet: no HD assets, so every query answers off.
 void kelmInit(void) {}

@@ -1,4 +1,4 @@
-#include "dram.h"
+#include "kernel/dram.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "kelm.h"
-#include "system.h"
+#include "kelm/kelm.h"
+#include "base/system.h"
 
 namespace {
 

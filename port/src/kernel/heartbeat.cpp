@@ -19,8 +19,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kernel.h"
-#include "system.h"
+#include "kernel/kernel.h"
+#include "base/system.h"
 
 std::atomic<u64> g_lastFrameUs{0};
 std::atomic<s32> g_framesRendered{0};

@@ -1,4 +1,4 @@
-#include "kernel.h"
+#include "kernel/kernel.h"
 
 #include <pthread.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "region.h"
-#include "system.h"
+#include "base/system.h"
 
 std::atomic<u32> g_determQuantum{0};
 std::atomic<u32> g_determTicks{0};

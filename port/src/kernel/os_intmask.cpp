@@ -7,9 +7,9 @@
 #include <atomic>
 
 #include "PR/os.h"
-#include "kernel.h"
-#include "kernel_testhooks.h"
-#include "system.h"
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
+#include "base/system.h"
 
 namespace {
 

@@ -5,15 +5,11 @@
 #include <atomic>
 
 #include "PR/os.h"
-#include "kernel.h"
-#include "kernel_testhooks.h"
-#include "options_overlay.h"
-#include "system.h"
-
-// Provided by later modules when they are linked in: the portal replay watches every send,
-// and the game thread's frame queue gets the overlay's settings tick after each receive.
-void interpPortalOnSend(OSMesgQueue* mq, OSMesg msg) __attribute__((weak));
-extern OSMesgQueue gfxFrameMsgQ __attribute__((weak));
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
+#include "options/options_overlay.h"
+#include "base/system.h"
+#include "weak_refs.h"
 
 struct PortQueue {
     OSMesgQueue* os;

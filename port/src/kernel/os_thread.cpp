@@ -7,10 +7,10 @@
 #include <atomic>
 
 #include "PR/os.h"
-#include "kernel.h"
-#include "kernel_testhooks.h"
-#include "system.h"
-#include "threadprio.h"
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
+#include "base/system.h"
+#include "kernel/threadprio.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstdlib>
 
 #include "PR/os.h"
-#include "kernel.h"
-#include "kernel_testhooks.h"
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
 #include "region.h"
-#include "system.h"
-#include "threadprio.h"
+#include "base/system.h"
+#include "kernel/threadprio.h"
 
 u32 osTvType = g_region.pal ? OS_TV_PAL : OS_TV_NTSC;
 u64 osClockRate = 46875000;

@@ -1,10 +1,10 @@
-#include "port_addr.h"
+#include "kernel/port_addr.h"
 
 #include <atomic>
 #include <cstdint>
 
-#include "dram.h"
-#include "system.h"
+#include "kernel/dram.h"
+#include "base/system.h"
 
 // Set by the linker: the first byte of the loaded image and the end of its zeroed data.
 extern "C" const char __ehdr_start[];

@@ -1,4 +1,4 @@
-#include "threadprio.h"
+#include "kernel/threadprio.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "system.h"
+#include "base/system.h"
 
 namespace {
 

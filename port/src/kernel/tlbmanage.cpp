@@ -1,6 +1,6 @@
-#include "tlbmanage.h"
+#include "kernel/tlbmanage.h"
 
-#include "dram.h"
+#include "kernel/dram.h"
 
 u32 tlbmanageGetTlbAllocatedBlock(void) {
     return portBigDram() ? TLBMANAGE_BANK_END_BIG : TLBMANAGE_BANK_END_NORMAL;

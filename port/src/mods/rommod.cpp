@@ -1,9 +1,10 @@
-#include "rommod.h"
+// Stand-in for the mod registry: the configured choice and requests only, no mod area.
+#include "mods/rommod.h"
 
 #include <cstring>
 
-#include "config.h"
-#include "system.h"
+#include "base/config.h"
+#include "base/system.h"
 
 // "Game.Mod": the mod to activate at the next start.
 static char s_cfgMod[64];

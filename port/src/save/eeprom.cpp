@@ -1,5 +1,5 @@
-// Save memory. Nothing is kept on disk yet: the chip lives in memory for the run.
-#include "eeprom.h"
+// Stand-in for the save-memory backing file: the chip lives in memory for the run.
+#include "save/eeprom.h"
 
 #include <cstring>
 #include <mutex>

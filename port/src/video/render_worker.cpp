@@ -1,7 +1,7 @@
-// The render worker's hand-off. No renderer exists yet: a task counts as drawn at once.
-#include "sdk.h"
+// Stand-in for the render worker's hand-off: no renderer yet, so a task counts as drawn at once.
+#include "video/render_worker.h"
 
-#include "kernel.h"
+#include "kernel/kernel.h"
 
 void portRenderSubmitTask(OSTask* /*task*/) {
     portFrameRendered();

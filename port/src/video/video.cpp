@@ -1,6 +1,7 @@
-#include "video.h"
+// Stand-in for the video settings, window and event pump: the game-side keys only.
+#include "video/video.h"
 
-#include "config.h"
+#include "base/config.h"
 
 // The game-side keys kept with the video settings. The window and renderer come later.
 int portAllUnlocked = 0;

@@ -1,18 +1,18 @@
 // Cartridge files by name: the file table's sizes, loads into banks and buffers.
-#include "ob.h"
+#include "game/file/ob.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "memp.h"
-#include "pccg.h"
-#include "pcmodels.h"
+#include "core/memp.h"
+#include "cart/pccg.h"
+#include "cart/pcmodels.h"
 #include "region.h"
-#include "romcopy.h"
-#include "romdata.h"
-#include "rommod.h"
-#include "rzdecomp.h"
-#include "system.h"
+#include "core/romcopy.h"
+#include "cart/romdata.h"
+#include "mods/rommod.h"
+#include "cart/rzdecomp.h"
+#include "base/system.h"
 
 namespace {
 

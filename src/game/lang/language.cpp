@@ -1,4 +1,5 @@
-#include "game/language.h"
+// Stand-in for the text banks: the region's text switches, no banks.
+#include "game/lang/language.h"
 
 #include "region.h"
 

@@ -1,19 +1,19 @@
 // Per-frame display-list memory.
-#include "game/dyn.h"
+#include "game/main/dyn.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
-#include "dram.h"
-#include "game/player_context.h"
-#include "game/stage_context.h"
-#include "kelm.h"
-#include "memp.h"
-#include "port_addr.h"
-#include "system.h"
-#include "tlbmanage.h"
-#include "token.h"
+#include "kernel/dram.h"
+#include "game/player/player_context.h"
+#include "game/stage/stage_context.h"
+#include "kelm/kelm.h"
+#include "core/memp.h"
+#include "kernel/port_addr.h"
+#include "base/system.h"
+#include "kernel/tlbmanage.h"
+#include "core/token.h"
 
 s32 g_GfxSizesByPlayerCount[4] = {65536, 98304, 131072, 163840};
 s32 g_VtxSizesByPlayerCount[4] = {65536, 98304, 131072, 163840};

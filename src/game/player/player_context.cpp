@@ -1,5 +1,5 @@
 // Players in play.
-#include "game/player_context.h"
+#include "game/player/player_context.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,5 +1,5 @@
-// The current stage.
-#include "game/stage_context.h"
+// Stand-in for the stage lifecycle: the stage to load (the title stage).
+#include "game/stage/stage_context.h"
 
 namespace {
 

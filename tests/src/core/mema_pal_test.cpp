@@ -1,8 +1,8 @@
 // Stage heap in the PAL program: the smaller free-space table.
 #include <gtest/gtest.h>
 
-#include "dram.h"
-#include "mema.h"
+#include "kernel/dram.h"
+#include "core/mema.h"
 
 namespace {
 

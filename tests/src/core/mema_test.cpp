@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "dram.h"
-#include "mema.h"
+#include "kernel/dram.h"
+#include "core/mema.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Memory banks in the PAL program: no Japanese text, so a smaller fixed permanent bank.
 #include <gtest/gtest.h>
 
-#include "dram.h"
-#include "memp.h"
-#include "tlbmanage.h"
-#include "token.h"
+#include "kernel/dram.h"
+#include "core/memp.h"
+#include "kernel/tlbmanage.h"
+#include "core/token.h"
 
 TEST(MempPal, FixedPermanentBankLeavesOutTheJapaneseText) {
     dramReserve();

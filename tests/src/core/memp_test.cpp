@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "dram.h"
-#include "game/language.h"
-#include "memp.h"
-#include "tlbmanage.h"
-#include "token.h"
+#include "kernel/dram.h"
+#include "game/lang/language.h"
+#include "core/memp.h"
+#include "kernel/tlbmanage.h"
+#include "core/token.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Cartridge copy out of a mapped synthetic cartridge: plain and aligned reads, ranges outside
 // the image, dropped writes, and the note a copy leaves for an in-place inflate.
-#include "romcopy.h"
+#include "core/romcopy.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "cartridge.h"
-#include "romdata.h"
-#include "rommod.h"
-#include "rzdecomp.h"
-#include "system_testhooks.h"
+#include "cart/romdata.h"
+#include "mods/rommod.h"
+#include "cart/rzdecomp.h"
+#include "base/system_testhooks.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 

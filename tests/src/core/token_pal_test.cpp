@@ -1,12 +1,12 @@
 // Argument tokens in the PAL program: a 60-byte string and ten slots.
-#include "token.h"
+#include "core/token.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "game/language.h"
-#include "main.h"
+#include "game/lang/language.h"
+#include "boot/main.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Argument tokens in the JP program: splitting, prefix lookups, the buffer limits and the
 // boot switches read from the command line.
-#include "token.h"
+#include "core/token.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/language.h"
-#include "main.h"
+#include "game/lang/language.h"
+#include "boot/main.h"
 
 namespace {
 

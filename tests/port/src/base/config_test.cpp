@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "tempdir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fs.h"
+#include "base/fs.h"
 #include "tempdir.h"
 
 namespace {

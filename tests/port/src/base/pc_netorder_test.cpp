@@ -1,7 +1,7 @@
 // Big-endian helpers and the console-era swaps.
 #include <gtest/gtest.h>
 
-#include "pc_netorder.h"
+#include "base/pc_netorder.h"
 
 namespace {
 

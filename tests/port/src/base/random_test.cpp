@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/frontend.h"
-#include "random.h"
+#include "game/menu/frontend.h"
+#include "base/random.h"
 
 namespace {
 

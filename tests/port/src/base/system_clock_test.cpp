@@ -4,7 +4,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "system.h"
+#include "base/system.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "system.h"
-#include "system_testhooks.h"
+#include "base/system.h"
+#include "base/system_testhooks.h"
 #include "tempdir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "system.h"
+#include "base/system.h"
 #include "tempdir.h"
 
 namespace {

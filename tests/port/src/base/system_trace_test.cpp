@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "system.h"
+#include "base/system.h"
 #include "tempdir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "utils.h"
+#include "base/utils.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The PAL program has no debug menu: the unlock setting changes nothing there.
 #include <gtest/gtest.h>
 
-#include "debugmenu.h"
-#include "main.h"
-#include "video.h"
+#include "debug/debugmenu.h"
+#include "boot/main.h"
+#include "video/video.h"
 
 TEST(UnlocksPal, SettingHasNoEffect) {
     portAllUnlocked = 1;

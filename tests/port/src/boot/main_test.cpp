@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "debugmenu.h"
-#include "game/frontend.h"
-#include "main.h"
-#include "video.h"
+#include "debug/debugmenu.h"
+#include "game/menu/frontend.h"
+#include "boot/main.h"
+#include "video/video.h"
 
 namespace {
 

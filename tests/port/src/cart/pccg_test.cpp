@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fileentry.h"
-#include "pccg.h"
-#include "system_testhooks.h"
+#include "cart/pccg.h"
+#include "base/system_testhooks.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;

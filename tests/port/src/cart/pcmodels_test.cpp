@@ -12,8 +12,8 @@
 #include <string>
 
 #include "fileentry.h"
-#include "pcmodels.h"
-#include "system_testhooks.h"
+#include "cart/pcmodels.h"
+#include "base/system_testhooks.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;

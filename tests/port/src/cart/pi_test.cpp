@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "cartridge.h"
-#include "main.h"
-#include "pi.h"
+#include "boot/main.h"
+#include "cart/pi.h"
 #include "region.h"
-#include "romdata.h"
-#include "rommod.h"
+#include "cart/romdata.h"
+#include "mods/rommod.h"
 #include "sidecar_builder.h"
-#include "system_testhooks.h"
+#include "base/system_testhooks.h"
 #include "tempdir.h"
 
 namespace {

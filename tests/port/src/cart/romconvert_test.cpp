@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "cartridge.h"
-#include "romconvert.h"
-#include "romdata.h"
+#include "cart/romconvert.h"
+#include "cart/romdata.h"
 #include "sidecar_builder.h"
-#include "system_testhooks.h"
+#include "base/system_testhooks.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cartridge.h"
-#include "romdata.h"
-#include "system_testhooks.h"
+#include "cart/romdata.h"
+#include "base/system_testhooks.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 

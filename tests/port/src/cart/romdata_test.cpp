@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "cartridge.h"
-#include "main.h"
+#include "boot/main.h"
 #include "process.h"
-#include "romdata.h"
-#include "system.h"
-#include "system_testhooks.h"
+#include "cart/romdata.h"
+#include "base/system.h"
+#include "base/system_testhooks.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 

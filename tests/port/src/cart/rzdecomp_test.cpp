@@ -1,6 +1,6 @@
 // Compressed files: in-place inflation bounded by the destination buffer, the per-thread
 // transfer note, and the two checkers' reasons. Streams are made here with zlib's raw deflate.
-#include "rzdecomp.h"
+#include "cart/rzdecomp.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

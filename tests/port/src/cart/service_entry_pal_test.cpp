@@ -1,6 +1,6 @@
 // The native resolution of a video mode in the PAL program: the vertical scale stands for a
 // height of the 576-line picture.
-#include "constubs.h"
+#include "cart/service_entry.h"
 
 #include <gtest/gtest.h>
 

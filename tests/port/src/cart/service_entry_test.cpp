@@ -1,7 +1,7 @@
 // The console's other hardware entry points: their answers, the events they post, the
 // controller snapshot they hand out, the native resolution of a video mode, and the memory
 // helpers of the console's C library.
-#include "constubs.h"
+#include "cart/service_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sidecar.h"
+#include "cart/sidecar.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "dram.h"
-#include "port_addr.h"
+#include "kernel/dram.h"
+#include "kernel/port_addr.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "PR/os.h"
-#include "kernel.h"
-#include "kernel_testhooks.h"
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "PR/os.h"
-#include "kernel.h"
+#include "kernel/kernel.h"
 
 namespace {
 

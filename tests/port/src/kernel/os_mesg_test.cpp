@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "PR/os.h"
-#include "kernel.h"
-#include "kernel_testhooks.h"
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
 #include "wait.h"
 
 using tst::waitFor;

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "PR/os.h"
-#include "kernel.h"
-#include "kernel_testhooks.h"
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
 #include "wait.h"
-#include "threadprio.h"
+#include "kernel/threadprio.h"
 
 using tst::waitFor;
 

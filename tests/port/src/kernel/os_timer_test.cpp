@@ -7,8 +7,8 @@
 #include <string>
 
 #include "PR/os.h"
-#include "kernel.h"
-#include "kernel_testhooks.h"
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dram.h"
-#include "port_addr.h"
+#include "kernel/dram.h"
+#include "kernel/port_addr.h"
 
 extern "C" const char __ehdr_start[];
 

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "dram.h"
-#include "tlbmanage.h"
+#include "kernel/dram.h"
+#include "kernel/tlbmanage.h"
 
 namespace {
 

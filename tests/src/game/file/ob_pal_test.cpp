@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fileentry.h"
-#include "game/ob.h"
+#include "game/file/ob.h"
 #include "region.h"
 
 TEST(ObPal, TheRegionsTableHasItsShapeAndNoFileRows) {

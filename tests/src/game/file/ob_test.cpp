@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "cartridge.h"
-#include "dram.h"
-#include "game/ob.h"
-#include "memp.h"
+#include "kernel/dram.h"
+#include "game/file/ob.h"
+#include "core/memp.h"
 #include "region.h"
-#include "romdata.h"
+#include "cart/romdata.h"
 #include "sidecar_builder.h"
-#include "system_testhooks.h"
+#include "base/system_testhooks.h"
 #include "tempdir.h"
-#include "tlbmanage.h"
-#include "token.h"
+#include "kernel/tlbmanage.h"
+#include "core/token.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "dram.h"
-#include "game/dyn.h"
-#include "game/player_context.h"
-#include "game/stage_context.h"
-#include "memp.h"
-#include "tlbmanage.h"
-#include "token.h"
+#include "kernel/dram.h"
+#include "game/main/dyn.h"
+#include "game/player/player_context.h"
+#include "game/stage/stage_context.h"
+#include "core/memp.h"
+#include "kernel/tlbmanage.h"
+#include "core/token.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sidecar.h"
+#include "cart/sidecar.h"
 #include "tempdir.h"
 #include "sidecar_builder.h"
 
