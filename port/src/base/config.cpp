@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -577,22 +578,57 @@ const char* configUnknownKeyFirst(void) {
     return s_unknownKeyFirst;
 }
 
+namespace {
+// Set when the settings file exists but could not be read: the run goes on with defaults
+// and never writes over the user's file.
+bool s_keepFile = false;
+
+void keepUnreadableFile(const char* path, int err) {
+    s_keepFile = true;
+    sysLogPrintf(LOG_ERROR, "config: cannot read %s (%s); using defaults for this run, the file is left as it is",
+                 path, strerror(err));
+}
+} // namespace
+
 void configLoad(void) {
     resetLoadRecord();
+    s_keepFile = false;
     char path[kPathSize];
     if (!resolveIniPath(path))
         return;
     FILE* f = fopen(path, "r");
     if (!f) {
+        if (errno != ENOENT) {
+            keepUnreadableFile(path, errno);
+            return;
+        }
         sysLogPrintf(LOG_INFO, "config: no %s yet; writing defaults", path);
         configSave();
         return;
     }
-    char line[kLineSize];
-    char section[kSectionSize] = "";
-    while (fgets(line, sizeof line, f))
-        parseLine(line, section);
+    // The whole file is read before any of it is taken, so a read error part-way leaves
+    // every value at its default.
+    std::string text;
+    char chunk[8192];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
+        text.append(chunk, got);
+    const int readError = ferror(f) ? errno : 0;
     fclose(f);
+    if (readError != 0) {
+        keepUnreadableFile(path, readError);
+        return;
+    }
+    if (!text.empty()) {
+        FILE* mem = fmemopen(text.data(), text.size(), "r");
+        if (mem) {
+            char line[kLineSize];
+            char section[kSectionSize] = "";
+            while (fgets(line, sizeof line, mem))
+                parseLine(line, section);
+            fclose(mem);
+        }
+    }
     sysLogPrintf(LOG_INFO, "config: loaded %s", path);
     if (anyKeyUnseen()) {
         sysLogPrintf(LOG_INFO, "config: adding newly-registered keys to %s", path);
@@ -604,6 +640,10 @@ void configSave(void) {
     char path[kPathSize];
     if (!resolveIniPath(path))
         return;
+    if (s_keepFile) {
+        sysLogPrintf(LOG_WARNING, "config: %s was not readable at start; not written over", path);
+        return;
+    }
     if (!writeIniFile(path)) {
         sysLogPrintf(LOG_WARNING, "config: cannot write %s", path);
         return;
@@ -623,8 +663,7 @@ const char* configGetFrameDump(void) {
 
 int configGetInputLog(void) {
     static const bool s_env = [] {
-        const char* e = getenv("QF_INPUTLOG");
-        return e && *e;
+        return getenv("QF_INPUTLOG") != nullptr; // any value, an empty one too
     }();
     return s_env ? 1 : s_inputLog;
 }

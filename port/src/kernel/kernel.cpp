@@ -22,9 +22,9 @@ std::atomic<bool> s_taskEverRun{false};
 std::atomic<bool> s_preTaskAdvanced{false}; // the one advance allowed before the first task
 std::atomic<u32> s_traceSeq{0};
 
+// Switches that are on when set, whatever their value (an empty one too).
 bool envSet(const char* name) {
-    const char* v = getenv(name);
-    return v && v[0];
+    return getenv(name) != nullptr;
 }
 
 // Everything but the tick thread; returns false when the kernel was already set up.

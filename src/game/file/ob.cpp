@@ -149,7 +149,15 @@ void* fileIndexLoadToBank(s32 index, FILELOADMETHOD loadMethod, s32 /*size*/, u8
     u8* buf = static_cast<u8*>(mempAllocBytesInBank(bufSize, bank));
     rd.rom_remaining = bufSize;
     rd.loaded_bank = bank;
-    load_resource(index, buf, static_cast<s32>(bufSize));
+    if (bufSize == 0) {
+        // A full bank gives a 0-byte buffer, which to the row loader means "copy the whole
+        // file raw": that would write past the bank's end.
+        sysLogPrintf(LOG_ERROR, "ob: %s: bank %u has no space left; not loaded", rowName(index),
+                     static_cast<unsigned>(bank));
+        rd.poolRemaining = 0;
+    } else {
+        load_resource(index, buf, static_cast<s32>(bufSize));
+    }
     if (loadMethod != FILELOADMETHOD_EXTRAMEM) {
         mempAddEntryOfSizeToBank(buf, rd.poolRemaining, bank);
     }

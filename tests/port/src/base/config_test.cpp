@@ -4,6 +4,8 @@
 // file look only at those sections.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <dirent.h>
@@ -558,13 +560,66 @@ TEST_F(ConfigFile, EnvironmentOverridesTheDebugKeys) {
     EXPECT_STREQ(configGetFrameDump(), "envdump");
 }
 
-TEST_F(ConfigFile, EmptyEnvironmentValuesCountAsUnset) {
-    setenv("QF_PCDUMP", "", 1);
-    setenv("QF_INPUTLOG", "", 1);
+TEST_F(ConfigFile, AnEmptySwitchIsSetButAnEmptyValueIsNot) {
+    setenv("QF_PCDUMP", "", 1);   // needs a folder: empty counts as unset
+    setenv("QF_INPUTLOG", "", 1); // a switch: set whatever its value
     setIni("[Debug]\nFrameDump = ppm/run\nInputLog = 0\n");
     logOf([] { configLoad(); });
     EXPECT_STREQ(configGetFrameDump(), "ppm/run");
-    EXPECT_EQ(configGetInputLog(), 0);
+    EXPECT_EQ(configGetInputLog(), 1);
+}
+
+// ---- a settings file that exists but cannot be read -------------------------------------------
+
+int g_urValue = 3;
+
+TEST_F(ConfigFile, AnUnreadableFileIsNeverWrittenOver) {
+    configRegisterInt("Ur.Value", &g_urValue, 0, 10);
+    struct Case {
+        const char* what;
+        void (*make)();
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder in its place", [] { ASSERT_EQ(mkdir("data/tamro.ini", 0777), 0); }, "Is a directory"},
+        {"a link to itself", [] { ASSERT_EQ(symlink("tamro.ini", "data/tamro.ini"), 0); },
+         "Too many levels of symbolic links"},
+        {"no read permission",
+         [] {
+             ASSERT_TRUE(tst::writeFile("data/tamro.ini", "[Ur]\nValue = 9\n"));
+             ASSERT_EQ(chmod("data/tamro.ini", 0200), 0);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "no read permission" && geteuid() == 0) {
+            continue; // root reads it anyway
+        }
+        std::filesystem::remove_all("data/tamro.ini");
+        c.make();
+        struct stat before;
+        ASSERT_EQ(lstat("data/tamro.ini", &before), 0);
+
+        g_urValue = 3;
+        std::string log = logOf([] { configLoad(); });
+        EXPECT_NE(log.find(std::string("[ERROR] config: cannot read data/tamro.ini (") + c.reason +
+                           "); using defaults for this run, the file is left as it is\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("writing defaults"), std::string::npos) << log;
+        EXPECT_EQ(g_urValue, 3);
+
+        // The exit's save leaves it alone too.
+        log = logOf([] { configSave(); });
+        EXPECT_EQ(log, "[WARN ] config: data/tamro.ini was not readable at start; not written over\n");
+        struct stat after;
+        ASSERT_EQ(lstat("data/tamro.ini", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        chmod("data/tamro.ini", 0600);
+    }
 }
 
 } // namespace

@@ -51,8 +51,17 @@ TEST(KernelInit, DeterministicModeIsAnnouncedAtStart) {
     EXPECT_EQ(osGetCount(), 775875u);
 }
 
-TEST(KernelInit, AnEmptyDeterminismSwitchIsOff) {
-    setenv("QF_DETERM", "", 1);
+TEST(KernelInit, AnEmptyDeterminismSwitchIsOn) {
+    setenv("QF_DETERM", "", 1); // set, whatever its value
+    testing::internal::CaptureStderr();
+    portKernelInit();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("QF_DETERM=1: fixed-tick deterministic mode"),
+              std::string::npos);
+    EXPECT_EQ(portDetermEnabled(), 1);
+}
+
+TEST(KernelInit, WithoutTheSwitchTheClockRunsFree) {
+    unsetenv("QF_DETERM");
     testing::internal::CaptureStderr();
     portKernelInit();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -107,6 +107,12 @@ struct World {
     }
 };
 
+std::string hex(u32 v) {
+    char b[16];
+    snprintf(b, sizeof b, "%X", v);
+    return b;
+}
+
 std::string bytesAt(const void* p, size_t n) {
     return std::string(static_cast<const char*>(p), n);
 }
@@ -181,6 +187,27 @@ TEST(Ob, ExtraMemoryLoadsKeepTheWholeBank) {
     EXPECT_EQ(g_mempPools[MEMPOOL_STAGE].pos, static_cast<u8*>(p) + 5000);
 }
 
+TEST(Ob, AFullBankLoadsNothingAndWritesNothingPastIt) {
+    for (FILELOADMETHOD m : {FILELOADMETHOD_EXTRAMEM, FILELOADMETHOD_DEFAULT, FILELOADMETHOD_UNK2}) {
+        SCOPED_TRACE(m);
+        World w;
+        // An extra-memory load keeps the rest of the bank: nothing is left after it.
+        _fileNameLoadToBank(name("LsynJ"), FILELOADMETHOD_EXTRAMEM, 0, MEMPOOL_STAGE);
+        ASSERT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), 0u);
+        const u8* end = g_mempPools[MEMPOOL_STAGE].pos;
+        const std::string after = bytesAt(end, 4096);
+
+        testing::internal::CaptureStderr();
+        void* p = _fileNameLoadToBank(name("LsynE"), m, 0, MEMPOOL_STAGE);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    HasSubstr("[ERROR] ob: LsynE: bank 4 has no space left; not loaded\n"));
+        EXPECT_EQ(p, end);
+        EXPECT_EQ(bytesAt(end, 4096), after) << "the file was written past the bank";
+        EXPECT_EQ(get_pc_remaining_buffer_for_index(World::kTextE), 0);
+        EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), 0u);
+    }
+}
+
 TEST(Ob, ANameNotInTheTableLoadsNothingAndTakesNoMemory) {
     World w;
     for (FILELOADMETHOD m : {FILELOADMETHOD_EXTRAMEM, FILELOADMETHOD_DEFAULT, FILELOADMETHOD_UNK2}) {
@@ -214,7 +241,10 @@ TEST(Ob, CallerBuffersGetTheFileOrNothing) {
     const Case cases[] = {
         {"raw copy at its cartridge size", "bg/bg_t_all_p.seg", 0, w.bg, 0x400, ""},
         {"room to spare", "LsynE", 8192, w.textE, 3000, ""},
-        {"exactly the rounded size plus 8", "LsynE", static_cast<s32>(roomE + 8), "", -1, ""},
+        // The stream inflates to 3,000 bytes: the buffer takes its start and the rest is cut.
+        {"exactly the rounded size plus 8", "LsynE", static_cast<s32>(roomE + 8), w.textE.substr(0, roomE + 8),
+         static_cast<s32>(roomE + 8),
+         "inflates past its 0x" + hex(roomE + 8) + "-byte buffer; output stopped (D1045)"},
         {"the rounded size plus 7", "LsynE", static_cast<s32>(roomE + 7), std::string(8, '\xEE'), 0,
          "[ERROR] ob: LsynE (" + std::to_string(World::rd(World::kTextE).rom_size) +
              " bytes) does not fit its " + std::to_string(roomE + 7) + "-byte load buffer; not loaded\n"},
