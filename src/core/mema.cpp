@@ -121,7 +121,8 @@ s32 memaSearch(u32 freedSize) {
             }
         }
     }
-    // The table is full: forget the smallest free space, counting the one being freed.
+    // The table is full: forget the smallest free space. On purpose the freed block counts too,
+    // so when it is the smallest it is the one forgotten and the larger spaces stay.
     u32 smallest = 0;
     for (u32 i = 1; i < n; i++) {
         if (sp[i].size < sp[smallest].size) {

@@ -160,8 +160,8 @@ const OptionMeta* findMeta(const char* key) {
 }
 
 // Optional blanks and tabs, an optional sign, decimal digits up to the first non-digit;
-// no digits gives 0. Runs of digits beyond any 32-bit value saturate instead of wrapping,
-// so a large number never loads as one of the other sign.
+// no digits gives 0. On purpose, runs of digits beyond any 32-bit value saturate instead of
+// wrapping, so a large number never loads as one of the other sign.
 long long parseInteger(const char* s) {
     constexpr long long kCap = 1LL << 40;
     while (*s == ' ' || *s == '\t')

@@ -205,7 +205,7 @@ void osStopThread(OSThread* t) {
         stopSelf = true;
     } else {
         slot = findSlot(t);
-        // A thread that stops itself by its own record stops as it would on the console.
+        // On purpose, a thread naming its own record parks like one passing null, as on the console.
         stopSelf = ownSlot && slot == t_slot;
     }
     if (slot >= 0) {
