@@ -1,6 +1,8 @@
 #pragma once
 // Seams for tests of the console kernel. The program itself never calls these.
 #include "PR/os.h"
+#include <cstddef>
+
 #include "types.h"
 
 // Replaces the kernel's microsecond clock and the waits of its tick thread. With a fake
@@ -22,6 +24,9 @@ void kernelTestIntMaskWake(void);
 // Threads now waiting on a queue's condition (senders on a full or receivers on an empty
 // queue).
 int kernelTestQueueWaiters(OSMesgQueue* mq);
+
+// The stack size of the running tick thread (0 before it has started).
+size_t kernelTestTickStackBytes(void);
 
 // Host threads created for console threads so far.
 int kernelTestHostThreadsCreated(void);

@@ -340,9 +340,24 @@ s32 osStopTimer(OSTimer* t) {
 
 // ---- tick thread ----------------------------------------------------------------------------
 
+namespace {
+std::atomic<size_t> s_tickStackBytes{0};
+} // namespace
+
+size_t kernelTestTickStackBytes(void) {
+    return s_tickStackBytes.load();
+}
+
 void* portTickThread(void* arg) {
     (void)arg;
     pthread_setname_np(pthread_self(), "tamro-tick");
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        size_t size = 0;
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+        s_tickStackBytes.store(size);
+    }
     sysThreadRaisePriority("tick", 2);
     for (;;) {
         tickPass();

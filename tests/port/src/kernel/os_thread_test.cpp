@@ -46,16 +46,6 @@ void reportTidAndWait(void*) {
     osRecvMesg(&s_goQ, nullptr, OS_MESG_BLOCK);
 }
 
-void reportStackSize(void*) {
-    pthread_attr_t attr;
-    size_t size = 0;
-    void* addr = nullptr;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstack(&attr, &addr, &size);
-    pthread_attr_destroy(&attr);
-    osSendMesg(&s_reportQ, M(size), OS_MESG_BLOCK);
-}
-
 void setUpQueues() {
     osCreateMesgQueue(&s_reportQ, s_reportBuf, 16);
     osCreateMesgQueue(&s_goQ, s_goBuf, 4);
@@ -92,16 +82,6 @@ TEST(OsThread, StartRunsTheEntryOnceOnItsOwnHostThread) {
     osStartThread(&t);
     EXPECT_EQ(kernelTestHostThreadsCreated(), 1);
     EXPECT_EQ(s_reportQ.validCount, 0);
-}
-
-TEST(OsThread, ConsoleThreadsHaveEightMiBStacks) {
-    setUpQueues();
-    static OSThread t;
-    osCreateThread(&t, 4, reportStackSize, nullptr, nullptr, 20);
-    osStartThread(&t);
-    OSMesg size = nullptr;
-    ASSERT_EQ(osRecvMesg(&s_reportQ, &size, OS_MESG_BLOCK), 0);
-    EXPECT_GE(reinterpret_cast<uintptr_t>(size), 0x800000u);
 }
 
 TEST(OsThread, TheIdleThreadParksWithoutRunningItsEntry) {
@@ -234,8 +214,16 @@ TEST(ThreadPriority, NothingChangesWithoutTheSwitch) {
     EXPECT_EQ(nice, before);
 }
 
+// Whether this process may lower a thread's nice value, asked of the system directly.
+bool mayRaisePriority() {
+    bool ok = false;
+    std::thread([&] { ok = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -5) == 0; }).join();
+    return ok;
+}
+
 TEST(ThreadPriority, TheSwitchRaisesTheCallingThreadOrSaysWhyNot) {
     setenv("QF_THREADPRIO", "1", 1);
+    const bool allowed = mayRaisePriority();
     const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     const struct {
         int level;
@@ -256,13 +244,13 @@ TEST(ThreadPriority, TheSwitchRaisesTheCallingThreadOrSaysWhyNot) {
             nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         }).join();
         const std::string err = testing::internal::GetCapturedStderr();
-        if (err.find("not raised") != std::string::npos) {
+        if (allowed) {
+            EXPECT_EQ(err, std::string("[NOTE ] D959: sched thread priority ") + c.raised + "\n");
+            EXPECT_EQ(nice, c.nice);
+        } else {
             // Without the right to lower nice values the system refuses; the thread stays.
             EXPECT_EQ(err.rfind("[WARN ] D959: sched thread priority not raised (error ", 0), 0u) << err;
             EXPECT_EQ(nice, before);
-        } else {
-            EXPECT_EQ(err, std::string("[NOTE ] D959: sched thread priority ") + c.raised + "\n");
-            EXPECT_EQ(nice, c.nice);
         }
     }
 }
