@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 namespace tst {
 
@@ -14,7 +19,12 @@ TempDir::TempDir() {
     const char* base = getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tamro-test-XXXXXX";
     char* made = mkdtemp(tmpl.data());
-    path_ = made ? made : "";
+    if (!made) {
+        // Going on would make every path below name the root folder.
+        fprintf(stderr, "TempDir: cannot make %s: %s\n", tmpl.c_str(), strerror(errno));
+        abort();
+    }
+    path_ = made;
 }
 
 TempDir::~TempDir() {
@@ -22,13 +32,6 @@ TempDir::~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 bool readWhole(const std::string& path, std::string& out) {
@@ -40,6 +43,14 @@ bool readWhole(const std::string& path, std::string& out) {
     ss << in.rdbuf();
     out = ss.str();
     return true;
+}
+
+std::string readFile(const std::string& path) {
+    std::string out;
+    if (!readWhole(path, out)) {
+        ADD_FAILURE() << "cannot read " << path;
+    }
+    return out;
 }
 
 bool writeFile(const std::string& path, const std::string& data) {

@@ -18,6 +18,7 @@ class TempDir {
     std::string path_;
 };
 
+// The whole file; a test failure (and "") when it cannot be read.
 std::string readFile(const std::string& path);
 // The whole file into out; false when it cannot be opened.
 bool readWhole(const std::string& path, std::string& out);

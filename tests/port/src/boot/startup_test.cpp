@@ -119,6 +119,7 @@ TEST(Startup, SecondStartKeepsPreviousLog) {
     DataFolder f;
     f.run({});
     const std::string first = tst::readFile(f.data("tamro.log"));
+    ASSERT_NE(first.find("[INFO ] "), std::string::npos) << "the first run wrote no log";
     f.run({"-x"});
     EXPECT_EQ(tst::readFile(f.data("tamro.prev.log")), first);
 }

@@ -65,7 +65,8 @@ struct Game {
     // What the converter at `rel` recorded of its runs ("" when it never ran).
     std::string runs(const std::string& rel, std::string base = "") const {
         const fs::path p = (base.empty() ? exe : base) + "/" + rel;
-        return tst::readFile(p.parent_path() / "fakeconvert.log");
+        std::string out;
+        return tst::readWhole(p.parent_path() / "fakeconvert.log", out) ? out : "";
     }
     void clear() const {
         for (const std::string& p : {exe + "/prepare-assets", exe + "/" + kPlain, exe + "/fakeconvert.txt",

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "PR/os.h"
@@ -12,26 +14,46 @@ namespace {
 OSMesgQueue s_viQ;
 OSMesg s_viBuf[8];
 
+int tickThreads() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name == "tamro-tick";
+    }
+    return n;
+}
+
 TEST(KernelInit, TheTickThreadPostsRetracesAtTheRegionPeriod) {
     osCreateMesgQueue(&s_viQ, s_viBuf, 8);
     osViSetEvent(&s_viQ, reinterpret_cast<OSMesg>(666), 1);
     portKernelInit();
     portKernelInit(); // a second start does nothing
+    EXPECT_EQ(tickThreads(), 1);
     EXPECT_EQ(osTvType, static_cast<u32>(OS_TV_NTSC));
     EXPECT_EQ(g_tickNominalUs.load(), 16666u);
     EXPECT_EQ(g_tickIntervalUs.load(), 16666u);
     EXPECT_EQ(g_determQuantum.load(), 775875u);
     EXPECT_EQ(portDetermEnabled(), 0);
     u64 lastVi = 0;
-    for (int i = 0; i < 3; ++i) {
+    u64 firstAt = 0;
+    constexpr int kRetraces = 7;
+    for (int i = 0; i < kRetraces; ++i) {
         OSMesg m = nullptr;
         ASSERT_EQ(osRecvMesg(&s_viQ, &m, OS_MESG_BLOCK), 0);
+        if (i == 0) {
+            firstAt = portKernelNowUs();
+        }
         EXPECT_EQ(m, reinterpret_cast<OSMesg>(666));
         const u64 vi = g_lastViUs.load();
         EXPECT_GT(vi, lastVi);
         EXPECT_LE(vi, portKernelNowUs());
         lastVi = vi;
     }
+    // Six periods at least (less a little for the wake-up of the first): a faster tick, or a
+    // second tick thread, would post them sooner. No upper bound: a loaded machine is slow.
+    EXPECT_GE(portKernelNowUs() - firstAt, 6u * 16666u - 2000u);
     // Game clock and counter run with the microsecond clock.
     const u64 before = portKernelNowUs();
     const u64 game = portGameUs();
