@@ -212,6 +212,11 @@ const char* sysGetExeDir(void) {
     return exeDirForJoin();
 }
 
+int sysStderrIsFileOrPipe(void) {
+    struct stat st;
+    return fstat(2, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) ? 1 : 0;
+}
+
 const void* sysImageBase(void) {
     return __ehdr_start;
 }

@@ -33,3 +33,7 @@ void sysCpuRelax(void);
 const char* sysResolvePath(const char* path);
 const char* sysGetExeDir(void);
 const void* sysImageBase(void);
+
+// 1 when standard error goes to a regular file or a pipe (no person is watching it); a
+// missing or broken handle counts as a terminal.
+int sysStderrIsFileOrPipe(void);

@@ -85,15 +85,6 @@ bool envSet(const char* name) {
     return v && *v;
 }
 
-// A message box only for a person at a terminal or desktop: not when standard error goes
-// to a file or a pipe (a missing or broken handle counts as interactive).
-bool stderrIsInteractive() {
-    struct stat st;
-    if (fstat(2, &st) != 0) {
-        return true;
-    }
-    return !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode);
-}
 
 void freshRemove(const char* rootedPath) {
     char path[1024];
@@ -219,6 +210,10 @@ void portExtendedMpRosterApply(void) {
                  portExtendedMpRoster, portCutContent, num_chars_selectable_mp);
 }
 
+int sysMessageBoxWanted(void) {
+    return !envSet("QF_NOMSGBOX") && !sysStderrIsFileOrPipe() ? 1 : 0;
+}
+
 void portAtExit(void) {
     inputRumbleStopAll();
     videoSaveWindowState();
@@ -322,7 +317,7 @@ int SDL_main(int argc, char** argv) {
                      "Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
                      "could not be mapped): see the earlier log lines for the cause");
         const char* text = romdataUserError();
-        if (text && *text && !envSet("QF_NOMSGBOX") && stderrIsInteractive()) {
+        if (text && *text && sysMessageBoxWanted()) {
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr);
         }
         return 1;

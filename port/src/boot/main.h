@@ -16,5 +16,9 @@ void portAtExit(void);
 int sysRelaunchSelf(void);
 [[noreturn]] void sysExit(int code);
 
+// 1 when a start-up failure may show a message box: only for a person at a terminal or
+// desktop (standard error not a file or pipe) and not with QF_NOMSGBOX set.
+int sysMessageBoxWanted(void);
+
 // The banner "--version" and "--help" print (also used by the crash report).
 void sysPrintBanner(void);

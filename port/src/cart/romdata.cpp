@@ -379,11 +379,6 @@ bool ownExePath(char* out, size_t n) {
     return true;
 }
 
-bool stderrIsFileOrPipe() {
-    struct stat st;
-    return fstat(2, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
-}
-
 // Starts the other region's program beside this one with the same arguments and ends this
 // process with its exit code. Returns only when that cannot be done; `missingName` then holds
 // the other program's file name when it does not exist.
@@ -434,7 +429,7 @@ void relaunch(const CartRegion& other, char* missingName, size_t missingCap) {
     }
     argv[out] = nullptr;
 
-    if (stderrIsFileOrPipe()) {
+    if (sysStderrIsFileOrPipe()) {
         setenv("QF_NOMSGBOX", "1", 1);
     }
 

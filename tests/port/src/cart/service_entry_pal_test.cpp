@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ConStubsPal, VideoModeScaleMapsBackToTheSmallestHeight) {
+TEST(ServiceEntryPal, VideoModeScaleMapsBackToTheSmallestHeight) {
     struct Case {
         u32 ctrl;
         u32 yScale;

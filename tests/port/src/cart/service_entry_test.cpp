@@ -14,8 +14,17 @@
 #include "PR/os_pi.h"
 
 namespace {
+std::vector<std::pair<s32, s32>> s_nativeSizes;
+} // namespace
 
-TEST(ConStubs, EntryPointsAnswerWithTheConsolesValues) {
+// The video layer's side, recorded: what a video mode passes on.
+void videoUpdateNativeResolution(s32 w, s32 h) {
+    s_nativeSizes.emplace_back(w, h);
+}
+
+namespace {
+
+TEST(ServiceEntry, EntryPointsAnswerWithTheConsolesValues) {
     OSPfs pfs = {};
     u8 block[8] = {};
     struct Case {
@@ -91,7 +100,7 @@ std::vector<OSMesg> drain(OSMesgQueue* q) {
     return got;
 }
 
-TEST(ConStubs, CoprocessorCallsPostTheirDoneEvents) {
+TEST(ServiceEntry, CoprocessorCallsPostTheirDoneEvents) {
     osCreateMesgQueue(&s_spQ, s_spSlots, 2);
     osCreateMesgQueue(&s_dpQ, s_dpSlots, 2);
     OSMesg spDone = reinterpret_cast<OSMesg>(uintptr_t{0x44});
@@ -121,7 +130,7 @@ TEST(ConStubs, CoprocessorCallsPostTheirDoneEvents) {
     }
 }
 
-TEST(ConStubs, ControllerCallsHandOutTheSnapshot) {
+TEST(ServiceEntry, ControllerCallsHandOutTheSnapshot) {
     EXPECT_EQ(g_contConnected, 1) << "controller 0 answers before the first snapshot";
     for (int i = 0; i < MAXCONTROLLERS; i++) {
         g_contPad[i] = {static_cast<u16>(0x8000 >> i), static_cast<s8>(10 * i - 80), static_cast<s8>(80 - i),
@@ -156,7 +165,7 @@ TEST(ConStubs, ControllerCallsHandOutTheSnapshot) {
     }
 }
 
-TEST(ConStubs, StartingAReadCompletesWithoutBlockingTheCaller) {
+TEST(ServiceEntry, StartingAReadCompletesWithoutBlockingTheCaller) {
     OSMesg slot[1];
     OSMesgQueue q;
     osCreateMesgQueue(&q, slot, 1);
@@ -171,7 +180,7 @@ TEST(ConStubs, StartingAReadCompletesWithoutBlockingTheCaller) {
     EXPECT_EQ(drain(&q), std::vector<OSMesg>{stale});
 }
 
-TEST(ConStubs, VideoModeGivesTheNativeResolution) {
+TEST(ServiceEntry, VideoModeGivesTheNativeResolution) {
     struct Case {
         u32 width;
         u32 ctrl;
@@ -201,15 +210,19 @@ TEST(ConStubs, VideoModeGivesTheNativeResolution) {
         EXPECT_EQ(portViModeNativeSize(&mode, &w, &h), 1);
         EXPECT_EQ(w, c.wantW) << std::hex << c.width << " " << c.ctrl << " " << c.yScale;
         EXPECT_EQ(h, c.wantH) << std::hex << c.width << " " << c.ctrl << " " << c.yScale;
+        s_nativeSizes.clear();
         osViSetMode(&mode);
+        EXPECT_EQ(s_nativeSizes, (std::vector<std::pair<s32, s32>>{{c.wantW, c.wantH}}));
     }
     s32 w = -1;
     EXPECT_EQ(portViModeNativeSize(nullptr, &w, nullptr), 0);
     EXPECT_EQ(w, -1);
+    s_nativeSizes.clear();
     osViSetMode(nullptr);
+    EXPECT_TRUE(s_nativeSizes.empty());
 }
 
-TEST(ConStubs, MemoryHelpersCopyOverlappingRanges) {
+TEST(ServiceEntry, MemoryHelpersCopyOverlappingRanges) {
     struct Case {
         const char* name;
         int from;

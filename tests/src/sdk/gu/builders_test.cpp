@@ -186,7 +186,10 @@ TEST(GuBuilders, PerspectiveTable) {
         guPerspective(&m, &norm2, c.fovy, c.aspect, c.n, c.f, c.scale);
         EXPECT_EQ(norm2, c.norm) << what;
         expectFixedMatches(&m, mf, what);
-        guPerspectiveF(mf, nullptr, c.fovy, c.aspect, c.n, c.f, c.scale); // no normalisation wanted
+        // No normalisation wanted: the same matrix.
+        f32 bare[4][4];
+        guPerspectiveF(bare, nullptr, c.fovy, c.aspect, c.n, c.f, c.scale);
+        EXPECT_EQ(memcmp(bare, mf, sizeof mf), 0) << what;
     }
 }
 
