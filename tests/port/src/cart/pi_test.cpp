@@ -40,6 +40,24 @@ u32 textureSegment() {
     return g_region.imagesSegmentRomStart;
 }
 
+// What the test put at a cartridge address: the pattern, the texture segment's 0xFF bytes
+// (or what a case poked over them), zeros elsewhere past the header.
+u8 placedByte(u32 cartAddr, const std::string* poke = nullptr, u32 pokeAt = 0) {
+    const u32 off = cartAddr - tst::kCartBase;
+    if (poke && cartAddr >= pokeAt && cartAddr - pokeAt < poke->size()) {
+        return static_cast<u8>((*poke)[cartAddr - pokeAt]);
+    }
+    if (off >= kPatternAt && off < kPatternAt + kPatternLen) {
+        return patternByte(off - kPatternAt);
+    }
+    const u32 tex = textureSegment();
+    if (cartAddr >= tex && cartAddr - tex < kTexLen) {
+        return 0xFF;
+    }
+    EXPECT_GE(off, 0x1000u) << "a read of the header proves nothing here";
+    return 0;
+}
+
 std::string hex(const char* fmt, u32 a, u32 b) {
     char s[160];
     snprintf(s, sizeof s, fmt, a, b);
@@ -129,7 +147,7 @@ TEST_F(Pi, TransfersCopyInsideTheWindowOnlyAndAlwaysComplete) {
         EXPECT_EQ(mb.size, c.size);
         EXPECT_EQ(mb.hdr.retQueue, &mq);
         for (u32 i = 0; i < buf.size(); i++) {
-            const u8 want = c.copied && i < c.size ? romdataGetRom()[c.cartAddr - tst::kCartBase + i] : 0xEE;
+            const u8 want = c.copied && i < c.size ? placedByte(c.cartAddr + i) : 0xEE;
             ASSERT_EQ(buf[i], want) << "byte " << i;
         }
         if (c.warning) {
@@ -291,7 +309,7 @@ TEST_F(Pi, ModTextureReadsThatCannotBeTexturesBecomeBlankPlaceholders) {
             if (i < c.zeroed) {
                 want = 0;
             } else if (c.copied && i < c.size) {
-                want = rom[from - tst::kCartBase + i];
+                want = placedByte(from + i, c.poke, c.src);
             }
             ASSERT_EQ(buf[i], want) << "byte " << i;
         }

@@ -44,10 +44,6 @@ char* name(const char* s) {
     return const_cast<char*>(s);
 }
 
-const u8* cart(u32 addr) {
-    return reinterpret_cast<const u8*>(static_cast<uintptr_t>(addr));
-}
-
 // Rows 1 to 6 of the table over a cartridge that holds them, mapped, with console memory,
 // the banks and the table's sizes set up as the boot leaves them.
 struct World {
@@ -59,6 +55,8 @@ struct World {
     std::string textJ = content(3001, 2);
     std::string bg = content(0x400, 3);
     std::string big = content(100000, 4);
+    std::string image; // the cartridge as the test built it
+    u32 placed[8] = {}; // image offsets where rows 1 to 6 were put
 
     World() {
         fs::create_directories(dir.file("data"));
@@ -68,6 +66,7 @@ struct World {
         tst::CartridgeBuilder c(tst::kCartJpn);
         u32 at = 0x100000;
         const auto place = [&](int row, const char* n, const std::string* bytes, bool compressed) {
+            placed[row] = at;
             file_resource_table[row].filename = n;
             file_resource_table[row].hw_address = tst::kCartBase + at;
             if (bytes) {
@@ -82,6 +81,7 @@ struct World {
         place(kBig, "PbigZ", &big, true);
         place(kEnd, nullptr, nullptr, false);
         EXPECT_TRUE(c.write(dir.file("data/tamro.jpn-final.z64")));
+        image = c.image();
         EXPECT_TRUE(tst::writeEmptySidecars(dir.file("data"), "jpn-final"));
         EXPECT_EQ(romdataInit(), 0);
 
@@ -102,9 +102,8 @@ struct World {
     }
 
     static const resource_lookup_data_entry& rd(int row) { return resource_lookup_data_array[row]; }
-    static u32 room(int row) {
-        return file_resource_table[row + 1].hw_address - file_resource_table[row].hw_address;
-    }
+    // The gap the test left between a row and the next: the size the boot must derive.
+    u32 room(int row) const { return placed[row + 1] - placed[row]; }
 };
 
 std::string hex(u32 v) {
@@ -127,7 +126,7 @@ TEST(Ob, BootSizesComeFromTheNextRow) {
     resource_lookup_data_array[3].pc_size = 78;
     resource_lookup_data_array[3].rom_remaining = 79;
     World w;
-    const u32 expected[] = {0, World::room(1), World::room(2), 0x400, 0, World::room(5), 0, 0, 0, 0};
+    const u32 expected[] = {0, w.room(1), w.room(2), 0x400, 0, w.room(5), 0, 0, 0, 0};
     for (int row = 1; row < 10; row++) {
         EXPECT_EQ(World::rd(row).rom_size, expected[row]) << row;
     }
@@ -229,7 +228,7 @@ TEST(Ob, ANameNotInTheTableLoadsNothingAndTakesNoMemory) {
 
 TEST(Ob, CallerBuffersGetTheFileOrNothing) {
     World w;
-    const u32 roomE = (World::rd(World::kTextE).rom_size + 7) & ~7u;
+    const u32 roomE = (w.room(World::kTextE) + 7) & ~7u;
     struct Case {
         const char* what;
         const char* file;
@@ -246,7 +245,7 @@ TEST(Ob, CallerBuffersGetTheFileOrNothing) {
          static_cast<s32>(roomE + 8),
          "inflates past its 0x" + hex(roomE + 8) + "-byte buffer; output stopped (D1045)"},
         {"the rounded size plus 7", "LsynE", static_cast<s32>(roomE + 7), std::string(8, '\xEE'), 0,
-         "[ERROR] ob: LsynE (" + std::to_string(World::rd(World::kTextE).rom_size) +
+         "[ERROR] ob: LsynE (" + std::to_string(w.room(World::kTextE)) +
              " bytes) does not fit its " + std::to_string(roomE + 7) + "-byte load buffer; not loaded\n"},
         {"a file the cartridge does not carry", "bg/bg_gone_all_p.seg", 4096, std::string(8, '\xEE'), 0, ""},
     };
@@ -286,7 +285,7 @@ TEST(Ob, ARowOutsideTheCartridgeLoadsNothing) {
 
 TEST(Ob, BackgroundReadsStayWithinTheFile) {
     World w;
-    const u32 bgAddr = file_resource_table[World::kBg].hw_address;
+    const u32 bgAt = w.placed[World::kBg];
     struct Case {
         const char* file;
         s32 offset;
@@ -314,7 +313,7 @@ TEST(Ob, BackgroundReadsStayWithinTheFile) {
         const std::string log = testing::internal::GetCapturedStderr();
         if (c.copied) {
             EXPECT_EQ(bytesAt(target.data(), static_cast<size_t>(c.len)),
-                      bytesAt(cart(bgAddr + static_cast<u32>(c.offset)), static_cast<size_t>(c.len)));
+                      w.image.substr(bgAt + static_cast<u32>(c.offset), static_cast<size_t>(c.len)));
             EXPECT_EQ(target[static_cast<size_t>(c.len)], 0xEE);
         } else {
             EXPECT_EQ(target, std::vector<u8>(64, 0xEE));
