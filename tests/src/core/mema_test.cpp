@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures.h"
 #include "kernel/dram.h"
 #include "core/mema.h"
 
@@ -25,11 +26,7 @@ memaspace* spaces() {
 
 // A heap over console memory whose table holds exactly the given {entry, space} rows.
 void heapWith(std::initializer_list<std::pair<u32, memaspace>> rows) {
-    static bool mapped = false;
-    if (!mapped) {
-        dramReserve();
-        mapped = true;
-    }
+    tst::mapConsoleMemory();
     memaReset(ptr(kHeap), kHeapSize);
     spaces()[0] = {0, 0};
     for (const auto& [entry, space] : rows) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fixtures.h"
 #include "kernel/dram.h"
 #include "game/lang/language.h"
 #include "core/memp.h"
@@ -22,19 +23,7 @@ uintptr_t at(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
-// Console memory, banks sized from `tokens` over the region the game gives them, and the
-// stage and permanent banks reset.
-void setUpBanks(const char* tokens) {
-    static bool mapped = false;
-    if (!mapped) {
-        dramReserve();
-        mapped = true;
-    }
-    tokenSetString(tokens);
-    mempCheckMemflagTokens(kAreaStart, tlbmanageGetTlbAllocatedBlock() - kAreaStart);
-    mempResetBank(MEMPOOL_PERMANENT);
-    mempResetBank(MEMPOOL_STAGE);
-}
+using tst::setUpMemoryBanks;
 
 struct Span {
     uintptr_t start;
@@ -84,7 +73,7 @@ TEST(Memp, BankLayoutFollowsTokens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tokens);
         j_text_trigger = c.japaneseText ? 1 : 0;
-        setUpBanks(c.tokens);
+        setUpMemoryBanks(c.tokens);
         for (u8 bank : {MEMPOOL_MF, MEMPOOL_ML, MEMPOOL_ME}) {
             EXPECT_EQ(g_mempPools[bank].start, g_mempPools[bank].end) << "bank " << int(bank);
         }
@@ -100,7 +89,7 @@ TEST(Memp, BankLayoutFollowsTokens) {
 }
 
 TEST(Memp, BanksAreUnusableUntilReset) {
-    setUpBanks("");
+    setUpMemoryBanks("");
     mempCheckMemflagTokens(kAreaStart, 0x6B0000);
     for (u8 bank = 0; bank < MEMPOOL_COUNT; bank++) {
         EXPECT_EQ(g_mempPools[bank].pos, nullptr) << "bank " << int(bank);
@@ -110,7 +99,7 @@ TEST(Memp, BanksAreUnusableUntilReset) {
 }
 
 TEST(Memp, AllocationsBumpWithoutRounding) {
-    setUpBanks("");
+    setUpMemoryBanks("");
     u8* a = static_cast<u8*>(mempAllocBytesInBank(3, MEMPOOL_STAGE));
     u8* b = static_cast<u8*>(mempAllocBytesInBank(3, MEMPOOL_STAGE));
     EXPECT_EQ(at(a), 0x70050000u);
@@ -131,7 +120,7 @@ TEST(Memp, AllocationsBumpWithoutRounding) {
 }
 
 TEST(Memp, FullBankSpillsIntoPermanent) {
-    setUpBanks("");
+    setUpMemoryBanks("");
     u8* first = static_cast<u8*>(mempAllocBytesInBank(0x5A7410 - 0x100, MEMPOOL_STAGE));
     const u32 left = mempGetBankSizeLeft(MEMPOOL_STAGE);
     ASSERT_EQ(left, 0x100u);
@@ -153,7 +142,7 @@ TEST(Memp, FullBankSpillsIntoPermanent) {
 }
 
 TEST(Memp, EmptyStageBankReportsAndSpillsToPermanent) {
-    setUpBanks("-ml0 -me15");
+    setUpMemoryBanks("-ml0 -me15");
     EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), 0x6B0000u);
     EXPECT_EQ(at(mempAllocBytesInBank(16, MEMPOOL_STAGE)), 0x70050000u);
     EXPECT_EQ(needmemallocation, 1);
@@ -176,7 +165,7 @@ TEST(Memp, ResizeOnlyTheLastAllocation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setUpBanks("");
+        setUpMemoryBanks("");
         u8* first = static_cast<u8*>(mempAllocBytesInBank(0x100, MEMPOOL_STAGE));
         u8* block = first;
         if (!c.last) {
@@ -195,7 +184,7 @@ TEST(Memp, ResizeOnlyTheLastAllocation) {
 }
 
 TEST(Memp, NulledBankIsUnusableUntilItsNextReset) {
-    setUpBanks("");
+    setUpMemoryBanks("");
     mempNullNextEntryInBank(MEMPOOL_STAGE);
     EXPECT_EQ(g_mempPools[MEMPOOL_STAGE].pos, nullptr);
     EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), 0u);
@@ -231,7 +220,7 @@ TEST(MempDeathTest, ExhaustionAndMisuseAreFatal) {
         {"no such bank", [] { mempAllocPackedBytesInBank((1u << 3) | 7); },
          "\\[FATAL\\] memp: bank 7 does not exist"},
     };
-    setUpBanks("");
+    setUpMemoryBanks("");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.act(), c.message);
@@ -240,7 +229,7 @@ TEST(MempDeathTest, ExhaustionAndMisuseAreFatal) {
 
 TEST(Memp, GuardZonesReportAWriteBehindABlockOnce) {
     setenv("QF_MEMPREDZONE", "1", 1);
-    setUpBanks("");
+    setUpMemoryBanks("");
     u8* a = static_cast<u8*>(mempAllocBytesInBank(3, MEMPOOL_STAGE));
     u8* b = static_cast<u8*>(mempAllocBytesInBank(16, MEMPOOL_STAGE));
     EXPECT_EQ(b - a, 3 + 64) << "each block is followed by its guard zone";
@@ -268,7 +257,7 @@ TEST(Memp, GuardZonesReportAWriteBehindABlockOnce) {
 
 TEST(Memp, GuardZonesFollowResizesAndCountBlocksWithoutRoom) {
     setenv("QF_MEMPREDZONE", "1", 1);
-    setUpBanks("-mf1 -ml0 -me0");
+    setUpMemoryBanks("-mf1 -ml0 -me0");
     // A block that fills its bank but for less than a zone's room is allocated plain.
     const u32 left = mempGetBankSizeLeft(MEMPOOL_STAGE);
     u8* big = static_cast<u8*>(mempAllocBytesInBank(left - 10, MEMPOOL_STAGE));

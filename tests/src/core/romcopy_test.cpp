@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +16,7 @@
 #include "cart/romdata.h"
 #include "mods/rommod.h"
 #include "cart/rzdecomp.h"
-#include "base/system_testhooks.h"
-#include "sidecar_builder.h"
-#include "tempdir.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -26,9 +24,7 @@ constexpr u32 kPatternAt = 0x200000; // image offset of the test pattern
 constexpr u32 kPatternLen = 0x1000;
 constexpr u32 kFileAt = 0x300000; // image offset of a compressed file
 
-u8 patternByte(u32 i) {
-    return static_cast<u8>(i * 7 + 3);
-}
+using tst::patternByte;
 
 void* cartPtr(u32 imageOffset) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(tst::kCartBase + imageOffset));
@@ -46,29 +42,16 @@ std::string filePayload() {
 // from a temporary data folder.
 class RomCopy : public testing::Test {
   protected:
-    tst::TempDir dir;
-    std::string oldCwd = std::filesystem::current_path().string();
+    tst::DataFolder folder;
     u32 fileSize = 0;
+    std::unique_ptr<tst::MappedCartridge> cart;
 
     void SetUp() override {
-        tst::CartridgeBuilder b(tst::kCartJpn);
-        std::string pattern(kPatternLen, '\0');
-        for (u32 i = 0; i < kPatternLen; i++) {
-            pattern[i] = static_cast<char>(patternByte(i));
-        }
-        b.placeRaw(kPatternAt, pattern);
-        fileSize = b.placeCompressed(kFileAt, filePayload()) - kFileAt;
-        mkdir(dir.file("data").c_str(), 0755);
-        ASSERT_TRUE(tst::writeEmptySidecars(dir.file("data"), "jpn-final"));
-        ASSERT_TRUE(b.write(dir.file("data/tamro.jpn-final.z64")));
-        sysTestSetExeDir(dir.path().c_str());
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        ASSERT_EQ(romdataInit(), 0) << romdataUserError();
+        cart = std::make_unique<tst::MappedCartridge>(folder, [this](tst::CartridgeBuilder& b) {
+            b.placeRaw(kPatternAt, tst::pattern(kPatternLen));
+            fileSize = b.placeCompressed(kFileAt, filePayload()) - kFileAt;
+        });
         romCreateMesgQueue();
-    }
-    void TearDown() override {
-        romdataDestroy();
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
     }
 };
 

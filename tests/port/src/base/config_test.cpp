@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "fixtures.h"
 #include "tempdir.h"
 
 namespace {
@@ -27,7 +28,9 @@ namespace {
 const char* const kHeader = "# Quillfern Vex PC port config. Edit while the game is closed;\n"
                             "# rewritten (comments dropped) on a clean exit.\n";
 
-// Runs the tests in a fresh folder with a "data" folder, where "$S/" resolves.
+// Runs the tests in a fresh folder with a "data" folder, where "$S/" resolves. What the log
+// printed is what standard error got: without an open log file every line is written there
+// before the call returns.
 class ConfigFile : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -41,14 +44,6 @@ class ConfigFile : public ::testing::Test {
 
     static std::string ini() { return tst::readFile("data/tamro.ini"); }
     static void setIni(const std::string& text) { ASSERT_TRUE(tst::writeFile("data/tamro.ini", text)); }
-
-    // What the log printed while f ran (without an open log file every line is written
-    // to standard error before the call returns).
-    template <typename F> static std::string logOf(F f) {
-        testing::internal::CaptureStderr();
-        f();
-        return testing::internal::GetCapturedStderr();
-    }
 
     tst::TempDir dir_;
     std::string oldCwd_;
@@ -127,7 +122,7 @@ TEST_F(ConfigFile, LinesAreReadByTheFileGrammar) {
         strcpy(g_giFire, "none");
         strcpy(g_gsName, "none");
         setIni(c.text);
-        logOf([] { configLoad(); });
+        tst::stderrOf([] { configLoad(); });
         EXPECT_EQ(g_gvFps, c.fps);
         EXPECT_STREQ(g_giFire, c.fire);
         EXPECT_STREQ(g_gsName, c.name);
@@ -185,7 +180,7 @@ TEST_F(ConfigFile, LoadedNumbersParseAsFarAsTheyGoAndAreClamped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         setIni(std::string(c.key) + " = " + c.text + "\n");
-        logOf([] { configLoad(); });
+        tst::stderrOf([] { configLoad(); });
         EXPECT_EQ(valueOf(c.key), c.expected);
     }
 }
@@ -197,7 +192,7 @@ TEST_F(ConfigFile, StringsAreCutToTheirBuffer) {
     configRegisterString("Cs.Short", buf, 16);
 
     setIni("[Cs]\nShort = abcdefghijklmnopqrstuvwxyz\n");
-    logOf([] { configLoad(); });
+    tst::stderrOf([] { configLoad(); });
     EXPECT_STREQ(buf, "abcdefghijklmno");
     EXPECT_EQ(std::string(buf + 16, 8), "GGGGGGGG"); // nothing past the registered size
 }
@@ -356,7 +351,7 @@ TEST_F(ConfigFile, WriterGroupsSectionsInFirstAppearanceOrder) {
     configRegisterString("Wd.Name", g_wdName, sizeof g_wdName);
     configRegisterInt(".Lead", &g_lead, 0, 0);
 
-    std::string log = logOf([] { configSave(); });
+    std::string log = tst::stderrOf([] { configSave(); });
     EXPECT_NE(log.find("[INFO ] config: wrote data/tamro.ini\n"), std::string::npos) << log;
     std::string text = ini();
     EXPECT_EQ(text.rfind(kHeader, 0), 0u);
@@ -373,7 +368,7 @@ TEST_F(ConfigFile, WriterGroupsSectionsInFirstAppearanceOrder) {
     g_wbAlpha = 0, g_waBeta = 0, g_wbLower = 0, g_wdSubKey = 0, g_wbGamma = 0;
     g_wcDelta = 0, g_waEps = 0;
     g_wbZeta[0] = g_wdName[0] = '\0';
-    logOf([] { configLoad(); });
+    tst::stderrOf([] { configLoad(); });
     // A key without a section is filed under "General", which does not name it again.
     EXPECT_EQ(configUnknownKeyCount(), 1);
     EXPECT_STREQ(configUnknownKeyFirst(), "General.Lead");
@@ -393,9 +388,9 @@ int g_tkKeep = 1;
 TEST_F(ConfigFile, CommentsAndUnknownKeysAreGoneOnceWritten) {
     configRegisterInt("Tk.Keep", &g_tkKeep, 0, 10);
     setIni("# my notes\n[Tk]\nKeep = 3 ; trailing\nBogus = 1\n; more notes\n");
-    logOf([] { configLoad(); });
+    tst::stderrOf([] { configLoad(); });
     EXPECT_EQ(g_tkKeep, 3);
-    logOf([] { configSave(); });
+    tst::stderrOf([] { configSave(); });
     std::string text = ini();
     EXPECT_EQ(text.find("notes"), std::string::npos) << text;
     EXPECT_EQ(text.find("Bogus"), std::string::npos) << text;
@@ -408,14 +403,14 @@ int g_rwOld = 1, g_rwNew = 42;
 TEST_F(ConfigFile, MissingOrIncompleteFileIsWrittenAtOnce) {
     configRegisterInt("Rw.Old", &g_rwOld, 0, 10);
 
-    std::string log = logOf([] { configLoad(); });
+    std::string log = tst::stderrOf([] { configLoad(); });
     EXPECT_NE(log.find("[INFO ] config: no data/tamro.ini yet; writing defaults\n"), std::string::npos)
         << log;
     EXPECT_NE(ini().find("\n[Rw]\nOld = 1\n"), std::string::npos);
 
     // A complete file is only read.
     setIni(ini() + "# hand-written note\n");
-    log = logOf([] { configLoad(); });
+    log = tst::stderrOf([] { configLoad(); });
     EXPECT_NE(log.find("[INFO ] config: loaded data/tamro.ini\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("adding"), std::string::npos) << log;
     EXPECT_NE(ini().find("hand-written"), std::string::npos);
@@ -425,7 +420,7 @@ TEST_F(ConfigFile, MissingOrIncompleteFileIsWrittenAtOnce) {
     std::string text = ini();
     text.replace(text.find("Old = 1"), 7, "Old = 7");
     setIni(text);
-    log = logOf([] { configLoad(); });
+    log = tst::stderrOf([] { configLoad(); });
     size_t loaded = log.find("[INFO ] config: loaded data/tamro.ini\n");
     size_t adding = log.find("[INFO ] config: adding newly-registered keys to data/tamro.ini\n");
     size_t wrote = log.find("[INFO ] config: wrote data/tamro.ini\n");
@@ -446,7 +441,7 @@ TEST_F(ConfigFile, UnknownKeysAreCountedAndRetiredOnesIgnored) {
     const std::string longKey = "Uk." + std::string(60, 'L');
     setIni("[Uk]\nKnown = 4\nInput.MenuPointerMode = 1\ninput.menupointerspeed = 2\n" + longKey +
            " = 1\nOther = 2\n[Zz]\nThird = 3\n");
-    std::string log = logOf([] { configLoad(); });
+    std::string log = tst::stderrOf([] { configLoad(); });
     EXPECT_EQ(g_ukKnown, 4);
     EXPECT_EQ(configUnknownKeyCount(), 3);
     EXPECT_EQ(std::string(configUnknownKeyFirst()), longKey.substr(0, 47));
@@ -458,7 +453,7 @@ TEST_F(ConfigFile, UnknownKeysAreCountedAndRetiredOnesIgnored) {
 
     // Each load starts a fresh record.
     setIni("[Uk]\nKnown = 5\n");
-    logOf([] { configLoad(); });
+    tst::stderrOf([] { configLoad(); });
     EXPECT_EQ(configUnknownKeyCount(), 0);
     EXPECT_STREQ(configUnknownKeyFirst(), "");
 }
@@ -470,7 +465,7 @@ int g_fwValue = 5;
 TEST_F(ConfigFile, UnwritableFileGivesOneWarningAndKeepsValues) {
     configRegisterInt("Fw.Value", &g_fwValue, 0, 10);
     ASSERT_EQ(mkdir("data/tamro.ini", 0777), 0); // a folder where the file should be
-    std::string log = logOf([] { configSave(); });
+    std::string log = tst::stderrOf([] { configSave(); });
     EXPECT_EQ(log, "[WARN ] config: cannot write data/tamro.ini\n");
     EXPECT_EQ(g_fwValue, 5);
     EXPECT_EQ(configSetValue("Fw.Value", 6), 1);
@@ -502,13 +497,13 @@ TEST_F(ConfigFile, WriteThatRunsOutOfSpaceLeavesTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string log = logOf([] { configSave(); });
+    std::string log = tst::stderrOf([] { configSave(); });
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
 
     EXPECT_EQ(log, "[WARN ] config: cannot write data/tamro.ini\n");
     EXPECT_EQ(ini(), old);
 
-    log = logOf([] { configSave(); });
+    log = tst::stderrOf([] { configSave(); });
     EXPECT_NE(ini().find("Long = vvvv"), std::string::npos);
 }
 
@@ -518,7 +513,7 @@ TEST_F(ConfigFile, LinkedFileIsWrittenThroughTheLink) {
     configRegisterInt("Sl.Value", &g_slValue, 0, 10);
     ASSERT_TRUE(tst::writeFile("mine.ini", "[Sl]\nValue = 8\n"));
     ASSERT_EQ(symlink("../mine.ini", "data/tamro.ini"), 0);
-    logOf([] { configLoad(); }); // incomplete: rewritten
+    tst::stderrOf([] { configLoad(); }); // incomplete: rewritten
     EXPECT_EQ(g_slValue, 8);
     struct stat st;
     ASSERT_EQ(lstat("data/tamro.ini", &st), 0);
@@ -538,13 +533,13 @@ TEST_F(ConfigFile, DebugKeysAreRegisteredByTheRegistry) {
     EXPECT_EQ(configGetInputLog(), 0);
 
     setIni("[Debug]\nFrameDump = ppm/run\nInputLog = 5\n");
-    logOf([] { configLoad(); });
+    tst::stderrOf([] { configLoad(); });
     ASSERT_NE(configGetFrameDump(), nullptr);
     EXPECT_STREQ(configGetFrameDump(), "ppm/run");
     EXPECT_EQ(configGetInputLog(), 1); // clamped to 0..1
 
     setIni("[Debug]\nFrameDump = " + std::string(200, 'p') + "\n");
-    logOf([] { configLoad(); });
+    tst::stderrOf([] { configLoad(); });
     EXPECT_EQ(strlen(configGetFrameDump()), 127u);
 }
 
@@ -552,7 +547,7 @@ TEST_F(ConfigFile, EnvironmentOverridesTheDebugKeys) {
     setenv("QF_PCDUMP", "envdump", 1);
     setenv("QF_INPUTLOG", "0", 1); // any value counts
     setIni("[Debug]\nFrameDump = ppm/run\nInputLog = 0\n");
-    logOf([] { configLoad(); });
+    tst::stderrOf([] { configLoad(); });
     EXPECT_STREQ(configGetFrameDump(), "envdump");
     EXPECT_EQ(configGetInputLog(), 1);
     // Read once: later changes to the environment do not count.
@@ -564,7 +559,7 @@ TEST_F(ConfigFile, AnEmptySwitchIsSetButAnEmptyValueIsNot) {
     setenv("QF_PCDUMP", "", 1);   // needs a folder: empty counts as unset
     setenv("QF_INPUTLOG", "", 1); // a switch: set whatever its value
     setIni("[Debug]\nFrameDump = ppm/run\nInputLog = 0\n");
-    logOf([] { configLoad(); });
+    tst::stderrOf([] { configLoad(); });
     EXPECT_STREQ(configGetFrameDump(), "ppm/run");
     EXPECT_EQ(configGetInputLog(), 1);
 }
@@ -602,7 +597,7 @@ TEST_F(ConfigFile, AnUnreadableFileIsNeverWrittenOver) {
         ASSERT_EQ(lstat("data/tamro.ini", &before), 0);
 
         g_urValue = 3;
-        std::string log = logOf([] { configLoad(); });
+        std::string log = tst::stderrOf([] { configLoad(); });
         EXPECT_NE(log.find(std::string("[ERROR] config: cannot read data/tamro.ini (") + c.reason +
                            "); using defaults for this run, the file is left as it is\n"),
                   std::string::npos)
@@ -611,7 +606,7 @@ TEST_F(ConfigFile, AnUnreadableFileIsNeverWrittenOver) {
         EXPECT_EQ(g_urValue, 3);
 
         // The exit's save leaves it alone too.
-        log = logOf([] { configSave(); });
+        log = tst::stderrOf([] { configSave(); });
         EXPECT_EQ(log, "[WARN ] config: data/tamro.ini was not readable at start; not written over\n");
         struct stat after;
         ASSERT_EQ(lstat("data/tamro.ini", &after), 0);

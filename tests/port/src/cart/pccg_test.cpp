@@ -11,8 +11,7 @@
 
 #include "fileentry.h"
 #include "cart/pccg.h"
-#include "base/system_testhooks.h"
-#include "tempdir.h"
+#include "fixtures.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -21,18 +20,11 @@ namespace {
 
 constexpr uintptr_t kBase = 0x10200000;
 
-struct Folders {
-    tst::TempDir dir;
-    std::string oldCwd = fs::current_path().string();
-    Folders() {
-        fs::create_directories(dir.file("data/pccg-pal-final"));
-        sysTestSetExeDir(dir.file("exe").c_str());
-        EXPECT_EQ(chdir(dir.path().c_str()), 0);
-    }
-    ~Folders() { EXPECT_EQ(chdir(oldCwd.c_str()), 0); }
+struct Folders : tst::DataFolder {
+    Folders() { fs::create_directories(data("pccg-pal-final")); }
     void put(const std::string& blob, const std::string& manifest) const {
-        ASSERT_TRUE(tst::writeFile(dir.file("data/pccg-pal-final/pccg.bin"), blob));
-        ASSERT_TRUE(tst::writeFile(dir.file("data/pccg-pal-final/manifest.csv"), manifest));
+        ASSERT_TRUE(tst::writeFile(data("pccg-pal-final/pccg.bin"), blob));
+        ASSERT_TRUE(tst::writeFile(data("pccg-pal-final/manifest.csv"), manifest));
     }
 };
 

@@ -13,8 +13,7 @@
 
 #include "fileentry.h"
 #include "cart/pcmodels.h"
-#include "base/system_testhooks.h"
-#include "tempdir.h"
+#include "fixtures.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -28,20 +27,11 @@ constexpr uintptr_t kBlobAt = kCart + kRomSize;
 
 // Data folder "data" (the working folder holds it), executable folder "exe", and the
 // working folder itself; the test works in that folder meanwhile.
-struct Folders {
-    tst::TempDir dir;
-    std::string oldCwd = fs::current_path().string();
-    Folders() {
-        fs::create_directories(dir.file("data"));
-        fs::create_directories(dir.file("exe"));
-        sysTestSetExeDir(dir.file("exe").c_str());
-        EXPECT_EQ(chdir(dir.path().c_str()), 0);
-    }
-    ~Folders() { EXPECT_EQ(chdir(oldCwd.c_str()), 0); }
+struct Folders : tst::DataFolder {
     // "$S", "$E" or "." followed by a path below it.
     std::string at(const std::string& root, const std::string& rel) const {
         const std::string base = root == "$S" ? "data/" : root == "$E" ? "exe/" : "";
-        return dir.file(base + rel);
+        return file(base + rel);
     }
     void put(const std::string& root, const std::string& rel, const std::string& bytes) const {
         fs::create_directories(fs::path(at(root, rel)).parent_path());

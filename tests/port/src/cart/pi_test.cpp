@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "cartridge.h"
@@ -22,9 +23,7 @@
 #include "region.h"
 #include "cart/romdata.h"
 #include "mods/rommod.h"
-#include "sidecar_builder.h"
-#include "base/system_testhooks.h"
-#include "tempdir.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -32,9 +31,7 @@ constexpr u32 kPatternAt = 0x200000; // image offset of a byte pattern
 constexpr u32 kPatternLen = 0x30000;
 constexpr u32 kTexLen = 0x2000; // bytes placed at the start of the texture segment
 
-u8 patternByte(u32 i) {
-    return static_cast<u8>(i * 7 + 3);
-}
+using tst::patternByte;
 
 u32 textureSegment() {
     return g_region.imagesSegmentRomStart;
@@ -68,32 +65,19 @@ std::string hex(const char* fmt, u32 a, u32 b) {
 // of the texture segment, mapped at the cartridge base from a temporary data folder.
 class Pi : public testing::Test {
   protected:
-    tst::TempDir dir;
-    std::string oldCwd = std::filesystem::current_path().string();
+    tst::DataFolder folder;
+    std::unique_ptr<tst::MappedCartridge> cart;
     OSMesg slots[4] = {};
     OSMesgQueue mq = {};
 
     void SetUp() override {
-        tst::CartridgeBuilder b(tst::kCartJpn);
-        std::string pattern(kPatternLen, '\0');
-        for (u32 i = 0; i < kPatternLen; i++) {
-            pattern[i] = static_cast<char>(patternByte(i));
-        }
-        b.placeRaw(kPatternAt, pattern);
-        b.placeRaw(textureSegment() - tst::kCartBase, std::string(kTexLen, '\xFF'));
-        mkdir(dir.file("data").c_str(), 0755);
-        ASSERT_TRUE(b.write(dir.file("data/tamro.jpn-final.z64")));
-        ASSERT_TRUE(tst::writeEmptySidecars(dir.file("data"), "jpn-final"));
-        sysTestSetExeDir(dir.path().c_str());
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        ASSERT_EQ(romdataInit(), 0) << romdataUserError();
+        cart = std::make_unique<tst::MappedCartridge>(folder, [](tst::CartridgeBuilder& b) {
+            b.placeRaw(kPatternAt, tst::pattern(kPatternLen));
+            b.placeRaw(textureSegment() - tst::kCartBase, std::string(kTexLen, '\xFF'));
+        });
         osCreateMesgQueue(&mq, slots, 4);
     }
-    void TearDown() override {
-        piSetModViewForTest(nullptr);
-        romdataDestroy();
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-    }
+    void TearDown() override { piSetModViewForTest(nullptr); }
 
     u32 windowEnd() const { return tst::kCartBase + romdataGetRomSize() + rommodCartExtent(); }
 

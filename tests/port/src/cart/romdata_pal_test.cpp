@@ -9,31 +9,19 @@
 
 #include "cartridge.h"
 #include "cart/romdata.h"
-#include "base/system_testhooks.h"
 #include "sidecar_builder.h"
-#include "tempdir.h"
+#include "fixtures.h"
 
 namespace {
 
-struct DataFolder {
-    tst::TempDir dir;
-    std::string oldCwd = std::filesystem::current_path().string();
-    DataFolder() {
-        mkdir(dir.file("data").c_str(), 0755);
-        EXPECT_TRUE(tst::writeEmptySidecars(dir.file("data"), "pal-final"));
-        mkdir(dir.file("exe").c_str(), 0755);
-        sysTestSetExeDir(dir.file("exe").c_str());
-        EXPECT_EQ(chdir(dir.path().c_str()), 0);
-    }
-    ~DataFolder() {
-        romdataDestroy();
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-    }
+struct Folder : tst::DataFolder {
+    Folder() { EXPECT_TRUE(tst::writeEmptySidecars(data(""), "pal-final")); }
+    ~Folder() { romdataDestroy(); }
     void clear() const {
         std::error_code ec;
-        std::filesystem::remove_all(dir.file("data"), ec);
-        mkdir(dir.file("data").c_str(), 0755);
-        EXPECT_TRUE(tst::writeEmptySidecars(dir.file("data"), "pal-final"));
+        std::filesystem::remove_all(data(""), ec);
+        mkdir(data("").c_str(), 0755);
+        EXPECT_TRUE(tst::writeEmptySidecars(data(""), "pal-final"));
         romdataDestroy();
     }
 };
@@ -41,8 +29,8 @@ struct DataFolder {
 } // namespace
 
 TEST(RomdataPal, PalNamesAndCountry) {
-    DataFolder f;
-    romdataSetExePathForTest(f.dir.file("exe/tamro.pal").c_str());
+    Folder f;
+    romdataSetExePathForTest(f.file("exe/tamro.pal").c_str());
     const std::string jpImage = tst::CartridgeBuilder(tst::kCartJpn).image();
     const std::string palImage = tst::CartridgeBuilder(tst::kCartPal).image();
     struct Case {
@@ -65,15 +53,15 @@ TEST(RomdataPal, PalNamesAndCountry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f.clear();
-        ASSERT_TRUE(tst::writeFile(f.dir.file(std::string("data/") + c.name), c.bytes));
+        ASSERT_TRUE(tst::writeFile(f.file(std::string("data/") + c.name), c.bytes));
         EXPECT_EQ(romdataInit(), c.rc);
         EXPECT_EQ(romdataUserError(), c.text);
     }
 
     // With the JP program's name not matching, the refusal names the file and the country.
-    romdataSetExePathForTest(f.dir.file("exe/other").c_str());
+    romdataSetExePathForTest(f.file("exe/other").c_str());
     f.clear();
-    ASSERT_TRUE(tst::writeFile(f.dir.file("data/baserom.e.z64"), jpImage));
+    ASSERT_TRUE(tst::writeFile(f.file("data/baserom.e.z64"), jpImage));
     EXPECT_EQ(romdataInit(), -1);
     EXPECT_EQ(
         romdataUserError(),

@@ -15,6 +15,7 @@
 #include "PR/os.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
+#include "fixtures.h"
 #include "wait.h"
 
 using tst::waitFor;
@@ -23,15 +24,6 @@ namespace {
 
 constexpr u64 kStartUs = 100000000;
 
-std::atomic<u64> s_now{kStartUs};
-
-u64 fakeNow() {
-    return s_now.load();
-}
-
-void fakeWait(u64 us) {
-    s_now.fetch_add(us);
-}
 
 int countOf(const std::string& text, const std::string& what) {
     int n = 0;
@@ -43,7 +35,7 @@ int countOf(const std::string& text, const std::string& what) {
 
 // Advances the clock and runs the check; returns whether it reported.
 bool checkAfter(u64 advanceUs) {
-    s_now.fetch_add(advanceUs);
+    tst::FakeClock::advance(advanceUs);
     testing::internal::CaptureStderr();
     portHeartbeatCheck();
     return countOf(testing::internal::GetCapturedStderr(), "kernel heartbeat: no frame rendered") == 1;
@@ -52,7 +44,7 @@ bool checkAfter(u64 advanceUs) {
 class Heartbeat : public testing::Test {
   protected:
     void SetUp() override {
-        kernelTestSetClock(fakeNow, fakeWait);
+        static tst::FakeClock clock(kStartUs);
         kernelTestInitNoTick(); // last frame and last report: now
     }
 };
@@ -88,15 +80,15 @@ TEST_F(Heartbeat, ALoadHoldSuspendsTheWatchdogForUpTo120Seconds) {
 
 TEST_F(Heartbeat, EndingALoadHoldCountsAsAFrame) {
     portHeartbeatLoadHold(1);
-    s_now.fetch_add(30000000);
+    tst::FakeClock::advance(30000000);
     portHeartbeatLoadHold(0);
     EXPECT_FALSE(checkAfter(8000000));
     EXPECT_TRUE(checkAfter(1));
 }
 
 TEST_F(Heartbeat, AFrameTimeInTheFutureIsNoStall) {
-    s_now.fetch_add(20000000);
-    g_lastFrameUs.store(s_now.load() + 1);
+    tst::FakeClock::advance(20000000);
+    g_lastFrameUs.store(tst::FakeClock::now() + 1);
     EXPECT_FALSE(checkAfter(0));
     EXPECT_TRUE(checkAfter(9000002));
 }
@@ -143,7 +135,7 @@ TEST_F(Heartbeat, TheReportListsThreadsAndQueuesAndDumpsTheRunningThreadsStacks)
         return kernelTestThreadState(&idle, &tid, &started, &exited) && exited;
     }));
 
-    s_now.fetch_add(9000500);
+    tst::FakeClock::advance(9000500);
     testing::internal::CaptureStderr();
     portHeartbeatCheck();
     const std::string err = testing::internal::GetCapturedStderr();

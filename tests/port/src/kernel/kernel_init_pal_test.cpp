@@ -6,24 +6,16 @@
 #include "PR/os.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
+#include "fixtures.h"
 
 namespace {
 
-std::atomic<u64> s_now{1000000};
-
-u64 fakeNow() {
-    return s_now.load();
-}
-
-void fakeWait(u64 us) {
-    s_now.fetch_add(us);
-}
 
 OSMesgQueue s_viQ;
 OSMesg s_viBuf[8];
 
 TEST(KernelInitPal, TheRetraceComesEveryTwentyMilliseconds) {
-    kernelTestSetClock(fakeNow, fakeWait);
+    static tst::FakeClock clock(1000000);
     kernelTestInitNoTick();
     EXPECT_EQ(osTvType, static_cast<u32>(OS_TV_PAL));
     EXPECT_EQ(g_tickNominalUs.load(), 20000u);
@@ -32,7 +24,7 @@ TEST(KernelInitPal, TheRetraceComesEveryTwentyMilliseconds) {
     osViSetEvent(&s_viQ, nullptr, 1);
     for (u64 i = 1; i <= 3; ++i) {
         kernelTestTickOnce();
-        EXPECT_EQ(s_now.load(), 1000000 + 20000 * i);
+        EXPECT_EQ(tst::FakeClock::now(), 1000000 + 20000 * i);
         EXPECT_EQ(osRecvMesg(&s_viQ, nullptr, OS_MESG_NOBLOCK), 0);
     }
 }

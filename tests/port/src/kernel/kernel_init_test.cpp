@@ -28,32 +28,31 @@ int tickThreads() {
 TEST(KernelInit, TheTickThreadPostsRetracesAtTheRegionPeriod) {
     osCreateMesgQueue(&s_viQ, s_viBuf, 8);
     osViSetEvent(&s_viQ, reinterpret_cast<OSMesg>(666), 1);
+    const u64 startedAt = portKernelNowUs();
     portKernelInit();
     portKernelInit(); // a second start does nothing
-    EXPECT_EQ(tickThreads(), 1);
     EXPECT_EQ(osTvType, static_cast<u32>(OS_TV_NTSC));
     EXPECT_EQ(g_tickNominalUs.load(), 16666u);
     EXPECT_EQ(g_tickIntervalUs.load(), 16666u);
     EXPECT_EQ(g_determQuantum.load(), 775875u);
     EXPECT_EQ(portDetermEnabled(), 0);
     u64 lastVi = 0;
-    u64 firstAt = 0;
     constexpr int kRetraces = 7;
     for (int i = 0; i < kRetraces; ++i) {
         OSMesg m = nullptr;
         ASSERT_EQ(osRecvMesg(&s_viQ, &m, OS_MESG_BLOCK), 0);
-        if (i == 0) {
-            firstAt = portKernelNowUs();
-        }
         EXPECT_EQ(m, reinterpret_cast<OSMesg>(666));
         const u64 vi = g_lastViUs.load();
-        EXPECT_GT(vi, lastVi);
+        // A later retrace may already be posted when this one is taken: never older, maybe equal.
+        EXPECT_GE(vi, lastVi);
         EXPECT_LE(vi, portKernelNowUs());
         lastVi = vi;
     }
-    // Six periods at least (less a little for the wake-up of the first): a faster tick, or a
-    // second tick thread, would post them sooner. No upper bound: a loaded machine is slow.
-    EXPECT_GE(portKernelNowUs() - firstAt, 6u * 16666u - 2000u);
+    // Due times are at least a period apart and none comes before the start, so seven
+    // retraces take six periods at least: a faster tick, or a second tick thread, would post
+    // them sooner. No upper bound: a loaded machine is slow.
+    EXPECT_GE(portKernelNowUs() - startedAt, 6u * 16666u);
+    EXPECT_EQ(tickThreads(), 1) << "each tick thread names itself before its first retrace";
     // Game clock and counter run with the microsecond clock.
     const u64 before = portKernelNowUs();
     const u64 game = portGameUs();

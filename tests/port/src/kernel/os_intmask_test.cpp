@@ -12,25 +12,17 @@
 #include "PR/os.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
+#include "fixtures.h"
 #include "wait.h"
 
 using tst::waitFor;
 
 namespace {
 
-std::atomic<u64> s_now{1000000};
-
-u64 fakeNow() {
-    return s_now.load();
-}
-
-void fakeWait(u64 us) {
-    s_now.fetch_add(us);
-}
 
 class IntMask : public testing::Test {
   protected:
-    void SetUp() override { kernelTestSetClock(fakeNow, fakeWait); }
+    void SetUp() override { static tst::FakeClock clock(1000000); }
 };
 
 TEST_F(IntMask, MasksReturnTheConsoleValues) {
@@ -100,7 +92,7 @@ TEST_F(IntMask, AWaiterTakesAStuckLockOverAfterTwoSeconds) {
         bool takesOver;
     } steps[] = {{1000000, false}, {999999, false}, {1, true}};
     for (const auto& s : steps) {
-        s_now.fetch_add(s.advanceUs);
+        tst::FakeClock::advance(s.advanceUs);
         const int rounds = kernelTestIntMaskWaitRounds();
         kernelTestIntMaskWake();
         if (s.takesOver) {

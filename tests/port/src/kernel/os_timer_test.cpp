@@ -9,24 +9,12 @@
 #include "PR/os.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
+#include "fixtures.h"
 
 namespace {
 
 constexpr u64 kStartUs = 5000000;
 
-std::atomic<u64> s_now{kStartUs};
-std::atomic<u64> s_longestWait{0};
-
-u64 fakeNow() {
-    return s_now.load();
-}
-
-void fakeWait(u64 us) {
-    if (us > s_longestWait.load()) {
-        s_longestWait.store(us);
-    }
-    s_now.fetch_add(us);
-}
 
 OSMesg M(uintptr_t v) {
     return reinterpret_cast<OSMesg>(v);
@@ -41,7 +29,7 @@ int drain(OSMesgQueue* mq) {
 }
 
 void useFakeClock() {
-    kernelTestSetClock(fakeNow, fakeWait);
+    static tst::FakeClock clock(kStartUs);
     kernelTestInitNoTick();
 }
 
@@ -62,7 +50,7 @@ TEST(RetraceTick, PostsTheRetraceEveryIntervalSleepingInShortSlices) {
     EXPECT_EQ(g_tickIntervalUs.load(), 16666u);
     for (int i = 1; i <= 4; ++i) {
         kernelTestTickOnce();
-        EXPECT_EQ(s_now.load(), kStartUs + 16666u * i);
+        EXPECT_EQ(tst::FakeClock::now(), kStartUs + 16666u * i);
         EXPECT_EQ(g_lastViUs.load(), kStartUs + 16666u * i);
         EXPECT_EQ(g_nextTickUs.load(), kStartUs + 16666u * (i + 1));
         OSMesg m = nullptr;
@@ -70,7 +58,7 @@ TEST(RetraceTick, PostsTheRetraceEveryIntervalSleepingInShortSlices) {
         EXPECT_EQ(m, M(666));
         EXPECT_EQ(s_viQ.validCount, 0) << "one message each retrace";
     }
-    EXPECT_LE(s_longestWait.load(), 4000u);
+    EXPECT_LE(tst::FakeClock::longestWait(), 4000u);
 }
 
 TEST(RetraceTick, SkipsTheRetraceWhenFewerThanThreeSlotsAreFree) {
@@ -98,14 +86,14 @@ TEST(RetraceTick, AfterAStallOneRetraceFollowsThenTheNormalPeriod) {
     osViSetEvent(&s_viQ, M(666), 1);
     firstTick();
     drain(&s_viQ);
-    s_now.fetch_add(1000000); // the process was stopped for a second
-    const u64 resumed = s_now.load();
+    tst::FakeClock::advance(1000000); // the process was stopped for a second
+    const u64 resumed = tst::FakeClock::now();
     kernelTestTickOnce();
-    EXPECT_EQ(s_now.load(), resumed) << "the overdue retrace comes at once";
+    EXPECT_EQ(tst::FakeClock::now(), resumed) << "the overdue retrace comes at once";
     EXPECT_EQ(drain(&s_viQ), 1) << "missed retraces are not caught up";
     EXPECT_EQ(g_nextTickUs.load(), resumed + 16666);
     kernelTestTickOnce();
-    EXPECT_EQ(s_now.load(), resumed + 16666);
+    EXPECT_EQ(tst::FakeClock::now(), resumed + 16666);
     EXPECT_EQ(drain(&s_viQ), 1);
 }
 
@@ -126,7 +114,7 @@ TEST(RetraceTick, IntervalAndNudgeSteerTheNextDueTime) {
         g_tickNudgeUs.store(c.nudge);
         kernelTestTickOnce();
         const u64 due = g_lastViUs.load();
-        EXPECT_EQ(s_now.load(), due);
+        EXPECT_EQ(tst::FakeClock::now(), due);
         EXPECT_EQ(static_cast<s64>(g_nextTickUs.load() - due), c.expectAfterDue);
         EXPECT_EQ(g_tickNudgeUs.load(), 0) << "the nudge is used once";
     }
@@ -146,7 +134,7 @@ TEST(ConsoleTimer, APeriodicTimerCatchesUpTheFiresItMissed) {
         SCOPED_TRACE("service delayed by " + std::to_string(c.delayMs) + " ms");
         static OSTimer timer;
         ASSERT_EQ(osSetTimer(&timer, 100 * countsPerMs, 100 * countsPerMs, &s_timerQ, M(5)), 0);
-        s_now.fetch_add(c.delayMs * 1000);
+        tst::FakeClock::advance(c.delayMs * 1000);
         kernelTestTickOnce();
         EXPECT_EQ(drain(&s_timerQ), c.fires);
         // Periods beyond the pass limit are skipped, not owed.
@@ -166,18 +154,18 @@ TEST(ConsoleTimer, AOneShotTimerFiresOnceAtItsCountdown) {
     EXPECT_EQ(timer.value, osClockRate);
     EXPECT_EQ(timer.interval, 0u);
     EXPECT_EQ(timer.mq, &s_timerQ);
-    const u64 setAt = s_now.load();
-    s_now.store(setAt + 999999);
+    const u64 setAt = tst::FakeClock::now();
+    tst::FakeClock::set(setAt + 999999);
     kernelTestTickOnce();
     EXPECT_EQ(drain(&s_timerQ), 0);
-    while (s_now.load() < setAt + 1000000) {
+    while (tst::FakeClock::now() < setAt + 1000000) {
         kernelTestTickOnce(); // wakes for the timer even between retraces
     }
-    EXPECT_EQ(s_now.load(), setAt + 1000000);
+    EXPECT_EQ(tst::FakeClock::now(), setAt + 1000000);
     OSMesg m = nullptr;
     EXPECT_EQ(osRecvMesg(&s_timerQ, &m, OS_MESG_NOBLOCK), 0);
     EXPECT_EQ(m, M(77));
-    s_now.fetch_add(5000000);
+    tst::FakeClock::advance(5000000);
     kernelTestTickOnce();
     EXPECT_EQ(drain(&s_timerQ), 0);
     EXPECT_EQ(osStopTimer(&timer), -1) << "a fired one-shot timer is no longer armed";
@@ -216,7 +204,7 @@ TEST(ConsoleClock, CountAndTimeFollowTheGameClock) {
         {0, 0}, {10000, 465525}, {1000000, 46552500}, {100000000, 360282704}, // 4,655,250,000 wraps at 2^32
     };
     for (const auto& c : cases) {
-        s_now.store(c.us);
+        tst::FakeClock::set(c.us);
         EXPECT_EQ(osGetTime(), c.us);
         EXPECT_EQ(osGetCount(), c.count) << c.us << " us";
     }
@@ -228,9 +216,9 @@ TEST(ConsoleClock, ReplaySpeedRunsTheClockAndTheRetraceFasterUntilItsEndFrame) {
     osCreateMesgQueue(&s_viQ, s_viBuf, 8);
     osViSetEvent(&s_viQ, M(666), 1);
     testing::internal::CaptureStderr();
-    const u64 t0 = s_now.load();
+    const u64 t0 = tst::FakeClock::now();
     EXPECT_EQ(portGameUs(), t0);
-    s_now.fetch_add(1000);
+    tst::FakeClock::advance(1000);
     EXPECT_EQ(portGameUs(), t0 + 4000);
     firstTick();
     const u64 due1 = g_lastViUs.load();
@@ -239,7 +227,7 @@ TEST(ConsoleClock, ReplaySpeedRunsTheClockAndTheRetraceFasterUntilItsEndFrame) {
 
     g_framesRendered.store(600);
     const u64 game = portGameUs();
-    s_now.fetch_add(1000);
+    tst::FakeClock::advance(1000);
     EXPECT_EQ(portGameUs(), game + 1000) << "back to real time, without a jump";
     const u64 due2 = g_lastViUs.load();
     kernelTestTickOnce();
@@ -255,7 +243,7 @@ TEST(ConsoleClock, ReplaySpeedBelowOneIsRealTime) {
     useFakeClock();
     testing::internal::CaptureStderr();
     const u64 t0 = portGameUs();
-    s_now.fetch_add(1000);
+    tst::FakeClock::advance(1000);
     EXPECT_EQ(portGameUs(), t0 + 1000);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -272,9 +260,9 @@ TEST(DeterministicMode, RetracesAreMadeByTheirReceiverAndAdvanceTheFixedCounter)
     EXPECT_EQ(portDetermEnabled(), 1);
 
     // The tick thread posts nothing in this mode; it only waits a tick.
-    const u64 before = s_now.load();
+    const u64 before = tst::FakeClock::now();
     kernelTestTickOnce();
-    EXPECT_EQ(s_now.load(), before + 16666);
+    EXPECT_EQ(tst::FakeClock::now(), before + 16666);
     EXPECT_EQ(s_viQ.validCount, 0);
     EXPECT_EQ(osRecvMesg(&s_viQ, nullptr, OS_MESG_NOBLOCK), -1);
 

@@ -6,28 +6,19 @@
 
 #include <unistd.h>
 
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "assets_synth/synth_files.h"
-#include "cartridge.h"
-#include "kernel/dram.h"
-#include "game/file/ob.h"
 #include "core/memp.h"
-#include "cart/romdata.h"
+#include "fixtures.h"
+#include "game/file/ob.h"
 #include "sidecar_builder.h"
-#include "base/system_testhooks.h"
-#include "tempdir.h"
-#include "kernel/tlbmanage.h"
-#include "core/token.h"
 
-namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 namespace {
-
-constexpr u32 kAreaStart = 0x70050000;
 const std::string kReplacement(7777, 'R');
 
 char* name(const char* s) {
@@ -35,35 +26,31 @@ char* name(const char* s) {
 }
 
 // The synthetic cartridge mapped with a model sidecar that replaces "synth_bZ", console
-// memory and banks as the boot leaves them, and the table set up by obInit. Returns the log.
-std::string boot(tst::TempDir& dir) {
-    fs::create_directories(dir.file("data"));
-    sysTestSetExeDir(dir.file("exe").c_str());
-    EXPECT_EQ(chdir(dir.path().c_str()), 0);
-    tst::CartridgeBuilder cart(tst::kCartJpn);
-    EXPECT_TRUE(cart.placeSynthFiles());
-    EXPECT_TRUE(cart.write(dir.file("data/tamro.jpn-final.z64")));
-    tst::SidecarBuilder models;
-    models.add("Pnot_in_the_tableZ", "x").addCompressed("synth_bZ", kReplacement);
-    EXPECT_TRUE(models.write(dir.file("data"), "pcmodels", "jpn-final"));
-    EXPECT_TRUE(tst::SidecarBuilder().write(dir.file("data"), "pccg", "jpn-final"));
+// memory and banks as the boot leaves them, and the table set up by obInit.
+struct Boot {
+    tst::DataFolder folder;
+    std::string log;
+    std::unique_ptr<tst::MappedCartridge> cart;
 
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(romdataInit(), 0);
-    dramReserve();
-    tokenSetString("");
-    mempCheckMemflagTokens(kAreaStart, tlbmanageGetTlbAllocatedBlock() - kAreaStart);
-    mempResetBank(MEMPOOL_PERMANENT);
-    mempResetBank(MEMPOOL_STAGE);
-    obInit();
-    return testing::internal::GetCapturedStderr();
-}
+    Boot() {
+        tst::SidecarBuilder models;
+        models.add("Pnot_in_the_tableZ", "x").addCompressed("synth_bZ", kReplacement);
+        EXPECT_TRUE(models.write(folder.data(""), "pcmodels", "jpn-final"));
+        EXPECT_TRUE(tst::SidecarBuilder().write(folder.data(""), "pccg", "jpn-final"));
+        log = tst::stderrOf([&] {
+            cart = std::make_unique<tst::MappedCartridge>(
+                folder, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); });
+            tst::setUpMemoryBanks();
+            obInit();
+        });
+    }
+};
 
 } // namespace
 
 TEST(ObSynth, EveryFileLoadsByNameAtItsExactSize) {
-    tst::TempDir dir;
-    const std::string log = boot(dir);
+    Boot b;
+    const std::string& log = b.log;
     EXPECT_THAT(log, HasSubstr("[INFO ] pcmodels: 2 sidecars ("));
     EXPECT_THAT(log, HasSubstr("[WARN ] pcmodels: patched 1/2 manifest rows (table mismatch?)\n"));
 
@@ -94,12 +81,10 @@ TEST(ObSynth, EveryFileLoadsByNameAtItsExactSize) {
     obLoadBGFileBytesAtOffset(reinterpret_cast<u8*>(name(bg.name)), reinterpret_cast<u8*>(piece.data()),
                               static_cast<s32>(bg.size - 16), 16);
     EXPECT_EQ(piece, bgBytes.substr(bg.size - 16));
-    romdataDestroy();
 }
 
 TEST(ObSynth, ASecondLoadInAStageUsesABufferOfExactlyTheFile) {
-    tst::TempDir dir;
-    boot(dir);
+    Boot b;
     for (int row = 1; row <= synth::kSynthFileCount; row++) {
         const synth::SynthFile& f = synth::kSynthFiles[row - 1];
         if (!f.compressed || f.size == 0 || row == synth::synthRow("synth_bZ")) {
@@ -113,5 +98,4 @@ TEST(ObSynth, ASecondLoadInAStageUsesABufferOfExactlyTheFile) {
         EXPECT_EQ(left - mempGetBankSizeLeft(MEMPOOL_STAGE), f.size);
         EXPECT_EQ(std::string(static_cast<const char*>(p), f.size), synth::synthFileBytes(f));
     }
-    romdataDestroy();
 }

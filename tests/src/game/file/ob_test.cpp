@@ -11,24 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "cartridge.h"
-#include "kernel/dram.h"
-#include "game/file/ob.h"
-#include "core/memp.h"
-#include "region.h"
 #include "cart/romdata.h"
-#include "sidecar_builder.h"
-#include "base/system_testhooks.h"
-#include "tempdir.h"
-#include "kernel/tlbmanage.h"
-#include "core/token.h"
+#include "core/memp.h"
+#include "fixtures.h"
+#include "game/file/ob.h"
+#include "region.h"
 
-namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 namespace {
-
-constexpr u32 kAreaStart = 0x70050000;
 
 std::string content(size_t n, u32 seed) {
     std::string s(n, '\0');
@@ -49,23 +40,23 @@ char* name(const char* s) {
 struct World {
     enum Row { kTextE = 1, kTextJ, kBg, kBgGone, kBig, kEnd };
 
-    tst::TempDir dir;
-    std::string oldCwd = fs::current_path().string();
+    tst::DataFolder folder;
     std::string textE = content(3000, 1);
     std::string textJ = content(3001, 2);
     std::string bg = content(0x400, 3);
     std::string big = content(100000, 4);
-    std::string image; // the cartridge as the test built it
     u32 placed[8] = {}; // image offsets where rows 1 to 6 were put
+    tst::MappedCartridge cart{folder, [this](tst::CartridgeBuilder& c) { place(c); }};
+    std::string& image = cart.image; // the cartridge as the test built it
 
     World() {
-        fs::create_directories(dir.file("data"));
-        sysTestSetExeDir(dir.file("exe").c_str());
-        EXPECT_EQ(chdir(dir.path().c_str()), 0);
+        tst::setUpMemoryBanks();
+        obInit();
+    }
 
-        tst::CartridgeBuilder c(tst::kCartJpn);
+    void place(tst::CartridgeBuilder& c) {
         u32 at = 0x100000;
-        const auto place = [&](int row, const char* n, const std::string* bytes, bool compressed) {
+        const auto put = [&](int row, const char* n, const std::string* bytes, bool compressed) {
             placed[row] = at;
             file_resource_table[row].filename = n;
             file_resource_table[row].hw_address = tst::kCartBase + at;
@@ -74,31 +65,12 @@ struct World {
                 at = (at + 15) & ~15u;
             }
         };
-        place(kTextE, "LsynE", &textE, true);
-        place(kTextJ, "LsynJ", &textJ, true);
-        place(kBg, "bg/bg_t_all_p.seg", &bg, false);
-        place(kBgGone, "bg/bg_gone_all_p.seg", nullptr, false);
-        place(kBig, "PbigZ", &big, true);
-        place(kEnd, nullptr, nullptr, false);
-        EXPECT_TRUE(c.write(dir.file("data/tamro.jpn-final.z64")));
-        image = c.image();
-        EXPECT_TRUE(tst::writeEmptySidecars(dir.file("data"), "jpn-final"));
-        EXPECT_EQ(romdataInit(), 0);
-
-        static bool dramMapped = false;
-        if (!dramMapped) {
-            dramReserve();
-            dramMapped = true;
-        }
-        tokenSetString("");
-        mempCheckMemflagTokens(kAreaStart, tlbmanageGetTlbAllocatedBlock() - kAreaStart);
-        mempResetBank(MEMPOOL_PERMANENT);
-        mempResetBank(MEMPOOL_STAGE);
-        obInit();
-    }
-    ~World() {
-        romdataDestroy();
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        put(kTextE, "LsynE", &textE, true);
+        put(kTextJ, "LsynJ", &textJ, true);
+        put(kBg, "bg/bg_t_all_p.seg", &bg, false);
+        put(kBgGone, "bg/bg_gone_all_p.seg", nullptr, false);
+        put(kBig, "PbigZ", &big, true);
+        put(kEnd, nullptr, nullptr, false);
     }
 
     static const resource_lookup_data_entry& rd(int row) { return resource_lookup_data_array[row]; }

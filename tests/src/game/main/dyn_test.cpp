@@ -6,20 +6,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "fixtures.h"
 #include "kernel/dram.h"
 #include "game/main/dyn.h"
 #include "game/player/player_context.h"
 #include "game/stage/stage_context.h"
 #include "core/memp.h"
-#include "kernel/tlbmanage.h"
-#include "core/token.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr u32 kAreaStart = 0x70050000;
 
 uintptr_t at(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
@@ -32,18 +30,10 @@ int hdOn(int) {
 // Console memory, banks sized by `tokens`, a fresh stage bank and the console-era size tables,
 // with `players` in play on stage 33.
 void stage(const char* tokens, s32 players) {
-    static bool mapped = false;
-    if (!mapped) {
-        dramReserve();
-        mapped = true;
-    }
     const s32 consoleSizes[4] = {65536, 98304, 131072, 163840};
     std::copy(std::begin(consoleSizes), std::end(consoleSizes), g_GfxSizesByPlayerCount);
     std::copy(std::begin(consoleSizes), std::end(consoleSizes), g_VtxSizesByPlayerCount);
-    tokenSetString(tokens);
-    mempCheckMemflagTokens(kAreaStart, tlbmanageGetTlbAllocatedBlock() - kAreaStart);
-    mempResetBank(MEMPOOL_PERMANENT);
-    mempResetBank(MEMPOOL_STAGE);
+    tst::setUpMemoryBanks(tokens);
     playerContextSetPlayerCount(players);
     stageContextSetCurrentStage(33);
 }
