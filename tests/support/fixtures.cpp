@@ -38,8 +38,8 @@ std::string pattern(uint32_t len) {
     return s;
 }
 
-MappedCartridge::MappedCartridge(const DataFolder& folder, const std::function<void(CartridgeBuilder&)>& place,
-                                 char country) {
+MappedCartridge::MappedCartridge(const DataFolder& folder,
+                                 const std::function<void(CartridgeBuilder&)>& place, char country) {
     CartridgeBuilder b(country);
     if (place) {
         place(b);

@@ -33,7 +33,8 @@ std::vector<std::string> weakNames(const std::string& text) {
     static const std::regex gnu(R"(\[\[\s*gnu::weak\s*\]\][^;({]*?([A-Za-z_][A-Za-z0-9_]*)\s*[;(])");
     static const std::regex pragma(R"(#\s*pragma\s+weak\s+([A-Za-z_][A-Za-z0-9_]*))");
     for (const std::regex* re : {&attr, &gnu, &pragma}) {
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), *re); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), *re); it != std::sregex_iterator();
+             ++it) {
             names.push_back((*it)[1].str());
         }
     }

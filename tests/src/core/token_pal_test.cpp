@@ -41,23 +41,27 @@ TEST(TokenPal, ArgumentsLongerThanTheBufferStayTerminated) {
     EXPECT_EQ(std::string(g_Tokens[3]).size(), 59u - 17u);
 }
 
-TEST(TokenPal, JapaneseTextSwitch) {
+// The switch is read from the command line once: one process per case.
+struct SwitchCase {
+    const char* name;
+    const char* arg;
+    s32 japanese;
+};
+
+class TokenPalSwitch : public testing::TestWithParam<SwitchCase> {};
+
+TEST_P(TokenPalSwitch, JapaneseTextNeedsTheWholeToken) {
     char prog[] = "tamro.pal";
-    char j[] = "-j";
-    char* argv[] = {prog, j, nullptr};
-    ASSERT_EQ(j_text_trigger, 0);
+    std::string arg = GetParam().arg;
+    char* argv[] = {prog, arg.data(), nullptr};
+    ASSERT_EQ(j_text_trigger, 0) << "the PAL program starts in its own languages";
     sysSetArgs(2, argv);
     EXPECT_EQ(tokenReadIo(), 0);
-    EXPECT_EQ(j_text_trigger, 1);
+    EXPECT_EQ(j_text_trigger, GetParam().japanese);
 }
 
-TEST(TokenPal, SwitchNeedsTheWholeToken) {
-    char prog[] = "tamro.pal";
-    char j[] = "-jx";
-    char* argv[] = {prog, j, nullptr};
-    sysSetArgs(2, argv);
-    tokenReadIo();
-    EXPECT_EQ(j_text_trigger, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Args, TokenPalSwitch,
+                         testing::Values(SwitchCase{"Alone", "-j", 1}, SwitchCase{"WithMoreLetters", "-jx", 0}),
+                         [](const testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
 
 } // namespace

@@ -122,6 +122,7 @@ TEST(Token, SetStringCutsAtTheBuffer) {
 // The boot switches come from the command line, which the process reads once: one process
 // per case.
 struct BootCase {
+    const char* name;
     std::vector<std::string> args;
     s32 stops;
     s8 noSound;
@@ -146,10 +147,13 @@ TEST_P(TokenBoot, AppliesTheBootSwitches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Args, TokenBoot,
-                         testing::Values(BootCase{{}, 0, 0}, BootCase{{"-level_09", "-hard2"}, 0, 0},
-                                         BootCase{{"-level_09", "-d"}, 1, 0}, BootCase{{"-debugmenu"}, 1, 0},
-                                         BootCase{{"-s", "-level_09"}, 0, 1},
-                                         BootCase{{"-stanlinelog", "-stanshow_3"}, 0, 0}));
+                         testing::Values(BootCase{"Nothing", {}, 0, 0},
+                                         BootCase{"LevelAndDifficulty", {"-level_09", "-hard2"}, 0, 0},
+                                         BootCase{"StopBeforeRunning", {"-level_09", "-d"}, 1, 0},
+                                         BootCase{"DebugMenuStartsWithD", {"-debugmenu"}, 1, 0},
+                                         BootCase{"NoSound", {"-s", "-level_09"}, 0, 1},
+                                         BootCase{"SwitchesWithoutSound", {"-stanlinelog", "-stanshow_3"}, 0, 0}),
+                         [](const testing::TestParamInfo<BootCase>& info) { return info.param.name; });
 
 TEST(TokenBootLevel, LevelAndDifficultyFromTheCommandLine) {
     char prog[] = "tamro.jpn";

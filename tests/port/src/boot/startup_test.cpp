@@ -31,8 +31,9 @@ struct DataFolder {
     tst::TempDir dir;
     DataFolder() { mkdir(dir.file("data").c_str(), 0755); }
     std::string data(const std::string& name) const { return dir.file("data/" + name); }
-    tst::ProcessResult run(std::vector<std::string> args, tst::ProcessOptions opt = {}) const {
-        args.insert(args.begin(), TAMRO_JPN_EXE);
+    tst::ProcessResult run(std::vector<std::string> args, tst::ProcessOptions opt = {},
+                           const char* program = TAMRO_JPN_EXE) const {
+        args.insert(args.begin(), program);
         opt.cwd = dir.path();
         return tst::runProcess(args, opt);
     }
@@ -40,28 +41,30 @@ struct DataFolder {
 
 } // namespace
 
-TEST(Startup, VersionPrintsBannerAndWritesNoLog) {
-    DataFolder f;
-    for (auto args :
-         std::vector<std::vector<std::string>>{{"--version"}, {"--help", "--version"}, {"-x", "--version"}}) {
-        auto r = f.run(args);
+TEST(Startup, VersionPrintsTheRegionsBannerAndWritesNoLog) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* rom;
+    };
+    const Case cases[] = {
+        {TAMRO_JPN_EXE, {"--version"}, "jpn-final"},
+        {TAMRO_JPN_EXE, {"--help", "--version"}, "jpn-final"},
+        {TAMRO_JPN_EXE, {"-x", "--version"}, "jpn-final"},
+        {TAMRO_PAL_EXE, {"--version"}, "pal-final"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
+        DataFolder f;
+        auto r = f.run(c.args, {}, c.program);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(firstLine(r.out), "Quillfern Vex PC port");
-        EXPECT_NE(r.out.find("  rom      : jpn-final\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("  rom      : ") + c.rom + "\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("  platform : x86_64-linux\n"), std::string::npos);
         EXPECT_EQ(r.out.find("usage:"), std::string::npos);
+        EXPECT_FALSE(tst::fileExists(f.data("tamro.log")));
+        EXPECT_FALSE(tst::fileExists(f.data("tamro.ini")));
     }
-    EXPECT_FALSE(tst::fileExists(f.data("tamro.log")));
-    EXPECT_FALSE(tst::fileExists(f.data("tamro.ini")));
-}
-
-TEST(Startup, PalProgramSaysPal) {
-    tst::TempDir dir;
-    tst::ProcessOptions opt;
-    opt.cwd = dir.path();
-    auto r = tst::runProcess({TAMRO_PAL_EXE, "--version"}, opt);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("  rom      : pal-final\n"), std::string::npos) << r.out;
 }
 
 TEST(Startup, HelpAndShortHelpPrintUsageAndStages) {

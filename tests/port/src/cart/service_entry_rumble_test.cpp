@@ -30,7 +30,11 @@ TEST(ServiceEntryRumble, TheProbeBitsNameTheControllersThatCanRumble) {
     const struct {
         s32 channel;
         s32 want;
-    } cases[] = {{0, PFS_ERR_NOPACK}, {1, PFS_ERR_DEVICE}, {2, PFS_ERR_NOPACK}, {3, PFS_ERR_DEVICE}, {4, PFS_ERR_NOPACK}};
+    } cases[] = {{0, PFS_ERR_NOPACK},
+                 {1, PFS_ERR_DEVICE},
+                 {2, PFS_ERR_NOPACK},
+                 {3, PFS_ERR_DEVICE},
+                 {4, PFS_ERR_NOPACK}};
     for (const auto& c : cases) {
         EXPECT_EQ(osPfsInit(nullptr, &pfs, c.channel), c.want) << c.channel;
     }

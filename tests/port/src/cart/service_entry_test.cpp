@@ -249,7 +249,7 @@ TEST(ServiceEntry, MemoryHelpersCopyOverlappingRanges) {
     EXPECT_EQ(z[0], 'a');
 }
 
-TEST(ConStubsDeathTest, ExitEndsTheProcessWithCodeZero) {
+TEST(ServiceEntryDeathTest, ExitEndsTheProcessWithCodeZero) {
     EXPECT_EXIT(osExit(), testing::ExitedWithCode(0), "");
 }
 

@@ -75,30 +75,28 @@ TEST(DramDeathTest, SecondReserveIsRefused) {
 }
 
 // Another mapping anywhere in a view's range makes the fixed mapping fail.
-TEST(DramDeathTest, ForeignMappingInViewOneIsFatal) {
-    for (uintptr_t occupied : {uintptr_t{0x70000000}, uintptr_t{0x70FFF000}}) {
+TEST(DramDeathTest, AForeignMappingInEitherViewIsFatal) {
+    const struct {
+        uintptr_t occupied;
+        const char* message;
+        bool mirror;
+    } cases[] = {
+        {0x70000000, "could not map DRAM at 0x70000000 \\(err 17\\)", false},
+        {0x70FFF000, "could not map DRAM at 0x70000000 \\(err 17\\)", false},
+        {0x80000000, "could not map KSEG0 mirror at 0x80000000 \\(err 17\\)", true},
+        {0x80FFF000, "could not map KSEG0 mirror at 0x80000000 \\(err 17\\)", true},
+    };
+    for (const auto& c : cases) {
+        if (c.mirror && !kDramMirrorMapped) {
+            continue; // kNoMirror
+        }
         EXPECT_DEATH(
             {
-                occupy(occupied);
+                occupy(c.occupied);
                 dramReserve();
             },
-            "could not map DRAM at 0x70000000 \\(err 17\\)")
-            << std::hex << occupied;
-    }
-}
-
-TEST(DramDeathTest, ForeignMappingInMirrorIsFatal) {
-    if (!kDramMirrorMapped) {
-        GTEST_SKIP() << kNoMirror;
-    }
-    for (uintptr_t occupied : {uintptr_t{0x80000000}, uintptr_t{0x80FFF000}}) {
-        EXPECT_DEATH(
-            {
-                occupy(occupied);
-                dramReserve();
-            },
-            "could not map KSEG0 mirror at 0x80000000 \\(err 17\\)")
-            << std::hex << occupied;
+            c.message)
+            << std::hex << c.occupied;
     }
 }
 
