@@ -6,10 +6,10 @@
 // World units per tick per tick, the same in both regions.
 inline constexpr f32 kGravityPerTick2 = 0.2777778f;
 
-// Euler angles each uniform in [-pi/32, pi/32) (1.2 times that in the PAL program, whose
-// ticks are longer), drawn x, y, z.
+// Euler angles each uniform in [-pi/32, pi/32] (1.2 times that in the PAL program, whose
+// ticks are longer), drawn x, y, z. The generator's few top values round up to the upper end.
 void mtxLoadRandomRotation(Mtxf* mtx);
-// velocity x and z in [-3.3333333, 3.3333333), y in [0, 6.6666664), drawn x, y, z; then the
+// velocity x and z in [-3.3333333, 3.3333333], y in [0, 6.6666664], drawn x, y, z; then the
 // tumble from mtxLoadRandomRotation.
 void sub_GAME_7F057C14(coord3d* velocity, Mtxf* spin);
 // One gravity step of `ticks` for a height and its speed (exact for constant gravity).

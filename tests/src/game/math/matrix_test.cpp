@@ -330,6 +330,24 @@ TEST(MatrixProjection, PerspectiveValuesAndDepthScale) {
     EXPECT_NEAR(m.m[2][3], -32768.0f, 0.0f);
 }
 
+TEST(MatrixProjection, SingularProjectionStillConverts) {
+    // near == far and a zero field of view divide by zero: the values are infinite or NaN, and
+    // the fixed-point conversion saturates them (NaN to 0) instead of trapping.
+    Mtxf m;
+    u16 norm = 0;
+    matrix_4x4_set_projection(&m, &norm, 0.0f, 1.0f, 5.0f, 5.0f, 1.0f);
+    EXPECT_EQ(norm, 13107); // 131072 / 10
+    EXPECT_TRUE(std::isinf(m.m[0][0]));
+    EXPECT_TRUE(std::isinf(m.m[2][2]));
+    Mtx fixed, plain;
+    matrix_4x4_f32_to_s32(m.m, fixed.m);
+    sub_GAME_7F059334(&fixed, &plain);
+    EXPECT_EQ(static_cast<u32>(plain.m[0][0]), 0x7FFFFFFFu); // +inf
+    EXPECT_EQ(static_cast<u32>(plain.m[2][2]), 0x7FFFFFFFu); // 10 / +0: +inf
+    EXPECT_EQ(static_cast<u32>(plain.m[2][3]), 0x80000000u); // -65536: beyond 16.16, saturated
+    EXPECT_EQ(static_cast<u32>(plain.m[0][1]), 0u);
+}
+
 TEST(MatrixProjection, DepthScaleTable) {
     const f32 inf = std::numeric_limits<f32>::infinity();
     struct Case {
