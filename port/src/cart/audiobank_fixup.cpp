@@ -53,6 +53,9 @@ bool inFile(const AfCtx& c, u32 off, u64 need) {
 
 // The image offset of the record converted from `off`, or -1 when none was yet.
 s64 already(const AfCtx& c, u32 off) {
+    if (off >= c.placed.size()) {
+        return -1; // past the file: the record check reports it
+    }
     return c.placed[off] != 0 ? static_cast<s64>(c.placed[off] - 1) : -1;
 }
 
