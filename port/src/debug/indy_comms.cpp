@@ -29,9 +29,9 @@ constexpr PacketShape kShapes[INDY_TYPE_COUNT] = {
     {0, 1},                 // INDY_APPCMDRECVD
     {INDY_HOSTCMD_TEXT, 0}, // INDY_SENDHOSTCMD
     {0, 1},                 // INDY_PROFILE_SEND
-    {INDY_STRBUFFER, 2},    // INDY_EXPORTFILE: name, size, address
+    {INDY_STRBUFFER, 3},    // INDY_EXPORTFILE: name, size, address, a spare word
     {0, 1},                 // INDY_PROFILE_RECV
-    {INDY_STRBUFFER, 2},    // INDY_RAMROMLOAD: name, size, target address
+    {INDY_STRBUFFER, 3},    // INDY_RAMROMLOAD: name, size, target address, a spare word
     {0, 3},                 // INDY_FAULTACKHOST
 };
 
