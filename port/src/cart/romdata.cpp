@@ -22,6 +22,7 @@
 #include "cart/pcmodels.h"
 #include "region.h"
 #include "cart/romconvert.h"
+#include "cart/romfixups.h"
 #include "mods/rommod.h"
 #include "base/system.h"
 
@@ -361,7 +362,8 @@ int mapImage(const char* name, Image& img) {
     // reserved bytes empty at the end of the window.
     s_modelSidecarLoaded = sidecarModelLoad(base + s_romSize, modelReserve);
     s_stageSidecarLoaded = sidecarStageLoad(base + s_romSize + s_modelSidecarLoaded, stageReserve);
-    // The mod area and the start-up fix-ups of the image's data come in here once they exist.
+    romdataFixupStartup();
+    // The mod area comes in here once it exists.
     return 0;
 }
 
@@ -495,6 +497,7 @@ int finalFailure(const char* missingName, const CartRegion* other, const char* r
 } // namespace
 
 int romdataInit(void) {
+    romfixupsInitBase();
     s_userError[0] = '\0';
     if (s_mapped) {
         return 0;

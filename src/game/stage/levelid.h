@@ -1,0 +1,34 @@
+#pragma once
+// Stand-in for the stage module's stage numbers: only those the text banks name.
+#include "types.h"
+
+enum LEVELID : s32 {
+    LEVELID_BUNKER1 = 9,
+    LEVELID_SILO = 20,
+    LEVELID_STATUE = 22,
+    LEVELID_CONTROL = 23,
+    LEVELID_ARCHIVES = 24,
+    LEVELID_TRAIN = 25,
+    LEVELID_FRIGATE = 26,
+    LEVELID_BUNKER2 = 27,
+    LEVELID_AZTEC = 28,
+    LEVELID_STREETS = 29,
+    LEVELID_DEPOT = 30,
+    LEVELID_COMPLEX = 31,
+    LEVELID_EGYPT = 32,
+    LEVELID_DAM = 33,
+    LEVELID_FACILITY = 34,
+    LEVELID_RUNWAY = 35,
+    LEVELID_SURFACE = 36,
+    LEVELID_JUNGLE = 37,
+    LEVELID_TEMPLE = 38,
+    LEVELID_CAVERNS = 39,
+    LEVELID_CRADLE = 41,
+    LEVELID_SURFACE2 = 43,
+    LEVELID_BASEMENT = 45,
+    LEVELID_STACK = 46,
+    LEVELID_LIBRARY = 48,
+    LEVELID_CAVES = 50,
+    LEVELID_CUBA = 54,
+    LEVELID_MAX = 57,
+};
