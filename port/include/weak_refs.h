@@ -18,11 +18,3 @@ int inputRumbleSupported(int controller) __attribute__((weak));
 void inputRumble(int controller, f32 strength, f32 seconds) __attribute__((weak));
 // video: a video mode's native resolution is not passed on.
 void videoUpdateNativeResolution(s32 w, s32 h) __attribute__((weak));
-// mods: no cartridge read is redirected (no mod is active).
-u32 rommodRedirectCartAddr(u32 srcPA, u32 size) __attribute__((weak));
-// mods: no address lies in a mod's area.
-int rommodServesCartAddr(u32 srcPA) __attribute__((weak));
-// mods: the mod area is empty.
-u32 rommodTotalSize(void) __attribute__((weak));
-// mods: a mod adds no textures.
-u32 rommodTextureCount(void) __attribute__((weak));

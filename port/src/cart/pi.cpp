@@ -17,7 +17,7 @@
 #include "cart/romdata.h"
 #include "cart/rzdecomp.h"
 #include "base/system.h"
-#include "weak_refs.h"
+#include "mods/rommod.h"
 
 namespace {
 

@@ -111,7 +111,7 @@ u32 sidecarStageLoad(u8* at, u32 /*room*/) {
 
 // Room for the mod area after the sidecars.
 u32 modAreaReserveSize() {
-    return rommodCartExtent();
+    return rommodReserveSize();
 }
 
 // ---- files ----------------------------------------------------------------------------
@@ -362,8 +362,9 @@ int mapImage(const char* name, Image& img) {
     // reserved bytes empty at the end of the window.
     s_modelSidecarLoaded = sidecarModelLoad(base + s_romSize, modelReserve);
     s_stageSidecarLoaded = sidecarStageLoad(base + s_romSize + s_modelSidecarLoaded, stageReserve);
+    rommodLoadExtension(
+        static_cast<u32>(ROMDATA_CART_BASE + s_romSize + s_modelSidecarLoaded + s_stageSidecarLoaded));
     romdataFixupStartup();
-    // The mod area comes in here once it exists.
     return 0;
 }
 

@@ -30,3 +30,8 @@ void videoDestroy(void) {}
 int videoRestartRequested(void) {
     return 0;
 }
+
+// No presets yet: none is ever active.
+int videoPresetIsActive(int) {
+    return 0;
+}

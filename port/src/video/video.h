@@ -13,3 +13,5 @@ void videoSaveWindowState(void);
 void videoTeardownForExit(void);
 void videoDestroy(void);
 int videoRestartRequested(void);
+// 1 while the preset `preset` (1: "Original console") is the active one.
+int videoPresetIsActive(int preset);

@@ -114,7 +114,7 @@ void obInit(void) {
     }
     pcmodelsPatchTable();
     pccgPatchTable();
-    // The active mod's rows are applied here once mods can be loaded.
+    rommodPatchTable();
 }
 
 s32 fileGetIndex(char* resname) {

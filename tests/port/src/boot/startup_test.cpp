@@ -170,7 +170,13 @@ TEST(Startup, ModRequestsBeforeTheCartridge) {
     };
     const Case cases[] = {
         // A refused "--mod" ends the start at once.
-        {{"--mod", "nosuchmod"}, "", "rommod: mod 'nosuchmod' refused", ""},
+        {{"--mod", "nosuchmod"},
+         "",
+         "[ERROR] rommod: mods/nosuchmod/.import/mod.json not found (run tools_pc/modprepare first; searched $S/, "
+         "$E/, ./)",
+         ""},
+        // A name that could leave the mods folder is refused before any path is built.
+        {{"--mod", "../escape"}, "", "[ERROR] rommod: mod name '../escape' refused", ""},
         // "--mod" as the last argument counts as absent: the configured mod applies, fails,
         // and is cleared without stopping the start.
         {{"--mod"},

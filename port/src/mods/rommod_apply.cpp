@@ -1,0 +1,354 @@
+// The active mod applied: its area in the cartridge window (texture band copy, packed image,
+// sidecar data, swap arena), the cartridge-read queries, the file-table patches and the
+// overrides other subsystems query.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "base/system.h"
+#include "boot/main.h"
+#include "fileentry.h"
+#include "game/file/ob.h"
+#include "game/chr/chr_tables.h"
+#include "game/stage/fog.h"
+#include "mods/rommod.h"
+#include "mods/rommod_apply.h"
+#include "mods/rommod_state.h"
+#include "region.h"
+#include "video/video.h"
+
+uintptr_t s_romBase = 0;
+uintptr_t s_sideBase = 0;
+uintptr_t s_texBase = 0;
+int s_texTableLive = 0;
+int s_patched = 0;
+std::vector<rommodSnap> s_snap;
+u32 s_arenaSize = 0;
+int s_arenaDecided = 0;
+uintptr_t s_arenaBase = 0;
+u32 s_cartExtra = 0;
+
+namespace {
+
+constexpr u32 kArenaBytes = 0x1000000; // 16 MiB
+constexpr u32 kCastBufDefault = 0x25000;
+constexpr u32 kItemBufDefault = 0x23000;
+constexpr u32 kPermanentExtra = 0x10000;
+
+u8* hostAt(uintptr_t cartAddr) {
+    return reinterpret_cast<u8*>(cartAddr);
+}
+
+u32 roundUp64(u32 v) {
+    return (v + 63) & ~63u;
+}
+
+bool originalConsolePreset() {
+    return videoPresetIsActive(1) != 0;
+}
+
+void patchFileRows(int* applied, int* outside) {
+    for (const rommodFileRow& f : s_files) {
+        const int ti = f.table_index;
+        if (ti < 1 || ti > file_entry_max - 1) {
+            ++*outside;
+            continue;
+        }
+        fileentry& fe = file_resource_table[ti];
+        const bool recorded =
+            std::any_of(s_snap.begin(), s_snap.end(), [&](const rommodSnap& s) { return s.ti == ti; });
+        if (!recorded && s_snap.size() < 1024) {
+            s_snap.push_back({ti, fe.hw_address, resource_lookup_data_array[ti].rom_size, fe.filename});
+        }
+        const u64 addr = static_cast<u64>(s_romBase) + f.off;
+        fe.hw_address = addr == 0 ? 0 : static_cast<u32>(addr);
+        resource_lookup_data_array[ti].rom_size = f.size;
+        if (f.rename) {
+            fe.filename = rommodKeepName(*f.rename);
+        }
+        ++*applied;
+    }
+}
+
+void patchSidecarRows(int* applied, int* outside) {
+    for (const rommodSideRow& s : s_sidecars) {
+        const int ti = s.table_index;
+        if (ti < 1 || ti > file_entry_max - 1 || s_sideBase == 0) {
+            ++*outside;
+            continue;
+        }
+        fileentry& fe = file_resource_table[ti];
+        fe.hw_address = static_cast<u32>(s_sideBase + s.offset);
+        resource_lookup_data_array[ti].rom_size = s.size;
+        if (s.rename) {
+            fe.filename = rommodKeepName(*s.rename);
+        }
+        ++*applied;
+    }
+}
+
+void patchSetupNames() {
+    if (s_setupCount == 0) {
+        return;
+    }
+    for (int i = 0; i < ROMMOD_SETUP_SLOTS; i++) {
+        const std::string& n = s_setupNames[static_cast<size_t>(i)];
+        if (!n.empty()) {
+            setup_text_pointers[i] = rommodKeepName(n);
+        }
+    }
+    sysLogPrintf(LOG_INFO, "rommod: setup names patched (%d slots)", s_setupCount);
+}
+
+// Integer fields are truncated toward zero into their widths; the rest are written as f32.
+void writeFogRow(EnvironmentRecord& r, const std::array<double, ROMMOD_FOG_FIELDS>& v) {
+    const auto f = [&](int i) { return static_cast<f32>(v[static_cast<size_t>(i)]); };
+    const auto u = [&](int i) { return static_cast<u32>(static_cast<s64>(v[static_cast<size_t>(i)])); };
+    const auto s = [&](int i) { return static_cast<s32>(static_cast<s64>(v[static_cast<size_t>(i)])); };
+    r.Id = u(0);
+    r.Visibility.BlendMultiplier = f(1);
+    r.Visibility.FarFog = f(2);
+    r.Visibility.Nfd.NearFog = f(3);
+    r.Visibility.Nfd.MaxVisRange = f(4);
+    r.Visibility.Nfd.MaxObfuscationRange = f(5);
+    r.Visibility.MinVisrange = f(6);
+    r.Visibility.Intensity = u(7);
+    r.Fog.DifferenceFromFarIntensity = s(8);
+    r.Fog.FarIntensity = s(9);
+    r.Sky.Red = static_cast<u8>(u(10));
+    r.Sky.Green = static_cast<u8>(u(11));
+    r.Sky.Blue = static_cast<u8>(u(12));
+    r.Sky.Clouds = static_cast<u8>(u(13));
+    r.Sky.CloudRepeat = f(14);
+    r.Sky.SkyImageId = static_cast<s16>(s(15));
+    r.Sky.CloudRed = f(16);
+    r.Sky.CloudGreen = f(17);
+    r.Sky.CloudBlue = f(18);
+    r.Sky.IsWater = static_cast<u8>(u(19));
+    r.Sky.WaterRepeat = f(20);
+    r.Sky.WaterImageId = static_cast<s16>(s(21));
+    r.Sky.WaterRed = f(22);
+    r.Sky.WaterGreen = f(23);
+    r.Sky.WaterBlue = f(24);
+    r.Sky.WaterConcavity = f(25);
+}
+
+void patchFog() {
+    if (s_fog.empty()) {
+        return;
+    }
+    if (g_region.pal) {
+        sysLogPrintf(LOG_WARNING, "rommod: mod fog tables are NTSC-layout; keeping vanilla fog on PAL");
+        return;
+    }
+    const int rows = static_cast<int>(s_fog.size());
+    if (rows > s_fogVanillaRows || rows > kFogTableRows) {
+        sysLogPrintf(LOG_ERROR, "rommod: mod fog table has %d rows, vanilla %d; keeping vanilla fog", rows,
+                     s_fogVanillaRows);
+        return;
+    }
+    for (int i = 0; i < rows; i++) {
+        writeFogRow(fog_tables[i], s_fog[static_cast<size_t>(i)]);
+    }
+    sysLogPrintf(LOG_INFO, "rommod: fog table patched (%d rows)", rows);
+}
+
+void logBuffers() {
+    if (s_castBufReq > kCastBufDefault) {
+        const u32 c = roundUp64(s_castBufReq);
+        sysLogPrintf(LOG_INFO, "rommod: cast-screen model buffer raised 0x%X -> 0x%X", kCastBufDefault, c);
+        sysLogPrintf(LOG_INFO, "rommod: logo/cast stage allocation raised 0x85000 -> 0x%X", c + 0x60000);
+    }
+    if (s_itemBufReq > kItemBufDefault) {
+        sysLogPrintf(LOG_INFO, "rommod: tolvview/weapon model buffer raised 0x%X -> 0x%X", kItemBufDefault,
+                     roundUp64(s_itemBufReq));
+    }
+}
+
+void applyUnlocks() {
+    if (s_rommodUnlocksAll == 1 && !originalConsolePreset()) {
+        portAllUnlocked = 1;
+        portAllUnlockedApply();
+        sysLogPrintf(LOG_INFO, "rommod: modconfig 'unlocks' enabled (All unlocked)");
+    }
+    int pickups = 0;
+    for (char set : s_rommodAmmoPickupSet) {
+        pickups += set != 0;
+    }
+    if (s_rommodDamage != 1.0f || pickups > 0) {
+        sysLogPrintf(LOG_INFO, "rommod: modconfig gameplay hooks (damage x%.2f, %d pickupqty override(s))",
+                     static_cast<double>(s_rommodDamage), pickups);
+    }
+}
+
+} // namespace
+
+// Names a patch gives the file table live for the rest of the run (rows may keep pointing at
+// them after the mod is gone), so each distinct text is kept once.
+char* rommodKeepName(const std::string& name) {
+    static std::vector<std::unique_ptr<char[]>> s_names;
+    for (auto& n : s_names) {
+        if (name == n.get()) {
+            return n.get();
+        }
+    }
+    auto copy = std::make_unique<char[]>(name.size() + 1);
+    memcpy(copy.get(), name.c_str(), name.size() + 1);
+    s_names.push_back(std::move(copy));
+    return s_names.back().get();
+}
+
+void rommodResetApplied(void) {
+    s_romBase = 0;
+    s_sideBase = 0;
+    s_texBase = 0;
+    s_texTableLive = 0;
+    s_patched = 0;
+}
+
+u32 rommodReserveSize(void) {
+    static bool s_first = true;
+    if (s_first) {
+        s_first = false;
+        rommodSwapReadEnv();
+    }
+    if (!s_arenaDecided) {
+        s_arenaDecided = 1;
+        s_arenaSize = rommodSwapIsPending() || rommodListRefresh() > 0 ? kArenaBytes : 0;
+    }
+    u64 size = s_arenaSize;
+    if (s_active) {
+        size += static_cast<u64>(s_romSize) + s_texReserve + s_sideTotal;
+    }
+    s_cartExtra = static_cast<u32>(std::min<u64>(size, 0xFFFFFFFFu));
+    return s_cartExtra;
+}
+
+int rommodLoadExtension(u32 base) {
+    uintptr_t at = base;
+    if (!s_active) {
+        s_arenaBase = s_arenaSize ? at : 0;
+        return 0;
+    }
+    if (s_arenaSize) {
+        s_arenaBase = at + s_texReserve + s_romSize + s_sideTotal;
+    }
+    if (s_texReserve != 0) {
+        memset(hostAt(at), 0, s_texReserve);
+        if (s_texBandOff < s_romSize) {
+            const u64 n = std::min<u64>({static_cast<u64>(s_texBandSize) + 32, s_texReserve,
+                                         static_cast<u64>(s_romSize) - s_texBandOff});
+            memcpy(hostAt(at), s_romImg.data() + s_texBandOff, static_cast<size_t>(n));
+        }
+        s_texBase = at;
+        at += s_texReserve;
+    }
+    if (s_romSize) {
+        memcpy(hostAt(at), s_romImg.data(), s_romSize);
+    }
+    s_romImg.clear();
+    s_romImg.shrink_to_fit();
+    s_romBase = at;
+    if (s_sideTotal != 0 && !s_sideImg.empty()) {
+        memcpy(hostAt(at + s_romSize), s_sideImg.data(), s_sideTotal);
+        s_sideBase = at + s_romSize;
+    }
+    s_sideImg.clear();
+    s_sideImg.shrink_to_fit();
+    sysLogPrintf(LOG_INFO, "rommod: mod ROM at 0x%llX (+ sidecars 0x%X)",
+                 static_cast<unsigned long long>(s_romBase), s_sideTotal);
+    return 1;
+}
+
+u32 rommodCartExtent(void) {
+    return s_cartExtra;
+}
+
+u32 rommodRedirectCartAddr(u32 srcPA, u32 size) {
+    if (!s_active) {
+        return 0;
+    }
+    for (const rommodRedirect& r : s_redirects) {
+        const u32 v = 0x10000000u + r.vanOff;
+        if (v <= srcPA && static_cast<u64>(srcPA) + size <= static_cast<u64>(v) + r.size) {
+            return static_cast<u32>(srcPA - v + static_cast<u32>(s_romBase) + r.modOff);
+        }
+    }
+    return 0;
+}
+
+int rommodServesCartAddr(u32 srcPA) {
+    return s_active && s_romBase != 0 && srcPA >= s_romBase &&
+                   static_cast<u64>(srcPA) < static_cast<u64>(s_romBase) + s_romSize + s_sideTotal
+               ? 1
+               : 0;
+}
+
+u32 rommodTotalSize(void) {
+    return s_active ? s_romSize + s_texReserve + s_sideTotal : 0;
+}
+
+u32 rommodTextureCount(void) {
+    return static_cast<u32>(s_texCount);
+}
+
+u32 rommodRomBase(void) {
+    return s_active ? static_cast<u32>(s_romBase) : 0;
+}
+
+void rommodPatchTable(void) {
+    if (!s_active || s_patched) {
+        return;
+    }
+    s_patched = 1;
+    int applied = 0;
+    int outside = 0;
+    patchFileRows(&applied, &outside);
+    patchSidecarRows(&applied, &outside);
+    patchSetupNames();
+    patchFog();
+    logBuffers();
+    applyUnlocks();
+    if (outside > 0) {
+        sysLogPrintf(LOG_WARNING, "rommod: %d row(s) outside the file table ignored", outside);
+    }
+    sysLogPrintf(LOG_INFO, "rommod: table patched (%d entries, %d model headers, for '%s')", applied, 0,
+                 s_name);
+}
+
+f32 rommodDamageGlobal(void) {
+    return originalConsolePreset() ? 1.0f : s_rommodDamage;
+}
+
+s32 rommodAmmoPickupOverride(s32 ammotype) {
+    if (ammotype < 0 || ammotype >= ROMMOD_AMMO_TYPES || originalConsolePreset() ||
+        !s_rommodAmmoPickupSet[ammotype]) {
+        return -1;
+    }
+    return s_rommodAmmoPickup[ammotype];
+}
+
+u32 rommodTextureCap(u32 vanillaCap) {
+    if (s_texTableLive && static_cast<u32>(s_texCount) > vanillaCap) {
+        return static_cast<u32>(s_texCount);
+    }
+    return vanillaCap;
+}
+
+u32 rommodCastBufSize(void) {
+    return s_active && s_castBufReq > kCastBufDefault ? roundUp64(s_castBufReq) : kCastBufDefault;
+}
+
+u32 rommodItemBufSize(void) {
+    return s_active && s_itemBufReq > kItemBufDefault ? roundUp64(s_itemBufReq) : kItemBufDefault;
+}
+
+u32 rommodPermanentExtra(void) {
+    return s_active ? kPermanentExtra : 0;
+}
+
+int rommodFilePresent(const char* resname) {
+    const s32 row = fileGetIndex(const_cast<char*>(resname));
+    return row >= 1 && resource_lookup_data_array[row].rom_size != 0 ? 1 : 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Tables of the character subsystem that other subsystems read or replace: the character
+// model table and the setup file names by stage slot. Their rows are data of the original
+// program that is not known here; the tables are declared with their shape and left empty.
+#include "types.h"
+
+struct ModelFileHeader;
+
+struct ChrModelFileRecord {
+    ModelFileHeader* header; // null ends the table
+    char* filename;
+    f32 scale;
+    f32 pov;
+    u8 isMale;
+    u8 hasHead;
+    u8 pad[2];
+};
+
+// The character model table (a mod may point it at a rebuilt one).
+extern ChrModelFileRecord* c_item_entries;
+// Rows before the first row without a header, at most `cap`.
+int chrModelRowsInUse(int cap);
+
+constexpr int kSetupSlots = 59;
+// The setup file name of each stage slot (null for none); a mod replaces slots 0 to 56.
+extern char* setup_text_pointers[kSetupSlots];
