@@ -568,7 +568,8 @@ int rommodRequestOne(const char* name) {
     u8 romSha[20];
     char romHex[41] = "unreadable";
     bool romHashed = false;
-    if (romdataResolveBasePath(romPath, sizeof romPath) && sha1File(romPath, romSha) == 0) {
+    // The base path keeps its "$S/"-style root; resolve it to read the file.
+    if (romdataResolveBasePath(romPath, sizeof romPath) && sha1File(sysResolvePath(romPath), romSha) == 0) {
         sha1Hex(romSha, romHex);
         romHashed = true;
     }

@@ -786,7 +786,8 @@ int rommodParseManifest(const char* path, const char* text, size_t len) {
     int ok = 1;
     int fileSurplus = 0, sideSurplus = 0;
 
-    if (ok) {
+    // Absent sizes read as 0; the request then says which one is missing.
+    if (ok && jpGet(root, "base_rom_size")) {
         u32 base = 0;
         ok = rommodU32(jpGet(root, "base_rom_size"), "base_rom_size", 1073741824, &base);
         s_baseRomSize = base;
@@ -803,7 +804,7 @@ int rommodParseManifest(const char* path, const char* text, size_t len) {
             s_importerVersionHave = ok;
         }
     }
-    if (ok) {
+    if (ok && jpGet(root, "rom_size")) {
         u32 size = 0;
         ok = rommodU32(jpGet(root, "rom_size"), "rom_size", kU32Max, &size);
         s_romSize = size;

@@ -36,27 +36,54 @@ Parsed parse(const std::string& text, jval** keep = nullptr) {
 // Cases of the corpus the dialect decides the other way on purpose.
 const std::set<std::string> kValidButRefused = {
     // true, false and null are not part of the dialect
-    "y_array_false.json",          "y_array_heterogeneous.json",   "y_array_null.json",
-    "y_array_with_several_null.json", "y_structure_lonely_false.json", "y_structure_lonely_null.json",
-    "y_structure_lonely_true.json", "y_structure_true_in_array.json",
+    "y_array_false.json",
+    "y_array_heterogeneous.json",
+    "y_array_null.json",
+    "y_array_with_several_null.json",
+    "y_structure_lonely_false.json",
+    "y_structure_lonely_null.json",
+    "y_structure_lonely_true.json",
+    "y_structure_true_in_array.json",
 };
 const std::set<std::string> kInvalidButRead = {
     // numbers strtod takes
-    "n_number_+1.json", "n_number_+Inf.json", "n_number_-01.json", "n_number_-2..json", "n_number_-NaN.json",
-    "n_number_.2e-3.json", "n_number_0.e1.json", "n_number_2.e+3.json", "n_number_2.e-3.json",
-    "n_number_2.e3.json", "n_number_Inf.json", "n_number_NaN.json", "n_number_hex_1_digit.json",
-    "n_number_hex_2_digits.json", "n_number_infinity.json", "n_number_minus_infinity.json",
-    "n_number_neg_int_starting_with_zero.json", "n_number_neg_real_without_int_part.json",
-    "n_number_real_without_fractional_part.json", "n_number_starting_with_dot.json",
+    "n_number_+1.json",
+    "n_number_+Inf.json",
+    "n_number_-01.json",
+    "n_number_-2..json",
+    "n_number_-NaN.json",
+    "n_number_.2e-3.json",
+    "n_number_0.e1.json",
+    "n_number_2.e+3.json",
+    "n_number_2.e-3.json",
+    "n_number_2.e3.json",
+    "n_number_Inf.json",
+    "n_number_NaN.json",
+    "n_number_hex_1_digit.json",
+    "n_number_hex_2_digits.json",
+    "n_number_infinity.json",
+    "n_number_minus_infinity.json",
+    "n_number_neg_int_starting_with_zero.json",
+    "n_number_neg_real_without_int_part.json",
+    "n_number_real_without_fractional_part.json",
+    "n_number_starting_with_dot.json",
     "n_number_with_leading_zero.json",
     // strings are kept as written: raw control bytes and unknown escapes pass
-    "n_string_1_surrogate_then_escape_u.json", "n_string_1_surrogate_then_escape_u1.json",
-    "n_string_1_surrogate_then_escape_u1x.json", "n_string_escape_x.json",
-    "n_string_escaped_ctrl_char_tab.json", "n_string_escaped_emoji.json",
-    "n_string_incomplete_escaped_character.json", "n_string_incomplete_surrogate.json",
-    "n_string_incomplete_surrogate_escape_invalid.json", "n_string_invalid-utf-8-in-escape.json",
-    "n_string_invalid_backslash_esc.json", "n_string_invalid_unicode_escape.json",
-    "n_string_invalid_utf8_after_escape.json", "n_string_unescaped_newline.json", "n_string_unescaped_tab.json",
+    "n_string_1_surrogate_then_escape_u.json",
+    "n_string_1_surrogate_then_escape_u1.json",
+    "n_string_1_surrogate_then_escape_u1x.json",
+    "n_string_escape_x.json",
+    "n_string_escaped_ctrl_char_tab.json",
+    "n_string_escaped_emoji.json",
+    "n_string_incomplete_escaped_character.json",
+    "n_string_incomplete_surrogate.json",
+    "n_string_incomplete_surrogate_escape_invalid.json",
+    "n_string_invalid-utf-8-in-escape.json",
+    "n_string_invalid_backslash_esc.json",
+    "n_string_invalid_unicode_escape.json",
+    "n_string_invalid_utf8_after_escape.json",
+    "n_string_unescaped_newline.json",
+    "n_string_unescaped_tab.json",
     "n_string_unicode_CapitalU.json",
 };
 
@@ -137,7 +164,9 @@ TEST(RommodJson, StringsAreKeptExactlyAsWritten) {
 }
 
 TEST(RommodJson, NestingStopsPastSixtyFour) {
-    const auto nested = [](int n) { return std::string(static_cast<size_t>(n), '[') + std::string(static_cast<size_t>(n), ']'); };
+    const auto nested = [](int n) {
+        return std::string(static_cast<size_t>(n), '[') + std::string(static_cast<size_t>(n), ']');
+    };
     EXPECT_TRUE(parse(nested(64)).ok);
     const Parsed deep = parse(nested(65));
     EXPECT_FALSE(deep.ok);
