@@ -26,3 +26,26 @@ int rommodServesCartAddr(u32 srcPA) __attribute__((weak));
 u32 rommodTotalSize(void) __attribute__((weak));
 // mods: a mod adds no textures.
 u32 rommodTextureCount(void) __attribute__((weak));
+// game/lang: no text bank is loaded at boot.
+void langInit(void) __attribute__((weak));
+// game/lang: the stage's text bank is not loaded.
+void langLoadToAddr(u32 id) __attribute__((weak));
+// game/lang: nothing to forget at stage unload.
+void langClearBank(s32 textBank) __attribute__((weak));
+// game/lang: no stage has a text bank (the stage's bank is not looked up).
+enum LEVELID : s32;
+s32 langGetLangBankIndexFromStagenum(LEVELID level) __attribute__((weak));
+// game/lang: the glyph cache does not age.
+void langTick(void) __attribute__((weak));
+// mods: no pending live swap is applied at stage load.
+void rommodSwapApply(void) __attribute__((weak));
+// video: the field of view is used unscaled.
+f32 portScaleFovY(f32 fovy, s32 isTitleScreen) __attribute__((weak));
+// video: screen shakes keep their intensity (scale 1).
+extern f32 portScreenShakeScale __attribute__((weak));
+// video: the room pool is not scaled (factor 1).
+f32 portRoomPoolScale(void) __attribute__((weak));
+// video: no texture cache to purge at stage load.
+void videoResetTextureCache(void) __attribute__((weak));
+// video: the frame is not paced to the presentation.
+void portPaceFrameTicks(u32 since, s32 frames) __attribute__((weak));
