@@ -1,6 +1,8 @@
 // The game's task scheduler on console thread 2.
 #include "core/sched.h"
 
+#include <atomic>
+
 #include "audio/music_standin.h"
 #include "core/joy.h"
 #include "core/vi.h"
@@ -23,18 +25,18 @@ bool s_preNmi = false;
 bool s_firstSwapDone = false;
 
 // On-screen error text flags; the host draws no such text.
-s32 s_errPermitted = 0;
-s32 s_errActive = 0;
-s32 s_errEnabled = 0;
-u32 s_errCompareValue = 0;
-u32 s_errRefreshCount = 0;
+std::atomic<s32> s_errPermitted{0};
+std::atomic<s32> s_errActive{0};
+std::atomic<s32> s_errEnabled{0};
+std::atomic<u32> s_errCompareValue{0};
+std::atomic<u32> s_errRefreshCount{0};
 
 OSMesg asMesg(s32 v) {
     return reinterpret_cast<OSMesg>(static_cast<intptr_t>(v));
 }
 
 bool errorTextShown() {
-    return s_errPermitted && s_errActive && s_errEnabled;
+    return s_errPermitted.load() && s_errActive.load() && s_errEnabled.load();
 }
 
 void appendTask(OSSched* sc, OSScTask* t) {
@@ -383,5 +385,5 @@ void osCreateLog(void) {
     s_errRefreshCount = osGetCount();
 }
 s32 schedErrorTextPermitted(void) {
-    return s_errPermitted;
+    return s_errPermitted.load();
 }

@@ -25,7 +25,7 @@ u16 g_viPerspNorm = 0;
 std::atomic<s32> g_ViShakeIntensity{0};
 std::atomic<u32> g_ViShakeTimer{0};
 s32 g_viVstartSign = 1;
-s32 g_ViUnblackTimer = 0;
+std::atomic<s32> g_ViUnblackTimer{0};
 s32 g_viHorizontalOffset = 0;
 s32 D_800232A0 = 0;
 u32 g_viOriginalHstart = 0;
@@ -140,6 +140,8 @@ void viInitBuffers(void) {
 void video_related_8(void) {
     VideoSettings* back = g_ViBackData;
     const s32 slot = g_ViBackIndex;
+    // The scheduler reads the published slots at its swap, under the same lock.
+    const OSIntMask mask = osSetIntMask(OS_IM_NONE);
     if (back->mode != g_ViFrontData->mode && back->mode == 2) {
         g_ViUnblackTimer = 2;
     }
@@ -168,6 +170,7 @@ void video_related_8(void) {
     } else {
         g_ViChangeVideoModes[slot] = 0;
     }
+    osSetIntMask(mask);
     s_taskFrameBuf =
         g_viColorOutputMode ? back->framebuf : reinterpret_cast<u8*>(static_cast<uintptr_t>(0x70000000u));
 
@@ -202,8 +205,10 @@ void viVsyncRelated(void) {
     const s32 offset = g_viVstartSign * g_ViShakeIntensity.load(std::memory_order_relaxed);
     s_schedMode.fldRegs[0].vStart = shiftHalves(g_viOriginalVstart0, offset);
     s_schedMode.fldRegs[1].vStart = shiftHalves(g_viOriginalVstart1, offset);
-    if (g_ViUnblackTimer == 1 || g_ViUnblackTimer == 2) {
-        if (--g_ViUnblackTimer == 0) {
+    const s32 unblack = g_ViUnblackTimer.load(std::memory_order_relaxed);
+    if (unblack == 1 || unblack == 2) {
+        g_ViUnblackTimer.store(unblack - 1, std::memory_order_relaxed);
+        if (unblack == 1) {
             osViBlack(0);
         }
     }

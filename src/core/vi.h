@@ -36,7 +36,7 @@ extern u16 g_viPerspNorm;
 extern std::atomic<s32> g_ViShakeIntensity; // 0 to 14
 extern std::atomic<u32> g_ViShakeTimer;     // retraces left
 extern s32 g_viVstartSign;
-extern s32 g_ViUnblackTimer;
+extern std::atomic<s32> g_ViUnblackTimer; // retraces until the video is un-blanked
 extern s32 g_viHorizontalOffset;
 extern s32 D_800232A0; // vertical start offset
 extern u32 g_viOriginalHstart, g_viOriginalVstart0, g_viOriginalVstart1;

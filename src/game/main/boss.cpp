@@ -253,8 +253,9 @@ void loadStage(OSScMsg* doneMsg) {
     viInitBuffers();
     waitForNextFrame();
     drainFrameQueue();
-    sysLogPrintf(LOG_INFO, "boss: stage %d loaded (%d player(s), heap %u bytes); running frames", g_StageNum,
-                 players, g_CurentMaMallocValue);
+    sysLogPrintf(LOG_INFO,
+                 "boss: stage %d loaded (%d player(s), difficulty %d, heap %u bytes); running frames",
+                 g_StageNum, players, lvlGetSelectedDifficulty(), g_CurentMaMallocValue);
 }
 
 void runStage() {
