@@ -263,48 +263,25 @@ void runStage() {
     loadStage(&doneMsg);
     s32 pendingGfx = 0;
     const u32 gate = g_region.countsPerTick / 2;
-    while (g_MainStageNum < 0) {
+    for (;;) {
         OSMesg m = nullptr;
         osRecvMesg(&gfxFrameMsgQ, &m, OS_MESG_BLOCK);
         const auto* msg = static_cast<const OSScMsg*>(m);
         const s16 type = msg ? msg->type : 0;
-        if (type == OS_SC_DONE_MSG) {
-            pendingGfx--;
-            if (pendingGfx <= 0 && g_MainStageNum >= 0) {
-                break;
-            }
-        } else if (type == OS_SC_PRE_NMI_MSG) {
-            pendingGfx = 4;
-        } else if (type == OS_SC_RETRACE_MSG) {
-            u32 elapsed = osGetCount() - copy_of_osgetcount_value_1;
-            if (portDetermEnabled() && !s_frameSubmitted) {
-                // The fixed-tick counter does not move before the first task has run: let the
-                // first frame through as if a tick had passed.
-                elapsed = g_region.countsPerTick;
-            }
-            if (bossFrameGateOpen(elapsed, pendingGfx, g_MainStageNum >= 0)) {
-                runFrame(&doneMsg, &pendingGfx);
-            } else {
-                if (envSet("QF_SKIPLOG")) {
-                    fprintf(stderr, "SKIPLOG elapsed=%u (gate %u) pendingGfx=%u stage=%d\n", elapsed, gate,
-                            static_cast<unsigned>(pendingGfx), g_StageNum);
-                }
-                if (pendingGfx == 0 && g_MainStageNum >= 0) {
-                    break;
-                }
-            }
-        } else if (pendingGfx == 0 && g_MainStageNum >= 0) {
-            break;
+        u32 elapsed = osGetCount() - copy_of_osgetcount_value_1;
+        if (portDetermEnabled() && !s_frameSubmitted) {
+            // The fixed-tick counter does not move before the first task has run: let the first
+            // frame through as if a tick had passed.
+            elapsed = g_region.countsPerTick;
         }
-    }
-    // A change requested while tasks are pending waits for their done messages, so no list is
-    // freed while it is drawn.
-    while (pendingGfx > 0 && pendingGfx < 4) {
-        OSMesg m = nullptr;
-        osRecvMesg(&gfxFrameMsgQ, &m, OS_MESG_BLOCK);
-        const auto* msg = static_cast<const OSScMsg*>(m);
-        if (msg && msg->type == OS_SC_DONE_MSG) {
-            pendingGfx--;
+        const BossCycleAction action = bossFrameCycleStep(type, elapsed, &pendingGfx, g_MainStageNum >= 0);
+        if (action == BossCycleAction::StartFrame) {
+            runFrame(&doneMsg, &pendingGfx);
+        } else if (action == BossCycleAction::Leave) {
+            break;
+        } else if (type == OS_SC_RETRACE_MSG && envSet("QF_SKIPLOG")) {
+            fprintf(stderr, "SKIPLOG elapsed=%u (gate %u) pendingGfx=%u stage=%d\n", elapsed, gate,
+                    static_cast<unsigned>(pendingGfx), g_StageNum);
         }
     }
     lvlUnloadStageTextData();
@@ -340,6 +317,24 @@ const char* bossMemTokensForStage(s32 stage, bool multiplayer) {
         return mpRow;
     }
     return row ? row : defaultRow;
+}
+
+BossCycleAction bossFrameCycleStep(s16 type, u32 elapsed, s32* pendingGfx, bool changeRequested) {
+    switch (type) {
+    case OS_SC_DONE_MSG:
+        (*pendingGfx)--;
+        return *pendingGfx == 0 && changeRequested ? BossCycleAction::Leave : BossCycleAction::Wait;
+    case OS_SC_PRE_NMI_MSG:
+        *pendingGfx = 4; // no new frame starts for good
+        return BossCycleAction::Wait;
+    case OS_SC_RETRACE_MSG:
+        if (bossFrameGateOpen(elapsed, *pendingGfx, changeRequested)) {
+            return BossCycleAction::StartFrame;
+        }
+        [[fallthrough]];
+    default:
+        return *pendingGfx == 0 && changeRequested ? BossCycleAction::Leave : BossCycleAction::Wait;
+    }
 }
 
 bool bossFrameGateOpen(u32 elapsed, s32 pendingGfx, bool changeRequested) {

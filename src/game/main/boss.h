@@ -47,3 +47,9 @@ const char* bossMemTokensForStage(s32 stage, bool multiplayer);
 // Whether a retrace starts a frame: more than half a tick since the last frame start, fewer
 // than two tasks pending and no stage change requested.
 bool bossFrameGateOpen(u32 elapsed, s32 pendingGfx, bool changeRequested);
+
+// One message of the frame cycle: what the cycle does with it. `pendingGfx` counts graphics
+// tasks submitted and not yet done (the caller adds one per frame it starts); the cycle is left
+// only once a stage change is requested and no task is pending.
+enum class BossCycleAction { Wait, StartFrame, Leave };
+BossCycleAction bossFrameCycleStep(s16 type, u32 elapsed, s32* pendingGfx, bool changeRequested);

@@ -96,3 +96,56 @@ TEST(MemTokens, RowsByStageAndMultiplayer) {
 }
 
 } // namespace
+
+namespace {
+
+// Replays a message sequence through the frame cycle, adding one pending task per frame
+// started; returns one letter per message (F frame started, . wait, L cycle left) and stops at
+// the first L.
+std::string cycle(std::vector<s16> types, s32 pending, bool change, u32 elapsed = kTick) {
+    std::string out;
+    for (s16 t : types) {
+        switch (bossFrameCycleStep(t, elapsed, &pending, change)) {
+        case BossCycleAction::StartFrame:
+            out += 'F';
+            pending++;
+            break;
+        case BossCycleAction::Wait:
+            out += '.';
+            break;
+        case BossCycleAction::Leave:
+            return out + 'L';
+        }
+    }
+    return out;
+}
+
+constexpr s16 R = OS_SC_RETRACE_MSG;
+constexpr s16 D = OS_SC_DONE_MSG;
+constexpr s16 N = OS_SC_PRE_NMI_MSG;
+
+TEST(FrameCycle, MessagesDriveFramesAndTheStageChange) {
+    struct Case {
+        const char* name;
+        std::vector<s16> types;
+        s32 pending;
+        bool change;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"a retrace starts a frame per retrace while fewer than two are pending",
+         {R, R, R, D, R},
+         0,
+         false,
+         "FF..F"},
+        {"change with two pending waits for both done messages", {R, D, R, D}, 2, true, "...L"},
+        {"change with nothing pending leaves at the next message", {R}, 0, true, "L"},
+        {"pre-reset stops new frames for good", {N, R, D, R, D, R}, 0, false, "......"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cycle(c.types, c.pending, c.change), c.want) << c.name;
+    }
+    EXPECT_EQ(cycle({R, R}, 0, false, kTick * 4 / 10), "..") << "retraces 0.4 tick after the frame start";
+}
+
+} // namespace
