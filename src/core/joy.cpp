@@ -2,6 +2,7 @@
 #include "core/joy.h"
 
 #include <algorithm>
+#include <mutex>
 
 contdata g_ContData[2];
 contdata* g_ContDataPtr = &g_ContData[0];
@@ -19,7 +20,7 @@ u32 g_ContBadReadsButtons[MAXCONTROLLERS];
 u32 g_ContBadReadsButtonsPressed[MAXCONTROLLERS];
 s32 g_ContPollDisableCount = 0;
 s32 g_ContInitDone = 0;
-s32 g_ContQueuesCreated = 0;
+std::atomic<s32> g_ContQueuesCreated{0};
 
 namespace {
 
@@ -33,6 +34,10 @@ OSMesg s_disableSendBuf[1];
 OSMesg s_disableRecvBuf[1];
 OSMesg s_enableSendBuf[1];
 OSMesg s_enableRecvBuf[1];
+
+// Held by the game thread while it reads samples and by the poller while it rewrites the
+// newest published sample (the only slot both may touch: the ring ran into the frame's start).
+std::mutex s_ringLock;
 
 s32 g_ContNeedsInit = 1;
 s32 g_ContBusy = 0;
@@ -64,7 +69,8 @@ bool readable(s8 n) {
     return (g_ConnectedControllers >> n) & 1;
 }
 
-const OSContPad& padAt(s32 index, s8 n) {
+OSContPad padAt(s32 index, s8 n) {
+    std::lock_guard<std::mutex> lock(s_ringLock);
     return g_ContDataPtr->samples[index].pads[n];
 }
 
@@ -136,11 +142,14 @@ void pollRead() {
     g_ContBusy = 0;
     const s32 last = d.nextlast.load(std::memory_order_relaxed);
     s32 slot = wrap(last + 1);
-    if (slot == d.curstart) {
+    if (slot == d.curstart.load(std::memory_order_relaxed)) {
         // The game thread still reads from there: overwrite the newest sample instead.
+        std::lock_guard<std::mutex> lock(s_ringLock);
+        osContGetReadData(d.samples[last].pads);
         slot = last;
+    } else {
+        osContGetReadData(d.samples[slot].pads);
     }
-    osContGetReadData(d.samples[slot].pads);
     d.nextsecondlast = wrap(slot - 1);
     d.nextlast.store(slot, std::memory_order_release);
 
@@ -171,7 +180,7 @@ void pollRead() {
 
 void resetSet(contdata& d) {
     d.curlast = 0;
-    d.curstart = 0;
+    d.curstart.store(0, std::memory_order_relaxed);
     d.nextlast.store(0, std::memory_order_relaxed);
     d.nextsecondlast = 0;
     d.playbackcontcount = -1;
@@ -188,16 +197,16 @@ void joyInit(void) {
     osCreateMesgQueue(&g_ContDisablePollReceiveMessageQueue, s_disableRecvBuf, 1);
     osCreateMesgQueue(&g_ContEnablePollSendMessageQueue, s_enableSendBuf, 1);
     osCreateMesgQueue(&g_ContEnablePollReceiveMessageQueue, s_enableRecvBuf, 1);
-    g_ContQueuesCreated = 1;
     resetSet(g_ContData[0]);
     resetSet(g_ContData[1]);
     g_ContDataPtr = &g_ContData[0];
     g_ContPlaybackFunc = nullptr;
     g_ContRecordFunc = nullptr;
+    g_ContQueuesCreated.store(1, std::memory_order_release);
 }
 
 void joyPoll(void) {
-    if (!g_ContQueuesCreated) {
+    if (!g_ContQueuesCreated.load(std::memory_order_acquire)) {
         return;
     }
     OSMesg m = nullptr;
@@ -219,9 +228,10 @@ void joyPoll(void) {
 }
 
 void joyConsumeSamples(contdata* data) {
+    std::lock_guard<std::mutex> lock(s_ringLock);
     const s32 next = data->nextlast.load(std::memory_order_acquire);
     const s32 oldlast = data->curlast;
-    data->curstart = oldlast;
+    data->curstart.store(oldlast, std::memory_order_relaxed);
     data->curlast = next;
     for (s32 n = 0; n < MAXCONTROLLERS; n++) {
         u16 pressed = 0;
@@ -242,7 +252,8 @@ void joyConsumeSamplesWrapper(void) {
     }
     joyConsumeSamples(&g_ContData[0]);
     if (g_ContRecordFunc) {
-        g_ContRecordFunc(g_ContData[0].samples, g_ContData[0].curstart, g_ContData[0].curlast);
+        g_ContRecordFunc(g_ContData[0].samples, g_ContData[0].curstart.load(std::memory_order_relaxed),
+                         g_ContData[0].curlast);
     }
 }
 
@@ -293,7 +304,7 @@ s8 joy7000C174(s8 n) {
         }
         return 0;
     }
-    return padAt(g_ContDataPtr->curstart, n).stick_x;
+    return padAt(g_ContDataPtr->curstart.load(std::memory_order_relaxed), n).stick_x;
 }
 
 s8 joy7000C284(s8 n) {
@@ -303,7 +314,7 @@ s8 joy7000C284(s8 n) {
         }
         return 0;
     }
-    return padAt(g_ContDataPtr->curstart, n).stick_y;
+    return padAt(g_ContDataPtr->curstart.load(std::memory_order_relaxed), n).stick_y;
 }
 
 s32 joyGetStickXInRange(s8 n, s32 rangemin, s32 rangemax) {
@@ -424,7 +435,7 @@ void joyEnablePoll(void) {
 }
 
 void joyCheckStatusThreadSafe(void) {
-    if (!g_ContQueuesCreated) {
+    if (!g_ContQueuesCreated.load(std::memory_order_acquire)) {
         return;
     }
     joyDisablePoll();

@@ -38,7 +38,7 @@ static_assert(sizeof(contsample) == 24);
 struct contdata {
     contsample samples[CONT_SAMPLE_COUNT];
     s32 curlast;               // newest sample the current frame sees
-    s32 curstart;              // newest sample of the previous frame
+    std::atomic<s32> curstart; // newest sample of the previous frame (the poller stops short of it)
     std::atomic<s32> nextlast; // newest sample written by the poller (release/acquire)
     s32 nextsecondlast;        // the one before it
     u16 buttonspressed[MAXCONTROLLERS];
@@ -66,7 +66,7 @@ extern u32 g_ContBadReadsButtons[MAXCONTROLLERS];
 extern u32 g_ContBadReadsButtonsPressed[MAXCONTROLLERS];
 extern s32 g_ContPollDisableCount;
 extern s32 g_ContInitDone;
-extern s32 g_ContQueuesCreated;
+extern std::atomic<s32> g_ContQueuesCreated; // set once joyInit has made the queues
 
 // ---- boot ----
 // Creates the five queues, binds the input queue to the serial-port event, clears both sets

@@ -207,11 +207,14 @@ void handleRetrace(OSSched* sc) {
         scheduleAndExec(sc);
     }
 
+    // Clients are added and removed under the interrupt lock; the sends never block.
+    const OSIntMask mask = osSetIntMask(OS_IM_NONE);
     for (OSScClient* c = sc->clientList; c; c = c->next) {
         if (c->everyOther == 0 || (sc->frameCount & 1) == 0) {
             osSendMesg(c->msgQ, &sc->retraceMsg, OS_MESG_NOBLOCK);
         }
     }
+    osSetIntMask(mask);
 
     if (sc->frameCount % kErrorTextRefreshFrames == 0 && errorTextShown()) {
         s_errRefreshCount = sc->frameCount;
@@ -257,9 +260,11 @@ void handleRdp(OSSched* sc) {
 void handlePreNmi(OSSched* sc) {
     s_preNmi = true;
     joyRumblePakStop();
+    const OSIntMask mask = osSetIntMask(OS_IM_NONE);
     for (OSScClient* c = sc->clientList; c; c = c->next) {
         osSendMesg(c->msgQ, &sc->prenmiMsg, OS_MESG_NOBLOCK);
     }
+    osSetIntMask(mask);
     viSchedBlankForReset();
 }
 

@@ -46,8 +46,10 @@ constexpr u32 kFillBlack = 0x00010001;
 constexpr s32 kShakeMax = 14;
 constexpr u32 kShakeRetraces = 10;
 
-// The console video mode in use on the scheduler side: the start registers after the shake.
+// The console video mode in use on the scheduler side (the start registers after the shake),
+// and the mode's registers as they were at scheduler creation, which the frame swap copies.
 OSViMode s_schedMode;
+OSViMode s_baseMode;
 s32 s_schedFbIndex = 1; // slot of the frame the next swap applies (the first back index)
 u8* s_taskFrameBuf = nullptr;
 
@@ -149,7 +151,7 @@ void video_related_8(void) {
     g_ViYScales[slot] = back->mode == 0 || back->bufy == 0 ? 1.0f : static_cast<f32>(back->y) / back->bufy;
     if (back->mode == 1) {
         OSViMode& m = g_ViModes[slot];
-        m = s_schedMode;
+        m = s_baseMode;
         const u32 bufx = static_cast<u32>(back->bufx);
         const u32 bufy = static_cast<u32>(back->bufy);
         u32 vDiv = 480;
@@ -189,6 +191,7 @@ u8* viGetTaskFrameBuf(void) {
 void viSchedInitMode(void) {
     // The console's mode table is not part of this program: the start registers begin at 0.
     s_schedMode = {};
+    s_baseMode = s_schedMode;
     g_viOriginalHstart = s_schedMode.comRegs.hStart;
     g_viOriginalVstart0 = s_schedMode.fldRegs[0].vStart;
     g_viOriginalVstart1 = s_schedMode.fldRegs[1].vStart;

@@ -29,7 +29,7 @@ void startPolling() {
     // previous frame's last sample and the current one the same slot.
     joyConsumeSamplesWrapper();
     joyConsumeSamplesWrapper();
-    ASSERT_EQ(g_ContData[0].curstart, g_ContData[0].curlast);
+    ASSERT_EQ(g_ContData[0].curstart.load(), g_ContData[0].curlast);
     ASSERT_EQ(g_ContInitDone, 1);
     ASSERT_EQ(g_ContPollDisableCount, 0);
 }
