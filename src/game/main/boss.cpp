@@ -163,6 +163,38 @@ u32 scaledHeap(u32 heap) {
     return static_cast<u32>(result);
 }
 
+// QF_PERFSTAT: the game thread's busy time between receives, averaged over 600 messages.
+struct PerfStat {
+    bool on = false;
+    u32 lastReceive = 0;
+    u64 busyCounts = 0;
+    u32 messages = 0;
+};
+PerfStat s_perf;
+bool s_perfRead = false;
+
+void perfStatBeforeReceive() {
+    if (!s_perfRead) {
+        s_perfRead = true;
+        s_perf.on = envSet("QF_PERFSTAT");
+    }
+    if (s_perf.on && s_perf.lastReceive != 0) {
+        s_perf.busyCounts += osGetCount() - s_perf.lastReceive;
+        if (++s_perf.messages == 600) {
+            fprintf(stderr, "PERFSTAT game-thread busy=%.2fms/msg (avg over 600 msgs)\n",
+                    static_cast<double>(s_perf.busyCounts) / 46875.0 / 600.0);
+            s_perf.busyCounts = 0;
+            s_perf.messages = 0;
+        }
+    }
+}
+
+void perfStatAfterReceive() {
+    if (s_perf.on) {
+        s_perf.lastReceive = osGetCount();
+    }
+}
+
 void drainFrameQueue() {
     OSMesg m = nullptr;
     while (osRecvMesg(&gfxFrameMsgQ, &m, OS_MESG_NOBLOCK) == 0) {
@@ -231,6 +263,15 @@ void loadStage(OSScMsg* doneMsg) {
         fprintf(stderr, "D294 stage=%d ma=%d\n", g_StageNum, static_cast<int>(g_CurentMaMallocValue));
     }
 
+    // A heap token larger than the stage bank would end the process in the bank allocator:
+    // take what the bank has and say so.
+    const u32 bankLeft = mempGetBankSizeLeft(MEMPOOL_STAGE);
+    if (g_CurentMaMallocValue > bankLeft) {
+        sysLogPrintf(LOG_WARNING,
+                     "boss: stage %d: heap of %u bytes does not fit the stage bank (%u left); using %u",
+                     g_StageNum, g_CurentMaMallocValue, bankLeft, bankLeft);
+        g_CurentMaMallocValue = bankLeft;
+    }
     void* heap = mempAllocBytesInBank(g_CurentMaMallocValue, MEMPOOL_STAGE);
     memaReset(heap, g_CurentMaMallocValue);
     reset_play_data_ptrs();
@@ -250,6 +291,10 @@ void loadStage(OSScMsg* doneMsg) {
     dynInitMemory();
     joyCheckStatusThreadSafe();
     lvlStageLoad(g_StageNum);
+    if (portDynGfxReserve() > 0) {
+        fprintf(stderr, "D929: stage %d: STAGE bank after level load %d KB left\n", g_StageNum,
+                static_cast<int>(mempGetBankSizeLeft(MEMPOOL_STAGE) / 1024));
+    }
     viInitBuffers();
     waitForNextFrame();
     drainFrameQueue();
@@ -265,7 +310,9 @@ void runStage() {
     const u32 gate = g_region.countsPerTick / 2;
     for (;;) {
         OSMesg m = nullptr;
+        perfStatBeforeReceive();
         osRecvMesg(&gfxFrameMsgQ, &m, OS_MESG_BLOCK);
+        perfStatAfterReceive();
         const auto* msg = static_cast<const OSScMsg*>(m);
         const s16 type = msg ? msg->type : 0;
         u32 elapsed = osGetCount() - copy_of_osgetcount_value_1;

@@ -86,6 +86,17 @@ TEST(BossProgram, LevelArgumentBootsStraightIntoTheStageWithItsTokens) {
     EXPECT_EQ(r.err.find("boss: stage 90"), std::string::npos);
 }
 
+TEST(BossProgram, OversizedHeapTokenIsCutToTheStageBank) {
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    // With a "-m" token of its own the command line keeps its tokens: 99,999 KiB of heap.
+    auto r = p.run({"-level_09", "-ma99999"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("[WARN ] boss: stage 9: heap of 102398976 bytes does not fit the stage bank"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("boss: stage 9 loaded"), std::string::npos);
+}
+
 TEST(BossProgram, StopTokenKeepsTheGameFromRunning) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
     // The game thread stops before the scheduler exists, so no frame ever comes: the run is
