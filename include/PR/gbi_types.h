@@ -49,3 +49,22 @@ typedef struct {
     Light l[2];
 } LookAt;
 static_assert(sizeof(LookAt) == 32 && offsetof(LookAt, l) == 0);
+
+// One display-list command as the port's renderer reads it: the console command's two words
+// widened to 64 bits each, in host byte order. The opcode is w0 >> 24.
+struct Gfx_le {
+    u64 w0;
+    u64 w1;
+};
+static_assert(sizeof(Gfx_le) == 16 && offsetof(Gfx_le, w1) == 8);
+
+// Console viewport in quarter pixels: scale and translation of x, y, z and a pad.
+typedef struct {
+    s16 vscale[4];
+    s16 vtrans[4];
+} Vp_t;
+typedef union {
+    Vp_t vp;
+    s64 force_structure_alignment[2];
+} Vp;
+static_assert(sizeof(Vp) == 16 && offsetof(Vp_t, vtrans) == 8);

@@ -8,8 +8,6 @@
 
 // gfx/interp: no frame is snapshotted for interpolated presentation.
 void interpPortalOnSend(OSMesgQueue* mq, OSMesg msg) __attribute__((weak));
-// core (scheduler): no queue gets the overlay's settings tick after a receive.
-extern OSMesgQueue gfxFrameMsgQ __attribute__((weak));
 // input: the controller snapshot stays as it is.
 void contSnapshotFromKeyboard(void) __attribute__((weak));
 // input: no controller can rumble.
@@ -18,3 +16,13 @@ int inputRumbleSupported(int controller) __attribute__((weak));
 void inputRumble(int controller, f32 strength, f32 seconds) __attribute__((weak));
 // video: a video mode's native resolution is not passed on.
 void videoUpdateNativeResolution(s32 w, s32 h) __attribute__((weak));
+// video: the field of view is used unscaled.
+f32 portScaleFovY(f32 fovy, s32 isTitleScreen) __attribute__((weak));
+// video: screen shakes keep their intensity (scale 1).
+extern f32 portScreenShakeScale __attribute__((weak));
+// video: the room pool is not scaled (factor 1).
+f32 portRoomPoolScale(void) __attribute__((weak));
+// video: no texture cache to purge at stage load.
+void videoResetTextureCache(void) __attribute__((weak));
+// video: the frame is not paced to the presentation.
+void portPaceFrameTicks(u32 since, s32 frames) __attribute__((weak));

@@ -1,17 +1,38 @@
-// Stand-in for the boot thread and scheduler: the game thread waits for quit.
+// The boot thread.
 #include "core/init.h"
 
-#include "base/system.h"
+#include "PR/os_hw.h"
+#include "core/sched.h"
+#include "core/token.h"
+#include "game/main/boss.h"
 
 OSThread mainThread;
+OSThread idleThread;
+OSThread rmonThread;
 
-// The boot thread and scheduler come with the main loop; until then the game thread says
-// so once and waits for the window to close the process.
+namespace {
+
+constexpr OSId kIdleId = 1;
+constexpr OSId kMonitorId = 0;
+constexpr OSPri kIdlePri = 0;
+constexpr OSPri kMonitorPri = 250;
+constexpr OSPri kGamePri = 10;
+
+// The kernel parks the idle thread itself: there is nothing to idle on the host.
+void idleproc(void*) {}
+
+} // namespace
+
 void mainproc(void*) {
-    sysLogPrintf(LOG_WARNING, "mainproc: the game is not built yet; waiting for quit");
-    OSMesgQueue idle;
-    OSMesg slot[1];
-    osCreateMesgQueue(&idle, slot, 1);
-    OSMesg msg;
-    osRecvMesg(&idle, &msg, OS_MESG_BLOCK);
+    osCreateThread(&idleThread, kIdleId, idleproc, nullptr, nullptr, kIdlePri);
+    osStartThread(&idleThread);
+    osCreateThread(&rmonThread, kMonitorId, rmonMain, nullptr, nullptr, kMonitorPri);
+    osStartThread(&rmonThread);
+    if (tokenReadIo()) {
+        // "-d": the game does not run; the window stays and its pump goes on.
+        osStopThread(nullptr);
+    }
+    osSetThreadPri(nullptr, kGamePri);
+    schedulerInitThread();
+    bossEntry();
 }

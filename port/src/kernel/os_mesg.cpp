@@ -7,6 +7,7 @@
 #include "PR/os.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
+#include "core/sched.h"
 #include "options/options_overlay.h"
 #include "base/system.h"
 #include "weak_refs.h"
@@ -185,7 +186,7 @@ s32 osRecvMesg(OSMesgQueue* mq, OSMesg* msg, s32 flag) {
     }
     changed(q);
     pthread_mutex_unlock(&q->mutex);
-    if (&gfxFrameMsgQ != nullptr && mq == &gfxFrameMsgQ) {
+    if (mq == &gfxFrameMsgQ) {
         watchSettingsGameTick();
     }
     return 0;

@@ -1,7 +1,13 @@
-// Stand-in for the video settings, window and event pump: the game-side keys only.
+// Stand-in for the video settings, window and event pump: the game-side keys, no window, and
+// the orderly exit on a quit request (QF_QUITFRAME included).
 #include "video/video.h"
 
+#include <atomic>
+#include <cstdlib>
+
 #include "base/config.h"
+#include "base/system.h"
+#include "kernel/kernel.h"
 
 // The game-side keys kept with the video settings. The window and renderer come later.
 int portAllUnlocked = 0;
@@ -16,14 +22,53 @@ struct VideoConfigInit {
         configRegisterInt("Game.AllUnlocked", &portAllUnlocked, 0, 1);
     }
 } s_videoConfigInit;
+
+std::atomic<int> s_quitReq{0};
+int s_quitFrame = -1; // QF_QUITFRAME, read once; 0 when unset
+
+int quitFrame() {
+    if (s_quitFrame < 0) {
+        const char* v = getenv("QF_QUITFRAME");
+        s_quitFrame = v && *v ? atoi(v) : 0;
+        if (s_quitFrame < 0) {
+            s_quitFrame = 0;
+        }
+    }
+    return s_quitFrame;
+}
 } // namespace
 
 void videoApplyHandheldPreset(void) {}
 void videoTexPackInit(void) {}
+
+// No window yet: the program runs headless.
 int videoInit(void) {
-    return -1;
+    return 0;
 }
-void videoPumpEvents(void) {}
+
+void videoRequestQuit(const char* why) {
+    int expected = 0;
+    if (s_quitReq.compare_exchange_strong(expected, 1)) {
+        sysLogPrintf(LOG_INFO, "video: quit requested (%s)", why ? why : "?");
+    }
+}
+
+int videoQuitRequested(void) {
+    return s_quitReq.load();
+}
+
+void videoPumpEvents(void) {
+    const int last = quitFrame();
+    if (last >= 1 && g_framesRendered.load() >= last) {
+        videoRequestQuit("QF_QUITFRAME");
+    }
+    if (s_quitReq.load()) {
+        // No render worker exists yet, so nothing has to park.
+        sysLogPrintf(LOG_INFO, "video: exiting (render idle after 0 ms)");
+        exit(0);
+    }
+}
+
 void videoSaveWindowState(void) {}
 void videoTeardownForExit(void) {}
 void videoDestroy(void) {}

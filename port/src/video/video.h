@@ -8,6 +8,9 @@ extern int portExtendedMpRoster; // "Game.ExtendedMpRoster" (retired)
 void videoApplyHandheldPreset(void);
 void videoTexPackInit(void);
 int videoInit(void);
+// Asks for an orderly exit (logged once); the main thread's pump ends the process with 0.
+void videoRequestQuit(const char* why);
+int videoQuitRequested(void);
 void videoPumpEvents(void);
 void videoSaveWindowState(void);
 void videoTeardownForExit(void);

@@ -1,0 +1,96 @@
+// Frame timing.
+#include "game/main/frametiming.h"
+
+#include <time.h>
+
+#include "PR/os.h"
+#include "kernel/kernel.h"
+#include "region.h"
+#include "weak_refs.h"
+
+u32 copy_of_osgetcount_value_0 = 0;
+u32 copy_of_osgetcount_value_1 = 0;
+s32 currentFrameCounter = 0;
+s32 lastFrameCounter = 0;
+s32 halfFrameCounter = 0;
+s32 previousFrameCounter = 0;
+s32 halfMinusPreviousCounter = 0;
+s32 isFrameCounterOdd = 0;
+s32 speedgraphframes = 1;
+f32 jpD_800484CC = 1.0f;
+f32 jpD_800484D0 = 1.0f;
+s32 frameDelay = 1;
+
+namespace {
+
+u32 (*s_countSource)(void) = nullptr;
+
+u32 nowCount() {
+    return s_countSource ? s_countSource() : osGetCount();
+}
+
+u32 quantum() {
+    return g_region.countsPerTick;
+}
+
+void shortSleep() {
+    timespec ts{0, 100000}; // 0.1 ms: well below a tick
+    nanosleep(&ts, nullptr);
+}
+
+} // namespace
+
+s32 frameTicksRounded(u32 raw) {
+    return static_cast<s32>((static_cast<u64>(raw) + quantum() / 2) / quantum());
+}
+
+s32 frameTicksCounted(u32 raw) {
+    return raw > 7 * quantum() - 1 ? kFrameTicksCap : frameTicksRounded(raw);
+}
+
+void store_osgetcount(void) {
+    copy_of_osgetcount_value_0 = copy_of_osgetcount_value_1 = nowCount();
+}
+
+void waitForNextFrame(void) {
+    u32 raw = nowCount() - copy_of_osgetcount_value_1;
+    if (!portDetermEnabled()) {
+        while (frameTicksRounded(raw) < frameDelay) {
+            shortSleep();
+            raw = nowCount() - copy_of_osgetcount_value_1;
+        }
+    }
+    frameDelay = 1;
+    s32 ticks = frameTicksCounted(raw);
+    if (portDetermEnabled() && ticks < 1) {
+        ticks = 1; // the counter stands still before the first task: count the frame as one tick
+    }
+    updateFrameCounters(ticks);
+}
+
+void updateFrameCounters(s32 ticks) {
+    if (portPaceFrameTicks) {
+        portPaceFrameTicks(copy_of_osgetcount_value_1, ticks);
+    }
+    copy_of_osgetcount_value_0 = copy_of_osgetcount_value_1;
+    copy_of_osgetcount_value_1 = nowCount();
+    speedgraphframes = ticks;
+    jpD_800484CC = static_cast<f32>(ticks);
+    jpD_800484D0 = static_cast<f32>(ticks);
+    lastFrameCounter = currentFrameCounter;
+    currentFrameCounter += ticks;
+    previousFrameCounter = halfFrameCounter;
+    halfFrameCounter = currentFrameCounter / 2;
+    halfMinusPreviousCounter = halfFrameCounter - previousFrameCounter;
+    isFrameCounterOdd = currentFrameCounter & 1;
+}
+
+void setFrameDelay(s32 ticks) {
+    if (!g_region.pal) {
+        frameDelay = ticks;
+    }
+}
+
+void frameTimingSetCountSourceForTest(u32 (*count)(void)) {
+    s_countSource = count;
+}

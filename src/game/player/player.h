@@ -1,0 +1,19 @@
+#pragma once
+// Stand-in for the player record: only the fields the host runtime reads or writes (the view
+// rectangle, the two viewports and the screen and projection values of the current view). The
+// player module replaces it with the whole record.
+#include "PR/gbi_types.h"
+#include "types.h"
+
+struct player {
+    s16 viewx, viewy;      // view size in pixels
+    s16 viewleft, viewtop; // view position
+    Vp viewports[2];       // one per video buffer index
+    f32 c_screenwidth, c_screenheight;
+    f32 c_screenleft, c_screentop;
+    f32 c_perspnear, c_perspfovy, c_perspaspect;
+    f32 c_halfwidth, c_halfheight;
+    Mtx* projmatrix;
+    Mtxf* projmatrixf;
+    f32 fovy, aspect;
+};

@@ -1,0 +1,56 @@
+// Video settings in the PAL program: taller screens, frame buffers and divider rows.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/vi.h"
+#include "game/player/player_context.h"
+
+namespace {
+
+std::vector<std::vector<int>> fills(const Gfx_le* from, const Gfx_le* to) {
+    std::vector<std::vector<int>> out;
+    for (const Gfx_le* g = from; g < to; g++) {
+        if ((g->w0 >> 24) == 0xF6) {
+            out.push_back({int(g->w1 >> 12 & 0xFFF) / 4, int(g->w1 & 0xFFF) / 4, int(g->w0 >> 12 & 0xFFF) / 4,
+                           int(g->w0 & 0xFFF) / 4});
+        }
+    }
+    return out;
+}
+
+TEST(ViPal, ModesAndFrameBuffers) {
+    viInitVideoSettings();
+    viSetVideoMode(1);
+    EXPECT_EQ(viGetX(), 320);
+    EXPECT_EQ(viGetY(), 272);
+    viSetVideoMode(2);
+    EXPECT_EQ(viGetY(), 572);
+    // 320 x 272 x 2 = 174,080 bytes = 0x2A800.
+    EXPECT_EQ(viFrameBufBytes(), 174080u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(viGetFrameBuf2()), 0x7002A800u);
+    EXPECT_EQ(viGet800232A0(), -32);
+}
+
+TEST(ViPal, SplitScreenDividersAtRows135And136) {
+    struct Case {
+        int players;
+        std::vector<std::vector<int>> want;
+    };
+    const Case cases[] = {
+        {2, {{0, 135, 319, 136}}},
+        {3, {{0, 135, 319, 136}, {159, 0, 160, 271}, {161, 137, 319, 271}}},
+        {4, {{0, 135, 319, 136}, {159, 0, 160, 271}}},
+    };
+    for (const Case& c : cases) {
+        viInitVideoSettings();
+        viSetVideoMode(1);
+        playerContextSetPlayerCount(c.players);
+        g_ViBackData->viewtop = 0;
+        g_ViBackData->viewy = 136;
+        Gfx_le list[32] = {};
+        EXPECT_EQ(fills(list, viSetupScreensForNumPlayers(list)), c.want) << c.players << " players";
+    }
+}
+
+} // namespace
