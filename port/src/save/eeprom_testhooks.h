@@ -1,0 +1,6 @@
+#pragma once
+// Seams for tests of the save backing. The program itself never calls these.
+
+// Uses `path` for the backing file instead of "$S/tamro.eep" and forgets the loaded image,
+// so the next access loads again.
+void eepTestUseFile(const char* path);
