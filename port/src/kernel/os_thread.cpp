@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "PR/os.h"
+#include "boot/crash.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
 #include "base/system.h"
@@ -109,7 +110,7 @@ void* threadWrapper(void* packed) {
     // keep it out.
     sigset_t dumpSet;
     sigemptyset(&dumpSet);
-    sigaddset(&dumpSet, portHeartbeatDumpSignal());
+    sigaddset(&dumpSet, crashDumpSignal());
     pthread_sigmask(SIG_UNBLOCK, &dumpSet, nullptr);
 
     if (id == 1) {
