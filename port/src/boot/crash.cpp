@@ -34,7 +34,9 @@ std::atomic<int> s_handlingTid{0};
 
 char s_report[kReportSize];
 char s_trace[kReportSize];
-alignas(16) char s_mainAltStack[kAltStackSize];
+constexpr int kAltStacks = 24; // the console's 16 threads and the host's own
+alignas(16) char s_altStacks[kAltStacks][kAltStackSize];
+std::atomic<int> s_altStacksUsed{0};
 thread_local bool t_altStackSet = false;
 
 // ---- formatting without the C library's printf -------------------------------------------
@@ -455,19 +457,13 @@ void crashThreadInit(void) {
     if (t_altStackSet) {
         return;
     }
+    const int i = s_altStacksUsed.fetch_add(1);
+    if (i >= kAltStacks) {
+        return; // an overflow of this thread is then not reported; any other fault is
+    }
     stack_t ss;
     memset(&ss, 0, sizeof ss);
-    static std::atomic<bool> mainTaken{false};
-    if (!mainTaken.exchange(true)) {
-        ss.ss_sp = s_mainAltStack;
-    } else {
-        // Other threads: a stack of their own for the life of the process (never freed:
-        // the thread may still be running when the process ends).
-        ss.ss_sp = malloc(kAltStackSize);
-        if (!ss.ss_sp) {
-            return;
-        }
-    }
+    ss.ss_sp = s_altStacks[i];
     ss.ss_size = kAltStackSize;
     if (sigaltstack(&ss, nullptr) == 0) {
         t_altStackSet = true;

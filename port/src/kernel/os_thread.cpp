@@ -112,6 +112,7 @@ void* threadWrapper(void* packed) {
     sigemptyset(&dumpSet);
     sigaddset(&dumpSet, crashDumpSignal());
     pthread_sigmask(SIG_UNBLOCK, &dumpSet, nullptr);
+    crashThreadInit(); // an overflow of this thread's stack is reported too
 
     if (id == 1) {
         // The console's idle thread has nothing to do on the host.
