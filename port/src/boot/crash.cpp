@@ -491,6 +491,10 @@ void crashInit(void) {
     }
 }
 
+void crashTestFaultForTests(void) {
+    crashTestRecurse(1);
+}
+
 void crashShutdown(void) {
     if (!s_installed.exchange(false)) {
         return;

@@ -21,5 +21,8 @@ void crashThreadInit(void);
 // handler; one that does not answer within a quarter of a second is listed without frames.
 void crashDumpThreads(const u32* tids, const char* const* names, int count);
 
+// The deliberate access fault of QF_CRASHTEST (one call deep), for tests.
+void crashTestFaultForTests(void);
+
 // The real-time signal that asks a thread to write its own stack; threads leave it unblocked.
 int crashDumpSignal(void);

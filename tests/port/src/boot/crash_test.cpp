@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +169,42 @@ TEST(CrashReport, ASecondInitKeepsTheFirstInstallation) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "shutdown must restore the action found first, not the handler itself";
+}
+
+TEST(CrashReport, UnderATracerNoReportIsWrittenAndTheFaultReachesTheTracer) {
+    tst::TempDir dir;
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(99);
+        }
+        raise(SIGSTOP);           // let the tracer take over
+        signal(SIGSEGV, SIG_DFL); // the action crashInit finds (not a sanitizer's)
+        crashInit();
+        crashTestFaultForTests();
+        _exit(0);
+    }
+    // The tracer: pass every signal on, count the access faults seen.
+    int segvStops = 0;
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+            break;
+        }
+        const int sig = WSTOPSIG(status);
+        segvStops += sig == SIGSEGV;
+        if (segvStops > 5) {
+            kill(pid, SIGKILL);
+            continue;
+        }
+        ptrace(PTRACE_CONT, pid, nullptr,
+               reinterpret_cast<void*>(static_cast<intptr_t>(sig == SIGSTOP ? 0 : sig)));
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV) << "the default action ends it";
+    EXPECT_EQ(segvStops, 2) << "the fault, then the same instruction again with the handler out of the way";
+    EXPECT_FALSE(tst::fileExists(dir.file("tamro.crash.log")));
 }
 
 } // namespace

@@ -156,6 +156,15 @@ TEST_F(UpdateCheck, EmptyBuildSettingsContactNothing) {
     EXPECT_EQ(updateCheckAvailable(), nullptr);
 }
 
+TEST_F(UpdateCheck, NoReleasePageInTheBuildOpensNothing) {
+    updateCheckTestSetEndpoint("", "", "", "", nullptr);
+    log();
+    ::testing::internal::CaptureStderr();
+    updateCheckOpenReleases();
+    EXPECT_EQ(log(), "[INFO ] update check: could not open browser: no release page in this build\n");
+    ::testing::internal::CaptureStderr();
+}
+
 TEST(UpdateCheckReply, TagGrammarStopsAtTheGivenLength) {
     // "tag_name" past the bytes handed over is not seen.
     const std::string body = R"({"tag_name":"v2"})";
