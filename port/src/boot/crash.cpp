@@ -457,6 +457,11 @@ void crashThreadInit(void) {
     if (t_altStackSet) {
         return;
     }
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) {
+        t_altStackSet = true; // one is set already (a sanitizer's runtime sets its own): keep it
+        return;
+    }
     const int i = s_altStacksUsed.fetch_add(1);
     if (i >= kAltStacks) {
         return; // an overflow of this thread is then not reported; any other fault is
