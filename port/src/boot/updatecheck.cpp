@@ -37,9 +37,13 @@ constexpr size_t kBodyCap = 0x3FFFF;
 
 int s_checkUpdates = 0;
 
-struct UpdateCheckConfigInit {
-    UpdateCheckConfigInit() { configRegisterInt("Game.CheckUpdates", &s_checkUpdates, 0, 1); }
-} s_updateCheckConfigInit;
+void updateCheckConfigInit() {
+    configRegisterInt("Game.CheckUpdates", &s_checkUpdates, 0, 1);
+}
+
+struct UpdateCheckConfigRegistration {
+    UpdateCheckConfigRegistration() { updateCheckConfigInit(); }
+} s_updateCheckConfigRegistration;
 
 const char* s_host = TAMRO_UPDATE_HOST;
 const char* s_path = TAMRO_UPDATE_PATH;

@@ -1,5 +1,6 @@
 // Replacing writes, exclusive backups and set-aside copies of save files.
 #include "save/eep_file.h"
+#include "save/eeprom_testhooks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -37,6 +37,3 @@ int eepBackupFile(const char* src, const char* kind, char* name, size_t nameSize
 // Renames `path` to the first free name of the same series ("<path>.<kind>.bak", then
 // numbered 2 to 99) without replacing anything. Returns 0, or -1 when it stays where it is.
 int eepMoveAside(const char* path, const char* kind, char* name, size_t nameSize);
-
-// Test seam: called at each moment of eepReplaceFile (null: none).
-void eepTestSetWriteHook(void (*hook)(int moment));
