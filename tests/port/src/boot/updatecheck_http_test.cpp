@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -79,6 +80,7 @@ class PlainListener {
                 char buf[16] = {};
                 if (poll(&q, 1, 2000) > 0) {
                     const ssize_t n = read(c, buf, sizeof buf);
+                    std::lock_guard<std::mutex> hold(lock_);
                     if (n > 0 && first_.empty()) {
                         first_.assign(buf, static_cast<size_t>(n));
                     }
@@ -94,13 +96,17 @@ class PlainListener {
     }
     int port() const { return port_; }
     int accepted() const { return accepted_; }
-    std::string first() const { return first_; }
+    std::string first() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return first_;
+    }
 
   private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> accepted_{0};
+    mutable std::mutex lock_;
     std::string first_;
     std::thread thread_;
 };
