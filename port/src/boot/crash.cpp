@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -313,15 +314,55 @@ void buildReport(int sig, const siginfo_t* si, const ucontext_t* uc, bool haveSt
     add(t, Line().s("MAIN MODULE: [").ptr(reinterpret_cast<uintptr_t>(sysImageBase())).s("]\n"));
 }
 
-__attribute__((no_sanitize("address"), no_sanitize("thread"), no_sanitize("undefined"))) void
-buildTrace(const ucontext_t* uc, bool haveStack, uintptr_t lo, uintptr_t hi) {
-    Text t{s_trace, sizeof s_trace, 0};
-    s_trace[0] = '\0';
-    if (!haveStack) {
-        add(t, Line().s("\nBACKTRACE: (no stack limits)\n"));
-        return;
+void addFrame(Text& t, int frame, uintptr_t pc) {
+    Line l;
+    l.s("#").dec(static_cast<unsigned>(frame), 2).s(": ").ptr(pc);
+    moduleOf(pc, l);
+    if (frame == 0) {
+        l.s("  (crash PC)");
     }
-    add(t, Line().s("\nBACKTRACE:\n"));
+    add(t, l.s("\n"));
+}
+
+// The unwinder's walk from the handler through the signal frame: frames before the faulting
+// one (the handler's own) are skipped; a frame whose stack lies outside the thread's stack
+// ends the walk.
+struct UnwindWalk {
+    Text* t;
+    uintptr_t crashPc;
+    uintptr_t lo;
+    uintptr_t hi;
+    int frames;
+    bool started;
+};
+
+_Unwind_Reason_Code unwindFrame(_Unwind_Context* ctx, void* arg) {
+    UnwindWalk* w = static_cast<UnwindWalk*>(arg);
+    int beforeInsn = 0;
+    const uintptr_t ip = _Unwind_GetIPInfo(ctx, &beforeInsn);
+    if (!w->started) {
+        if (ip != w->crashPc) {
+            return _URC_NO_REASON;
+        }
+        w->started = true;
+    } else {
+        const uintptr_t cfa = _Unwind_GetCFA(ctx);
+        if (ip == 0 || cfa < w->lo || cfa > w->hi) {
+            return _URC_END_OF_STACK;
+        }
+    }
+    if (w->frames == kMaxFrames) {
+        add(*w->t, Line().s("...\n"));
+        return _URC_END_OF_STACK;
+    }
+    addFrame(*w->t, w->frames++, ip);
+    return _URC_NO_REASON;
+}
+
+// Without usable unwind tables: the frame-pointer chain of {caller's frame, return address}
+// records, rising through the stack.
+__attribute__((no_sanitize("address"), no_sanitize("thread"), no_sanitize("undefined"))) void
+framePointerWalk(Text& t, const ucontext_t* uc, uintptr_t lo, uintptr_t hi) {
     uintptr_t pc = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
     uintptr_t fp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
     for (int frame = 0;; frame++) {
@@ -329,14 +370,7 @@ buildTrace(const ucontext_t* uc, bool haveStack, uintptr_t lo, uintptr_t hi) {
             add(t, Line().s("...\n"));
             return;
         }
-        Line l;
-        l.s("#").dec(static_cast<unsigned>(frame), 2).s(": ").ptr(pc);
-        moduleOf(pc, l);
-        if (frame == 0) {
-            l.s("  (crash PC)");
-        }
-        add(t, l.s("\n"));
-        // The frame-pointer chain: {caller's frame, return address} records, rising.
+        addFrame(t, frame, pc);
         if ((fp & 7) != 0 || fp < lo || fp + 16 > hi) {
             return;
         }
@@ -345,11 +379,25 @@ buildTrace(const ucontext_t* uc, bool haveStack, uintptr_t lo, uintptr_t hi) {
         if (pc == 0) {
             return;
         }
-        if (next <= fp) {
-            fp = 1; // this frame is the last one whose record can be trusted
-        } else {
-            fp = next;
-        }
+        fp = next > fp ? next : 1; // a chain that does not rise ends after this frame
+    }
+}
+
+void buildTrace(const ucontext_t* uc, bool haveStack, uintptr_t lo, uintptr_t hi) {
+    Text t{s_trace, sizeof s_trace, 0};
+    s_trace[0] = '\0';
+    if (!haveStack) {
+        add(t, Line().s("\nBACKTRACE: (no stack limits)\n"));
+        return;
+    }
+    add(t, Line().s("\nBACKTRACE:\n"));
+    const size_t head = t.len;
+    UnwindWalk w{&t, static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]), lo, hi, 0, false};
+    _Unwind_Backtrace(unwindFrame, &w);
+    if (w.frames == 0) {
+        t.len = head;
+        s_trace[head] = '\0';
+        framePointerWalk(t, uc, lo, hi);
     }
 }
 
@@ -407,13 +455,13 @@ void crashHandler(int sig, siginfo_t* si, void* ucv) {
     uintptr_t hi = 0;
     const bool haveStack = stackLimits(static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]), &lo, &hi);
     buildReport(sig, si, uc, haveStack, lo, hi);
-    buildTrace(uc, haveStack, lo, hi);
 
+    // The report is out before the walk starts: a walk that faults on a damaged stack
+    // still leaves it behind.
     const int logFd = sysLogCrashDrain();
     static const char kFatal[] = "[ERROR] FATAL: ";
     static const char kError[] = "[ERROR] ";
     const size_t reportLen = strlen(s_report);
-    const size_t traceLen = strlen(s_trace);
     writeAll(2, kFatal, sizeof kFatal - 1);
     writeAll(2, s_report, reportLen);
     writeAll(logFd, kFatal, sizeof kFatal - 1);
@@ -422,6 +470,9 @@ void crashHandler(int sig, siginfo_t* si, void* ucv) {
     static const char kHead[] = "Crash!\n\n";
     writeAll(crashFd, kHead, sizeof kHead - 1);
     writeAll(crashFd, s_report, reportLen);
+
+    buildTrace(uc, haveStack, lo, hi);
+    const size_t traceLen = strlen(s_trace);
     writeAll(2, kError, sizeof kError - 1);
     writeAll(2, s_trace, traceLen);
     writeAll(logFd, kError, sizeof kError - 1);
@@ -438,15 +489,19 @@ void crashHandler(int sig, siginfo_t* si, void* ucv) {
 }
 
 // A store through a pointer the compiler cannot see is null: a real access fault at the end
-// of `depth` nested calls that are not folded into a loop or a tail call.
+// of `depth` nested calls. Each call goes through a pointer the compiler cannot see either,
+// so no optimisation folds the calls into a loop, inlines or clones them.
 int* volatile s_crashTarget = nullptr;
+int crashTestRecurse(int depth);
+int (*volatile s_crashTestNext)(int) = crashTestRecurse;
 
-__attribute__((noinline, no_sanitize("undefined"), no_sanitize("address"))) int crashTestRecurse(int depth) {
+__attribute__((noinline, noclone, no_sanitize("undefined"), no_sanitize("address"))) int
+crashTestRecurse(int depth) {
     if (depth <= 1) {
         *s_crashTarget = depth;
         return 0;
     }
-    const int r = crashTestRecurse(depth - 1);
+    const int r = s_crashTestNext(depth - 1);
     asm volatile("" ::: "memory");
     return r + 1;
 }
@@ -492,12 +547,12 @@ void crashInit(void) {
     if (n > 0) {
         n = n > 1000000 ? 1000000 : n;
         sysLogPrintf(LOG_WARNING, "QF_CRASHTEST=%d: faulting deliberately", static_cast<int>(n));
-        crashTestRecurse(static_cast<int>(n < kMaxCrashTestDepth ? n : kMaxCrashTestDepth));
+        s_crashTestNext(static_cast<int>(n < kMaxCrashTestDepth ? n : kMaxCrashTestDepth));
     }
 }
 
 void crashTestFaultForTests(void) {
-    crashTestRecurse(1);
+    s_crashTestNext(1);
 }
 
 void crashShutdown(void) {

@@ -40,7 +40,8 @@ std::vector<std::string> frameOffsets(const std::string& report) {
     return out;
 }
 
-// Function names for program offsets, by addr2line (binutils).
+// Function names for program offsets, by addr2line (binutils): each entry lists the function
+// and those inlined at that place.
 std::vector<std::string> functionsAt(const std::vector<std::string>& offsets) {
     std::vector<std::string> out;
     for (const std::string& off : offsets) {
@@ -48,11 +49,9 @@ std::vector<std::string> functionsAt(const std::vector<std::string>& offsets) {
             out.push_back("other");
             continue;
         }
-        auto r = tst::runProcess({"/usr/bin/addr2line", "-f", "-C", "-e", TAMRO_JPN_EXE, off});
-        std::istringstream lines(r.out);
-        std::string fn;
-        std::getline(lines, fn);
-        out.push_back(fn);
+        // With -i, the functions inlined at that place too (innermost first).
+        auto r = tst::runProcess({"/usr/bin/addr2line", "-f", "-C", "-i", "-e", TAMRO_JPN_EXE, off});
+        out.push_back(r.out);
     }
     return out;
 }
@@ -73,10 +72,13 @@ TEST(CrashReport, DeliberateCrashIsReportedAndEndsWithTheFault) {
     const auto fns = functionsAt(frameOffsets(report));
     ASSERT_GE(fns.size(), 4u) << report;
     for (int i = 0; i < 3; i++) {
-        EXPECT_NE(fns[i].find("crashTestRecurse"), std::string::npos) << "frame " << i << ": " << fns[i];
+        EXPECT_EQ(fns[i].rfind("(anonymous namespace)::crashTestRecurse(int)\n", 0), 0u)
+            << "frame " << i << ": " << fns[i];
     }
     EXPECT_EQ(fns[3].find("crashTestRecurse"), std::string::npos) << "exactly three nested calls";
-    EXPECT_NE(fns[3].find("crashInit"), std::string::npos) << fns[3];
+    // crashInit, or the start-up itself when the optimiser made crashInit's last call a jump.
+    EXPECT_TRUE(fns[3].find("crashInit") != std::string::npos || fns[3].find("SDL_main") != std::string::npos)
+        << fns[3];
 
     const std::string log = tst::readFile(dir.file("data/tamro.log"));
     EXPECT_NE(log.find("[WARN ] QF_CRASHTEST=3: faulting deliberately\n"), std::string::npos) << log;
