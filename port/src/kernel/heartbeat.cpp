@@ -2,18 +2,7 @@
 // threads, the bound queues and the stacks of the threads still running.
 //
 // The stacks are dumped by the crash report's thread dump.
-#include <dlfcn.h>
-#include <link.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <ucontext.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 
 #include "boot/crash.h"
 #include "kernel/kernel.h"
