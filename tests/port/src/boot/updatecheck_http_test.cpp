@@ -126,7 +126,10 @@ class LocalTlsServer {
         const int probe = listenLocal(&port_);
         close(probe);
         const std::string accept = "127.0.0.1:" + std::to_string(port_);
-        std::vector<std::string> args = {"/usr/bin/openssl",
+        // Under timeout(1): the server goes away on its own even when this test is killed.
+        std::vector<std::string> args = {"/usr/bin/timeout",
+                                         "120",
+                                         "/usr/bin/openssl",
                                          "s_server",
                                          "-accept",
                                          accept,
