@@ -397,3 +397,18 @@ void sysLogTestHoldWriter(int hold) {
     }
     pthread_mutex_unlock(&s_ringMutex);
 }
+
+int sysLogCrashDrain(void) {
+    // Called from a fatal-signal handler: drains only when no thread (the faulting one
+    // included) holds the log's locks, and never waits for them.
+    if (pthread_mutex_trylock(&s_outMutex) != 0) {
+        return s_logFile != nullptr ? fileno(s_logFile) : -1;
+    }
+    if (pthread_mutex_trylock(&s_ringMutex) == 0) {
+        pthread_mutex_unlock(&s_ringMutex);
+        drainLocked(1);
+    }
+    const int fd = s_logFile != nullptr && !s_logCapped ? fileno(s_logFile) : -1;
+    pthread_mutex_unlock(&s_outMutex);
+    return fd;
+}

@@ -20,6 +20,10 @@ void sysLogCloseFile(void);
 void sysAppendFileAsync(const char* path, const char* text);
 [[noreturn]] void sysFatalError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void sysLogClockCorrelation(void);
+// For the crash report's signal handler: drains queued lines to both outputs when no thread
+// holds the log's locks (it never waits), and returns the log file's descriptor for the
+// report to be appended with write(2), or -1 when there is no log file.
+int sysLogCrashDrain(void);
 
 void osSyncPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int qfTracePrintf(const char* path, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -60,10 +60,6 @@ s32 portFrameRendered(void);
 void portHeartbeatLoadHold(int on);
 // The stall test, run by the tick thread.
 void portHeartbeatCheck(void);
-// Logs the stacks of the listed threads of this process (host thread ids and names). Each
-// thread writes its own stack from a signal handler; one that does not answer within a
-// quarter of a second is listed without frames.
-void portHeartbeatDumpThreads(const u32* tids, const char* const* names, int count);
 
 // ---- used by the kernel's own modules --------------------------------------------------
 // Console thread slots as the watchdog lists them.
@@ -104,5 +100,3 @@ void portDetermRetraceAdvance(void);
 void* portTickThread(void* arg);
 // Sets the watchdog's last-frame and last-report times to now (kernel start).
 void portHeartbeatStart(void);
-// The real-time signal that asks a console thread to write its own stack.
-int portHeartbeatDumpSignal(void);

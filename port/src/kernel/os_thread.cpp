@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "PR/os.h"
+#include "boot/crash.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
 #include "base/system.h"
@@ -109,8 +110,9 @@ void* threadWrapper(void* packed) {
     // keep it out.
     sigset_t dumpSet;
     sigemptyset(&dumpSet);
-    sigaddset(&dumpSet, portHeartbeatDumpSignal());
+    sigaddset(&dumpSet, crashDumpSignal());
     pthread_sigmask(SIG_UNBLOCK, &dumpSet, nullptr);
+    crashThreadInit(); // an overflow of this thread's stack is reported too
 
     if (id == 1) {
         // The console's idle thread has nothing to do on the host.

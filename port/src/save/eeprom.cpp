@@ -1,12 +1,166 @@
-// Stand-in for the save-memory backing file: the chip lives in memory for the run.
+// The save memory backed by a file. A file at the save's path that is not a save is moved
+// aside, never written over; a file that could not be converted or moved is left alone for
+// the whole run (the game plays on with the image in memory).
 #include "save/eeprom.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "base/system.h"
+#include "save/eep_file.h"
+#include "save/eep_import.h"
+#include "save/eep_layout.h"
+#include "save/eep_legacy.h"
+#include "save/eeprom_testhooks.h"
+
+static_assert(EEPROM_BYTES == EEP_FILE_BYTES);
+
 namespace {
+
+constexpr size_t kPathSize = 1100;
+constexpr s32 kSlotsBlock = 4;
+constexpr s32 kSlotsBytes = 480;
+
 std::mutex s_lock;
 u8 s_image[EEPROM_BYTES];
+bool s_loaded = false;
+char s_path[kPathSize];
+bool s_testPath = false;
+// Set when the file at the path must survive this run untouched.
+const char* s_keepReason = nullptr;
+bool s_keepLogged = false;
+
+// Reads the file at s_path when it is a save; otherwise the reason it is not, with its size.
+const char* readSave(u8* out, long long* size) {
+    *size = -1;
+    struct stat st;
+    if (stat(s_path, &st) == 0) {
+        *size = static_cast<long long>(st.st_size);
+    }
+    const int fd = open(s_path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "cannot be opened";
+    }
+    u8 buf[EEPROM_BYTES + 1];
+    size_t got = 0;
+    bool failed = false;
+    while (got < sizeof buf) {
+        const ssize_t n = read(fd, buf + got, sizeof buf - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (failed) {
+        return "cannot be read";
+    }
+    if (got != EEPROM_BYTES) {
+        return "not 2,048 bytes";
+    }
+    if (!eepImageLooksLikeSave(buf)) {
+        return "no region's checksums hold";
+    }
+    memcpy(out, buf, EEPROM_BYTES);
+    return nullptr;
+}
+
+void loadLocked() {
+    if (s_loaded) {
+        return;
+    }
+    s_loaded = true;
+    if (!s_testPath) {
+        snprintf(s_path, sizeof s_path, "%s", sysResolvePath("$S/tamro.eep"));
+    }
+    qfEepImportEmulatorSave(s_path);
+    if (eepImportLeftOriginal()) {
+        s_keepReason = "its conversion failed";
+    }
+    memset(s_image, 0, sizeof s_image);
+    struct stat st;
+    if (lstat(s_path, &st) != 0 && errno == ENOENT) {
+        sysLogPrintf(LOG_INFO, "eeprom: no %s yet (fresh save)", s_path);
+        return;
+    }
+    long long size = -1;
+    const char* reason = readSave(s_image, &size);
+    if (!reason) {
+        sysLogPrintf(LOG_INFO, "eeprom: loaded %s", s_path);
+        return;
+    }
+    memset(s_image, 0, sizeof s_image);
+    char aside[kPathSize];
+    if (eepMoveAside(s_path, "bad", aside, sizeof aside) == 0) {
+        sysLogPrintf(LOG_ERROR,
+                     "eeprom: %s is not a save (%lld bytes, %s); moved to %s, starting a fresh save", s_path,
+                     size, reason, aside);
+        return;
+    }
+    sysLogPrintf(
+        LOG_ERROR,
+        "eeprom: %s is not a save (%lld bytes, %s) and cannot be moved aside; it is not written this run",
+        s_path, size, reason);
+    s_keepReason = "it is not a save and could not be moved aside";
+}
+
+void storeLocked() {
+    if (s_keepReason) {
+        if (!s_keepLogged) {
+            s_keepLogged = true;
+            sysLogPrintf(LOG_ERROR, "eeprom: not writing %s this run (%s); progress is kept in memory only",
+                         s_path, s_keepReason);
+        }
+        return;
+    }
+    char tmp[kPathSize + 16];
+    snprintf(tmp, sizeof tmp, "%s.tmp", s_path);
+    const int r = eepReplaceFile(s_path, tmp, s_image, sizeof s_image);
+    if (r == EEP_TEMP_OPEN_FAILED) {
+        sysLogPrintf(LOG_ERROR, "eeprom: cannot write %s", s_path);
+    } else if (r != EEP_REPLACED) {
+        const int cause = errno;
+        if (r == EEP_RENAME_FAILED) {
+            unlink(tmp);
+        }
+        sysLogPrintf(LOG_ERROR, "eeprom: cannot write %s (%s); the previous save is kept", s_path,
+                     strerror(cause));
+    }
+}
+
+// The five slots just read: repairs slots of the earlier checksum routine, keeping the file
+// as it was under a backup name before the repaired image replaces it.
+void migrateSlotsLocked(u8* buf) {
+    u8 slots[kSlotsBytes];
+    memcpy(slots, buf, sizeof slots);
+    const s32 n = qfLegacyCrcMaybeMigrateSlots(slots);
+    if (n == 0) {
+        return;
+    }
+    if (!s_keepReason) {
+        char backup[kPathSize];
+        if (eepBackupFile(s_path, "legacy", backup, sizeof backup) != 0) {
+            sysLogPrintf(LOG_ERROR, "eep: cannot write backup %s; the repaired slots stay in memory only",
+                         backup);
+            s_keepReason = "the backup before repairing its slots failed";
+        }
+    }
+    memcpy(buf, slots, sizeof slots);
+    memcpy(s_image + kSlotsBlock * 8, slots, sizeof slots);
+    storeLocked();
+    sysLogPrintf(LOG_INFO, "eeprom: D297-migrated %d pre-D284 save slot(s) to current CRC", n);
+}
+
 } // namespace
 
 s32 qfEepromRW(s32 block, u8* buf, s32 nbytes, s32 write) {
@@ -15,10 +169,30 @@ s32 qfEepromRW(s32 block, u8* buf, s32 nbytes, s32 write) {
         return -1;
     }
     std::lock_guard<std::mutex> hold(s_lock);
+    loadLocked();
     if (write) {
         memcpy(s_image + at, buf, static_cast<size_t>(nbytes));
-    } else {
-        memcpy(buf, s_image + at, static_cast<size_t>(nbytes));
+        storeLocked();
+        return 0;
+    }
+    memcpy(buf, s_image + at, static_cast<size_t>(nbytes));
+    if ((block & 0xFF) == kSlotsBlock && nbytes == kSlotsBytes) {
+        migrateSlotsLocked(buf);
     }
     return 0;
+}
+
+void qfEepromStore(void) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    loadLocked();
+    storeLocked();
+}
+
+void eepTestUseFile(const char* path) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    snprintf(s_path, sizeof s_path, "%s", path);
+    s_testPath = true;
+    s_loaded = false;
+    s_keepReason = nullptr;
+    s_keepLogged = false;
 }

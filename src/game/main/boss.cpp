@@ -20,6 +20,7 @@
 #include "game/main/dyn.h"
 #include "game/main/frametiming.h"
 #include "game/menu/frontend.h"
+#include "game/menu/savefile.h"
 #include "game/model/rsp.h"
 #include "game/player/player.h"
 #include "game/player/player_context.h"

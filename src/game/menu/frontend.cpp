@@ -13,8 +13,6 @@ s32 s_difficulty = 0;
 s32 s_briefingStage = 0;
 } // namespace
 
-void fileValidateSaves(void) {}
-
 void fileSetCurrentFolder(s32 n) {
     s_folder = n;
 }

@@ -12,8 +12,6 @@ extern s32 current_menu;         // MENU_RUN_STAGE 11 while a stage runs
 constexpr s32 GAMEMODE_MULTI = 1;
 constexpr s32 MENU_RUN_STAGE = 11;
 
-// Boot-time check of the save memory; when starting straight into a stage.
-void fileValidateSaves(void);
 void fileSetCurrentFolder(s32 n);
 // Values outside 0 to 3 become 0.
 void set_selected_difficulty(s32 d);

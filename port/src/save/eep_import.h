@@ -1,0 +1,18 @@
+#pragma once
+// Foreign files found at the save's path, converted once into this program's save: a
+// memory-card dump holding the game's save as a note, and a save written by an emulator
+// with its checksums in the console's byte order. The original is always kept as a backup.
+#include "types.h"
+
+// Runs the DexDrive import on `path`, then converts a 2,048-byte file whose regions carry
+// their checksums in the console's byte order. Returns the number of regions converted
+// (0 when nothing was done or the conversion failed).
+s32 qfEepImportEmulatorSave(const char* path);
+
+// Returns 1 when `path` held a DexDrive dump with the game's note and was replaced by the
+// save extracted from it, else 0.
+s32 qfEepImportDexDriveSave(const char* path);
+
+// True when the last emulator-save conversion failed and left the unconverted file at its
+// path: the loaded image must then not be written over it.
+bool eepImportLeftOriginal(void);

@@ -1,0 +1,130 @@
+// Foreign files at the save's path: saves in the console's byte order and memory-card dumps
+// are converted once, with the original kept under a backup name that replaces nothing.
+#include <cstring>
+
+#include "eep_test_kit.h"
+#include "save/eep_import.h"
+#include "save/eeprom.h"
+#include "save_fixtures.h"
+
+namespace {
+
+using Import = SaveFolder;
+
+std::string readAll(s32 block = 0, s32 n = 2048) {
+    std::string out(static_cast<size_t>(n), '\0');
+    qfEepromRW(block, reinterpret_cast<u8*>(&out[0]), n, 0);
+    return out;
+}
+
+TEST_F(Import, ConsoleOrderSaveIsConvertedOnceAndBackedUp) {
+    const std::string host = tst::hostSave(6);
+    const std::string console = tst::consoleOrderSave(host);
+    ASSERT_TRUE(tst::writeFile(path, console));
+    EXPECT_EQ(readAll(), host);
+    EXPECT_EQ(tst::readFile(path), host);
+    EXPECT_EQ(tst::readFile(path + ".emulator.bak"), console);
+    EXPECT_FALSE(tst::fileExists(path + ".tmp"));
+    EXPECT_TRUE(contains(log(), "[INFO ] eep: imported emulator save (6 regions converted, backup " + path +
+                                    ".emulator.bak)\n"));
+    restart();
+    EXPECT_EQ(readAll(), host);
+    EXPECT_FALSE(contains(log(), "eep: imported")) << "left alone on the next start";
+    EXPECT_FALSE(tst::fileExists(path + ".emulator.bak2"));
+}
+
+TEST_F(Import, ASecondConversionTakesTheNextBackupName) {
+    ASSERT_TRUE(tst::writeFile(path + ".emulator.bak", "earlier backup"));
+    const std::string console = tst::consoleOrderSave(tst::hostSave(7));
+    ASSERT_TRUE(tst::writeFile(path, console));
+    EXPECT_EQ(qfEepImportEmulatorSave(path.c_str()), 6);
+    EXPECT_EQ(tst::readFile(path + ".emulator.bak"), "earlier backup");
+    EXPECT_EQ(tst::readFile(path + ".emulator.bak2"), console);
+}
+
+TEST_F(Import, NoFreeBackupNameRefusesTheConversionAndTheFileIsNeverWritten) {
+    ASSERT_TRUE(tst::writeFile(path + ".emulator.bak", "b"));
+    for (int n = 2; n <= 99; n++) {
+        ASSERT_TRUE(tst::writeFile(path + ".emulator.bak" + std::to_string(n), "b"));
+    }
+    const std::string console = tst::consoleOrderSave(tst::hostSave(8));
+    ASSERT_TRUE(tst::writeFile(path, console));
+    const u8 block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(qfEepromRW(0, const_cast<u8*>(block), 8, 1), 0);
+    const std::string l = log();
+    EXPECT_TRUE(
+        contains(l, "[ERROR] eep: cannot write backup " + path + ".emulator.bak99; save left unconverted\n"))
+        << l;
+    EXPECT_EQ(tst::readFile(path), console);
+    EXPECT_EQ(tst::readFile(path + ".emulator.bak99"), "b");
+}
+
+TEST_F(Import, HostOrderAndShortFilesAreLeftAlone) {
+    const std::string host = tst::hostSave(2);
+    ASSERT_TRUE(tst::writeFile(path, host));
+    EXPECT_EQ(qfEepImportEmulatorSave(path.c_str()), 0);
+    ASSERT_TRUE(tst::writeFile(path, tst::consoleOrderSave(host).substr(0, 2047)));
+    EXPECT_EQ(qfEepImportEmulatorSave(path.c_str()), 0);
+    EXPECT_EQ(qfEepImportEmulatorSave(dir.file("missing").c_str()), 0);
+    EXPECT_FALSE(tst::fileExists(path + ".emulator.bak"));
+}
+
+TEST_F(Import, DexDriveDumpIsExtractedThenConverted) {
+    const std::string host = tst::hostSave(3);
+    const std::string console = tst::consoleOrderSave(host);
+    const uint8_t otherTag[4] = {1, 2, 3, 4};
+    const std::string dump = tst::DexDriveBuilder()
+                                 .note(0, otherTag, 5)
+                                 .gameNote(2, 7)
+                                 .link(7, 9)
+                                 .link(9, 1)
+                                 .page(7, console.substr(0, 256))
+                                 .page(9, console.substr(256, 256))
+                                 .bytes();
+    ASSERT_TRUE(tst::writeFile(path, dump));
+    EXPECT_EQ(readAll(), host);
+    EXPECT_EQ(tst::readFile(path), host);
+    EXPECT_EQ(tst::readFile(path + ".dexdrive.bak"), dump);
+    EXPECT_EQ(tst::readFile(path + ".emulator.bak"), console);
+    const std::string l = log();
+    EXPECT_TRUE(contains(l, "[INFO ] eep: extracted Quillfern save from DexDrive dump (backup " + path +
+                                ".dexdrive.bak)\n"))
+        << l;
+    EXPECT_TRUE(contains(l, "eep: imported emulator save (6 regions converted"));
+}
+
+TEST_F(Import, UnusableDexDriveDumpsAreLeftUntouched) {
+    const std::string page(256, 'p');
+    const struct {
+        const char* reason;
+        std::string dump;
+    } cases[] = {
+        {"truncated (no full 32 KB pak)",
+         tst::DexDriveBuilder().gameNote(0, 5).link(5, 6).link(6, 1).bytes().substr(0, 36927)},
+        {"no Quillfern note in the pak", tst::DexDriveBuilder().gameNote(0, 4).link(4, 6).link(6, 1).bytes()},
+        {"Quillfern note is not 2 pages",
+         tst::DexDriveBuilder().gameNote(1, 5).link(5, 1).page(5, page).bytes()},
+        {"bad inode chain", tst::DexDriveBuilder().gameNote(0, 5).link(5, 128).bytes()},
+        {"bad inode chain", tst::DexDriveBuilder().gameNote(0, 5).link(5, 6).link(6, 7).link(7, 1).bytes()},
+        {"bad inode chain", tst::DexDriveBuilder().gameNote(0, 5).link(5, 3).bytes()},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tst::writeFile(path, c.dump));
+        EXPECT_EQ(qfEepImportDexDriveSave(path.c_str()), 0) << c.reason;
+        const std::string l = log();
+        EXPECT_TRUE(contains(l, "[ERROR] eep: " + path + " looks like a DexDrive dump but is unusable (" +
+                                    c.reason + "); left untouched\n"))
+            << l;
+        EXPECT_EQ(tst::readFile(path), c.dump) << c.reason;
+        EXPECT_FALSE(tst::fileExists(path + ".dexdrive.bak")) << c.reason;
+    }
+}
+
+TEST_F(Import, AnUnusableDumpEndsUpSetAsideWhole) {
+    const std::string dump = tst::DexDriveBuilder().gameNote(0, 5).link(5, 1).bytes();
+    ASSERT_TRUE(tst::writeFile(path, dump));
+    EXPECT_EQ(readAll(0, 32), std::string(32, '\0'));
+    EXPECT_EQ(tst::readFile(path + ".bad.bak"), dump);
+}
+
+} // namespace
