@@ -43,7 +43,7 @@ struct Cart {
             stage.addCompressed("UsetuparchZ", setup(0x80)).add("Ump_setuparchZ", setup(0x100));
             EXPECT_TRUE(stage.write(folder.data(""), "pccg", "jpn-final"));
         }
-        // Rows 1 to 4: a sound bank (its span runs to the next row: 256 bytes), one cut short
+        // Rows 1 to 4: a text bank (its span runs to the next row: 256 bytes), one cut short
         // (compressed), a damaged stream, and one without a next row.
         file_resource_table[1].filename = "LarchE";
         file_resource_table[1].hw_address = tst::kCartBase + 0x100000;
