@@ -65,7 +65,8 @@ TEST(RomConvertSynth, MissingSidecarsAreConvertedOnceAndTheStartGoesOn) {
         tst::TempDir files;
         const std::string modelFile = files.file("model a");
         ASSERT_TRUE(tst::writeFile(modelFile, synth::synthFileBytes(synth::kSynthFiles[0])));
-        Install in(converter, "modelz synth_aZ " + modelFile + "\n");
+        // A stage blob too: the self-test that ends the start checks against the stage sidecar.
+        Install in(converter, "modelz synth_aZ " + modelFile + "\nstage bg/bg_synth_all_p.seg " + modelFile + "\n");
 
         const auto first = in.start();
         EXPECT_EQ(first.exitCode, 0) << first.err;
@@ -76,7 +77,7 @@ TEST(RomConvertSynth, MissingSidecarsAreConvertedOnceAndTheStartGoesOn) {
         EXPECT_THAT(first.err, HasSubstr("[INFO ] romconvert: sidecars generated — continuing boot\n"));
         EXPECT_THAT(first.err,
                     HasSubstr("[INFO ] romdataInit: tamro.jpn-final.z64 (12582912 bytes) mapped at "
-                              "0x10000000 (cart base), + model sidecars\n"));
+                              "0x10000000 (cart base), + model sidecars, + bg/stan sidecars\n"));
         EXPECT_THAT(first.err, HasSubstr("[INFO ] pcmodels: 1 sidecars ("));
         EXPECT_THAT(first.err, HasSubstr("modvalidate: selftest exiting"));
         EXPECT_EQ(tst::readFile(in.converterDir + "/fakeconvert.log"),
