@@ -440,9 +440,6 @@ s32 vcdRunInst(vcdwindow* w, vcdcache* c, u32 inst, u32 size, u32 mode, vcdreade
                 addr = u64(c->near[mode - 2]) + v;
             }
         }
-        if (addr >= here) {
-            return 0;
-        }
         c->near[c->nextslot] = u32(addr);
         c->nextslot = (c->nextslot + 1) % 4;
         c->same[addr % 768] = u32(addr);

@@ -28,9 +28,11 @@ Applied applyPatch(const std::string& rom, const std::string& patch, u32 errlen 
     u8* out = reinterpret_cast<u8*>(1);
     u32 outlen = 12345;
     std::vector<char> err(errlen + 1, '#');
-    a.result = rompatchApply(reinterpret_cast<const u8*>(rom.data()), u32(rom.size()),
-                             reinterpret_cast<const u8*>(patch.data()), u32(patch.size()), &out, &outlen,
-                             errlen ? err.data() : nullptr, errlen);
+    // Exactly sized heap copies, so the address sanitizer sees any read past either end.
+    std::vector<u8> romBuf(rom.begin(), rom.end());
+    std::vector<u8> patchBuf(patch.begin(), patch.end());
+    a.result = rompatchApply(romBuf.data(), u32(romBuf.size()), patchBuf.data(), u32(patchBuf.size()), &out,
+                             &outlen, errlen ? err.data() : nullptr, errlen);
     if (a.result > 0) {
         a.out.assign(reinterpret_cast<char*>(out), outlen);
         free(out);
