@@ -438,7 +438,9 @@ int kelmArchiveSurvey(const char* path, kelmarchivesurvey* out) {
         out->largestEntry = std::max(out->largestEntry, size);
     }
     for (u32 f = 0; f < a.db.db.NumFolders; f++) {
-        out->largestBlock = std::max(out->largestBlock, SzAr_GetFolderUnpackSize(&a.db.db, f));
+        const u64 size = SzAr_GetFolderUnpackSize(&a.db.db, f);
+        out->largestBlock = std::max(out->largestBlock, size);
+        out->blocksTotal = out->blocksTotal + size < out->blocksTotal ? ~u64(0) : out->blocksTotal + size;
     }
     archive7zClose(&a);
     return 0;

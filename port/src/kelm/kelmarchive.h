@@ -46,6 +46,7 @@ struct kelmarchivesurvey {
     u64 total;        // the sum of their sizes
     u64 largestEntry; // the largest of them
     u64 largestBlock; // the largest unpacked size of a block
+    u64 blocksTotal;  // the unpacked sizes of all blocks together
 };
 // 0 with the survey, or -1 when the path is not a supported archive or does not open.
 int kelmArchiveSurvey(const char* path, kelmarchivesurvey* out);
