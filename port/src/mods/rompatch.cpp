@@ -492,8 +492,16 @@ const u8 kVcdMagic[4] = {0xD6, 0xC3, 0xC4, 0x00};
 
 s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** out, u32* outlen, char* err,
                 u32 errlen) {
+    if (out == nullptr || outlen == nullptr || patch == nullptr) {
+        seterr(err, errlen, "xdelta patch is truncated");
+        return -1;
+    }
     *out = nullptr;
     *outlen = 0;
+    if (rom == nullptr) {
+        romlen = 0;
+        rom = reinterpret_cast<const u8*>("");
+    }
     if (patchlen < 5) {
         seterr(err, errlen, "xdelta patch is truncated");
         return -1;
