@@ -1,0 +1,72 @@
+// Extracting a solid LZMA2 7z of 64 MiB, file to file, raced against `7zz x` on the same
+// archive in the same run. Counter "ratio": our time over the tool's (goal: at most 1.2).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../tooltime.h"
+#include "kelm/kelmarchive.h"
+
+namespace {
+
+struct Inputs {
+    std::string arc;
+    bool ok = false;
+};
+
+const Inputs& inputs() {
+    static Inputs in = [] {
+        Inputs i;
+        const std::string& d = benchtool::scratch();
+        std::string src = d + "/7zsrc";
+        std::filesystem::create_directories(src + "/dump/files");
+        bool ok = true;
+        for (int k = 0; k < 16; k++) {
+            ok = ok && benchtool::writeWhole(src + "/dump/files/part" + std::to_string(k) + ".bin",
+                                             benchtool::romLike(4u << 20, 30 + k));
+        }
+        i.arc = d + "/dump.7z";
+        // One LZMA2 stream (one thread when packing) so neither side can split the decoding.
+        i.ok = ok &&
+               benchtool::runToolSeconds(
+                   {"/bin/sh", "-c",
+                    "cd '" + src + "' && /usr/bin/7zz a -bd -m0=LZMA2 -ms=on -mmt=1 '" + i.arc + "' ."}) >= 0;
+        return i;
+    }();
+    return in;
+}
+
+int acceptAll(const char*, void*) {
+    return 1;
+}
+
+void BM_SevenZExtract(benchmark::State& state) {
+    const Inputs& in = inputs();
+    if (!in.ok) {
+        state.SkipWithError("could not make the archive with 7zz");
+        return;
+    }
+    const std::string ours = benchtool::scratch() + "/7z-ours";
+    const std::string theirs = benchtool::scratch() + "/7z-theirs";
+    double tOurs = 0, tTheirs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(ours);
+        std::filesystem::remove_all(theirs);
+        state.ResumeTiming();
+        double t0 = benchtool::nowSeconds();
+        if (kelmArchiveExtractMatching(in.arc.c_str(), ours.c_str(), acceptAll, nullptr) != 16) {
+            state.SkipWithError("extraction failed");
+            return;
+        }
+        tOurs += benchtool::nowSeconds() - t0;
+        state.PauseTiming();
+        tTheirs += benchtool::runToolSeconds({"/usr/bin/7zz", "x", "-bd", "-y", "-o" + theirs, in.arc});
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = tTheirs > 0 ? tOurs / tTheirs : 0;
+}
+BENCHMARK(BM_SevenZExtract)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,575 @@
+// 7z archives through the LZMA SDK: listing, finding, and one ordered pass of extraction.
+#include "kelm/kelmarchive.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "7z.h"
+#include "7zCrc.h"
+#include "7zFile.h"
+#include "Alloc.h"
+#include "Lzma2Dec.h"
+#include "LzmaDec.h"
+#include "base/system.h"
+#include "kelm/archivewrite.h"
+
+std::atomic<int> g_ArchiveProgressDone{0};
+std::atomic<int> g_ArchiveProgressTotal{0};
+
+namespace {
+
+constexpr size_t kLookSize = 256 * 1024;     // input looked at per decoding step
+constexpr size_t kWindowSize = 1024 * 1024;  // decoded bytes per step
+constexpr u64 kMaxDictionary = 256ull << 20; // larger dictionaries fail the block
+constexpr size_t kNameMax = 512;             // names of 512 or more characters are unusable
+constexpr u32 kMethodLzma = 0x030101;
+constexpr u32 kMethodLzma2 = 0x21;
+
+std::atomic<u64> s_decodedBytes{0};
+
+struct archive7z {
+    CFileInStream file;
+    CLookToRead2 look;
+    CSzArEx db;
+    ISzAlloc allocMain;
+    ISzAlloc allocTemp;
+};
+
+void crcTableOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { CrcGenerateTable(); });
+}
+
+int archive7zOpen(archive7z* a, const char* path) {
+    a->allocMain = g_Alloc;
+    a->allocTemp = g_Alloc;
+    File_Construct(&a->file.file);
+    if (InFile_Open(&a->file.file, path) != 0) {
+        return 0;
+    }
+    FileInStream_CreateVTable(&a->file);
+    a->file.wres = 0;
+    LookToRead2_CreateVTable(&a->look, False);
+    a->look.buf = static_cast<Byte*>(malloc(kLookSize));
+    a->look.bufSize = kLookSize;
+    a->look.realStream = &a->file.vt;
+    LookToRead2_INIT(&a->look);
+    crcTableOnce();
+    SzArEx_Init(&a->db);
+    if (a->look.buf == nullptr || SzArEx_Open(&a->db, &a->look.vt, &a->allocMain, &a->allocTemp) != SZ_OK) {
+        SzArEx_Free(&a->db, &a->allocMain);
+        File_Close(&a->file.file);
+        free(a->look.buf);
+        return 0;
+    }
+    return 1;
+}
+
+void archive7zClose(archive7z* a) {
+    SzArEx_Free(&a->db, &a->allocMain);
+    File_Close(&a->file.file);
+    free(a->look.buf);
+}
+
+// The entry's name in 8 bits, every UTF-16 unit above 127 becoming "_"; 0 when it is too long.
+int archive7zName(const CSzArEx* db, u32 i, char* out) {
+    size_t len = SzArEx_GetFileNameUtf16(db, i, nullptr);
+    if (len == 0 || len > kNameMax) {
+        return 0;
+    }
+    UInt16 wide[kNameMax];
+    SzArEx_GetFileNameUtf16(db, i, wide);
+    for (size_t k = 0; k < len; k++) {
+        out[k] = wide[k] > 127 ? '_' : char(wide[k]);
+    }
+    out[len - 1] = '\0';
+    return 1;
+}
+
+int archiveNameIsSafe(const char* name) {
+    size_t n = strlen(name);
+    if (n == 0 || n >= kNameMax || name[0] == '/' || name[0] == '\\') {
+        return 0;
+    }
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || strchr(":<>\"|?*", c) != nullptr) {
+            return 0;
+        }
+        // A part may not end in "." or a space: that refuses "." and "..".
+        bool partEnds = i + 1 == n || name[i + 1] == '/' || name[i + 1] == '\\';
+        if (partEnds && (c == '.' || c == ' ')) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// A link stored with its Unix mode, or a reparse point: never written out.
+bool entryIsLink(const CSzArEx* db, u32 i) {
+    if (!SzBitWithVals_Check(&db->Attribs, i)) {
+        return false;
+    }
+    u32 attrib = db->Attribs.Vals[i];
+    if (attrib & 0x400) {
+        return true;
+    }
+    return (attrib & 0x8000) && ((attrib >> 16) & 0xF000) == 0xA000;
+}
+
+bool caseFoldEqual(char a, char b) {
+    if (a == '\\') {
+        a = '/';
+    }
+    if (b == '\\') {
+        b = '/';
+    }
+    if (a >= 'A' && a <= 'Z') {
+        a = char(a - 'A' + 'a');
+    }
+    if (b >= 'A' && b <= 'Z') {
+        b = char(b - 'A' + 'a');
+    }
+    return a == b;
+}
+
+bool nameContains(const char* name, const char* needle) {
+    size_t n = strlen(name), m = strlen(needle);
+    for (size_t i = 0; i + m <= n; i++) {
+        size_t k = 0;
+        while (k < m && caseFoldEqual(name[i + k], needle[k])) {
+            k++;
+        }
+        if (k == m) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One entry of a block, as the extraction plans it.
+struct blockEntry {
+    u32 index;
+    u64 size;
+    bool write; // wanted, safe and not a link
+    std::string name;
+};
+
+struct extraction {
+    archive7z* a;
+    const char* path;
+    const char* destDir;
+    int destFd;
+    int written;
+};
+
+// Opens the output of a planned entry; -1 (logged) when it cannot be written.
+int archive7zOpenEntry(extraction* x, const blockEntry& e) {
+    int fd = archiveCreateFile(x->destFd, e.name.c_str());
+    if (fd < 0) {
+        sysLogPrintf(LOG_ERROR, "kelmarchive: could not write %s/%s", x->destDir, e.name.c_str());
+        return -1;
+    }
+    g_ArchiveProgressDone.fetch_add(1, std::memory_order_relaxed);
+    return fd;
+}
+
+// The dictionary a single-coder block needs, or 0 when the block is not streamable; -1 when its
+// properties fail the block.
+s64 streamDictionary(const CSzCoderInfo& coder, const Byte* props) {
+    if (coder.MethodID == kMethodLzma && coder.PropsSize == 5) {
+        return s64(u32(props[1]) | (u32(props[2]) << 8) | (u32(props[3]) << 16) | (u32(props[4]) << 24));
+    }
+    if (coder.MethodID == kMethodLzma2 && coder.PropsSize == 1) {
+        u32 p = props[0];
+        if (p > 40) {
+            return -1;
+        }
+        return s64((u64(2) + (p % 2)) << (p / 2 + 11));
+    }
+    return 0;
+}
+
+struct streamDecoder {
+    bool lzma2;
+    CLzmaDec lzma;
+    CLzma2Dec lzma2dec;
+};
+
+// Streams one LZMA or LZMA2 block, writing wanted entries as their bytes pass; 0 on failure.
+int decodeStreamed(extraction* x, u32 f, const CSzCoderInfo& coder, const Byte* props,
+                   std::vector<blockEntry>& entries) {
+    CSzArEx* db = &x->a->db;
+    const u32 packIndex = db->db.FoStartPackStreamIndex[f];
+    const u64 packPos = db->dataPos + db->db.PackPositions[packIndex];
+    u64 packLeft = db->db.PackPositions[packIndex + 1] - db->db.PackPositions[packIndex];
+    u64 unpackLeft = SzAr_GetFolderUnpackSize(&db->db, f);
+    if (LookInStream_SeekTo(&x->a->look.vt, packPos) != SZ_OK) {
+        return 0;
+    }
+    std::vector<Byte> window(kWindowSize);
+    streamDecoder dec{};
+    dec.lzma2 = coder.MethodID == kMethodLzma2;
+    if (dec.lzma2) {
+        Lzma2Dec_Construct(&dec.lzma2dec);
+        if (Lzma2Dec_Allocate(&dec.lzma2dec, props[0], &g_Alloc) != SZ_OK) {
+            return 0;
+        }
+        Lzma2Dec_Init(&dec.lzma2dec);
+    } else {
+        LzmaDec_Construct(&dec.lzma);
+        if (LzmaDec_Allocate(&dec.lzma, props, 5, &g_Alloc) != SZ_OK) {
+            return 0;
+        }
+        LzmaDec_Init(&dec.lzma);
+    }
+
+    int remaining = 0;
+    for (const auto& e : entries) {
+        remaining += e.write ? 1 : 0;
+    }
+    size_t k = 0;
+    int fd = -1;
+    u64 left = 0;
+    u32 crc = CRC_INIT_VAL;
+    bool ok = true;
+
+    auto startEntry = [&]() {
+        left = entries[k].size;
+        crc = CRC_INIT_VAL;
+        fd = entries[k].write ? archive7zOpenEntry(x, entries[k]) : -1;
+    };
+    // Closes every complete entry (size 0 included) and opens the next; false on a bad CRC.
+    auto settle = [&]() {
+        while (k < entries.size() && left == 0) {
+            const blockEntry& e = entries[k];
+            if (fd >= 0) {
+                close(fd);
+                fd = -1;
+                if (SzBitWithVals_Check(&db->CRCs, e.index) &&
+                    CRC_GET_DIGEST(crc) != db->CRCs.Vals[e.index]) {
+                    sysLogPrintf(LOG_ERROR, "kelmarchive: %s in %s fails its CRC check", e.name.c_str(),
+                                 x->path);
+                    archiveRemoveFile(x->destFd, e.name.c_str());
+                    return false;
+                }
+                x->written++;
+            }
+            if (e.write) {
+                remaining--;
+            }
+            k++;
+            if (k < entries.size()) {
+                startEntry();
+            }
+        }
+        return true;
+    };
+
+    if (!entries.empty()) {
+        startEntry();
+        ok = settle();
+    }
+    while (ok && remaining > 0 && unpackLeft > 0) {
+        const void* in = nullptr;
+        size_t inAvail = size_t(std::min<u64>(packLeft, kLookSize));
+        if (inAvail > 0 && (ILookInStream_Look(&x->a->look.vt, &in, &inAvail) != SZ_OK || inAvail == 0)) {
+            ok = false;
+            break;
+        }
+        SizeT inLen = inAvail;
+        SizeT outLen = SizeT(std::min<u64>(unpackLeft, kWindowSize));
+        ELzmaStatus status;
+        SRes res = dec.lzma2
+                       ? Lzma2Dec_DecodeToBuf(&dec.lzma2dec, window.data(), &outLen,
+                                              static_cast<const Byte*>(in), &inLen, LZMA_FINISH_ANY, &status)
+                       : LzmaDec_DecodeToBuf(&dec.lzma, window.data(), &outLen, static_cast<const Byte*>(in),
+                                             &inLen, LZMA_FINISH_ANY, &status);
+        if (res != SZ_OK || (inLen == 0 && outLen == 0)) {
+            ok = false;
+            break;
+        }
+        if (inLen > 0 && ILookInStream_Skip(&x->a->look.vt, inLen) != SZ_OK) {
+            ok = false;
+            break;
+        }
+        packLeft -= inLen;
+        unpackLeft -= outLen;
+        s_decodedBytes.fetch_add(outLen, std::memory_order_relaxed);
+
+        size_t pos = 0;
+        while (ok && pos < outLen && k < entries.size()) {
+            size_t take = size_t(std::min<u64>(left, outLen - pos));
+            if (fd >= 0) {
+                if (!archiveWriteAll(fd, window.data() + pos, take)) {
+                    sysLogPrintf(LOG_ERROR, "kelmarchive: a write failed extracting %s", x->path);
+                    close(fd);
+                    fd = -1;
+                    ok = false;
+                    break;
+                }
+                crc = CrcUpdate(crc, window.data() + pos, take);
+            }
+            pos += take;
+            left -= take;
+            ok = settle();
+        }
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (dec.lzma2) {
+        Lzma2Dec_Free(&dec.lzma2dec, &g_Alloc);
+    } else {
+        LzmaDec_Free(&dec.lzma, &g_Alloc);
+    }
+    return ok && remaining == 0;
+}
+
+// Lets the SDK decode the whole block once and writes each wanted entry from it.
+void decodeWhole(extraction* x, const std::vector<blockEntry>& entries) {
+    UInt32 blockIndex = 0xFFFFFFFF;
+    Byte* outBuf = nullptr;
+    size_t outBufSize = 0;
+    for (const auto& e : entries) {
+        if (!e.write) {
+            continue;
+        }
+        size_t offset = 0, processed = 0;
+        SRes res = SzArEx_Extract(&x->a->db, &x->a->look.vt, e.index, &blockIndex, &outBuf, &outBufSize,
+                                  &offset, &processed, &x->a->allocMain, &x->a->allocTemp);
+        if (res != SZ_OK) {
+            sysLogPrintf(LOG_WARNING, "kelmarchive: could not extract %s from %s", e.name.c_str(), x->path);
+            continue;
+        }
+        int fd = archive7zOpenEntry(x, e);
+        if (fd < 0) {
+            continue;
+        }
+        bool good = archiveWriteAll(fd, outBuf + offset, processed);
+        close(fd);
+        if (!good) {
+            sysLogPrintf(LOG_ERROR, "kelmarchive: a write failed extracting %s", x->path);
+            continue;
+        }
+        x->written++;
+    }
+    if (outBuf != nullptr) {
+        s_decodedBytes.fetch_add(outBufSize, std::memory_order_relaxed);
+    }
+    ISzAlloc_Free(&x->a->allocMain, outBuf);
+}
+
+} // namespace
+
+int kelmArchiveIsSupported(const char* path) {
+    if (path == nullptr) {
+        return 0;
+    }
+    size_t n = strlen(path);
+    return n >= 4 && path[n - 3] == '.' && (path[n - 2] == '7') && (path[n - 1] == 'z' || path[n - 1] == 'Z');
+}
+
+int kelmArchiveFindEntry(const char* path, const char* needle) {
+    if (!kelmArchiveIsSupported(path) || needle == nullptr) {
+        return 0;
+    }
+    archive7z a;
+    if (!archive7zOpen(&a, path)) {
+        return 0;
+    }
+    int found = 0;
+    char name[kNameMax];
+    for (u32 i = 0; i < a.db.NumFiles && !found; i++) {
+        if (archive7zName(&a.db, i, name) && nameContains(name, needle)) {
+            found = 1;
+        }
+    }
+    archive7zClose(&a);
+    return found;
+}
+
+int kelmArchiveList(const char* path, kelmarchivelistfn fn, void* ctx) {
+    if (!kelmArchiveIsSupported(path)) {
+        return -1;
+    }
+    archive7z a;
+    if (!archive7zOpen(&a, path)) {
+        return -1;
+    }
+    int count = 0;
+    char name[kNameMax];
+    for (u32 i = 0; i < a.db.NumFiles; i++) {
+        if (SzArEx_IsDir(&a.db, i) || !archive7zName(&a.db, i, name)) {
+            continue;
+        }
+        if (fn != nullptr) {
+            fn(name, SzArEx_GetFileSize(&a.db, i), ctx);
+        }
+        count++;
+    }
+    archive7zClose(&a);
+    return count;
+}
+
+int kelmArchiveSurvey(const char* path, kelmarchivesurvey* out) {
+    if (!kelmArchiveIsSupported(path) || out == nullptr) {
+        return -1;
+    }
+    archive7z a;
+    if (!archive7zOpen(&a, path)) {
+        return -1;
+    }
+    *out = {};
+    for (u32 i = 0; i < a.db.NumFiles; i++) {
+        if (SzArEx_IsDir(&a.db, i)) {
+            continue;
+        }
+        u64 size = SzArEx_GetFileSize(&a.db, i);
+        out->files++;
+        out->total = out->total + size < out->total ? ~u64(0) : out->total + size;
+        out->largestEntry = std::max(out->largestEntry, size);
+    }
+    for (u32 f = 0; f < a.db.db.NumFolders; f++) {
+        const u64 size = SzAr_GetFolderUnpackSize(&a.db.db, f);
+        out->largestBlock = std::max(out->largestBlock, size);
+        out->blocksTotal = out->blocksTotal + size < out->blocksTotal ? ~u64(0) : out->blocksTotal + size;
+    }
+    archive7zClose(&a);
+    return 0;
+}
+
+int kelmArchiveExtractMatching(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx) {
+    return kelmArchiveExtractLimited(path, destDir, filter, ctx, 0);
+}
+
+int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx,
+                              u64 maxBlockBytes) {
+    g_ArchiveProgressDone.store(0, std::memory_order_relaxed);
+    g_ArchiveProgressTotal.store(0, std::memory_order_relaxed);
+    s_decodedBytes.store(0, std::memory_order_relaxed);
+    if (!kelmArchiveIsSupported(path) || destDir == nullptr) {
+        return -1;
+    }
+    int destFd = archiveOpenDestFolder(destDir);
+    if (destFd < 0) {
+        sysLogPrintf(LOG_ERROR, "kelmarchive: could not write %s", destDir);
+        return -1;
+    }
+    archive7z a;
+    if (!archive7zOpen(&a, path)) {
+        sysLogPrintf(LOG_ERROR, "kelmarchive: could not read %s as a 7z", path);
+        close(destFd);
+        return -1;
+    }
+    extraction x{&a, path, destDir, destFd, 0};
+    CSzArEx* db = &a.db;
+
+    // Plan every entry once: which are wanted, which of those may be written.
+    std::vector<blockEntry> loose; // files without data, outside every block
+    std::vector<std::vector<blockEntry>> blocks(db->db.NumFolders);
+    int total = 0;
+    char name[kNameMax];
+    for (u32 i = 0; i < db->NumFiles; i++) {
+        if (SzArEx_IsDir(db, i)) {
+            continue;
+        }
+        const u32 f = db->FileToFolder[i];
+        blockEntry e{i, SzArEx_GetFileSize(db, i), false, ""};
+        // An unnamed entry is never written but still holds its place in its block's bytes.
+        if (archive7zName(db, i, name)) {
+            e.name = name;
+            if (filter == nullptr || filter(name, ctx)) {
+                total++;
+                if (!archiveNameIsSafe(name)) {
+                    sysLogPrintf(LOG_WARNING, "kelmarchive: skipping %s in %s", name, path);
+                } else {
+                    e.write = !entryIsLink(db, i);
+                }
+            }
+        }
+        if (f == 0xFFFFFFFF) {
+            if (e.write) {
+                loose.push_back(e);
+            }
+        } else if (f < blocks.size()) {
+            blocks[f].push_back(e);
+        }
+    }
+    g_ArchiveProgressTotal.store(total, std::memory_order_relaxed);
+
+    for (const auto& e : loose) {
+        int fd = archive7zOpenEntry(&x, e);
+        if (fd >= 0) {
+            close(fd);
+            x.written++;
+        }
+    }
+
+    int result = 0;
+    for (u32 f = 0; f < blocks.size() && result == 0; f++) {
+        auto& entries = blocks[f];
+        // Entries without data hold no bytes of the block but are still created in order.
+        bool any = std::any_of(entries.begin(), entries.end(), [](const blockEntry& e) { return e.write; });
+        if (!any) {
+            continue;
+        }
+        bool failed = false;
+        if (maxBlockBytes != 0 && SzAr_GetFolderUnpackSize(&db->db, f) > maxBlockBytes) {
+            sysLogPrintf(LOG_ERROR,
+                         "kelmarchive: block %u of %s unpacks to %llu bytes (cap %llu); not decoded", f, path,
+                         static_cast<unsigned long long>(SzAr_GetFolderUnpackSize(&db->db, f)),
+                         static_cast<unsigned long long>(maxBlockBytes));
+            failed = true;
+        } else {
+            CSzFolder folder;
+            CSzData sd;
+            const Byte* data = db->db.CodersData + db->db.FoCodersOffsets[f];
+            sd.Data = data;
+            sd.Size = db->db.FoCodersOffsets[f + 1] - db->db.FoCodersOffsets[f];
+            if (SzGetNextFolderItem(&folder, &sd) != SZ_OK) {
+                failed = true;
+            } else if (folder.NumCoders == 1 && folder.NumPackStreams == 1 && folder.NumBonds == 0) {
+                const CSzCoderInfo& coder = folder.Coders[0];
+                const Byte* props = data + coder.PropsOffset;
+                s64 dict = streamDictionary(coder, props);
+                if (dict < 0 || u64(dict) > kMaxDictionary) {
+                    failed = true;
+                } else if (dict > 0) {
+                    failed = !decodeStreamed(&x, f, coder, props, entries);
+                } else {
+                    decodeWhole(&x, entries);
+                }
+            } else {
+                decodeWhole(&x, entries);
+            }
+        }
+        if (failed) {
+            sysLogPrintf(LOG_ERROR, "kelmarchive: block %u of %s would not decode", f, path);
+            result = -1;
+        }
+    }
+    archive7zClose(&a);
+    close(destFd);
+    return result < 0 ? -1 : x.written;
+}
+
+void kelmArchiveGetProgress(int* done, int* total) {
+    if (done != nullptr) {
+        *done = g_ArchiveProgressDone.load(std::memory_order_relaxed);
+    }
+    if (total != nullptr) {
+        *total = g_ArchiveProgressTotal.load(std::memory_order_relaxed);
+    }
+}
+
+u64 kelmArchiveDecodedBytes(void) {
+    return s_decodedBytes.load(std::memory_order_relaxed);
+}
