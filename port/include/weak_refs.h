@@ -26,3 +26,13 @@ int rommodServesCartAddr(u32 srcPA) __attribute__((weak));
 u32 rommodTotalSize(void) __attribute__((weak));
 // mods: a mod adds no textures.
 u32 rommodTextureCount(void) __attribute__((weak));
+// options: the overlay draws no list over the game.
+const struct Gfx_le* optionsOverlayEmit(void) __attribute__((weak));
+// options: no room has a translucent list to sort.
+u32 qolRoomSecondaryDl(u32 roomKey) __attribute__((weak));
+// video: translucent room geometry is not sorted.
+extern int portQoLXluSort __attribute__((weak));
+// video: the native picture is 4:3, so no side bars are cleared.
+float portNativeAspect(void) __attribute__((weak));
+// video: the frame count stays 0 (the periodic renderer reports never come due).
+u32 videoGetFrameCount(void) __attribute__((weak));
