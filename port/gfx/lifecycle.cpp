@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx/addr.h"
+#include "gfx/matrix.h"
 
 GfxWindowManagerAPI* gfx_wapi = nullptr;
 GfxRenderingAPI* gfx_rapi = nullptr;
@@ -61,6 +62,7 @@ void gfx_set_dimensions(u32 window_width, u32 window_height, u32 width, u32 heig
     gfx_current_dimensions = {1.0f, width, height, static_cast<float>(width) / static_cast<float>(height)};
     gfx_current_game_window_viewport = {static_cast<s16>((window_width - width) / 2),
                                         static_cast<s16>((window_height - height) / 2), width, height};
+    gfx_update_aspect_mode(); // the frame start corrects the aspect for the new size
 }
 
 void gfx_set_framebuffer(int fb, float noise_scale) {

@@ -46,5 +46,6 @@ void gfx_reset_framebuffer(void);
 // Copies a framebuffer; from the game's picture (src 0) positive corners are converted from
 // native to window coordinates.
 void gfx_copy_framebuffer(int fb_dst, int fb_src, int left, int top, int use_back);
-// Sets window and drawing sizes directly (what the frame start derives from the window).
+// Sets window and drawing sizes directly, with the aspect correction (what the frame start
+// derives from the window).
 void gfx_set_dimensions(u32 window_width, u32 window_height, u32 width, u32 height);
