@@ -33,6 +33,9 @@ std::string num(double v) {
 }
 
 void rec(const char* name, std::initializer_list<double> args) {
+    if (!recorder().enabled) {
+        return;
+    }
     std::string t = name;
     t += '(';
     bool first = true;
@@ -57,6 +60,12 @@ std::string progName(ShaderProgram* p) {
     return b;
 }
 
+void push(const char* name, ShaderProgram* p) {
+    if (recorder().enabled) {
+        recorder().calls.push_back({std::string(name) + "(" + progName(p) + ")", {}, 0});
+    }
+}
+
 FakeProgram* makeProgram(u64 id0, u32 id1) {
     auto& slot = s_programs[{id0, id1}];
     if (!slot) {
@@ -72,11 +81,11 @@ const GfxRenderingAPI kRapi = {
     [] { return "recording"; },
     [] { return 8192; },
     [] { return recorder().clip; },
-    [](ShaderProgram* p) { recorder().calls.push_back({"unload_shader(" + progName(p) + ")", {}, 0}); },
-    [](ShaderProgram* p) { recorder().calls.push_back({"load_shader(" + progName(p) + ")", {}, 0}); },
+    [](ShaderProgram* p) { push("unload_shader", p); },
+    [](ShaderProgram* p) { push("load_shader", p); },
     [](u64 id0, u32 id1) {
         auto* p = reinterpret_cast<ShaderProgram*>(makeProgram(id0, id1));
-        recorder().calls.push_back({"create_and_load_new_shader(" + progName(p) + ")", {}, 0});
+        push("create_and_load_new_shader", p);
         return p;
     },
     [](u64 id0, u32 id1) -> ShaderProgram* {
@@ -107,6 +116,9 @@ const GfxRenderingAPI kRapi = {
     [](int x, int y, int w, int h) { rec("set_scissor", {double(x), double(y), double(w), double(h)}); },
     [](bool a, bool m, bool ad) { rec("set_use_alpha", {double(a), double(m), double(ad)}); },
     [](float buf[], size_t len, size_t tris) {
+        if (!recorder().enabled) {
+            return;
+        }
         recorder().calls.push_back({"draw_triangles(" + num(double(len)) + "," + num(double(tris)) + ")",
                                     std::vector<float>(buf, buf + len), tris});
     },

@@ -24,6 +24,7 @@ struct RecordingBackend {
     // Knobs.
     GfxClipParameters clip = {false, false};
     bool acceptFrames = true;
+    bool enabled = true; // false: calls are answered but not recorded (allocates nothing)
     u32 windowWidth = 640, windowHeight = 480;
 
     // Only the calls whose name is one of `names`, as texts.
