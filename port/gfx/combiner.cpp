@@ -95,17 +95,40 @@ void fill(const ColorCombinerKey& key, ColorCombiner* comb) {
             const u8 v = col[cy][i];
             u8 n = 0;
             switch (v) {
-            case 0: n = SHADER_COMBINED; break;
-            case 1: n = SHADER_TEXEL0, comb->used_textures[0] = true; break;
-            case 2: n = SHADER_TEXEL1, comb->used_textures[1] = true; break;
-            case 8: n = SHADER_TEXEL0A, comb->used_textures[0] = true; break;
-            case 9: n = SHADER_TEXEL1A, comb->used_textures[1] = true; break;
-            case 6: n = SHADER_1; break;
-            case 7: n = SHADER_NOISE; break;
-            case 3: case 4: case 5: case 10: case 11: case 12: case 13: case 14:
+            case 0:
+                n = SHADER_COMBINED;
+                break;
+            case 1:
+                n = SHADER_TEXEL0, comb->used_textures[0] = true;
+                break;
+            case 2:
+                n = SHADER_TEXEL1, comb->used_textures[1] = true;
+                break;
+            case 8:
+                n = SHADER_TEXEL0A, comb->used_textures[0] = true;
+                break;
+            case 9:
+                n = SHADER_TEXEL1A, comb->used_textures[1] = true;
+                break;
+            case 6:
+                n = SHADER_1;
+                break;
+            case 7:
+                n = SHADER_NOISE;
+                break;
+            case 3:
+            case 4:
+            case 5:
+            case 10:
+            case 11:
+            case 12:
+            case 13:
+            case 14:
                 n = colourInputs.take(v);
                 break;
-            case ZERO: n = SHADER_0; break;
+            case ZERO:
+                n = SHADER_0;
+                break;
             default:
                 sysLogPrintf(LOG_WARNING, "Unsupported ccmux: %d", v);
                 n = SHADER_0;

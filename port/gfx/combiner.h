@@ -62,15 +62,14 @@ struct ColorCombiner {
     u64 shader_id0;
     u32 shader_id1;
     bool used_textures[2];
-    ShaderProgram* prg[16]; // one per combination of the four clamp bits, filled on first use
+    ShaderProgram* prg[16];        // one per combination of the four clamp bits, filled on first use
     u8 shader_input_mapping[2][7]; // [0] colour source, [1] alpha source of inputs 1-7
 };
 
 struct CCFeatures {
     u8 c[2][2][4]; // cycle, colour/alpha, a-d
-    bool opt_alpha, opt_fog, opt_texture_edge, opt_noise, opt_2cyc, opt_alpha_threshold,
-        opt_invisible, opt_grayscale, opt_blur, opt_zupd_edge, opt_qol_solid, opt_fog_fade,
-        opt_fog_linear, opt_qol_fringe;
+    bool opt_alpha, opt_fog, opt_texture_edge, opt_noise, opt_2cyc, opt_alpha_threshold, opt_invisible,
+        opt_grayscale, opt_blur, opt_zupd_edge, opt_qol_solid, opt_fog_fade, opt_fog_linear, opt_qol_fringe;
     bool used_textures[2];
     bool clamp[2][2]; // texture, s/t
     int num_inputs;

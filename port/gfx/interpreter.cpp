@@ -77,7 +77,8 @@ inline s16 s16At(u64 w, int lo) {
     return static_cast<s16>(static_cast<u16>(w >> lo));
 }
 RGBA rgbaOf(u64 w1) {
-    return {static_cast<u8>(w1 >> 24), static_cast<u8>(w1 >> 16), static_cast<u8>(w1 >> 8), static_cast<u8>(w1)};
+    return {static_cast<u8>(w1 >> 24), static_cast<u8>(w1 >> 16), static_cast<u8>(w1 >> 8),
+            static_cast<u8>(w1)};
 }
 
 u32 fnv1a(const void* p, size_t n) {
@@ -142,9 +143,9 @@ void setTile(u64 w0, u64 w1) {
     const u8 palette = bits(w1, 20, 4);
     const u8 shifts = bits(w1, 0, 4), shiftt = bits(w1, 10, 4);
     TextureTile& t = g_rdp.texture_tile[bits(w1, 24, 3)];
-    if (t.fmt == fmt && t.siz == siz && t.cms == cms && t.cmt == cmt && t.masks == masks && t.maskt == maskt &&
-        t.shifts == shifts && t.shiftt == shiftt && t.line_size_bytes == line && t.tmem == tmem &&
-        t.palette == palette) {
+    if (t.fmt == fmt && t.siz == siz && t.cms == cms && t.cmt == cmt && t.masks == masks &&
+        t.maskt == maskt && t.shifts == shifts && t.shiftt == shiftt && t.line_size_bytes == line &&
+        t.tmem == tmem && t.palette == palette) {
         return;
     }
     t.fmt = fmt, t.siz = siz, t.cms = cms, t.cmt = cmt, t.masks = masks, t.maskt = maskt;
@@ -207,7 +208,8 @@ void loadPalette(u64 w0, u64 w1) {
     const u32 sl = bits(w0, 14, 10), tl = bits(w0, 2, 10), sh = bits(w1, 14, 10), th = bits(w1, 2, 10);
     t.uls = static_cast<u16>(sl), t.ult = static_cast<u16>(tl), t.lrs = static_cast<u16>(sh);
     t.lrt = static_cast<u16>(th);
-    const s32 count = (static_cast<s32>(sh) + 1 - static_cast<s32>(sl)) * (static_cast<s32>(th) + 1 - static_cast<s32>(tl));
+    const s32 count =
+        (static_cast<s32>(sh) + 1 - static_cast<s32>(sl)) * (static_cast<s32>(th) + 1 - static_cast<s32>(tl));
     const u64 source = g_rdp.texture_to_load.addr + 2ull * (tl * (g_rdp.texture_to_load.width + 1) + sl);
     if (t.tmem == 0x100) {
         g_rdp.palette_addrs[0] = source;
@@ -220,9 +222,10 @@ void loadPalette(u64 w0, u64 w1) {
     // The palette is the upper half of texture memory: entries outside 0-255 have no place.
     const s32 first = static_cast<s32>(t.tmem) - 0x100;
     if (count <= 0 || first < 0 || first + count > 256) {
-        gfx_refuse(GFX_REFUSE_PALETTE, "first entry, count", (static_cast<u64>(first & 0xFFFF) << 32) | u32(count));
+        gfx_refuse(GFX_REFUSE_PALETTE, "first entry, count",
+                   (static_cast<u64>(first & 0xFFFF) << 32) | u32(count));
     }
-    s32 from = first < 0 ? -first : 0;             // entries skipped below 0
+    s32 from = first < 0 ? -first : 0;                  // entries skipped below 0
     s32 to = first + count > 256 ? 256 - first : count; // entries up to 255
     if (count > 0 && to > from) {
         const auto* src = static_cast<const u8*>(gfx_mem(source + 2ull * from, 2ull * (to - from)));
@@ -242,7 +245,8 @@ void setViewport(const Vp& vp) {
     const float height = 2.0f * vp.vscale[1] / 4.0f;
     const float x = vp.vtrans[0] / 4.0f - width / 2.0f;
     const float y = vp.vtrans[1] / 4.0f + height / 2.0f;
-    g_rdp.viewport = {static_cast<s16>(x), static_cast<s16>(y), static_cast<u32>(width), static_cast<u32>(height)};
+    g_rdp.viewport = {static_cast<s16>(x), static_cast<s16>(y), static_cast<u32>(width),
+                      static_cast<u32>(height)};
     s_raw_viewport = g_rdp.viewport;
     const float nh = static_cast<float>(gfx_current_native_viewport.height);
     if (height >= 0.9f * nh) {
@@ -317,14 +321,17 @@ void moveWord(u64 w0, u64 w1) {
         g_rsp.current_num_lights = static_cast<u8>((static_cast<u32>(w1) - 0x80000000u) / 32);
         g_rsp.lights_changed = true;
         break;
-    case GFX_MW_SEGMENT: setSegment(offset / 4, w1); break;
+    case GFX_MW_SEGMENT:
+        setSegment(offset / 4, w1);
+        break;
     case GFX_MW_FOG:
         g_rsp.fog_mul = s16At(w1, 16);
         g_rsp.fog_offset = s16At(w1, 0);
         g_rsp.fog_linear = false;
         afterFog();
         break;
-    default: break; // 14 (perspective normalisation) matters to interpolated passes only
+    default:
+        break; // 14 (perspective normalisation) matters to interpolated passes only
     }
 }
 
@@ -396,16 +403,20 @@ inline u32 commandBytes(u8 op) {
     case GFX_OP_TEXRECT:
     case GFX_OP_TEXRECT_FLIP:
     case GFX_OP_WIDE_TEXRECT:
-    case GFX_OP_IMAGE_RECT: return 48;
-    case GFX_OP_WIDE_FILL_RECT: return 32;
-    default: return 16;
+    case GFX_OP_IMAGE_RECT:
+        return 48;
+    case GFX_OP_WIDE_FILL_RECT:
+        return 32;
+    default:
+        return 16;
     }
 }
 
 void unknownCommand(u64 pc, const Gfx_le& c) {
     if (s_unknown++ < kUnknownLogged) {
         sysLogPrintf(LOG_ERROR, "D146: unknown GBI opcode 0x%02x at %p (w0=%llx w1=%llx) - ending DL",
-                     static_cast<unsigned>((c.w0 >> 24) & 0xFF), reinterpret_cast<void*>(static_cast<uintptr_t>(pc)),
+                     static_cast<unsigned>((c.w0 >> 24) & 0xFF),
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(pc)),
                      static_cast<unsigned long long>(c.w0), static_cast<unsigned long long>(c.w1));
     }
 }
@@ -451,9 +462,15 @@ void gfx_run_dl(u64 cmd) {
         }
         bool end = false;
         switch (op) {
-        case GFX_OP_MATRIX: gfx_sp_matrix(bits(w0, 16, 8), seg_addr(w1)); break;
-        case GFX_OP_MOVE_MEM: moveMem(w0, w1); break;
-        case GFX_OP_VERTEX: gfx_sp_vertex(bits(w0, 4, 12), bits(w0, 16, 4), seg_addr(w1)); break;
+        case GFX_OP_MATRIX:
+            gfx_sp_matrix(bits(w0, 16, 8), seg_addr(w1));
+            break;
+        case GFX_OP_MOVE_MEM:
+            moveMem(w0, w1);
+            break;
+        case GFX_OP_VERTEX:
+            gfx_sp_vertex(bits(w0, 4, 12), bits(w0, 16, 4), seg_addr(w1));
+            break;
         case GFX_OP_DL:
             if (bits(w0, 16, 1)) {
                 // A branch replaces this list; a list that keeps branching is cut off.
@@ -477,13 +494,23 @@ void gfx_run_dl(u64 cmd) {
             break;
         case GFX_OP_HALF_1:
         case GFX_OP_HALF_2:
-        case GFX_OP_HALF_3: break;
-        case GFX_OP_CLEAR_GEOMETRY: g_rsp.geometry_mode &= ~static_cast<u32>(w1); break;
-        case GFX_OP_SET_GEOMETRY: g_rsp.geometry_mode |= static_cast<u32>(w1); break;
-        case GFX_OP_END: end = true; break;
-        case GFX_OP_OTHER_MODE_L: gfx_sp_set_other_mode(bits(w0, 8, 8), bits(w0, 0, 8), static_cast<u32>(w1)); break;
+        case GFX_OP_HALF_3:
+            break;
+        case GFX_OP_CLEAR_GEOMETRY:
+            g_rsp.geometry_mode &= ~static_cast<u32>(w1);
+            break;
+        case GFX_OP_SET_GEOMETRY:
+            g_rsp.geometry_mode |= static_cast<u32>(w1);
+            break;
+        case GFX_OP_END:
+            end = true;
+            break;
+        case GFX_OP_OTHER_MODE_L:
+            gfx_sp_set_other_mode(bits(w0, 8, 8), bits(w0, 0, 8), static_cast<u32>(w1));
+            break;
         case GFX_OP_OTHER_MODE_H:
-            gfx_sp_set_other_mode(bits(w0, 8, 8) + 32, bits(w0, 0, 8), static_cast<u64>(static_cast<u32>(w1)) << 32);
+            gfx_sp_set_other_mode(bits(w0, 8, 8) + 32, bits(w0, 0, 8),
+                                  static_cast<u64>(static_cast<u32>(w1)) << 32);
             break;
         case GFX_OP_TEXTURE: {
             g_rsp.texture_scaling_factor.s = static_cast<u16>(w1 >> 16);
@@ -496,8 +523,12 @@ void gfx_run_dl(u64 cmd) {
             }
             break;
         }
-        case GFX_OP_MOVE_WORD: moveWord(w0, w1); break;
-        case GFX_OP_POP_MATRIX: gfx_sp_pop_matrix(); break;
+        case GFX_OP_MOVE_WORD:
+            moveWord(w0, w1);
+            break;
+        case GFX_OP_POP_MATRIX:
+            gfx_sp_pop_matrix();
+            break;
         case GFX_OP_TRI1:
             gfx_sp_tri1(bits(w1, 16, 8) / 10, bits(w1, 8, 8) / 10, bits(w1, 0, 8) / 10, false);
             break;
@@ -514,37 +545,57 @@ void gfx_run_dl(u64 cmd) {
             if (s_xh_in) {
                 crosshairAdjust(&ulx, &uly, &lrx, &lry);
             }
-            gfx_dp_texture_rectangle(ulx, uly, lrx, lry, bits(w1, 24, 3), s16At(c[1].w1, 16), s16At(c[1].w1, 0),
-                                     s16At(c[2].w1, 16), s16At(c[2].w1, 0), op == GFX_OP_TEXRECT_FLIP);
+            gfx_dp_texture_rectangle(ulx, uly, lrx, lry, bits(w1, 24, 3), s16At(c[1].w1, 16),
+                                     s16At(c[1].w1, 0), s16At(c[2].w1, 16), s16At(c[2].w1, 0),
+                                     op == GFX_OP_TEXRECT_FLIP);
             break;
         }
-        case GFX_OP_SCISSOR: scissor(w0, w1); break;
+        case GFX_OP_SCISSOR:
+            scissor(w0, w1);
+            break;
         case GFX_OP_OTHER_MODE:
             g_rdp.other_mode_h = bits(w0, 0, 24);
             g_rdp.other_mode_l = static_cast<u32>(w1);
             break;
-        case GFX_OP_LOAD_PALETTE: loadPalette(w0, w1); break;
-        case GFX_OP_TILE_SIZE: tileSize(w0, w1); break;
-        case GFX_OP_LOAD_BLOCK: loadBlock(w1); break;
-        case GFX_OP_LOAD_TILE: loadTile(w0, w1); break;
-        case GFX_OP_SET_TILE: setTile(w0, w1); break;
+        case GFX_OP_LOAD_PALETTE:
+            loadPalette(w0, w1);
+            break;
+        case GFX_OP_TILE_SIZE:
+            tileSize(w0, w1);
+            break;
+        case GFX_OP_LOAD_BLOCK:
+            loadBlock(w1);
+            break;
+        case GFX_OP_LOAD_TILE:
+            loadTile(w0, w1);
+            break;
+        case GFX_OP_SET_TILE:
+            setTile(w0, w1);
+            break;
         case GFX_OP_FILL_RECT:
             gfx_dp_fill_rectangle(bits(w1, 12, 12), bits(w1, 0, 12), bits(w0, 12, 12), bits(w0, 0, 12));
             break;
         case GFX_OP_FILL_COLOR: {
             const u32 p = static_cast<u32>(w1) & 0xFFFF;
-            g_rdp.fill_color = {static_cast<u8>(((p >> 11) & 31) * 255 / 31), static_cast<u8>(((p >> 6) & 31) * 255 / 31),
-                                static_cast<u8>(((p >> 1) & 31) * 255 / 31), static_cast<u8>((p & 1) ? 255 : 0)};
+            g_rdp.fill_color = {
+                static_cast<u8>(((p >> 11) & 31) * 255 / 31), static_cast<u8>(((p >> 6) & 31) * 255 / 31),
+                static_cast<u8>(((p >> 1) & 31) * 255 / 31), static_cast<u8>((p & 1) ? 255 : 0)};
             break;
         }
-        case GFX_OP_FOG_COLOR: g_rdp.fog_color = rgbaOf(w1); break;
+        case GFX_OP_FOG_COLOR:
+            g_rdp.fog_color = rgbaOf(w1);
+            break;
         case GFX_OP_PRIM_COLOR:
             g_rdp.prim_lod_fraction = bits(w0, 0, 8);
             g_rdp.tex_min_lod = bits(w0, 8, 8);
             g_rdp.prim_color = g_rdp.fill_color = rgbaOf(w1);
             break;
-        case GFX_OP_ENV_COLOR: g_rdp.env_color = rgbaOf(w1); break;
-        case GFX_OP_COMBINE: setCombine(w0, w1); break;
+        case GFX_OP_ENV_COLOR:
+            g_rdp.env_color = rgbaOf(w1);
+            break;
+        case GFX_OP_COMBINE:
+            setCombine(w0, w1);
+            break;
         case GFX_OP_TEXTURE_IMAGE:
             g_rdp.texture_to_load.addr = seg_addr(w1);
             g_rdp.texture_to_load.fmt = bits(w0, 21, 3);
@@ -552,10 +603,15 @@ void gfx_run_dl(u64 cmd) {
             g_rdp.texture_to_load.width = bits(w0, 0, 10);
             g_rdp.texture_to_load.tex_flags = 0;
             break;
-        case GFX_OP_DEPTH_IMAGE: g_rdp.z_buf_address = seg_addr(w1); break;
-        case GFX_OP_COLOR_IMAGE: g_rdp.color_image_address = seg_addr(w1); break;
+        case GFX_OP_DEPTH_IMAGE:
+            g_rdp.z_buf_address = seg_addr(w1);
+            break;
+        case GFX_OP_COLOR_IMAGE:
+            g_rdp.color_image_address = seg_addr(w1);
+            break;
 
-        case GFX_OP_VTX_COLOR_TABLE: break; // accepted; nothing reads it
+        case GFX_OP_VTX_COLOR_TABLE:
+            break; // accepted; nothing reads it
         case GFX_OP_DRAW_TARGET:
             gfx_flush();
             if (w1 == 0) {
@@ -579,25 +635,34 @@ void gfx_run_dl(u64 cmd) {
             }
             break;
         case GFX_OP_WIDE_TEXRECT:
-            gfx_dp_texture_rectangle(sext24(c[1].w0), sext24(c[1].w1), sext24(w0), sext24(w1), bits(w1, 24, 3),
-                                     s16At(c[2].w0, 16), s16At(c[2].w0, 0), s16At(c[2].w1, 16), s16At(c[2].w1, 0),
-                                     bits(w1, 27, 1) != 0);
+            gfx_dp_texture_rectangle(sext24(c[1].w0), sext24(c[1].w1), sext24(w0), sext24(w1),
+                                     bits(w1, 24, 3), s16At(c[2].w0, 16), s16At(c[2].w0, 0),
+                                     s16At(c[2].w1, 16), s16At(c[2].w1, 0), bits(w1, 27, 1) != 0);
             break;
         case GFX_OP_WIDE_FILL_RECT:
             gfx_dp_fill_rectangle(sext24(c[1].w0), sext24(c[1].w1), sext24(w0), sext24(w1));
             break;
-        case GFX_OP_GRAYSCALE: g_rdp.grayscale = w1 != 0; break;
+        case GFX_OP_GRAYSCALE:
+            g_rdp.grayscale = w1 != 0;
+            break;
         case GFX_OP_EXTRA_GEOMETRY:
             g_rsp.extra_geometry_mode = (g_rsp.extra_geometry_mode & bits(w0, 0, 24)) | static_cast<u32>(w1);
             g_rsp.aspect_mode = g_rsp.extra_geometry_mode & 0x70;
             gfx_update_aspect_mode();
             break;
-        case GFX_OP_GRAYSCALE_COLOR: g_rdp.grayscale_color = rgbaOf(w1); break;
-        case GFX_OP_COPY_FB:
-            gfx_copy_framebuffer(bits(w0, 0, 11), bits(w0, 11, 11), s16At(w1, 16), s16At(w1, 0), bits(w0, 22, 1));
+        case GFX_OP_GRAYSCALE_COLOR:
+            g_rdp.grayscale_color = rgbaOf(w1);
             break;
-        case GFX_OP_IMAGE_RECT: imageRect(c); break;
-        case GFX_OP_FLUSH: gfx_flush(); break;
+        case GFX_OP_COPY_FB:
+            gfx_copy_framebuffer(bits(w0, 0, 11), bits(w0, 11, 11), s16At(w1, 16), s16At(w1, 0),
+                                 bits(w0, 22, 1));
+            break;
+        case GFX_OP_IMAGE_RECT:
+            imageRect(c);
+            break;
+        case GFX_OP_FLUSH:
+            gfx_flush();
+            break;
         case GFX_OP_CLEAR_DEPTH:
             gfx_flush();
             gfx_rapi->clear_framebuffer(false, true);
@@ -609,8 +674,12 @@ void gfx_run_dl(u64 cmd) {
         case GFX_OP_HUD_SCALE:
             gfx_set_hud_scale(static_cast<u16>(w0), s16At(w1, 16), s16At(w1, 0));
             break;
-        case GFX_OP_FLOAT_VERTEX: gfx_sp_vertex_float(bits(w0, 0, 16), bits(w0, 16, 8), seg_addr(w1)); break;
-        case GFX_OP_DEPTH_BIAS: g_rdp.depth_bias = s16At(w1, 0); break;
+        case GFX_OP_FLOAT_VERTEX:
+            gfx_sp_vertex_float(bits(w0, 0, 16), bits(w0, 16, 8), seg_addr(w1));
+            break;
+        case GFX_OP_DEPTH_BIAS:
+            g_rdp.depth_bias = s16At(w1, 0);
+            break;
         case GFX_OP_FOG_FACTORS: {
             float f;
             const u32 b = static_cast<u32>(w1);
@@ -676,7 +745,8 @@ void clearSideBars() {
     if (native <= 1.34333f) {
         return;
     }
-    const s32 w = static_cast<s32>(gfx_current_dimensions.width), h = static_cast<s32>(gfx_current_dimensions.height);
+    const s32 w = static_cast<s32>(gfx_current_dimensions.width),
+              h = static_cast<s32>(gfx_current_dimensions.height);
     const s32 bars = w - static_cast<s32>(std::lroundf(h * 4.0f / 3.0f));
     if (bars <= 1) {
         return;
@@ -689,8 +759,8 @@ void clearSideBars() {
 
 } // namespace
 
-void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** overlay_io, u64 perf_t0, u64* perf_tpre,
-                    u64* perf_t1) {
+void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** overlay_io, u64 perf_t0,
+                    u64* perf_tpre, u64* perf_t1) {
     (void)perf_t0;
     const u32 ww = gfx_current_window_dimensions.width, wh = gfx_current_window_dimensions.height;
     gfx_rapi->update_framebuffer_parameters(0, ww, wh, 1, false, true, true, !game_renders_to_framebuffer);
@@ -722,12 +792,13 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
     if (period != s_last_report_period) {
         s_last_report_period = period;
         if (&portQoLXluSort != nullptr && portQoLXluSort != 0) {
-            sysLogPrintf(LOG_INFO,
-                         "D1202 QoLXluSort: %u lookups, %u with xlu geometry, %u room xlu DLs, %u batches sorted "
-                         "(%u tris, %u moved); D1205 left misordered: %u batches after a nearer one in the same "
-                         "room, %u in another room; D1209 drawn in two passes: %u",
-                         s_qol_cnt_lookups, s_qol_cnt_found, s_qol_cnt_dls, g_qol_stats.batches, g_qol_stats.tris,
-                         g_qol_stats.moved, g_qol_stats.inv_batch, g_qol_stats.inv_room, 0u);
+            sysLogPrintf(
+                LOG_INFO,
+                "D1202 QoLXluSort: %u lookups, %u with xlu geometry, %u room xlu DLs, %u batches sorted "
+                "(%u tris, %u moved); D1205 left misordered: %u batches after a nearer one in the same "
+                "room, %u in another room; D1209 drawn in two passes: %u",
+                s_qol_cnt_lookups, s_qol_cnt_found, s_qol_cnt_dls, g_qol_stats.batches, g_qol_stats.tris,
+                g_qol_stats.moved, g_qol_stats.inv_batch, g_qol_stats.inv_room, 0u);
             s_qol_cnt_lookups = s_qol_cnt_found = s_qol_cnt_dls = 0;
             g_qol_stats = GfxQolStats{};
         }

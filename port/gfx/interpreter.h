@@ -21,7 +21,7 @@ void gfx_sp_set_other_mode(u32 shift, u32 num_bits, u64 mode);
 void gfx_interpreter_reset(void);
 
 // Bracket and counter state other modules and tests read.
-u32 gfx_num_dls(void);          // lists interpreted since start
-u32 gfx_unknown_opcodes(void);  // unknown commands met since start
-bool gfx_xh_in(void);           // inside the crosshair bracket
-u32 gfx_room_key(void);         // segment 14's value, 0 while none is set this pass
+u32 gfx_num_dls(void);         // lists interpreted since start
+u32 gfx_unknown_opcodes(void); // unknown commands met since start
+bool gfx_xh_in(void);          // inside the crosshair bracket
+u32 gfx_room_key(void);        // segment 14's value, 0 while none is set this pass

@@ -71,8 +71,8 @@ void gfx_set_framebuffer(int fb, float noise_scale) {
 }
 
 void gfx_reset_framebuffer(void) {
-    gfx_rapi->start_draw_to_framebuffer(
-        0, static_cast<float>(gfx_current_dimensions.height) / gfx_current_native_viewport.height);
+    gfx_rapi->start_draw_to_framebuffer(0, static_cast<float>(gfx_current_dimensions.height) /
+                                               gfx_current_native_viewport.height);
 }
 
 void gfx_copy_framebuffer(int fb_dst, int fb_src, int left, int top, int use_back) {

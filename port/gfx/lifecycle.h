@@ -22,8 +22,8 @@ extern XYWidthHeight gfx_current_game_window_viewport;
 extern XYWidthHeight gfx_current_native_viewport; // the console screen size lists address
 extern float gfx_current_native_aspect;           // starts 4/3
 
-extern int g_aspect_settle;  // frames still to drop after an output-aspect change
-extern u32 gfx_msaa_level;   // starts 1
+extern int g_aspect_settle; // frames still to drop after an output-aspect change
+extern u32 gfx_msaa_level;  // starts 1
 extern bool gfx_framebuffers_enabled;
 extern int game_framebuffer;
 extern bool game_renders_to_framebuffer;

@@ -156,9 +156,15 @@ void gfx_update_aspect_mode(void) {
     }
     g_rsp.aspect_scale = na;
     switch (mode & 0x30) {
-    case 0x10: g_rsp.aspect_ofs = 1.0f - ar / na; break;
-    case 0x20: g_rsp.aspect_ofs = ar / na - 1.0f; break;
-    default: g_rsp.aspect_ofs = 0.0f; break;
+    case 0x10:
+        g_rsp.aspect_ofs = 1.0f - ar / na;
+        break;
+    case 0x20:
+        g_rsp.aspect_ofs = ar / na - 1.0f;
+        break;
+    default:
+        g_rsp.aspect_ofs = 0.0f;
+        break;
     }
     if ((mode & 0x40) && ar > 16.0f / 9.0f) {
         g_rsp.aspect_ofs = g_rsp.aspect_ofs * (16.0f / 9.0f) / ar;
@@ -246,7 +252,8 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                     }
                 }
             }
-            d.color = {static_cast<u8>(rgb[0] > 255 ? 255 : rgb[0]), static_cast<u8>(rgb[1] > 255 ? 255 : rgb[1]),
+            d.color = {static_cast<u8>(rgb[0] > 255 ? 255 : rgb[0]),
+                       static_cast<u8>(rgb[1] > 255 ? 255 : rgb[1]),
                        static_cast<u8>(rgb[2] > 255 ? 255 : rgb[2]), v.cn[3]};
             if (g_rsp.geometry_mode & GFX_GEO_TEXGEN) {
                 float dx, dy;
@@ -254,7 +261,8 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                     dx = dot3(g_rsp.current_lookat_coeffs[0], v.normal.n) / 127.0f;
                     dy = dot3(g_rsp.current_lookat_coeffs[1], v.normal.n) / 127.0f;
                 } else {
-                    const float nn[3] = {v.normal.n[0] / 127.0f, v.normal.n[1] / 127.0f, v.normal.n[2] / 127.0f};
+                    const float nn[3] = {v.normal.n[0] / 127.0f, v.normal.n[1] / 127.0f,
+                                         v.normal.n[2] / 127.0f};
                     const float(*mv)[4] = top();
                     float t[3];
                     for (int r = 0; r < 3; r++) {

@@ -14,8 +14,8 @@ namespace {
 float s_hud_scale = 1.0f;
 s32 s_hud_ax = 0, s_hud_ay = 0;
 
-constexpr u64 kFillCombine = 0x8008000;  // shade colour and shade alpha
-constexpr u64 kCopyCombine = 0x2002000;  // texel 0 colour and alpha
+constexpr u64 kFillCombine = 0x8008000; // shade colour and shade alpha
+constexpr u64 kCopyCombine = 0x2002000; // texel 0 colour and alpha
 
 bool cropFrameNormal(bool window_space) {
     return window_space || !g_safe_area_crop_enabled || g_split_screen || g_overlay_window_space;
@@ -73,7 +73,8 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
         inset = 1.0f;
     }
     const float scaleX = ow / usable;
-    const float x = area->x, y = area->y, w = static_cast<float>(area->width), h = static_cast<float>(area->height);
+    const float x = area->x, y = area->y, w = static_cast<float>(area->width),
+                h = static_cast<float>(area->height);
     s32 nx = static_cast<s32>(std::floor((x - inset) * scaleX));
     s32 ny = static_cast<s32>(std::floor((top - y) * scaleY));
     const s32 right = static_cast<s32>(std::ceil((x + w - inset) * scaleX));
@@ -88,8 +89,8 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
         nwid = static_cast<s32>(nwid * k);
     }
     const XYWidthHeight& ga = gfx_current_game_window_viewport;
-    const bool fbGameSized = gfx_current_window_dimensions.width == ga.width &&
-                             gfx_current_window_dimensions.height == ga.height;
+    const bool fbGameSized =
+        gfx_current_window_dimensions.width == ga.width && gfx_current_window_dimensions.height == ga.height;
     if (!game_renders_to_framebuffer || (gfx_msaa_level > 1 && fbGameSized)) {
         nx += ga.x;
         ny += static_cast<s32>(gfx_current_window_dimensions.height) - ga.y - static_cast<s32>(ga.height);
@@ -162,8 +163,8 @@ void gfx_draw_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry) {
     }
     const XYWidthHeight savedViewport = g_rdp.viewport;
     const u32 savedGeometry = g_rsp.geometry_mode;
-    XYWidthHeight full = {0, static_cast<s16>(gfx_current_native_viewport.height), gfx_current_native_viewport.width,
-                          gfx_current_native_viewport.height};
+    XYWidthHeight full = {0, static_cast<s16>(gfx_current_native_viewport.height),
+                          gfx_current_native_viewport.width, gfx_current_native_viewport.height};
     gfx_adjust_viewport_or_scissor(&full, false, false);
     g_rdp.viewport = full;
     g_rdp.viewport_or_scissor_changed = true;
@@ -201,8 +202,8 @@ void gfx_dp_fill_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry) {
     g_rdp.combine_mode = savedCombine;
 }
 
-void gfx_dp_texture_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry, u8 tile, s16 uls, s16 ult, s16 dsdx, s16 dtdy,
-                              bool flip) {
+void gfx_dp_texture_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry, u8 tile, s16 uls, s16 ult, s16 dsdx,
+                              s16 dtdy, bool flip) {
     const float overlay = g_overlay_window_space ? s_overlay_scale : 1.0f;
     if (s_hud_scale != 1.0f || overlay != 1.0f) {
         gfx_hud_scale_rect(&ulx, &uly, &lrx, &lry);

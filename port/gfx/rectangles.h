@@ -28,7 +28,7 @@ void gfx_draw_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry);
 // Commands 0xF6 and 0x38.
 void gfx_dp_fill_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry);
 // Commands 0xE4, 0xE5 and 0x37: uls, ult in 10.5, dsdx, dtdy in 5.10 fixed point.
-void gfx_dp_texture_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry, u8 tile, s16 uls, s16 ult, s16 dsdx, s16 dtdy,
-                              bool flip);
+void gfx_dp_texture_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry, u8 tile, s16 uls, s16 ult, s16 dsdx,
+                              s16 dtdy, bool flip);
 // Whether a raw scissor clips inside the raw viewport (diagnostics).
 bool gfx_qol_portal_clip_raw(const XYWidthHeight& r, const XYWidthHeight& v);

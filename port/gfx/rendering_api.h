@@ -46,8 +46,8 @@ struct GfxRenderingAPI {
     // Filtering and wrap modes (console clamp/mirror codes) of the texture on unit `tile`.
     void (*set_sampler_parameters)(int tile, bool linear_filter, u32 cms, u32 cmt, bool mipmaps);
     // Depth test, write, compare function (zmode: other-mode bits 10-11) and polygon offset.
-    void (*set_depth_mode)(bool depth_test, bool depth_update, bool depth_compare,
-                           bool depth_source_prim, u16 zmode, s16 depth_bias);
+    void (*set_depth_mode)(bool depth_test, bool depth_update, bool depth_compare, bool depth_source_prim,
+                           u16 zmode, s16 depth_bias);
     // Depth range of the window mapping.
     void (*set_depth_range)(float znear, float zfar);
     // Viewport in output pixels from the lower-left corner.
@@ -72,8 +72,8 @@ struct GfxRenderingAPI {
     int (*create_framebuffer)(void);
     // (Re)sizes target `fb_id`; render_target and can_extract_depth are hints.
     void (*update_framebuffer_parameters)(int fb_id, u32 width, u32 height, u32 msaa_level,
-                                          bool opengl_invert_y, bool render_target,
-                                          bool has_depth_buffer, bool can_extract_depth);
+                                          bool opengl_invert_y, bool render_target, bool has_depth_buffer,
+                                          bool can_extract_depth);
     // Draws into target `fb_id` from now on; false when it cannot.
     bool (*start_draw_to_framebuffer)(int fb_id, float noise_scale);
     // Copies a target's picture into another.

@@ -16,5 +16,4 @@ bool gfx_shader_prewarm_pending(void) {
     return false;
 }
 
-void gfx_shader_prewarm(void) {
-}
+void gfx_shader_prewarm(void) {}

@@ -93,15 +93,27 @@ u8 lodFraction(float w) {
 float colourOf(u8 src, const LoadedVertex& v, int ch) {
     const RGBA* c = nullptr;
     switch (src) {
-    case CC_SRC_PRIM: c = &g_rdp.prim_color; break;
-    case CC_SRC_SHADE: c = &v.color; break;
-    case CC_SRC_ENV: c = &g_rdp.env_color; break;
-    case CC_SRC_PRIM_ALPHA: return g_rdp.prim_color.a / 255.0f;
-    case CC_SRC_SHADE_ALPHA: return v.color.a / 255.0f;
-    case CC_SRC_ENV_ALPHA: return g_rdp.env_color.a / 255.0f;
-    case CC_SRC_LOD_FRAC: return lodFraction(v.w) / 255.0f;
-    case CC_SRC_PRIM_LOD_FRAC: return g_rdp.prim_lod_fraction / 255.0f;
-    default: return 0.0f;
+    case CC_SRC_PRIM:
+        c = &g_rdp.prim_color;
+        break;
+    case CC_SRC_SHADE:
+        c = &v.color;
+        break;
+    case CC_SRC_ENV:
+        c = &g_rdp.env_color;
+        break;
+    case CC_SRC_PRIM_ALPHA:
+        return g_rdp.prim_color.a / 255.0f;
+    case CC_SRC_SHADE_ALPHA:
+        return v.color.a / 255.0f;
+    case CC_SRC_ENV_ALPHA:
+        return g_rdp.env_color.a / 255.0f;
+    case CC_SRC_LOD_FRAC:
+        return lodFraction(v.w) / 255.0f;
+    case CC_SRC_PRIM_LOD_FRAC:
+        return g_rdp.prim_lod_fraction / 255.0f;
+    default:
+        return 0.0f;
     }
     const u8 rgb[3] = {c->r, c->g, c->b};
     return rgb[ch] / 255.0f;
@@ -109,12 +121,18 @@ float colourOf(u8 src, const LoadedVertex& v, int ch) {
 
 float alphaOf(u8 src, const LoadedVertex& v) {
     switch (src) {
-    case CC_SRC_PRIM: return g_rdp.prim_color.a / 255.0f;
-    case CC_SRC_SHADE: return v.color.a / 255.0f;
-    case CC_SRC_ENV: return g_rdp.env_color.a / 255.0f;
-    case CC_SRC_PRIM_LOD_FRAC_ALPHA: return g_rdp.prim_lod_fraction / 255.0f;
-    case CC_SRC_LOD_FRAC: return lodFraction(v.w) / 255.0f;
-    default: return 0.0f;
+    case CC_SRC_PRIM:
+        return g_rdp.prim_color.a / 255.0f;
+    case CC_SRC_SHADE:
+        return v.color.a / 255.0f;
+    case CC_SRC_ENV:
+        return g_rdp.env_color.a / 255.0f;
+    case CC_SRC_PRIM_LOD_FRAC_ALPHA:
+        return g_rdp.prim_lod_fraction / 255.0f;
+    case CC_SRC_LOD_FRAC:
+        return lodFraction(v.w) / 255.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -182,8 +200,12 @@ void examineUnit(int t, int tileIndex, UnitSetup* u) {
     float H = static_cast<float>(lt.orig_size_bytes / line);
     float W;
     switch (tile.siz) {
-    case 0: W = line * 2.0f; break;
-    case 1: W = static_cast<float>(line); break;
+    case 0:
+        W = line * 2.0f;
+        break;
+    case 1:
+        W = static_cast<float>(line);
+        break;
     case 2:
         if (tile.fmt == 0 && lt.src_fmt == 2) {
             // Data loaded as colour-indexed under a 16-bit RGBA tile.
@@ -265,7 +287,7 @@ void drawBatch() {
 
 void sortBatch() {
     const size_t n = s_buf_vbo_num_tris;
-    const size_t per = s_buf_vbo_len / n;  // floats per triangle
+    const size_t per = s_buf_vbo_len / n; // floats per triangle
     const size_t perVertex = per / 3;
     static u16 order[GFX_MAX_BATCH_TRIS];
     static float key[GFX_MAX_BATCH_TRIS];
@@ -380,8 +402,8 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
                          (static_cast<u32>(static_cast<u16>(g_rdp.depth_bias)) << 8);
     if (!rendering_state.depth_mode_valid || depthKey != rendering_state.depth_mode) {
         gfx_flush();
-        gfx_rapi->set_depth_mode(depthTest, depthWrite, depthCompare, depthPrim, static_cast<u16>(oml & 0xC00),
-                                 g_rdp.depth_bias);
+        gfx_rapi->set_depth_mode(depthTest, depthWrite, depthCompare, depthPrim,
+                                 static_cast<u16>(oml & 0xC00), g_rdp.depth_bias);
         rendering_state.depth_mode = depthKey;
         rendering_state.depth_mode_valid = true;
     }
@@ -608,8 +630,10 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
                     continue;
                 }
                 const UnitSetup& u = units[t];
-                out[n++] = texCoord(v.u, u.shifts, u.uls, u.wrapS, u.periodS, u.offS, u.W, is_rect, persp, u.linear);
-                out[n++] = texCoord(v.v, u.shiftt, u.ult, u.wrapT, u.periodT, u.offT, u.H, is_rect, persp, u.linear);
+                out[n++] =
+                    texCoord(v.u, u.shifts, u.uls, u.wrapS, u.periodS, u.offS, u.W, is_rect, persp, u.linear);
+                out[n++] =
+                    texCoord(v.v, u.shiftt, u.ult, u.wrapT, u.periodT, u.offT, u.H, is_rect, persp, u.linear);
                 if (u.clampS) {
                     out[n++] = (u.TW - 0.5f) / u.W;
                 }

@@ -13,9 +13,9 @@ constexpr size_t GFX_MAX_BATCH_TRIS = 256;
 constexpr size_t GFX_VBO_FLOATS = GFX_MAX_BATCH_TRIS * 3 * 32;
 
 // Renderer switches set by the backend and the video start-up.
-extern int gfx_fog_vertex;                // fog interpolated per vertex, not per pixel
-extern int gfx_rdp_affine;                // read by the shader generator
-extern bool gfx_detail_textures_enabled;  // off unless the video start-up turns it on
+extern int gfx_fog_vertex;               // fog interpolated per vertex, not per pixel
+extern int gfx_rdp_affine;               // read by the shader generator
+extern bool gfx_detail_textures_enabled; // off unless the video start-up turns it on
 
 // The state last sent to the backend.
 struct RenderingState {

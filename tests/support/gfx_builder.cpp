@@ -71,11 +71,12 @@ Mtx toFixedMtx(const float m[4][4]) {
 
 void combineWords(const CombineSel& c1, const CombineSel& c2, u64* w0, u64* w1) {
     // w0: a1 20-23, c1 15-19, Aa1 12-14, Ac1 9-11, a2 5-8, c2 0-4.
-    *w0 = cmdW0(GFX_OP_COMBINE, field(c1.a, 20, 4) | field(c1.c, 15, 5) | field(c1.Aa, 12, 3) | field(c1.Ac, 9, 3) |
-                                    field(c2.a, 5, 4) | field(c2.c, 0, 5));
+    *w0 = cmdW0(GFX_OP_COMBINE, field(c1.a, 20, 4) | field(c1.c, 15, 5) | field(c1.Aa, 12, 3) |
+                                    field(c1.Ac, 9, 3) | field(c2.a, 5, 4) | field(c2.c, 0, 5));
     // w1: b1 28-31, b2 24-27, Aa2 21-23, Ac2 18-20, d1 15-17, Ab1 12-14, Ad1 9-11, d2 6-8, Ab2 3-5, Ad2 0-2.
-    *w1 = field(c1.b, 28, 4) | field(c2.b, 24, 4) | field(c2.Aa, 21, 3) | field(c2.Ac, 18, 3) | field(c1.d, 15, 3) |
-          field(c1.Ab, 12, 3) | field(c1.Ad, 9, 3) | field(c2.d, 6, 3) | field(c2.Ab, 3, 3) | field(c2.Ad, 0, 3);
+    *w1 = field(c1.b, 28, 4) | field(c2.b, 24, 4) | field(c2.Aa, 21, 3) | field(c2.Ac, 18, 3) |
+          field(c1.d, 15, 3) | field(c1.Ab, 12, 3) | field(c1.Ad, 9, 3) | field(c2.d, 6, 3) |
+          field(c2.Ab, 3, 3) | field(c2.Ad, 0, 3);
 }
 
 DlBuilder& DlBuilder::raw(u64 w0, u64 w1) {
@@ -183,7 +184,8 @@ DlBuilder& DlBuilder::setTile(u32 fmt, u32 siz, u32 line, u32 tmem, u32 tile, u3
                   field(shiftt, 10, 4) | field(cms, 8, 2) | field(masks, 4, 4) | field(shifts, 0, 4));
 }
 DlBuilder& DlBuilder::fillRect(u32 ulx, u32 uly, u32 lrx, u32 lry) {
-    return op(GFX_OP_FILL_RECT, field(lrx, 12, 12) | field(lry, 0, 12), field(ulx, 12, 12) | field(uly, 0, 12));
+    return op(GFX_OP_FILL_RECT, field(lrx, 12, 12) | field(lry, 0, 12),
+              field(ulx, 12, 12) | field(uly, 0, 12));
 }
 DlBuilder& DlBuilder::fillColor(u16 rgba5551) {
     return op(GFX_OP_FILL_COLOR, 0, static_cast<u64>(rgba5551) << 16 | rgba5551);
@@ -220,8 +222,8 @@ DlBuilder& DlBuilder::textureFromFb(u32 fb) {
 DlBuilder& DlBuilder::forgetTextures(u64 addr) {
     return op(GFX_OP_FORGET_TEXTURES, 0, addr);
 }
-DlBuilder& DlBuilder::wideTexRect(s32 ulx, s32 uly, s32 lrx, s32 lry, u32 tile, bool flip, s16 s, s16 t, s16 dsdx,
-                                  s16 dtdy) {
+DlBuilder& DlBuilder::wideTexRect(s32 ulx, s32 uly, s32 lrx, s32 lry, u32 tile, bool flip, s16 s, s16 t,
+                                  s16 dsdx, s16 dtdy) {
     op(GFX_OP_WIDE_TEXRECT, static_cast<u32>(lrx) & 0xFFFFFF,
        (static_cast<u32>(lry) & 0xFFFFFF) | field(tile, 24, 3) | field(flip ? 1 : 0, 27, 1));
     raw(static_cast<u32>(ulx) & 0xFFFFFF, static_cast<u32>(uly) & 0xFFFFFF);
@@ -245,9 +247,11 @@ DlBuilder& DlBuilder::copyFb(u32 dst, u32 src, bool useBack, s16 left, s16 top) 
     return op(GFX_OP_COPY_FB, field(dst, 0, 11) | field(src, 11, 11) | field(useBack ? 1 : 0, 22, 1),
               static_cast<u64>(static_cast<u16>(left)) << 16 | static_cast<u16>(top));
 }
-DlBuilder& DlBuilder::imageRect(u32 tile, u16 width, u16 height, s16 ulx, s16 uly, s16 s0, s16 t0, s16 lrx, s16 lry,
-                                s16 s1, s16 t1) {
-    auto pair = [](s16 hi, s16 lo) { return static_cast<u64>(static_cast<u16>(hi)) << 16 | static_cast<u16>(lo); };
+DlBuilder& DlBuilder::imageRect(u32 tile, u16 width, u16 height, s16 ulx, s16 uly, s16 s0, s16 t0, s16 lrx,
+                                s16 lry, s16 s1, s16 t1) {
+    auto pair = [](s16 hi, s16 lo) {
+        return static_cast<u64>(static_cast<u16>(hi)) << 16 | static_cast<u16>(lo);
+    };
     op(GFX_OP_IMAGE_RECT, field(tile, 0, 3), static_cast<u64>(width) << 16 | height);
     raw(pair(ulx, uly), pair(s0, t0));
     return raw(pair(lrx, lry), pair(s1, t1));

@@ -16,19 +16,17 @@ void ensureConsoleMemory();
 
 // Hands out aligned blocks of console memory from `base` upward (console addresses).
 class GfxArena {
-public:
+  public:
     explicit GfxArena(u32 base = 0x70400000);
     u32 alloc(size_t bytes, size_t align = 16);
     void* host(u32 addr) const;
     u32 putBytes(const void* data, size_t n);
-    template <typename T> u32 put(const T& v) {
-        return putBytes(&v, sizeof(T));
-    }
+    template <typename T> u32 put(const T& v) { return putBytes(&v, sizeof(T)); }
     template <typename T> u32 putArray(const std::vector<T>& v) {
         return putBytes(v.data(), v.size() * sizeof(T));
     }
 
-private:
+  private:
     u32 next_;
 };
 
@@ -42,7 +40,7 @@ struct CombineSel {
 void combineWords(const CombineSel& c1, const CombineSel& c2, u64* w0, u64* w1);
 
 class DlBuilder {
-public:
+  public:
     DlBuilder& raw(u64 w0, u64 w1);
     DlBuilder& op(u8 opcode, u32 low24 = 0, u64 w1 = 0);
 
@@ -74,8 +72,8 @@ public:
     DlBuilder& tileSize(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt);
     DlBuilder& loadBlock(u32 tile, u32 lrs, u32 dxt);
     DlBuilder& loadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt);
-    DlBuilder& setTile(u32 fmt, u32 siz, u32 line, u32 tmem, u32 tile, u32 palette, u32 cmt, u32 maskt, u32 shiftt,
-                       u32 cms, u32 masks, u32 shifts);
+    DlBuilder& setTile(u32 fmt, u32 siz, u32 line, u32 tmem, u32 tile, u32 palette, u32 cmt, u32 maskt,
+                       u32 shiftt, u32 cms, u32 masks, u32 shifts);
     DlBuilder& fillRect(u32 ulx, u32 uly, u32 lrx, u32 lry);
     DlBuilder& fillColor(u16 rgba5551);
     DlBuilder& fogColor(u8 r, u8 g, u8 b, u8 a);
@@ -90,14 +88,15 @@ public:
     DlBuilder& drawTarget(u64 fb);
     DlBuilder& textureFromFb(u32 fb);
     DlBuilder& forgetTextures(u64 addr);
-    DlBuilder& wideTexRect(s32 ulx, s32 uly, s32 lrx, s32 lry, u32 tile, bool flip, s16 s, s16 t, s16 dsdx, s16 dtdy);
+    DlBuilder& wideTexRect(s32 ulx, s32 uly, s32 lrx, s32 lry, u32 tile, bool flip, s16 s, s16 t, s16 dsdx,
+                           s16 dtdy);
     DlBuilder& wideFillRect(s32 ulx, s32 uly, s32 lrx, s32 lry);
     DlBuilder& grayscale(bool on);
     DlBuilder& extraGeometry(u32 keep, u32 set);
     DlBuilder& grayscaleColor(u8 r, u8 g, u8 b, u8 a);
     DlBuilder& copyFb(u32 dst, u32 src, bool useBack, s16 left, s16 top);
-    DlBuilder& imageRect(u32 tile, u16 width, u16 height, s16 ulx, s16 uly, s16 s0, s16 t0, s16 lrx, s16 lry, s16 s1,
-                         s16 t1);
+    DlBuilder& imageRect(u32 tile, u16 width, u16 height, s16 ulx, s16 uly, s16 s0, s16 t0, s16 lrx, s16 lry,
+                         s16 s1, s16 t1);
     DlBuilder& flush();
     DlBuilder& clearDepth();
     DlBuilder& subpixel(s16 x, s16 y);
@@ -106,16 +105,12 @@ public:
     DlBuilder& depthBias(s16 bias);
     DlBuilder& fogFactor(bool offset, bool linear, float value);
 
-    const std::vector<Gfx_le>& commands() const {
-        return cmds_;
-    }
-    size_t size() const {
-        return cmds_.size();
-    }
+    const std::vector<Gfx_le>& commands() const { return cmds_; }
+    size_t size() const { return cmds_.size(); }
     // Copies the list into the arena; returns its console address.
     u32 place(GfxArena& arena) const;
 
-private:
+  private:
     std::vector<Gfx_le> cmds_;
 };
 

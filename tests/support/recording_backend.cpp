@@ -71,8 +71,8 @@ FakeProgram* makeProgram(u64 id0, u32 id1) {
     if (!slot) {
         CCFeatures cc;
         gfx_cc_get_features(id0, id1, &cc);
-        slot = std::make_unique<FakeProgram>(
-            FakeProgram{id0, id1, static_cast<u8>(cc.num_inputs), {cc.used_textures[0], cc.used_textures[1]}});
+        slot = std::make_unique<FakeProgram>(FakeProgram{
+            id0, id1, static_cast<u8>(cc.num_inputs), {cc.used_textures[0], cc.used_textures[1]}});
     }
     return slot.get();
 }
@@ -103,18 +103,31 @@ const GfxRenderingAPI kRapi = {
         rec("new_texture", {});
         return s_nextTexture++;
     },
-    [](int tile, u32 id, bool linear) { rec("select_texture", {double(tile), double(id), double(linear)}); },
-    [](const u8*, u32 w, u32 h, bool mips) { rec("upload_texture", {double(w), double(h), double(mips)}); },
+    [](int tile, u32 id, bool linear) {
+        rec("select_texture", {double(tile), double(id), double(linear)});
+    },
+    [](const u8*, u32 w, u32 h, bool mips) {
+        rec("upload_texture", {double(w), double(h), double(mips)});
+    },
     [](int tile, bool linear, u32 cms, u32 cmt, bool mips) {
         rec("set_sampler_parameters", {double(tile), double(linear), double(cms), double(cmt), double(mips)});
     },
     [](bool test, bool update, bool compare, bool prim, u16 zmode, s16 bias) {
-        rec("set_depth_mode", {double(test), double(update), double(compare), double(prim), double(zmode), double(bias)});
+        rec("set_depth_mode",
+            {double(test), double(update), double(compare), double(prim), double(zmode), double(bias)});
     },
-    [](float n, float f) { rec("set_depth_range", {n, f}); },
-    [](int x, int y, int w, int h) { rec("set_viewport", {double(x), double(y), double(w), double(h)}); },
-    [](int x, int y, int w, int h) { rec("set_scissor", {double(x), double(y), double(w), double(h)}); },
-    [](bool a, bool m, bool ad) { rec("set_use_alpha", {double(a), double(m), double(ad)}); },
+    [](float n, float f) {
+        rec("set_depth_range", {n, f});
+    },
+    [](int x, int y, int w, int h) {
+        rec("set_viewport", {double(x), double(y), double(w), double(h)});
+    },
+    [](int x, int y, int w, int h) {
+        rec("set_scissor", {double(x), double(y), double(w), double(h)});
+    },
+    [](bool a, bool m, bool ad) {
+        rec("set_use_alpha", {double(a), double(m), double(ad)});
+    },
     [](float buf[], size_t len, size_t tris) {
         if (!recorder().enabled) {
             return;
@@ -132,8 +145,8 @@ const GfxRenderingAPI kRapi = {
         return s_nextFb++;
     },
     [](int fb, u32 w, u32 h, u32 msaa, bool inv, bool rt, bool depth, bool extract) {
-        rec("update_framebuffer_parameters",
-            {double(fb), double(w), double(h), double(msaa), double(inv), double(rt), double(depth), double(extract)});
+        rec("update_framebuffer_parameters", {double(fb), double(w), double(h), double(msaa), double(inv),
+                                              double(rt), double(depth), double(extract)});
     },
     [](int fb, float noise) {
         rec("start_draw_to_framebuffer", {double(fb), noise});
@@ -142,11 +155,15 @@ const GfxRenderingAPI kRapi = {
     [](int dst, int src, int l, int t, bool flip, bool back) {
         rec("copy_framebuffer", {double(dst), double(src), double(l), double(t), double(flip), double(back)});
     },
-    [](bool c, bool d) { rec("clear_framebuffer", {double(c), double(d)}); },
+    [](bool c, bool d) {
+        rec("clear_framebuffer", {double(c), double(d)});
+    },
     [](bool c, bool d, int x, int y, int w, int h) {
         rec("clear_region", {double(c), double(d), double(x), double(y), double(w), double(h)});
     },
-    [](int t, int s) { rec("resolve_msaa_color_buffer", {double(t), double(s)}); },
+    [](int t, int s) {
+        rec("resolve_msaa_color_buffer", {double(t), double(s)});
+    },
     [](int fb) -> uintptr_t {
         rec("get_framebuffer_texture_id", {double(fb)});
         return static_cast<uintptr_t>(fb) + 1000;

@@ -31,9 +31,7 @@ struct RecordingBackend {
     std::vector<std::string> texts(std::initializer_list<const char*> names) const;
     // All draw_triangles calls.
     std::vector<const GfxCall*> draws() const;
-    void clear() {
-        calls.clear();
-    }
+    void clear() { calls.clear(); }
 };
 
 // The one recording backend of the process (the tables hold plain function pointers).

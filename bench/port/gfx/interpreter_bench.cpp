@@ -36,7 +36,9 @@ ShaderProgram* makeProgram(u64 id0, u32 id1) {
 GfxRenderingAPI s_null = {
     [] { return "null"; },
     [] { return 4096; },
-    [] { return GfxClipParameters{false, false}; },
+    [] {
+        return GfxClipParameters{false, false};
+    },
     [](ShaderProgram*) {},
     [](ShaderProgram*) {},
     [](u64 a, u32 b) { return makeProgram(a, b); },
@@ -129,7 +131,8 @@ void buildFrame() {
     const u32 verts = put(grid.data(), grid.size() * sizeof(Vtx));
     float m[4][4] = {{1 / 128.0f, 0, 0, 0}, {0, 1 / 128.0f, 0, 0}, {0, 0, 1 / 128.0f, 0}, {0, 0, 0.5f, 1}};
     const u32 mtx = put(m, sizeof(m));
-    Light_t lights[2] = {{{200, 180, 160}, 0, {200, 180, 160}, 0, {0, 0, 127}, 0}, {{40, 40, 40}, 0, {40, 40, 40}, 0, {0, 0, 0}, 0}};
+    Light_t lights[2] = {{{200, 180, 160}, 0, {200, 180, 160}, 0, {0, 0, 127}, 0},
+                         {{40, 40, 40}, 0, {40, 40, 40}, 0, {0, 0, 0}, 0}};
     const u32 light0 = put(&lights[0], sizeof(Light_t));
     const u32 light1 = put(&lights[1], sizeof(Light_t));
     static u8 texels[64 * 64 * 2];

@@ -34,18 +34,62 @@ class Combiner : public gfxtest::GfxTest {};
 
 TEST_F(Combiner, KeysOfATableOfModes) {
     const CombinerCase cases[] = {
-        {"texel 0 x shade, one cycle", packed({1, 15, 4, 7}, {1, 7, 4, 7}), 0, 0x01080108, {4}, {4}, true, false},
-        {"a equal to b leaves d alone", packed({3, 3, 5, 4}, {6, 6, 6, 4}), 0, 0x10001000, {4}, {4}, false, false},
-        {"second cycle ignores the first", packed({1, 15, 4, 7}, {1, 7, 4, 7}, {3, 15, 5, 7}, {7, 7, 7, 7}),
-         SHADER_OPT_2CYC, 0x0000020100000000ull, {3, 5}, {}, false, false},
-        {"second cycle reads the combined colour", packed({1, 15, 4, 7}, {1, 7, 4, 7}, {0, 15, 5, 7}, {0, 7, 5, 7}),
-         SHADER_OPT_2CYC, 0x020D020D01080108ull, {4, 5}, {4, 5}, true, false},
-        {"one input in both rows at different places", packed({3, 5, 4, 5}, {4, 7, 3, 7}), 0, 0x02012321, {3, 5, 4},
-         {4, 3}, false, false},
-        {"alpha LOD fraction and texel 1", packed({2, 15, 13, 7}, {2, 7, 0, 7}), 0, 0x010A010A, {13}, {13}, false,
+        {"texel 0 x shade, one cycle",
+         packed({1, 15, 4, 7}, {1, 7, 4, 7}),
+         0,
+         0x01080108,
+         {4},
+         {4},
+         true,
+         false},
+        {"a equal to b leaves d alone",
+         packed({3, 3, 5, 4}, {6, 6, 6, 4}),
+         0,
+         0x10001000,
+         {4},
+         {4},
+         false,
+         false},
+        {"second cycle ignores the first",
+         packed({1, 15, 4, 7}, {1, 7, 4, 7}, {3, 15, 5, 7}, {7, 7, 7, 7}),
+         SHADER_OPT_2CYC,
+         0x0000020100000000ull,
+         {3, 5},
+         {},
+         false,
+         false},
+        {"second cycle reads the combined colour",
+         packed({1, 15, 4, 7}, {1, 7, 4, 7}, {0, 15, 5, 7}, {0, 7, 5, 7}),
+         SHADER_OPT_2CYC,
+         0x020D020D01080108ull,
+         {4, 5},
+         {4, 5},
+         true,
+         false},
+        {"one input in both rows at different places",
+         packed({3, 5, 4, 5}, {4, 7, 3, 7}),
+         0,
+         0x02012321,
+         {3, 5, 4},
+         {4, 3},
+         false,
+         false},
+        {"alpha LOD fraction and texel 1",
+         packed({2, 15, 13, 7}, {2, 7, 0, 7}),
+         0,
+         0x010A010A,
+         {13},
+         {13},
+         false,
          true},
-        {"alpha primitive LOD fraction, colour one and noise", packed({7, 15, 6, 6}, {1, 7, 6, 6}), 0, 0xC108CC0E,
-         {}, {6}, true, false},
+        {"alpha primitive LOD fraction, colour one and noise",
+         packed({7, 15, 6, 6}, {1, 7, 6, 6}),
+         0,
+         0xC108CC0E,
+         {},
+         {6},
+         true,
+         false},
         {"texel alphas as colour c", packed({1, 15, 8, 7}, {7, 7, 7, 7}), 0, 0x0908, {}, {}, true, false},
     };
     for (const CombinerCase& c : cases) {
@@ -53,8 +97,10 @@ TEST_F(Combiner, KeysOfATableOfModes) {
         EXPECT_EQ(comb->shader_id0, c.id0) << c.name << std::hex << " got 0x" << comb->shader_id0;
         EXPECT_EQ(comb->shader_id1, c.options) << c.name;
         for (int k = 0; k < 3; k++) {
-            EXPECT_EQ(comb->shader_input_mapping[0][k], c.colourSources[k]) << c.name << " colour input " << k + 1;
-            EXPECT_EQ(comb->shader_input_mapping[1][k], c.alphaSources[k]) << c.name << " alpha input " << k + 1;
+            EXPECT_EQ(comb->shader_input_mapping[0][k], c.colourSources[k])
+                << c.name << " colour input " << k + 1;
+            EXPECT_EQ(comb->shader_input_mapping[1][k], c.alphaSources[k])
+                << c.name << " alpha input " << k + 1;
         }
         EXPECT_EQ(comb->used_textures[0], c.tex0) << c.name;
         EXPECT_EQ(comb->used_textures[1], c.tex1) << c.name;
@@ -63,7 +109,8 @@ TEST_F(Combiner, KeysOfATableOfModes) {
 
 TEST_F(Combiner, UnsupportedInputIsLoggedAndCountsAsZero) {
     testing::internal::CaptureStderr();
-    const ColorCombiner* comb = gfx_lookup_or_create_color_combiner({packed({1, 15, 15, 7}, {7, 7, 7, 7}), 0});
+    const ColorCombiner* comb =
+        gfx_lookup_or_create_color_combiner({packed({1, 15, 15, 7}, {7, 7, 7, 7}), 0});
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Unsupported ccmux: 15"), std::string::npos) << err;
     EXPECT_EQ(comb->shader_id0, 0x8u) << "a = texel 0, c = K5 as zero";

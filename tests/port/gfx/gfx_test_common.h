@@ -18,13 +18,9 @@ constexpr tst::CombineSel kNone = {15, 15, 31, 7, 7, 7, 7, 7};
 constexpr u32 kPersp = 1u << 19; // other-mode high: perspective correction
 
 class GfxTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tst::installRecordingBackend(640, 480);
-    }
-    tst::RecordingBackend& rec() {
-        return tst::recorder();
-    }
+  protected:
+    void SetUp() override { tst::installRecordingBackend(640, 480); }
+    tst::RecordingBackend& rec() { return tst::recorder(); }
     // Runs a list placed in console memory.
     u32 run(const tst::DlBuilder& b) {
         const u32 a = b.place(arena);
@@ -32,9 +28,7 @@ protected:
         return a;
     }
     // Float vertices (already clip space) into slots first...
-    u32 floatVerts(const std::vector<PortFloatVtx>& v) {
-        return arena.putArray(v);
-    }
+    u32 floatVerts(const std::vector<PortFloatVtx>& v) { return arena.putArray(v); }
     // Opens a list with the shade combiner and perspective on, nothing culled or depth-tested.
     static tst::DlBuilder shadeList() {
         tst::DlBuilder b;

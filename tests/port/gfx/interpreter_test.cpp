@@ -72,7 +72,8 @@ TEST_F(Interp, TextureRectangleConsumesItsTwoFollowingRecords) {
 }
 
 TEST_F(Interp, FourTriangleCommandSkipsAllZeroIndices) {
-    const u32 verts = floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)});
+    const u32 verts =
+        floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)});
     const u8 idx[4][3] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 2}, {0, 0, 0}};
     DlBuilder b = shadeList();
     b.floatVertices(3, 0, verts).tri4(idx).end();
@@ -187,7 +188,11 @@ TEST_F(Interp, LoadTileAndLoadBlockDescribeTheLoadedMemory) {
     EXPECT_EQ(g_rdp.texture_tile[0].width, 16u);
     EXPECT_EQ(g_rdp.texture_tile[0].height, 4u);
 
-    run(DlBuilder().textureImage(2, 1, 0, 0x70300000).setTile(2, 1, 0, 0x80, 1, 0, 0, 0, 0, 0, 0, 0).loadBlock(1, 2047, 0).end());
+    run(DlBuilder()
+            .textureImage(2, 1, 0, 0x70300000)
+            .setTile(2, 1, 0, 0x80, 1, 0, 0, 0, 0, 0, 0, 0)
+            .loadBlock(1, 2047, 0)
+            .end());
     const LoadedTexture& lb = g_rdp.loaded_texture[0x80];
     EXPECT_EQ(lb.addr, 0x70300000u);
     EXPECT_EQ(lb.size_bytes, 2048u) << "(2047 + 1) << 1 >> 1";
@@ -202,7 +207,11 @@ TEST_F(Interp, LoadPaletteInto0x100WithAllEntries) {
         src[2 * i + 1] = static_cast<u8>(i ^ 0x5A);
     }
     const u32 a = arena.putBytes(src, sizeof(src));
-    run(DlBuilder().textureImage(0, 2, 0, a).setTile(0, 0, 0, 0x100, 7, 0, 0, 0, 0, 0, 0, 0).loadPalette(7, 0, 0, 255, 0).end());
+    run(DlBuilder()
+            .textureImage(0, 2, 0, a)
+            .setTile(0, 0, 0, 0x100, 7, 0, 0, 0, 0, 0, 0, 0)
+            .loadPalette(7, 0, 0, 255, 0)
+            .end());
     EXPECT_EQ(g_rdp.palette_addrs[0], u64{a});
     EXPECT_EQ(g_rdp.palette_addrs[1], u64{a} + 256);
     EXPECT_EQ(g_rdp.palette[0], 0x005Au);
@@ -217,7 +226,11 @@ TEST_F(Interp, LoadPaletteInto0x180FillsEntries128To143) {
         src[2 * i + 1] = static_cast<u8>(i);
     }
     const u32 a = arena.putBytes(src, sizeof(src));
-    run(DlBuilder().textureImage(0, 2, 15, a).setTile(0, 0, 0, 0x180, 7, 0, 0, 0, 0, 0, 0, 0).loadPalette(7, 0, 0, 15, 0).end());
+    run(DlBuilder()
+            .textureImage(0, 2, 15, a)
+            .setTile(0, 0, 0, 0x180, 7, 0, 0, 0, 0, 0, 0, 0)
+            .loadPalette(7, 0, 0, 15, 0)
+            .end());
     EXPECT_EQ(g_rdp.palette[127], 0u);
     EXPECT_EQ(g_rdp.palette[128], 0xAB00u);
     EXPECT_EQ(g_rdp.palette[143], 0xAB0Fu);
@@ -234,7 +247,12 @@ TEST_F(Interp, ColourCommands) {
     EXPECT_EQ(g_rdp.fill_color.g, 8);
     EXPECT_EQ(g_rdp.fill_color.b, 8);
     EXPECT_EQ(g_rdp.fill_color.a, 0);
-    run(DlBuilder().primColor(3, 0x40, 1, 2, 3, 4).envColor(5, 6, 7, 8).fogColor(9, 10, 11, 12).grayscaleColor(13, 14, 15, 16).end());
+    run(DlBuilder()
+            .primColor(3, 0x40, 1, 2, 3, 4)
+            .envColor(5, 6, 7, 8)
+            .fogColor(9, 10, 11, 12)
+            .grayscaleColor(13, 14, 15, 16)
+            .end());
     EXPECT_EQ(g_rdp.prim_color.g, 2);
     EXPECT_EQ(g_rdp.fill_color.a, 4) << "the primitive colour also sets the fill colour";
     EXPECT_EQ(g_rdp.prim_lod_fraction, 0x40);
@@ -424,7 +442,11 @@ TEST_F(Interp, PaletteWritesOutside0To255AreRefused) {
     }
     const u32 a = arena.putBytes(src, sizeof(src));
     // 32 entries from entry 240 (texture word 0x1F0): 240-255 written, the rest refused.
-    run(DlBuilder().textureImage(0, 2, 31, a).setTile(0, 0, 0, 0x1F0, 6, 0, 0, 0, 0, 0, 0, 0).loadPalette(6, 0, 0, 31, 0).end());
+    run(DlBuilder()
+            .textureImage(0, 2, 31, a)
+            .setTile(0, 0, 0, 0x1F0, 6, 0, 0, 0, 0, 0, 0, 0)
+            .loadPalette(6, 0, 0, 31, 0)
+            .end());
     EXPECT_EQ(g_rdp.palette[240], 0x1100u);
     EXPECT_EQ(g_rdp.palette[255], 0x110Fu);
     EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_PALETTE), 1u);
@@ -437,7 +459,13 @@ TEST_F(Interp, PaletteWritesOutside0To255AreRefused) {
 TEST_F(Interp, CommandsReadingUnmappedMemoryDoNothing) {
     gfx_refusal_reset();
     g_rsp.loaded_vertices[0].x = 123.0f;
-    run(DlBuilder().vertices(4, 0, 0x20000000).floatVertices(4, 0, 0x20000000).moveMem(0x86, 0x20000000).call(0x20000000).setGeometry(0x40).end());
+    run(DlBuilder()
+            .vertices(4, 0, 0x20000000)
+            .floatVertices(4, 0, 0x20000000)
+            .moveMem(0x86, 0x20000000)
+            .call(0x20000000)
+            .setGeometry(0x40)
+            .end());
     EXPECT_EQ(g_rsp.loaded_vertices[0].x, 123.0f);
     EXPECT_EQ(g_rsp.geometry_mode, 0x40u) << "the caller goes on after the refused call";
     EXPECT_GE(gfx_refusal_count(GFX_REFUSE_ADDRESS), 4u);
@@ -464,8 +492,9 @@ TEST_F(Interp, FrameCallsTheBackendsInOrder) {
     const u32 list = DlBuilder().end().place(arena);
     gfx_run(static_cast<const Gfx_le*>(arena.host(list)));
     const std::vector<std::string> expected = {
-        "wm_start_frame()", "update_framebuffer_parameters(0,640,480,1,0,1,1,1)", "start_frame()",
-        "start_draw_to_framebuffer(0,2)", "end_frame()", "swap_buffers_begin()",
+        "wm_start_frame()", "update_framebuffer_parameters(0,640,480,1,0,1,1,1)",
+        "start_frame()",    "start_draw_to_framebuffer(0,2)",
+        "end_frame()",      "swap_buffers_begin()",
     };
     std::vector<std::string> got;
     for (const auto& c : rec().calls) {

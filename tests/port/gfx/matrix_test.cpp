@@ -14,7 +14,7 @@ using tst::DlBuilder;
 namespace {
 
 class Matrices : public GfxTest {
-protected:
+  protected:
     u32 floatMtx(const float m[4][4]) {
         float copy[4][4];
         std::memcpy(copy, m, sizeof(copy));
@@ -108,11 +108,15 @@ TEST_F(Matrices, VertexSlotsBeyond127AreRefused) {
 
 TEST_F(Matrices, TransformTextureCoordinatesAndClipFlags) {
     const float p[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    run(DlBuilder().matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, floatMtx(p)).texture(0x8000, 0x8000, 0, 0).end());
+    run(DlBuilder()
+            .matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, floatMtx(p))
+            .texture(0x8000, 0x8000, 0, 0)
+            .end());
     struct Case {
         s16 x, y, z;
         u8 flags;
-    } cases[] = {{0, 0, 0, 0}, {-2, 0, 0, 1}, {2, 0, 0, 2}, {0, -2, 0, 4}, {0, 2, 0, 8}, {0, 0, 2, 32}, {2, 2, 2, 2 | 8 | 32}};
+    } cases[] = {{0, 0, 0, 0}, {-2, 0, 0, 1}, {2, 0, 0, 2},         {0, -2, 0, 4},
+                 {0, 2, 0, 8}, {0, 0, 2, 32}, {2, 2, 2, 2 | 8 | 32}};
     for (const Case& c : cases) {
         gfx_sp_vertex(1, 0, vtx(c.x, c.y, c.z, 64, -32));
         EXPECT_EQ(g_rsp.loaded_vertices[0].clip_rej, c.flags) << c.x << "," << c.y << "," << c.z;
@@ -123,11 +127,16 @@ TEST_F(Matrices, TransformTextureCoordinatesAndClipFlags) {
 }
 
 class Lighting : public Matrices {
-protected:
+  protected:
     void lights(u8 dr, u8 dg, u8 db, s8 dz, u8 ar, u8 ag, u8 ab) {
         Light_t d = {{dr, dg, db}, 0, {dr, dg, db}, 0, {0, 0, dz}, 0};
         Light_t amb = {{ar, ag, ab}, 0, {ar, ag, ab}, 0, {0, 0, 0}, 0};
-        run(DlBuilder().numLights(1).moveMem(0x86, arena.put(d)).moveMem(0x88, arena.put(amb)).setGeometry(GFX_GEO_LIGHTING).end());
+        run(DlBuilder()
+                .numLights(1)
+                .moveMem(0x86, arena.put(d))
+                .moveMem(0x88, arena.put(amb))
+                .setGeometry(GFX_GEO_LIGHTING)
+                .end());
     }
     RGBA litColour(s8 nx, s8 ny, s8 nz) {
         Vtx v{};
@@ -199,7 +208,7 @@ TEST_F(Lighting, TextureGeneration) {
 }
 
 class Fog : public Matrices {
-protected:
+  protected:
     void project(float wPerZ) {
         // w = wPerZ x z, z and x, y unchanged.
         const float p[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, wPerZ}, {0, 0, 0, 0}};
@@ -227,7 +236,11 @@ TEST_F(Fog, BehindTheCameraUsesAnInverseOf32767) {
 
 TEST_F(Fog, LinearFogAndFogOff) {
     project(1.0f);
-    run(DlBuilder().setGeometry(GFX_GEO_FOG).fogFactor(false, true, 2.0f).fogFactor(true, true, 300.0f).end());
+    run(DlBuilder()
+            .setGeometry(GFX_GEO_FOG)
+            .fogFactor(false, true, 2.0f)
+            .fogFactor(true, true, 300.0f)
+            .end());
     gfx_sp_vertex(1, 0, vtx(0, 0, 4));
     EXPECT_EQ(g_rsp.loaded_vertices[0].fog_n, 308.0f) << "w x 2 + 300, unclamped";
     EXPECT_EQ(g_rsp.loaded_vertices[0].fog, 255);

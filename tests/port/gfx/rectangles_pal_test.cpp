@@ -9,7 +9,7 @@
 namespace {
 
 class PalRects : public gfxtest::GfxTest {
-protected:
+  protected:
     void SetUp() override {
         GfxTest::SetUp();
         g_rdp.color_image_address = 0x80200000;

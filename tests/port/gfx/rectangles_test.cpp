@@ -14,16 +14,14 @@ using tst::DlBuilder;
 namespace {
 
 class Rects : public GfxTest {
-protected:
+  protected:
     void SetUp() override {
         GfxTest::SetUp();
         g_safe_area_crop_enabled = false;
         g_gpSafeTop = g_gpSafeHeight = 0.0f;
         g_rdp.color_image_address = 0x80200000; // fills into the depth image draw nothing
     }
-    static void native(u32 w, u32 h) {
-        gfx_current_native_viewport = {0, 0, w, h};
-    }
+    static void native(u32 w, u32 h) { gfx_current_native_viewport = {0, 0, w, h}; }
 };
 
 struct AdjustCase {
@@ -40,14 +38,62 @@ TEST_F(Rects, ViewportAndScissorConversionTable) {
     const AdjustCase cases[] = {
         {"JP full screen, 4:3", 240, 640, 480, 640, 480, false, {0, 240, 320, 240}, {0, 0, 640, 480}},
         {"JP rectangle, 4:3", 240, 640, 480, 640, 480, false, {10, 100, 50, 30}, {20, 280, 100, 60}},
-        {"JP rectangle, 16:9 stretched", 240, 1920, 1080, 1920, 1080, false, {10, 100, 50, 30}, {60, 630, 300, 135}},
-        {"JP rectangle, 16:9 keeping 4:3", 240, 1920, 1080, 1920, 1080, true, {10, 100, 50, 30}, {285, 630, 225, 135}},
-        {"JP full screen, 4:3 inside 16:9", 240, 1920, 1080, 1440, 1080, false, {0, 240, 320, 240}, {240, 0, 1440, 1080}},
+        {"JP rectangle, 16:9 stretched",
+         240,
+         1920,
+         1080,
+         1920,
+         1080,
+         false,
+         {10, 100, 50, 30},
+         {60, 630, 300, 135}},
+        {"JP rectangle, 16:9 keeping 4:3",
+         240,
+         1920,
+         1080,
+         1920,
+         1080,
+         true,
+         {10, 100, 50, 30},
+         {285, 630, 225, 135}},
+        {"JP full screen, 4:3 inside 16:9",
+         240,
+         1920,
+         1080,
+         1440,
+         1080,
+         false,
+         {0, 240, 320, 240},
+         {240, 0, 1440, 1080}},
         {"PAL full screen, 4:3", 272, 640, 480, 640, 480, false, {0, 272, 320, 272}, {0, 0, 640, 480}},
         {"PAL rectangle, 4:3", 272, 640, 480, 640, 480, false, {10, 100, 50, 30}, {20, 303, 100, 54}},
-        {"PAL rectangle, 16:9 stretched", 272, 1920, 1080, 1920, 1080, false, {10, 100, 50, 30}, {60, 682, 300, 121}},
-        {"PAL rectangle, 16:9 keeping 4:3", 272, 1920, 1080, 1920, 1080, true, {10, 100, 50, 30}, {285, 682, 225, 121}},
-        {"PAL full screen, 4:3 inside 16:9", 272, 1920, 1080, 1440, 1080, false, {0, 272, 320, 272}, {240, 0, 1440, 1080}},
+        {"PAL rectangle, 16:9 stretched",
+         272,
+         1920,
+         1080,
+         1920,
+         1080,
+         false,
+         {10, 100, 50, 30},
+         {60, 682, 300, 121}},
+        {"PAL rectangle, 16:9 keeping 4:3",
+         272,
+         1920,
+         1080,
+         1920,
+         1080,
+         true,
+         {10, 100, 50, 30},
+         {285, 682, 225, 121}},
+        {"PAL full screen, 4:3 inside 16:9",
+         272,
+         1920,
+         1080,
+         1440,
+         1080,
+         false,
+         {0, 272, 320, 272},
+         {240, 0, 1440, 1080}},
     };
     for (const AdjustCase& c : cases) {
         native(320, c.nativeH);
@@ -203,7 +249,10 @@ TEST_F(Rects, FlipSwapsTheAxesOfTwoCornersOnly) {
         float u, v;
     };
     auto corners = [&](bool flip) {
-        run(DlBuilder().combine(gfxtest::kShade, gfxtest::kNone).texRect(0, 0, 128, 128, 0, 0, 0, 1024, 2048, flip).end());
+        run(DlBuilder()
+                .combine(gfxtest::kShade, gfxtest::kNone)
+                .texRect(0, 0, 128, 128, 0, 0, 0, 1024, 2048, flip)
+                .end());
         gfx_flush();
         std::array<Corner, 4> c;
         for (int i = 0; i < 4; i++) {
@@ -228,7 +277,10 @@ TEST_F(Rects, FlipSwapsTheAxesOfTwoCornersOnly) {
 TEST_F(Rects, TextureRectangleUsesItsTileOnlyWhileDrawn) {
     run(DlBuilder().texture(0xFFFF, 0xFFFF, 0, 1).end());
     g_rdp.textures_changed[0] = g_rdp.textures_changed[1] = false;
-    run(DlBuilder().combine(gfxtest::kShade, gfxtest::kNone).texRect(0, 0, 40, 40, 5, 0, 0, 1024, 1024).end());
+    run(DlBuilder()
+            .combine(gfxtest::kShade, gfxtest::kNone)
+            .texRect(0, 0, 40, 40, 5, 0, 0, 1024, 1024)
+            .end());
     EXPECT_EQ(g_rdp.first_tile_index, 1);
     EXPECT_TRUE(g_rdp.textures_changed[0]) << "set again after the tile went back";
 }
@@ -238,13 +290,18 @@ TEST_F(Rects, WideRectanglesTakeNegativeCorners) {
     run(DlBuilder().combine(gfxtest::kShade, gfxtest::kNone).wideFillRect(-400, -40, 5000, 100).end());
     EXPECT_FLOAT_EQ(g_rsp.loaded_vertices[128].x, -400.0f / 640 - 1);
     EXPECT_FLOAT_EQ(g_rsp.loaded_vertices[130].x, 5000.0f / 640 - 1);
-    run(DlBuilder().combine(gfxtest::kShade, gfxtest::kNone).wideTexRect(-64, 0, 64, 64, 0, false, 0, 0, 1024, 1024).end());
+    run(DlBuilder()
+            .combine(gfxtest::kShade, gfxtest::kNone)
+            .wideTexRect(-64, 0, 64, 64, 0, false, 0, 0, 1024, 1024)
+            .end());
     EXPECT_FLOAT_EQ(g_rsp.loaded_vertices[128].x, -64.0f / 640 - 1);
     EXPECT_EQ(g_rsp.loaded_vertices[130].u, 1024.0f) << "(128 quarter pixels x 1024) >> 7";
 }
 
 TEST_F(Rects, ImageRectangleSetsTheTileAndCornerCoordinates) {
-    run(DlBuilder().setTile(0, 2, 0, 0x40, 3, 0, 1, 0, 0, 1, 0, 0).combine(gfxtest::kShade, gfxtest::kNone)
+    run(DlBuilder()
+            .setTile(0, 2, 0, 0x40, 3, 0, 1, 0, 0, 1, 0, 0)
+            .combine(gfxtest::kShade, gfxtest::kNone)
             .imageRect(3, 64, 16, 0, 0, 2, 3, 256, 64, 66, 19)
             .end());
     EXPECT_EQ(g_rdp.texture_tile[3].line_size_bytes, 128u) << "64 texels of 16 bits";

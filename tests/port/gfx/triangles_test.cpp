@@ -16,12 +16,13 @@ using tst::DlBuilder;
 namespace {
 
 class Triangles : public GfxTest {
-protected:
+  protected:
     // Loads float vertices into slots 0.. and draws the triangles, all with the shade combiner.
-    size_t draw(const std::vector<PortFloatVtx>& v, const std::vector<std::array<u8, 3>>& tris, u32 geometry = 0,
-                u32 extra = 0) {
+    size_t draw(const std::vector<PortFloatVtx>& v, const std::vector<std::array<u8, 3>>& tris,
+                u32 geometry = 0, u32 extra = 0) {
         DlBuilder b = shadeList();
-        b.extraGeometry(0, extra).setGeometry(geometry).floatVertices(static_cast<u32>(v.size()), 0, floatVerts(v));
+        b.extraGeometry(0, extra).setGeometry(geometry).floatVertices(static_cast<u32>(v.size()), 0,
+                                                                      floatVerts(v));
         for (const auto& t : tris) {
             b.tri1(t[0], t[1], t[2]);
         }
@@ -74,8 +75,8 @@ TEST_F(Triangles, NearClipping) {
     };
     for (const Case& c : cases) {
         rec().clear();
-        const size_t n =
-            draw({fv(0, 0, 0, c.w0), fv(0.5f * c.w1, 0, 0, c.w1), fv(0, 0.5f * c.w2, 0, c.w2)}, {{0, 1, 2}}, 0, 0);
+        const size_t n = draw({fv(0, 0, 0, c.w0), fv(0.5f * c.w1, 0, 0, c.w1), fv(0, 0.5f * c.w2, 0, c.w2)},
+                              {{0, 1, 2}}, 0, 0);
         EXPECT_EQ(n, c.drawn) << c.name;
     }
 }
@@ -136,7 +137,8 @@ TEST_F(Triangles, BackendStateFromOtherModes) {
     run(b.end());
     gfx_flush();
     const std::vector<std::string> expected = {
-        "set_depth_mode(1,1,1,0,3072,0)", "set_viewport(0,0,640,480)",
+        "set_depth_mode(1,1,1,0,3072,0)",
+        "set_viewport(0,0,640,480)",
         "set_scissor(2,0,636,480)", // the scissor keeps off the outer columns: 1 to 318
         "set_use_alpha(1,0,0)",
     };
@@ -236,7 +238,8 @@ TEST_F(Triangles, WideVertexLayoutFlushesBeforeTheBufferOverflows) {
     for (u32 t = 0; t < 2; t++) {
         b.setTile(0, 2, 2, 0x10 * t, t, 0, 2, 3, 0, 2, 3, 0).tileSize(t, 0, 0, 15 * 4, 15 * 4);
     }
-    b.extraGeometry(0, 0x100).floatVertices(3, 0, floatVerts({fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, 1)}));
+    b.extraGeometry(0, 0x100).floatVertices(
+        3, 0, floatVerts({fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, 1)}));
     for (int i = 0; i < 257; i++) {
         b.tri1(0, 1, 2);
     }
