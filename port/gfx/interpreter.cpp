@@ -45,6 +45,7 @@ u32 s_qol_sec_seg14 = 0, s_qol_sec_dl = 0;
 u32 s_qol_cnt_lookups = 0, s_qol_cnt_found = 0, s_qol_cnt_dls = 0;
 
 XYWidthHeight s_raw_viewport, s_raw_scissor;
+u64 s_vtx_color_table = 0;
 u32 s_last_report_period = 0;
 
 // Switches read once: -1 not read yet.
@@ -610,8 +611,13 @@ void gfx_run_dl(u64 cmd) {
             g_rdp.color_image_address = seg_addr(w1);
             break;
 
-        case GFX_OP_VTX_COLOR_TABLE:
-            break; // accepted; nothing reads it
+        case GFX_OP_VTX_COLOR_TABLE: {
+            const u64 a = seg_addr(w1);
+            if (gfx_ptr_ok(a)) {
+                s_vtx_color_table = a; // recorded; nothing reads it
+            }
+            break;
+        }
         case GFX_OP_DRAW_TARGET:
             gfx_flush();
             if (w1 == 0) {
@@ -798,7 +804,7 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
                 "(%u tris, %u moved); D1205 left misordered: %u batches after a nearer one in the same "
                 "room, %u in another room; D1209 drawn in two passes: %u",
                 s_qol_cnt_lookups, s_qol_cnt_found, s_qol_cnt_dls, g_qol_stats.batches, g_qol_stats.tris,
-                g_qol_stats.moved, g_qol_stats.inv_batch, g_qol_stats.inv_room, 0u);
+                g_qol_stats.moved, g_qol_stats.inv_batch, g_qol_stats.inv_room, g_qol_stats.split);
             s_qol_cnt_lookups = s_qol_cnt_found = s_qol_cnt_dls = 0;
             g_qol_stats = GfxQolStats{};
         }

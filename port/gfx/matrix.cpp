@@ -189,7 +189,8 @@ void gfx_vertex_fog(float z, float w, bool clamp_zw, u8* fog, float* fog_n) {
             }
             value = zw * g_rsp.fog_mul + g_rsp.fog_offset;
         }
-        const float c = value < 0.0f ? 0.0f : (value > 255.0f ? 255.0f : value);
+        // Written so that a value that is not a number (from a broken matrix) gives 0.
+        const float c = value > 0.0f ? (value < 255.0f ? value : 255.0f) : 0.0f;
         *fog = static_cast<u8>(c);
         if (!g_rsp.fog_linear) {
             *fog_n = gfx_fog_vertex ? static_cast<float>(*fog) : z * g_rsp.fog_mul + w * g_rsp.fog_offset;
@@ -272,8 +273,8 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                     dx = len > 0.0f ? t[0] / len : 0.0f;
                     dy = len > 0.0f ? t[1] / len : 0.0f;
                 }
-                dx = dx < -1.0f ? -1.0f : (dx > 1.0f ? 1.0f : dx);
-                dy = dy < -1.0f ? -1.0f : (dy > 1.0f ? 1.0f : dy);
+                dx = dx >= -1.0f ? (dx > 1.0f ? 1.0f : dx) : -1.0f; // NaN: -1
+                dy = dy >= -1.0f ? (dy > 1.0f ? 1.0f : dy) : -1.0f;
                 float gx, gy;
                 if (g_rsp.geometry_mode & GFX_GEO_TEXGEN_LINEAR) {
                     gx = std::acos(-dx) / 4.0f;

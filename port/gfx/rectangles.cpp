@@ -225,8 +225,9 @@ void gfx_dp_texture_rectangle(s32 ulx, s32 uly, s32 lrx, s32 lry, u8 tile, s16 u
         h = tmp;
     }
     const float u0 = uls, v0 = ult;
-    const float u1 = static_cast<float>((uls * 128 + dsdx * w) >> 7);
-    const float v1 = static_cast<float>((ult * 128 + dtdy * h) >> 7);
+    // 64-bit: wide rectangles reach 2^24 quarter pixels.
+    const float u1 = static_cast<float>((s64{uls} * 128 + s64{dsdx} * w) >> 7);
+    const float v1 = static_cast<float>((s64{ult} * 128 + s64{dtdy} * h) >> 7);
     LoadedVertex* v = &g_rsp.loaded_vertices[GFX_RECT_SLOT];
     v[0].u = u0, v[0].v = v0;
     v[2].u = u1, v[2].v = v1;

@@ -33,7 +33,7 @@ u64 s_qol_sid0 = 0;
 u32 s_qol_sid1 = 0;
 
 // Environment switches, read once: -1 not read yet.
-int s_noCull = -1, s_noDepth = -1, s_nearClip = -1, s_nearClipFogLerp = -1, s_texEdgeZ = -1;
+int s_noCull = -1, s_noDepth = -1, s_nearClip = -1, s_nearClipFogLerp = -1, s_texEdgeZ = -1, s_xluSplit = -1;
 
 bool envStarts(const char* name, char c) {
     const char* e = getenv(name);
@@ -59,6 +59,9 @@ bool nearClipFogLerp() {
         const char* e = getenv("QF_NEARCLIPFOG");
         return e != nullptr && std::strcmp(e, "lerp") == 0;
     });
+}
+bool xluSplit() {
+    return once(s_xluSplit, [] { return !envStarts("QF_QOLXLU_SPLIT", '0'); });
 }
 bool texEdgeZ() {
     return once(s_texEdgeZ, [] { return !envStarts("QF_TEXEDGE_ZOPAQUE", '0'); });
@@ -138,7 +141,7 @@ float alphaOf(u8 src, const LoadedVertex& v) {
 
 u8 lerpByte(u8 a, u8 b, float t) {
     const float f = a + (b - a) * t + 0.5f;
-    return static_cast<u8>(f < 0.0f ? 0 : (f > 255.0f ? 255 : static_cast<int>(f)));
+    return static_cast<u8>(f > 0.0f ? (f < 255.0f ? static_cast<int>(f) : 255) : 0);
 }
 
 LoadedVertex clipPoint(const LoadedVertex& a, const LoadedVertex& b, float t) {
@@ -285,6 +288,32 @@ void drawBatch() {
     gfx_rapi->draw_triangles(s_buf_vbo, s_buf_vbo_len, s_buf_vbo_num_tris);
 }
 
+void switchProgram(ShaderProgram* from, ShaderProgram* to) {
+    gfx_rapi->unload_shader(from);
+    gfx_rapi->load_shader(to);
+}
+
+// A sorted translucent batch drawn twice: its solid texels with depth writes, then the
+// fringe with the batch's own depth mode, so overlapping layers resolve by depth.
+void drawSplit() {
+    const u32 dm = rendering_state.depth_mode;
+    const bool prim = (dm & 8) != 0;
+    const u16 zmode = static_cast<u16>(((dm >> 4) & 3) << 10);
+    const s16 bias = static_cast<s16>(dm >> 8);
+    ShaderProgram* prev = rendering_state.shader_program;
+    ShaderProgram* solid = gfx_lookup_or_create_shader_program(s_qol_sid0, s_qol_sid1 | SHADER_OPT_QOL_SOLID);
+    switchProgram(prev, solid);
+    gfx_rapi->set_depth_mode(true, true, true, prim, zmode, bias);
+    drawBatch();
+    ShaderProgram* fringe =
+        gfx_lookup_or_create_shader_program(s_qol_sid0, s_qol_sid1 | SHADER_OPT_QOL_FRINGE);
+    switchProgram(solid, fringe);
+    gfx_rapi->set_depth_mode(true, (dm & 2) != 0, true, prim, zmode, bias);
+    drawBatch();
+    switchProgram(fringe, prev);
+    g_qol_stats.split++;
+}
+
 void sortBatch() {
     const size_t n = s_buf_vbo_num_tris;
     const size_t per = s_buf_vbo_len / n; // floats per triangle
@@ -343,10 +372,16 @@ void gfx_flush(void) {
     if (s_buf_vbo_num_tris == 0) {
         return;
     }
-    if (s_qol_batch_sort) {
+    const bool sorted = s_qol_batch_sort;
+    if (sorted) {
         sortBatch();
     }
-    drawBatch();
+    if (sorted && xluSplit() && rendering_state.shader_program != nullptr &&
+        (rendering_state.depth_mode & 5) == 5) {
+        drawSplit();
+    } else {
+        drawBatch();
+    }
     s_perf_batches++;
     s_perf_tris += s_buf_vbo_num_tris;
     s_buf_vbo_len = 0;

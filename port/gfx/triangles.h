@@ -44,7 +44,7 @@ void gfx_render_state_reset(void);
 
 // Translucent-sort statistics, reported and reset by the interpreter's periodic log.
 struct GfxQolStats {
-    u32 batches, tris, moved, inv_batch, inv_room;
+    u32 batches, tris, moved, inv_batch, inv_room, split;
     float near_w;
     u32 near_dl;
 };

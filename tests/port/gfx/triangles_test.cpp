@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "gfx/addr.h"
 #include "gfx/combiner.h"
@@ -221,6 +223,44 @@ TEST_F(Triangles, TranslucentRoomBatchesDrawFarthestFirst) {
     EXPECT_FLOAT_EQ(order[1], 0.2f) << "w 9, equal keys keep their order";
     EXPECT_FLOAT_EQ(order[2], 0.3f) << "w 6";
     EXPECT_FLOAT_EQ(order[3], 0.0f) << "w 3, nearest last";
+}
+
+class TranslucentSplit : public Triangles {
+  protected:
+    void drawTranslucent() {
+        DlBuilder b = shadeList();
+        b.otherMode(gfxtest::kPersp, 0x100000 | 0x10).setGeometry(GFX_GEO_ZBUFFER).extraGeometry(0, 0x100);
+        b.floatVertices(3, 0, floatVerts({fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, 1)}));
+        b.tri1(0, 1, 2).tri1(0, 1, 2);
+        s_qol_room_xlu_depth = 1;
+        run(b.end());
+        gfx_flush();
+        s_qol_room_xlu_depth = 0;
+    }
+};
+
+TEST_F(TranslucentSplit, DepthTestedBatchIsDrawnSolidThenFringe) {
+    drawTranslucent();
+    // Shade combiner 0x10001000 with use-alpha; solid adds 0x4000, fringe 0x20000000.
+    const std::vector<std::string> expected = {
+        "set_depth_mode(1,0,1,0,0,0)",
+        "load_shader(0000000010001000:00000001)",
+        "load_shader(0000000010001000:00004001)",
+        "set_depth_mode(1,1,1,0,0,0)",
+        "draw_triangles(48,2)",
+        "load_shader(0000000010001000:20000001)",
+        "set_depth_mode(1,0,1,0,0,0)",
+        "draw_triangles(48,2)",
+        "load_shader(0000000010001000:00000001)",
+    };
+    EXPECT_EQ(rec().texts({"set_depth_mode", "load_shader", "draw_triangles"}), expected);
+}
+
+TEST_F(TranslucentSplit, SwitchedOffItIsDrawnOnce) {
+    setenv("QF_QOLXLU_SPLIT", "0", 1);
+    drawTranslucent();
+    EXPECT_EQ(rec().draws().size(), 1u);
+    unsetenv("QF_QOLXLU_SPLIT");
 }
 
 TEST_F(Triangles, WideVertexLayoutFlushesBeforeTheBufferOverflows) {
