@@ -93,8 +93,10 @@ u8 lodFraction(float w) {
     return static_cast<u8>(static_cast<int>(((t < 1.0f ? t : 1.0f) * 0.3f + 0.7f) * 255.0f));
 }
 
-float colourOf(u8 src, const LoadedVertex& v, int ch) {
+// The colour of an input source as three floats.
+void colourOf(u8 src, const LoadedVertex& v, float* out) {
     const RGBA* c = nullptr;
+    float k = 0.0f;
     switch (src) {
     case CC_SRC_PRIM:
         c = &g_rdp.prim_color;
@@ -106,20 +108,30 @@ float colourOf(u8 src, const LoadedVertex& v, int ch) {
         c = &g_rdp.env_color;
         break;
     case CC_SRC_PRIM_ALPHA:
-        return g_rdp.prim_color.a / 255.0f;
+        k = g_rdp.prim_color.a / 255.0f;
+        break;
     case CC_SRC_SHADE_ALPHA:
-        return v.color.a / 255.0f;
+        k = v.color.a / 255.0f;
+        break;
     case CC_SRC_ENV_ALPHA:
-        return g_rdp.env_color.a / 255.0f;
+        k = g_rdp.env_color.a / 255.0f;
+        break;
     case CC_SRC_LOD_FRAC:
-        return lodFraction(v.w) / 255.0f;
+        k = lodFraction(v.w) / 255.0f;
+        break;
     case CC_SRC_PRIM_LOD_FRAC:
-        return g_rdp.prim_lod_fraction / 255.0f;
+        k = g_rdp.prim_lod_fraction / 255.0f;
+        break;
     default:
-        return 0.0f;
+        break;
     }
-    const u8 rgb[3] = {c->r, c->g, c->b};
-    return rgb[ch] / 255.0f;
+    if (c != nullptr) {
+        out[0] = c->r / 255.0f;
+        out[1] = c->g / 255.0f;
+        out[2] = c->b / 255.0f;
+    } else {
+        out[0] = out[1] = out[2] = k;
+    }
 }
 
 float alphaOf(u8 src, const LoadedVertex& v) {
@@ -689,10 +701,8 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
                 out[n++] = g_rdp.grayscale_color.a / 255.0f;
             }
             for (int in = 0; in < numInputs; in++) {
-                const u8 cs = comb->shader_input_mapping[0][in];
-                out[n++] = colourOf(cs, v, 0);
-                out[n++] = colourOf(cs, v, 1);
-                out[n++] = colourOf(cs, v, 2);
+                colourOf(comb->shader_input_mapping[0][in], v, out + n);
+                n += 3;
                 if (optAlpha) {
                     out[n++] = alphaOf(comb->shader_input_mapping[1][in], v);
                 }
