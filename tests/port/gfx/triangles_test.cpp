@@ -225,6 +225,33 @@ TEST_F(Triangles, TranslucentRoomBatchesDrawFarthestFirst) {
     EXPECT_FLOAT_EQ(order[3], 0.0f) << "w 3, nearest last";
 }
 
+TEST_F(Triangles, ClampedTileLargerThanItsTextureIsClampedInTheShader) {
+    // An 8 x 8 RGBA16 texture (16-byte lines) under a 16 x 16 tile clamped on both axes.
+    const tst::CombineSel tex = {1, 15, 4, 7, 1, 7, 4, 7};
+    DlBuilder b;
+    b.combine(tex, gfxtest::kNone)
+        .otherMode(gfxtest::kPersp, 0)
+        .texture(0x8000, 0x8000, 0, 0)
+        .textureImage(0, 2, 7, 0x70200000)
+        .setTile(0, 2, 2, 0, 0, 0, 2, 3, 0, 2, 3, 0)
+        .loadTile(0, 0, 0, 7 * 4, 7 * 4)
+        .tileSize(0, 0, 0, 15 * 4, 15 * 4)
+        .extraGeometry(0, 0x100)
+        .floatVertices(3, 0, floatVerts({fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, 1)}))
+        .tri1(0, 1, 2);
+    run(b.end());
+    gfx_flush();
+    const std::vector<std::string> sampler = {"set_sampler_parameters(0,0,0,0,0)"};
+    EXPECT_EQ(rec().texts({"set_sampler_parameters"}), sampler) << "the sampler wraps; the shader clamps";
+    const std::vector<std::string> created = {"create_and_load_new_shader(0000000001080108:00000300)"};
+    EXPECT_EQ(rec().texts({"create_and_load_new_shader"}), created) << "clamp bits s and t of texture 0";
+    const auto d = rec().draws();
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0]->vbo.size(), 3u * 11) << "position, u v, two clamp limits, shade rgb";
+    EXPECT_FLOAT_EQ(d[0]->vbo[6], (16 - 0.5f) / 8);
+    EXPECT_FLOAT_EQ(d[0]->vbo[7], (16 - 0.5f) / 8);
+}
+
 class TranslucentSplit : public Triangles {
   protected:
     void drawTranslucent() {
