@@ -252,6 +252,36 @@ TEST_F(Triangles, ClampedTileLargerThanItsTextureIsClampedInTheShader) {
     EXPECT_FLOAT_EQ(d[0]->vbo[7], (16 - 0.5f) / 8);
 }
 
+TEST_F(Triangles, WrapFixRepeatsATileSmallerThanItsTexture) {
+    // A 16 x 16 RGBA16 texture under an 8 x 8 tile, unclamped; the vertex at texel (12, 4).
+    const tst::CombineSel tex = {1, 15, 4, 7, 1, 7, 4, 7};
+    for (const bool fix : {false, true}) {
+        tst::installRecordingBackend(640, 480);
+        g_wrap_fix = fix;
+        PortFloatVtx v = fv(0, 0, 0, 1);
+        v.s = 12 * 32 * 2;
+        v.t = 4 * 32 * 2;
+        DlBuilder b;
+        b.combine(tex, gfxtest::kNone)
+            .otherMode(gfxtest::kPersp, 0)
+            .texture(0x8000, 0x8000, 0, 0)
+            .textureImage(0, 2, 15, 0x70200000)
+            .setTile(0, 2, 4, 0, 0, 0, 0, 4, 0, 0, 4, 0)
+            .loadTile(0, 0, 0, 15 * 4, 15 * 4)
+            .tileSize(0, 0, 0, 7 * 4, 7 * 4)
+            .extraGeometry(0, 0x100)
+            .floatVertices(3, 0, floatVerts({v, v, v}))
+            .tri1(0, 1, 2);
+        run(b.end());
+        gfx_flush();
+        const auto d = rec().draws();
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_FLOAT_EQ(d[0]->vbo[4], fix ? 4.0f / 16 : 12.0f / 16) << (fix ? "12 mod 8" : "as given");
+        EXPECT_FLOAT_EQ(d[0]->vbo[5], 4.0f / 16);
+    }
+    g_wrap_fix = false;
+}
+
 class TranslucentSplit : public Triangles {
   protected:
     void drawTranslucent() {
