@@ -7,6 +7,7 @@
 
 #include "base/system.h"
 #include "gfx/addr.h"
+#include "gfx/clip_probe.h"
 #include "gfx/combiner.h"
 #include "gfx/lifecycle.h"
 #include "gfx/matrix.h"
@@ -339,6 +340,7 @@ void moveWord(u64 w0, u64 w1) {
 void scissor(u64 w0, u64 w1) {
     g_rdp.scissor = gfx_scissor_raw(bits(w0, 12, 12), bits(w0, 0, 12), bits(w1, 12, 12), bits(w1, 0, 12));
     s_raw_scissor = g_rdp.scissor;
+    gfx_qol_note_scissor(s_raw_scissor, s_raw_viewport);
     gfx_adjust_viewport_or_scissor(&g_rdp.scissor, g_rsp.aspect_mode != 0, false);
     g_rdp.viewport_or_scissor_changed = true;
 }
@@ -904,6 +906,12 @@ u32 gfx_unknown_opcodes(void) {
 }
 bool gfx_xh_in(void) {
     return s_xh_in;
+}
+const XYWidthHeight& gfx_raw_scissor(void) {
+    return s_raw_scissor;
+}
+const XYWidthHeight& gfx_raw_viewport(void) {
+    return s_raw_viewport;
 }
 u32 gfx_room_key(void) {
     return s_interp_seg14;

@@ -3,6 +3,8 @@
 // renderer's state, with nested calls, branches and the port's own commands. Render worker
 // only (or inline on the thread that submits tasks).
 #include "PR/gbi.h"
+#include "gfx/state.h"
+#include "gfx/state.h"
 #include "types.h"
 
 // Draws one game frame.
@@ -25,3 +27,6 @@ u32 gfx_num_dls(void);         // lists interpreted since start
 u32 gfx_unknown_opcodes(void); // unknown commands met since start
 bool gfx_xh_in(void);          // inside the crosshair bracket
 u32 gfx_room_key(void);        // segment 14's value, 0 while none is set this pass
+// The last scissor and viewport as the list gave them, in native pixels.
+const XYWidthHeight& gfx_raw_scissor(void);
+const XYWidthHeight& gfx_raw_viewport(void);

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "gfx/addr.h"
+#include "gfx/clip_probe.h"
+#include "gfx/interpreter.h"
 #include "gfx/combiner.h"
 #include "gfx/lifecycle.h"
 #include "gfx/matrix.h"
@@ -396,6 +398,9 @@ void gfx_flush(void) {
     }
     s_perf_batches++;
     s_perf_tris += s_buf_vbo_num_tris;
+    if (gfx_qol_grate()) {
+        gfx_qol_note_flush(s_buf_vbo_num_tris);
+    }
     s_buf_vbo_len = 0;
     s_buf_vbo_num_tris = 0;
     s_qol_batch_sort = false;
@@ -464,6 +469,9 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         }
         // Interpolated passes replace the scissor here once they exist.
         const XYWidthHeight sc = g_rdp.scissor;
+        if (gfx_qol_grate()) {
+            gfx_qol_note_clip(sc, gfx_raw_scissor());
+        }
         if (!sameArea(sc, rendering_state.scissor)) {
             gfx_flush();
             gfx_rapi->set_scissor(sc.x, sc.y, static_cast<int>(sc.width), static_cast<int>(sc.height));
