@@ -10,9 +10,11 @@ u32 s_imports = 0;
 } // namespace
 
 void import_texture(int i, int tile) {
-    (void)tile;
     s_imports++;
     TextureCacheValue& e = s_units[i & 1];
+    const LoadedTexture& lt = g_rdp.loaded_texture[g_rdp.texture_tile[tile & 7].tmem];
+    e.addr = lt.addr;
+    e.size_bytes = lt.size_bytes;
     if (e.texture_id == 0) {
         e.texture_id = gfx_rapi->new_texture();
         e.sampler_generation = 0xFFFFFFFF; // sampler not set yet

@@ -6,6 +6,8 @@
 
 struct TextureCacheValue {
     u32 texture_id;
+    u64 addr;       // where the texels were read from
+    u32 size_bytes; // how many
     bool linear_filter;
     u8 cms, cmt;
     bool mipmaps;          // sampler state last set

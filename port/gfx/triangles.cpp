@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/system.h"
 #include "gfx/addr.h"
 #include "gfx/clip_probe.h"
 #include "gfx/interpreter.h"
@@ -35,6 +36,8 @@ u64 s_qol_sid0 = 0;
 u32 s_qol_sid1 = 0;
 
 // Environment switches, read once: -1 not read yet.
+int s_traceUnits = -1, s_traceMultitex = -1;
+u32 s_unitCount = 0, s_multitexCount = 0;
 int s_noCull = -1, s_noDepth = -1, s_nearClip = -1, s_nearClipFogLerp = -1, s_texEdgeZ = -1, s_xluSplit = -1;
 
 bool envStarts(const char* name, char c) {
@@ -61,6 +64,13 @@ bool nearClipFogLerp() {
         const char* e = getenv("QF_NEARCLIPFOG");
         return e != nullptr && std::strcmp(e, "lerp") == 0;
     });
+}
+bool envSet(int& v, const char* name) {
+    if (v < 0) {
+        const char* e = getenv(name);
+        v = (e != nullptr && e[0] != '\0') ? 1 : 0;
+    }
+    return v == 1;
 }
 bool xluSplit() {
     return once(s_xluSplit, [] { return !envStarts("QF_QOLXLU_SPLIT", '0'); });
@@ -276,6 +286,58 @@ void examineUnit(int t, int tileIndex, UnitSetup* u) {
     u->clampS = clampS && (u->TW != (mirrorS ? 2 * W : W) || mirrorS);
     u->clampT = clampT && (u->TH != (mirrorT ? 2 * H : H) || mirrorT);
     (void)t;
+}
+
+// Texture-unit trace (QF_D229): the units of 2-cycle draws that sample both textures.
+void traceUnit(int t, int tile, int otherTile, const UnitSetup& u) {
+    const u32 n = ++s_unitCount;
+    if (n > 12) {
+        if (n % 400 == 0) {
+            sysLogPrintf(LOG_NOTE, "D229: (summary) %d dual-texunit 2-cycle tris so far",
+                         static_cast<int>(n));
+        }
+        return;
+    }
+    const TextureTile& tl = g_rdp.texture_tile[tile];
+    const LoadedTexture& lt = g_rdp.loaded_texture[tl.tmem];
+    const TextureCacheValue* e = gfx_texture_bound(t);
+    sysLogPrintf(
+        LOG_NOTE,
+        "D229: texunit%d first=%u lodoff=%u tile=%u tmem=%u fmt=%u siz=%u | uls=%u ult=%u lrs=%u lrt=%u "
+        "masks=%u maskt=%u shifts=%d shiftt=%d cms=%u cmt=%u | texw=%u texh=%u texw2=%u texh2=%u | "
+        "wrapS=%d(tw=%.1f,uls=%.1f) wrapT=%d(th=%.1f,ult=%.1f) | tmembytes=%u GLaddr=%p texid=%u "
+        "glbytes=%u same_tmem_as_other=%d",
+        t, g_rdp.first_tile_index, static_cast<u32>((tile - g_rdp.first_tile_index) & 7), tile, tl.tmem,
+        tl.fmt, tl.siz, tl.uls, tl.ult, tl.lrs, tl.lrt, tl.masks, tl.maskt, tl.shifts, tl.shiftt, tl.cms,
+        tl.cmt, static_cast<u32>(u.W), static_cast<u32>(u.H), static_cast<u32>(u.TW), static_cast<u32>(u.TH),
+        u.wrapS ? 1 : 0, u.periodS, u.offS, u.wrapT ? 1 : 0, u.periodT, u.offT, lt.size_bytes,
+        reinterpret_cast<void*>(static_cast<uintptr_t>(e->addr)), e->texture_id, e->size_bytes,
+        g_rdp.texture_tile[otherTile].tmem == tl.tmem ? 1 : 0);
+}
+
+// Multi-texture trace (QF_D172): 2-cycle draws sampling texture 1 from another load.
+void traceMultitex(int tile0, int tile1) {
+    const int first = g_rdp.first_tile_index;
+    const TextureTile& cfg1 = g_rdp.texture_tile[(first + 1) & 7];
+    const u32 n = ++s_multitexCount;
+    const bool lit = (g_rsp.geometry_mode & GFX_GEO_LIGHTING) != 0;
+    if (!lit && n > 40) {
+        if (n % 200 == 0) {
+            sysLogPrintf(LOG_NOTE, "D172: (summary) %d multitex tris seen so far, still LIGHTING=off",
+                         static_cast<int>(n));
+        }
+        return;
+    }
+    const TextureCacheValue* e = gfx_texture_bound(1);
+    sysLogPrintf(
+        LOG_NOTE,
+        "D172: multitex tri combine=%llx tex_lod=%d first=%u | cfg1[tile=%u tmem=%u fmt=%u siz=%u] | "
+        "SAMPLED0=tile%u(tmem=%u) SAMPLED1=tile%u(tmem=%u fmt=%u)%s | geometry_mode=%08x LIGHTING=%s | "
+        "TEXEL1_addr=%p TEXEL1_texid=%u TEXEL1_bytes=%u",
+        static_cast<unsigned long long>(g_rdp.combine_mode), 0, first, (first + 1) & 7, cfg1.tmem, cfg1.fmt,
+        cfg1.siz, tile0, g_rdp.texture_tile[tile0].tmem, tile1, g_rdp.texture_tile[tile1].tmem,
+        g_rdp.texture_tile[tile1].fmt, "", g_rsp.geometry_mode, lit ? "ON <-- D219 SUSPECT" : "off",
+        reinterpret_cast<void*>(static_cast<uintptr_t>(e->addr)), e->texture_id, e->size_bytes);
 }
 
 int pickTile(int t) {
@@ -541,6 +603,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
 
     // 6. Texture units.
     UnitSetup units[2];
+    int tiles[2] = {g_rdp.first_tile_index, g_rdp.first_tile_index};
     u32 clampBits = 0;
     const bool linear = ((omh >> 12) & 3) != 0;
     for (int t = 0; t < 2; t++) {
@@ -548,6 +611,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             continue;
         }
         const int tile = pickTile(t);
+        tiles[t] = tile;
         if (g_rdp.textures_changed[t]) {
             gfx_flush();
             import_texture(t, tile);
@@ -555,6 +619,10 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         }
         UnitSetup& u = units[t];
         examineUnit(t, tile, &u);
+        if (cycle == GFX_CYCLE_2CYC && comb->used_textures[0] && comb->used_textures[1] &&
+            envSet(s_traceUnits, "QF_D229")) {
+            traceUnit(t, tile, pickTile(1 - t), u);
+        }
         u.linear = linear;
         if (u.clampS) {
             clampBits |= 1u << (2 * t);
@@ -578,6 +646,13 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             e->mipmaps = mip;
             e->sampler_generation = 0;
         }
+    }
+
+    if (cycle == GFX_CYCLE_2CYC && comb->used_textures[1] && !g_rdp.tex_lod &&
+        g_rdp.texture_tile[g_rdp.first_tile_index].tmem !=
+            g_rdp.texture_tile[(g_rdp.first_tile_index + 1) & 7].tmem &&
+        envSet(s_traceMultitex, "QF_D172")) {
+        traceMultitex(tiles[0], tiles[1]);
     }
 
     // 7. Program and blending.
