@@ -21,6 +21,7 @@
 
 RSP g_rsp;
 RDP g_rdp;
+GfxPerfStats g_gfx_perf;
 
 namespace {
 
@@ -50,7 +51,16 @@ u64 s_vtx_color_table = 0;
 u32 s_last_report_period = 0;
 
 // Switches read once: -1 not read yet.
-int s_noFog = -1, s_combineTrace = -1;
+int s_noFog = -1, s_combineTrace = -1, s_perfStat = -1;
+u64 s_prevFrameStart = 0;
+
+bool perfStat() {
+    if (s_perfStat < 0) {
+        const char* e = getenv("QF_PERFSTAT");
+        s_perfStat = (e != nullptr && e[0] != '\0') ? 1 : 0;
+    }
+    return s_perfStat == 1;
+}
 u32 s_combineSeen[64][2];
 u32 s_combineSeenN = 0;
 
@@ -844,6 +854,8 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
 
 void gfx_run(const Gfx_le* commands) {
     gfx_set_hud_scale(0x100, 0, 0);
+    const bool perf = perfStat();
+    const u64 t0 = perf ? sysGetMicroseconds() : 0;
     g_rsp.modelview_matrix_stack_size = 1;
     g_rsp.current_num_lights = 2;
     g_rsp.lights_changed = true;
@@ -860,9 +872,34 @@ void gfx_run(const Gfx_le* commands) {
         gfx_shader_prewarm();
     }
     const Gfx_le* overlay = nullptr;
-    gfx_frame_body(commands, true, &overlay, 0, nullptr, nullptr);
+    u64 tpre = t0, t1 = t0;
+    gfx_frame_body(commands, true, &overlay, t0, perf ? &tpre : nullptr, perf ? &t1 : nullptr);
+    const u64 tswap = perf ? sysGetMicroseconds() : 0;
     if (gfx_wapi != nullptr && gfx_wapi->swap_buffers_begin != nullptr) {
         gfx_wapi->swap_buffers_begin();
+    }
+    if (perf) {
+        const u64 tend = sysGetMicroseconds();
+        GfxPerfStats& p = g_gfx_perf;
+        const double list = (t1 - tpre) / 1000.0, run = (tend - t0) / 1000.0;
+        p.frames++;
+        p.pre_ms += (tpre - t0) / 1000.0;
+        p.list_ms += list;
+        p.post_ms += (tswap - t1) / 1000.0;
+        p.swap_ms += (tend - tswap) / 1000.0;
+        p.run_ms += run;
+        if (s_prevFrameStart != 0) {
+            const double interval = (t0 - s_prevFrameStart) / 1000.0;
+            p.interval_ms += interval;
+            if (interval > p.interval_max_ms) {
+                p.interval_max_ms = interval;
+                p.max_interval_list_ms = list;
+                p.max_interval_run_ms = run;
+            }
+            p.over20 += interval > 20.0 ? 1 : 0;
+            p.over33 += interval > 33.4 ? 1 : 0;
+        }
+        s_prevFrameStart = t0;
     }
 }
 

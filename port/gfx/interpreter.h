@@ -18,6 +18,17 @@ void gfx_run_dl(u64 cmd);
 // Replaces num_bits bits at shift of the 64-bit other-mode word with mode (already shifted).
 void gfx_sp_set_other_mode(u32 shift, u32 num_bits, u64 mode);
 
+// Frame timing with QF_PERFSTAT set (milliseconds, summed since start; the diagnostics print
+// and reset them).
+struct GfxPerfStats {
+    u32 frames;
+    double pre_ms, list_ms, post_ms, swap_ms, run_ms;
+    double interval_ms, interval_max_ms;
+    double max_interval_list_ms, max_interval_run_ms; // of the frame with the longest interval
+    u32 over20, over33;                               // intervals above 20 ms and 33.4 ms
+};
+extern GfxPerfStats g_gfx_perf;
+
 // Renderer start-up state for the interpreter (segments, records, caches); the lifecycle
 // calls it once, tests before each case.
 void gfx_interpreter_reset(void);

@@ -2,18 +2,54 @@
 #include "gfx/matrix.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/system.h"
 #include "gfx/addr.h"
 #include "gfx/lifecycle.h"
 #include "gfx/state.h"
 #include "gfx/triangles.h"
+#include "weak_refs.h"
 
 namespace {
 
 int s_sky_state = 0;
 int s_nocull = -1;
+int s_d75v = -1; // 1 with a frame range
+int s_d75vFirst = 0, s_d75vLast = -1;
+
+// Vertex trace (QF_D75V="first-last"): one line per vertex command in those frames.
+void traceVertices(size_t n, size_t dest, u64 addr, const Vtx& first) {
+    if (s_d75v < 0) {
+        const char* e = getenv("QF_D75V");
+        s_d75v = (e != nullptr && std::sscanf(e, "%d-%d", &s_d75vFirst, &s_d75vLast) == 2) ? 1 : 0;
+    }
+    if (s_d75v != 1) {
+        return;
+    }
+    const u32 frame = videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    if (static_cast<s64>(frame) < s_d75vFirst || static_cast<s64>(frame) > s_d75vLast) {
+        return;
+    }
+    float lo[4], hi[4];
+    for (size_t i = 0; i < n; i++) {
+        const LoadedVertex& v = g_rsp.loaded_vertices[dest + i];
+        const float c[4] = {v.x, v.y, v.z, v.w};
+        for (int k = 0; k < 4; k++) {
+            lo[k] = i == 0 || c[k] < lo[k] ? c[k] : lo[k];
+            hi[k] = i == 0 || c[k] > hi[k] ? c[k] : hi[k];
+        }
+    }
+    sysLogPrintf(
+        LOG_NOTE,
+        "D75V: f=%u vtx=%p n=%zu di=%zu raw0=(%d,%d,%d) x[%.0f,%.0f] y[%.0f,%.0f] z[%.0f,%.0f] w[%.0f,%.0f] "
+        "MPt=(%.1f,%.1f,%.1f)",
+        frame, reinterpret_cast<void*>(static_cast<uintptr_t>(addr)), n, dest, first.ob[0], first.ob[1],
+        first.ob[2], lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], lo[3], hi[3], g_rsp.MP_matrix[3][0],
+        g_rsp.MP_matrix[3][1], g_rsp.MP_matrix[3][2]);
+}
 
 bool noCull() {
     if (s_nocull < 0) {
@@ -290,6 +326,9 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
         d.clip_rej = clipFlags(d.x, y, z, w, zflag);
         gfx_vertex_fog(z, w, false, &d.fog, &d.fog_n);
     }
+    Vtx first;
+    std::memcpy(&first, src, sizeof(first));
+    traceVertices(n, dest, addr, first);
 }
 
 void gfx_sky_prepare(void) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 #include "gfx_test_common.h"
@@ -76,6 +77,52 @@ TEST_F(Switches, CombineTraceLogsEachDistinctPairOnce) {
     EXPECT_NE(err.find("D172: SETCOMBINE w0=fc121824 w1=ff5bfff8  cycletype=3 (FILL)"), std::string::npos)
         << err;
     EXPECT_EQ(err.find("w0=fc1219ff", err.find("w0=fc1219ff") + 1), std::string::npos) << "logged once";
+}
+
+TEST_F(Switches, PerfStatTimesFrames) {
+    setenv("QF_PERFSTAT", "1", 1);
+    const auto* list = static_cast<const Gfx_le*>(arena.host(DlBuilder().end().place(arena)));
+    gfx_run(list);
+    gfx_run(list);
+    usleep(25000);
+    gfx_run(list);
+    EXPECT_EQ(g_gfx_perf.frames, 3u);
+    EXPECT_GE(g_gfx_perf.over20, 1u) << "the 25 ms gap";
+    EXPECT_GE(g_gfx_perf.interval_max_ms, 25.0);
+    EXPECT_GE(g_gfx_perf.run_ms, g_gfx_perf.list_ms);
+}
+
+TEST_F(Switches, NoPerfStatWithoutTheSwitch) {
+    unsetenv("QF_PERFSTAT");
+    gfx_run(static_cast<const Gfx_le*>(arena.host(DlBuilder().end().place(arena))));
+    EXPECT_EQ(g_gfx_perf.frames, 0u);
+}
+
+class VertexTrace : public Switches {
+  protected:
+    std::string loadTwo() {
+        Vtx v[2] = {};
+        v[0].ob[0] = 1, v[0].ob[1] = 2, v[0].ob[2] = 3;
+        v[1].ob[0] = -4, v[1].ob[1] = 5, v[1].ob[2] = 6;
+        const u32 a = arena.putBytes(v, sizeof(v));
+        testing::internal::CaptureStderr();
+        run(DlBuilder().vertices(2, 0, a).end());
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_F(VertexTrace, LogsVertexCommandsInsideTheFrameRange) {
+    setenv("QF_D75V", "0-3", 1);
+    const std::string err = loadTwo();
+    EXPECT_NE(err.find(" n=2 di=0 raw0=(1,2,3) x[-4,1] y[2,5] z[3,6] w[1,1] MPt=(0.0,0.0,0.0)"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("D75V: f=0 vtx=0x704"), std::string::npos) << err;
+}
+
+TEST_F(VertexTrace, SilentOutsideTheFrameRange) {
+    setenv("QF_D75V", "5-9", 1);
+    EXPECT_EQ(loadTwo().find("D75V"), std::string::npos);
 }
 
 } // namespace
