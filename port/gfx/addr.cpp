@@ -29,7 +29,7 @@ const char* const kRefusalNames[GFX_REFUSE_KINDS] = {
     "segment number beyond the table",
     "palette entries outside 0-255",
     "vertex layout too large for the triangle buffer",
-    "too many display-list branches",
+    "display list runs too long",
 };
 
 bool inDram(u64 a, u64 size, u32 base) {

@@ -34,11 +34,13 @@ enum GfxRefusal {
     GFX_REFUSE_SEGMENT,       // segment number above 15
     GFX_REFUSE_PALETTE,       // palette entries outside 0-255
     GFX_REFUSE_VERTEX_LAYOUT, // a triangle that would overflow the batch buffer
-    GFX_REFUSE_BRANCHES,      // a list running more branches than GFX_MAX_DL_BRANCHES
+    GFX_REFUSE_RUNAWAY,       // a pass running more than GFX_MAX_DL_COMMANDS commands
     GFX_REFUSE_KINDS
 };
 constexpr int GFX_MAX_DL_DEPTH = 32;
-constexpr u32 GFX_MAX_DL_BRANCHES = 65536;
+// Commands one top-level list may run, calls and branches included: bounds lists that
+// branch in a loop or call themselves several times at every level.
+constexpr u32 GFX_MAX_DL_COMMANDS = 1u << 22;
 
 // Logs the refusal (first time per kind) and counts it.
 void gfx_refuse(GfxRefusal kind, const char* detail, u64 value);

@@ -33,7 +33,7 @@ constexpr int kUnknownLogged = 20;
 u32 s_num_dls = 0;
 u32 s_unknown = 0;
 int s_depth = 0;
-u32 s_branches = 0;
+u32 s_commands = 0; // run by the current top-level list
 
 // Crosshair bracket.
 bool s_xh_in = false;
@@ -452,10 +452,20 @@ void gfx_run_dl(u64 cmd) {
         gfx_refuse(GFX_REFUSE_NESTING, "list", cmd);
         return;
     }
+    if (s_depth == 0) {
+        s_commands = 0;
+    }
     s_depth++;
     s_num_dls++;
     u64 pc = cmd;
     for (;;) {
+        if (++s_commands > GFX_MAX_DL_COMMANDS) {
+            if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
+                gfx_refuse(GFX_REFUSE_RUNAWAY, "commands", s_commands - 1);
+            }
+            s_commands = GFX_MAX_DL_COMMANDS + 2; // every level stops at its next command
+            break;
+        }
         const auto* c = static_cast<const Gfx_le*>(gfx_mem(pc, sizeof(Gfx_le)));
         if (c == nullptr) {
             break;
@@ -486,13 +496,7 @@ void gfx_run_dl(u64 cmd) {
             break;
         case GFX_OP_DL:
             if (bits(w0, 16, 1)) {
-                // A branch replaces this list; a list that keeps branching is cut off.
-                if (++s_branches > GFX_MAX_DL_BRANCHES) {
-                    gfx_refuse(GFX_REFUSE_BRANCHES, "branch", w1);
-                    end = true;
-                    break;
-                }
-                pc = seg_addr(w1);
+                pc = seg_addr(w1); // a branch replaces this list
                 continue;
             }
             callList(w1, seg_addr(w1));
@@ -804,7 +808,6 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
     s_qol_room_xlu_depth = 0;
     g_qol_stats.near_w = 0.0f;
     s_xh_pass_n = 0;
-    s_branches = 0;
 
     const u32 period = (&videoGetFrameCount != nullptr ? videoGetFrameCount() : 0) / 600;
     if (period != s_last_report_period) {

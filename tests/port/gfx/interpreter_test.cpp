@@ -421,7 +421,23 @@ TEST_F(Interp, ListThatBranchesToItselfIsCutOff) {
     b.branch(self).end();
     std::memcpy(arena.host(self), b.commands().data(), 2 * sizeof(Gfx_le));
     gfx_run_dl(self);
-    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_BRANCHES), 1u);
+    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 1u);
+}
+
+TEST_F(Interp, ListThatCallsItselfTwiceAtEveryLevelEnds) {
+    // Depth alone would allow 2^32 runs of this list; the command budget ends it.
+    gfx_refusal_reset();
+    const u32 self = arena.alloc(3 * sizeof(Gfx_le));
+    DlBuilder b;
+    b.call(self).call(self).end();
+    std::memcpy(arena.host(self), b.commands().data(), 3 * sizeof(Gfx_le));
+    const u32 before = gfx_num_dls();
+    gfx_run_dl(self);
+    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 1u);
+    EXPECT_LE(gfx_num_dls() - before, GFX_MAX_DL_COMMANDS);
+    // The budget is per top-level list: the next one runs.
+    run(DlBuilder().setGeometry(0x400).end());
+    EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
 }
 
 TEST_F(Interp, SegmentBeyondTheTableIsRefused) {
