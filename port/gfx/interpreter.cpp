@@ -257,8 +257,9 @@ void setViewport(const Vp& vp) {
     const float height = 2.0f * vp.vscale[1] / 4.0f;
     const float x = vp.vtrans[0] / 4.0f - width / 2.0f;
     const float y = vp.vtrans[1] / 4.0f + height / 2.0f;
-    g_rdp.viewport = {static_cast<s16>(x), static_cast<s16>(y), static_cast<u32>(width),
-                      static_cast<u32>(height)};
+    // Within 16 bits by construction; a negative scale gives an empty viewport.
+    g_rdp.viewport = {static_cast<s16>(x), static_cast<s16>(y), static_cast<u32>(width > 0.0f ? width : 0.0f),
+                      static_cast<u32>(height > 0.0f ? height : 0.0f)};
     s_raw_viewport = g_rdp.viewport;
     const float nh = static_cast<float>(gfx_current_native_viewport.height);
     if (height >= 0.9f * nh) {
@@ -466,22 +467,26 @@ void gfx_run_dl(u64 cmd) {
             s_commands = GFX_MAX_DL_COMMANDS + 2; // every level stops at its next command
             break;
         }
-        const auto* c = static_cast<const Gfx_le*>(gfx_mem(pc, sizeof(Gfx_le)));
-        if (c == nullptr) {
+        // Copied out: a list need not be aligned.
+        Gfx_le c[3];
+        const void* p = gfx_mem(pc, sizeof(Gfx_le));
+        if (p == nullptr) {
             break;
         }
-        const u64 w0 = c->w0, w1 = c->w1;
+        std::memcpy(&c[0], p, sizeof(Gfx_le));
+        const u64 w0 = c[0].w0, w1 = c[0].w1;
         if (w0 >> 32) {
-            unknownCommand(pc, *c);
+            unknownCommand(pc, c[0]);
             break;
         }
         const u8 op = static_cast<u8>(w0 >> 24);
         const u32 size = commandBytes(op);
         if (size > 16) {
-            c = static_cast<const Gfx_le*>(gfx_mem(pc, size));
-            if (c == nullptr) {
+            p = gfx_mem(pc, size);
+            if (p == nullptr) {
                 break;
             }
+            std::memcpy(c, p, size);
         }
         bool end = false;
         switch (op) {
@@ -719,7 +724,7 @@ void gfx_run_dl(u64 cmd) {
             if (op >= GFX_OP_SYNC_FIRST && op <= GFX_OP_SYNC_LAST) {
                 break;
             }
-            unknownCommand(pc, *c);
+            unknownCommand(pc, c[0]);
             end = true;
             break;
         }

@@ -17,6 +17,22 @@ s32 s_hud_ax = 0, s_hud_ay = 0;
 constexpr u64 kFillCombine = 0x8008000; // shade colour and shade alpha
 constexpr u64 kCopyCombine = 0x2002000; // texel 0 colour and alpha
 
+// anchor + round((v - anchor) x k), kept within 2^26 quarter pixels (far outside any screen)
+// so that later corner arithmetic cannot overflow.
+s32 scaledCoord(s32 anchor, s32 v, float k) {
+    constexpr s64 kLimit = s64{1} << 26;
+    const s64 r = anchor + static_cast<s64>(std::llroundf(static_cast<float>(v - anchor) * k));
+    return static_cast<s32>(r < -kLimit ? -kLimit : (r > kLimit ? kLimit : r));
+}
+
+// A converted coordinate as an integer, kept within 2^28 pixels (a broken viewport can ask
+// for anything); not-a-number counts as 0.
+s32 toPixels(float v) {
+    constexpr float kLimit = 268435456.0f;
+    return v > -kLimit ? (v < kLimit ? static_cast<s32>(v) : static_cast<s32>(kLimit))
+                       : (v <= 0.0f ? -static_cast<s32>(kLimit) : 0);
+}
+
 bool cropFrameNormal(bool window_space) {
     return window_space || !g_safe_area_crop_enabled || g_split_screen || g_overlay_window_space;
 }
@@ -75,18 +91,18 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
     const float scaleX = ow / usable;
     const float x = area->x, y = area->y, w = static_cast<float>(area->width),
                 h = static_cast<float>(area->height);
-    s32 nx = static_cast<s32>(std::floor((x - inset) * scaleX));
-    s32 ny = static_cast<s32>(std::floor((top - y) * scaleY));
-    const s32 right = static_cast<s32>(std::ceil((x + w - inset) * scaleX));
-    const s32 bottom = static_cast<s32>(std::ceil((h + top - y) * scaleY));
+    s32 nx = toPixels(std::floor((x - inset) * scaleX));
+    s32 ny = toPixels(std::floor((top - y) * scaleY));
+    const s32 right = toPixels(std::ceil((x + w - inset) * scaleX));
+    const s32 bottom = toPixels(std::ceil((h + top - y) * scaleY));
     s32 nwid = right - nx;
     const s32 nhei = bottom - ny;
     if (preserve_aspect) {
         const float c = ow / 2.0f;
         const float k = gfx_current_native_aspect / gfx_current_dimensions.aspect_ratio;
-        nx = static_cast<s32>((nx - c) * k + c);
-        nx += static_cast<s32>(ow * g_rsp.aspect_ofs * 0.5f);
-        nwid = static_cast<s32>(nwid * k);
+        nx = toPixels((nx - c) * k + c);
+        nx += toPixels(ow * g_rsp.aspect_ofs * 0.5f);
+        nwid = toPixels(nwid * k);
     }
     const XYWidthHeight& ga = gfx_current_game_window_viewport;
     const bool fbGameSized =
@@ -112,17 +128,17 @@ void gfx_adjust_width_height_for_scale(u32* width, u32* height) {
 void gfx_hud_scale_rect(s32* ulx, s32* uly, s32* lrx, s32* lry) {
     bool applied = false;
     if (s_hud_scale != 1.0f) {
-        *ulx = s_hud_ax + static_cast<s32>(std::lroundf((*ulx - s_hud_ax) * s_hud_scale));
-        *lrx = s_hud_ax + static_cast<s32>(std::lroundf((*lrx - s_hud_ax) * s_hud_scale));
-        *uly = s_hud_ay + static_cast<s32>(std::lroundf((*uly - s_hud_ay) * s_hud_scale));
-        *lry = s_hud_ay + static_cast<s32>(std::lroundf((*lry - s_hud_ay) * s_hud_scale));
+        *ulx = scaledCoord(s_hud_ax, *ulx, s_hud_scale);
+        *lrx = scaledCoord(s_hud_ax, *lrx, s_hud_scale);
+        *uly = scaledCoord(s_hud_ay, *uly, s_hud_scale);
+        *lry = scaledCoord(s_hud_ay, *lry, s_hud_scale);
         applied = true;
     }
     if (g_overlay_window_space && s_overlay_scale != 1.0f) {
-        *ulx = static_cast<s32>(std::lroundf(*ulx * s_overlay_scale));
-        *uly = static_cast<s32>(std::lroundf(*uly * s_overlay_scale));
-        *lrx = static_cast<s32>(std::lroundf(*lrx * s_overlay_scale));
-        *lry = static_cast<s32>(std::lroundf(*lry * s_overlay_scale));
+        *ulx = scaledCoord(0, *ulx, s_overlay_scale);
+        *uly = scaledCoord(0, *uly, s_overlay_scale);
+        *lrx = scaledCoord(0, *lrx, s_overlay_scale);
+        *lry = scaledCoord(0, *lry, s_overlay_scale);
         applied = true;
     }
     if (applied) {
