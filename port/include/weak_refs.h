@@ -26,3 +26,13 @@ f32 portRoomPoolScale(void) __attribute__((weak));
 void videoResetTextureCache(void) __attribute__((weak));
 // video: the frame is not paced to the presentation.
 void portPaceFrameTicks(u32 since, s32 frames) __attribute__((weak));
+// options: the overlay draws no list over the game.
+const struct Gfx_le* optionsOverlayEmit(void) __attribute__((weak));
+// options: no room has a translucent list to sort.
+u32 qolRoomSecondaryDl(u32 roomKey) __attribute__((weak));
+// video: translucent room geometry is not sorted.
+extern int portQoLXluSort __attribute__((weak));
+// video: the native picture is 4:3, so no side bars are cleared.
+float portNativeAspect(void) __attribute__((weak));
+// video: the frame count stays 0 (the periodic renderer reports never come due).
+u32 videoGetFrameCount(void) __attribute__((weak));

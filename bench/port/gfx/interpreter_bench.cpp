@@ -1,0 +1,224 @@
+// The display-list interpreter on a synthetic frame (a few thousand textured and shaded
+// triangles with state changes, rectangles and nested calls) drawn into a backend that
+// discards every call: triangles a second, and the interpreter's time per frame as a share
+// of a 60 Hz frame (the goal is under 5 % on one core).
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "PR/gbi.h"
+#include "gfx/combiner.h"
+#include "gfx/interpreter.h"
+#include "gfx/lifecycle.h"
+#include "gfx/triangles.h"
+#include "kernel/dram.h"
+#include "kernel/port_addr.h"
+
+namespace {
+
+struct NullProgram {
+    u8 numInputs;
+    bool used[2];
+};
+NullProgram s_programs[64];
+int s_programCount = 0;
+
+ShaderProgram* makeProgram(u64 id0, u32 id1) {
+    CCFeatures f;
+    gfx_cc_get_features(id0, id1, &f);
+    NullProgram& p = s_programs[s_programCount++ % 64];
+    p = {static_cast<u8>(f.num_inputs), {f.used_textures[0], f.used_textures[1]}};
+    return reinterpret_cast<ShaderProgram*>(&p);
+}
+
+GfxRenderingAPI s_null = {
+    [] { return "null"; },
+    [] { return 4096; },
+    [] {
+        return GfxClipParameters{false, false};
+    },
+    [](ShaderProgram*) {},
+    [](ShaderProgram*) {},
+    [](u64 a, u32 b) { return makeProgram(a, b); },
+    [](u64, u32) -> ShaderProgram* { return nullptr; },
+    [](ShaderProgram* p, u8* n, bool used[2]) {
+        auto* np = reinterpret_cast<NullProgram*>(p);
+        *n = np->numInputs;
+        used[0] = np->used[0];
+        used[1] = np->used[1];
+    },
+    [] {},
+    [] { return 1u; },
+    [](int, u32, bool) {},
+    [](const u8*, u32, u32, bool) {},
+    [](int, bool, u32, u32, bool) {},
+    [](bool, bool, bool, bool, u16, s16) {},
+    [](float, float) {},
+    [](int, int, int, int) {},
+    [](int, int, int, int) {},
+    [](bool, bool, bool) {},
+    [](float buf[], size_t len, size_t) { benchmark::DoNotOptimize(buf[len - 1]); },
+    [] {},
+    [] {},
+    [] {},
+    [] {},
+    [] {},
+    [] { return 1; },
+    [](int, u32, u32, u32, bool, bool, bool, bool) {},
+    [](int, float) { return true; },
+    [](int, int, int, int, bool, bool) {},
+    [](bool, bool) {},
+    [](bool, bool, int, int, int, int) {},
+    [](int, int) {},
+    [](int) -> uintptr_t { return 0; },
+    [](int) {},
+    [](u32) {},
+    [](FilteringMode) {},
+    [] { return FILTER_LINEAR; },
+    [](MipmapFilteringMode) {},
+    [](int) {},
+    [] { return 1; },
+};
+
+// Console memory for the frame, filled from 0x70400000 up.
+u32 s_next = 0x70400000;
+u32 put(const void* p, size_t n) {
+    s_next = (s_next + 15) & ~15u;
+    const u32 a = s_next;
+    std::memcpy(osPhysicalToVirtual(a), p, n);
+    s_next += static_cast<u32>(n);
+    return a;
+}
+
+struct List {
+    std::vector<Gfx_le> c;
+    void op(u8 o, u32 low = 0, u64 w1 = 0) {
+        c.push_back({static_cast<u64>(o) << 24 | (low & 0xFFFFFF), w1});
+    }
+    u32 place() {
+        op(GFX_OP_END);
+        return put(c.data(), c.size() * sizeof(Gfx_le));
+    }
+};
+
+u32 s_frame = 0;
+constexpr int kObjects = 48;
+constexpr int kTri4PerMesh = 18; // 72 triangles a mesh, two meshes an object
+
+void buildFrame() {
+    dramReserve();
+    GfxInitSettings init{nullptr, &s_null, {}};
+    gfx_init(&init);
+    gfx_interpreter_reset();
+
+    // A 4 x 8 grid of lit vertices in front of the camera (model units of 1/128).
+    std::vector<Vtx> grid;
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 4; x++) {
+            Vtx v{};
+            v.ob[0] = static_cast<s16>(-80 + x * 50);
+            v.ob[1] = static_cast<s16>(-90 + y * 25);
+            v.ob[2] = 0;
+            v.tc[0] = static_cast<s16>(x * 1024);
+            v.tc[1] = static_cast<s16>(y * 512);
+            v.normal.n[2] = 127;
+            v.normal.a = 255;
+            grid.push_back(v);
+        }
+    }
+    const u32 verts = put(grid.data(), grid.size() * sizeof(Vtx));
+    float m[4][4] = {{1 / 128.0f, 0, 0, 0}, {0, 1 / 128.0f, 0, 0}, {0, 0, 1 / 128.0f, 0}, {0, 0, 0.5f, 1}};
+    const u32 mtx = put(m, sizeof(m));
+    Light_t lights[2] = {{{200, 180, 160}, 0, {200, 180, 160}, 0, {0, 0, 127}, 0},
+                         {{40, 40, 40}, 0, {40, 40, 40}, 0, {0, 0, 0}, 0}};
+    const u32 light0 = put(&lights[0], sizeof(Light_t));
+    const u32 light1 = put(&lights[1], sizeof(Light_t));
+    static u8 texels[64 * 64 * 2];
+    const u32 tex = put(texels, sizeof(texels));
+
+    // A mesh: vertices, then four-triangle commands over the grid.
+    List mesh;
+    mesh.op(GFX_OP_VERTEX, 32u << 4, verts);
+    for (int i = 0; i < kTri4PerMesh; i++) {
+        u64 w1 = 0;
+        u32 w0 = 0;
+        for (int k = 0; k < 4; k++) {
+            const int q = (i * 4 + k) % 12; // quads 0-11 of the first 16 vertices
+            const int a = (q / 3) * 4 + q % 3, b = a + 1, c = a + 4;
+            w1 |= static_cast<u64>((a & 15) | (b & 15) << 4) << (8 * k);
+            w0 |= static_cast<u32>(c & 15) << (4 * k);
+        }
+        mesh.op(GFX_OP_TRI4, w0, w1);
+    }
+    const u32 meshAddr = mesh.place();
+    List object; // nested: the object calls its mesh twice
+    object.op(GFX_OP_DL, 0, meshAddr);
+    object.op(GFX_OP_SET_GEOMETRY, 0, GFX_GEO_FOG);
+    object.op(GFX_OP_DL, 0, meshAddr);
+    object.op(GFX_OP_CLEAR_GEOMETRY, 0, GFX_GEO_FOG);
+    const u32 objectAddr = object.place();
+
+    List root;
+    root.op(GFX_OP_OTHER_MODE, (1u << 19) | (2u << 12), 0x20 | 0x10 | 0xC0000000u);
+    root.op(GFX_OP_MOVE_WORD, GFX_MW_NUM_LIGHTS, 0x80000000u + 2 * 32);
+    root.op(GFX_OP_MOVE_MEM, 0x86u << 16, light0);
+    root.op(GFX_OP_MOVE_MEM, 0x88u << 16, light1);
+    root.op(GFX_OP_MOVE_WORD, GFX_MW_FOG, 0x05000100);
+    root.op(GFX_OP_SET_GEOMETRY, 0, GFX_GEO_LIGHTING | GFX_GEO_ZBUFFER | GFX_GEO_CULL_BACK);
+    root.op(GFX_OP_TEXTURE, 0, 0xFFFFFFFF);
+    root.op(GFX_OP_COLOR_IMAGE, 0, 0x00100000);
+    for (int o = 0; o < kObjects; o++) {
+        // Texture and combiner changes every few objects, a depth-bias change every object.
+        if (o % 4 == 0) {
+            root.op(GFX_OP_TEXTURE_IMAGE, (2u << 19) | 63, tex + static_cast<u32>(o % 8) * 256);
+            root.op(GFX_OP_SET_TILE, (2u << 19) | (16u << 9), 0x00000000u | (6u << 14) | (6u << 4));
+            root.op(GFX_OP_LOAD_BLOCK, 0, (2047u << 12));
+            root.op(GFX_OP_TILE_SIZE, 0, (252u << 12) | 252u);
+            const bool alt = (o / 4) % 2 == 0;
+            root.op(GFX_OP_COMBINE, alt ? 0x127E24 : 0x121824, alt ? 0xFFFFF9FC : 0xFF5BFFF8);
+        }
+        root.op(GFX_OP_DEPTH_BIAS, 0, static_cast<u64>(o % 3));
+        root.op(GFX_OP_MATRIX, (GFX_MTX_PUSH | GFX_MTX_LOAD | GFX_MTX_FLOAT) << 16, mtx);
+        root.op(GFX_OP_DL, 0, objectAddr);
+        root.op(GFX_OP_POP_MATRIX, 0, 64);
+    }
+    // HUD: texture rectangles and fills.
+    root.op(GFX_OP_OTHER_MODE, 2u << 20, 0);
+    for (int r = 0; r < 24; r++) {
+        const u32 x = 40 + (r % 8) * 120, y = 40 + (r / 8) * 100;
+        root.op(GFX_OP_TEXRECT, ((x + 60) << 12) | (y + 60), (x << 12) | y);
+        root.op(GFX_OP_HALF_2, 0, 0);
+        root.op(GFX_OP_HALF_3, 0, (4096u << 16) | 1024);
+    }
+    root.op(GFX_OP_OTHER_MODE, 3u << 20, 0);
+    for (int r = 0; r < 8; r++) {
+        root.op(GFX_OP_FILL_COLOR, 0, 0xF801F801);
+        root.op(GFX_OP_FILL_RECT, ((40u + r * 100) << 12) | 900, ((r * 100u) << 12) | 860);
+    }
+    s_frame = root.place();
+}
+
+void BM_InterpretFrame(benchmark::State& state) {
+    if (s_frame == 0) {
+        buildFrame();
+    }
+    const u64 tris0 = s_perf_tris;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        g_rsp.modelview_matrix_stack_size = 1;
+        gfx_run_dl(s_frame);
+        gfx_flush();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double tris = static_cast<double>(s_perf_tris - tris0);
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["tris_per_frame"] = tris / frames;
+    state.counters["tris_per_second"] = tris / seconds;
+    state.counters["share_of_60Hz_frame_pct"] = 100.0 * (seconds / frames) / (1.0 / 60.0);
+}
+BENCHMARK(BM_InterpretFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// Addresses that display-list commands carry: segment resolution and the checked access
+// that keeps lists (outside input: cartridge, sidecars, mods) inside memory they may read.
+#include "types.h"
+
+// The display lists' segment table: 16 resolved bases, zero at renderer start.
+extern u64 segmentPointers[16];
+
+// Resolves a command's address word: host pointers (2^32 and up) as they are, segments
+// through the table, physical addresses into console memory, image-window addresses onto
+// the image. The result may still be a console address (below 2^32); gfx_mem gives the
+// host pointer.
+u64 seg_addr(u64 w1);
+
+// The coarse check of a resolved address: [0x10000, 0x800000000000).
+inline bool gfx_ptr_ok(u64 addr) {
+    return addr >= 0x10000 && addr < 0x800000000000ull;
+}
+
+// Host pointer to `size` readable bytes at resolved address `addr`, or null when any of
+// them lies outside console memory, the cartridge window, the image or a registered host
+// range. A refusal is logged once per process (GFX_REFUSE_ADDRESS).
+const void* gfx_mem(u64 addr, u64 size);
+
+// Lets host-built data (lists and vertices made by the port itself) be read by lists.
+// Returns false when the table (16 ranges) is full.
+bool gfx_register_host_range(const void* base, u64 size);
+void gfx_clear_host_ranges(void);
+
+// The kinds of refused input; each is logged at its first occurrence only.
+enum GfxRefusal {
+    GFX_REFUSE_ADDRESS,       // memory outside what lists may read
+    GFX_REFUSE_NESTING,       // list calls nested deeper than GFX_MAX_DL_DEPTH
+    GFX_REFUSE_SEGMENT,       // segment number above 15
+    GFX_REFUSE_PALETTE,       // palette entries outside 0-255
+    GFX_REFUSE_VERTEX_LAYOUT, // a triangle that would overflow the batch buffer
+    GFX_REFUSE_RUNAWAY,       // a pass running more than GFX_MAX_DL_COMMANDS commands
+    GFX_REFUSE_KINDS
+};
+constexpr int GFX_MAX_DL_DEPTH = 32;
+// Commands one top-level list may run, calls and branches included: bounds lists that
+// branch in a loop or call themselves several times at every level.
+constexpr u32 GFX_MAX_DL_COMMANDS = 1u << 22;
+
+// Logs the refusal (first time per kind) and counts it.
+void gfx_refuse(GfxRefusal kind, const char* detail, u64 value);
+// How often a kind was refused since start (or the last reset); for tests and diagnostics.
+u32 gfx_refusal_count(GfxRefusal kind);
+void gfx_refusal_reset(void);

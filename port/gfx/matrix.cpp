@@ -1,0 +1,370 @@
+// Matrix stack, vertex transform, lighting, texture-coordinate generation and fog.
+#include "gfx/matrix.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/system.h"
+#include "gfx/addr.h"
+#include "gfx/lifecycle.h"
+#include "gfx/state.h"
+#include "gfx/triangles.h"
+#include "weak_refs.h"
+
+namespace {
+
+int s_sky_state = 0;
+int s_nocull = -1;
+int s_d75v = -1; // 1 with a frame range
+int s_d75vFirst = 0, s_d75vLast = -1;
+
+// Vertex trace (QF_D75V="first-last"): one line per vertex command in those frames.
+void traceVertices(size_t n, size_t dest, u64 addr, const Vtx& first) {
+    if (s_d75v < 0) {
+        const char* e = getenv("QF_D75V");
+        s_d75v = (e != nullptr && std::sscanf(e, "%d-%d", &s_d75vFirst, &s_d75vLast) == 2) ? 1 : 0;
+    }
+    if (s_d75v != 1) {
+        return;
+    }
+    const u32 frame = videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    if (static_cast<s64>(frame) < s_d75vFirst || static_cast<s64>(frame) > s_d75vLast) {
+        return;
+    }
+    float lo[4], hi[4];
+    for (size_t i = 0; i < n; i++) {
+        const LoadedVertex& v = g_rsp.loaded_vertices[dest + i];
+        const float c[4] = {v.x, v.y, v.z, v.w};
+        for (int k = 0; k < 4; k++) {
+            lo[k] = i == 0 || c[k] < lo[k] ? c[k] : lo[k];
+            hi[k] = i == 0 || c[k] > hi[k] ? c[k] : hi[k];
+        }
+    }
+    sysLogPrintf(
+        LOG_NOTE,
+        "D75V: f=%u vtx=%p n=%zu di=%zu raw0=(%d,%d,%d) x[%.0f,%.0f] y[%.0f,%.0f] z[%.0f,%.0f] w[%.0f,%.0f] "
+        "MPt=(%.1f,%.1f,%.1f)",
+        frame, reinterpret_cast<void*>(static_cast<uintptr_t>(addr)), n, dest, first.ob[0], first.ob[1],
+        first.ob[2], lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], lo[3], hi[3], g_rsp.MP_matrix[3][0],
+        g_rsp.MP_matrix[3][1], g_rsp.MP_matrix[3][2]);
+}
+
+bool noCull() {
+    if (s_nocull < 0) {
+        const char* e = getenv("QF_NOCULL");
+        s_nocull = (e != nullptr && e[0] == '1') ? 1 : 0;
+    }
+    return s_nocull == 1;
+}
+
+const float kIdentity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+float (*top())[4] {
+    const int i = g_rsp.modelview_matrix_stack_size > 0 ? g_rsp.modelview_matrix_stack_size - 1 : 0;
+    return g_rsp.modelview_matrix_stack[i];
+}
+
+void updateMP() {
+    gfx_matrix_mul(g_rsp.MP_matrix, top(), g_rsp.P_matrix);
+}
+
+u8 clipFlags(float x, float y, float z, float w, bool zflag) {
+    u8 r = 0;
+    if (x < -w) {
+        r |= 1;
+    }
+    if (x > w) {
+        r |= 2;
+    }
+    if (y < -w) {
+        r |= 4;
+    }
+    if (y > w) {
+        r |= 8;
+    }
+    if (zflag && z > w) {
+        r |= 32;
+    }
+    return r;
+}
+
+float dot3(const float a[3], const s8 n[3]) {
+    return a[0] * n[0] + a[1] * n[1] + a[2] * n[2];
+}
+
+} // namespace
+
+void gfx_matrix_mul(float res[4][4], const float a[4][4], const float b[4][4]) {
+    float tmp[4][4];
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            tmp[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j];
+        }
+    }
+    std::memcpy(res, tmp, sizeof(tmp));
+}
+
+void gfx_mtx_to_float(const Mtx* m, float out[4][4]) {
+    const s32* w = &m->m[0][0];
+    for (int e = 0; e < 16; e++) {
+        const u32 iw = static_cast<u32>(w[e / 2]);
+        const u32 fw = static_cast<u32>(w[8 + e / 2]);
+        const u32 ip = (e & 1) ? (iw & 0xFFFF) : (iw >> 16);
+        const u32 fp = (e & 1) ? (fw & 0xFFFF) : (fw >> 16);
+        out[e / 4][e % 4] = static_cast<float>(static_cast<s32>(ip << 16 | fp)) / 65536.0f;
+    }
+}
+
+void gfx_sp_matrix(u8 parameters, u64 addr) {
+    float m[4][4];
+    const void* p = gfx_mem(addr, sizeof(Mtx));
+    if (p == nullptr) {
+        std::memcpy(m, kIdentity, sizeof(m));
+    } else if (parameters & GFX_MTX_FLOAT) {
+        std::memcpy(m, p, sizeof(m));
+    } else {
+        Mtx mtx;
+        std::memcpy(&mtx, p, sizeof(mtx));
+        gfx_mtx_to_float(&mtx, m);
+    }
+    // The camera fix and matrix replay of interpolated passes hook in here once they exist.
+    if (parameters & GFX_MTX_PROJECTION) {
+        if (parameters & GFX_MTX_LOAD) {
+            std::memcpy(g_rsp.P_matrix, m, sizeof(m));
+        } else {
+            gfx_matrix_mul(g_rsp.P_matrix, m, g_rsp.P_matrix);
+        }
+    } else {
+        // Every entry popped: the next model-view command works on entry 0 again.
+        if (g_rsp.modelview_matrix_stack_size == 0) {
+            g_rsp.modelview_matrix_stack_size = 1;
+        }
+        if ((parameters & GFX_MTX_PUSH) && g_rsp.modelview_matrix_stack_size < GFX_MATRIX_STACK) {
+            const int n = g_rsp.modelview_matrix_stack_size++;
+            std::memcpy(g_rsp.modelview_matrix_stack[n], g_rsp.modelview_matrix_stack[n - 1], sizeof(m));
+        }
+        if (parameters & GFX_MTX_LOAD) {
+            std::memcpy(top(), m, sizeof(m));
+        } else {
+            gfx_matrix_mul(top(), m, top());
+        }
+        g_rsp.lights_changed = true;
+    }
+    updateMP();
+}
+
+void gfx_sp_pop_matrix(void) {
+    if (g_rsp.modelview_matrix_stack_size > 0) {
+        g_rsp.modelview_matrix_stack_size--;
+        if (g_rsp.modelview_matrix_stack_size > 0) {
+            updateMP();
+        }
+    }
+}
+
+void calculate_normal_dir(const Light_t* light, float coeffs[3]) {
+    const float d[3] = {light->dir[0] / 127.0f, light->dir[1] / 127.0f, light->dir[2] / 127.0f};
+    const float(*mv)[4] = top();
+    float c[3];
+    for (int i = 0; i < 3; i++) {
+        c[i] = mv[i][0] * d[0] + mv[i][1] * d[1] + mv[i][2] * d[2];
+    }
+    const float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    for (int i = 0; i < 3; i++) {
+        coeffs[i] = len > 0.0f ? c[i] / len : 0.0f;
+    }
+}
+
+float gfx_adjust_x_for_aspect_ratio(float x, float w) {
+    return (x + g_rsp.aspect_ofs * w) * g_rsp.aspect_scale / gfx_current_dimensions.aspect_ratio;
+}
+
+void gfx_update_aspect_mode(void) {
+    const float ar = gfx_current_dimensions.aspect_ratio;
+    const float na = gfx_current_native_aspect;
+    const u32 mode = g_rsp.aspect_mode;
+    if (mode == 0) {
+        g_rsp.aspect_ofs = 0.0f;
+        g_rsp.aspect_scale = ar;
+        return;
+    }
+    g_rsp.aspect_scale = na;
+    switch (mode & 0x30) {
+    case 0x10:
+        g_rsp.aspect_ofs = 1.0f - ar / na;
+        break;
+    case 0x20:
+        g_rsp.aspect_ofs = ar / na - 1.0f;
+        break;
+    default:
+        g_rsp.aspect_ofs = 0.0f;
+        break;
+    }
+    if ((mode & 0x40) && ar > 16.0f / 9.0f) {
+        g_rsp.aspect_ofs = g_rsp.aspect_ofs * (16.0f / 9.0f) / ar;
+    }
+}
+
+void gfx_vertex_fog(float z, float w, bool clamp_zw, u8* fog, float* fog_n) {
+    if (g_rsp.geometry_mode & GFX_GEO_FOG) {
+        const float W = std::fabs(w) < 0.001f ? 0.001f : w;
+        float value;
+        if (g_rsp.fog_linear) {
+            value = W * g_rsp.fog_mul + g_rsp.fog_offset;
+            *fog_n = value;
+        } else {
+            float inv = 1.0f / W;
+            if (inv < 0.0f && !gfx_fog_vertex) {
+                inv = 32767.0f;
+            }
+            float zw = inv * z;
+            if (clamp_zw && zw < -1.0f) {
+                zw = -1.0f;
+            }
+            value = zw * g_rsp.fog_mul + g_rsp.fog_offset;
+        }
+        // Written so that a value that is not a number (from a broken matrix) gives 0.
+        const float c = value > 0.0f ? (value < 255.0f ? value : 255.0f) : 0.0f;
+        *fog = static_cast<u8>(c);
+        if (!g_rsp.fog_linear) {
+            *fog_n = gfx_fog_vertex ? static_cast<float>(*fog) : z * g_rsp.fog_mul + w * g_rsp.fog_offset;
+        }
+    } else {
+        *fog = g_rdp.fog_color.a;
+        *fog_n = gfx_fog_vertex ? static_cast<float>(*fog) : *fog * w;
+    }
+}
+
+void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
+    if (dest + n > 128 || n == 0) {
+        return;
+    }
+    const auto* src = static_cast<const u8*>(gfx_mem(addr, n * sizeof(Vtx)));
+    if (src == nullptr) {
+        return;
+    }
+    const bool lighting = (g_rsp.geometry_mode & GFX_GEO_LIGHTING) != 0;
+    int nl = g_rsp.current_num_lights;
+    nl = nl < 1 ? 1 : (nl > 5 ? 5 : nl); // the five entries hold at most four directional lights
+    if (lighting && g_rsp.lights_changed) {
+        for (int i = 0; i < nl - 1; i++) {
+            calculate_normal_dir(&g_rsp.current_lights[i], g_rsp.current_lights_coeffs[i]);
+        }
+        if (g_rsp.lookat_enabled) {
+            calculate_normal_dir(&g_rsp.lookat[0], g_rsp.current_lookat_coeffs[0]);
+            calculate_normal_dir(&g_rsp.lookat[1], g_rsp.current_lookat_coeffs[1]);
+        }
+        g_rsp.lights_changed = false;
+    }
+    const float(*mp)[4] = g_rsp.MP_matrix;
+    const bool zflag = !noCull();
+    for (size_t i = 0; i < n; i++) {
+        Vtx v;
+        std::memcpy(&v, src + i * sizeof(Vtx), sizeof(v));
+        LoadedVertex& d = g_rsp.loaded_vertices[dest + i];
+        const float ox = v.ob[0], oy = v.ob[1], oz = v.ob[2];
+        const float x = ox * mp[0][0] + oy * mp[1][0] + oz * mp[2][0] + mp[3][0];
+        const float y = ox * mp[0][1] + oy * mp[1][1] + oz * mp[2][1] + mp[3][1];
+        const float z = ox * mp[0][2] + oy * mp[1][2] + oz * mp[2][2] + mp[3][2];
+        const float w = ox * mp[0][3] + oy * mp[1][3] + oz * mp[2][3] + mp[3][3];
+        d.x = fbActive ? x : gfx_adjust_x_for_aspect_ratio(x, w);
+        d.y = y;
+        d.z = z;
+        d.w = w;
+        const s32 S = g_rsp.texture_scaling_factor.s, T = g_rsp.texture_scaling_factor.t;
+        d.u = static_cast<s16>((v.tc[0] * S) >> 16);
+        d.v = static_cast<s16>((v.tc[1] * T) >> 16);
+        if (!lighting) {
+            d.color = {v.cn[0], v.cn[1], v.cn[2], v.cn[3]};
+        } else {
+            const Light_t& amb = g_rsp.current_lights[nl - 1];
+            int rgb[3] = {amb.col[0], amb.col[1], amb.col[2]};
+            for (int l = 0; l < nl - 1; l++) {
+                const float in = dot3(g_rsp.current_lights_coeffs[l], v.normal.n) / 127.0f;
+                if (in > 0.0f) {
+                    for (int c = 0; c < 3; c++) {
+                        rgb[c] = static_cast<int>(rgb[c] + in * g_rsp.current_lights[l].col[c]);
+                    }
+                }
+            }
+            d.color = {static_cast<u8>(rgb[0] > 255 ? 255 : rgb[0]),
+                       static_cast<u8>(rgb[1] > 255 ? 255 : rgb[1]),
+                       static_cast<u8>(rgb[2] > 255 ? 255 : rgb[2]), v.cn[3]};
+            if (g_rsp.geometry_mode & GFX_GEO_TEXGEN) {
+                float dx, dy;
+                if (g_rsp.lookat_enabled) {
+                    dx = dot3(g_rsp.current_lookat_coeffs[0], v.normal.n) / 127.0f;
+                    dy = dot3(g_rsp.current_lookat_coeffs[1], v.normal.n) / 127.0f;
+                } else {
+                    const float nn[3] = {v.normal.n[0] / 127.0f, v.normal.n[1] / 127.0f,
+                                         v.normal.n[2] / 127.0f};
+                    const float(*mv)[4] = top();
+                    float t[3];
+                    for (int r = 0; r < 3; r++) {
+                        t[r] = mv[r][0] * nn[0] + mv[r][1] * nn[1] + mv[r][2] * nn[2];
+                    }
+                    const float len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+                    dx = len > 0.0f ? t[0] / len : 0.0f;
+                    dy = len > 0.0f ? t[1] / len : 0.0f;
+                }
+                dx = dx >= -1.0f ? (dx > 1.0f ? 1.0f : dx) : -1.0f; // NaN: -1
+                dy = dy >= -1.0f ? (dy > 1.0f ? 1.0f : dy) : -1.0f;
+                float gx, gy;
+                if (g_rsp.geometry_mode & GFX_GEO_TEXGEN_LINEAR) {
+                    gx = std::acos(-dx) / 4.0f;
+                    gy = std::acos(-dy) / 4.0f;
+                } else {
+                    gx = (dx + 1.0f) / 4.0f;
+                    gy = (dy + 1.0f) / 4.0f;
+                }
+                d.u = static_cast<s16>(static_cast<s32>(S * gx));
+                d.v = static_cast<s16>(static_cast<s32>(T * gy));
+            }
+        }
+        d.clip_rej = clipFlags(d.x, y, z, w, zflag);
+        gfx_vertex_fog(z, w, false, &d.fog, &d.fog_n);
+    }
+    Vtx first;
+    std::memcpy(&first, src, sizeof(first));
+    traceVertices(n, dest, addr, first);
+}
+
+void gfx_sky_prepare(void) {
+    // Re-projection needs the interpolated passes' camera store; without it the sky is
+    // drawn as the list gives it.
+    s_sky_state = -1;
+}
+
+void gfx_sky_set_state(int state) {
+    s_sky_state = state;
+}
+
+void gfx_sp_vertex_float(size_t n, size_t dest, u64 addr) {
+    if (dest + n > 128 || n == 0) {
+        return;
+    }
+    const auto* src = static_cast<const u8*>(gfx_mem(addr, n * sizeof(PortFloatVtx)));
+    if (src == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < n; i++) {
+        PortFloatVtx v;
+        std::memcpy(&v, src + i * sizeof(v), sizeof(v));
+        if (s_sky_state == 0) {
+            gfx_sky_prepare();
+        }
+        LoadedVertex& d = g_rsp.loaded_vertices[dest + i];
+        d.x = fbActive ? v.x : gfx_adjust_x_for_aspect_ratio(v.x, v.w);
+        d.y = v.y;
+        d.z = v.z;
+        d.w = v.w;
+        d.u = static_cast<float>(g_rsp.texture_scaling_factor.s) * v.s / 65536.0f;
+        d.v = static_cast<float>(g_rsp.texture_scaling_factor.t) * v.t / 65536.0f;
+        d.color = {v.r, v.g, v.b, v.a};
+        d.clip_rej = clipFlags(d.x, d.y, d.z, d.w, true);
+        d.fog = g_rdp.fog_color.a;
+        d.fog_n = gfx_fog_vertex ? static_cast<float>(d.fog) : d.fog * d.w;
+    }
+}

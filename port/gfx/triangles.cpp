@@ -1,0 +1,800 @@
+// Triangle set-up: culling, near clipping, backend state, texture units and batching.
+#include "gfx/triangles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/system.h"
+#include "gfx/addr.h"
+#include "gfx/clip_probe.h"
+#include "gfx/interpreter.h"
+#include "gfx/combiner.h"
+#include "gfx/lifecycle.h"
+#include "gfx/matrix.h"
+#include "gfx/shader_list.h"
+
+int gfx_fog_vertex = 0;
+int gfx_rdp_affine = 0;
+bool gfx_detail_textures_enabled = false;
+RenderingState rendering_state;
+bool s_in_texrect = false;
+int s_qol_room_xlu_depth = 0;
+GfxQolStats g_qol_stats;
+u32 s_qol_dl_seq = 0;
+u64 s_perf_batches = 0, s_perf_tris = 0;
+
+namespace {
+
+float s_buf_vbo[GFX_VBO_FLOATS];
+float s_sort_tmp[GFX_VBO_FLOATS];
+size_t s_buf_vbo_len = 0;
+size_t s_buf_vbo_num_tris = 0;
+bool s_qol_batch_sort = false;
+u64 s_qol_sid0 = 0;
+u32 s_qol_sid1 = 0;
+
+// Environment switches, read once: -1 not read yet.
+int s_traceUnits = -1, s_traceMultitex = -1;
+u32 s_unitCount = 0, s_multitexCount = 0;
+int s_noCull = -1, s_noDepth = -1, s_nearClip = -1, s_nearClipFogLerp = -1, s_texEdgeZ = -1, s_xluSplit = -1;
+
+bool envStarts(const char* name, char c) {
+    const char* e = getenv(name);
+    return e != nullptr && e[0] == c;
+}
+bool once(int& v, bool (*f)()) {
+    if (v < 0) {
+        v = f() ? 1 : 0;
+    }
+    return v == 1;
+}
+bool noCull() {
+    return once(s_noCull, [] { return envStarts("QF_NOCULL", '1'); });
+}
+bool noDepth() {
+    return once(s_noDepth, [] { return envStarts("QF_NODEPTH", '1'); });
+}
+bool nearClipOn() {
+    return once(s_nearClip, [] { return !envStarts("QF_NEARCLIP", '0'); });
+}
+bool nearClipFogLerp() {
+    return once(s_nearClipFogLerp, [] {
+        const char* e = getenv("QF_NEARCLIPFOG");
+        return e != nullptr && std::strcmp(e, "lerp") == 0;
+    });
+}
+bool envSet(int& v, const char* name) {
+    if (v < 0) {
+        const char* e = getenv(name);
+        v = (e != nullptr && e[0] != '\0') ? 1 : 0;
+    }
+    return v == 1;
+}
+bool xluSplit() {
+    return once(s_xluSplit, [] { return !envStarts("QF_QOLXLU_SPLIT", '0'); });
+}
+bool texEdgeZ() {
+    return once(s_texEdgeZ, [] { return !envStarts("QF_TEXEDGE_ZOPAQUE", '0'); });
+}
+
+// What one texture unit contributes to each emitted vertex.
+struct UnitSetup {
+    float W, H, TW, TH;
+    float uls, ult; // in texels
+    u8 shifts, shiftt;
+    bool wrapS, wrapT;
+    float periodS, periodT, offS, offT;
+    bool clampS, clampT;
+    bool linear;
+};
+
+bool sameArea(const XYWidthHeight& a, const XYWidthHeight& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+u8 lodFraction(float w) {
+    if (!g_rdp.tex_lod) {
+        return 255;
+    }
+    const float t = w / 1024.0f;
+    if (t <= 0.0f) {
+        return 178;
+    }
+    return static_cast<u8>(static_cast<int>(((t < 1.0f ? t : 1.0f) * 0.3f + 0.7f) * 255.0f));
+}
+
+// The colour of an input source as three floats.
+void colourOf(u8 src, const LoadedVertex& v, float* out) {
+    const RGBA* c = nullptr;
+    float k = 0.0f;
+    switch (src) {
+    case CC_SRC_PRIM:
+        c = &g_rdp.prim_color;
+        break;
+    case CC_SRC_SHADE:
+        c = &v.color;
+        break;
+    case CC_SRC_ENV:
+        c = &g_rdp.env_color;
+        break;
+    case CC_SRC_PRIM_ALPHA:
+        k = g_rdp.prim_color.a / 255.0f;
+        break;
+    case CC_SRC_SHADE_ALPHA:
+        k = v.color.a / 255.0f;
+        break;
+    case CC_SRC_ENV_ALPHA:
+        k = g_rdp.env_color.a / 255.0f;
+        break;
+    case CC_SRC_LOD_FRAC:
+        k = lodFraction(v.w) / 255.0f;
+        break;
+    case CC_SRC_PRIM_LOD_FRAC:
+        k = g_rdp.prim_lod_fraction / 255.0f;
+        break;
+    default:
+        break;
+    }
+    if (c != nullptr) {
+        out[0] = c->r / 255.0f;
+        out[1] = c->g / 255.0f;
+        out[2] = c->b / 255.0f;
+    } else {
+        out[0] = out[1] = out[2] = k;
+    }
+}
+
+float alphaOf(u8 src, const LoadedVertex& v) {
+    switch (src) {
+    case CC_SRC_PRIM:
+        return g_rdp.prim_color.a / 255.0f;
+    case CC_SRC_SHADE:
+        return v.color.a / 255.0f;
+    case CC_SRC_ENV:
+        return g_rdp.env_color.a / 255.0f;
+    case CC_SRC_PRIM_LOD_FRAC_ALPHA:
+        return g_rdp.prim_lod_fraction / 255.0f;
+    case CC_SRC_LOD_FRAC:
+        return lodFraction(v.w) / 255.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+u8 lerpByte(u8 a, u8 b, float t) {
+    const float f = a + (b - a) * t + 0.5f;
+    return static_cast<u8>(f > 0.0f ? (f < 255.0f ? static_cast<int>(f) : 255) : 0);
+}
+
+LoadedVertex clipPoint(const LoadedVertex& a, const LoadedVertex& b, float t) {
+    LoadedVertex r;
+    r.x = a.x + (b.x - a.x) * t;
+    r.y = a.y + (b.y - a.y) * t;
+    r.z = a.z + (b.z - a.z) * t;
+    r.w = a.w + (b.w - a.w) * t;
+    r.u = a.u + (b.u - a.u) * t;
+    r.v = a.v + (b.v - a.v) * t;
+    r.fog_n = a.fog_n + (b.fog_n - a.fog_n) * t;
+    r.color = {lerpByte(a.color.r, b.color.r, t), lerpByte(a.color.g, b.color.g, t),
+               lerpByte(a.color.b, b.color.b, t), lerpByte(a.color.a, b.color.a, t)};
+    r.clip_rej = 0;
+    if (nearClipFogLerp()) {
+        r.fog = lerpByte(a.fog, b.fog, t);
+    } else {
+        float unused;
+        gfx_vertex_fog(r.z, r.w, true, &r.fog, &unused);
+    }
+    return r;
+}
+
+float texCoord(float c, u8 shift, float start, bool wrap, float period, float off, float extent, bool rect,
+               bool persp, bool linear) {
+    c /= 32.0f;
+    if (shift >= 1 && shift <= 10) {
+        c /= static_cast<float>(1 << shift);
+    } else if (shift >= 11 && shift <= 15) {
+        c *= static_cast<float>(1 << (16 - shift));
+    }
+    c -= start;
+    if (wrap && period > 0.0f) {
+        c = std::fmod(c, period);
+        if (c < 0.0f) {
+            c += period;
+        }
+        c += off;
+        if (c > extent) {
+            c = extent - 0.5f;
+        }
+    }
+    if (!rect) {
+        if (!persp) {
+            c *= 0.5f;
+        }
+        if (linear) {
+            c += 0.5f;
+        }
+    }
+    return c / extent;
+}
+
+// Texture extent and wrap/clamp decisions of one unit; returns its clamp bits (s, t).
+void examineUnit(int t, int tileIndex, UnitSetup* u) {
+    const TextureTile& tile = g_rdp.texture_tile[tileIndex];
+    const LoadedTexture& lt = g_rdp.loaded_texture[tile.tmem % GFX_TMEM_WORDS];
+    const u32 line = tile.line_size_bytes != 0 ? tile.line_size_bytes : 1;
+    float H = static_cast<float>(lt.orig_size_bytes / line);
+    float W;
+    switch (tile.siz) {
+    case 0:
+        W = line * 2.0f;
+        break;
+    case 1:
+        W = static_cast<float>(line);
+        break;
+    case 2:
+        if (tile.fmt == 0 && lt.src_fmt == 2) {
+            // Data loaded as colour-indexed under a 16-bit RGBA tile.
+            W = static_cast<float>(line);
+            if (tile.maskt >= 1 && tile.maskt <= 11 && H > static_cast<float>(1 << tile.maskt)) {
+                H = static_cast<float>(1 << tile.maskt);
+            }
+        } else {
+            W = line / 2.0f;
+        }
+        break;
+    default:
+        W = line / 2.0f;
+        H = H / 2.0f;
+        break;
+    }
+    if (H <= 0.0f) {
+        H = 1.0f;
+    }
+    if (W <= 0.0f) {
+        W = 1.0f;
+    }
+    u->W = W;
+    u->H = H;
+    u->TW = static_cast<float>((tile.lrs - tile.uls + 4) / 4);
+    u->TH = static_cast<float>((tile.lrt - tile.ult + 4) / 4);
+    u->uls = tile.uls / 4.0f;
+    u->ult = tile.ult / 4.0f;
+    u->shifts = tile.shifts;
+    u->shiftt = tile.shiftt;
+    u->wrapS = u->wrapT = false;
+    u->periodS = u->periodT = u->offS = u->offT = 0.0f;
+    const bool mirrorS = (tile.cms & 1) != 0, mirrorT = (tile.cmt & 1) != 0;
+    const bool clampS = (tile.cms & 2) != 0, clampT = (tile.cmt & 2) != 0;
+    if (g_wrap_fix && !mirrorS) {
+        if (!clampS) {
+            if (u->TW < W) {
+                u->wrapS = true, u->periodS = u->TW, u->offS = u->uls;
+            } else if (tile.masks >= 1 && tile.masks <= 14 && static_cast<float>(1 << tile.masks) != W) {
+                u->wrapS = true, u->periodS = static_cast<float>(1 << tile.masks);
+            }
+        }
+        if (!clampT) {
+            if (u->TH < H) {
+                u->wrapT = true, u->periodT = u->TH, u->offT = u->ult;
+            } else if (tile.maskt >= 1 && tile.maskt <= 14 && static_cast<float>(1 << tile.maskt) != H) {
+                u->wrapT = true, u->periodT = static_cast<float>(1 << tile.maskt);
+            }
+        }
+    }
+    u->clampS = clampS && (u->TW != (mirrorS ? 2 * W : W) || mirrorS);
+    u->clampT = clampT && (u->TH != (mirrorT ? 2 * H : H) || mirrorT);
+    (void)t;
+}
+
+// Texture-unit trace (QF_D229): the units of 2-cycle draws that sample both textures.
+void traceUnit(int t, int tile, int otherTile, const UnitSetup& u) {
+    const u32 n = ++s_unitCount;
+    if (n > 12) {
+        if (n % 400 == 0) {
+            sysLogPrintf(LOG_NOTE, "D229: (summary) %d dual-texunit 2-cycle tris so far",
+                         static_cast<int>(n));
+        }
+        return;
+    }
+    const TextureTile& tl = g_rdp.texture_tile[tile];
+    const LoadedTexture& lt = g_rdp.loaded_texture[tl.tmem];
+    const TextureCacheValue* e = gfx_texture_bound(t);
+    sysLogPrintf(
+        LOG_NOTE,
+        "D229: texunit%d first=%u lodoff=%u tile=%u tmem=%u fmt=%u siz=%u | uls=%u ult=%u lrs=%u lrt=%u "
+        "masks=%u maskt=%u shifts=%d shiftt=%d cms=%u cmt=%u | texw=%u texh=%u texw2=%u texh2=%u | "
+        "wrapS=%d(tw=%.1f,uls=%.1f) wrapT=%d(th=%.1f,ult=%.1f) | tmembytes=%u GLaddr=%p texid=%u "
+        "glbytes=%u same_tmem_as_other=%d",
+        t, g_rdp.first_tile_index, static_cast<u32>((tile - g_rdp.first_tile_index) & 7), tile, tl.tmem,
+        tl.fmt, tl.siz, tl.uls, tl.ult, tl.lrs, tl.lrt, tl.masks, tl.maskt, tl.shifts, tl.shiftt, tl.cms,
+        tl.cmt, static_cast<u32>(u.W), static_cast<u32>(u.H), static_cast<u32>(u.TW), static_cast<u32>(u.TH),
+        u.wrapS ? 1 : 0, u.periodS, u.offS, u.wrapT ? 1 : 0, u.periodT, u.offT, lt.size_bytes,
+        reinterpret_cast<void*>(static_cast<uintptr_t>(e->addr)), e->texture_id, e->size_bytes,
+        g_rdp.texture_tile[otherTile].tmem == tl.tmem ? 1 : 0);
+}
+
+// Multi-texture trace (QF_D172): 2-cycle draws sampling texture 1 from another load.
+void traceMultitex(int tile0, int tile1) {
+    const int first = g_rdp.first_tile_index;
+    const TextureTile& cfg1 = g_rdp.texture_tile[(first + 1) & 7];
+    const u32 n = ++s_multitexCount;
+    const bool lit = (g_rsp.geometry_mode & GFX_GEO_LIGHTING) != 0;
+    if (!lit && n > 40) {
+        if (n % 200 == 0) {
+            sysLogPrintf(LOG_NOTE, "D172: (summary) %d multitex tris seen so far, still LIGHTING=off",
+                         static_cast<int>(n));
+        }
+        return;
+    }
+    const TextureCacheValue* e = gfx_texture_bound(1);
+    sysLogPrintf(
+        LOG_NOTE,
+        "D172: multitex tri combine=%llx tex_lod=%d first=%u | cfg1[tile=%u tmem=%u fmt=%u siz=%u] | "
+        "SAMPLED0=tile%u(tmem=%u) SAMPLED1=tile%u(tmem=%u fmt=%u)%s | geometry_mode=%08x LIGHTING=%s | "
+        "TEXEL1_addr=%p TEXEL1_texid=%u TEXEL1_bytes=%u",
+        static_cast<unsigned long long>(g_rdp.combine_mode), 0, first, (first + 1) & 7, cfg1.tmem, cfg1.fmt,
+        cfg1.siz, tile0, g_rdp.texture_tile[tile0].tmem, tile1, g_rdp.texture_tile[tile1].tmem,
+        g_rdp.texture_tile[tile1].fmt, "", g_rsp.geometry_mode, lit ? "ON <-- D219 SUSPECT" : "off",
+        reinterpret_cast<void*>(static_cast<uintptr_t>(e->addr)), e->texture_id, e->size_bytes);
+}
+
+int pickTile(int t) {
+    const int first = g_rdp.first_tile_index;
+    if (s_in_texrect && gfx_cycle_type() != GFX_CYCLE_2CYC) {
+        return (first + t) & 7;
+    }
+    if (gfx_detail_textures_enabled && g_rdp.tex_lod) {
+        return (first + (g_rdp.tex_detail & t)) & 7;
+    }
+    if (g_rdp.tex_lod) {
+        if (t == 1 && g_detail_base_tile && first + 1 <= 7 &&
+            g_rdp.texture_tile[first].tmem != g_rdp.texture_tile[first + 1].tmem) {
+            const TextureTile& a = g_rdp.texture_tile[first];
+            const TextureTile& b = g_rdp.texture_tile[first + 1];
+            return a.fmt != b.fmt ? first + 1 : first + (a.siz != b.siz ? 1 : 0);
+        }
+        return first;
+    }
+    return (first + t) & 7;
+}
+
+void drawBatch() {
+    gfx_rapi->draw_triangles(s_buf_vbo, s_buf_vbo_len, s_buf_vbo_num_tris);
+}
+
+void switchProgram(ShaderProgram* from, ShaderProgram* to) {
+    gfx_rapi->unload_shader(from);
+    gfx_rapi->load_shader(to);
+}
+
+// A sorted translucent batch drawn twice: its solid texels with depth writes, then the
+// fringe with the batch's own depth mode, so overlapping layers resolve by depth.
+void drawSplit() {
+    const u32 dm = rendering_state.depth_mode;
+    const bool prim = (dm & 8) != 0;
+    const u16 zmode = static_cast<u16>(((dm >> 4) & 3) << 10);
+    const s16 bias = static_cast<s16>(dm >> 8);
+    ShaderProgram* prev = rendering_state.shader_program;
+    ShaderProgram* solid = gfx_lookup_or_create_shader_program(s_qol_sid0, s_qol_sid1 | SHADER_OPT_QOL_SOLID);
+    switchProgram(prev, solid);
+    gfx_rapi->set_depth_mode(true, true, true, prim, zmode, bias);
+    drawBatch();
+    ShaderProgram* fringe =
+        gfx_lookup_or_create_shader_program(s_qol_sid0, s_qol_sid1 | SHADER_OPT_QOL_FRINGE);
+    switchProgram(solid, fringe);
+    gfx_rapi->set_depth_mode(true, (dm & 2) != 0, true, prim, zmode, bias);
+    drawBatch();
+    switchProgram(fringe, prev);
+    g_qol_stats.split++;
+}
+
+void sortBatch() {
+    const size_t n = s_buf_vbo_num_tris;
+    const size_t per = s_buf_vbo_len / n; // floats per triangle
+    const size_t perVertex = per / 3;
+    static u16 order[GFX_MAX_BATCH_TRIS];
+    static float key[GFX_MAX_BATCH_TRIS];
+    float sum = 0.0f;
+    for (size_t i = 0; i < n; i++) {
+        const float* t = s_buf_vbo + i * per;
+        float k = t[3] + t[perVertex + 3] + t[2 * perVertex + 3];
+        if (!std::isfinite(k)) {
+            k = 0.0f;
+        }
+        key[i] = k;
+        sum += k;
+        order[i] = static_cast<u16>(i);
+    }
+    std::stable_sort(order, order + n, [](u16 a, u16 b) { return key[a] > key[b]; });
+    u32 moved = 0;
+    for (size_t i = 0; i < n; i++) {
+        moved += order[i] != i ? 1 : 0;
+        std::memcpy(s_sort_tmp + i * per, s_buf_vbo + order[i] * per, per * sizeof(float));
+    }
+    std::memcpy(s_buf_vbo, s_sort_tmp, n * per * sizeof(float));
+    g_qol_stats.batches++;
+    g_qol_stats.tris += static_cast<u32>(n);
+    g_qol_stats.moved += moved;
+    const float mean = sum / (3.0f * static_cast<float>(n));
+    if (g_qol_stats.near_w > 0.0f && mean > 1.1f * g_qol_stats.near_w) {
+        if (g_qol_stats.near_dl == s_qol_dl_seq) {
+            g_qol_stats.inv_batch++;
+        } else {
+            g_qol_stats.inv_room++;
+        }
+    } else if (mean > 0.0f && (g_qol_stats.near_w <= 0.0f || mean < g_qol_stats.near_w)) {
+        g_qol_stats.near_w = mean;
+        g_qol_stats.near_dl = s_qol_dl_seq;
+    }
+}
+
+} // namespace
+
+void gfx_render_state_reset(void) {
+    std::memset(&rendering_state, 0, sizeof(rendering_state));
+    s_buf_vbo_len = 0;
+    s_buf_vbo_num_tris = 0;
+    s_qol_batch_sort = false;
+}
+
+void gfx_render_state_pass_reset(void) {
+    rendering_state.viewport = {};
+    rendering_state.scissor = {};
+}
+
+void gfx_flush(void) {
+    if (s_buf_vbo_num_tris == 0) {
+        return;
+    }
+    const bool sorted = s_qol_batch_sort;
+    if (sorted) {
+        sortBatch();
+    }
+    if (sorted && xluSplit() && rendering_state.shader_program != nullptr &&
+        (rendering_state.depth_mode & 5) == 5) {
+        drawSplit();
+    } else {
+        drawBatch();
+    }
+    s_perf_batches++;
+    s_perf_tris += s_buf_vbo_num_tris;
+    if (gfx_qol_grate()) {
+        gfx_qol_note_flush(s_buf_vbo_num_tris);
+    }
+    s_buf_vbo_len = 0;
+    s_buf_vbo_num_tris = 0;
+    s_qol_batch_sort = false;
+}
+
+void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
+    if (vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS || vtx3_idx >= GFX_VERTEX_SLOTS) {
+        return;
+    }
+    const LoadedVertex* v1 = &g_rsp.loaded_vertices[vtx1_idx];
+    const LoadedVertex* v2 = &g_rsp.loaded_vertices[vtx2_idx];
+    const LoadedVertex* v3 = &g_rsp.loaded_vertices[vtx3_idx];
+    const LoadedVertex* vs[3] = {v1, v2, v3};
+
+    // 1. Wholly outside one side of the view.
+    const bool allFront = v1->w >= 0.0f && v2->w >= 0.0f && v3->w >= 0.0f;
+    if (!(g_rsp.extra_geometry_mode & 0x100) && allFront && (v1->clip_rej & v2->clip_rej & v3->clip_rej)) {
+        return;
+    }
+    // 2. Facing.
+    const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
+    if (cull != 0 && !noCull()) {
+        float cross;
+        if (allFront) {
+            const float dx1 = v1->x / v1->w - v2->x / v2->w, dy1 = v1->y / v1->w - v2->y / v2->w;
+            const float dx2 = v3->x / v3->w - v2->x / v2->w, dy2 = v3->y / v3->w - v2->y / v2->w;
+            cross = dx1 * dy2 - dy1 * dx2;
+        } else {
+            cross = -((v3->w * v2->y - v2->w * v3->y) * v1->x - (v3->w * v2->x - v2->w * v3->x) * v1->y +
+                      (v2->x * v3->y - v2->y * v3->x) * v1->w);
+        }
+        if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK)) {
+            return;
+        }
+        if (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) {
+            return;
+        }
+        if (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f) {
+            return;
+        }
+    }
+
+    const u32 oml = g_rdp.other_mode_l, omh = g_rdp.other_mode_h;
+    // 3. Depth.
+    const bool depthTest = ((g_rsp.geometry_mode & GFX_GEO_ZBUFFER) || (oml & 0x4)) && !noDepth();
+    const bool depthWrite = (oml & 0x20) != 0;
+    const bool depthCompare = (oml & 0x10) != 0;
+    const bool depthPrim = (oml & 0x4) != 0;
+    const u32 depthKey = (depthTest ? 1u : 0u) | (depthWrite ? 2u : 0u) | (depthCompare ? 4u : 0u) |
+                         (depthPrim ? 8u : 0u) | (((oml >> 10) & 3) << 4) |
+                         (static_cast<u32>(static_cast<u16>(g_rdp.depth_bias)) << 8);
+    if (!rendering_state.depth_mode_valid || depthKey != rendering_state.depth_mode) {
+        gfx_flush();
+        gfx_rapi->set_depth_mode(depthTest, depthWrite, depthCompare, depthPrim,
+                                 static_cast<u16>(oml & 0xC00), g_rdp.depth_bias);
+        rendering_state.depth_mode = depthKey;
+        rendering_state.depth_mode_valid = true;
+    }
+    // 4. Viewport and scissor.
+    if (g_rdp.viewport_or_scissor_changed) {
+        if (!sameArea(g_rdp.viewport, rendering_state.viewport)) {
+            gfx_flush();
+            gfx_rapi->set_viewport(g_rdp.viewport.x, g_rdp.viewport.y, static_cast<int>(g_rdp.viewport.width),
+                                   static_cast<int>(g_rdp.viewport.height));
+            rendering_state.viewport = g_rdp.viewport;
+        }
+        // Interpolated passes replace the scissor here once they exist.
+        const XYWidthHeight sc = g_rdp.scissor;
+        if (gfx_qol_grate()) {
+            gfx_qol_note_clip(sc, gfx_raw_scissor());
+        }
+        if (!sameArea(sc, rendering_state.scissor)) {
+            gfx_flush();
+            gfx_rapi->set_scissor(sc.x, sc.y, static_cast<int>(sc.width), static_cast<int>(sc.height));
+            rendering_state.scissor = sc;
+        }
+        g_rdp.viewport_or_scissor_changed = false;
+    }
+    // 5. Combiner options.
+    const u32 ac = oml & 3;
+    const u32 cycle = (omh >> 20) & 3;
+    const bool fog = (oml >> 30) == 3 || ((oml >> 26) & 0x3F) == 1;
+    u32 options = 0;
+    bool useAlpha, modulate = false, additive = false, memBlend = false;
+    if (fog) {
+        options |= SHADER_OPT_FOG;
+        if (g_rsp.fog_linear) {
+            options |= SHADER_OPT_FOG_LINEAR;
+        }
+    }
+    if ((oml & 0x330000) == 0x100000) {
+        memBlend = true;
+        useAlpha = true;
+        if (g_rsp.extra_geometry_mode & 0x200) {
+            modulate = true;
+        } else if (g_rsp.extra_geometry_mode & 0x400) {
+            additive = true;
+            if (fog) {
+                options |= SHADER_OPT_FOG_FADE;
+            }
+        }
+    } else {
+        useAlpha = (oml & 0x1000) != 0;
+    }
+    const bool texEdge = (oml & 0x1000) != 0 && ac != 2;
+    if (useAlpha) {
+        options |= SHADER_OPT_ALPHA;
+    }
+    if (texEdge) {
+        options |= SHADER_OPT_TEXTURE_EDGE;
+    }
+    if (ac == 3) {
+        options |= SHADER_OPT_NOISE;
+        if (cycle == GFX_CYCLE_2CYC) {
+            options |= SHADER_OPT_2CYC;
+        }
+    } else {
+        if (cycle == GFX_CYCLE_2CYC) {
+            options |= SHADER_OPT_2CYC;
+        }
+        if (ac == 1) {
+            options |= SHADER_OPT_ALPHA_THRESHOLD;
+        }
+    }
+    if ((oml & 0x3300000) == 0x3100000) {
+        options |= SHADER_OPT_INVISIBLE;
+    }
+    if (g_rdp.grayscale) {
+        options |= SHADER_OPT_GRAYSCALE;
+    }
+    if (((omh >> 12) & 3) == 1) {
+        options |= SHADER_OPT_BLUR;
+    }
+    if (texEdgeZ() && depthWrite && texEdge && ac != 3 && depthTest) {
+        options |= SHADER_OPT_ZUPD_EDGE;
+    }
+    ColorCombiner* comb = gfx_lookup_or_create_color_combiner({g_rdp.combine_mode, options});
+
+    // 6. Texture units.
+    UnitSetup units[2];
+    int tiles[2] = {g_rdp.first_tile_index, g_rdp.first_tile_index};
+    u32 clampBits = 0;
+    const bool linear = ((omh >> 12) & 3) != 0;
+    for (int t = 0; t < 2; t++) {
+        if (!comb->used_textures[t]) {
+            continue;
+        }
+        const int tile = pickTile(t);
+        tiles[t] = tile;
+        if (g_rdp.textures_changed[t]) {
+            gfx_flush();
+            import_texture(t, tile);
+            g_rdp.textures_changed[t] = false;
+        }
+        UnitSetup& u = units[t];
+        examineUnit(t, tile, &u);
+        if (cycle == GFX_CYCLE_2CYC && comb->used_textures[0] && comb->used_textures[1] &&
+            envSet(s_traceUnits, "QF_D229")) {
+            traceUnit(t, tile, pickTile(1 - t), u);
+        }
+        u.linear = linear;
+        if (u.clampS) {
+            clampBits |= 1u << (2 * t);
+        }
+        if (u.clampT) {
+            clampBits |= 1u << (2 * t + 1);
+        }
+        const TextureTile& tl = g_rdp.texture_tile[tile];
+        const u8 cms = u.clampS ? static_cast<u8>(tl.cms & ~2u) : tl.cms;
+        const u8 cmt = u.clampT ? static_cast<u8>(tl.cmt & ~2u) : tl.cmt;
+        TextureCacheValue* e = gfx_texture_bound(t);
+        rendering_state.textures[t] = e;
+        const bool mip = g_rdp.tex_lod || e->imported_mipmaps;
+        if (e->sampler_generation != 0 || e->linear_filter != linear || e->cms != cms || e->cmt != cmt ||
+            e->mipmaps != mip) {
+            gfx_flush();
+            gfx_rapi->set_sampler_parameters(t, linear, cms, cmt, mip);
+            e->linear_filter = linear;
+            e->cms = cms;
+            e->cmt = cmt;
+            e->mipmaps = mip;
+            e->sampler_generation = 0;
+        }
+    }
+
+    if (cycle == GFX_CYCLE_2CYC && comb->used_textures[1] && !g_rdp.tex_lod &&
+        g_rdp.texture_tile[g_rdp.first_tile_index].tmem !=
+            g_rdp.texture_tile[(g_rdp.first_tile_index + 1) & 7].tmem &&
+        envSet(s_traceMultitex, "QF_D172")) {
+        traceMultitex(tiles[0], tiles[1]);
+    }
+
+    // 7. Program and blending.
+    ShaderProgram* prg = comb->prg[clampBits];
+    if (prg == nullptr) {
+        gfx_flush();
+        prg = gfx_lookup_or_create_shader_program(comb->shader_id0, comb->shader_id1 | clampBits << 8);
+        comb->prg[clampBits] = prg;
+    }
+    if (prg != rendering_state.shader_program) {
+        gfx_flush();
+        gfx_rapi->unload_shader(rendering_state.shader_program);
+        gfx_rapi->load_shader(prg);
+        rendering_state.shader_program = prg;
+    }
+    const bool alphaBlend = useAlpha && (oml & 0x5000) != 0;
+    const bool add = additive && alphaBlend;
+    if (alphaBlend != rendering_state.alpha_blend || modulate != rendering_state.modulate ||
+        add != rendering_state.additive) {
+        gfx_flush();
+        gfx_rapi->set_use_alpha(alphaBlend, modulate, add);
+        rendering_state.alpha_blend = alphaBlend;
+        rendering_state.modulate = modulate;
+        rendering_state.additive = add;
+    }
+    u8 numInputs = 0;
+    bool usedTextures[2] = {false, false};
+    gfx_rapi->shader_get_info(prg, &numInputs, usedTextures);
+    if (numInputs > 7) {
+        numInputs = 7;
+    }
+    const GfxClipParameters clip = gfx_rapi->get_clip_parameters();
+
+    // 8. Near clipping.
+    LoadedVertex clipped[4];
+    const LoadedVertex* poly[4] = {v1, v2, v3, nullptr};
+    int count = 3;
+    if (nearClipOn() && !is_rect && !(g_rsp.extra_geometry_mode & 0x100)) {
+        float d[3];
+        int inFront = 0;
+        for (int i = 0; i < 3; i++) {
+            d[i] = vs[i]->w - 0.01f;
+            inFront += d[i] > 0.0f ? 1 : 0;
+        }
+        if (inFront == 0) {
+            return;
+        }
+        if (inFront < 3) {
+            count = 0;
+            for (int i = 0; i < 3; i++) {
+                const int j = (i + 1) % 3;
+                if (d[i] > 0.0f) {
+                    clipped[count++] = *vs[i];
+                }
+                if ((d[i] > 0.0f) != (d[j] > 0.0f)) {
+                    clipped[count++] = clipPoint(*vs[i], *vs[j], d[i] / (d[i] - d[j]));
+                }
+            }
+            for (int i = 0; i < count; i++) {
+                poly[i] = &clipped[i];
+            }
+        }
+    }
+    const size_t added = count == 4 ? 2 : 1;
+
+    // Floats per vertex of this program's layout.
+    const bool optFog = (comb->shader_id1 & SHADER_OPT_FOG) != 0;
+    const bool optGray = (comb->shader_id1 & SHADER_OPT_GRAYSCALE) != 0;
+    const bool optAlpha = (comb->shader_id1 & SHADER_OPT_ALPHA) != 0;
+    size_t perVertex = 4 + (optFog ? 4 : 0) + (optGray ? 4 : 0) + numInputs * (optAlpha ? 4u : 3u);
+    for (int t = 0; t < 2; t++) {
+        if (usedTextures[t]) {
+            perVertex += 2 + (units[t].clampS ? 1 : 0) + (units[t].clampT ? 1 : 0);
+        }
+    }
+    // 9. Room in the batch: by triangle count, and by floats for layouts wider than 32.
+    if (s_buf_vbo_num_tris > 0 && s_buf_vbo_num_tris + added > GFX_MAX_BATCH_TRIS) {
+        gfx_flush();
+    }
+    if (s_buf_vbo_len + added * 3 * perVertex > GFX_VBO_FLOATS) {
+        gfx_refuse(GFX_REFUSE_VERTEX_LAYOUT, "floats per vertex", perVertex);
+        gfx_flush();
+    }
+    // 10. Translucent room geometry is sorted back to front at the flush.
+    if (s_qol_room_xlu_depth > 0 && !is_rect && memBlend && !depthWrite && depthCompare) {
+        s_qol_batch_sort = true;
+        s_qol_sid0 = comb->shader_id0;
+        s_qol_sid1 = comb->shader_id1 | clampBits << 8;
+    }
+
+    // 11. Emission.
+    const bool persp = (omh & (1u << 19)) != 0;
+    static const int kTriOrder[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (size_t tri = 0; tri < added; tri++) {
+        for (int k = 0; k < 3; k++) {
+            const LoadedVertex& v = *poly[kTriOrder[tri][k]];
+            float* out = s_buf_vbo + s_buf_vbo_len;
+            size_t n = 0;
+            out[n++] = v.x;
+            out[n++] = clip.invert_y ? -v.y : v.y;
+            out[n++] = clip.z_is_from_0_to_1 ? (v.z + v.w) / 2.0f : v.z;
+            out[n++] = v.w;
+            for (int t = 0; t < 2; t++) {
+                if (!usedTextures[t]) {
+                    continue;
+                }
+                const UnitSetup& u = units[t];
+                out[n++] =
+                    texCoord(v.u, u.shifts, u.uls, u.wrapS, u.periodS, u.offS, u.W, is_rect, persp, u.linear);
+                out[n++] =
+                    texCoord(v.v, u.shiftt, u.ult, u.wrapT, u.periodT, u.offT, u.H, is_rect, persp, u.linear);
+                if (u.clampS) {
+                    out[n++] = (u.TW - 0.5f) / u.W;
+                }
+                if (u.clampT) {
+                    out[n++] = (u.TH - 0.5f) / u.H;
+                }
+            }
+            if (optFog) {
+                out[n++] = g_rdp.fog_color.r / 255.0f;
+                out[n++] = g_rdp.fog_color.g / 255.0f;
+                out[n++] = g_rdp.fog_color.b / 255.0f;
+                out[n++] = v.fog_n / 255.0f;
+            }
+            if (optGray) {
+                out[n++] = g_rdp.grayscale_color.r / 255.0f;
+                out[n++] = g_rdp.grayscale_color.g / 255.0f;
+                out[n++] = g_rdp.grayscale_color.b / 255.0f;
+                out[n++] = g_rdp.grayscale_color.a / 255.0f;
+            }
+            for (int in = 0; in < numInputs; in++) {
+                colourOf(comb->shader_input_mapping[0][in], v, out + n);
+                n += 3;
+                if (optAlpha) {
+                    out[n++] = alphaOf(comb->shader_input_mapping[1][in], v);
+                }
+            }
+            s_buf_vbo_len += n;
+        }
+    }
+    s_buf_vbo_num_tris += added;
+    if (s_buf_vbo_num_tris >= GFX_MAX_BATCH_TRIS) {
+        gfx_flush();
+    }
+}

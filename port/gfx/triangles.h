@@ -1,0 +1,54 @@
+#pragma once
+// Triangle set-up and batching: rejection, culling and near clipping, other-mode bits
+// turned into backend state, combiner and program choice, texture units, and vertex
+// emission into a batch that one draw call submits. Render worker only.
+#include <cstddef>
+
+#include "gfx/rendering_api.h"
+#include "gfx/state.h"
+#include "gfx/textures.h"
+#include "types.h"
+
+constexpr size_t GFX_MAX_BATCH_TRIS = 256;
+constexpr size_t GFX_VBO_FLOATS = GFX_MAX_BATCH_TRIS * 3 * 32;
+
+// Renderer switches set by the backend and the video start-up.
+extern int gfx_fog_vertex;               // fog interpolated per vertex, not per pixel
+extern int gfx_rdp_affine;               // read by the shader generator
+extern bool gfx_detail_textures_enabled; // off unless the video start-up turns it on
+
+// The state last sent to the backend.
+struct RenderingState {
+    u32 depth_mode;
+    bool depth_mode_valid;
+    bool alpha_blend, modulate, additive;
+    XYWidthHeight viewport, scissor;
+    ShaderProgram* shader_program;
+    TextureCacheValue* textures[2];
+};
+extern RenderingState rendering_state;
+
+// A rectangle is being drawn (texture coordinates are not adjusted as for triangles).
+extern bool s_in_texrect;
+// Nesting of room translucent lists (the interpreter raises it around them).
+extern int s_qol_room_xlu_depth;
+
+// One triangle of vertex slots; rectangles pass slots 128-131 with is_rect.
+void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
+// Submits the pending batch; nothing when it is empty.
+void gfx_flush(void);
+// Start of a drawn pass: the cached viewport and scissor are sent again.
+void gfx_render_state_pass_reset(void);
+// Start-up values of the cached state (nothing sent yet).
+void gfx_render_state_reset(void);
+
+// Translucent-sort statistics, reported and reset by the interpreter's periodic log.
+struct GfxQolStats {
+    u32 batches, tris, moved, inv_batch, inv_room, split;
+    float near_w;
+    u32 near_dl;
+};
+extern GfxQolStats g_qol_stats;
+extern u32 s_qol_dl_seq;
+// Batches and triangles submitted since start (diagnostics and tests).
+extern u64 s_perf_batches, s_perf_tris;

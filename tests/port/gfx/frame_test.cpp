@@ -1,0 +1,108 @@
+// A drawn pass with the services around it present: the overlay's list in window space,
+// the translucent-room bracket around a room's secondary list, side bars of a wide native
+// picture and the bands around a game area smaller than the window. This program defines
+// those services itself.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gfx/addr.h"
+#include "gfx/rectangles.h"
+#include "gfx_test_common.h"
+#include "weak_refs.h"
+
+using tst::DlBuilder;
+
+namespace {
+const Gfx_le* s_overlayList = nullptr;
+float s_overlayScaleToSet = 1.0f;
+u32 s_secondaryOf = 0, s_secondary = 0;
+float s_nativeAspect = 4.0f / 3.0f;
+} // namespace
+
+int portQoLXluSort = 1;
+
+const Gfx_le* optionsOverlayEmit(void) {
+    s_overlay_scale = s_overlayScaleToSet;
+    return s_overlayList;
+}
+u32 qolRoomSecondaryDl(u32 roomKey) {
+    return roomKey == s_secondaryOf ? s_secondary : 0;
+}
+float portNativeAspect(void) {
+    return s_nativeAspect;
+}
+
+namespace {
+
+class Frame : public gfxtest::GfxTest {
+  protected:
+    const Gfx_le* host(u32 a) { return static_cast<const Gfx_le*>(arena.host(a)); }
+};
+
+TEST_F(Frame, OverlayListIsDrawnInWindowSpaceAndItsScaleReset) {
+    // The overlay's list records what it saw through a fill whose HUD scaling reads the flag.
+    g_rdp.color_image_address = 0x80200000;
+    const u32 overlay =
+        DlBuilder().combine(gfxtest::kShade, gfxtest::kNone).fillRect(10, 10, 21, 20).end().place(arena);
+    s_overlayList = host(overlay);
+    s_overlayScaleToSet = 2.0f;
+    gfx_run(host(DlBuilder().end().place(arena)));
+    EXPECT_FLOAT_EQ(g_rsp.loaded_vertices[128].x, 20.0f / 640 - 1) << "10 x 2 in window space";
+    EXPECT_FALSE(g_overlay_window_space);
+    EXPECT_EQ(s_overlay_scale, 1.0f);
+    // A second pass reuses the first pass's list and scale.
+    const Gfx_le* io = s_overlayList;
+    s_overlayList = nullptr;
+    gfx_frame_body(host(DlBuilder().end().place(arena)), false, &io, 0, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(g_rsp.loaded_vertices[128].x, 20.0f / 640 - 1);
+    s_overlayList = nullptr;
+}
+
+TEST_F(Frame, RoomSecondaryListIsDrawnInsideTheTranslucentBracket) {
+    DlBuilder inner = gfxtest::GfxTest::shadeList();
+    inner.otherMode(gfxtest::kPersp, 0x100000 | 0x10).extraGeometry(0, 0x100);
+    inner.floatVertices(
+        3, 0, floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)}));
+    const u32 innerAddr = inner.tri1(0, 1, 2).tri1(0, 1, 2).end().place(arena);
+    // The room table gives the secondary list as a physical address.
+    s_secondaryOf = 0x00120000;
+    s_secondary = innerAddr - 0x70000000;
+    const u32 seq = s_qol_dl_seq;
+    run(DlBuilder().segment(14, 0x00120000).call(innerAddr).end());
+    gfx_flush();
+    EXPECT_EQ(s_qol_dl_seq, seq) << "another value for the same memory is a plain call";
+    EXPECT_EQ(g_qol_stats.batches, 0u);
+    run(DlBuilder().segment(14, 0x00120000).call(s_secondary).end());
+    EXPECT_EQ(s_qol_dl_seq, seq + 1) << "drawn as the room's translucent list";
+    EXPECT_EQ(s_qol_room_xlu_depth, 0) << "lowered again after the call";
+    EXPECT_EQ(g_qol_stats.batches, 1u) << "flushed after the call, sorted";
+    run(DlBuilder().segment(14, 0x00130000).call(s_secondary).end());
+    EXPECT_EQ(s_qol_dl_seq, seq + 1) << "another room has no such list";
+}
+
+TEST_F(Frame, SideBarsOfAWideNativePicture) {
+    s_nativeAspect = 16.0f / 9.0f;
+    tst::installRecordingBackend(1920, 1080);
+    gfx_run(host(DlBuilder().end().place(arena)));
+    const std::vector<std::string> expected = {"clear_region(1,0,0,0,240,1080)",
+                                               "clear_region(1,0,1680,0,240,1080)"};
+    EXPECT_EQ(rec().texts({"clear_region"}), expected) << "1920 - 1440 = 480: two bars of 240";
+    s_nativeAspect = 4.0f / 3.0f;
+}
+
+TEST_F(Frame, BandsAroundASmallerGameArea) {
+    tst::installRecordingBackend(1920, 1080);
+    gfx_set_dimensions(1920, 1080, 1440, 1000);
+    gfx_run(host(DlBuilder().end().place(arena)));
+    // Game area 1440 x 1000 at (240, 40) from the top: from the bottom it starts at 40 too.
+    const std::vector<std::string> expected = {
+        "clear_region(1,0,0,0,240,1080)",
+        "clear_region(1,0,1680,0,240,1080)",
+        "clear_region(1,0,240,0,1440,40)",
+        "clear_region(1,0,240,1040,1440,40)",
+    };
+    EXPECT_EQ(rec().texts({"clear_region"}), expected);
+}
+
+} // namespace
