@@ -703,7 +703,7 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 if constexpr (!kStep) {
                     if (t > kZ80RunawayTStates) {
                         runaway = true;
-                        goto done_prefix;
+                        goto done;
                     }
                 }
                 op = fetch();
@@ -760,9 +760,9 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             case 0xE9: PC = XY; t += 4; break;
             case 0xF9: SP = XY; t += 6; break;
             case 0xCB: {
+                // The CB byte counted for R; the displacement and the operation byte do not.
                 u16 a = idxAddr();
                 u8 op2 = fetch();
-                R++;
                 u8 v = rd(a);
                 u8 bit = (op2 >> 3) & 7;
                 u8 n = op2 & 7;
@@ -1012,10 +1012,6 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             break;
         if (t > kLast)
             break;
-        continue;
-    done_prefix:
-        pfx = 0;
-        break;
     }
 done:
 #undef Z80_LD_ROW
