@@ -14,6 +14,7 @@ PACKAGES=(
   libgl1-mesa-dev libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xdelta3 7zip zip unzip imagemagick
+  z80asm libz80ex-dev
 )
 
 check_only=0

@@ -49,10 +49,8 @@ bool setUp(u8* parity, u8* texture, u8* dirty, u8* memory, const u8* rom, u32 ro
            const u8* sna, u32 snaBytes, const char* snaName) {
     s_built = false;
     // The copies below read this many bytes: shorter files would be read past their end.
-    if (!rom || !fileLongEnough(romName, romBytes, kMicroRomBytes)) {
-        return false;
-    }
-    if (!sna || !fileLongEnough(snaName, snaBytes, kMicroSnaBytes)) {
+    if (!fileLongEnough(romName, rom ? romBytes : 0, kMicroRomBytes) ||
+        !fileLongEnough(snaName, sna ? snaBytes : 0, kMicroSnaBytes)) {
         return false;
     }
     for (u32 n = 0; n < 256; n++) {
@@ -109,10 +107,10 @@ bool microMachineBuilt(void) {
 }
 
 bool microMachineSetUp(u8* parity, u8* texture, u8* dirty, u8* memory, const u8* rom, u32 romBytes,
-                       const u8* sna, u32 snaBytes, s32 game) {
+                       const u8* sna, u32 snaBytes, s32 game, const char* romName, const char* snaName) {
     spec_cur_rom_id = gameIndex(game);
-    return setUp(parity, texture, dirty, memory, rom, romBytes, kMicroSystemRomName, sna, snaBytes,
-                 romnames[spec_cur_rom_id]);
+    return setUp(parity, texture, dirty, memory, rom, romBytes, romName ? romName : kMicroSystemRomName, sna,
+                 snaBytes, snaName ? snaName : romnames[spec_cur_rom_id]);
 }
 
 void init_micro_game(s32 game) {
@@ -145,6 +143,13 @@ void run_micro_game(void) {
         return;
     }
     micro_p1controller_to_joyport();
+    microRunFrameAfterInput();
+}
+
+void microRunFrameAfterInput(void) {
+    if (!s_built) {
+        return;
+    }
     micro_hw_emulation();
     sub_GAME_7F0D2A84(ptr_micro_roms + 0x4000, ptr_6000alloc);
 }

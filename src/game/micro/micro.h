@@ -48,9 +48,11 @@ bool microMachineBuilt(void);
 
 // Builds the machine on the caller's buffers (parity 256, texture 24,576, dirty map 768,
 // memory 65,536 bytes) from a ROM image and a snapshot for game `game` (above 4 means 0).
-// A file too short is refused with a log line and leaves no machine; returns whether built.
+// A file too short is refused with a log line naming it (by default by its name in the file
+// table) and leaves no machine; returns whether built.
 bool microMachineSetUp(u8* parity, u8* texture, u8* dirty, u8* memory, const u8* rom, u32 romBytes,
-                       const u8* sna, u32 snaBytes, s32 game);
+                       const u8* sna, u32 snaBytes, s32 game, const char* romName = nullptr,
+                       const char* snaName = nullptr);
 
 // Builds the machine in the stage bank from "em/data/spec_rom.seg.wz" and the game's snapshot,
 // loaded by name through the file table. Called by the emulator menu's init handler.
@@ -59,6 +61,9 @@ void init_micro_game(s32 game);
 // One emulated frame: controller 1 to the keyboard and joystick, 69,888 T-states of the
 // processor with the frame interrupt, then the redraw of the changed screen cells.
 void run_micro_game(void);
+
+// The rest of a frame after the controller mapping: the processor, then the redraw.
+void microRunFrameAfterInput(void);
 
 // The processor's frame on the machine state (z80_machine.cpp).
 void micro_hw_emulation(void);
