@@ -52,10 +52,12 @@ inline u8 z80VisibleR(const Z80State& s) { return static_cast<u8>((s.r0 & 0x80) 
 
 namespace z80detail {
 
-inline u8 sz53(u8 v) { return static_cast<u8>((v & 0xA8) | (v == 0 ? kZ80FlagZ : 0)); }
+#define Z80_INLINE inline __attribute__((always_inline))
+
+Z80_INLINE u8 sz53(u8 v) { return static_cast<u8>((v & 0xA8) | (v == 0 ? kZ80FlagZ : 0)); }
 
 // A + v + carry with every flag; the result goes to `a`.
-inline void add8(u8& a, u8& f, u8 v, u8 carry) {
+Z80_INLINE void add8(u8& a, u8& f, u8 v, u8 carry) {
     unsigned sum = unsigned(a) + v + carry;
     u8 r = static_cast<u8>(sum);
     f = static_cast<u8>(sz53(r) | ((a ^ v ^ r) & kZ80FlagH) | (((a ^ ~v) & (a ^ r) & 0x80) >> 5) | (sum >> 8));
@@ -63,7 +65,7 @@ inline void add8(u8& a, u8& f, u8 v, u8 carry) {
 }
 
 // A - v - borrow with every flag; returns the difference (SUB, SBC, CP and NEG).
-inline u8 sub8(u8 a, u8& f, u8 v, u8 borrow) {
+Z80_INLINE u8 sub8(u8 a, u8& f, u8 v, u8 borrow) {
     unsigned diff = unsigned(a) - v - borrow;
     u8 r = static_cast<u8>(diff);
     f = static_cast<u8>(sz53(r) | ((a ^ v ^ r) & kZ80FlagH) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
@@ -71,28 +73,28 @@ inline u8 sub8(u8 a, u8& f, u8 v, u8 borrow) {
     return r;
 }
 
-inline u8 inc8(u8 v, u8& f) {
+Z80_INLINE u8 inc8(u8 v, u8& f) {
     u8 r = static_cast<u8>(v + 1);
     f = static_cast<u8>((f & kZ80FlagC) | sz53(r) | ((v & 0x0F) == 0x0F ? kZ80FlagH : 0) |
                         (v == 0x7F ? kZ80FlagPV : 0));
     return r;
 }
 
-inline u8 dec8(u8 v, u8& f) {
+Z80_INLINE u8 dec8(u8 v, u8& f) {
     u8 r = static_cast<u8>(v - 1);
     f = static_cast<u8>((f & kZ80FlagC) | sz53(r) | kZ80FlagN | ((v & 0x0F) == 0 ? kZ80FlagH : 0) |
                         (v == 0x80 ? kZ80FlagPV : 0));
     return r;
 }
 
-inline u16 add16(u16 a, u16 v, u8& f) {
+Z80_INLINE u16 add16(u16 a, u16 v, u8& f) {
     unsigned sum = unsigned(a) + v;
     f = static_cast<u8>((f & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | ((sum >> 8) & 0x28) |
                         (((a ^ v ^ sum) >> 8) & kZ80FlagH) | (sum >> 16));
     return static_cast<u16>(sum);
 }
 
-inline u16 adc16(u16 a, u16 v, u8& f) {
+Z80_INLINE u16 adc16(u16 a, u16 v, u8& f) {
     unsigned sum = unsigned(a) + v + (f & kZ80FlagC);
     u16 r = static_cast<u16>(sum);
     f = static_cast<u8>(((r >> 8) & 0xA8) | (r == 0 ? kZ80FlagZ : 0) | (((a ^ v ^ sum) >> 8) & kZ80FlagH) |
@@ -100,7 +102,7 @@ inline u16 adc16(u16 a, u16 v, u8& f) {
     return r;
 }
 
-inline u16 sbc16(u16 a, u16 v, u8& f) {
+Z80_INLINE u16 sbc16(u16 a, u16 v, u8& f) {
     unsigned diff = unsigned(a) - v - (f & kZ80FlagC);
     u16 r = static_cast<u16>(diff);
     f = static_cast<u8>(((r >> 8) & 0xA8) | (r == 0 ? kZ80FlagZ : 0) | (((a ^ v ^ diff) >> 8) & kZ80FlagH) |
@@ -109,7 +111,7 @@ inline u16 sbc16(u16 a, u16 v, u8& f) {
 }
 
 // The eight CB rotates and shifts by op bits 3-5, with their flags.
-inline u8 rotate(u8 kind, u8 v, u8& f, const u8* parity) {
+Z80_INLINE u8 rotate(u8 kind, u8 v, u8& f, const u8* parity) {
     u8 r, carry;
     switch (kind & 7) {
     case 0: // RLC
@@ -150,12 +152,12 @@ inline u8 rotate(u8 kind, u8 v, u8& f, const u8* parity) {
 }
 
 // BIT: S always 0, bits 5 and 3 from the tested byte.
-inline u8 bitFlags(u8 bit, u8 v, u8 f) {
+Z80_INLINE u8 bitFlags(u8 bit, u8 v, u8 f) {
     return static_cast<u8>((f & kZ80FlagC) | kZ80FlagH | (v & 0x28) |
                            ((v & (1u << bit)) ? 0 : (kZ80FlagZ | kZ80FlagPV)));
 }
 
-inline void daa(u8& a, u8& f, const u8* parity) {
+Z80_INLINE void daa(u8& a, u8& f, const u8* parity) {
     u8 lo = a & 0x0F;
     u8 corr = ((f & kZ80FlagH) || lo > 9) ? 0x06 : 0x00;
     u8 r, h, carry;
@@ -177,6 +179,8 @@ inline void daa(u8& a, u8& f, const u8* parity) {
     f = static_cast<u8>(sz53(r) | parity[r] | h | (f & kZ80FlagN) | carry);
     a = r;
 }
+
+#undef Z80_INLINE
 
 } // namespace z80detail
 
@@ -238,7 +242,7 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
         E = static_cast<u8>(v);
     };
     // Register by its 3-bit field (6, the memory operand, is never asked of these).
-    auto getR = [&](u8 n) -> u8 {
+    auto getR = [&](u8 n) __attribute__((always_inline)) -> u8 {
         switch (n) {
         case 0: return B;
         case 1: return C;
@@ -249,7 +253,7 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
         default: return A;
         }
     };
-    auto setR = [&](u8 n, u8 v) {
+    auto setR = [&](u8 n, u8 v) __attribute__((always_inline)) {
         switch (n) {
         case 0: B = v; break;
         case 1: C = v; break;
@@ -261,14 +265,14 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
         }
     };
     // With an index prefix, fields 4 and 5 name the index register's halves.
-    auto getRX = [&](u8 n) -> u8 {
+    auto getRX = [&](u8 n) __attribute__((always_inline)) -> u8 {
         if (n == 4)
             return static_cast<u8>(XY >> 8);
         if (n == 5)
             return static_cast<u8>(XY);
         return getR(n);
     };
-    auto setRX = [&](u8 n, u8 v) {
+    auto setRX = [&](u8 n, u8 v) __attribute__((always_inline)) {
         if (n == 4)
             XY = static_cast<u16>((XY & 0x00FF) | (v << 8));
         else if (n == 5)
@@ -297,7 +301,7 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
         default: sub8(A, F, v, 0); break;
         }
     };
-    auto cond = [&](u8 cc) -> bool {
+    auto cond = [&](u8 cc) __attribute__((always_inline)) -> bool {
         switch (cc & 7) {
         case 0: return !(F & kZ80FlagZ);
         case 1: return F & kZ80FlagZ;

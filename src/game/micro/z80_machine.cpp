@@ -11,8 +11,8 @@ struct MachineBus {
     u8* mem;
     u8* dirty;
 
-    u8 read(u16 addr) const { return mem[addr]; }
-    void write(u16 addr, u8 value) const {
+    __attribute__((always_inline)) u8 read(u16 addr) const { return mem[addr]; }
+    __attribute__((always_inline)) void write(u16 addr, u8 value) const {
         if (addr < 0x4000) {
             return; // the ROM cannot be changed by the program
         }
