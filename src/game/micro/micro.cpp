@@ -11,8 +11,8 @@
 #include "game/micro/micro_screen.h"
 
 const char* const romnames[10] = {
-    "em/data/vunta.seg.wz",   "em/data/ruvok.seg.wz",    "em/data/zellop.seg.wz",     "em/data/pravik.seg.wz",
-    "em/data/grimbek.seg.wz", "em/data/belcrane.seg.wz", "em/data/nesbrow.seg.wz",    "em/data/quastrell.seg.wz",
+    "em/data/vunta.seg.wz",   "em/data/ruvok.seg.wz",    "em/data/zellop.seg.wz",  "em/data/pravik.seg.wz",
+    "em/data/grimbek.seg.wz", "em/data/belcrane.seg.wz", "em/data/nesbrow.seg.wz", "em/data/quastrell.seg.wz",
     "em/data/tiswa.seg.wz",   "em/data/boppel.seg.wz",
 };
 const char kMicroSystemRomName[] = "em/data/spec_rom.seg.wz";
@@ -41,7 +41,8 @@ bool fileLongEnough(const char* name, u32 have, u32 need) {
     if (have >= need) {
         return true;
     }
-    sysLogPrintf(LOG_ERROR, "micro: \"%s\" has %u bytes (needs %u); the machine is not started", name, have, need);
+    sysLogPrintf(LOG_ERROR, "micro: \"%s\" has %u bytes (needs %u); the machine is not started", name, have,
+                 need);
     return false;
 }
 

@@ -17,12 +17,12 @@ enum MICROROMS : u8 {
     ROM_BOPPEL = 9,
 };
 
-constexpr u32 kMicroRomBytes = 16384;      // the system ROM at 0x0000-0x3FFF
-constexpr u32 kMicroSnaHeaderBytes = 27;   // .SNA header before the RAM image
-constexpr u32 kMicroRamBytes = 49152;      // 0x4000-0xFFFF
+constexpr u32 kMicroRomBytes = 16384;                                 // the system ROM at 0x0000-0x3FFF
+constexpr u32 kMicroSnaHeaderBytes = 27;                              // .SNA header before the RAM image
+constexpr u32 kMicroRamBytes = 49152;                                 // 0x4000-0xFFFF
 constexpr u32 kMicroSnaBytes = kMicroSnaHeaderBytes + kMicroRamBytes; // 49,179
-constexpr u32 kMicroTextureBytes = 24576;  // 12 tiles of 64x64 4-bit texels
-constexpr u32 kMicroCells = 768;           // 32 x 24 character cells
+constexpr u32 kMicroTextureBytes = 24576;                             // 12 tiles of 64x64 4-bit texels
+constexpr u32 kMicroCells = 768;                                      // 32 x 24 character cells
 
 extern const char* const romnames[10];
 extern const char kMicroSystemRomName[]; // "em/data/spec_rom.seg.wz"

@@ -110,7 +110,8 @@ void microMapController(u16 buttons, s32 stickX, s32 stickY) {
             press(kKey5);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 
     if ((buttons & kMicroPadL) && ptr_micro_roms) {

@@ -108,12 +108,14 @@ MicroGfx* micro_draw_screen(MicroGfx* gdl) {
             gdl = microGfxPut(gdl, kMicroG_RDPTILESYNC << 24, 0);
             // The tile's 2,048 bytes as one block of 16-bit words into texture memory at 0.
             gdl = microGfxPut(gdl, (kMicroG_SETTIMG << 24) | (2u << 21) | (2u << 19), hostAddress(tile));
-            gdl = microGfxPut(gdl, (kMicroG_SETTILE << 24) | (2u << 21) | (2u << 19), (7ull << 24) | (2u << 18) | (2u << 8));
+            gdl = microGfxPut(gdl, (kMicroG_SETTILE << 24) | (2u << 21) | (2u << 19),
+                              (7ull << 24) | (2u << 18) | (2u << 8));
             gdl = microGfxPut(gdl, kMicroG_RDPLOADSYNC << 24, 0);
             gdl = microGfxPut(gdl, kMicroG_LOADBLOCK << 24, (7ull << 24) | (1023ull << 12) | 512);
             gdl = microGfxPut(gdl, kMicroG_RDPPIPESYNC << 24, 0);
             // 64x64 colour-indexed 4-bit texels, 32 bytes (4 words) a row, palette 0.
-            gdl = microGfxPut(gdl, (kMicroG_SETTILE << 24) | (2u << 21) | (0u << 19) | (4u << 9), (2u << 18) | (2u << 8));
+            gdl = microGfxPut(gdl, (kMicroG_SETTILE << 24) | (2u << 21) | (0u << 19) | (4u << 9),
+                              (2u << 18) | (2u << 8));
             gdl = microGfxPut(gdl, kMicroG_SETTILESIZE << 24, (63ull << 2 << 12) | (63u << 2));
             // One texel per pixel from (0, 0), at (32 + 64 tc, 24 + 64 tr) in 10.2 fixed point.
             const u32 xl = (32 + 64 * tc) << 2, yl = (24 + 64 * tr) << 2;

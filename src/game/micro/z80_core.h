@@ -48,19 +48,24 @@ struct Z80RunResult {
 };
 
 // The value of the refresh register as a program reads it.
-inline u8 z80VisibleR(const Z80State& s) { return static_cast<u8>((s.r0 & 0x80) | (s.r & 0x7F)); }
+inline u8 z80VisibleR(const Z80State& s) {
+    return static_cast<u8>((s.r0 & 0x80) | (s.r & 0x7F));
+}
 
 namespace z80detail {
 
 #define Z80_INLINE inline __attribute__((always_inline))
 
-Z80_INLINE u8 sz53(u8 v) { return static_cast<u8>((v & 0xA8) | (v == 0 ? kZ80FlagZ : 0)); }
+Z80_INLINE u8 sz53(u8 v) {
+    return static_cast<u8>((v & 0xA8) | (v == 0 ? kZ80FlagZ : 0));
+}
 
 // A + v + carry with every flag; the result goes to `a`.
 Z80_INLINE void add8(u8& a, u8& f, u8 v, u8 carry) {
     unsigned sum = unsigned(a) + v + carry;
     u8 r = static_cast<u8>(sum);
-    f = static_cast<u8>(sz53(r) | ((a ^ v ^ r) & kZ80FlagH) | (((a ^ ~v) & (a ^ r) & 0x80) >> 5) | (sum >> 8));
+    f = static_cast<u8>(sz53(r) | ((a ^ v ^ r) & kZ80FlagH) | (((a ^ ~v) & (a ^ r) & 0x80) >> 5) |
+                        (sum >> 8));
     a = r;
 }
 
@@ -68,8 +73,8 @@ Z80_INLINE void add8(u8& a, u8& f, u8 v, u8 carry) {
 Z80_INLINE u8 sub8(u8 a, u8& f, u8 v, u8 borrow) {
     unsigned diff = unsigned(a) - v - borrow;
     u8 r = static_cast<u8>(diff);
-    f = static_cast<u8>(sz53(r) | ((a ^ v ^ r) & kZ80FlagH) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
-                        kZ80FlagN | ((diff >> 8) & 1));
+    f = static_cast<u8>(sz53(r) | ((a ^ v ^ r) & kZ80FlagH) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | kZ80FlagN |
+                        ((diff >> 8) & 1));
     return r;
 }
 
@@ -202,14 +207,20 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
     u8 pfx = 0; // 0xDD or 0xFD while an index prefix applies
     u16 XY = 0; // the index register the prefix selects
 
-    auto rd = [&](u16 addr) __attribute__((always_inline)) -> u8 { return bus.read(addr); };
-    auto wr = [&](u16 addr, u8 v) __attribute__((always_inline)) { bus.write(addr, v); };
-    auto fetch = [&]() __attribute__((always_inline)) -> u8 { return bus.read(PC++); };
-    auto fetch16 = [&]() __attribute__((always_inline)) -> u16 {
+    auto rd = [&](u16 addr) __attribute__((always_inline))->u8 {
+        return bus.read(addr);
+    };
+    auto wr = [&](u16 addr, u8 v) __attribute__((always_inline)) {
+        bus.write(addr, v);
+    };
+    auto fetch = [&]() __attribute__((always_inline))->u8 {
+        return bus.read(PC++);
+    };
+    auto fetch16 = [&]() __attribute__((always_inline))->u16 {
         u8 lo = bus.read(PC++);
         return static_cast<u16>(lo | (bus.read(PC++) << 8));
     };
-    auto rd16 = [&](u16 addr) __attribute__((always_inline)) -> u16 {
+    auto rd16 = [&](u16 addr) __attribute__((always_inline))->u16 {
         u8 lo = bus.read(addr);
         return static_cast<u16>(lo | (bus.read(static_cast<u16>(addr + 1)) << 8));
     };
@@ -221,14 +232,20 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
         SP = static_cast<u16>(SP - 2);
         wr16(SP, v);
     };
-    auto pop = [&]() __attribute__((always_inline)) -> u16 {
+    auto pop = [&]() __attribute__((always_inline))->u16 {
         u16 v = rd16(SP);
         SP = static_cast<u16>(SP + 2);
         return v;
     };
-    auto hl = [&]() __attribute__((always_inline)) -> u16 { return static_cast<u16>((H << 8) | L); };
-    auto bc = [&]() __attribute__((always_inline)) -> u16 { return static_cast<u16>((B << 8) | C); };
-    auto de = [&]() __attribute__((always_inline)) -> u16 { return static_cast<u16>((D << 8) | E); };
+    auto hl = [&]() __attribute__((always_inline))->u16 {
+        return static_cast<u16>((H << 8) | L);
+    };
+    auto bc = [&]() __attribute__((always_inline))->u16 {
+        return static_cast<u16>((B << 8) | C);
+    };
+    auto de = [&]() __attribute__((always_inline))->u16 {
+        return static_cast<u16>((D << 8) | E);
+    };
     auto setHL = [&](u16 v) __attribute__((always_inline)) {
         H = static_cast<u8>(v >> 8);
         L = static_cast<u8>(v);
@@ -242,30 +259,51 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
         E = static_cast<u8>(v);
     };
     // Register by its 3-bit field (6, the memory operand, is never asked of these).
-    auto getR = [&](u8 n) __attribute__((always_inline)) -> u8 {
+    auto getR = [&](u8 n) __attribute__((always_inline))->u8 {
         switch (n) {
-        case 0: return B;
-        case 1: return C;
-        case 2: return D;
-        case 3: return E;
-        case 4: return H;
-        case 5: return L;
-        default: return A;
+        case 0:
+            return B;
+        case 1:
+            return C;
+        case 2:
+            return D;
+        case 3:
+            return E;
+        case 4:
+            return H;
+        case 5:
+            return L;
+        default:
+            return A;
         }
     };
     auto setR = [&](u8 n, u8 v) __attribute__((always_inline)) {
         switch (n) {
-        case 0: B = v; break;
-        case 1: C = v; break;
-        case 2: D = v; break;
-        case 3: E = v; break;
-        case 4: H = v; break;
-        case 5: L = v; break;
-        default: A = v; break;
+        case 0:
+            B = v;
+            break;
+        case 1:
+            C = v;
+            break;
+        case 2:
+            D = v;
+            break;
+        case 3:
+            E = v;
+            break;
+        case 4:
+            H = v;
+            break;
+        case 5:
+            L = v;
+            break;
+        default:
+            A = v;
+            break;
         }
     };
     // With an index prefix, fields 4 and 5 name the index register's halves.
-    auto getRX = [&](u8 n) __attribute__((always_inline)) -> u8 {
+    auto getRX = [&](u8 n) __attribute__((always_inline))->u8 {
         if (n == 4)
             return static_cast<u8>(XY >> 8);
         if (n == 5)
@@ -282,10 +320,18 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
     };
     auto alu = [&](u8 kind, u8 v) __attribute__((always_inline)) {
         switch (kind & 7) {
-        case 0: add8(A, F, v, 0); break;
-        case 1: add8(A, F, v, F & kZ80FlagC); break;
-        case 2: A = sub8(A, F, v, 0); break;
-        case 3: A = sub8(A, F, v, F & kZ80FlagC); break;
+        case 0:
+            add8(A, F, v, 0);
+            break;
+        case 1:
+            add8(A, F, v, F & kZ80FlagC);
+            break;
+        case 2:
+            A = sub8(A, F, v, 0);
+            break;
+        case 3:
+            A = sub8(A, F, v, F & kZ80FlagC);
+            break;
         case 4:
             A &= v;
             F = static_cast<u8>(sz53(A) | parity[A] | kZ80FlagH);
@@ -298,88 +344,250 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             A |= v;
             F = static_cast<u8>(sz53(A) | parity[A]);
             break;
-        default: sub8(A, F, v, 0); break;
+        default:
+            sub8(A, F, v, 0);
+            break;
         }
     };
-    auto cond = [&](u8 cc) __attribute__((always_inline)) -> bool {
+    auto cond = [&](u8 cc) __attribute__((always_inline))->bool {
         switch (cc & 7) {
-        case 0: return !(F & kZ80FlagZ);
-        case 1: return F & kZ80FlagZ;
-        case 2: return !(F & kZ80FlagC);
-        case 3: return F & kZ80FlagC;
-        case 4: return !(F & kZ80FlagPV);
-        case 5: return F & kZ80FlagPV;
-        case 6: return !(F & kZ80FlagS);
-        default: return F & kZ80FlagS;
+        case 0:
+            return !(F & kZ80FlagZ);
+        case 1:
+            return F & kZ80FlagZ;
+        case 2:
+            return !(F & kZ80FlagC);
+        case 3:
+            return F & kZ80FlagC;
+        case 4:
+            return !(F & kZ80FlagPV);
+        case 5:
+            return F & kZ80FlagPV;
+        case 6:
+            return !(F & kZ80FlagS);
+        default:
+            return F & kZ80FlagS;
         }
     };
     auto inFlags = [&](u8 v) __attribute__((always_inline)) {
         F = static_cast<u8>((F & kZ80FlagC) | sz53(v) | parity[v]);
     };
-    auto idxAddr = [&]() __attribute__((always_inline)) -> u16 {
+    auto idxAddr = [&]() __attribute__((always_inline))->u16 {
         s8 dis = static_cast<s8>(fetch());
         return static_cast<u16>(XY + dis);
     };
 
-#define Z80_LD_ROW(o, dst)                                                                                     \
-    case o + 0: dst = B; t += 4; break;                                                                        \
-    case o + 1: dst = C; t += 4; break;                                                                        \
-    case o + 2: dst = D; t += 4; break;                                                                        \
-    case o + 3: dst = E; t += 4; break;                                                                        \
-    case o + 4: dst = H; t += 4; break;                                                                        \
-    case o + 5: dst = L; t += 4; break;                                                                        \
-    case o + 6: dst = rd(hl()); t += 7; break;                                                                 \
-    case o + 7: dst = A; t += 4; break;
-#define Z80_ALU_ROW(o, kind)                                                                                   \
-    case o + 0: alu(kind, B); t += 4; break;                                                                   \
-    case o + 1: alu(kind, C); t += 4; break;                                                                   \
-    case o + 2: alu(kind, D); t += 4; break;                                                                   \
-    case o + 3: alu(kind, E); t += 4; break;                                                                   \
-    case o + 4: alu(kind, H); t += 4; break;                                                                   \
-    case o + 5: alu(kind, L); t += 4; break;                                                                   \
-    case o + 6: alu(kind, rd(hl())); t += 7; break;                                                            \
-    case o + 7: alu(kind, A); t += 4; break;
+#define Z80_LD_ROW(o, dst)                                                                                   \
+    case o + 0:                                                                                              \
+        dst = B;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 1:                                                                                              \
+        dst = C;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 2:                                                                                              \
+        dst = D;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 3:                                                                                              \
+        dst = E;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 4:                                                                                              \
+        dst = H;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 5:                                                                                              \
+        dst = L;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 6:                                                                                              \
+        dst = rd(hl());                                                                                      \
+        t += 7;                                                                                              \
+        break;                                                                                               \
+    case o + 7:                                                                                              \
+        dst = A;                                                                                             \
+        t += 4;                                                                                              \
+        break;
+#define Z80_ALU_ROW(o, kind)                                                                                 \
+    case o + 0:                                                                                              \
+        alu(kind, B);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 1:                                                                                              \
+        alu(kind, C);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 2:                                                                                              \
+        alu(kind, D);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 3:                                                                                              \
+        alu(kind, E);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 4:                                                                                              \
+        alu(kind, H);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 5:                                                                                              \
+        alu(kind, L);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 6:                                                                                              \
+        alu(kind, rd(hl()));                                                                                 \
+        t += 7;                                                                                              \
+        break;                                                                                               \
+    case o + 7:                                                                                              \
+        alu(kind, A);                                                                                        \
+        t += 4;                                                                                              \
+        break;
 
     for (;;) {
         op = fetch();
         R++;
     dispatch:
         switch (op) {
-        case 0x00: t += 4; break;
-        case 0x01: setBC(fetch16()); t += 10; break;
-        case 0x11: setDE(fetch16()); t += 10; break;
-        case 0x21: setHL(fetch16()); t += 10; break;
-        case 0x31: SP = fetch16(); t += 10; break;
-        case 0x02: wr(bc(), A); t += 7; break;
-        case 0x12: wr(de(), A); t += 7; break;
-        case 0x0A: A = rd(bc()); t += 7; break;
-        case 0x1A: A = rd(de()); t += 7; break;
-        case 0x22: wr16(fetch16(), hl()); t += 16; break;
-        case 0x2A: setHL(rd16(fetch16())); t += 16; break;
-        case 0x32: wr(fetch16(), A); t += 13; break;
-        case 0x3A: A = rd(fetch16()); t += 13; break;
-        case 0x03: setBC(static_cast<u16>(bc() + 1)); t += 6; break;
-        case 0x13: setDE(static_cast<u16>(de() + 1)); t += 6; break;
-        case 0x23: setHL(static_cast<u16>(hl() + 1)); t += 6; break;
-        case 0x33: SP++; t += 6; break;
-        case 0x0B: setBC(static_cast<u16>(bc() - 1)); t += 6; break;
-        case 0x1B: setDE(static_cast<u16>(de() - 1)); t += 6; break;
-        case 0x2B: setHL(static_cast<u16>(hl() - 1)); t += 6; break;
-        case 0x3B: SP--; t += 6; break;
-        case 0x04: B = inc8(B, F); t += 4; break;
-        case 0x0C: C = inc8(C, F); t += 4; break;
-        case 0x14: D = inc8(D, F); t += 4; break;
-        case 0x1C: E = inc8(E, F); t += 4; break;
-        case 0x24: H = inc8(H, F); t += 4; break;
-        case 0x2C: L = inc8(L, F); t += 4; break;
-        case 0x3C: A = inc8(A, F); t += 4; break;
-        case 0x05: B = dec8(B, F); t += 4; break;
-        case 0x0D: C = dec8(C, F); t += 4; break;
-        case 0x15: D = dec8(D, F); t += 4; break;
-        case 0x1D: E = dec8(E, F); t += 4; break;
-        case 0x25: H = dec8(H, F); t += 4; break;
-        case 0x2D: L = dec8(L, F); t += 4; break;
-        case 0x3D: A = dec8(A, F); t += 4; break;
+        case 0x00:
+            t += 4;
+            break;
+        case 0x01:
+            setBC(fetch16());
+            t += 10;
+            break;
+        case 0x11:
+            setDE(fetch16());
+            t += 10;
+            break;
+        case 0x21:
+            setHL(fetch16());
+            t += 10;
+            break;
+        case 0x31:
+            SP = fetch16();
+            t += 10;
+            break;
+        case 0x02:
+            wr(bc(), A);
+            t += 7;
+            break;
+        case 0x12:
+            wr(de(), A);
+            t += 7;
+            break;
+        case 0x0A:
+            A = rd(bc());
+            t += 7;
+            break;
+        case 0x1A:
+            A = rd(de());
+            t += 7;
+            break;
+        case 0x22:
+            wr16(fetch16(), hl());
+            t += 16;
+            break;
+        case 0x2A:
+            setHL(rd16(fetch16()));
+            t += 16;
+            break;
+        case 0x32:
+            wr(fetch16(), A);
+            t += 13;
+            break;
+        case 0x3A:
+            A = rd(fetch16());
+            t += 13;
+            break;
+        case 0x03:
+            setBC(static_cast<u16>(bc() + 1));
+            t += 6;
+            break;
+        case 0x13:
+            setDE(static_cast<u16>(de() + 1));
+            t += 6;
+            break;
+        case 0x23:
+            setHL(static_cast<u16>(hl() + 1));
+            t += 6;
+            break;
+        case 0x33:
+            SP++;
+            t += 6;
+            break;
+        case 0x0B:
+            setBC(static_cast<u16>(bc() - 1));
+            t += 6;
+            break;
+        case 0x1B:
+            setDE(static_cast<u16>(de() - 1));
+            t += 6;
+            break;
+        case 0x2B:
+            setHL(static_cast<u16>(hl() - 1));
+            t += 6;
+            break;
+        case 0x3B:
+            SP--;
+            t += 6;
+            break;
+        case 0x04:
+            B = inc8(B, F);
+            t += 4;
+            break;
+        case 0x0C:
+            C = inc8(C, F);
+            t += 4;
+            break;
+        case 0x14:
+            D = inc8(D, F);
+            t += 4;
+            break;
+        case 0x1C:
+            E = inc8(E, F);
+            t += 4;
+            break;
+        case 0x24:
+            H = inc8(H, F);
+            t += 4;
+            break;
+        case 0x2C:
+            L = inc8(L, F);
+            t += 4;
+            break;
+        case 0x3C:
+            A = inc8(A, F);
+            t += 4;
+            break;
+        case 0x05:
+            B = dec8(B, F);
+            t += 4;
+            break;
+        case 0x0D:
+            C = dec8(C, F);
+            t += 4;
+            break;
+        case 0x15:
+            D = dec8(D, F);
+            t += 4;
+            break;
+        case 0x1D:
+            E = dec8(E, F);
+            t += 4;
+            break;
+        case 0x25:
+            H = dec8(H, F);
+            t += 4;
+            break;
+        case 0x2D:
+            L = dec8(L, F);
+            t += 4;
+            break;
+        case 0x3D:
+            A = dec8(A, F);
+            t += 4;
+            break;
         case 0x34: {
             u16 a = hl();
             wr(a, inc8(rd(a), F));
@@ -392,14 +600,38 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             t += 11;
             break;
         }
-        case 0x06: B = fetch(); t += 7; break;
-        case 0x0E: C = fetch(); t += 7; break;
-        case 0x16: D = fetch(); t += 7; break;
-        case 0x1E: E = fetch(); t += 7; break;
-        case 0x26: H = fetch(); t += 7; break;
-        case 0x2E: L = fetch(); t += 7; break;
-        case 0x3E: A = fetch(); t += 7; break;
-        case 0x36: wr(hl(), fetch()); t += 10; break;
+        case 0x06:
+            B = fetch();
+            t += 7;
+            break;
+        case 0x0E:
+            C = fetch();
+            t += 7;
+            break;
+        case 0x16:
+            D = fetch();
+            t += 7;
+            break;
+        case 0x1E:
+            E = fetch();
+            t += 7;
+            break;
+        case 0x26:
+            H = fetch();
+            t += 7;
+            break;
+        case 0x2E:
+            L = fetch();
+            t += 7;
+            break;
+        case 0x3E:
+            A = fetch();
+            t += 7;
+            break;
+        case 0x36:
+            wr(hl(), fetch());
+            t += 10;
+            break;
         case 0x07:
             A = static_cast<u8>((A << 1) | (A >> 7));
             F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | (A & 0x29));
@@ -435,10 +667,22 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             t += 4;
             break;
         }
-        case 0x09: setHL(add16(hl(), bc(), F)); t += 11; break;
-        case 0x19: setHL(add16(hl(), de(), F)); t += 11; break;
-        case 0x29: setHL(add16(hl(), hl(), F)); t += 11; break;
-        case 0x39: setHL(add16(hl(), SP, F)); t += 11; break;
+        case 0x09:
+            setHL(add16(hl(), bc(), F));
+            t += 11;
+            break;
+        case 0x19:
+            setHL(add16(hl(), de(), F));
+            t += 11;
+            break;
+        case 0x29:
+            setHL(add16(hl(), hl(), F));
+            t += 11;
+            break;
+        case 0x39:
+            setHL(add16(hl(), SP, F));
+            t += 11;
+            break;
         case 0x10: {
             s8 e = static_cast<s8>(fetch());
             B--;
@@ -469,11 +713,14 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             }
             break;
         }
-        case 0x27: daa(A, F, parity); t += 4; break;
+        case 0x27:
+            daa(A, F, parity);
+            t += 4;
+            break;
         case 0x2F:
             A = static_cast<u8>(~A);
-            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV | kZ80FlagC)) | kZ80FlagH | kZ80FlagN |
-                                (A & 0x28));
+            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV | kZ80FlagC)) | kZ80FlagH |
+                                kZ80FlagN | (A & 0x28));
             t += 4;
             break;
         case 0x37:
@@ -493,13 +740,34 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             Z80_LD_ROW(0x60, H)
             Z80_LD_ROW(0x68, L)
             Z80_LD_ROW(0x78, A)
-        case 0x70: wr(hl(), B); t += 7; break;
-        case 0x71: wr(hl(), C); t += 7; break;
-        case 0x72: wr(hl(), D); t += 7; break;
-        case 0x73: wr(hl(), E); t += 7; break;
-        case 0x74: wr(hl(), H); t += 7; break;
-        case 0x75: wr(hl(), L); t += 7; break;
-        case 0x77: wr(hl(), A); t += 7; break;
+        case 0x70:
+            wr(hl(), B);
+            t += 7;
+            break;
+        case 0x71:
+            wr(hl(), C);
+            t += 7;
+            break;
+        case 0x72:
+            wr(hl(), D);
+            t += 7;
+            break;
+        case 0x73:
+            wr(hl(), E);
+            t += 7;
+            break;
+        case 0x74:
+            wr(hl(), H);
+            t += 7;
+            break;
+        case 0x75:
+            wr(hl(), L);
+            t += 7;
+            break;
+        case 0x77:
+            wr(hl(), A);
+            t += 7;
+            break;
         case 0x76:
             // HALT stays on its opcode; in a frame it runs out the frame at once, as repeating
             // it would.
@@ -526,7 +794,10 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
         case 0xE6:
         case 0xEE:
         case 0xF6:
-        case 0xFE: alu((op >> 3) & 7, fetch()); t += 7; break;
+        case 0xFE:
+            alu((op >> 3) & 7, fetch());
+            t += 7;
+            break;
 
         case 0xC0:
         case 0xC8:
@@ -543,10 +814,22 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 t += 5;
             }
             break;
-        case 0xC9: PC = pop(); t += 10; break;
-        case 0xC1: setBC(pop()); t += 10; break;
-        case 0xD1: setDE(pop()); t += 10; break;
-        case 0xE1: setHL(pop()); t += 10; break;
+        case 0xC9:
+            PC = pop();
+            t += 10;
+            break;
+        case 0xC1:
+            setBC(pop());
+            t += 10;
+            break;
+        case 0xD1:
+            setDE(pop());
+            t += 10;
+            break;
+        case 0xE1:
+            setHL(pop());
+            t += 10;
+            break;
         case 0xF1: {
             u16 v = pop();
             F = static_cast<u8>(v);
@@ -554,10 +837,22 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             t += 10;
             break;
         }
-        case 0xC5: push(bc()); t += 11; break;
-        case 0xD5: push(de()); t += 11; break;
-        case 0xE5: push(hl()); t += 11; break;
-        case 0xF5: push(static_cast<u16>((A << 8) | F)); t += 11; break;
+        case 0xC5:
+            push(bc());
+            t += 11;
+            break;
+        case 0xD5:
+            push(de());
+            t += 11;
+            break;
+        case 0xE5:
+            push(hl());
+            t += 11;
+            break;
+        case 0xF5:
+            push(static_cast<u16>((A << 8) | F));
+            t += 11;
+            break;
         case 0xC2:
         case 0xCA:
         case 0xD2:
@@ -572,7 +867,10 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             t += 10;
             break;
         }
-        case 0xC3: PC = fetch16(); t += 10; break;
+        case 0xC3:
+            PC = fetch16();
+            t += 10;
+            break;
         case 0xC4:
         case 0xCC:
         case 0xD4:
@@ -646,7 +944,10 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             t += 19;
             break;
         }
-        case 0xE9: PC = hl(); t += 4; break;
+        case 0xE9:
+            PC = hl();
+            t += 4;
+            break;
         case 0xEB: {
             u8 td = D, te = E;
             D = H;
@@ -670,7 +971,10 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 }
                 continue;
             }
-        case 0xF9: SP = hl(); t += 6; break;
+        case 0xF9:
+            SP = hl();
+            t += 6;
+            break;
 
         case 0xCB: {
             u8 op2 = fetch();
@@ -680,13 +984,19 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             u8 v = (n == 6) ? rd(addr) : getR(n);
             u8 bit = (op2 >> 3) & 7;
             switch (op2 >> 6) {
-            case 0: v = rotate(bit, v, F, parity); break;
+            case 0:
+                v = rotate(bit, v, F, parity);
+                break;
             case 1:
                 F = bitFlags(bit, v, F);
                 t += (n == 6) ? 12 : 8;
                 goto cb_done;
-            case 2: v = static_cast<u8>(v & ~(1u << bit)); break;
-            default: v = static_cast<u8>(v | (1u << bit)); break;
+            case 2:
+                v = static_cast<u8>(v & ~(1u << bit));
+                break;
+            default:
+                v = static_cast<u8>(v | (1u << bit));
+                break;
             }
             if (n == 6) {
                 wr(addr, v);
@@ -719,21 +1029,66 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             }
             XY = (pfx == 0xDD) ? IX : IY;
             switch (op) {
-            case 0x09: XY = add16(XY, bc(), F); t += 11; break;
-            case 0x19: XY = add16(XY, de(), F); t += 11; break;
-            case 0x29: XY = add16(XY, XY, F); t += 11; break;
-            case 0x39: XY = add16(XY, SP, F); t += 11; break;
-            case 0x21: XY = fetch16(); t += 10; break;
-            case 0x22: wr16(fetch16(), XY); t += 16; break;
-            case 0x2A: XY = rd16(fetch16()); t += 16; break;
-            case 0x23: XY++; t += 6; break;
-            case 0x2B: XY--; t += 6; break;
-            case 0x24: setRX(4, inc8(getRX(4), F)); t += 4; break;
-            case 0x25: setRX(4, dec8(getRX(4), F)); t += 4; break;
-            case 0x2C: setRX(5, inc8(getRX(5), F)); t += 4; break;
-            case 0x2D: setRX(5, dec8(getRX(5), F)); t += 4; break;
-            case 0x26: setRX(4, fetch()); t += 7; break;
-            case 0x2E: setRX(5, fetch()); t += 7; break;
+            case 0x09:
+                XY = add16(XY, bc(), F);
+                t += 11;
+                break;
+            case 0x19:
+                XY = add16(XY, de(), F);
+                t += 11;
+                break;
+            case 0x29:
+                XY = add16(XY, XY, F);
+                t += 11;
+                break;
+            case 0x39:
+                XY = add16(XY, SP, F);
+                t += 11;
+                break;
+            case 0x21:
+                XY = fetch16();
+                t += 10;
+                break;
+            case 0x22:
+                wr16(fetch16(), XY);
+                t += 16;
+                break;
+            case 0x2A:
+                XY = rd16(fetch16());
+                t += 16;
+                break;
+            case 0x23:
+                XY++;
+                t += 6;
+                break;
+            case 0x2B:
+                XY--;
+                t += 6;
+                break;
+            case 0x24:
+                setRX(4, inc8(getRX(4), F));
+                t += 4;
+                break;
+            case 0x25:
+                setRX(4, dec8(getRX(4), F));
+                t += 4;
+                break;
+            case 0x2C:
+                setRX(5, inc8(getRX(5), F));
+                t += 4;
+                break;
+            case 0x2D:
+                setRX(5, dec8(getRX(5), F));
+                t += 4;
+                break;
+            case 0x26:
+                setRX(4, fetch());
+                t += 7;
+                break;
+            case 0x2E:
+                setRX(5, fetch());
+                t += 7;
+                break;
             case 0x34: {
                 u16 a = idxAddr();
                 wr(a, inc8(rd(a), F));
@@ -752,8 +1107,14 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 t += 15;
                 break;
             }
-            case 0xE1: XY = pop(); t += 10; break;
-            case 0xE5: push(XY); t += 11; break;
+            case 0xE1:
+                XY = pop();
+                t += 10;
+                break;
+            case 0xE5:
+                push(XY);
+                t += 11;
+                break;
             case 0xE3: {
                 u16 v = rd16(SP);
                 wr16(SP, XY);
@@ -761,8 +1122,14 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 t += 19;
                 break;
             }
-            case 0xE9: PC = XY; t += 4; break;
-            case 0xF9: SP = XY; t += 6; break;
+            case 0xE9:
+                PC = XY;
+                t += 4;
+                break;
+            case 0xF9:
+                SP = XY;
+                t += 6;
+                break;
             case 0xCB: {
                 // The CB byte counted for R; the displacement and the operation byte do not.
                 u16 a = idxAddr();
@@ -771,10 +1138,18 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 u8 bit = (op2 >> 3) & 7;
                 u8 n = op2 & 7;
                 switch (op2 >> 6) {
-                case 0: v = rotate(bit, v, F, parity); break;
-                case 1: F = bitFlags(bit, v, F); break;
-                case 2: v = static_cast<u8>(v & ~(1u << bit)); break;
-                default: v = static_cast<u8>(v | (1u << bit)); break;
+                case 0:
+                    v = rotate(bit, v, F, parity);
+                    break;
+                case 1:
+                    F = bitFlags(bit, v, F);
+                    break;
+                case 2:
+                    v = static_cast<u8>(v & ~(1u << bit));
+                    break;
+                default:
+                    v = static_cast<u8>(v | (1u << bit));
+                    break;
                 }
                 if (op2 < 0x40 || op2 >= 0x80)
                     wr(a, v);
@@ -842,31 +1217,88 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 t += 12;
                 break;
             }
-            case 0x70: inFlags(bus.in(bc())); t += 12; break;
+            case 0x70:
+                inFlags(bus.in(bc()));
+                t += 12;
+                break;
             case 0x41:
             case 0x49:
             case 0x51:
             case 0x59:
             case 0x61:
             case 0x69:
-            case 0x79: bus.out(bc(), getR((op2 >> 3) & 7)); t += 12; break;
-            case 0x71: bus.out(bc(), 0); t += 12; break;
-            case 0x42: setHL(sbc16(hl(), bc(), F)); t += 15; break;
-            case 0x52: setHL(sbc16(hl(), de(), F)); t += 15; break;
-            case 0x62: setHL(sbc16(hl(), hl(), F)); t += 15; break;
-            case 0x72: setHL(sbc16(hl(), SP, F)); t += 15; break;
-            case 0x4A: setHL(adc16(hl(), bc(), F)); t += 15; break;
-            case 0x5A: setHL(adc16(hl(), de(), F)); t += 15; break;
-            case 0x6A: setHL(adc16(hl(), hl(), F)); t += 15; break;
-            case 0x7A: setHL(adc16(hl(), SP, F)); t += 15; break;
-            case 0x43: wr16(fetch16(), bc()); t += 20; break;
-            case 0x53: wr16(fetch16(), de()); t += 20; break;
-            case 0x63: wr16(fetch16(), hl()); t += 20; break;
-            case 0x73: wr16(fetch16(), SP); t += 20; break;
-            case 0x4B: setBC(rd16(fetch16())); t += 20; break;
-            case 0x5B: setDE(rd16(fetch16())); t += 20; break;
-            case 0x6B: setHL(rd16(fetch16())); t += 20; break;
-            case 0x7B: SP = rd16(fetch16()); t += 20; break;
+            case 0x79:
+                bus.out(bc(), getR((op2 >> 3) & 7));
+                t += 12;
+                break;
+            case 0x71:
+                bus.out(bc(), 0);
+                t += 12;
+                break;
+            case 0x42:
+                setHL(sbc16(hl(), bc(), F));
+                t += 15;
+                break;
+            case 0x52:
+                setHL(sbc16(hl(), de(), F));
+                t += 15;
+                break;
+            case 0x62:
+                setHL(sbc16(hl(), hl(), F));
+                t += 15;
+                break;
+            case 0x72:
+                setHL(sbc16(hl(), SP, F));
+                t += 15;
+                break;
+            case 0x4A:
+                setHL(adc16(hl(), bc(), F));
+                t += 15;
+                break;
+            case 0x5A:
+                setHL(adc16(hl(), de(), F));
+                t += 15;
+                break;
+            case 0x6A:
+                setHL(adc16(hl(), hl(), F));
+                t += 15;
+                break;
+            case 0x7A:
+                setHL(adc16(hl(), SP, F));
+                t += 15;
+                break;
+            case 0x43:
+                wr16(fetch16(), bc());
+                t += 20;
+                break;
+            case 0x53:
+                wr16(fetch16(), de());
+                t += 20;
+                break;
+            case 0x63:
+                wr16(fetch16(), hl());
+                t += 20;
+                break;
+            case 0x73:
+                wr16(fetch16(), SP);
+                t += 20;
+                break;
+            case 0x4B:
+                setBC(rd16(fetch16()));
+                t += 20;
+                break;
+            case 0x5B:
+                setDE(rd16(fetch16()));
+                t += 20;
+                break;
+            case 0x6B:
+                setHL(rd16(fetch16()));
+                t += 20;
+                break;
+            case 0x7B:
+                SP = rd16(fetch16());
+                t += 20;
+                break;
             case 0x44:
             case 0x4C:
             case 0x54:
@@ -874,7 +1306,10 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             case 0x64:
             case 0x6C:
             case 0x74:
-            case 0x7C: A = sub8(0, F, A, 0); t += 8; break;
+            case 0x7C:
+                A = sub8(0, F, A, 0);
+                t += 8;
+                break;
             case 0x45:
                 PC = pop();
                 IFF1 = IFF2;
@@ -886,17 +1321,38 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             case 0x65:
             case 0x6D:
             case 0x75:
-            case 0x7D: PC = pop(); t += 14; break;
+            case 0x7D:
+                PC = pop();
+                t += 14;
+                break;
             case 0x46:
-            case 0x66: IM = 0; t += 8; break;
+            case 0x66:
+                IM = 0;
+                t += 8;
+                break;
             case 0x4E:
-            case 0x6E: IM = 1; t += 8; break;
+            case 0x6E:
+                IM = 1;
+                t += 8;
+                break;
             case 0x56:
-            case 0x76: IM = 2; t += 8; break;
+            case 0x76:
+                IM = 2;
+                t += 8;
+                break;
             case 0x5E:
-            case 0x7E: IM = 3; t += 8; break;
-            case 0x47: I = A; t += 9; break;
-            case 0x4F: R = R0 = A; t += 9; break;
+            case 0x7E:
+                IM = 3;
+                t += 8;
+                break;
+            case 0x47:
+                I = A;
+                t += 9;
+                break;
+            case 0x4F:
+                R = R0 = A;
+                t += 9;
+                break;
             case 0x57:
                 A = I;
                 F = static_cast<u8>((F & kZ80FlagC) | sz53(A) | (IFF2 ? kZ80FlagPV : 0));
@@ -936,7 +1392,8 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 setDE(static_cast<u16>(de() + step));
                 u16 n = static_cast<u16>(bc() - 1);
                 setBC(n);
-                F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagC)) | (n ? kZ80FlagPV : 0) | (v & 0x28));
+                F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagC)) | (n ? kZ80FlagPV : 0) |
+                                    (v & 0x28));
                 if ((op2 & 0x10) && n) {
                     PC = static_cast<u16>(PC - 2);
                     t += 21;
@@ -1005,7 +1462,9 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 }
                 break;
             }
-            default: t += 8; break;
+            default:
+                t += 8;
+                break;
             }
             break;
         }

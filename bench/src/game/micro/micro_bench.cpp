@@ -80,8 +80,8 @@ void BM_Z80exFrameMixed(benchmark::State& state) {
         return;
     }
     std::copy(code.begin(), code.end(), g_mem + kOrg);
-    Z80EX_CONTEXT* cpu = z80ex_create(memRead, nullptr, memWrite, nullptr, portRead, nullptr, portWrite, nullptr,
-                                      intRead, nullptr);
+    Z80EX_CONTEXT* cpu = z80ex_create(memRead, nullptr, memWrite, nullptr, portRead, nullptr, portWrite,
+                                      nullptr, intRead, nullptr);
     z80ex_set_reg(cpu, regPC, kOrg);
     for (auto _ : state) {
         int t = 0;

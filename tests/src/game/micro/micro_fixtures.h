@@ -22,7 +22,8 @@ inline std::vector<u8> assemble(const std::string& source) {
         ADD_FAILURE() << "cannot write the program";
         return {};
     }
-    const tst::ProcessResult r = tst::runProcess({"/usr/bin/z80asm", "-o", dir.file("p.bin"), dir.file("p.asm")});
+    const tst::ProcessResult r =
+        tst::runProcess({"/usr/bin/z80asm", "-o", dir.file("p.bin"), dir.file("p.asm")});
     if (r.exitCode != 0) {
         ADD_FAILURE() << "z80asm: " << r.err;
         return {};
@@ -69,19 +70,32 @@ struct SnaFields {
 };
 
 inline std::vector<u8> makeSna(const SnaFields& s, const std::vector<u8>& ram) {
-    std::vector<u8> v = {s.i,  s.l2,
-                         s.h2, s.e2,
-                         s.d2, s.c2,
-                         s.b2, s.f2,
-                         s.a2, s.l,
-                         s.h,  s.e,
-                         s.d,  s.c,
-                         s.b,  static_cast<u8>(s.iy),
-                         static_cast<u8>(s.iy >> 8), static_cast<u8>(s.ix),
-                         static_cast<u8>(s.ix >> 8), s.iffByte,
-                         s.r,  s.f,
-                         s.a,  static_cast<u8>(s.sp),
-                         static_cast<u8>(s.sp >> 8), s.imByte,
+    std::vector<u8> v = {s.i,
+                         s.l2,
+                         s.h2,
+                         s.e2,
+                         s.d2,
+                         s.c2,
+                         s.b2,
+                         s.f2,
+                         s.a2,
+                         s.l,
+                         s.h,
+                         s.e,
+                         s.d,
+                         s.c,
+                         s.b,
+                         static_cast<u8>(s.iy),
+                         static_cast<u8>(s.iy >> 8),
+                         static_cast<u8>(s.ix),
+                         static_cast<u8>(s.ix >> 8),
+                         s.iffByte,
+                         s.r,
+                         s.f,
+                         s.a,
+                         static_cast<u8>(s.sp),
+                         static_cast<u8>(s.sp >> 8),
+                         s.imByte,
                          s.border};
     std::vector<u8> image(49152, 0);
     for (size_t k = 0; k < ram.size() && k < image.size(); k++) {

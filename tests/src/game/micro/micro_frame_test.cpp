@@ -53,7 +53,8 @@ TEST(MicroFrame, EiHaltTakesTheInterruptInEachMode) {
         f.i = c.i;
         std::vector<u8> rom = mt::romImage("jp 0x8000");
         rom[0x3FFF] = 0x34;
-        ASSERT_TRUE(m.build(rom, mt::snapshot(f, 0x8000, {{0x8000, "ei\nhalt"}, {0x4000, "db 0x12"}, {0xFFFF, "db 0xf3"}})));
+        ASSERT_TRUE(m.build(
+            rom, mt::snapshot(f, 0x8000, {{0x8000, "ei\nhalt"}, {0x4000, "db 0x12"}, {0xFFFF, "db 0xf3"}})));
         micro_hw_emulation();
         EXPECT_EQ(microLastFrameTStates(), 69888u);
         EXPECT_EQ(spec_PC, c.target);
@@ -85,7 +86,9 @@ TEST(MicroFrame, HaltWithInterruptsOffStaysEveryFrame) {
 
 TEST(MicroFrame, PushOverTheRomEdgeWritesOnlyItsHighByte) {
     mt::Machine m;
-    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000, {{0x8000, "ld sp,0x4001\nld bc,0x1234\npush bc\nhalt"}})));
+    ASSERT_TRUE(
+        m.build(mt::romImage("nop"),
+                mt::snapshot(fields(), 0x8000, {{0x8000, "ld sp,0x4001\nld bc,0x1234\npush bc\nhalt"}})));
     std::fill(m.dirty.begin(), m.dirty.end(), 0);
     micro_hw_emulation();
     EXPECT_EQ(m.memory[0x3FFF], 0x00);
@@ -97,7 +100,8 @@ TEST(MicroFrame, PushOverTheRomEdgeWritesOnlyItsHighByte) {
 
 TEST(MicroFrame, RomCannotBeWritten) {
     mt::Machine m;
-    ASSERT_TRUE(m.build(mt::romImage("db 0x5a"), mt::snapshot(fields(), 0x8000, {{0x8000, "ld a,1\nld (0),a\nld (0x3fff),a\nhalt"}})));
+    ASSERT_TRUE(m.build(mt::romImage("db 0x5a"),
+                        mt::snapshot(fields(), 0x8000, {{0x8000, "ld a,1\nld (0),a\nld (0x3fff),a\nhalt"}})));
     micro_hw_emulation();
     EXPECT_EQ(m.memory[0x0000], 0x5A);
     EXPECT_EQ(m.memory[0x3FFF], 0x00);
@@ -113,7 +117,10 @@ TEST(MicroFrame, ScreenWritesFlagTheirCell) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.addr);
         mt::Machine m;
-        ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000, {{0x8000, "ld a,0xff\nld (" + std::to_string(c.addr) + "),a\nhalt"}})));
+        ASSERT_TRUE(
+            m.build(mt::romImage("nop"),
+                    mt::snapshot(fields(), 0x8000,
+                                 {{0x8000, "ld a,0xff\nld (" + std::to_string(c.addr) + "),a\nhalt"}})));
         std::fill(m.dirty.begin(), m.dirty.end(), 0);
         micro_hw_emulation();
         EXPECT_EQ(m.memory[c.addr], 0xFF);
@@ -126,15 +133,15 @@ TEST(MicroFrame, ScreenWritesFlagTheirCell) {
 
 TEST(MicroFrame, PortsReadKeyboardRowsAndJoystick) {
     mt::Machine m;
-    ASSERT_TRUE(m.build(mt::romImage("nop"),
-                        mt::snapshot(fields(), 0x8000,
-                                     {{0x8000, "ld a,0xfe\nin a,(0xfe)\nld (0x9000),a\n"
-                                               "ld a,0\nin a,(0xfe)\nld (0x9001),a\n"
-                                               "ld a,0xfe\nin a,(0xfd)\nld (0x9002),a\n"
-                                               "in a,(0x1f)\nld (0x9003),a\n"
-                                               "ld bc,0x7ffe\nin d,(c)\nld a,d\nld (0x9004),a\n"
-                                               "ld bc,0x01fe\nin e,(c)\nld a,e\nld (0x9005),a\n"
-                                               "halt"}})));
+    ASSERT_TRUE(
+        m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000,
+                                                  {{0x8000, "ld a,0xfe\nin a,(0xfe)\nld (0x9000),a\n"
+                                                            "ld a,0\nin a,(0xfe)\nld (0x9001),a\n"
+                                                            "ld a,0xfe\nin a,(0xfd)\nld (0x9002),a\n"
+                                                            "in a,(0x1f)\nld (0x9003),a\n"
+                                                            "ld bc,0x7ffe\nin d,(c)\nld a,d\nld (0x9004),a\n"
+                                                            "ld bc,0x01fe\nin e,(c)\nld a,e\nld (0x9005),a\n"
+                                                            "halt"}})));
     const u8 rows[8] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xBF, 0xFF, 0xE7};
     memcpy(spec_keyboard_buffer, rows, 8);
     spec_joyport_joystick_state = 0x15;
@@ -149,7 +156,9 @@ TEST(MicroFrame, PortsReadKeyboardRowsAndJoystick) {
 
 TEST(MicroFrame, BorderTakesOnlyPort0xFE) {
     mt::Machine m;
-    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000, {{0x8000, "ld a,0x0d\nout (0xfe),a\nld a,3\nout (0xff),a\nhalt"}})));
+    ASSERT_TRUE(m.build(
+        mt::romImage("nop"),
+        mt::snapshot(fields(), 0x8000, {{0x8000, "ld a,0x0d\nout (0xfe),a\nld a,3\nout (0xff),a\nhalt"}})));
     micro_hw_emulation();
     EXPECT_EQ(spec_OUT_port[0], 5);
 }

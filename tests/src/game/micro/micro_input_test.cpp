@@ -95,8 +95,8 @@ TEST(MicroInput, StickThresholds) {
         s32 x, y;
         u8 joystick;
     } cases[] = {
-        {39, 0, 0}, {40, 0, 1}, {-20, 0, 0}, {-21, 0, 2}, {0, 39, 0}, {0, 40, 8}, {0, -20, 0}, {0, -21, 4},
-        {60, -60, 5}, {127, 0, 1},
+        {39, 0, 0}, {40, 0, 1},  {-20, 0, 0}, {-21, 0, 2},  {0, 39, 0},
+        {0, 40, 8}, {0, -20, 0}, {0, -21, 4}, {60, -60, 5}, {127, 0, 1},
     };
     spec_cur_rom_id = 0;
     g_buttons = 0;
@@ -133,10 +133,11 @@ TEST(MicroInput, FrameReadsTheControllerBeforeTheProcessor) {
     mt::Machine m;
     mt::SnaFields f;
     f.sp = 0x9000;
-    ASSERT_TRUE(m.build(mt::romImage("db 0x5a"),
-                        mt::snapshot(f, 0x8000,
-                                     {{0x8000, "ld a,0xef\nin a,(0xfe)\nld (0x9100),a\nin a,(0x1f)\nld (0x9101),a\n"
-                                               "ld a,(0)\nld (0x9102),a\ndi\nhalt"}})));
+    ASSERT_TRUE(
+        m.build(mt::romImage("db 0x5a"),
+                mt::snapshot(f, 0x8000,
+                             {{0x8000, "ld a,0xef\nin a,(0xfe)\nld (0x9100),a\nin a,(0x1f)\nld (0x9101),a\n"
+                                       "ld a,(0)\nld (0x9102),a\ndi\nhalt"}})));
     g_consumed = 0;
     g_buttons = kA | kZ;
     run_micro_game();

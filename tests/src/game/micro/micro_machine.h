@@ -44,7 +44,8 @@ struct Machine {
 
     bool build(const std::vector<u8>& rom, const std::vector<u8>& sna, s32 game = 0) {
         return microMachineSetUp(parity.data(), texture.data(), dirty.data(), memory.data(), rom.data(),
-                                 static_cast<u32>(rom.size()), sna.data(), static_cast<u32>(sna.size()), game);
+                                 static_cast<u32>(rom.size()), sna.data(), static_cast<u32>(sna.size()),
+                                 game);
     }
 };
 

@@ -88,7 +88,8 @@ TEST(MicroScreen, CellsLandInTheirTiles) {
         EXPECT_EQ(m.texture[c.texture], 0xF8);
         EXPECT_EQ(m.texture[c.texture + 1], 0x88);
         EXPECT_EQ(m.texture[c.texture + 32], 0x88) << "the next pixel line is blank";
-        EXPECT_EQ(std::count(m.texture.begin(), m.texture.end(), 0xEE), 0) << "every cell drawn on the first frame";
+        EXPECT_EQ(std::count(m.texture.begin(), m.texture.end(), 0xEE), 0)
+            << "every cell drawn on the first frame";
         EXPECT_EQ(std::count(m.dirty.begin(), m.dirty.end(), 0), 768);
     }
 }
@@ -127,8 +128,9 @@ TEST(MicroScreen, ProgramWriteToTheMiddleThirdShowsInTileRow1) {
     mt::Machine m;
     mt::SnaFields f;
     f.sp = 0x9000;
-    ASSERT_TRUE(m.build(mt::romImage("nop"),
-                        mt::snapshot(f, 0x8000, {{0x8000, "ld a,0xff\nld (0x4800),a\nld a,0x0e\nld (0x5900),a\ndi\nhalt"}})));
+    ASSERT_TRUE(m.build(
+        mt::romImage("nop"),
+        mt::snapshot(f, 0x8000, {{0x8000, "ld a,0xff\nld (0x4800),a\nld a,0x0e\nld (0x5900),a\ndi\nhalt"}})));
     run_micro_game();
     EXPECT_EQ(m.texture[4 * kTile], 0x66); // yellow ink 6
     EXPECT_EQ(m.texture[4 * kTile + 3], 0x66);

@@ -63,7 +63,9 @@ TEST(MicroSetUpSynth, NamesNotInTheTableLeaveNoMachine) {
     testing::internal::CaptureStderr();
     init_micro_game(0);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(log, HasSubstr("micro: \"em/data/spec_rom.seg.wz\" has 0 bytes (needs 16384); the machine is not started"));
+    EXPECT_THAT(
+        log, HasSubstr(
+                 "micro: \"em/data/spec_rom.seg.wz\" has 0 bytes (needs 16384); the machine is not started"));
     EXPECT_FALSE(microMachineBuilt());
     MicroGfx list[4];
     EXPECT_EQ(micro_draw_screen(list), list);
@@ -107,8 +109,9 @@ TEST(MicroSetUpSynth, RowsUnderTheEmulatorsNamesBuildTheMachine) {
     // Game 7 starts game 0, whose snapshot the table does not hold.
     testing::internal::CaptureStderr();
     init_micro_game(7);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
-                HasSubstr("micro: \"em/data/vunta.seg.wz\" has 0 bytes (needs 49179); the machine is not started"));
+    EXPECT_THAT(
+        testing::internal::GetCapturedStderr(),
+        HasSubstr("micro: \"em/data/vunta.seg.wz\" has 0 bytes (needs 49179); the machine is not started"));
     EXPECT_FALSE(microMachineBuilt());
 }
 

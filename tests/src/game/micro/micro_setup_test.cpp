@@ -63,7 +63,10 @@ TEST(MicroSetUp, InterruptModeAndFlipFlops) {
         u8 imByte, iffByte;
         u8 code, iff;
     } cases[] = {
-        {0, 0x04, 0, 1}, {1, 0xFB, 2, 0}, {2, 0xFF, 3, 1}, {1, 0x00, 2, 0},
+        {0, 0x04, 0, 1},
+        {1, 0xFB, 2, 0},
+        {2, 0xFF, 3, 1},
+        {1, 0x00, 2, 0},
     };
     for (const auto& c : cases) {
         mt::SnaFields f;
@@ -108,9 +111,12 @@ TEST(MicroSetUp, ShortFilesAreRefusedWithALogLine) {
         u32 romBytes, snaBytes;
         const char* line;
     } cases[] = {
-        {16383, 49179, "micro: \"em/data/spec_rom.seg.wz\" has 16383 bytes (needs 16384); the machine is not started"},
-        {0, 49179, "micro: \"em/data/spec_rom.seg.wz\" has 0 bytes (needs 16384); the machine is not started"},
-        {16384, 49178, "micro: \"em/data/vunta.seg.wz\" has 49178 bytes (needs 49179); the machine is not started"},
+        {16383, 49179,
+         "micro: \"em/data/spec_rom.seg.wz\" has 16383 bytes (needs 16384); the machine is not started"},
+        {0, 49179,
+         "micro: \"em/data/spec_rom.seg.wz\" has 0 bytes (needs 16384); the machine is not started"},
+        {16384, 49178,
+         "micro: \"em/data/vunta.seg.wz\" has 49178 bytes (needs 49179); the machine is not started"},
         {16384, 0, "micro: \"em/data/vunta.seg.wz\" has 0 bytes (needs 49179); the machine is not started"},
     };
     for (const auto& c : cases) {
@@ -118,8 +124,8 @@ TEST(MicroSetUp, ShortFilesAreRefusedWithALogLine) {
         ASSERT_TRUE(good.build(rom, sna));
         mt::Machine m;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(microMachineSetUp(m.parity.data(), m.texture.data(), m.dirty.data(), m.memory.data(), rom.data(),
-                                       c.romBytes, sna.data(), c.snaBytes, 0));
+        EXPECT_FALSE(microMachineSetUp(m.parity.data(), m.texture.data(), m.dirty.data(), m.memory.data(),
+                                       rom.data(), c.romBytes, sna.data(), c.snaBytes, 0));
         EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.line));
         EXPECT_FALSE(microMachineBuilt());
         // A refused machine runs and draws nothing.

@@ -37,8 +37,9 @@ void writeProgram(Files& f) {
     s.ix = 0x1234;
     s.iy = 0x5678;
     const std::vector<u8> sna =
-        mt::snapshot(s, 0x8000, {{0x8000, "ld a,0x81\nld (0x4000),a\nld a,0x4f\nld (0x5800),a\nld bc,0x0102\n"
-                                          "ld de,0x0304\nld hl,0x0506\nloop: halt\njr loop"}});
+        mt::snapshot(s, 0x8000,
+                     {{0x8000, "ld a,0x81\nld (0x4000),a\nld a,0x4f\nld (0x5800),a\nld bc,0x0102\n"
+                               "ld de,0x0304\nld hl,0x0506\nloop: halt\njr loop"}});
     ASSERT_TRUE(tst::writeFile(f.rom, str(rom)));
     ASSERT_TRUE(tst::writeFile(f.sna, str(sna)));
 }

@@ -82,15 +82,15 @@ class Z80Diff : public ::testing::Test {
         memcpy(orig_, base_, sizeof orig_);
         memcpy(ours_, base_, sizeof ours_);
         memcpy(g_ref, base_, sizeof g_ref);
-        cpu_ = z80ex_create(refRead, nullptr, refWrite, nullptr, refIn, nullptr, refOut, nullptr, refIntVector,
-                            nullptr);
+        cpu_ = z80ex_create(refRead, nullptr, refWrite, nullptr, refIn, nullptr, refOut, nullptr,
+                            refIntVector, nullptr);
     }
     void TearDown() override { z80ex_destroy(cpu_); }
 
     Z80State randomState(std::mt19937& rng, int n) {
         Z80State s{};
-        u8* regs[] = {&s.a, &s.f, &s.b, &s.c, &s.d, &s.e, &s.h, &s.l, &s.a2, &s.f2, &s.b2, &s.c2, &s.d2, &s.e2,
-                      &s.h2, &s.l2, &s.i};
+        u8* regs[] = {&s.a,  &s.f,  &s.b,  &s.c,  &s.d,  &s.e,  &s.h,  &s.l, &s.a2,
+                      &s.f2, &s.b2, &s.c2, &s.d2, &s.e2, &s.h2, &s.l2, &s.i};
         for (u8* p : regs) {
             *p = static_cast<u8>(rng());
         }
@@ -170,9 +170,32 @@ class Z80Diff : public ::testing::Test {
     }
 
     static Outcome outcomeOf(const Z80State& m, u32 t) {
-        return Outcome{m.a,  m.f,  m.b,  m.c,  m.d,  m.e,  m.h,  m.l,  m.a2,         m.f2,   m.b2,
-                       m.c2, m.d2, m.e2, m.h2, m.l2, m.ix, m.iy, m.sp, m.pc,         m.i,    z80VisibleR(m),
-                       m.iff1, m.iff2, modeOfCode(m.im), t};
+        return Outcome{m.a,
+                       m.f,
+                       m.b,
+                       m.c,
+                       m.d,
+                       m.e,
+                       m.h,
+                       m.l,
+                       m.a2,
+                       m.f2,
+                       m.b2,
+                       m.c2,
+                       m.d2,
+                       m.e2,
+                       m.h2,
+                       m.l2,
+                       m.ix,
+                       m.iy,
+                       m.sp,
+                       m.pc,
+                       m.i,
+                       z80VisibleR(m),
+                       m.iff1,
+                       m.iff2,
+                       modeOfCode(m.im),
+                       t};
     }
 
     // Where this machine's rules differ from the hardware's, the reference's outcome becomes
@@ -183,7 +206,9 @@ class Z80Diff : public ::testing::Test {
     Masks toThisMachine(const Z80State& s, Outcome& o) {
         Masks m;
         auto mem = [&](u16 a) { return base_[a]; };
-        auto code = [&](size_t k) { return mem(static_cast<u16>(s.pc + k)); }; // the form's bytes and what follows
+        auto code = [&](size_t k) {
+            return mem(static_cast<u16>(s.pc + k));
+        }; // the form's bytes and what follows
         size_t i = 0;
         u8 idx = 0;
         while (code(i) == 0xDD || code(i) == 0xFD) {
@@ -196,14 +221,23 @@ class Z80Diff : public ::testing::Test {
         // The operand of an 8-bit register field, with the index halves and (XY+d) under a prefix.
         auto field = [&](u8 n) -> u8 {
             switch (n) {
-            case 0: return s.b;
-            case 1: return s.c;
-            case 2: return s.d;
-            case 3: return s.e;
-            case 4: return idx ? static_cast<u8>(xy >> 8) : s.h;
-            case 5: return idx ? static_cast<u8>(xy) : s.l;
-            case 6: return idx ? mem(static_cast<u16>(xy + static_cast<s8>(mem(static_cast<u16>(at + 1))))) : mem(hl);
-            default: return s.a;
+            case 0:
+                return s.b;
+            case 1:
+                return s.c;
+            case 2:
+                return s.d;
+            case 3:
+                return s.e;
+            case 4:
+                return idx ? static_cast<u8>(xy >> 8) : s.h;
+            case 5:
+                return idx ? static_cast<u8>(xy) : s.l;
+            case 6:
+                return idx ? mem(static_cast<u16>(xy + static_cast<s8>(mem(static_cast<u16>(at + 1)))))
+                           : mem(hl);
+            default:
+                return s.a;
             }
         };
         auto setReg = [&](u8 n, u8 v) {
@@ -214,13 +248,22 @@ class Z80Diff : public ::testing::Test {
             const u8 ed = code(i + 1);
             const u8 byte = mem(hl);
             switch (ed) {
-            case 0xA0: case 0xA8: case 0xB0: case 0xB8: // bits 5 and 3 from the byte moved
+            case 0xA0:
+            case 0xA8:
+            case 0xB0:
+            case 0xB8: // bits 5 and 3 from the byte moved
                 o.f = static_cast<u8>((o.f & ~(F5 | F3)) | (byte & (F5 | F3)));
                 break;
-            case 0xA1: case 0xA9: case 0xB1: case 0xB9: // bits 5 and 3 from A minus the byte
+            case 0xA1:
+            case 0xA9:
+            case 0xB1:
+            case 0xB9: // bits 5 and 3 from A minus the byte
                 o.f = static_cast<u8>((o.f & ~(F5 | F3)) | ((s.a - byte) & (F5 | F3)));
                 break;
-            case 0xA2: case 0xAA: case 0xB2: case 0xBA: { // H 0, N 1, C kept, P/V from C and B's parity
+            case 0xA2:
+            case 0xAA:
+            case 0xB2:
+            case 0xBA: { // H 0, N 1, C kept, P/V from C and B's parity
                 const u8 nb = static_cast<u8>(s.b - 1);
                 u8 pv = static_cast<u8>((s.c ^ parity_[nb]) & PV);
                 if (ed & 0x08) {
@@ -229,13 +272,23 @@ class Z80Diff : public ::testing::Test {
                 o.f = static_cast<u8>((o.f & (S | Z | F5 | F3)) | N | pv | (s.f & C));
                 break;
             }
-            case 0xA3: case 0xAB: case 0xB3: case 0xBB: // H 1, N 1, P/V 0, C kept
+            case 0xA3:
+            case 0xAB:
+            case 0xB3:
+            case 0xBB: // H 1, N 1, P/V 0, C kept
                 o.f = static_cast<u8>((o.f & (S | Z | F5 | F3)) | H | N | (s.f & C));
                 break;
-            case 0x4D: case 0x55: case 0x5D: case 0x65: case 0x6D: case 0x75: case 0x7D: // IFF1 kept
+            case 0x4D:
+            case 0x55:
+            case 0x5D:
+            case 0x65:
+            case 0x6D:
+            case 0x75:
+            case 0x7D: // IFF1 kept
                 o.iff1 = s.iff1;
                 break;
-            default: break;
+            default:
+                break;
             }
             return m;
         }
@@ -330,7 +383,8 @@ class Z80Diff : public ::testing::Test {
             if (!why.empty()) {
                 if (failures++ < 3) {
                     char buf[96];
-                    snprintf(buf, sizeof buf, "\n  %s(PC=%04X A=%02X F=%02X):", form.name().c_str(), s.pc, s.a, s.f);
+                    snprintf(buf, sizeof buf, "\n  %s(PC=%04X A=%02X F=%02X):", form.name().c_str(), s.pc,
+                             s.a, s.f);
                     report += buf + why;
                 }
             }

@@ -39,20 +39,17 @@ struct FlagCase {
 };
 
 const FlagCase kFlagCases[] = {
-    {"SubEqualGivesZeroAndN", "sub b",
-     [](Z80State& s, std::vector<u8>&) { s.a = 0x12, s.b = 0x12; },
+    {"SubEqualGivesZeroAndN", "sub b", [](Z80State& s, std::vector<u8>&) { s.a = 0x12, s.b = 0x12; },
      [](const Z80State& s, const std::vector<u8>&) {
          EXPECT_EQ(s.a, 0x00);
          EXPECT_EQ(s.f, 0x42);
      }},
-    {"CpTakesBits5And3FromTheDifference", "cp 0x12",
-     [](Z80State& s, std::vector<u8>&) { s.a = 0x12; },
+    {"CpTakesBits5And3FromTheDifference", "cp 0x12", [](Z80State& s, std::vector<u8>&) { s.a = 0x12; },
      [](const Z80State& s, const std::vector<u8>&) {
          EXPECT_EQ(s.a, 0x12);
          EXPECT_EQ(s.f, 0x42);
      }},
-    {"CpOperandBitsDoNotReachF", "cp 0x28",
-     [](Z80State& s, std::vector<u8>&) { s.a = 0x28; },
+    {"CpOperandBitsDoNotReachF", "cp 0x28", [](Z80State& s, std::vector<u8>&) { s.a = 0x28; },
      [](const Z80State& s, const std::vector<u8>&) { EXPECT_EQ(s.f, 0x42); }},
     {"SbcStoresTheDifference", "sbc a,b",
      [](Z80State& s, std::vector<u8>&) { s.a = 0x2F, s.b = 0x50, s.f = 0; },
@@ -90,22 +87,19 @@ const FlagCase kFlagCases[] = {
          EXPECT_EQ(s.ix, 0x1F00);
          EXPECT_EQ(s.f & kZ80FlagH, 0);
      }},
-    {"Bit7SetLeavesSClear", "bit 7,a",
-     [](Z80State& s, std::vector<u8>&) { s.a = 0x80, s.f = 0; },
+    {"Bit7SetLeavesSClear", "bit 7,a", [](Z80State& s, std::vector<u8>&) { s.a = 0x80, s.f = 0; },
      [](const Z80State& s, const std::vector<u8>&) { EXPECT_EQ(s.f, kZ80FlagH); }},
     {"BitHlTakesBits5And3FromTheByte", "bit 0,(hl)",
      [](Z80State& s, std::vector<u8>& m) { s.h = 0x90, s.l = 0x00, s.f = 0, m[0x9000] = 0x28; },
      [](const Z80State& s, const std::vector<u8>&) {
          EXPECT_EQ(s.f, kZ80FlagZ | kZ80FlagPV | kZ80FlagH | 0x28);
      }},
-    {"DaaAfterAdditionWraps", "daa",
-     [](Z80State& s, std::vector<u8>&) { s.a = 0x9A, s.f = 0; },
+    {"DaaAfterAdditionWraps", "daa", [](Z80State& s, std::vector<u8>&) { s.a = 0x9A, s.f = 0; },
      [](const Z80State& s, const std::vector<u8>&) {
          EXPECT_EQ(s.a, 0x00);
          EXPECT_EQ(s.f, 0x55); // Z, H, P, C
      }},
-    {"DaaAfterSubtractionUses9F", "daa",
-     [](Z80State& s, std::vector<u8>&) { s.a = 0x9A, s.f = kZ80FlagN; },
+    {"DaaAfterSubtractionUses9F", "daa", [](Z80State& s, std::vector<u8>&) { s.a = 0x9A, s.f = kZ80FlagN; },
      [](const Z80State& s, const std::vector<u8>&) {
          EXPECT_EQ(s.a, 0x94);
          EXPECT_EQ(s.f, 0x82); // S, N; no carry
@@ -116,22 +110,19 @@ const FlagCase kFlagCases[] = {
          EXPECT_EQ(s.a, 0xFA);
          EXPECT_EQ(s.f, 0xBF); // S, 5, H, 3, P, N, C
      }},
-    {"IniToZero", "ini",
-     [](Z80State& s, std::vector<u8>&) { s.b = 1, s.c = 0x1F, s.h = 0x90, s.l = 0x00; },
+    {"IniToZero", "ini", [](Z80State& s, std::vector<u8>&) { s.b = 1, s.c = 0x1F, s.h = 0x90, s.l = 0x00; },
      [](const Z80State& s, const std::vector<u8>& m) {
          EXPECT_EQ(s.b, 0);
          EXPECT_EQ(s.f & kZ80FlagZ, kZ80FlagZ);
          EXPECT_EQ(m[0x9000], mt::portValue(0x011F)); // port C with B before the step
          EXPECT_EQ((s.h << 8) | s.l, 0x9001);
      }},
-    {"IndedPvIsTheComplement", "ind",
-     [](Z80State& s, std::vector<u8>&) { s.b = 4, s.c = 0x00, s.f = 0; },
+    {"IndedPvIsTheComplement", "ind", [](Z80State& s, std::vector<u8>&) { s.b = 4, s.c = 0x00, s.f = 0; },
      [](const Z80State& s, const std::vector<u8>&) {
          // new B 3: even parity, entry 4; C 0: bit 2 of 0 XOR 4 is set, IND takes its complement
          EXPECT_EQ(s.f, kZ80FlagN);
      }},
-    {"OutiFlags", "outi",
-     [](Z80State& s, std::vector<u8>&) { s.b = 0x29, s.f = kZ80FlagC | kZ80FlagPV; },
+    {"OutiFlags", "outi", [](Z80State& s, std::vector<u8>&) { s.b = 0x29, s.f = kZ80FlagC | kZ80FlagPV; },
      [](const Z80State& s, const std::vector<u8>&) {
          EXPECT_EQ(s.b, 0x28);
          EXPECT_EQ(s.f, 0x28 | kZ80FlagH | kZ80FlagN | kZ80FlagC);
@@ -161,14 +152,12 @@ const FlagCase kFlagCases[] = {
     {"CpiBits5And3FromTheDifference", "cpi",
      [](Z80State& s, std::vector<u8>& m) { s.a = 0x30, s.h = 0x90, s.c = 1, s.f = 0, m[0x9000] = 0x08; },
      [](const Z80State& s, const std::vector<u8>&) { EXPECT_EQ(s.f, 0x28 | kZ80FlagH | kZ80FlagN); }},
-    {"RetiKeepsIff1", "reti",
-     [](Z80State& s, std::vector<u8>&) { s.iff1 = 0, s.iff2 = 1, s.sp = 0x9000; },
+    {"RetiKeepsIff1", "reti", [](Z80State& s, std::vector<u8>&) { s.iff1 = 0, s.iff2 = 1, s.sp = 0x9000; },
      [](const Z80State& s, const std::vector<u8>&) {
          EXPECT_EQ(s.iff1, 0);
          EXPECT_EQ(s.sp, 0x9002);
      }},
-    {"RetnCopiesIff2", "retn",
-     [](Z80State& s, std::vector<u8>&) { s.iff1 = 0, s.iff2 = 1, s.sp = 0x9000; },
+    {"RetnCopiesIff2", "retn", [](Z80State& s, std::vector<u8>&) { s.iff1 = 0, s.iff2 = 1, s.sp = 0x9000; },
      [](const Z80State& s, const std::vector<u8>&) { EXPECT_EQ(s.iff1, 1); }},
 };
 

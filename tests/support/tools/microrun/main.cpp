@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     const std::vector<u8> sna = readAll(files[1]);
     static std::vector<u8> parity(256), texture(kMicroTextureBytes), dirty(kMicroCells), memory(65536);
     if (!microMachineSetUp(parity.data(), texture.data(), dirty.data(), memory.data(), rom.data(),
-                           static_cast<u32>(rom.size()), sna.data(), static_cast<u32>(sna.size()), 0, files[0],
-                           files[1])) {
+                           static_cast<u32>(rom.size()), sna.data(), static_cast<u32>(sna.size()), 0,
+                           files[0], files[1])) {
         return 1;
     }
     for (unsigned long n = 0; n < frames; n++) {
@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     printf("PC=%04X SP=%04X AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X I=%02X R=%02X IFF1=%u IFF2=%u "
            "IM=%u\n",
            spec_PC, spec_SP, (spec_A << 8) | spec_F, (spec_B << 8) | spec_C, (spec_D << 8) | spec_E,
-           (spec_H << 8) | spec_L, spec_IX, spec_IY, spec_I, spec_R, spec_IFF2_lower, spec_IFF2_upper, spec_IM);
+           (spec_H << 8) | spec_L, spec_IX, spec_IY, spec_I, spec_R, spec_IFF2_lower, spec_IFF2_upper,
+           spec_IM);
     if (!memPath.empty() && !writeAll(memPath, memory.data(), memory.size())) {
         return 1;
     }
