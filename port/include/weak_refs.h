@@ -26,11 +26,11 @@ int rommodServesCartAddr(u32 srcPA) __attribute__((weak));
 u32 rommodTotalSize(void) __attribute__((weak));
 // mods: a mod adds no textures.
 u32 rommodTextureCount(void) __attribute__((weak));
-// core (controllers): no controller samples are taken in.
+// core, controllers: no controller samples are taken in.
 void joyConsumeSamplesWrapper(void) __attribute__((weak));
-// core (controllers): no controller is connected, so no button is held.
+// core, controllers: no controller is connected, so no button is held.
 u16 joyGetButtons(s32 controller, u16 mask) __attribute__((weak));
-// core (controllers): the stick reads centred.
+// core, controllers: the stick reads centred.
 s32 joyGetStickXInRange(s32 controller, s32 min, s32 max) __attribute__((weak));
-// core (controllers): the stick reads centred.
+// core, controllers: the stick reads centred.
 s32 joyGetStickYInRange(s32 controller, s32 min, s32 max) __attribute__((weak));

@@ -65,6 +65,28 @@ TEST(MicroFrame, EiHaltTakesTheInterruptInEachMode) {
     }
 }
 
+TEST(MicroFrame, HaltRunsOutTheFrameAsRepeatingItWould) {
+    // The count the HALT is reached at, plus 4 for each repetition until it passes 69,887.
+    const struct {
+        const char* source;
+        u32 count;
+    } cases[] = {
+        {"halt", 69888},                  // 4 + 17,471 * 4
+        {"ld a,1\nhalt", 69891},          // 11 + 17,470 * 4
+        {"ld bc,1\nhalt", 69890},         // 14 + 17,469 * 4
+        {"db 0xdd\nhalt", 69888},         // the prefix's 4 and the HALT's 4
+        {"ld bc,1\nld a,1\nhalt", 69889}, // 21 + 17,467 * 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        mt::Machine m;
+        ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000, {{0x8000, c.source}})));
+        micro_hw_emulation();
+        EXPECT_EQ(microLastFrameTStates(), c.count);
+        EXPECT_EQ(m.memory[spec_PC], 0x76) << "stays on the HALT";
+    }
+}
+
 TEST(MicroFrame, InterruptStepsPastAHaltNotYetExecuted) {
     mt::Machine m;
     ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(0x04), 0x8000, {{0xC440, "halt"}})));
