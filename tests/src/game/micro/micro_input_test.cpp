@@ -140,6 +140,7 @@ TEST(MicroInput, FrameReadsTheControllerBeforeTheProcessor) {
                                        "ld a,(0)\nld (0x9102),a\ndi\nhalt"}})));
     g_consumed = 0;
     g_buttons = kA | kZ;
+    g_stickX = g_stickY = 0;
     run_micro_game();
     EXPECT_EQ(g_consumed, 1);
     EXPECT_EQ(m.memory[0x9100], 0xFE);
@@ -155,6 +156,7 @@ TEST(MicroInput, LTriggerClearsTheRomBeforeTheProcessorRuns) {
     ASSERT_TRUE(m.build(rom, mt::snapshot(f, 0x8000, {{0x8000, "ld a,(0x3fff)\nld (0x9100),a\ndi\nhalt"}})));
     m.memory[0x4000] = 0x77;
     g_buttons = 0x0020;
+    g_stickX = g_stickY = 0;
     run_micro_game();
     EXPECT_TRUE(std::all_of(m.memory.begin(), m.memory.begin() + 0x4000, [](u8 b) { return b == 0; }));
     EXPECT_EQ(m.memory[0x9100], 0x00) << "the program saw the cleared ROM";
