@@ -977,35 +977,81 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             break;
 
         case 0xCB: {
-            u8 op2 = fetch();
+            const u8 op2 = fetch();
             R++;
-            u8 n = op2 & 7;
-            u16 addr = hl();
-            u8 v = (n == 6) ? rd(addr) : getR(n);
-            u8 bit = (op2 >> 3) & 7;
-            switch (op2 >> 6) {
-            case 0:
-                v = rotate(bit, v, F, parity);
-                break;
-            case 1:
-                F = bitFlags(bit, v, F);
-                t += (n == 6) ? 12 : 8;
-                goto cb_done;
-            case 2:
-                v = static_cast<u8>(v & ~(1u << bit));
-                break;
-            default:
-                v = static_cast<u8>(v | (1u << bit));
-                break;
+            // One case per operation byte: operation, bit and register are constants in each.
+            switch (op2) {
+#define Z80_CB_OP(o, v)                                                                                      \
+    if constexpr ((o) < 0x40)                                                                                \
+        v = rotate(((o) >> 3) & 7, v, F, parity);                                                            \
+    else if constexpr ((o) < 0x80)                                                                           \
+        F = bitFlags(((o) >> 3) & 7, v, F);                                                                  \
+    else if constexpr ((o) < 0xC0)                                                                           \
+        v = static_cast<u8>(v & ~(1u << (((o) >> 3) & 7)));                                                  \
+    else                                                                                                     \
+        v = static_cast<u8>(v | (1u << (((o) >> 3) & 7)));
+#define Z80_CB_REG(o, REG)                                                                                   \
+    case o: {                                                                                                \
+        Z80_CB_OP(o, REG)                                                                                    \
+        t += 8;                                                                                              \
+        break;                                                                                               \
+    }
+#define Z80_CB_MEM(o)                                                                                        \
+    case o: {                                                                                                \
+        const u16 addr = hl();                                                                               \
+        u8 v = rd(addr);                                                                                     \
+        Z80_CB_OP(o, v)                                                                                      \
+        if constexpr ((o) < 0x40 || (o) >= 0x80)                                                             \
+            wr(addr, v);                                                                                     \
+        t += ((o) < 0x40) ? 15 : 12;                                                                         \
+        break;                                                                                               \
+    }
+#define Z80_CB_ROW(o)                                                                                        \
+    Z80_CB_REG(o + 0, B)                                                                                     \
+    Z80_CB_REG(o + 1, C)                                                                                     \
+    Z80_CB_REG(o + 2, D)                                                                                     \
+    Z80_CB_REG(o + 3, E)                                                                                     \
+    Z80_CB_REG(o + 4, H)                                                                                     \
+    Z80_CB_REG(o + 5, L)                                                                                     \
+    Z80_CB_MEM(o + 6)                                                                                        \
+    Z80_CB_REG(o + 7, A)
+                Z80_CB_ROW(0x00)
+                Z80_CB_ROW(0x08)
+                Z80_CB_ROW(0x10)
+                Z80_CB_ROW(0x18)
+                Z80_CB_ROW(0x20)
+                Z80_CB_ROW(0x28)
+                Z80_CB_ROW(0x30)
+                Z80_CB_ROW(0x38)
+                Z80_CB_ROW(0x40)
+                Z80_CB_ROW(0x48)
+                Z80_CB_ROW(0x50)
+                Z80_CB_ROW(0x58)
+                Z80_CB_ROW(0x60)
+                Z80_CB_ROW(0x68)
+                Z80_CB_ROW(0x70)
+                Z80_CB_ROW(0x78)
+                Z80_CB_ROW(0x80)
+                Z80_CB_ROW(0x88)
+                Z80_CB_ROW(0x90)
+                Z80_CB_ROW(0x98)
+                Z80_CB_ROW(0xA0)
+                Z80_CB_ROW(0xA8)
+                Z80_CB_ROW(0xB0)
+                Z80_CB_ROW(0xB8)
+                Z80_CB_ROW(0xC0)
+                Z80_CB_ROW(0xC8)
+                Z80_CB_ROW(0xD0)
+                Z80_CB_ROW(0xD8)
+                Z80_CB_ROW(0xE0)
+                Z80_CB_ROW(0xE8)
+                Z80_CB_ROW(0xF0)
+                Z80_CB_ROW(0xF8)
+#undef Z80_CB_ROW
+#undef Z80_CB_MEM
+#undef Z80_CB_REG
+#undef Z80_CB_OP
             }
-            if (n == 6) {
-                wr(addr, v);
-                t += (op2 < 0x40) ? 15 : 12;
-            } else {
-                setR(n, v);
-                t += 8;
-            }
-        cb_done:
             break;
         }
 
@@ -1130,6 +1176,47 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
                 SP = XY;
                 t += 6;
                 break;
+#define Z80_IDX_LOAD(o, REG)                                                                                 \
+    case o:                                                                                                  \
+        REG = rd(idxAddr());                                                                                 \
+        t += 15;                                                                                             \
+        break;
+#define Z80_IDX_STORE(o, REG)                                                                                \
+    case o:                                                                                                  \
+        wr(idxAddr(), REG);                                                                                  \
+        t += 15;                                                                                             \
+        break;
+#define Z80_IDX_ALU(o)                                                                                       \
+    case o:                                                                                                  \
+        alu(((o) >> 3) & 7, rd(idxAddr()));                                                                  \
+        t += 15;                                                                                             \
+        break;
+                // (IX+d) with H and L themselves, not the index halves.
+                Z80_IDX_LOAD(0x46, B)
+                Z80_IDX_LOAD(0x4E, C)
+                Z80_IDX_LOAD(0x56, D)
+                Z80_IDX_LOAD(0x5E, E)
+                Z80_IDX_LOAD(0x66, H)
+                Z80_IDX_LOAD(0x6E, L)
+                Z80_IDX_LOAD(0x7E, A)
+                Z80_IDX_STORE(0x70, B)
+                Z80_IDX_STORE(0x71, C)
+                Z80_IDX_STORE(0x72, D)
+                Z80_IDX_STORE(0x73, E)
+                Z80_IDX_STORE(0x74, H)
+                Z80_IDX_STORE(0x75, L)
+                Z80_IDX_STORE(0x77, A)
+                Z80_IDX_ALU(0x86)
+                Z80_IDX_ALU(0x8E)
+                Z80_IDX_ALU(0x96)
+                Z80_IDX_ALU(0x9E)
+                Z80_IDX_ALU(0xA6)
+                Z80_IDX_ALU(0xAE)
+                Z80_IDX_ALU(0xB6)
+                Z80_IDX_ALU(0xBE)
+#undef Z80_IDX_LOAD
+#undef Z80_IDX_STORE
+#undef Z80_IDX_ALU
             case 0xCB: {
                 // The CB byte counted for R; the displacement and the operation byte do not.
                 u16 a = idxAddr();
