@@ -23,7 +23,7 @@ inline std::vector<u8> assemble(const std::string& source) {
         return {};
     }
     const tst::ProcessResult r =
-        tst::runProcess({"/usr/bin/z80asm", "-o", dir.file("p.bin"), dir.file("p.asm")});
+        tst::runProcess({MICRO_Z80ASM, "-o", dir.file("p.bin"), dir.file("p.asm")});
     if (r.exitCode != 0) {
         ADD_FAILURE() << "z80asm: " << r.err;
         return {};
