@@ -28,8 +28,8 @@ u64 hostAddress(const void* p) {
 
 } // namespace
 
-void sub_GAME_7F0D28E0(u8* spec, s32 x, s32 y, u8* texel) {
-    const u8 attr = spec[0x1800 + (y >> 3) * 32 + (x >> 3)];
+void sub_GAME_7F0D28E0(u8* screen, s32 x, s32 y, u8* texel) {
+    const u8 attr = screen[0x1800 + (y >> 3) * 32 + (x >> 3)];
     u8 ink = attr & 7;
     u8 paper = (attr >> 3) & 7;
     if ((attr & 0x80) && D_8004ED04 == 1) {
@@ -41,7 +41,7 @@ void sub_GAME_7F0D28E0(u8* spec, s32 x, s32 y, u8* texel) {
         ink += 8;
         paper += 8;
     }
-    const u8* line = spec + bitmapOffset(static_cast<u32>(x), static_cast<u32>(y));
+    const u8* line = screen + bitmapOffset(static_cast<u32>(x), static_cast<u32>(y));
     for (int row = 0; row < 8; row++, line += 256, texel += kTileRowBytes) {
         const u8 bits = *line;
         for (int k = 0; k < 4; k++) {
@@ -52,7 +52,7 @@ void sub_GAME_7F0D28E0(u8* spec, s32 x, s32 y, u8* texel) {
     }
 }
 
-void sub_GAME_7F0D2A84(u8* spec, u8* alloc_ptr) {
+void sub_GAME_7F0D2A84(u8* screen, u8* alloc_ptr) {
     u8* dirty = ptr_300alloc;
     if ((D_8004ED08 + 1) % 25 == 0) {
         D_8004ED08 = 0;
@@ -69,7 +69,7 @@ void sub_GAME_7F0D2A84(u8* spec, u8* alloc_ptr) {
                     const int row = 8 * tr + r;
                     const int col = 8 * tc + c;
                     if (dirty[row * 32 + col]) {
-                        sub_GAME_7F0D28E0(spec, col * 8, row * 8, tile + 8 * r * kTileRowBytes + 4 * c);
+                        sub_GAME_7F0D28E0(screen, col * 8, row * 8, tile + 8 * r * kTileRowBytes + 4 * c);
                     }
                 }
             }

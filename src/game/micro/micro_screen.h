@@ -14,11 +14,12 @@ extern u8 D_8004ED04;
 constexpr int kMicroScreenCommands = 154;
 
 // Once a frame after the processor: FLASH timing, then every dirty cell drawn into its tile and
-// the dirty map cleared. `spec` is the machine's memory at 0x4000, `alloc_ptr` the texture.
-void sub_GAME_7F0D2A84(u8* spec, u8* alloc_ptr);
+// the dirty map cleared. `screen` is the machine's memory at 0x4000, `alloc_ptr` the texture.
+void sub_GAME_7F0D2A84(u8* screen, u8* alloc_ptr);
 
-// Draws the cell whose top-left pixel is (x, y) into the texture at `texel` (its first row).
-void sub_GAME_7F0D28E0(u8* spec, s32 x, s32 y, u8* texel);
+// Draws the cell whose top-left pixel is (x, y) from `screen` (memory at 0x4000) into the
+// texture at `texel` (its first row).
+void sub_GAME_7F0D28E0(u8* screen, s32 x, s32 y, u8* texel);
 
 // Appends the screen's 154 commands and returns the command after the last; nothing when no
 // machine is built.
