@@ -49,9 +49,11 @@ bool fileLongEnough(const char* name, u32 have, u32 need) {
 bool setUp(u8* parity, u8* texture, u8* dirty, u8* memory, const u8* rom, u32 romBytes, const char* romName,
            const u8* sna, u32 snaBytes, const char* snaName) {
     s_built = false;
-    // The copies below read this many bytes: shorter files would be read past their end.
+    // The copies below read this many bytes: shorter files would be read past their end. A
+    // refused machine keeps no buffers of an earlier one either.
     if (!fileLongEnough(romName, rom ? romBytes : 0, kMicroRomBytes) ||
         !fileLongEnough(snaName, sna ? snaBytes : 0, kMicroSnaBytes)) {
+        ptr_pc_keyboard_table_alloc = ptr_6000alloc = ptr_300alloc = ptr_micro_roms = nullptr;
         return false;
     }
     for (u32 n = 0; n < 256; n++) {

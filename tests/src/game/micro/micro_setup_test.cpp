@@ -128,6 +128,7 @@ TEST(MicroSetUp, ShortFilesAreRefusedWithALogLine) {
                                        rom.data(), c.romBytes, sna.data(), c.snaBytes, 0));
         EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.line));
         EXPECT_FALSE(microMachineBuilt());
+        EXPECT_EQ(ptr_micro_roms, nullptr) << "the earlier machine's memory is let go";
         // A refused machine runs and draws nothing.
         spec_PC = 0x4321;
         run_micro_game();
