@@ -22,8 +22,7 @@ inline std::vector<u8> assemble(const std::string& source) {
         ADD_FAILURE() << "cannot write the program";
         return {};
     }
-    const tst::ProcessResult r =
-        tst::runProcess({MICRO_Z80ASM, "-o", dir.file("p.bin"), dir.file("p.asm")});
+    const tst::ProcessResult r = tst::runProcess({MICRO_Z80ASM, "-o", dir.file("p.bin"), dir.file("p.asm")});
     if (r.exitCode != 0) {
         ADD_FAILURE() << "z80asm: " << r.err;
         return {};
