@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xdelta3 7zip zip unzip imagemagick
   libcurl4 openssl
+  z80asm libz80ex-dev
 )
 
 check_only=0

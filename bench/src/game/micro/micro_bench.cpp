@@ -1,0 +1,98 @@
+// One emulated frame (69,888 T-states) of a mixed program that never halts: the machine's own
+// frame against libz80ex stepping the same program for as many T-states. Frames a second are
+// the items processed; real time is 60 frames a second.
+#include <benchmark/benchmark.h>
+
+#include <z80ex/z80ex.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "game/micro/micro.h"
+
+namespace {
+
+constexpr u16 kOrg = 0x8000;
+
+std::vector<u8> program() {
+    std::ifstream in(MICRO_MIX_BIN, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A snapshot with the program at 0x8000, its address on the stack at 0xF000, interrupts off.
+std::vector<u8> snapshot(const std::vector<u8>& code) {
+    std::vector<u8> sna(kMicroSnaBytes, 0);
+    sna[23] = 0x00;
+    sna[24] = 0xF0;
+    sna[25] = 1;
+    for (size_t k = 0; k < code.size(); k++) {
+        sna[kMicroSnaHeaderBytes + kOrg - 0x4000 + k] = code[k];
+    }
+    sna[kMicroSnaHeaderBytes + 0xF000 - 0x4000] = kOrg & 0xFF;
+    sna[kMicroSnaHeaderBytes + 0xF001 - 0x4000] = kOrg >> 8;
+    return sna;
+}
+
+void BM_MicroFrameMixed(benchmark::State& state) {
+    const std::vector<u8> code = program();
+    if (code.empty()) {
+        state.SkipWithError("no assembled program");
+        return;
+    }
+    static std::vector<u8> parity(256), texture(kMicroTextureBytes), dirty(kMicroCells), memory(65536);
+    const std::vector<u8> rom(kMicroRomBytes, 0);
+    const std::vector<u8> sna = snapshot(code);
+    if (!microMachineSetUp(parity.data(), texture.data(), dirty.data(), memory.data(), rom.data(),
+                           static_cast<u32>(rom.size()), sna.data(), static_cast<u32>(sna.size()), 0)) {
+        state.SkipWithError("machine not built");
+        return;
+    }
+    for (auto _ : state) {
+        run_micro_game();
+    }
+    benchmark::DoNotOptimize(spec_PC);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MicroFrameMixed);
+
+u8 g_mem[65536];
+
+Z80EX_BYTE memRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void*) {
+    return g_mem[addr];
+}
+void memWrite(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void*) {
+    g_mem[addr] = value;
+}
+Z80EX_BYTE portRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) {
+    return 0xFF;
+}
+void portWrite(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
+Z80EX_BYTE intRead(Z80EX_CONTEXT*, void*) {
+    return 0xFF;
+}
+
+void BM_Z80exFrameMixed(benchmark::State& state) {
+    const std::vector<u8> code = program();
+    if (code.empty()) {
+        state.SkipWithError("no assembled program");
+        return;
+    }
+    std::copy(code.begin(), code.end(), g_mem + kOrg);
+    Z80EX_CONTEXT* cpu = z80ex_create(memRead, nullptr, memWrite, nullptr, portRead, nullptr, portWrite,
+                                      nullptr, intRead, nullptr);
+    z80ex_set_reg(cpu, regPC, kOrg);
+    for (auto _ : state) {
+        int t = 0;
+        while (t < 69888) {
+            t += z80ex_step(cpu);
+        }
+    }
+    benchmark::DoNotOptimize(z80ex_get_reg(cpu, regPC));
+    z80ex_destroy(cpu);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Z80exFrameMixed);
+
+} // namespace

@@ -1,0 +1,1617 @@
+#pragma once
+// The Z80 interpreter of the emulated home computer, written once over a bus policy: the
+// machine's bus (ROM, dirty screen cells, its ports, the frame end) and the tests' flat bus
+// (one instruction a call) run the same handlers.
+//
+// A bus policy is a class with
+//   static constexpr bool kStep;        // true: stop after one instruction (its prefixes included)
+//   u8 read(u16 addr);                  // every memory read, fetches included
+//   void write(u16 addr, u8 value);     // every memory write
+//   u8 in(u16 port);                    // port read: low byte the port, high byte the address bus
+//   void out(u16 port, u8 value);       // port write
+// With kStep false a run ends after the first instruction that brings the count above 69,887
+// T-states, or, when a run of EI, DI, DD and FD carries it past 139,776, without a frame end.
+#include "types.h"
+
+// The registers as they are kept between runs.
+struct Z80State {
+    u8 a, f, b, c, d, e, h, l;
+    u8 a2, f2, b2, c2, d2, e2, h2, l2; // the alternate set
+    u16 ix, iy, sp, pc;
+    u8 i;
+    u8 r;    // running refresh counter, all eight bits
+    u8 r0;   // stored refresh value: what LD A,R keeps and a frame hands on
+    u8 iff1; // 0 or 1
+    u8 iff2; // 0 or 1
+    u8 im;   // interrupt-mode code: 0 or 1 for IM 0, 2 for IM 1, 3 for IM 2
+};
+
+enum : u8 {
+    kZ80FlagC = 0x01,
+    kZ80FlagN = 0x02,
+    kZ80FlagPV = 0x04,
+    kZ80Flag3 = 0x08,
+    kZ80FlagH = 0x10,
+    kZ80Flag5 = 0x20,
+    kZ80FlagZ = 0x40,
+    kZ80FlagS = 0x80,
+};
+
+constexpr u32 kZ80FrameTStates = 69888;
+// A run of EI, DI, DD or FD cannot end a frame; past twice the frame it ends the call anyway,
+// without the interrupt, so that no program can hold the game thread.
+constexpr u32 kZ80RunawayTStates = 139776;
+
+struct Z80RunResult {
+    u32 tstates;
+    bool runaway; // ended inside a run of EI, DI, DD or FD; no interrupt is due
+};
+
+// The value of the refresh register as a program reads it.
+inline u8 z80VisibleR(const Z80State& s) {
+    return static_cast<u8>((s.r0 & 0x80) | (s.r & 0x7F));
+}
+
+namespace z80detail {
+
+#define Z80_INLINE inline __attribute__((always_inline))
+
+Z80_INLINE u8 sz53(u8 v) {
+    return static_cast<u8>((v & 0xA8) | (v == 0 ? kZ80FlagZ : 0));
+}
+
+// A + v + carry with every flag; the result goes to `a`.
+Z80_INLINE void add8(u8& a, u8& f, u8 v, u8 carry) {
+    unsigned sum = unsigned(a) + v + carry;
+    u8 r = static_cast<u8>(sum);
+    f = static_cast<u8>(sz53(r) | ((a ^ v ^ r) & kZ80FlagH) | (((a ^ ~v) & (a ^ r) & 0x80) >> 5) |
+                        (sum >> 8));
+    a = r;
+}
+
+// A - v - borrow with every flag; returns the difference (SUB, SBC, CP and NEG).
+Z80_INLINE u8 sub8(u8 a, u8& f, u8 v, u8 borrow) {
+    unsigned diff = unsigned(a) - v - borrow;
+    u8 r = static_cast<u8>(diff);
+    f = static_cast<u8>(sz53(r) | ((a ^ v ^ r) & kZ80FlagH) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | kZ80FlagN |
+                        ((diff >> 8) & 1));
+    return r;
+}
+
+Z80_INLINE u8 inc8(u8 v, u8& f) {
+    u8 r = static_cast<u8>(v + 1);
+    f = static_cast<u8>((f & kZ80FlagC) | sz53(r) | ((v & 0x0F) == 0x0F ? kZ80FlagH : 0) |
+                        (v == 0x7F ? kZ80FlagPV : 0));
+    return r;
+}
+
+Z80_INLINE u8 dec8(u8 v, u8& f) {
+    u8 r = static_cast<u8>(v - 1);
+    f = static_cast<u8>((f & kZ80FlagC) | sz53(r) | kZ80FlagN | ((v & 0x0F) == 0 ? kZ80FlagH : 0) |
+                        (v == 0x80 ? kZ80FlagPV : 0));
+    return r;
+}
+
+Z80_INLINE u16 add16(u16 a, u16 v, u8& f) {
+    unsigned sum = unsigned(a) + v;
+    f = static_cast<u8>((f & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | ((sum >> 8) & 0x28) |
+                        (((a ^ v ^ sum) >> 8) & kZ80FlagH) | (sum >> 16));
+    return static_cast<u16>(sum);
+}
+
+Z80_INLINE u16 adc16(u16 a, u16 v, u8& f) {
+    unsigned sum = unsigned(a) + v + (f & kZ80FlagC);
+    u16 r = static_cast<u16>(sum);
+    f = static_cast<u8>(((r >> 8) & 0xA8) | (r == 0 ? kZ80FlagZ : 0) | (((a ^ v ^ sum) >> 8) & kZ80FlagH) |
+                        (((a ^ ~v) & (a ^ r) & 0x8000) >> 13) | (sum >> 16));
+    return r;
+}
+
+Z80_INLINE u16 sbc16(u16 a, u16 v, u8& f) {
+    unsigned diff = unsigned(a) - v - (f & kZ80FlagC);
+    u16 r = static_cast<u16>(diff);
+    f = static_cast<u8>(((r >> 8) & 0xA8) | (r == 0 ? kZ80FlagZ : 0) | (((a ^ v ^ diff) >> 8) & kZ80FlagH) |
+                        (((a ^ v) & (a ^ r) & 0x8000) >> 13) | kZ80FlagN | ((diff >> 16) & 1));
+    return r;
+}
+
+// The eight CB rotates and shifts by op bits 3-5, with their flags.
+Z80_INLINE u8 rotate(u8 kind, u8 v, u8& f, const u8* parity) {
+    u8 r, carry;
+    switch (kind & 7) {
+    case 0: // RLC
+        carry = v >> 7;
+        r = static_cast<u8>((v << 1) | carry);
+        break;
+    case 1: // RRC
+        carry = v & 1;
+        r = static_cast<u8>((v >> 1) | (carry << 7));
+        break;
+    case 2: // RL
+        carry = v >> 7;
+        r = static_cast<u8>((v << 1) | (f & kZ80FlagC));
+        break;
+    case 3: // RR
+        carry = v & 1;
+        r = static_cast<u8>((v >> 1) | ((f & kZ80FlagC) << 7));
+        break;
+    case 4: // SLA
+        carry = v >> 7;
+        r = static_cast<u8>(v << 1);
+        break;
+    case 5: // SRA
+        carry = v & 1;
+        r = static_cast<u8>((v >> 1) | (v & 0x80));
+        break;
+    case 6: // SLL
+        carry = v >> 7;
+        r = static_cast<u8>((v << 1) | 1);
+        break;
+    default: // SRL
+        carry = v & 1;
+        r = static_cast<u8>(v >> 1);
+        break;
+    }
+    f = static_cast<u8>(sz53(r) | parity[r] | carry);
+    return r;
+}
+
+// BIT: S always 0, bits 5 and 3 from the tested byte.
+Z80_INLINE u8 bitFlags(u8 bit, u8 v, u8 f) {
+    return static_cast<u8>((f & kZ80FlagC) | kZ80FlagH | (v & 0x28) |
+                           ((v & (1u << bit)) ? 0 : (kZ80FlagZ | kZ80FlagPV)));
+}
+
+Z80_INLINE void daa(u8& a, u8& f, const u8* parity) {
+    u8 lo = a & 0x0F;
+    u8 corr = ((f & kZ80FlagH) || lo > 9) ? 0x06 : 0x00;
+    u8 r, h, carry;
+    if (!(f & kZ80FlagN)) {
+        if ((f & kZ80FlagC) || a > 0x99)
+            corr |= 0x60;
+        r = static_cast<u8>(a + corr);
+        carry = (corr & 0x60) ? 1 : 0;
+        h = (lo + (corr & 0x0F)) > 0x0F ? kZ80FlagH : 0;
+    } else {
+        // After a subtraction the high correction starts above 0x9F, and the carry keeps
+        // the old carry or takes the borrow of the correction.
+        if ((f & kZ80FlagC) || a > 0x9F)
+            corr |= 0x60;
+        r = static_cast<u8>(a - corr);
+        carry = static_cast<u8>((f & kZ80FlagC) | (a < corr ? 1 : 0));
+        h = lo < (corr & 0x0F) ? kZ80FlagH : 0;
+    }
+    f = static_cast<u8>(sz53(r) | parity[r] | h | (f & kZ80FlagN) | carry);
+    a = r;
+}
+
+#undef Z80_INLINE
+
+} // namespace z80detail
+
+// Runs the processor on `st` over `bus` and returns the T-states spent. `parity` is the
+// 256-entry table whose entry n is 4 for an even number of set bits in n, else 0. The frame
+// interrupt is not part of a run (z80FrameInterrupt).
+template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8* parity) {
+    using namespace z80detail;
+    constexpr bool kStep = Bus::kStep;
+    constexpr u32 kLast = kZ80FrameTStates - 1;
+
+    u8 A = st.a, F = st.f, B = st.b, C = st.c, D = st.d, E = st.e, H = st.h, L = st.l;
+    u8 A2 = st.a2, F2 = st.f2, B2 = st.b2, C2 = st.c2, D2 = st.d2, E2 = st.e2, H2 = st.h2, L2 = st.l2;
+    u16 IX = st.ix, IY = st.iy, SP = st.sp, PC = st.pc;
+    u8 I = st.i, R = st.r, R0 = st.r0, IFF1 = st.iff1, IFF2 = st.iff2, IM = st.im;
+    u32 t = 0;
+    bool runaway = false;
+    u8 op;
+    u8 pfx = 0; // 0xDD or 0xFD while an index prefix applies
+    u16 XY = 0; // the index register the prefix selects
+
+    auto rd = [&](u16 addr) __attribute__((always_inline))->u8 {
+        return bus.read(addr);
+    };
+    auto wr = [&](u16 addr, u8 v) __attribute__((always_inline)) {
+        bus.write(addr, v);
+    };
+    auto fetch = [&]() __attribute__((always_inline))->u8 {
+        return bus.read(PC++);
+    };
+    auto fetch16 = [&]() __attribute__((always_inline))->u16 {
+        u8 lo = bus.read(PC++);
+        return static_cast<u16>(lo | (bus.read(PC++) << 8));
+    };
+    auto rd16 = [&](u16 addr) __attribute__((always_inline))->u16 {
+        u8 lo = bus.read(addr);
+        return static_cast<u16>(lo | (bus.read(static_cast<u16>(addr + 1)) << 8));
+    };
+    auto wr16 = [&](u16 addr, u16 v) __attribute__((always_inline)) {
+        bus.write(addr, static_cast<u8>(v));
+        bus.write(static_cast<u16>(addr + 1), static_cast<u8>(v >> 8));
+    };
+    auto push = [&](u16 v) __attribute__((always_inline)) {
+        SP = static_cast<u16>(SP - 2);
+        wr16(SP, v);
+    };
+    auto pop = [&]() __attribute__((always_inline))->u16 {
+        u16 v = rd16(SP);
+        SP = static_cast<u16>(SP + 2);
+        return v;
+    };
+    auto hl = [&]() __attribute__((always_inline))->u16 {
+        return static_cast<u16>((H << 8) | L);
+    };
+    auto bc = [&]() __attribute__((always_inline))->u16 {
+        return static_cast<u16>((B << 8) | C);
+    };
+    auto de = [&]() __attribute__((always_inline))->u16 {
+        return static_cast<u16>((D << 8) | E);
+    };
+    auto setHL = [&](u16 v) __attribute__((always_inline)) {
+        H = static_cast<u8>(v >> 8);
+        L = static_cast<u8>(v);
+    };
+    auto setBC = [&](u16 v) __attribute__((always_inline)) {
+        B = static_cast<u8>(v >> 8);
+        C = static_cast<u8>(v);
+    };
+    auto setDE = [&](u16 v) __attribute__((always_inline)) {
+        D = static_cast<u8>(v >> 8);
+        E = static_cast<u8>(v);
+    };
+    // Register by its 3-bit field (6, the memory operand, is never asked of these).
+    auto getR = [&](u8 n) __attribute__((always_inline))->u8 {
+        switch (n) {
+        case 0:
+            return B;
+        case 1:
+            return C;
+        case 2:
+            return D;
+        case 3:
+            return E;
+        case 4:
+            return H;
+        case 5:
+            return L;
+        default:
+            return A;
+        }
+    };
+    auto setR = [&](u8 n, u8 v) __attribute__((always_inline)) {
+        switch (n) {
+        case 0:
+            B = v;
+            break;
+        case 1:
+            C = v;
+            break;
+        case 2:
+            D = v;
+            break;
+        case 3:
+            E = v;
+            break;
+        case 4:
+            H = v;
+            break;
+        case 5:
+            L = v;
+            break;
+        default:
+            A = v;
+            break;
+        }
+    };
+    // With an index prefix, fields 4 and 5 name the index register's halves.
+    auto getRX = [&](u8 n) __attribute__((always_inline))->u8 {
+        if (n == 4)
+            return static_cast<u8>(XY >> 8);
+        if (n == 5)
+            return static_cast<u8>(XY);
+        return getR(n);
+    };
+    auto setRX = [&](u8 n, u8 v) __attribute__((always_inline)) {
+        if (n == 4)
+            XY = static_cast<u16>((XY & 0x00FF) | (v << 8));
+        else if (n == 5)
+            XY = static_cast<u16>((XY & 0xFF00) | v);
+        else
+            setR(n, v);
+    };
+    auto alu = [&](u8 kind, u8 v) __attribute__((always_inline)) {
+        switch (kind & 7) {
+        case 0:
+            add8(A, F, v, 0);
+            break;
+        case 1:
+            add8(A, F, v, F & kZ80FlagC);
+            break;
+        case 2:
+            A = sub8(A, F, v, 0);
+            break;
+        case 3:
+            A = sub8(A, F, v, F & kZ80FlagC);
+            break;
+        case 4:
+            A &= v;
+            F = static_cast<u8>(sz53(A) | parity[A] | kZ80FlagH);
+            break;
+        case 5:
+            A ^= v;
+            F = static_cast<u8>(sz53(A) | parity[A]);
+            break;
+        case 6:
+            A |= v;
+            F = static_cast<u8>(sz53(A) | parity[A]);
+            break;
+        default:
+            sub8(A, F, v, 0);
+            break;
+        }
+    };
+    auto cond = [&](u8 cc) __attribute__((always_inline))->bool {
+        switch (cc & 7) {
+        case 0:
+            return !(F & kZ80FlagZ);
+        case 1:
+            return F & kZ80FlagZ;
+        case 2:
+            return !(F & kZ80FlagC);
+        case 3:
+            return F & kZ80FlagC;
+        case 4:
+            return !(F & kZ80FlagPV);
+        case 5:
+            return F & kZ80FlagPV;
+        case 6:
+            return !(F & kZ80FlagS);
+        default:
+            return F & kZ80FlagS;
+        }
+    };
+    auto inFlags = [&](u8 v) __attribute__((always_inline)) {
+        F = static_cast<u8>((F & kZ80FlagC) | sz53(v) | parity[v]);
+    };
+    auto idxAddr = [&]() __attribute__((always_inline))->u16 {
+        s8 dis = static_cast<s8>(fetch());
+        return static_cast<u16>(XY + dis);
+    };
+
+#define Z80_LD_ROW(o, dst)                                                                                   \
+    case o + 0:                                                                                              \
+        dst = B;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 1:                                                                                              \
+        dst = C;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 2:                                                                                              \
+        dst = D;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 3:                                                                                              \
+        dst = E;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 4:                                                                                              \
+        dst = H;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 5:                                                                                              \
+        dst = L;                                                                                             \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 6:                                                                                              \
+        dst = rd(hl());                                                                                      \
+        t += 7;                                                                                              \
+        break;                                                                                               \
+    case o + 7:                                                                                              \
+        dst = A;                                                                                             \
+        t += 4;                                                                                              \
+        break;
+#define Z80_ALU_ROW(o, kind)                                                                                 \
+    case o + 0:                                                                                              \
+        alu(kind, B);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 1:                                                                                              \
+        alu(kind, C);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 2:                                                                                              \
+        alu(kind, D);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 3:                                                                                              \
+        alu(kind, E);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 4:                                                                                              \
+        alu(kind, H);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 5:                                                                                              \
+        alu(kind, L);                                                                                        \
+        t += 4;                                                                                              \
+        break;                                                                                               \
+    case o + 6:                                                                                              \
+        alu(kind, rd(hl()));                                                                                 \
+        t += 7;                                                                                              \
+        break;                                                                                               \
+    case o + 7:                                                                                              \
+        alu(kind, A);                                                                                        \
+        t += 4;                                                                                              \
+        break;
+
+    for (;;) {
+        op = fetch();
+        R++;
+    dispatch:
+        switch (op) {
+        case 0x00:
+            t += 4;
+            break;
+        case 0x01:
+            setBC(fetch16());
+            t += 10;
+            break;
+        case 0x11:
+            setDE(fetch16());
+            t += 10;
+            break;
+        case 0x21:
+            setHL(fetch16());
+            t += 10;
+            break;
+        case 0x31:
+            SP = fetch16();
+            t += 10;
+            break;
+        case 0x02:
+            wr(bc(), A);
+            t += 7;
+            break;
+        case 0x12:
+            wr(de(), A);
+            t += 7;
+            break;
+        case 0x0A:
+            A = rd(bc());
+            t += 7;
+            break;
+        case 0x1A:
+            A = rd(de());
+            t += 7;
+            break;
+        case 0x22:
+            wr16(fetch16(), hl());
+            t += 16;
+            break;
+        case 0x2A:
+            setHL(rd16(fetch16()));
+            t += 16;
+            break;
+        case 0x32:
+            wr(fetch16(), A);
+            t += 13;
+            break;
+        case 0x3A:
+            A = rd(fetch16());
+            t += 13;
+            break;
+        case 0x03:
+            setBC(static_cast<u16>(bc() + 1));
+            t += 6;
+            break;
+        case 0x13:
+            setDE(static_cast<u16>(de() + 1));
+            t += 6;
+            break;
+        case 0x23:
+            setHL(static_cast<u16>(hl() + 1));
+            t += 6;
+            break;
+        case 0x33:
+            SP++;
+            t += 6;
+            break;
+        case 0x0B:
+            setBC(static_cast<u16>(bc() - 1));
+            t += 6;
+            break;
+        case 0x1B:
+            setDE(static_cast<u16>(de() - 1));
+            t += 6;
+            break;
+        case 0x2B:
+            setHL(static_cast<u16>(hl() - 1));
+            t += 6;
+            break;
+        case 0x3B:
+            SP--;
+            t += 6;
+            break;
+        case 0x04:
+            B = inc8(B, F);
+            t += 4;
+            break;
+        case 0x0C:
+            C = inc8(C, F);
+            t += 4;
+            break;
+        case 0x14:
+            D = inc8(D, F);
+            t += 4;
+            break;
+        case 0x1C:
+            E = inc8(E, F);
+            t += 4;
+            break;
+        case 0x24:
+            H = inc8(H, F);
+            t += 4;
+            break;
+        case 0x2C:
+            L = inc8(L, F);
+            t += 4;
+            break;
+        case 0x3C:
+            A = inc8(A, F);
+            t += 4;
+            break;
+        case 0x05:
+            B = dec8(B, F);
+            t += 4;
+            break;
+        case 0x0D:
+            C = dec8(C, F);
+            t += 4;
+            break;
+        case 0x15:
+            D = dec8(D, F);
+            t += 4;
+            break;
+        case 0x1D:
+            E = dec8(E, F);
+            t += 4;
+            break;
+        case 0x25:
+            H = dec8(H, F);
+            t += 4;
+            break;
+        case 0x2D:
+            L = dec8(L, F);
+            t += 4;
+            break;
+        case 0x3D:
+            A = dec8(A, F);
+            t += 4;
+            break;
+        case 0x34: {
+            u16 a = hl();
+            wr(a, inc8(rd(a), F));
+            t += 11;
+            break;
+        }
+        case 0x35: {
+            u16 a = hl();
+            wr(a, dec8(rd(a), F));
+            t += 11;
+            break;
+        }
+        case 0x06:
+            B = fetch();
+            t += 7;
+            break;
+        case 0x0E:
+            C = fetch();
+            t += 7;
+            break;
+        case 0x16:
+            D = fetch();
+            t += 7;
+            break;
+        case 0x1E:
+            E = fetch();
+            t += 7;
+            break;
+        case 0x26:
+            H = fetch();
+            t += 7;
+            break;
+        case 0x2E:
+            L = fetch();
+            t += 7;
+            break;
+        case 0x3E:
+            A = fetch();
+            t += 7;
+            break;
+        case 0x36:
+            wr(hl(), fetch());
+            t += 10;
+            break;
+        case 0x07:
+            A = static_cast<u8>((A << 1) | (A >> 7));
+            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | (A & 0x29));
+            t += 4;
+            break;
+        case 0x0F: {
+            u8 carry = A & 1;
+            A = static_cast<u8>((A >> 1) | (carry << 7));
+            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | (A & 0x28) | carry);
+            t += 4;
+            break;
+        }
+        case 0x17: {
+            u8 carry = A >> 7;
+            A = static_cast<u8>((A << 1) | (F & kZ80FlagC));
+            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | (A & 0x28) | carry);
+            t += 4;
+            break;
+        }
+        case 0x1F: {
+            u8 carry = A & 1;
+            A = static_cast<u8>((A >> 1) | ((F & kZ80FlagC) << 7));
+            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | (A & 0x28) | carry);
+            t += 4;
+            break;
+        }
+        case 0x08: {
+            u8 ta = A, tf = F;
+            A = A2;
+            F = F2;
+            A2 = ta;
+            F2 = tf;
+            t += 4;
+            break;
+        }
+        case 0x09:
+            setHL(add16(hl(), bc(), F));
+            t += 11;
+            break;
+        case 0x19:
+            setHL(add16(hl(), de(), F));
+            t += 11;
+            break;
+        case 0x29:
+            setHL(add16(hl(), hl(), F));
+            t += 11;
+            break;
+        case 0x39:
+            setHL(add16(hl(), SP, F));
+            t += 11;
+            break;
+        case 0x10: {
+            s8 e = static_cast<s8>(fetch());
+            B--;
+            if (B) {
+                PC = static_cast<u16>(PC + e);
+                t += 13;
+            } else {
+                t += 8;
+            }
+            break;
+        }
+        case 0x18: {
+            s8 e = static_cast<s8>(fetch());
+            PC = static_cast<u16>(PC + e);
+            t += 12;
+            break;
+        }
+        case 0x20:
+        case 0x28:
+        case 0x30:
+        case 0x38: {
+            s8 e = static_cast<s8>(fetch());
+            if (cond((op >> 3) & 3)) {
+                PC = static_cast<u16>(PC + e);
+                t += 12;
+            } else {
+                t += 7;
+            }
+            break;
+        }
+        case 0x27:
+            daa(A, F, parity);
+            t += 4;
+            break;
+        case 0x2F:
+            A = static_cast<u8>(~A);
+            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV | kZ80FlagC)) | kZ80FlagH |
+                                kZ80FlagN | (A & 0x28));
+            t += 4;
+            break;
+        case 0x37:
+            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | kZ80FlagC | (A & 0x28));
+            t += 4;
+            break;
+        case 0x3F:
+            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagPV)) | ((F & kZ80FlagC) << 4) |
+                                ((F & kZ80FlagC) ^ kZ80FlagC) | (A & 0x28));
+            t += 4;
+            break;
+
+            Z80_LD_ROW(0x40, B)
+            Z80_LD_ROW(0x48, C)
+            Z80_LD_ROW(0x50, D)
+            Z80_LD_ROW(0x58, E)
+            Z80_LD_ROW(0x60, H)
+            Z80_LD_ROW(0x68, L)
+            Z80_LD_ROW(0x78, A)
+        case 0x70:
+            wr(hl(), B);
+            t += 7;
+            break;
+        case 0x71:
+            wr(hl(), C);
+            t += 7;
+            break;
+        case 0x72:
+            wr(hl(), D);
+            t += 7;
+            break;
+        case 0x73:
+            wr(hl(), E);
+            t += 7;
+            break;
+        case 0x74:
+            wr(hl(), H);
+            t += 7;
+            break;
+        case 0x75:
+            wr(hl(), L);
+            t += 7;
+            break;
+        case 0x77:
+            wr(hl(), A);
+            t += 7;
+            break;
+        case 0x76:
+            // HALT stays on its opcode; in a frame it runs out the frame at once, as repeating
+            // it would.
+            PC--;
+            t += 4;
+            if constexpr (!kStep) {
+                if (t <= kLast)
+                    t += (kZ80FrameTStates + 3 - t) & ~3u;
+            }
+            break;
+
+            Z80_ALU_ROW(0x80, 0)
+            Z80_ALU_ROW(0x88, 1)
+            Z80_ALU_ROW(0x90, 2)
+            Z80_ALU_ROW(0x98, 3)
+            Z80_ALU_ROW(0xA0, 4)
+            Z80_ALU_ROW(0xA8, 5)
+            Z80_ALU_ROW(0xB0, 6)
+            Z80_ALU_ROW(0xB8, 7)
+        case 0xC6:
+        case 0xCE:
+        case 0xD6:
+        case 0xDE:
+        case 0xE6:
+        case 0xEE:
+        case 0xF6:
+        case 0xFE:
+            alu((op >> 3) & 7, fetch());
+            t += 7;
+            break;
+
+        case 0xC0:
+        case 0xC8:
+        case 0xD0:
+        case 0xD8:
+        case 0xE0:
+        case 0xE8:
+        case 0xF0:
+        case 0xF8:
+            if (cond(op >> 3)) {
+                PC = pop();
+                t += 11;
+            } else {
+                t += 5;
+            }
+            break;
+        case 0xC9:
+            PC = pop();
+            t += 10;
+            break;
+        case 0xC1:
+            setBC(pop());
+            t += 10;
+            break;
+        case 0xD1:
+            setDE(pop());
+            t += 10;
+            break;
+        case 0xE1:
+            setHL(pop());
+            t += 10;
+            break;
+        case 0xF1: {
+            u16 v = pop();
+            F = static_cast<u8>(v);
+            A = static_cast<u8>(v >> 8);
+            t += 10;
+            break;
+        }
+        case 0xC5:
+            push(bc());
+            t += 11;
+            break;
+        case 0xD5:
+            push(de());
+            t += 11;
+            break;
+        case 0xE5:
+            push(hl());
+            t += 11;
+            break;
+        case 0xF5:
+            push(static_cast<u16>((A << 8) | F));
+            t += 11;
+            break;
+        case 0xC2:
+        case 0xCA:
+        case 0xD2:
+        case 0xDA:
+        case 0xE2:
+        case 0xEA:
+        case 0xF2:
+        case 0xFA: {
+            u16 nn = fetch16();
+            if (cond(op >> 3))
+                PC = nn;
+            t += 10;
+            break;
+        }
+        case 0xC3:
+            PC = fetch16();
+            t += 10;
+            break;
+        case 0xC4:
+        case 0xCC:
+        case 0xD4:
+        case 0xDC:
+        case 0xE4:
+        case 0xEC:
+        case 0xF4:
+        case 0xFC: {
+            u16 nn = fetch16();
+            if (cond(op >> 3)) {
+                push(PC);
+                PC = nn;
+                t += 17;
+            } else {
+                t += 10;
+            }
+            break;
+        }
+        case 0xCD: {
+            u16 nn = fetch16();
+            push(PC);
+            PC = nn;
+            t += 17;
+            break;
+        }
+        case 0xC7:
+        case 0xCF:
+        case 0xD7:
+        case 0xDF:
+        case 0xE7:
+        case 0xEF:
+        case 0xF7:
+        case 0xFF:
+            push(PC);
+            PC = op & 0x38;
+            t += 11;
+            break;
+        case 0xD3: {
+            u8 n = fetch();
+            bus.out(static_cast<u16>((A << 8) | n), A);
+            t += 11;
+            break;
+        }
+        case 0xDB: {
+            u8 n = fetch();
+            A = bus.in(static_cast<u16>((A << 8) | n));
+            t += 11;
+            break;
+        }
+        case 0xD9: {
+            u8 tb = B, tc = C, td = D, te = E, th = H, tl = L;
+            B = B2;
+            C = C2;
+            D = D2;
+            E = E2;
+            H = H2;
+            L = L2;
+            B2 = tb;
+            C2 = tc;
+            D2 = td;
+            E2 = te;
+            H2 = th;
+            L2 = tl;
+            t += 4;
+            break;
+        }
+        case 0xE3: {
+            u16 v = rd16(SP);
+            wr16(SP, hl());
+            setHL(v);
+            t += 19;
+            break;
+        }
+        case 0xE9:
+            PC = hl();
+            t += 4;
+            break;
+        case 0xEB: {
+            u8 td = D, te = E;
+            D = H;
+            E = L;
+            H = td;
+            L = te;
+            t += 4;
+            break;
+        }
+        case 0xF3:
+        case 0xFB:
+            IFF1 = IFF2 = (op == 0xFB) ? 1 : 0;
+            t += 4;
+            if constexpr (kStep) {
+                goto done;
+            } else {
+                // No frame end right after EI or DI.
+                if (t > kZ80RunawayTStates) {
+                    runaway = true;
+                    goto done;
+                }
+                continue;
+            }
+        case 0xF9:
+            SP = hl();
+            t += 6;
+            break;
+
+        case 0xCB: {
+            const u8 op2 = fetch();
+            R++;
+            // One case per operation byte: operation, bit and register are constants in each.
+            switch (op2) {
+#define Z80_CB_OP(o, v)                                                                                      \
+    if constexpr ((o) < 0x40)                                                                                \
+        v = rotate(((o) >> 3) & 7, v, F, parity);                                                            \
+    else if constexpr ((o) < 0x80)                                                                           \
+        F = bitFlags(((o) >> 3) & 7, v, F);                                                                  \
+    else if constexpr ((o) < 0xC0)                                                                           \
+        v = static_cast<u8>(v & ~(1u << (((o) >> 3) & 7)));                                                  \
+    else                                                                                                     \
+        v = static_cast<u8>(v | (1u << (((o) >> 3) & 7)));
+#define Z80_CB_REG(o, REG)                                                                                   \
+    case o: {                                                                                                \
+        Z80_CB_OP(o, REG)                                                                                    \
+        t += 8;                                                                                              \
+        break;                                                                                               \
+    }
+#define Z80_CB_MEM(o)                                                                                        \
+    case o: {                                                                                                \
+        const u16 addr = hl();                                                                               \
+        u8 v = rd(addr);                                                                                     \
+        Z80_CB_OP(o, v)                                                                                      \
+        if constexpr ((o) < 0x40 || (o) >= 0x80)                                                             \
+            wr(addr, v);                                                                                     \
+        t += ((o) < 0x40) ? 15 : 12;                                                                         \
+        break;                                                                                               \
+    }
+#define Z80_CB_ROW(o)                                                                                        \
+    Z80_CB_REG(o + 0, B)                                                                                     \
+    Z80_CB_REG(o + 1, C)                                                                                     \
+    Z80_CB_REG(o + 2, D)                                                                                     \
+    Z80_CB_REG(o + 3, E)                                                                                     \
+    Z80_CB_REG(o + 4, H)                                                                                     \
+    Z80_CB_REG(o + 5, L)                                                                                     \
+    Z80_CB_MEM(o + 6)                                                                                        \
+    Z80_CB_REG(o + 7, A)
+                Z80_CB_ROW(0x00)
+                Z80_CB_ROW(0x08)
+                Z80_CB_ROW(0x10)
+                Z80_CB_ROW(0x18)
+                Z80_CB_ROW(0x20)
+                Z80_CB_ROW(0x28)
+                Z80_CB_ROW(0x30)
+                Z80_CB_ROW(0x38)
+                Z80_CB_ROW(0x40)
+                Z80_CB_ROW(0x48)
+                Z80_CB_ROW(0x50)
+                Z80_CB_ROW(0x58)
+                Z80_CB_ROW(0x60)
+                Z80_CB_ROW(0x68)
+                Z80_CB_ROW(0x70)
+                Z80_CB_ROW(0x78)
+                Z80_CB_ROW(0x80)
+                Z80_CB_ROW(0x88)
+                Z80_CB_ROW(0x90)
+                Z80_CB_ROW(0x98)
+                Z80_CB_ROW(0xA0)
+                Z80_CB_ROW(0xA8)
+                Z80_CB_ROW(0xB0)
+                Z80_CB_ROW(0xB8)
+                Z80_CB_ROW(0xC0)
+                Z80_CB_ROW(0xC8)
+                Z80_CB_ROW(0xD0)
+                Z80_CB_ROW(0xD8)
+                Z80_CB_ROW(0xE0)
+                Z80_CB_ROW(0xE8)
+                Z80_CB_ROW(0xF0)
+                Z80_CB_ROW(0xF8)
+#undef Z80_CB_ROW
+#undef Z80_CB_MEM
+#undef Z80_CB_REG
+#undef Z80_CB_OP
+            }
+            break;
+        }
+
+        case 0xDD:
+        case 0xFD:
+            pfx = op;
+            t += 4;
+            for (;;) {
+                if constexpr (!kStep) {
+                    if (t > kZ80RunawayTStates) {
+                        runaway = true;
+                        goto done;
+                    }
+                }
+                op = fetch();
+                R++;
+                if (op != 0xDD && op != 0xFD)
+                    break;
+                pfx = op;
+                t += 4;
+            }
+            XY = (pfx == 0xDD) ? IX : IY;
+            switch (op) {
+            case 0x09:
+                XY = add16(XY, bc(), F);
+                t += 11;
+                break;
+            case 0x19:
+                XY = add16(XY, de(), F);
+                t += 11;
+                break;
+            case 0x29:
+                XY = add16(XY, XY, F);
+                t += 11;
+                break;
+            case 0x39:
+                XY = add16(XY, SP, F);
+                t += 11;
+                break;
+            case 0x21:
+                XY = fetch16();
+                t += 10;
+                break;
+            case 0x22:
+                wr16(fetch16(), XY);
+                t += 16;
+                break;
+            case 0x2A:
+                XY = rd16(fetch16());
+                t += 16;
+                break;
+            case 0x23:
+                XY++;
+                t += 6;
+                break;
+            case 0x2B:
+                XY--;
+                t += 6;
+                break;
+            case 0x24:
+                setRX(4, inc8(getRX(4), F));
+                t += 4;
+                break;
+            case 0x25:
+                setRX(4, dec8(getRX(4), F));
+                t += 4;
+                break;
+            case 0x2C:
+                setRX(5, inc8(getRX(5), F));
+                t += 4;
+                break;
+            case 0x2D:
+                setRX(5, dec8(getRX(5), F));
+                t += 4;
+                break;
+            case 0x26:
+                setRX(4, fetch());
+                t += 7;
+                break;
+            case 0x2E:
+                setRX(5, fetch());
+                t += 7;
+                break;
+            case 0x34: {
+                u16 a = idxAddr();
+                wr(a, inc8(rd(a), F));
+                t += 19;
+                break;
+            }
+            case 0x35: {
+                u16 a = idxAddr();
+                wr(a, dec8(rd(a), F));
+                t += 19;
+                break;
+            }
+            case 0x36: {
+                u16 a = idxAddr();
+                wr(a, fetch());
+                t += 15;
+                break;
+            }
+            case 0xE1:
+                XY = pop();
+                t += 10;
+                break;
+            case 0xE5:
+                push(XY);
+                t += 11;
+                break;
+            case 0xE3: {
+                u16 v = rd16(SP);
+                wr16(SP, XY);
+                XY = v;
+                t += 19;
+                break;
+            }
+            case 0xE9:
+                PC = XY;
+                t += 4;
+                break;
+            case 0xF9:
+                SP = XY;
+                t += 6;
+                break;
+#define Z80_IDX_LOAD(o, REG)                                                                                 \
+    case o:                                                                                                  \
+        REG = rd(idxAddr());                                                                                 \
+        t += 15;                                                                                             \
+        break;
+#define Z80_IDX_STORE(o, REG)                                                                                \
+    case o:                                                                                                  \
+        wr(idxAddr(), REG);                                                                                  \
+        t += 15;                                                                                             \
+        break;
+#define Z80_IDX_ALU(o)                                                                                       \
+    case o:                                                                                                  \
+        alu(((o) >> 3) & 7, rd(idxAddr()));                                                                  \
+        t += 15;                                                                                             \
+        break;
+                // (IX+d) with H and L themselves, not the index halves.
+                Z80_IDX_LOAD(0x46, B)
+                Z80_IDX_LOAD(0x4E, C)
+                Z80_IDX_LOAD(0x56, D)
+                Z80_IDX_LOAD(0x5E, E)
+                Z80_IDX_LOAD(0x66, H)
+                Z80_IDX_LOAD(0x6E, L)
+                Z80_IDX_LOAD(0x7E, A)
+                Z80_IDX_STORE(0x70, B)
+                Z80_IDX_STORE(0x71, C)
+                Z80_IDX_STORE(0x72, D)
+                Z80_IDX_STORE(0x73, E)
+                Z80_IDX_STORE(0x74, H)
+                Z80_IDX_STORE(0x75, L)
+                Z80_IDX_STORE(0x77, A)
+                Z80_IDX_ALU(0x86)
+                Z80_IDX_ALU(0x8E)
+                Z80_IDX_ALU(0x96)
+                Z80_IDX_ALU(0x9E)
+                Z80_IDX_ALU(0xA6)
+                Z80_IDX_ALU(0xAE)
+                Z80_IDX_ALU(0xB6)
+                Z80_IDX_ALU(0xBE)
+#undef Z80_IDX_LOAD
+#undef Z80_IDX_STORE
+#undef Z80_IDX_ALU
+            case 0xCB: {
+                // The CB byte counted for R; the displacement and the operation byte do not.
+                u16 a = idxAddr();
+                u8 op2 = fetch();
+                u8 v = rd(a);
+                u8 bit = (op2 >> 3) & 7;
+                u8 n = op2 & 7;
+                switch (op2 >> 6) {
+                case 0:
+                    v = rotate(bit, v, F, parity);
+                    break;
+                case 1:
+                    F = bitFlags(bit, v, F);
+                    break;
+                case 2:
+                    v = static_cast<u8>(v & ~(1u << bit));
+                    break;
+                default:
+                    v = static_cast<u8>(v | (1u << bit));
+                    break;
+                }
+                if (op2 < 0x40 || op2 >= 0x80)
+                    wr(a, v);
+                // The result (for BIT the byte read) also lands in the register field's
+                // register: H and L themselves.
+                if (n != 6)
+                    setR(n, v);
+                t += (op2 < 0x40) ? 19 : 16;
+                break;
+            }
+            default:
+                if (op >= 0x40 && op < 0x80 && op != 0x76) {
+                    u8 dst = (op >> 3) & 7, src = op & 7;
+                    if (src == 6) {
+                        setR(dst, rd(idxAddr()));
+                        t += 15;
+                    } else if (dst == 6) {
+                        wr(idxAddr(), getR(src));
+                        t += 15;
+                    } else if (dst == 4 || dst == 5 || src == 4 || src == 5) {
+                        setRX(dst, getRX(src));
+                        t += 4;
+                    } else {
+                        goto unprefixed;
+                    }
+                } else if (op >= 0x80 && op < 0xC0) {
+                    u8 src = op & 7;
+                    if (src == 6) {
+                        alu((op >> 3) & 7, rd(idxAddr()));
+                        t += 15;
+                    } else if (src == 4 || src == 5) {
+                        alu((op >> 3) & 7, getRX(src));
+                        t += 4;
+                    } else {
+                        goto unprefixed;
+                    }
+                } else {
+                    goto unprefixed;
+                }
+                break;
+            }
+            if (pfx == 0xDD)
+                IX = XY;
+            else
+                IY = XY;
+            break;
+        unprefixed:
+            // Touches none of HL, H, L, (HL): the instruction runs as it is.
+            goto dispatch;
+
+        case 0xED: {
+            u8 op2 = fetch();
+            R++;
+            switch (op2) {
+            case 0x40:
+            case 0x48:
+            case 0x50:
+            case 0x58:
+            case 0x60:
+            case 0x68:
+            case 0x78: {
+                u8 v = bus.in(bc());
+                setR((op2 >> 3) & 7, v);
+                inFlags(v);
+                t += 12;
+                break;
+            }
+            case 0x70:
+                inFlags(bus.in(bc()));
+                t += 12;
+                break;
+            case 0x41:
+            case 0x49:
+            case 0x51:
+            case 0x59:
+            case 0x61:
+            case 0x69:
+            case 0x79:
+                bus.out(bc(), getR((op2 >> 3) & 7));
+                t += 12;
+                break;
+            case 0x71:
+                bus.out(bc(), 0);
+                t += 12;
+                break;
+            case 0x42:
+                setHL(sbc16(hl(), bc(), F));
+                t += 15;
+                break;
+            case 0x52:
+                setHL(sbc16(hl(), de(), F));
+                t += 15;
+                break;
+            case 0x62:
+                setHL(sbc16(hl(), hl(), F));
+                t += 15;
+                break;
+            case 0x72:
+                setHL(sbc16(hl(), SP, F));
+                t += 15;
+                break;
+            case 0x4A:
+                setHL(adc16(hl(), bc(), F));
+                t += 15;
+                break;
+            case 0x5A:
+                setHL(adc16(hl(), de(), F));
+                t += 15;
+                break;
+            case 0x6A:
+                setHL(adc16(hl(), hl(), F));
+                t += 15;
+                break;
+            case 0x7A:
+                setHL(adc16(hl(), SP, F));
+                t += 15;
+                break;
+            case 0x43:
+                wr16(fetch16(), bc());
+                t += 20;
+                break;
+            case 0x53:
+                wr16(fetch16(), de());
+                t += 20;
+                break;
+            case 0x63:
+                wr16(fetch16(), hl());
+                t += 20;
+                break;
+            case 0x73:
+                wr16(fetch16(), SP);
+                t += 20;
+                break;
+            case 0x4B:
+                setBC(rd16(fetch16()));
+                t += 20;
+                break;
+            case 0x5B:
+                setDE(rd16(fetch16()));
+                t += 20;
+                break;
+            case 0x6B:
+                setHL(rd16(fetch16()));
+                t += 20;
+                break;
+            case 0x7B:
+                SP = rd16(fetch16());
+                t += 20;
+                break;
+            case 0x44:
+            case 0x4C:
+            case 0x54:
+            case 0x5C:
+            case 0x64:
+            case 0x6C:
+            case 0x74:
+            case 0x7C:
+                A = sub8(0, F, A, 0);
+                t += 8;
+                break;
+            case 0x45:
+                PC = pop();
+                IFF1 = IFF2;
+                t += 14;
+                break;
+            case 0x4D:
+            case 0x55:
+            case 0x5D:
+            case 0x65:
+            case 0x6D:
+            case 0x75:
+            case 0x7D:
+                PC = pop();
+                t += 14;
+                break;
+            case 0x46:
+            case 0x66:
+                IM = 0;
+                t += 8;
+                break;
+            case 0x4E:
+            case 0x6E:
+                IM = 1;
+                t += 8;
+                break;
+            case 0x56:
+            case 0x76:
+                IM = 2;
+                t += 8;
+                break;
+            case 0x5E:
+            case 0x7E:
+                IM = 3;
+                t += 8;
+                break;
+            case 0x47:
+                I = A;
+                t += 9;
+                break;
+            case 0x4F:
+                R = R0 = A;
+                t += 9;
+                break;
+            case 0x57:
+                A = I;
+                F = static_cast<u8>((F & kZ80FlagC) | sz53(A) | (IFF2 ? kZ80FlagPV : 0));
+                t += 9;
+                break;
+            case 0x5F:
+                A = R0 = static_cast<u8>((R0 & 0x80) | (R & 0x7F));
+                F = static_cast<u8>((F & kZ80FlagC) | sz53(A) | (IFF2 ? kZ80FlagPV : 0));
+                t += 9;
+                break;
+            case 0x67: { // RRD
+                u16 a = hl();
+                u8 v = rd(a);
+                wr(a, static_cast<u8>((A << 4) | (v >> 4)));
+                A = static_cast<u8>((A & 0xF0) | (v & 0x0F));
+                F = static_cast<u8>((F & kZ80FlagC) | sz53(A) | parity[A]);
+                t += 18;
+                break;
+            }
+            case 0x6F: { // RLD
+                u16 a = hl();
+                u8 v = rd(a);
+                wr(a, static_cast<u8>((v << 4) | (A & 0x0F)));
+                A = static_cast<u8>((A & 0xF0) | (v >> 4));
+                F = static_cast<u8>((F & kZ80FlagC) | sz53(A) | parity[A]);
+                t += 18;
+                break;
+            }
+            case 0xA0:
+            case 0xA8:
+            case 0xB0:
+            case 0xB8: { // LDI LDD LDIR LDDR
+                u16 step = (op2 & 0x08) ? 0xFFFF : 1;
+                u8 v = rd(hl());
+                wr(de(), v);
+                setHL(static_cast<u16>(hl() + step));
+                setDE(static_cast<u16>(de() + step));
+                u16 n = static_cast<u16>(bc() - 1);
+                setBC(n);
+                F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagC)) | (n ? kZ80FlagPV : 0) |
+                                    (v & 0x28));
+                if ((op2 & 0x10) && n) {
+                    PC = static_cast<u16>(PC - 2);
+                    t += 21;
+                } else {
+                    t += 16;
+                }
+                break;
+            }
+            case 0xA1:
+            case 0xA9:
+            case 0xB1:
+            case 0xB9: { // CPI CPD CPIR CPDR
+                u16 step = (op2 & 0x08) ? 0xFFFF : 1;
+                u8 v = rd(hl());
+                u8 r = static_cast<u8>(A - v);
+                setHL(static_cast<u16>(hl() + step));
+                u16 n = static_cast<u16>(bc() - 1);
+                setBC(n);
+                F = static_cast<u8>((F & kZ80FlagC) | sz53(r) | ((A & 0x0F) < (v & 0x0F) ? kZ80FlagH : 0) |
+                                    (n ? kZ80FlagPV : 0) | kZ80FlagN);
+                if ((op2 & 0x10) && n && r) {
+                    PC = static_cast<u16>(PC - 2);
+                    t += 21;
+                } else {
+                    t += 16;
+                }
+                break;
+            }
+            case 0xA2:
+            case 0xAA:
+            case 0xB2:
+            case 0xBA: { // INI IND INIR INDR
+                u16 step = (op2 & 0x08) ? 0xFFFF : 1;
+                u8 v = bus.in(bc());
+                wr(hl(), v);
+                setHL(static_cast<u16>(hl() + step));
+                B--;
+                u8 pv = (C ^ parity[B]) & kZ80FlagPV;
+                if (op2 & 0x08)
+                    pv ^= kZ80FlagPV;
+                F = static_cast<u8>((B & 0xA8) | (B == 0 ? kZ80FlagZ : 0) | kZ80FlagN | pv | (F & kZ80FlagC));
+                if ((op2 & 0x10) && B) {
+                    PC = static_cast<u16>(PC - 2);
+                    t += 21;
+                } else {
+                    t += 16;
+                }
+                break;
+            }
+            case 0xA3:
+            case 0xAB:
+            case 0xB3:
+            case 0xBB: { // OUTI OUTD OTIR OTDR
+                u16 step = (op2 & 0x08) ? 0xFFFF : 1;
+                u8 v = rd(hl());
+                B--;
+                bus.out(bc(), v);
+                setHL(static_cast<u16>(hl() + step));
+                F = static_cast<u8>((B & 0xA8) | (B == 0 ? kZ80FlagZ : 0) | kZ80FlagH | kZ80FlagN |
+                                    (F & kZ80FlagC));
+                if ((op2 & 0x10) && B) {
+                    PC = static_cast<u16>(PC - 2);
+                    t += 21;
+                } else {
+                    t += 16;
+                }
+                break;
+            }
+            default:
+                t += 8;
+                break;
+            }
+            break;
+        }
+        }
+        // The end of an instruction: the prefix no longer applies.
+        pfx = 0;
+        if constexpr (kStep)
+            break;
+        if (t > kLast)
+            break;
+    }
+done:
+#undef Z80_LD_ROW
+#undef Z80_ALU_ROW
+    st.a = A;
+    st.f = F;
+    st.b = B;
+    st.c = C;
+    st.d = D;
+    st.e = E;
+    st.h = H;
+    st.l = L;
+    st.a2 = A2;
+    st.f2 = F2;
+    st.b2 = B2;
+    st.c2 = C2;
+    st.d2 = D2;
+    st.e2 = E2;
+    st.h2 = H2;
+    st.l2 = L2;
+    st.ix = IX;
+    st.iy = IY;
+    st.sp = SP;
+    st.pc = PC;
+    st.i = I;
+    st.r = R;
+    st.r0 = R0;
+    st.iff1 = IFF1;
+    st.iff2 = IFF2;
+    st.im = IM;
+    (void)pfx;
+    return Z80RunResult{t, runaway};
+}
+
+// The frame interrupt: with IFF1 set, steps past a HALT at PC, pushes PC and continues at
+// 0x0038 or through the vector at I * 256 + 255 (interrupt-mode code 3). Costs no T-states.
+template <class Bus> inline void z80FrameInterrupt(Z80State& st, Bus& bus) {
+    if (!st.iff1)
+        return;
+    if (bus.read(st.pc) == 0x76)
+        st.pc++;
+    st.sp = static_cast<u16>(st.sp - 2);
+    bus.write(st.sp, static_cast<u8>(st.pc));
+    bus.write(static_cast<u16>(st.sp + 1), static_cast<u8>(st.pc >> 8));
+    if (st.im == 3) {
+        u16 v = static_cast<u16>(st.i * 256 + 255);
+        u8 lo = bus.read(v);
+        st.pc = static_cast<u16>(lo | (bus.read(static_cast<u16>(v + 1)) << 8));
+    } else {
+        st.pc = 0x0038;
+    }
+    st.iff1 = st.iff2 = 0;
+}

@@ -1,0 +1,242 @@
+// Whole processor frames of the emulated machine on programs assembled by z80asm: the frame
+// budget, HALT, the frame interrupt in each mode, ROM protection, dirty cells, ports, the
+// refresh register across frames and the guard against endless runs of EI, DI, DD and FD.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "game/micro/micro.h"
+#include "game/micro/micro_input.h"
+#include "micro_machine.h"
+
+namespace {
+
+constexpr u16 kStack = 0x7000;
+
+mt::SnaFields fields(u8 iffByte = 0, u8 imByte = 1) {
+    mt::SnaFields f;
+    f.sp = kStack;
+    f.iffByte = iffByte;
+    f.imByte = imByte;
+    return f;
+}
+
+u16 pushedAt(const mt::Machine& m, u16 sp) {
+    return static_cast<u16>(m.memory[sp] | (m.memory[static_cast<u16>(sp + 1)] << 8));
+}
+
+TEST(MicroFrame, NopFrameRuns17472Instructions) {
+    mt::Machine m;
+    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000, {})));
+    micro_hw_emulation();
+    EXPECT_EQ(spec_PC, 0xC440);
+    EXPECT_EQ(microLastFrameTStates(), 69888u);
+}
+
+TEST(MicroFrame, EiHaltTakesTheInterruptInEachMode) {
+    const struct {
+        u8 imByte;
+        u8 i;
+        u16 target;
+    } cases[] = {
+        {0, 0x00, 0x0038}, // IM 0
+        {1, 0x00, 0x0038}, // IM 1
+        {2, 0x3F, 0x1234}, // IM 2 through the vector at 0x3FFF
+        {2, 0xFF, 0xC3F3}, // the vector's high byte wraps to 0x0000
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.imByte * 256 + c.i);
+        mt::Machine m;
+        mt::SnaFields f = fields(0, c.imByte);
+        f.i = c.i;
+        std::vector<u8> rom = mt::romImage("jp 0x8000");
+        rom[0x3FFF] = 0x34;
+        ASSERT_TRUE(m.build(
+            rom, mt::snapshot(f, 0x8000, {{0x8000, "ei\nhalt"}, {0x4000, "db 0x12"}, {0xFFFF, "db 0xf3"}})));
+        micro_hw_emulation();
+        EXPECT_EQ(microLastFrameTStates(), 69888u);
+        EXPECT_EQ(spec_PC, c.target);
+        EXPECT_EQ(spec_SP, kStack);
+        EXPECT_EQ(pushedAt(m, kStack), 0x8002) << "returns past the HALT";
+        EXPECT_EQ(spec_IFF2_lower, 0);
+        EXPECT_EQ(spec_IFF2_upper, 0);
+    }
+}
+
+TEST(MicroFrame, HaltRunsOutTheFrameAsRepeatingItWould) {
+    // The count the HALT is reached at, plus 4 for each repetition until it passes 69,887.
+    const struct {
+        const char* source;
+        u32 count;
+    } cases[] = {
+        {"halt", 69888},                  // 4 + 17,471 * 4
+        {"ld a,1\nhalt", 69891},          // 11 + 17,470 * 4
+        {"ld bc,1\nhalt", 69890},         // 14 + 17,469 * 4
+        {"db 0xdd\nhalt", 69888},         // the prefix's 4 and the HALT's 4
+        {"ld bc,1\nld a,1\nhalt", 69889}, // 21 + 17,467 * 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        mt::Machine m;
+        ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000, {{0x8000, c.source}})));
+        micro_hw_emulation();
+        EXPECT_EQ(microLastFrameTStates(), c.count);
+        EXPECT_EQ(m.memory[spec_PC], 0x76) << "stays on the HALT";
+    }
+}
+
+TEST(MicroFrame, InterruptStepsPastAHaltNotYetExecuted) {
+    mt::Machine m;
+    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(0x04), 0x8000, {{0xC440, "halt"}})));
+    micro_hw_emulation();
+    EXPECT_EQ(microLastFrameTStates(), 69888u);
+    EXPECT_EQ(spec_PC, 0x0038);
+    EXPECT_EQ(pushedAt(m, kStack), 0xC441);
+}
+
+TEST(MicroFrame, HaltWithInterruptsOffStaysEveryFrame) {
+    mt::Machine m;
+    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(0x04), 0x8000, {{0x8000, "di\nhalt"}})));
+    for (int frame = 0; frame < 2; frame++) {
+        micro_hw_emulation();
+        EXPECT_EQ(spec_PC, 0x8001);
+        EXPECT_EQ(spec_SP, kStack + 2);
+    }
+}
+
+TEST(MicroFrame, PushOverTheRomEdgeWritesOnlyItsHighByte) {
+    mt::Machine m;
+    ASSERT_TRUE(
+        m.build(mt::romImage("nop"),
+                mt::snapshot(fields(), 0x8000, {{0x8000, "ld sp,0x4001\nld bc,0x1234\npush bc\nhalt"}})));
+    std::fill(m.dirty.begin(), m.dirty.end(), 0);
+    micro_hw_emulation();
+    EXPECT_EQ(m.memory[0x3FFF], 0x00);
+    EXPECT_EQ(m.memory[0x4000], 0x12);
+    EXPECT_EQ(spec_SP, 0x3FFF);
+    EXPECT_EQ(m.dirty[0], 1);
+    EXPECT_EQ(std::accumulate(m.dirty.begin(), m.dirty.end(), 0), 1);
+}
+
+TEST(MicroFrame, RomCannotBeWritten) {
+    mt::Machine m;
+    ASSERT_TRUE(m.build(mt::romImage("db 0x5a"),
+                        mt::snapshot(fields(), 0x8000, {{0x8000, "ld a,1\nld (0),a\nld (0x3fff),a\nhalt"}})));
+    micro_hw_emulation();
+    EXPECT_EQ(m.memory[0x0000], 0x5A);
+    EXPECT_EQ(m.memory[0x3FFF], 0x00);
+}
+
+TEST(MicroFrame, ScreenWritesFlagTheirCell) {
+    const struct {
+        u16 addr;
+        int cell; // -1: none
+    } cases[] = {
+        {0x4000, 0}, {0x4721, 33}, {0x4800, 256}, {0x57FF, 767}, {0x5800, 0}, {0x5AFF, 767}, {0x5B00, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.addr);
+        mt::Machine m;
+        ASSERT_TRUE(
+            m.build(mt::romImage("nop"),
+                    mt::snapshot(fields(), 0x8000,
+                                 {{0x8000, "ld a,0xff\nld (" + std::to_string(c.addr) + "),a\nhalt"}})));
+        std::fill(m.dirty.begin(), m.dirty.end(), 0);
+        micro_hw_emulation();
+        EXPECT_EQ(m.memory[c.addr], 0xFF);
+        EXPECT_EQ(std::accumulate(m.dirty.begin(), m.dirty.end(), 0), c.cell < 0 ? 0 : 1);
+        if (c.cell >= 0) {
+            EXPECT_EQ(m.dirty[c.cell], 1);
+        }
+    }
+}
+
+TEST(MicroFrame, PortsReadKeyboardRowsAndJoystick) {
+    mt::Machine m;
+    ASSERT_TRUE(
+        m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000,
+                                                  {{0x8000, "ld a,0xfe\nin a,(0xfe)\nld (0x9000),a\n"
+                                                            "ld a,0\nin a,(0xfe)\nld (0x9001),a\n"
+                                                            "ld a,0xfe\nin a,(0xfd)\nld (0x9002),a\n"
+                                                            "in a,(0x1f)\nld (0x9003),a\n"
+                                                            "ld bc,0x7ffe\nin d,(c)\nld a,d\nld (0x9004),a\n"
+                                                            "ld bc,0x01fe\nin e,(c)\nld a,e\nld (0x9005),a\n"
+                                                            "halt"}})));
+    const u8 rows[8] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xBF, 0xFF, 0xE7};
+    memcpy(spec_keyboard_buffer, rows, 8);
+    spec_joyport_joystick_state = 0x15;
+    micro_hw_emulation();
+    EXPECT_EQ(m.memory[0x9000], 0xFE); // row 0 only
+    EXPECT_EQ(m.memory[0x9001], 0xA0); // all eight rows
+    EXPECT_EQ(m.memory[0x9002], 0xFF); // not the keyboard port
+    EXPECT_EQ(m.memory[0x9003], 0x15);
+    EXPECT_EQ(m.memory[0x9004], 0xE7); // row 7
+    EXPECT_EQ(m.memory[0x9005], 0xA1); // all but row 0
+}
+
+TEST(MicroFrame, BorderTakesOnlyPort0xFE) {
+    mt::Machine m;
+    ASSERT_TRUE(m.build(
+        mt::romImage("nop"),
+        mt::snapshot(fields(), 0x8000, {{0x8000, "ld a,0x0d\nout (0xfe),a\nld a,3\nout (0xff),a\nhalt"}})));
+    micro_hw_emulation();
+    EXPECT_EQ(spec_OUT_port[0], 5);
+}
+
+TEST(MicroFrame, RefreshRestartsFromTheStoredValueEachFrame) {
+    mt::Machine m;
+    mt::SnaFields f = fields();
+    f.r = 0x05;
+    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(f, 0x8000, {})));
+    micro_hw_emulation();
+    EXPECT_EQ(spec_R, 0x05);
+    micro_hw_emulation();
+    EXPECT_EQ(spec_R, 0x05);
+
+    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(f, 0x8000, {{0x8000, "ld a,0x42\nld r,a\nhalt"}})));
+    micro_hw_emulation();
+    EXPECT_EQ(spec_R, 0x42);
+
+    // LD A,R keeps what it read: 0x05 raised by NOP, LD A,R (2) = 0x08.
+    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(f, 0x8000, {{0x8000, "nop\nld a,r\nhalt"}})));
+    micro_hw_emulation();
+    EXPECT_EQ(spec_A, 0x08);
+    EXPECT_EQ(spec_R, 0x08);
+}
+
+TEST(MicroFrame, EiRunCannotEndAFrame) {
+    // 20,000 EIs run past the budget; the NOP after them ends the frame, and the interrupt follows.
+    mt::Machine m;
+    ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x4000, {})));
+    std::fill(m.memory.begin() + 0x4000, m.memory.begin() + 0x4000 + 20000, 0xFB);
+    micro_hw_emulation();
+    EXPECT_EQ(microLastFrameTStates(), 80004u);
+    EXPECT_EQ(spec_PC, 0x0038);
+    EXPECT_EQ(pushedAt(m, kStack), 0x4000 + 20001);
+}
+
+TEST(MicroFrame, EndlessPrefixRunsEndTheFrameWithoutTheInterrupt) {
+    for (u8 fill : {0xFB, 0xF3, 0xDD, 0xFD}) {
+        SCOPED_TRACE(fill);
+        mt::Machine m;
+        ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(0x04), 0x4000, {})));
+        std::fill(m.memory.begin() + 0x4000, m.memory.end(), fill);
+        micro_hw_emulation();
+        // 34,945 four-T-state bytes carry the count to 139,780, past twice the frame.
+        EXPECT_EQ(microLastFrameTStates(), 139780u);
+        EXPECT_EQ(spec_PC, 0x4000 + 34945);
+        EXPECT_EQ(spec_SP, kStack + 2) << "no interrupt pushed";
+    }
+}
+
+TEST(MicroFrame, NothingRunsBeforeAMachineIsBuilt) {
+    spec_PC = 0x1234;
+    micro_hw_emulation();
+    run_micro_game();
+    EXPECT_EQ(spec_PC, 0x1234);
+    EXPECT_FALSE(microMachineBuilt());
+}
+
+} // namespace
