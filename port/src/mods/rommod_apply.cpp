@@ -10,6 +10,7 @@
 #include "boot/main.h"
 #include "fileentry.h"
 #include "game/file/ob.h"
+#include "game/main/boss.h"
 #include "game/chr/chr_tables.h"
 #include "game/stage/fog.h"
 #include "mods/rommod.h"
@@ -166,6 +167,27 @@ void logBuffers() {
     }
 }
 
+// Each row gives the tokens of the first table row with its id (rows up to the id-0 row).
+void patchMemoryTokens() {
+    if (s_mem.empty()) {
+        return;
+    }
+    int matched = 0;
+    for (const rommodMemRow& r : s_mem) {
+        for (memallocstringentry& e : memallocstringtable) {
+            if (e.stage == r.id) {
+                e.string = rommodKeepName(r.tokens);
+                matched++;
+                break;
+            }
+            if (e.stage == 0) {
+                break;
+            }
+        }
+    }
+    sysLogPrintf(LOG_INFO, "rommod: memory tokens patched (%d/%d rows)", matched, static_cast<int>(s_mem.size()));
+}
+
 void applyUnlocks() {
     if (s_rommodUnlocksAll == 1 && !originalConsolePreset()) {
         portAllUnlocked = 1;
@@ -310,6 +332,7 @@ void rommodPatchTable(void) {
     patchFog();
     logBuffers();
     applyUnlocks();
+    patchMemoryTokens();
     if (outside > 0) {
         sysLogPrintf(LOG_WARNING, "rommod: %d row(s) outside the file table ignored", outside);
     }

@@ -15,6 +15,7 @@
 #include "cart/romdata.h"
 #include "fileentry.h"
 #include "game/file/ob.h"
+#include "game/main/boss.h"
 #include "fixtures.h"
 #include "mods/rommod_state.h"
 #include "process.h"
@@ -126,6 +127,26 @@ TEST(RommodArea, TheRequestedModIsPlacedAndItsRowsPatchedOnce) {
     EXPECT_EQ(rommodFilePresent("LmodE"), 1);
     EXPECT_EQ(rommodFilePresent("LsynE"), 0) << "renamed away";
     EXPECT_EQ(tst::stderrOf([] { rommodPatchTable(); }), "") << "a second call changes nothing";
+}
+
+TEST(RommodArea, MemoryTokensAreReplacedByStage) {
+    unsetenv("QF_MODSWAP");
+    World w;
+    // Stage 33's row and a stage the table does not hold.
+    w.mod("tokens", "\"rom_size\": 0, \"memstrings\": {\"rows\": [{\"id\": 33, \"tokens\": \"-ml0 -me0 -mgfx99 "
+                    "-mvtx50 -mt600 -ma300\"}, {\"id\": 77, \"tokens\": \"-ma1\"}]}");
+    ASSERT_EQ(rommodRequest("tokens"), 0);
+    const std::string log = tst::stderrOf([] { rommodPatchTable(); });
+    EXPECT_THAT(log, HasSubstr("[INFO ] rommod: memory tokens patched (1/2 rows)\n"));
+    const char* stage33 = nullptr;
+    for (const memallocstringentry& e : memallocstringtable) {
+        if (e.stage == 33) {
+            stage33 = e.string;
+            break;
+        }
+    }
+    ASSERT_NE(stage33, nullptr);
+    EXPECT_STREQ(stage33, "-ml0 -me0 -mgfx99 -mvtx50 -mt600 -ma300");
 }
 
 TEST(RommodOverrides, WithoutAndWithAMod) {
