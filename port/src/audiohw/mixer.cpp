@@ -1,0 +1,507 @@
+// Audio commands executed on the CPU against the private sample memory, in 32-bit integer
+// arithmetic with the console's shifts, roundings and clamps.
+#include "audiohw/mixer.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/system.h"
+#include "kernel/port_addr.h"
+
+namespace {
+
+constexpr s32 kDmem = static_cast<s32>(kMixerDmemSize);
+
+alignas(16) u8 sDmem[kMixerDmemSize];
+
+struct BufferRegs {
+    u16 in;
+    u16 out;
+    s32 count; // bytes, from a 16-bit argument
+    u16 dryR;
+    u16 wetL;
+    u16 wetR;
+} sCtx;
+
+struct VolumeRegs {
+    s16 volCur[2]; // 0 left, 1 right
+    s16 volTgt[2];
+    s32 volRate[2]; // 16.16 step per 8 samples
+    s16 dryamt;
+    s16 wetamt;
+} sVol;
+
+s16 sAdpcmTable[8][2][8];
+const s16* sAdpcmLoopState;
+
+// The resampling filter: rows 0-31 as the console has them; row 63 - i is row i reversed.
+constexpr s16 kResampleHalf[32][4] = {
+    {3129, 26285, 3398, -33},   {2873, 26262, 3679, -40},   {2628, 26217, 3971, -48},
+    {2394, 26150, 4276, -56},   {2173, 26061, 4592, -65},   {1963, 25950, 4920, -74},
+    {1764, 25817, 5260, -84},   {1576, 25663, 5611, -95},   {1399, 25487, 5974, -106},
+    {1233, 25291, 6347, -118},  {1077, 25075, 6732, -130},  {932, 24838, 7127, -143},
+    {796, 24583, 7532, -156},   {671, 24309, 7947, -170},   {554, 24016, 8371, -184},
+    {446, 23706, 8804, -198},   {347, 23379, 9246, -212},   {257, 23036, 9696, -226},
+    {174, 22678, 10153, -240},  {99, 22304, 10618, -254},   {31, 21917, 11088, -268},
+    {-30, 21517, 11564, -280},  {-84, 21104, 12045, -293},  {-132, 20679, 12531, -304},
+    {-173, 20244, 13020, -314}, {-210, 19799, 13512, -323}, {-241, 19345, 14006, -330},
+    {-267, 18882, 14501, -336}, {-289, 18413, 14997, -340}, {-306, 17937, 15493, -341},
+    {-320, 17456, 15988, -340}, {-330, 16970, 16480, -337},
+};
+
+struct ResampleTable {
+    s16 row[64][4];
+};
+
+constexpr ResampleTable makeResampleTable() {
+    ResampleTable t{};
+    for (int i = 0; i < 32; i++) {
+        for (int k = 0; k < 4; k++) {
+            t.row[i][k] = kResampleHalf[i][k];
+            t.row[63 - i][k] = kResampleHalf[i][3 - k];
+        }
+    }
+    return t;
+}
+
+constexpr ResampleTable sResampleTable = makeResampleTable();
+
+// ---- environment switches, read once -------------------------------------------------
+
+bool envSet(const char* name) {
+    const char* v = getenv(name);
+    return v != nullptr && v[0] != '\0';
+}
+
+struct Switches {
+    bool trace;
+    bool wipe;
+    bool voiceDump;
+    bool noWet;
+};
+
+const Switches& switches() {
+    static const Switches s = {envSet("QF_MIXERTRACE"), envSet("QF_DMEMWIPE"), envSet("QF_VOICEDUMP"),
+                               envSet("QF_NOWET")};
+    return s;
+}
+
+FILE* traceFile() {
+    static FILE* f = [] {
+        FILE* file = switches().trace ? fopen("mixertrace.log", "ae") : nullptr;
+        if (file != nullptr) {
+            setvbuf(file, nullptr, _IONBF, 0);
+        }
+        return file;
+    }();
+    return f;
+}
+
+FILE* voiceDumpFile() {
+    static FILE* f = fopen("voicedump.raw", "wbe");
+    return f;
+}
+
+// ---- DMEM access ---------------------------------------------------------------------
+
+// Bytes of [off, off + bytes) inside the DMEM.
+inline s32 span(s32 off, s32 bytes) {
+    if (off < 0 || off >= kDmem || bytes <= 0) {
+        return 0;
+    }
+    return std::min(bytes, kDmem - off);
+}
+
+// Samples may sit at odd offsets (raw samples at odd cartridge addresses). A sample outside
+// the DMEM reads as 0 and is not written.
+inline s16 ld(s32 off) {
+    if (static_cast<u32>(off) > kMixerDmemSize - 2) {
+        return 0;
+    }
+    s16 v;
+    memcpy(&v, sDmem + off, sizeof v);
+    return v;
+}
+
+inline void st(s32 off, s16 v) {
+    if (static_cast<u32>(off) <= kMixerDmemSize - 2) {
+        memcpy(sDmem + off, &v, sizeof v);
+    }
+}
+
+inline u8 ldb(s32 off) {
+    return static_cast<u32>(off) < kMixerDmemSize ? sDmem[off] : 0;
+}
+
+inline s16 clamp16(s32 v) {
+    return static_cast<s16>(std::clamp(v, -32768, 32767));
+}
+
+// ---- trace helpers -------------------------------------------------------------------
+
+void traceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void traceLine(const char* fmt, ...) {
+    FILE* f = traceFile();
+    if (f == nullptr) {
+        return;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(f, fmt, ap);
+    va_end(ap);
+}
+
+} // namespace
+
+// ---- buffer commands -----------------------------------------------------------------
+
+void aSegmentImpl(u8 /*segment*/, u32 /*base*/) {}
+
+void aSetBufferImpl(u8 flags, u16 in, u16 out, u16 count) {
+    if ((flags & A_AUX) != 0) {
+        sCtx.dryR = in;
+        sCtx.wetL = out;
+        sCtx.wetR = count;
+    } else {
+        sCtx.in = in;
+        sCtx.out = out;
+        sCtx.count = count;
+    }
+    traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+}
+
+void aClearBufferImpl(u16 dmem, s32 count) {
+    // The main bus's left buffer is cleared first in every chunk: the wipe clears everything.
+    if (dmem == 0x440 && switches().wipe) {
+        memset(sDmem, 0, sizeof sDmem);
+    }
+    s32 n = span(dmem, count);
+    if (n > 0) {
+        memset(sDmem + dmem, 0, static_cast<size_t>(n));
+    }
+}
+
+void aLoadBufferImpl(u32 addr) {
+    s32 n = span(sCtx.in, sCtx.count);
+    const u8* src = static_cast<const u8*>(osPhysicalToVirtual(addr));
+    if (n > 0) {
+        if (src != nullptr) {
+            memcpy(sDmem + sCtx.in, src, static_cast<size_t>(n));
+        } else {
+            memset(sDmem + sCtx.in, 0, static_cast<size_t>(n));
+        }
+    }
+    FILE* f = traceFile();
+    if (f != nullptr) {
+        fprintf(f, "[LOADBUF] dram=0x%08x -> in=%u count=%u bytes=", addr, sCtx.in,
+                static_cast<u32>(sCtx.count));
+        for (s32 i = 0; i < std::min(n, 72); i++) {
+            fprintf(f, "%02x", sDmem[sCtx.in + i]);
+        }
+        fputc('\n', f);
+    }
+}
+
+void aSaveBufferImpl(u32 addr) {
+    s32 n = span(sCtx.out, sCtx.count);
+    u8* dst = static_cast<u8*>(osPhysicalToVirtual(addr));
+    if (n > 0 && dst != nullptr) {
+        memcpy(dst, sDmem + sCtx.out, static_cast<size_t>(n));
+    }
+}
+
+void aDMEMMoveImpl(u16 in, u16 out, s32 count) {
+    s32 n = std::min(span(in, count), span(out, count));
+    if (n > 0) {
+        memmove(sDmem + out, sDmem + in, static_cast<size_t>(n));
+    }
+}
+
+// ---- ADPCM ---------------------------------------------------------------------------
+
+void aLoadADPCMImpl(s32 count, u32 addr) {
+    s32 n = std::clamp(count, 0, static_cast<s32>(sizeof sAdpcmTable));
+    const void* src = osPhysicalToVirtual(addr);
+    if (n > 0 && src != nullptr) {
+        memcpy(sAdpcmTable, src, static_cast<size_t>(n));
+    }
+    FILE* f = traceFile();
+    if (f != nullptr) {
+        fprintf(f, "[LOADADPCM] count=%u dram=%p book=", static_cast<u32>(count), src);
+        const s16* v = &sAdpcmTable[0][0][0];
+        for (int i = 0; i < 128; i++) {
+            fprintf(f, "%d,", v[i]);
+        }
+        fputc('\n', f);
+    }
+}
+
+void aSetLoopImpl(u32 addr) {
+    sAdpcmLoopState = static_cast<const s16*>(osPhysicalToVirtual(addr));
+}
+
+void aADPCMdecImpl(u8 flags, u32 stateAddr) {
+    s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
+    traceLine("[ADPCMDEC] flags=%u state=%p in=%u out=%u count=%u book0=%d\n", flags,
+              static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count),
+              sAdpcmTable[0][0][0]);
+
+    s16 last[16] = {};
+    if ((flags & A_INIT) == 0) {
+        const s16* from = (flags & A_LOOP) != 0 ? sAdpcmLoopState : state;
+        if (from != nullptr) {
+            memcpy(last, from, sizeof last);
+        }
+    }
+    s32 out = sCtx.out;
+    for (int i = 0; i < 16; i++) {
+        st(out + 2 * i, last[i]);
+    }
+    s32 in = sCtx.in;
+    s32 frames = sCtx.count > 0 ? (sCtx.count + 31) / 32 : 0;
+    s32 wpos = out + 32;
+    for (s32 fr = 0; fr < frames; fr++) {
+        u8 header = ldb(in++);
+        u32 scale = header >> 4;
+        // Eight predictors exist: a damaged header's index wraps instead of reading past them.
+        const s16(*book)[8] = sAdpcmTable[(header & 0xF) & 7];
+        for (int g = 0; g < 2; g++) {
+            s32 r[8];
+            for (int j = 0; j < 4; j++) {
+                u8 b = ldb(in++);
+                s32 hi = ((b >> 4) ^ 8) - 8;
+                s32 lo = ((b & 0xF) ^ 8) - 8;
+                r[2 * j] = static_cast<s16>(hi << scale);
+                r[2 * j + 1] = static_cast<s16>(lo << scale);
+            }
+            s32 p2 = last[g == 0 ? 14 : 6];
+            s32 p1 = last[g == 0 ? 15 : 7];
+            s16 outs[8];
+            for (int i = 0; i < 8; i++) {
+                // Summed wide and wrapped to 32 bits, as the console's 32-bit registers would.
+                s64 acc = static_cast<s64>(book[0][i]) * p2 + static_cast<s64>(book[1][i]) * p1 + r[i] * 2048;
+                for (int k = 0; k < i; k++) {
+                    acc += static_cast<s64>(r[k]) * book[1][i - 1 - k];
+                }
+                s32 a = static_cast<s32>(acc);
+                outs[i] =
+                    a < -(1 << 26) ? static_cast<s16>(-32768) : static_cast<s16>(std::min(a >> 11, 32767));
+            }
+            if (g == 0) {
+                // The second group's predictors read the first group's last two samples.
+                memcpy(last, outs, sizeof outs);
+            } else {
+                memcpy(last + 8, outs, sizeof outs);
+            }
+            for (int i = 0; i < 8; i++) {
+                st(wpos + 2 * (8 * g + i), outs[i]);
+            }
+        }
+        wpos += 32;
+    }
+    if (state != nullptr) {
+        memcpy(state, last, sizeof last);
+    }
+    FILE* f = traceFile();
+    if (f != nullptr && frames > 0) {
+        s32 m = std::min(frames * 16, 32);
+        fprintf(f, "[PCMOUT] book0=%d first-decoded-frame[0..%u]=", sAdpcmTable[0][0][0],
+                static_cast<u32>(m - 1));
+        for (s32 i = 0; i < m; i++) {
+            fprintf(f, "%d,", ld(out + 32 + 2 * i));
+        }
+        fputc('\n', f);
+    }
+}
+
+// ---- resampling ----------------------------------------------------------------------
+
+void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
+    s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
+    traceLine("[RESAMPLE] flags=%u pitch=%u state=%p in=%u out=%u count=%u\n", flags, pitch,
+              static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count));
+    s16 hist[4] = {};
+    u32 frac = 0;
+    if ((flags & A_INIT) == 0 && state != nullptr) {
+        memcpy(hist, state, sizeof hist);
+        frac = static_cast<u16>(state[4]);
+    }
+    // The history goes into the four sample slots just before the input, and reading starts
+    // there.
+    s32 pos = static_cast<s32>(sCtx.in) - 8;
+    for (int k = 0; k < 4; k++) {
+        st(pos + 2 * k, hist[k]);
+    }
+    s32 outSamples = std::max(8, ((sCtx.count + 15) & ~15) / 2);
+    s32 out = sCtx.out;
+    u32 step = 2u * pitch;
+    for (s32 i = 0; i < outSamples; i++) {
+        const s16* taps = sResampleTable.row[frac >> 10];
+        s32 sum = 0;
+        for (int k = 0; k < 4; k++) {
+            sum += (ld(pos + 2 * k) * taps[k] + 0x4000) >> 15;
+        }
+        st(out + 2 * i, clamp16(sum));
+        frac += step;
+        pos += 2 * static_cast<s32>(frac >> 16);
+        frac &= 0xFFFF;
+    }
+    if (state != nullptr) {
+        for (int k = 0; k < 4; k++) {
+            state[k] = ld(pos + 2 * k);
+        }
+        state[4] = static_cast<s16>(frac);
+        for (int k = 5; k < 16; k++) {
+            state[k] = 0;
+        }
+    }
+}
+
+// ---- mixing --------------------------------------------------------------------------
+
+void aInterleaveImpl(u16 left, u16 right) {
+    s32 pairs = sCtx.count / 2;
+    s32 out = sCtx.out;
+    for (s32 i = 0; i < pairs; i++) {
+        s16 l = ld(left + 2 * i);
+        s16 r = ld(right + 2 * i);
+        st(out + 4 * i, l);
+        st(out + 4 * i + 2, r);
+    }
+}
+
+void aMixImpl(u8 /*flags*/, s16 gain, u16 in, u16 out) {
+    s32 n = sCtx.count / 2;
+    for (s32 i = 0; i < n; i++) {
+        s64 s = static_cast<s64>(ld(in + 2 * i)) * gain + static_cast<s64>(ld(out + 2 * i)) * 32767 + 0x4000;
+        s16 v =
+            s < -(s64{1} << 30) ? static_cast<s16>(-32768) : static_cast<s16>(std::min<s64>(s >> 15, 32767));
+        st(out + 2 * i, v);
+    }
+}
+
+void aSetVolumeImpl(u8 flags, s16 vol, s16 voltgt, s16 volrate) {
+    if ((flags & A_AUX) != 0) {
+        sVol.dryamt = vol;
+        sVol.wetamt = switches().noWet ? 0 : volrate;
+        return;
+    }
+    int side = (flags & A_LEFT) != 0 ? 0 : 1;
+    if ((flags & A_VOL) != 0) {
+        sVol.volCur[side] = vol;
+    } else {
+        sVol.volTgt[side] = vol;
+        sVol.volRate[side] = static_cast<s32>(voltgt) * 65536 + static_cast<u16>(volrate);
+    }
+}
+
+void aEnvMixerImpl(u8 flags, u32 stateAddr) {
+    EnvMixerState* rec = static_cast<EnvMixerState*>(osPhysicalToVirtual(stateAddr));
+    traceLine("[ENVMIX] flags=%u state=%p in=%u out=%u dryR=%u wetL=%u wetR=%u count=%u\n", flags,
+              static_cast<void*>(rec), sCtx.in, sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR,
+              static_cast<u32>(sCtx.count));
+    EnvMixerState s{};
+    if ((flags & A_INIT) != 0) {
+        s.curL = sVol.volCur[0] * 65536;
+        s.curR = sVol.volCur[1] * 65536;
+        s.tgtL = sVol.volTgt[0];
+        s.tgtR = sVol.volTgt[1];
+        s.stepL = sVol.volRate[0] >> 3;
+        s.stepR = sVol.volRate[1] >> 3;
+        s.dry = sVol.dryamt;
+        s.wet = sVol.wetamt;
+    } else if (rec != nullptr) {
+        memcpy(&s, rec, sizeof s);
+    }
+    if (switches().noWet) {
+        s.wet = 0;
+    }
+    s32 n = sCtx.count / 2;
+    if (switches().voiceDump && n > 0) {
+        FILE* f = voiceDumpFile();
+        if (f != nullptr) {
+            u32 head[2] = {stateAddr, static_cast<u32>(n)};
+            u64 now = sysGetMicroseconds();
+            fwrite(head, sizeof head, 1, f);
+            fwrite(&now, sizeof now, 1, f);
+            for (s32 i = 0; i < n; i++) {
+                s16 v = ld(sCtx.in + 2 * i);
+                fwrite(&v, sizeof v, 1, f);
+            }
+            fflush(f);
+        }
+    }
+    const s32 in = sCtx.in;
+    const s32 outs[4] = {sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR};
+    s32 cur[2] = {s.curL, s.curR};
+    s32 stepv[2] = {s.stepL, s.stepR};
+    const s64 tgt[2] = {static_cast<s64>(s.tgtL) * 65536, static_cast<s64>(s.tgtR) * 65536};
+    for (s32 i = 0; i < n; i++) {
+        s32 g[2];
+        for (int side = 0; side < 2; side++) {
+            // Summed wide: a step that would carry the gain past the 32-bit range has passed
+            // its target anyway.
+            s64 c = static_cast<s64>(cur[side]) + stepv[side];
+            if ((stepv[side] > 0 && c >= tgt[side]) || (stepv[side] <= 0 && c <= tgt[side])) {
+                c = tgt[side];
+                stepv[side] = 0;
+            }
+            cur[side] = static_cast<s32>(c);
+            g[side] = cur[side] >> 16;
+        }
+        s32 factor[4] = {
+            std::min((s.dry * g[0] + 0x4000) >> 15, 32767),
+            std::min((s.dry * g[1] + 0x4000) >> 15, 32767),
+            std::min((s.wet * g[0] + 0x4000) >> 15, 32767),
+            std::min((s.wet * g[1] + 0x4000) >> 15, 32767),
+        };
+        s32 v = ld(in + 2 * i);
+        for (int k = 0; k < 4; k++) {
+            s32 o = outs[k] + 2 * i;
+            st(o, clamp16(ld(o) + ((v * factor[k]) >> 15)));
+        }
+    }
+    s.curL = cur[0];
+    s.curR = cur[1];
+    s.stepL = stepv[0];
+    s.stepR = stepv[1];
+    if (rec != nullptr) {
+        memcpy(rec, &s, sizeof s);
+    }
+}
+
+void aPoleFilterImpl(u8 /*flags*/, u16 /*gain*/, u32 /*stateAddr*/) {}
+
+// ---- module --------------------------------------------------------------------------
+
+void mixerInit(void) {
+    memset(sDmem, 0, sizeof sDmem);
+    memset(sAdpcmTable, 0, sizeof sAdpcmTable);
+    sCtx = BufferRegs{};
+    sVol = VolumeRegs{};
+    sAdpcmLoopState = nullptr;
+}
+
+void mixerDestroy(void) {}
+
+int mixerTraceOn(void) {
+    return traceFile() != nullptr ? 1 : 0;
+}
+
+void mixerTracePrintf(const char* fmt, ...) {
+    FILE* f = traceFile();
+    if (f == nullptr) {
+        return;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(f, fmt, ap);
+    va_end(ap);
+}
+
+u8* mixerDmem(void) {
+    return sDmem;
+}
