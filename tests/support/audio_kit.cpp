@@ -160,8 +160,8 @@ uint32_t BankBuilder::envelope(int32_t attack, int32_t decay, int32_t release, u
 
 uint32_t BankBuilder::keyMap(uint8_t velMin, uint8_t velMax, uint8_t keyMin, uint8_t keyMax, uint8_t keyBase,
                              int8_t detune) {
-    ALKeyMap k{velMin, velMax, keyMin, keyMax, keyBase, detune};
-    return append(&k, 8);
+    ALKeyMap k[2] = {{velMin, velMax, keyMin, keyMax, keyBase, detune}, {}};
+    return append(k, 8); // 6 bytes padded to 8
 }
 
 uint32_t BankBuilder::sound(uint32_t env, uint32_t km, uint32_t wave, uint8_t pan, uint8_t volume) {
