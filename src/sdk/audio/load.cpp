@@ -218,20 +218,34 @@ Acmd* alAdpcmPull(void* filter, s16* outp, s32 outCount, s32 /*sampleOffset*/, A
         f->memin = waveBase(t) + 9 * static_cast<s32>(f->loop.start / 16 + 1);
         f->sample = static_cast<s32>(f->loop.start);
         s32 bEnd = *outp;
+        bool pastEnd = false;
         while (n > nSam) {
             n -= nSam;
             takeLoop(f);
             s32 prevSam = nSam;
             s32 prevFrames = frames;
-            nSam = std::min(n, loopLen);
+            // Once the last repeat is taken the rest of the pull runs on past the loop's end,
+            // instead of wrapping again within this pull, and stops at the end of the data.
+            bool runOn = f->loop.count == 0;
+            nSam = runOn ? n : std::min(n, loopLen);
             tsam = std::max(nSam + f->lastsam - 16, 0);
             frames = (tsam + 15) >> 4;
+            s32 keep = frames;
+            if (runOn) {
+                s64 avail = static_cast<s64>(waveBase(t)) + t->len - f->memin;
+                keep = static_cast<s32>(std::clamp<s64>(avail / 9, 0, frames));
+            }
             s32 op = (bEnd + 32 * (prevFrames + 1)) & ~31;
-            decodeChunk(f, tsam, 9 * frames, op, true);
+            decodeChunk(f, std::min(tsam, 16 * keep), 9 * keep, op, true);
             bEnd += 2 * prevSam;
             aDMEMMoveImpl(static_cast<u16>(op + 2 * f->lastsam), static_cast<u16>(bEnd), 2 * nSam);
+            s32 valid = 16 - f->lastsam + 16 * keep;
+            if (keep < frames && valid < nSam) {
+                aClearBufferImpl(static_cast<u16>(bEnd + 2 * valid), 2 * (nSam - valid));
+                pastEnd = true;
+            }
         }
-        f->lastsam = (n + f->lastsam) & 15;
+        f->lastsam = pastEnd ? 0 : (n + f->lastsam) & 15;
         f->sample += n;
         f->memin += 9 * frames;
         return p;
@@ -291,17 +305,27 @@ Acmd* alRaw16Pull(void* filter, s16* outp, s32 outCount, s32 /*sampleOffset*/, A
             op += 2 * nSam;
             n -= nSam;
             takeLoop(f);
-            nSam = std::min(n, loopLen);
+            // As for ADPCM: after the last repeat the pull runs on to the end of the data.
+            bool runOn = f->loop.count == 0;
+            nSam = runOn ? n : std::min(n, loopLen);
             s32 nbytes = 2 * nSam;
-            if ((op & 7) == 0) {
-                s32 a = fetchLoad(f, f->memin, nbytes, op);
+            s32 valid = nbytes;
+            if (runOn) {
+                s64 avail = static_cast<s64>(waveBase(t)) + t->len - f->memin;
+                valid = static_cast<s32>(std::clamp<s64>(avail, 0, nbytes));
+            }
+            if (valid > 0 && (op & 7) == 0) {
+                s32 a = fetchLoad(f, f->memin, valid, op);
                 if (a != 0) {
-                    aDMEMMoveImpl(static_cast<u16>(op + a), static_cast<u16>(op), nbytes);
+                    aDMEMMoveImpl(static_cast<u16>(op + a), static_cast<u16>(op), valid);
                 }
-            } else {
+            } else if (valid > 0) {
                 s32 dpos = (op + 7) & ~7;
-                s32 a = fetchLoad(f, f->memin, nbytes, dpos);
-                aDMEMMoveImpl(static_cast<u16>(dpos + a), static_cast<u16>(op), nbytes);
+                s32 a = fetchLoad(f, f->memin, valid, dpos);
+                aDMEMMoveImpl(static_cast<u16>(dpos + a), static_cast<u16>(op), valid);
+            }
+            if (valid < nbytes) {
+                aClearBufferImpl(static_cast<u16>(op + valid), nbytes - valid);
             }
         }
         f->sample += n;
