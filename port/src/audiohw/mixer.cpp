@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "base/system.h"
 #include "kernel/port_addr.h"
 
@@ -15,7 +17,10 @@ namespace {
 
 constexpr s32 kDmem = static_cast<s32>(kMixerDmemSize);
 
-alignas(16) u8 sDmem[kMixerDmemSize];
+// Samples are read as words where they are aligned and wholly inside; bytes (and odd
+// offsets) go through the byte view.
+alignas(16) s16 sDmemWords[kMixerDmemSize / 2];
+u8* const sDmem = reinterpret_cast<u8*>(sDmemWords);
 
 struct BufferRegs {
     u16 in;
@@ -35,6 +40,34 @@ struct VolumeRegs {
 } sVol;
 
 s16 sAdpcmTable[8][2][8];
+// The codebook as one weight matrix per predictor: output i of a group is the sum over k of
+// x[k] × w[k][i], x being the 8 residuals, then the two samples before the group. Weights and
+// inputs are 16-bit, so the sums are taken two products at a time in 16-bit pairs (lanes
+// 2i and 2i + 1 of pair q hold w[2q][i] and w[2q + 1][i]); the 32-bit sums wrap as the
+// console's registers do, whatever their order.
+alignas(16) s16 sAdpcmPairs[8][5][16];
+u32 sAdpcmWeightsStale = 0xFF; // one bit per predictor
+
+void buildAdpcmWeights(int p) {
+    const s16* b0 = sAdpcmTable[p][0];
+    const s16* b1 = sAdpcmTable[p][1];
+    auto weight = [&](int k, int i) -> s16 {
+        if (k == 8) {
+            return b0[i];
+        }
+        if (k == 9) {
+            return b1[i];
+        }
+        return i == k ? 2048 : (i > k ? b1[i - 1 - k] : 0);
+    };
+    for (int q = 0; q < 5; q++) {
+        for (int i = 0; i < 8; i++) {
+            sAdpcmPairs[p][q][2 * i] = weight(2 * q, i);
+            sAdpcmPairs[p][q][2 * i + 1] = weight(2 * q + 1, i);
+        }
+    }
+    sAdpcmWeightsStale &= ~(1u << p);
+}
 const s16* sAdpcmLoopState;
 
 // The resampling filter: rows 0-31 as the console has them; row 63 - i is row i reversed.
@@ -136,6 +169,26 @@ inline u8 ldb(s32 off) {
     return static_cast<u32>(off) < kMixerDmemSize ? sDmem[off] : 0;
 }
 
+// True when [off, off + bytes) lies inside the DMEM at an even offset: whole words.
+inline bool wordRange(s32 off, s32 bytes) {
+    return off >= 0 && (off & 1) == 0 && bytes >= 0 && off + bytes <= kDmem;
+}
+
+// Sample access for the hot loops: direct words when every range was checked beforehand,
+// else the clipped access above.
+struct WordAccess {
+    static constexpr bool kWords = true;
+    static s16 get(s32 off) { return sDmemWords[off >> 1]; }
+    static void put(s32 off, s16 v) { sDmemWords[off >> 1] = v; }
+    static u8 byte(s32 off) { return sDmem[off]; }
+};
+struct ClippedAccess {
+    static constexpr bool kWords = false;
+    static s16 get(s32 off) { return ld(off); }
+    static void put(s32 off, s16 v) { st(off, v); }
+    static u8 byte(s32 off) { return ldb(off); }
+};
+
 inline s16 clamp16(s32 v) {
     return static_cast<s16>(std::clamp(v, -32768, 32767));
 }
@@ -176,7 +229,7 @@ void aSetBufferImpl(u8 flags, u16 in, u16 out, u16 count) {
 void aClearBufferImpl(u16 dmem, s32 count) {
     // The main bus's left buffer is cleared first in every chunk: the wipe clears everything.
     if (dmem == 0x440 && switches().wipe) {
-        memset(sDmem, 0, sizeof sDmem);
+        memset(sDmem, 0, kMixerDmemSize);
     }
     s32 n = span(dmem, count);
     if (n > 0) {
@@ -225,8 +278,10 @@ void aDMEMMoveImpl(u16 in, u16 out, s32 count) {
 void aLoadADPCMImpl(s32 count, u32 addr) {
     s32 n = std::clamp(count, 0, static_cast<s32>(sizeof sAdpcmTable));
     const void* src = osPhysicalToVirtual(addr);
-    if (n > 0 && src != nullptr) {
+    // Voices sharing a codebook load it chunk after chunk: the weights stay while it is the same.
+    if (n > 0 && src != nullptr && memcmp(sAdpcmTable, src, static_cast<size_t>(n)) != 0) {
         memcpy(sAdpcmTable, src, static_cast<size_t>(n));
+        sAdpcmWeightsStale = 0xFF;
     }
     FILE* f = traceFile();
     if (f != nullptr) {
@@ -242,6 +297,67 @@ void aLoadADPCMImpl(s32 count, u32 addr) {
 void aSetLoopImpl(u32 addr) {
     sAdpcmLoopState = static_cast<const s16*>(osPhysicalToVirtual(addr));
 }
+
+namespace {
+
+// Decodes `frames` 9-byte frames from DMEM `in` to `wpos`; `last` holds the history and
+// receives the last frame.
+template <typename A> void decodeFrames(s32 in, s32 wpos, s32 frames, s16 last[16]) {
+    for (s32 fr = 0; fr < frames; fr++) {
+        u8 header = A::byte(in++);
+        u32 scale = header >> 4;
+        // Eight predictors exist: a damaged header's index wraps instead of reading past them.
+        int pred = (header & 0xF) & 7;
+        if ((sAdpcmWeightsStale & (1u << pred)) != 0) {
+            buildAdpcmWeights(pred);
+        }
+        const s16(*w)[16] = sAdpcmPairs[pred];
+        for (int g = 0; g < 2; g++) {
+            s16 x[10];
+            for (int j = 0; j < 4; j++) {
+                u8 b = A::byte(in++);
+                s32 hi = ((b >> 4) ^ 8) - 8;
+                s32 lo = ((b & 0xF) ^ 8) - 8;
+                x[2 * j] = static_cast<s16>(hi << scale);
+                x[2 * j + 1] = static_cast<s16>(lo << scale);
+            }
+            // The two samples written last predict the group.
+            x[8] = last[g == 0 ? 14 : 6];
+            x[9] = last[g == 0 ? 15 : 7];
+            __m128i lo = _mm_setzero_si128();
+            __m128i hi = _mm_setzero_si128();
+            for (int q = 0; q < 5; q++) {
+                __m128i xv = _mm_set1_epi32(static_cast<int>(
+                    static_cast<u16>(x[2 * q]) | static_cast<u32>(static_cast<u16>(x[2 * q + 1])) << 16));
+                lo = _mm_add_epi32(
+                    lo, _mm_madd_epi16(xv, _mm_load_si128(reinterpret_cast<const __m128i*>(w[q]))));
+                hi = _mm_add_epi32(
+                    hi, _mm_madd_epi16(xv, _mm_load_si128(reinterpret_cast<const __m128i*>(w[q] + 8))));
+            }
+            alignas(16) s32 acc[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(acc), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(acc + 4), hi);
+            s16 outs[8];
+            for (int i = 0; i < 8; i++) {
+                s32 a = acc[i];
+                outs[i] =
+                    a < -(1 << 26) ? static_cast<s16>(-32768) : static_cast<s16>(std::min(a >> 11, 32767));
+            }
+            if (g == 0) {
+                // The second group's predictors read the first group's last two samples.
+                memcpy(last, outs, sizeof outs);
+            } else {
+                memcpy(last + 8, outs, sizeof outs);
+            }
+            for (int i = 0; i < 8; i++) {
+                A::put(wpos + 2 * (8 * g + i), outs[i]);
+            }
+        }
+        wpos += 32;
+    }
+}
+
+} // namespace
 
 void aADPCMdecImpl(u8 flags, u32 stateAddr) {
     s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
@@ -262,45 +378,10 @@ void aADPCMdecImpl(u8 flags, u32 stateAddr) {
     }
     s32 in = sCtx.in;
     s32 frames = sCtx.count > 0 ? (sCtx.count + 31) / 32 : 0;
-    s32 wpos = out + 32;
-    for (s32 fr = 0; fr < frames; fr++) {
-        u8 header = ldb(in++);
-        u32 scale = header >> 4;
-        // Eight predictors exist: a damaged header's index wraps instead of reading past them.
-        const s16(*book)[8] = sAdpcmTable[(header & 0xF) & 7];
-        for (int g = 0; g < 2; g++) {
-            s32 r[8];
-            for (int j = 0; j < 4; j++) {
-                u8 b = ldb(in++);
-                s32 hi = ((b >> 4) ^ 8) - 8;
-                s32 lo = ((b & 0xF) ^ 8) - 8;
-                r[2 * j] = static_cast<s16>(hi << scale);
-                r[2 * j + 1] = static_cast<s16>(lo << scale);
-            }
-            s32 p2 = last[g == 0 ? 14 : 6];
-            s32 p1 = last[g == 0 ? 15 : 7];
-            s16 outs[8];
-            for (int i = 0; i < 8; i++) {
-                // Summed wide and wrapped to 32 bits, as the console's 32-bit registers would.
-                s64 acc = static_cast<s64>(book[0][i]) * p2 + static_cast<s64>(book[1][i]) * p1 + r[i] * 2048;
-                for (int k = 0; k < i; k++) {
-                    acc += static_cast<s64>(r[k]) * book[1][i - 1 - k];
-                }
-                s32 a = static_cast<s32>(acc);
-                outs[i] =
-                    a < -(1 << 26) ? static_cast<s16>(-32768) : static_cast<s16>(std::min(a >> 11, 32767));
-            }
-            if (g == 0) {
-                // The second group's predictors read the first group's last two samples.
-                memcpy(last, outs, sizeof outs);
-            } else {
-                memcpy(last + 8, outs, sizeof outs);
-            }
-            for (int i = 0; i < 8; i++) {
-                st(wpos + 2 * (8 * g + i), outs[i]);
-            }
-        }
-        wpos += 32;
+    if (in >= 0 && in + 9 * frames <= kDmem && wordRange(out + 32, 32 * frames)) {
+        decodeFrames<WordAccess>(in, out + 32, frames, last);
+    } else {
+        decodeFrames<ClippedAccess>(in, out + 32, frames, last);
     }
     if (state != nullptr) {
         memcpy(state, last, sizeof last);
@@ -318,6 +399,28 @@ void aADPCMdecImpl(u8 flags, u32 stateAddr) {
 }
 
 // ---- resampling ----------------------------------------------------------------------
+
+namespace {
+
+// Returns the final read position; `frac` is updated.
+template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u32* fracp) {
+    u32 frac = *fracp;
+    for (s32 i = 0; i < count; i++) {
+        const s16* taps = sResampleTable.row[frac >> 10];
+        s32 sum = 0;
+        for (int k = 0; k < 4; k++) {
+            sum += (A::get(pos + 2 * k) * taps[k] + 0x4000) >> 15;
+        }
+        A::put(out + 2 * i, clamp16(sum));
+        frac += step;
+        pos += 2 * static_cast<s32>(frac >> 16);
+        frac &= 0xFFFF;
+    }
+    *fracp = frac;
+    return pos;
+}
+
+} // namespace
 
 void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
@@ -338,16 +441,12 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     s32 outSamples = std::max(8, ((sCtx.count + 15) & ~15) / 2);
     s32 out = sCtx.out;
     u32 step = 2u * pitch;
-    for (s32 i = 0; i < outSamples; i++) {
-        const s16* taps = sResampleTable.row[frac >> 10];
-        s32 sum = 0;
-        for (int k = 0; k < 4; k++) {
-            sum += (ld(pos + 2 * k) * taps[k] + 0x4000) >> 15;
-        }
-        st(out + 2 * i, clamp16(sum));
-        frac += step;
-        pos += 2 * static_cast<s32>(frac >> 16);
-        frac &= 0xFFFF;
+    // The last input sample read lies below this many past the start.
+    s64 reach = 2 * ((static_cast<s64>(frac) + static_cast<s64>(step) * outSamples) / 65536 + 4);
+    if (reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples)) {
+        pos = resampleLoop<WordAccess>(pos, out, outSamples, step, &frac);
+    } else {
+        pos = resampleLoop<ClippedAccess>(pos, out, outSamples, step, &frac);
     }
     if (state != nullptr) {
         for (int k = 0; k < 4; k++) {
@@ -398,6 +497,114 @@ void aSetVolumeImpl(u8 flags, s16 vol, s16 voltgt, s16 volrate) {
     }
 }
 
+namespace {
+
+constexpr s32 kEnvBlock = 64;
+
+// Samples a side can take before its step reaches the target (the clamp happens on the
+// sample after them).
+s32 freeSamples(s32 cur, s32 step, s64 tgt, s32 limit) {
+    s64 d = step > 0 ? tgt - cur : cur - tgt;
+    if (d <= 0) {
+        return 0;
+    }
+    s64 k = (d - 1) / (step > 0 ? step : -static_cast<s64>(step));
+    return static_cast<s32>(std::min<s64>(k, limit));
+}
+
+template <typename A>
+inline void mixSample(s32 in, const s32 outs[4], s32 i, s32 dry, s32 wet, s32 gl, s32 gr) {
+    const s32 factor[4] = {
+        std::min((dry * gl + 0x4000) >> 15, 32767),
+        std::min((dry * gr + 0x4000) >> 15, 32767),
+        std::min((wet * gl + 0x4000) >> 15, 32767),
+        std::min((wet * gr + 0x4000) >> 15, 32767),
+    };
+    s32 v = A::get(in + 2 * i);
+    for (int k = 0; k < 4; k++) {
+        s32 o = outs[k] + 2 * i;
+        A::put(o, clamp16(A::get(o) + ((v * factor[k]) >> 15)));
+    }
+}
+
+// Per sample: each side's gain steps, stopping exactly at its target; the four outputs take
+// the input times the dry and wet factors of the gains. Worked in runs between the samples
+// where a side reaches its target, so the runs need no test.
+template <typename A>
+void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cur[2], s32 stepv[2]) {
+    const s64 tgt[2] = {static_cast<s64>(s.tgtL) * 65536, static_cast<s64>(s.tgtR) * 65536};
+    const s32 dry = s.dry;
+    const s32 wet = s.wet;
+    s32 i = 0;
+    while (i < n) {
+        s32 run = n - i;
+        for (int side = 0; side < 2; side++) {
+            if (stepv[side] != 0) {
+                run = std::min(run, freeSamples(cur[side], stepv[side], tgt[side], run));
+            } else if (cur[side] <= tgt[side]) {
+                // A zero step at or below the target sits on it from the next sample on.
+                cur[side] = static_cast<s32>(tgt[side]);
+            }
+        }
+        if (run == 0) {
+            // The sample on which a side reaches its target.
+            for (int side = 0; side < 2; side++) {
+                // Summed wide: a step that would carry the gain past the 32-bit range has
+                // passed its target anyway.
+                s64 c = static_cast<s64>(cur[side]) + stepv[side];
+                if ((stepv[side] > 0 && c >= tgt[side]) || (stepv[side] <= 0 && c <= tgt[side])) {
+                    c = tgt[side];
+                    stepv[side] = 0;
+                }
+                cur[side] = static_cast<s32>(c);
+            }
+            mixSample<A>(in, outs, i, dry, wet, cur[0] >> 16, cur[1] >> 16);
+            i++;
+            continue;
+        }
+        s32 cl = cur[0], cr = cur[1];
+        const s32 sl = stepv[0], sr = stepv[1];
+        if constexpr (A::kWords) {
+            // In blocks, each output a loop of its own: the same sums, in a form the compiler
+            // can vectorise (the caller made sure no two ranges overlap).
+            for (s32 j0 = i; j0 < i + run; j0 += kEnvBlock) {
+                s32 m = std::min(kEnvBlock, i + run - j0);
+                s16 g[2][kEnvBlock];
+                for (s32 j = 0; j < m; j++) {
+                    cl += sl;
+                    cr += sr;
+                    g[0][j] = static_cast<s16>(cl >> 16);
+                    g[1][j] = static_cast<s16>(cr >> 16);
+                }
+                const s16* v = &sDmemWords[(in >> 1) + j0];
+                const s32 amt[4] = {dry, dry, wet, wet};
+                for (int k = 0; k < 4; k++) {
+                    const s16* gk = g[k & 1];
+                    s16* o = &sDmemWords[(outs[k] >> 1) + j0];
+                    s16 f[kEnvBlock];
+                    for (s32 j = 0; j < m; j++) {
+                        f[j] = static_cast<s16>(std::min((amt[k] * gk[j] + 0x4000) >> 15, 32767));
+                    }
+                    for (s32 j = 0; j < m; j++) {
+                        o[j] = clamp16(o[j] + ((v[j] * f[j]) >> 15));
+                    }
+                }
+            }
+        } else {
+            for (s32 j = i; j < i + run; j++) {
+                cl += sl;
+                cr += sr;
+                mixSample<A>(in, outs, j, dry, wet, cl >> 16, cr >> 16);
+            }
+        }
+        cur[0] = cl;
+        cur[1] = cr;
+        i += run;
+    }
+}
+
+} // namespace
+
 void aEnvMixerImpl(u8 flags, u32 stateAddr) {
     EnvMixerState* rec = static_cast<EnvMixerState*>(osPhysicalToVirtual(stateAddr));
     traceLine("[ENVMIX] flags=%u state=%p in=%u out=%u dryR=%u wetL=%u wetR=%u count=%u\n", flags,
@@ -438,31 +645,19 @@ void aEnvMixerImpl(u8 flags, u32 stateAddr) {
     const s32 outs[4] = {sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR};
     s32 cur[2] = {s.curL, s.curR};
     s32 stepv[2] = {s.stepL, s.stepR};
-    const s64 tgt[2] = {static_cast<s64>(s.tgtL) * 65536, static_cast<s64>(s.tgtR) * 65536};
-    for (s32 i = 0; i < n; i++) {
-        s32 g[2];
-        for (int side = 0; side < 2; side++) {
-            // Summed wide: a step that would carry the gain past the 32-bit range has passed
-            // its target anyway.
-            s64 c = static_cast<s64>(cur[side]) + stepv[side];
-            if ((stepv[side] > 0 && c >= tgt[side]) || (stepv[side] <= 0 && c <= tgt[side])) {
-                c = tgt[side];
-                stepv[side] = 0;
-            }
-            cur[side] = static_cast<s32>(c);
-            g[side] = cur[side] >> 16;
+    // Word access needs every range whole, aligned and apart from the others.
+    const s32 ranges[5] = {in, outs[0], outs[1], outs[2], outs[3]};
+    bool whole = true;
+    for (int a = 0; a < 5; a++) {
+        whole = whole && wordRange(ranges[a], 2 * n);
+        for (int b = a + 1; b < 5; b++) {
+            whole = whole && (ranges[a] + 2 * n <= ranges[b] || ranges[b] + 2 * n <= ranges[a]);
         }
-        s32 factor[4] = {
-            std::min((s.dry * g[0] + 0x4000) >> 15, 32767),
-            std::min((s.dry * g[1] + 0x4000) >> 15, 32767),
-            std::min((s.wet * g[0] + 0x4000) >> 15, 32767),
-            std::min((s.wet * g[1] + 0x4000) >> 15, 32767),
-        };
-        s32 v = ld(in + 2 * i);
-        for (int k = 0; k < 4; k++) {
-            s32 o = outs[k] + 2 * i;
-            st(o, clamp16(ld(o) + ((v * factor[k]) >> 15)));
-        }
+    }
+    if (whole) {
+        envMixLoop<WordAccess>(s, in, outs, n, cur, stepv);
+    } else {
+        envMixLoop<ClippedAccess>(s, in, outs, n, cur, stepv);
     }
     s.curL = cur[0];
     s.curR = cur[1];
@@ -478,8 +673,9 @@ void aPoleFilterImpl(u8 /*flags*/, u16 /*gain*/, u32 /*stateAddr*/) {}
 // ---- module --------------------------------------------------------------------------
 
 void mixerInit(void) {
-    memset(sDmem, 0, sizeof sDmem);
+    memset(sDmem, 0, kMixerDmemSize);
     memset(sAdpcmTable, 0, sizeof sAdpcmTable);
+    sAdpcmWeightsStale = 0xFF;
     sCtx = BufferRegs{};
     sVol = VolumeRegs{};
     sAdpcmLoopState = nullptr;
