@@ -623,9 +623,6 @@ void aEnvMixerImpl(u8 flags, u32 stateAddr) {
     } else if (rec != nullptr) {
         memcpy(&s, rec, sizeof s);
     }
-    if (switches().noWet) {
-        s.wet = 0;
-    }
     s32 n = sCtx.count / 2;
     if (switches().voiceDump && n > 0) {
         FILE* f = voiceDumpFile();

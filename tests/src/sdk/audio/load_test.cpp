@@ -228,6 +228,9 @@ TEST(AdpcmLoader, LoopsForeverOrACountedNumberOfTimes) {
             EXPECT_EQ(r.pull(n), std::vector<s16>(want.begin() + at, want.begin() + at + n)) << "at " << at;
             at += n;
         }
+        if (c.count == -1) {
+            EXPECT_EQ(r.f.loop.count, 0xFFFFFFFFu); // forever is never counted down
+        }
     }
 }
 
