@@ -8,6 +8,7 @@
 #include "sdk/audio/load.h"
 #include "sdk/audio/resample.h"
 #include "sdkwd/audio/env.h"
+#include "sdkwd/audio/reverb.h"
 #include "types.h"
 
 struct ALPlayer {
@@ -82,6 +83,38 @@ struct ALGlobals {
 
 // The library's globals, set by alInit.
 extern ALGlobals* alGlobals;
+
+// Builds the synthesizer on the first call (later calls do nothing); alClose drops it.
+void alInit(ALGlobals* globals, ALSynConfig* config);
+void alClose(ALGlobals* globals);
+void alSynNew(ALSynth* drvr, ALSynConfig* config);
+void alSynDelete(ALSynth* drvr);
+// Puts a client at the head of the list, due now (takes the interrupt lock).
+void alSynAddPlayer(ALSynth* drvr, ALPlayer* client);
+// 1 when a physical voice was attached (a free one, or one stolen from a voice of equal or
+// lower priority), else 0.
+s32 alSynAllocVoice(ALSynth* drvr, ALVoice* voice, ALVoiceConfig* vc);
+void alSynFreeVoice(ALSynth* drvr, ALVoice* voice);
+// Voice changes: each posts one update at paramSamples plus the voice's offset, and does
+// nothing without a physical voice or a free update record.
+void alSynStartVoice(ALSynth* drvr, ALVoice* voice, ALWaveTable* table);
+void alSynStartVoiceParams(ALSynth* drvr, ALVoice* voice, ALWaveTable* table, f32 pitch, s16 vol, u8 pan, u8 fxmix,
+                           ALMicroTime t);
+void alSynStopVoice(ALSynth* drvr, ALVoice* voice);
+void alSynSetVol(ALSynth* drvr, ALVoice* voice, s16 vol, ALMicroTime t);
+void alSynSetPan(ALSynth* drvr, ALVoice* voice, u8 pan);
+void alSynSetPitch(ALSynth* drvr, ALVoice* voice, f32 ratio);
+void alSynSetFXMix(ALSynth* drvr, ALVoice* voice, u8 fxmix);
+void alSynSetPriority(ALSynth* drvr, ALVoice* voice, s16 priority);
+// Builds the reverb unit of auxiliary bus `bus` and adds it to the main bus's sources.
+ALFx* alSynAllocFX(ALSynth* drvr, s16 bus, ALSynConfig* c, ALHeap* hp);
+// Fills `outLen` stereo pairs at `outBuf` (a console address or a pointer to console memory)
+// after calling every client due within them; `cmdLen` gets 0 (no commands are built).
+Acmd* alAudioFrame(Acmd* cmdList, s32* cmdLen, s16* outBuf, s32 outLen);
+// Microseconds to samples at the output rate, rounded, then down to a multiple of 16; the
+// unaligned form is used for client times.
+s32 _timeToSamples(ALSynth* drvr, s32 micros);
+s32 _timeToSamplesNoRound(ALSynth* drvr, s32 micros);
 
 // Takes the first free update record (null when none) and clears its `next`.
 ALParam* __allocParam(void);
