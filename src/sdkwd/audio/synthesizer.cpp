@@ -258,8 +258,8 @@ void alSynStartVoice(ALSynth* drvr, ALVoice* voice, ALWaveTable* table) {
     }
 }
 
-void alSynStartVoiceParams(ALSynth* drvr, ALVoice* voice, ALWaveTable* table, f32 pitch, s16 vol, u8 pan, u8 fxmix,
-                           ALMicroTime t) {
+void alSynStartVoiceParams(ALSynth* drvr, ALVoice* voice, ALWaveTable* table, f32 pitch, s16 vol, u8 pan,
+                           u8 fxmix, ALMicroTime t) {
     PVoice* pv = voice->pvoice;
     ALParam* p = pv != nullptr ? newUpdate(drvr, pv, AL_FILTER_START_VOICE_ALT) : nullptr;
     if (p != nullptr) {

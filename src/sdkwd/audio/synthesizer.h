@@ -98,8 +98,8 @@ void alSynFreeVoice(ALSynth* drvr, ALVoice* voice);
 // Voice changes: each posts one update at paramSamples plus the voice's offset, and does
 // nothing without a physical voice or a free update record.
 void alSynStartVoice(ALSynth* drvr, ALVoice* voice, ALWaveTable* table);
-void alSynStartVoiceParams(ALSynth* drvr, ALVoice* voice, ALWaveTable* table, f32 pitch, s16 vol, u8 pan, u8 fxmix,
-                           ALMicroTime t);
+void alSynStartVoiceParams(ALSynth* drvr, ALVoice* voice, ALWaveTable* table, f32 pitch, s16 vol, u8 pan,
+                           u8 fxmix, ALMicroTime t);
 void alSynStopVoice(ALSynth* drvr, ALVoice* voice);
 void alSynSetVol(ALSynth* drvr, ALVoice* voice, s16 vol, ALMicroTime t);
 void alSynSetPan(ALSynth* drvr, ALVoice* voice, u8 pan);
