@@ -216,7 +216,8 @@ TEST(Synth, StealsTheLowestPriorityNearestTheTail) {
     // Nothing at or below priority 2.
     EXPECT_EQ(alSynAllocVoice(s.drvr, &y, &c2), 0);
     EXPECT_EQ(y.pvoice, nullptr);
-    // The voice still ramping down is never taken, whatever the priority: v2 goes.
+    // The voice still ramping down is never taken, even as the lowest priority: v2 goes.
+    alSynSetPriority(s.drvr, &x, 0);
     ASSERT_EQ(alSynAllocVoice(s.drvr, &z, &c10), 1);
     EXPECT_EQ(z.pvoice, p2);
 }
