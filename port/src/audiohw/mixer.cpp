@@ -472,13 +472,29 @@ void aInterleaveImpl(u16 left, u16 right) {
     }
 }
 
-void aMixImpl(u8 /*flags*/, s16 gain, u16 in, u16 out) {
-    s32 n = sCtx.count / 2;
+namespace {
+
+template <typename A> void mixLoop(s32 gain, s32 in, s32 out, s32 n) {
     for (s32 i = 0; i < n; i++) {
-        s64 s = static_cast<s64>(ld(in + 2 * i)) * gain + static_cast<s64>(ld(out + 2 * i)) * 32767 + 0x4000;
+        s64 s = static_cast<s64>(A::get(in + 2 * i)) * gain + static_cast<s64>(A::get(out + 2 * i)) * 32767 +
+                0x4000;
         s16 v =
             s < -(s64{1} << 30) ? static_cast<s16>(-32768) : static_cast<s16>(std::min<s64>(s >> 15, 32767));
-        st(out + 2 * i, v);
+        A::put(out + 2 * i, v);
+    }
+}
+
+} // namespace
+
+void aMixImpl(u8 /*flags*/, s16 gain, u16 in, u16 out) {
+    s32 n = sCtx.count / 2;
+    // Word access when both spans are whole and either the same or apart (a partial overlap
+    // must see the samples already written, as the clipped path does).
+    bool apart = in == out || in + 2 * n <= out || out + 2 * n <= in;
+    if (apart && wordRange(in, 2 * n) && wordRange(out, 2 * n)) {
+        mixLoop<WordAccess>(gain, in, out, n);
+    } else {
+        mixLoop<ClippedAccess>(gain, in, out, n);
     }
 }
 

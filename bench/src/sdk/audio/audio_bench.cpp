@@ -2,7 +2,10 @@
 // through the buses and the save stage: the synthesizer's work per frame without the reverb.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "audiohw/mixer.h"
 #include "kernel/dram.h"
@@ -32,6 +35,47 @@ ALDMAproc dmaNew(void** state) {
     return fetch;
 }
 
+void consoleOnce() {
+    static bool mapped = false;
+    if (!mapped) {
+        dramReserve();
+        mapped = true;
+    }
+}
+
+// A looping ADPCM sample: mild second-order predictors and pseudo-random residuals at a
+// moderate scale.
+ALWaveTable* makeWave(ALHeap* heap) {
+    auto* book = static_cast<ALADPCMBook*>(alHeapAlloc(heap, 1, 8 + 64));
+    book->order = 2;
+    book->npredictors = 2;
+    for (int i = 0; i < 32; i++) {
+        book->book[i] = static_cast<s16>((i * 977) % 4096 - 2048);
+    }
+    u32 seed = 12345;
+    u8* samples = console(kSampleArea);
+    for (int i = 0; i < kFrames * 9; i++) {
+        seed = seed * 1103515245u + 12345u;
+        samples[i] = static_cast<u8>(seed >> 16);
+        if (i % 9 == 0) {
+            samples[i] = static_cast<u8>(0x60 | ((seed >> 20) & 1));
+        }
+    }
+    auto* loop = static_cast<ALADPCMloop*>(alHeapAlloc(heap, 1, sizeof(ALADPCMloop)));
+    memset(loop, 0, sizeof *loop);
+    loop->start = 20;
+    loop->end = 16 * kFrames;
+    loop->count = 0xFFFFFFFF;
+    ALWaveTable* w = static_cast<ALWaveTable*>(alHeapAlloc(heap, 1, sizeof(ALWaveTable)));
+    memset(w, 0, sizeof *w);
+    w->base = reinterpret_cast<u8*>(uintptr_t{kSampleCart});
+    w->len = 9 * kFrames;
+    w->type = AL_ADPCM_WAVE;
+    w->waveInfo.adpcmWave.book = book;
+    w->waveInfo.adpcmWave.loop = loop;
+    return w;
+}
+
 struct Synth {
     ALGlobals globals{};
     ALHeap heap{};
@@ -46,7 +90,7 @@ struct Synth {
     s32 now = 0;
 
     Synth() {
-        dramReserve();
+        consoleOnce();
         alHeapInit(&heap, console(0x800000), 0x100000);
         alGlobals = &globals;
         ALParam* params = static_cast<ALParam*>(alHeapAlloc(&heap, 128, sizeof(ALParam)));
@@ -145,8 +189,92 @@ struct Synth {
     }
 };
 
+// ---- the whole frame with the synthesizer and the custom reverb ------------------------
+
+std::atomic<u64> g_allocs{0};
+
+s32 kCustomFx[] = {6,     6400,  0,     160,    9830, -9830, 0,      0,     0,      0,    160,  320,   9830,
+                   -9830, 11140, 0,     0,      9472, 800,   2560,   16384, -16384, 4587, 0,    0,     12288,
+                   3200,  5600,  16384, -16384, 4587, 0,     0,      13568, 3360,   4800, 8192, -8192, 0,
+                   0,     0,     16384, 0,      5920, 13000, -13000, 0,     380,    10,   17664};
+
+// A client that starts 24 voices on its first call and then moves their volumes and pans.
+struct Starter {
+    ALPlayer player{};
+    ALVoice voices[kVoices];
+    ALWaveTable* wave = nullptr;
+    bool started = false;
+    s32 calls = 0;
+
+    static ALMicroTime handler(void* self) {
+        auto* c = static_cast<Starter*>(self);
+        ALSynth* d = &alGlobals->drvr;
+        if (!c->started) {
+            for (int v = 0; v < kVoices; v++) {
+                ALVoiceConfig vc{};
+                vc.priority = 5;
+                alSynAllocVoice(d, &c->voices[v], &vc);
+                alSynStartVoiceParams(d, &c->voices[v], c->wave, 0.55f + 0.06f * static_cast<f32>(v), 0x6000,
+                                      static_cast<u8>(v * 5), static_cast<u8>(v * 3), 40000);
+            }
+            c->started = true;
+        } else {
+            for (int v = c->calls % 3; v < kVoices; v += 3) {
+                alSynSetVol(d, &c->voices[v], static_cast<s16>(0x3000 + (c->calls % 2) * 0x3000), 20000);
+                alSynSetPan(d, &c->voices[v], static_cast<u8>((c->calls * 7 + v) % 128));
+            }
+        }
+        c->calls++;
+        return 11000; // about three calls a frame
+    }
+};
+
+struct FullSynth {
+    ALGlobals globals{};
+    ALHeap heap{};
+    Starter client;
+    s16* out = nullptr;
+
+    FullSynth() {
+        consoleOnce();
+        alHeapInit(&heap, console(0x400000), 0x200000);
+        mixerInit();
+        ALSynConfig c{};
+        c.maxPVoices = kVoices;
+        c.maxUpdates = 128;
+        c.dmaproc = dmaNew;
+        c.heap = &heap;
+        c.outputRate = 22050;
+        c.fxType = 6;
+        c.params = kCustomFx;
+        alGlobals = nullptr;
+        alInit(&globals, &c);
+        client.wave = makeWave(&heap);
+        client.player.handler = Starter::handler;
+        alSynAddPlayer(&globals.drvr, &client.player);
+        out = static_cast<s16*>(alHeapAlloc(&heap, 1, 4 * kFrame));
+    }
+};
+
+void BM_AudioFrame24Reverb(benchmark::State& state) {
+    static FullSynth* synth = new FullSynth();
+    alGlobals = &synth->globals;
+    s32 len = 0;
+    alAudioFrame(nullptr, &len, synth->out, kFrame); // the voices start
+    u64 before = g_allocs.load();
+    for (auto _ : state) {
+        alAudioFrame(nullptr, &len, synth->out, kFrame);
+        benchmark::DoNotOptimize(synth->out[0]);
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(g_allocs.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["budget_us"] = 333;
+}
+BENCHMARK(BM_AudioFrame24Reverb)->Unit(benchmark::kMicrosecond);
+
 void BM_VoiceChain24(benchmark::State& state) {
     static Synth* synth = new Synth();
+    alGlobals = &synth->globals;
     for (auto _ : state) {
         synth->frame();
         benchmark::DoNotOptimize(synth->out[0]);
@@ -156,3 +284,20 @@ void BM_VoiceChain24(benchmark::State& state) {
 BENCHMARK(BM_VoiceChain24)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// Every allocation through operator new is counted: a frame should make none. The compiler
+// cannot see that new is malloc here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    free(p);
+}
