@@ -26,3 +26,5 @@ int rommodServesCartAddr(u32 srcPA) __attribute__((weak));
 u32 rommodTotalSize(void) __attribute__((weak));
 // mods: a mod adds no textures.
 u32 rommodTextureCount(void) __attribute__((weak));
+// audio (manager): no frame size is known, so no block is refused as oversized.
+extern u32 g_MaxFrameSize __attribute__((weak));
