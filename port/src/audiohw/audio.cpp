@@ -25,7 +25,8 @@ constexpr u32 kRetryMs = 2000;
 
 SDL_AudioDeviceID dev = 0;
 char deviceName[256] = "";
-SDL_SpinLock s_deviceNameLock = 0;
+// A spin lock the thread checker can see (the text names SDL's; the behaviour is the same).
+std::atomic_flag s_deviceNameLock = ATOMIC_FLAG_INIT;
 std::atomic<int> s_devReopenReq{0};
 std::atomic<int> s_devRemovedId{0};
 u32 s_devRetryAtMs = 0;
@@ -96,10 +97,20 @@ SDL_AudioDeviceID audioOpenConfigured(const char* name, SDL_AudioSpec* have) {
     return SDL_OpenAudioDevice(nullptr, 0, &want, have, 0);
 }
 
+void lockDeviceName() {
+    while (s_deviceNameLock.test_and_set(std::memory_order_acquire)) {
+        sysCpuRelax();
+    }
+}
+
+void unlockDeviceName() {
+    s_deviceNameLock.clear(std::memory_order_release);
+}
+
 void copyDeviceName(char* out, size_t size) {
-    SDL_AtomicLock(&s_deviceNameLock);
+    lockDeviceName();
     snprintf(out, size, "%s", deviceName);
-    SDL_AtomicUnlock(&s_deviceNameLock);
+    unlockDeviceName();
 }
 
 void serviceDeviceRequests() {
@@ -109,9 +120,9 @@ void serviceDeviceRequests() {
                      removed);
         SDL_CloseAudioDevice(dev);
         dev = 0;
-        SDL_AtomicLock(&s_deviceNameLock);
+        lockDeviceName();
         deviceName[0] = '\0';
-        SDL_AtomicUnlock(&s_deviceNameLock);
+        unlockDeviceName();
         s_devReopenReq.store(1);
     }
     if (s_devReopenReq.exchange(0) != 0) {
@@ -263,9 +274,9 @@ const char* audioDeviceCurrentName(void) {
 }
 
 void audioDeviceRequest(const char* name) {
-    SDL_AtomicLock(&s_deviceNameLock);
+    lockDeviceName();
     snprintf(deviceName, sizeof deviceName, "%s", name != nullptr ? name : "");
-    SDL_AtomicUnlock(&s_deviceNameLock);
+    unlockDeviceName();
     s_devReopenReq.store(1);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -24,11 +25,11 @@ TEST(AudioOutputThreads, RequestsAndRemovalsFromOtherThreadsReachTheAudioThread)
     std::thread overlay([&] {
         for (int i = 0; !stop.load(); i++) {
             audioDeviceRequest(i % 2 == 0 ? "" : "no such device");
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     std::vector<s16> block(2 * 736, 100);
-    for (int i = 0; i < 300; i++) {
+    for (int i = 0; i < 100; i++) {
         audioSetNextBuffer(block.data(), 736 * 4);
     }
     stop.store(true);

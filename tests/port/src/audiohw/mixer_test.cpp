@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -447,6 +449,97 @@ TEST(MixerEnvMix, NoWetSilencesTheEffectBus) {
     EXPECT_EQ(getS16(0x800, 5), std::vector<s16>(5, 0));
     EXPECT_EQ(getS16(0x440, 5), (std::vector<s16>{0, 1, 1, 2, 2})); // dry unchanged
     EXPECT_EQ(r.state()->wet, 0);
+}
+
+// The envelope mix sample by sample as the format gives it, for comparison.
+void refEnvMix(EnvMixerState& s, const std::vector<s16>& in, std::vector<s16> out[4]) {
+    s64 cur[2] = {s.curL, s.curR};
+    s64 step[2] = {s.stepL, s.stepR};
+    const s64 tgt[2] = {s.tgtL * 65536LL, s.tgtR * 65536LL};
+    for (size_t i = 0; i < in.size(); i++) {
+        s64 g[2];
+        for (int k = 0; k < 2; k++) {
+            cur[k] += step[k];
+            if ((step[k] > 0 && cur[k] >= tgt[k]) || (step[k] <= 0 && cur[k] <= tgt[k])) {
+                cur[k] = tgt[k];
+                step[k] = 0;
+            }
+            g[k] = static_cast<s64>(std::floor(static_cast<double>(cur[k]) / 65536.0));
+        }
+        const s64 amt[4] = {s.dry, s.dry, s.wet, s.wet};
+        for (int k = 0; k < 4; k++) {
+            s64 f = std::min<s64>(static_cast<s64>(std::floor((amt[k] * g[k & 1] + 16384) / 32768.0)), 32767);
+            s64 v = out[k][i] + static_cast<s64>(std::floor(in[i] * f / 32768.0));
+            out[k][i] = static_cast<s16>(std::clamp<s64>(v, -32768, 32767));
+        }
+    }
+    s.curL = static_cast<s32>(cur[0]);
+    s.curR = static_cast<s32>(cur[1]);
+    s.stepL = static_cast<s32>(step[0]);
+    s.stepR = static_cast<s32>(step[1]);
+}
+
+TEST(MixerEnvMix, MatchesASampleBySampleModelOnRandomRamps) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> s16d(-32768, 32767), gain(0, 32767), countD(1, 160), kind(0, 3);
+    for (int round = 0; round < 300; round++) {
+        mixerInit();
+        EnvRun r;
+        EnvMixerState s{};
+        s.curL = gain(rng) * 65536 + gain(rng) % 65536;
+        s.curR = gain(rng) * 65536;
+        s.tgtL = static_cast<s16>(gain(rng));
+        s.tgtR = static_cast<s16>(kind(rng) == 0 ? s.curR >> 16 : gain(rng));
+        // Steps from none to the largest, both ways.
+        auto stepFor = [&](int k) {
+            switch (k) {
+            case 0:
+                return 0;
+            case 1:
+                return static_cast<s32>(0x0FFFFFFF);
+            case 2:
+                return -static_cast<s32>(rng() % 4000000);
+            default:
+                return static_cast<s32>(rng() % 4000000);
+            }
+        };
+        s.stepL = stepFor(kind(rng));
+        s.stepR = stepFor(kind(rng));
+        s.dry = static_cast<s16>(gain(rng));
+        s.wet = static_cast<s16>(gain(rng));
+        *r.state() = s;
+        int n = countD(rng);
+        std::vector<s16> in(static_cast<size_t>(n));
+        std::vector<s16> out[4];
+        for (auto& v : in) {
+            v = static_cast<s16>(s16d(rng));
+        }
+        const u32 offs[4] = {0x440, 0x580, 0x6C0, 0x800};
+        for (int k = 0; k < 4; k++) {
+            out[k].resize(static_cast<size_t>(n));
+            for (auto& v : out[k]) {
+                v = static_cast<s16>(s16d(rng) / 4);
+            }
+            putS16(offs[k], out[k]);
+        }
+        putS16(0, in);
+        aSetBufferImpl(0, 0, 0x440, static_cast<u16>(2 * n));
+        aSetBufferImpl(A_AUX, 0x580, 0x6C0, 0x800);
+        aEnvMixerImpl(0, r.st.addr());
+        refEnvMix(s, in, out);
+        for (int k = 0; k < 4; k++) {
+            auto got = getS16(offs[k], static_cast<size_t>(n));
+            for (int i = 0; i < n; i++) {
+                ASSERT_EQ(got[static_cast<size_t>(i)], out[k][static_cast<size_t>(i)])
+                    << "round " << round << " output " << k << " sample " << i << " of " << n << " steps "
+                    << r.state()->stepL << " " << r.state()->stepR << " start " << s.curL;
+            }
+        }
+        EXPECT_EQ(r.state()->curL, s.curL) << round;
+        EXPECT_EQ(r.state()->curR, s.curR) << round;
+        EXPECT_EQ(r.state()->stepL, s.stepL) << round;
+        EXPECT_EQ(r.state()->stepR, s.stepR) << round;
+    }
 }
 
 // ---- buffers and damaged ranges ----------------------------------------------------
