@@ -451,12 +451,13 @@ TEST(MixerEnvMix, NoWetSilencesTheEffectBus) {
     EXPECT_EQ(r.state()->wet, 0);
 }
 
-// The envelope mix sample by sample as the format gives it, for comparison.
-void refEnvMix(EnvMixerState& s, const std::vector<s16>& in, std::vector<s16> out[4]) {
+// The envelope mix sample by sample as the format gives it, on a copy of the DMEM (so
+// overlapping ranges see each other's writes in the same order), for comparison.
+void refEnvMix(EnvMixerState& s, std::vector<s16>& dmem, int in, const int outs[4], int n) {
     s64 cur[2] = {s.curL, s.curR};
     s64 step[2] = {s.stepL, s.stepR};
     const s64 tgt[2] = {s.tgtL * 65536LL, s.tgtR * 65536LL};
-    for (size_t i = 0; i < in.size(); i++) {
+    for (int i = 0; i < n; i++) {
         s64 g[2];
         for (int k = 0; k < 2; k++) {
             cur[k] += step[k];
@@ -467,10 +468,12 @@ void refEnvMix(EnvMixerState& s, const std::vector<s16>& in, std::vector<s16> ou
             g[k] = static_cast<s64>(std::floor(static_cast<double>(cur[k]) / 65536.0));
         }
         const s64 amt[4] = {s.dry, s.dry, s.wet, s.wet};
+        s64 v = dmem[static_cast<size_t>(in / 2 + i)];
         for (int k = 0; k < 4; k++) {
             s64 f = std::min<s64>(static_cast<s64>(std::floor((amt[k] * g[k & 1] + 16384) / 32768.0)), 32767);
-            s64 v = out[k][i] + static_cast<s64>(std::floor(in[i] * f / 32768.0));
-            out[k][i] = static_cast<s16>(std::clamp<s64>(v, -32768, 32767));
+            s16& o = dmem[static_cast<size_t>(outs[k] / 2 + i)];
+            o = static_cast<s16>(
+                std::clamp<s64>(o + static_cast<s64>(std::floor(v * f / 32768.0)), -32768, 32767));
         }
     }
     s.curL = static_cast<s32>(cur[0]);
@@ -479,10 +482,10 @@ void refEnvMix(EnvMixerState& s, const std::vector<s16>& in, std::vector<s16> ou
     s.stepR = static_cast<s32>(step[1]);
 }
 
-TEST(MixerEnvMix, MatchesASampleBySampleModelOnRandomRamps) {
+TEST(MixerEnvMix, MatchesASampleBySampleModelOnRandomRampsAndRanges) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> s16d(-32768, 32767), gain(0, 32767), countD(1, 160), kind(0, 3);
-    for (int round = 0; round < 300; round++) {
+    for (int round = 0; round < 400; round++) {
         mixerInit();
         EnvRun r;
         EnvMixerState s{};
@@ -509,32 +512,28 @@ TEST(MixerEnvMix, MatchesASampleBySampleModelOnRandomRamps) {
         s.wet = static_cast<s16>(gain(rng));
         *r.state() = s;
         int n = countD(rng);
-        std::vector<s16> in(static_cast<size_t>(n));
-        std::vector<s16> out[4];
-        for (auto& v : in) {
-            v = static_cast<s16>(s16d(rng));
-        }
-        const u32 offs[4] = {0x440, 0x580, 0x6C0, 0x800};
-        for (int k = 0; k < 4; k++) {
-            out[k].resize(static_cast<size_t>(n));
-            for (auto& v : out[k]) {
-                v = static_cast<s16>(s16d(rng) / 4);
+        // The synthesizer's layout most of the time; otherwise random even offsets, which
+        // may overlap one another.
+        int in = 0;
+        int outs[4] = {0x440, 0x580, 0x6C0, 0x800};
+        if (round % 3 == 2) {
+            std::uniform_int_distribution<int> off(0, (4096 - 2 * n) / 2);
+            in = 2 * off(rng);
+            for (int& o : outs) {
+                o = 2 * off(rng);
             }
-            putS16(offs[k], out[k]);
         }
-        putS16(0, in);
-        aSetBufferImpl(0, 0, 0x440, static_cast<u16>(2 * n));
-        aSetBufferImpl(A_AUX, 0x580, 0x6C0, 0x800);
+        std::vector<s16> dmem(2048);
+        for (auto& v : dmem) {
+            v = static_cast<s16>(s16d(rng) / 4);
+        }
+        putS16(0, dmem);
+        aSetBufferImpl(0, static_cast<u16>(in), static_cast<u16>(outs[0]), static_cast<u16>(2 * n));
+        aSetBufferImpl(A_AUX, static_cast<u16>(outs[1]), static_cast<u16>(outs[2]),
+                       static_cast<u16>(outs[3]));
         aEnvMixerImpl(0, r.st.addr());
-        refEnvMix(s, in, out);
-        for (int k = 0; k < 4; k++) {
-            auto got = getS16(offs[k], static_cast<size_t>(n));
-            for (int i = 0; i < n; i++) {
-                ASSERT_EQ(got[static_cast<size_t>(i)], out[k][static_cast<size_t>(i)])
-                    << "round " << round << " output " << k << " sample " << i << " of " << n << " steps "
-                    << r.state()->stepL << " " << r.state()->stepR << " start " << s.curL;
-            }
-        }
+        refEnvMix(s, dmem, in, outs, n);
+        ASSERT_EQ(getS16(0, 2048), dmem) << "round " << round;
         EXPECT_EQ(r.state()->curL, s.curL) << round;
         EXPECT_EQ(r.state()->curR, s.curR) << round;
         EXPECT_EQ(r.state()->stepL, s.stepL) << round;
