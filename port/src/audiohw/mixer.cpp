@@ -405,11 +405,23 @@ namespace {
 // Returns the final read position; `frac` is updated.
 template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u32* fracp) {
     u32 frac = *fracp;
+    const __m128i round = _mm_set1_epi32(0x4000);
     for (s32 i = 0; i < count; i++) {
         const s16* taps = sResampleTable.row[frac >> 10];
         s32 sum = 0;
-        for (int k = 0; k < 4; k++) {
-            sum += (A::get(pos + 2 * k) * taps[k] + 0x4000) >> 15;
+        if constexpr (A::kWords) {
+            // The four products at once: each rounded and shifted on its own, then summed.
+            __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sDmemWords[pos >> 1]));
+            __m128i tv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps));
+            __m128i prod = _mm_unpacklo_epi16(_mm_mullo_epi16(sv, tv), _mm_mulhi_epi16(sv, tv));
+            __m128i terms = _mm_srai_epi32(_mm_add_epi32(prod, round), 15);
+            terms = _mm_add_epi32(terms, _mm_shuffle_epi32(terms, _MM_SHUFFLE(1, 0, 3, 2)));
+            terms = _mm_add_epi32(terms, _mm_shuffle_epi32(terms, _MM_SHUFFLE(2, 3, 0, 1)));
+            sum = _mm_cvtsi128_si32(terms);
+        } else {
+            for (int k = 0; k < 4; k++) {
+                sum += (A::get(pos + 2 * k) * taps[k] + 0x4000) >> 15;
+            }
         }
         A::put(out + 2 * i, clamp16(sum));
         frac += step;
