@@ -605,16 +605,16 @@ void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cu
                     g[1][j] = static_cast<s16>(cr >> 16);
                 }
                 const s16* v = &sDmemWords[(in >> 1) + j0];
-                const s32 amt[4] = {dry, dry, wet, wet};
+                // 16-bit operands throughout, so the products widen as the vector units do.
+                const s16 amt[4] = {static_cast<s16>(dry), static_cast<s16>(dry), static_cast<s16>(wet),
+                                    static_cast<s16>(wet)};
                 for (int k = 0; k < 4; k++) {
                     const s16* gk = g[k & 1];
+                    const s16 a = amt[k];
                     s16* o = &sDmemWords[(outs[k] >> 1) + j0];
-                    s16 f[kEnvBlock];
                     for (s32 j = 0; j < m; j++) {
-                        f[j] = static_cast<s16>(std::min((amt[k] * gk[j] + 0x4000) >> 15, 32767));
-                    }
-                    for (s32 j = 0; j < m; j++) {
-                        o[j] = clamp16(o[j] + ((v[j] * f[j]) >> 15));
+                        s16 f = static_cast<s16>(std::min((a * gk[j] + 0x4000) >> 15, 32767));
+                        o[j] = clamp16(o[j] + ((v[j] * f) >> 15));
                     }
                 }
             }
