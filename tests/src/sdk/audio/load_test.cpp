@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -354,6 +355,38 @@ TEST(Loader, TracesBindingsAndFetches) {
                  static_cast<void*>(w->waveInfo.adpcmWave.book));
         EXPECT_EQ(wire.rfind("[WIRE] t=", 0), 0u);
         EXPECT_NE(wire.find(line), std::string::npos) << wire;
+    }
+    ASSERT_EQ(chdir(old), 0);
+}
+
+TEST(Loader, PastEndTraceAtMostFortyTimes) {
+    tst::TempDir dir;
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    setenv("QF_PULLTRACE", "1", 1);
+    {
+        Rig r;
+        ALWaveTable* w = r.adpcm(4); // 64 samples
+        // A position far past the data while the read is still inside it: a state the pulls
+        // should never reach, which the trace reports.
+        r.f.sample = 200;
+        r.pull(16);
+        char line[256];
+        snprintf(line, sizeof line,
+                 "[PASTEND] filter=%p sample=200 totalSamples=64 memin=0x%08x base=0x%08x len=36 overFlow=0 "
+                 "nOver=0\n",
+                 static_cast<void*>(&r.f), static_cast<u32>(reinterpret_cast<uintptr_t>(w->base)),
+                 static_cast<u32>(reinterpret_cast<uintptr_t>(w->base)));
+        std::string trace = tst::readFile(dir.file("audiotrace.log"));
+        EXPECT_EQ(trace.substr(0, trace.find('\n') + 1), line);
+        for (int i = 0; i < 60; i++) {
+            r.f.sample = 200;
+            r.f.memin = static_cast<s32>(reinterpret_cast<uintptr_t>(w->base));
+            r.pull(16);
+        }
+        trace = tst::readFile(dir.file("audiotrace.log"));
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 40);
     }
     ASSERT_EQ(chdir(old), 0);
 }
