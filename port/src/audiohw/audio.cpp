@@ -1,10 +1,385 @@
-// Stand-in for the audio output (audio commands on the CPU, SDL output): no output yet.
+// SDL audio output: queue-mode device, queue limit, master volume, device switching and
+// removal, and the output diagnostics.
 #include "audiohw/audio.h"
 
-// No audio output yet: the entry ignores the result.
-int audioInit(void) { return -1; }
-void mixerInit(void) {}
+#include <SDL2/SDL.h>
 
-// Nothing is queued without an output.
-void audioSetNextBuffer(const s16* /*buf*/, u32 /*len*/) {}
-u32 audioGetAiLengthBytes(void) { return 0; }
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audiohw/audio_testhooks.h"
+#include "base/config.h"
+#include "base/system.h"
+#include "weak_refs.h"
+
+namespace {
+
+constexpr int kFrequency = 22050;
+constexpr int kMaxDevices = 16;
+constexpr u32 kCushionBytes = 4096; // 1,024 sample frames the game does not see
+constexpr u32 kRetryMs = 2000;
+
+SDL_AudioDeviceID dev = 0;
+char deviceName[256] = "";
+// A spin lock the thread checker can see (the text names SDL's; the behaviour is the same).
+std::atomic_flag s_deviceNameLock = ATOMIC_FLAG_INIT;
+std::atomic<int> s_devReopenReq{0};
+std::atomic<int> s_devRemovedId{0};
+u32 s_devRetryAtMs = 0;
+char s_devNames[kMaxDevices][128];
+int s_devCount = 0;
+int bufferSize = 512;
+int queueLimit = 2880;
+int masterVolume = 100;
+u32 lastBufferBytes = 0;
+u32 dropCount = 0;
+u32 oversizeCount = 0;
+u32 s_queuedBlocks = 0;
+s16* gainBuf = nullptr;
+u32 gainCap = 0;
+FILE* s_audioDumpFile = nullptr;
+int s_audioDumpChecked = 0;
+u64 s_audioDumpBytesWritten = 0;
+u32 (*s_ticks)(void) = SDL_GetTicks;
+
+// The "Audio" keys, registered before the entry function runs.
+struct AudioKeys {
+    AudioKeys() {
+        configRegisterInt("Audio.BufferSize", &bufferSize, 0, 1048576);
+        configRegisterInt("Audio.QueueLimit", &queueLimit, 0, 1048576);
+        configRegisterInt("Audio.MasterVolume", &masterVolume, 0, 100);
+        configRegisterString("Audio.Device", deviceName, sizeof deviceName);
+    }
+} s_audioKeys;
+
+bool envSet(const char* name) {
+    const char* v = getenv(name);
+    return v != nullptr && v[0] != '\0';
+}
+
+struct Switches {
+    bool dump, health, trace, gainLog;
+};
+
+const Switches& switches() {
+    static const Switches s = {envSet("QF_AUDIODUMP"), envSet("QF_D204"), envSet("QF_AUDIOTRACE"),
+                               envSet("QF_AUDIOGAINLOG")};
+    return s;
+}
+
+int queuedFrames() {
+    return dev != 0 ? static_cast<int>(SDL_GetQueuedAudioSize(dev) / 4) : 0;
+}
+
+SDL_AudioDeviceID audioOpenConfigured(const char* name, SDL_AudioSpec* have) {
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = kFrequency;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    // SDL's field is 16 bits wide: a larger setting is held at its largest value.
+    want.samples = static_cast<Uint16>(std::clamp(bufferSize, 0, 65535));
+    want.callback = nullptr;
+    if (name != nullptr && name[0] != '\0') {
+        SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, have, 0);
+        if (id != 0) {
+            sysLogPrintf(LOG_INFO, "audioInit: opened audio device by name: \"%s\"", name);
+            return id;
+        }
+        sysLogPrintf(LOG_WARNING,
+                     "audioInit: audio device \"%s\" unavailable (%s); falling back to the default device",
+                     name, SDL_GetError());
+    }
+    return SDL_OpenAudioDevice(nullptr, 0, &want, have, 0);
+}
+
+void lockDeviceName() {
+    while (s_deviceNameLock.test_and_set(std::memory_order_acquire)) {
+        sysCpuRelax();
+    }
+}
+
+void unlockDeviceName() {
+    s_deviceNameLock.clear(std::memory_order_release);
+}
+
+void copyDeviceName(char* out, size_t size) {
+    lockDeviceName();
+    snprintf(out, size, "%s", deviceName);
+    unlockDeviceName();
+}
+
+void serviceDeviceRequests() {
+    int removed = s_devRemovedId.exchange(0);
+    if (removed != 0 && static_cast<SDL_AudioDeviceID>(removed) == dev) {
+        sysLogPrintf(LOG_WARNING, "audio: output device removed (id %d); falling back to the default device",
+                     removed);
+        SDL_CloseAudioDevice(dev);
+        dev = 0;
+        lockDeviceName();
+        deviceName[0] = '\0';
+        unlockDeviceName();
+        s_devReopenReq.store(1);
+    }
+    if (s_devReopenReq.exchange(0) != 0) {
+        if (dev != 0) {
+            SDL_CloseAudioDevice(dev);
+            dev = 0;
+        }
+        char name[256];
+        copyDeviceName(name, sizeof name);
+        SDL_AudioSpec have;
+        dev = audioOpenConfigured(name, &have);
+        if (dev != 0) {
+            SDL_PauseAudioDevice(dev, 0);
+            sysLogPrintf(LOG_INFO, "audio: device (re)opened at %d Hz", have.freq);
+        } else {
+            sysLogPrintf(LOG_ERROR, "audio: device reopen failed: %s", SDL_GetError());
+            s_devRetryAtMs = s_ticks() + kRetryMs;
+        }
+    } else if (dev == 0 && s_devRetryAtMs != 0 && s_ticks() >= s_devRetryAtMs) {
+        s_devRetryAtMs = 0;
+        s_devReopenReq.store(1);
+    }
+}
+
+// The health line every 5 s: real-time ratio, queue, drops and the largest block.
+void healthLine(u32 len) {
+    static u64 s_firstUs = 0;
+    static u64 s_nextUs = 0;
+    static u64 s_frames = 0;
+    static u32 s_maxBlock = 0;
+    u64 now = sysGetMicroseconds();
+    if (s_firstUs == 0) {
+        s_firstUs = now;
+        s_nextUs = now + 5000000;
+    }
+    s_frames += len / 4;
+    s_maxBlock = std::max(s_maxBlock, len);
+    if (now < s_nextUs) {
+        return;
+    }
+    s_nextUs = now + 5000000;
+    u64 elapsedUs = now - s_firstUs;
+    u64 ratioMilli = elapsedUs == 0 ? 0 : s_frames * 1000000000ull / kFrequency / elapsedUs;
+    u32 maxFrame = &g_MaxFrameSize != nullptr ? g_MaxFrameSize * 4 : 0;
+    sysLogPrintf(LOG_NOTE, "D204 audio health t=%llus rt=%llu.%03llu q=%d/%d drop=%u max=%u/%u",
+                 static_cast<unsigned long long>(elapsedUs / 1000000),
+                 static_cast<unsigned long long>(ratioMilli / 1000),
+                 static_cast<unsigned long long>(ratioMilli % 1000), queuedFrames(), queueLimit, dropCount,
+                 s_maxBlock, maxFrame);
+}
+
+void levelTrace(const s16* buf, u32 len) {
+    static u64 s_lastUs = 0;
+    u64 now = sysGetMicroseconds();
+    if (s_lastUs != 0 && now - s_lastUs < 1000000) {
+        return;
+    }
+    s_lastUs = now;
+    u32 n = len / 2;
+    int peak = 0;
+    f64 sum = 0;
+    for (u32 i = 0; i < n; i++) {
+        peak = std::max(peak, std::abs(static_cast<int>(buf[i])));
+        sum += static_cast<f64>(buf[i]) * buf[i];
+    }
+    qfTracePrintf("audiotrace.log", "[AUDIOLVL] peak=%d rms=%.1f n=%u\n", peak,
+                  n != 0 ? std::sqrt(sum / n) : 0.0, n);
+}
+
+void gainLog(const s16* buf, u32 len) {
+    static u64 s_lastUs = 0;
+    static int s_peak = 0;
+    for (u32 i = 0; i < len / 2; i++) {
+        s_peak = std::max(s_peak, std::abs(static_cast<int>(buf[i])));
+    }
+    u64 now = sysGetMicroseconds();
+    if (s_lastUs != 0 && now - s_lastUs < 1000000) {
+        return;
+    }
+    s_lastUs = now;
+    sysLogPrintf(LOG_NOTE, "D470 gain: master=%d peak=%d", masterVolume, s_peak);
+    s_peak = 0;
+}
+
+} // namespace
+
+// ---- arithmetic ------------------------------------------------------------------------
+
+u32 audioConsoleLength(u32 queuedBytes, u32 last) {
+    u32 excess = queuedBytes >= kCushionBytes ? queuedBytes - kCushionBytes : 0;
+    return last != 0 ? std::min(excess, last) : excess;
+}
+
+void audioScaleBlock(s16* dst, const s16* src, u32 samples, int volume) {
+    int v = std::max(volume, 0);
+    for (u32 i = 0; i < samples; i++) {
+        dst[i] = static_cast<s16>(src[i] * v / 100); // integer division truncates toward zero
+    }
+}
+
+// ---- start-up and devices ------------------------------------------------------------
+
+int audioInit(void) {
+    // No driver hint: SDL's own order applies, and SDL_AUDIODRIVER chooses.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sysLogPrintf(LOG_ERROR, "audioInit: SDL_InitSubSystem: %s", SDL_GetError());
+        return -1;
+    }
+    int n = audioDeviceRefresh();
+    for (int i = 0; i < n; i++) {
+        sysLogPrintf(LOG_INFO, "audioInit: output device %d: \"%s\"", i, s_devNames[i]);
+    }
+    char name[256];
+    copyDeviceName(name, sizeof name);
+    SDL_AudioSpec have;
+    dev = audioOpenConfigured(name, &have);
+    if (dev == 0) {
+        sysLogPrintf(LOG_ERROR, "audioInit: SDL_OpenAudioDevice: %s", SDL_GetError());
+        return -1;
+    }
+    SDL_PauseAudioDevice(dev, 0);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    sysLogPrintf(LOG_INFO, "audioInit: opened SDL audio device at %d Hz (driver %s)", have.freq,
+                 driver != nullptr ? driver : "?");
+    return 0;
+}
+
+int audioDeviceRefresh(void) {
+    s_devCount = 0;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        return 0;
+    }
+    int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n && s_devCount < kMaxDevices; i++) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        if (name != nullptr) {
+            snprintf(s_devNames[s_devCount++], sizeof s_devNames[0], "%s", name);
+        }
+    }
+    return s_devCount;
+}
+
+const char* audioDeviceName(int i) {
+    return i >= 0 && i < s_devCount ? s_devNames[i] : nullptr;
+}
+
+const char* audioDeviceCurrentName(void) {
+    return deviceName;
+}
+
+void audioDeviceRequest(const char* name) {
+    lockDeviceName();
+    snprintf(deviceName, sizeof deviceName, "%s", name != nullptr ? name : "");
+    unlockDeviceName();
+    s_devReopenReq.store(1);
+}
+
+void audioNotifyDeviceRemoved(u32 which) {
+    s_devRemovedId.store(static_cast<int>(which));
+}
+
+// ---- blocks --------------------------------------------------------------------------
+
+void audioSetNextBuffer(const s16* buf, u32 len) {
+    serviceDeviceRequests();
+    if (switches().dump && s_audioDumpChecked == 0) {
+        s_audioDumpChecked = 1;
+        s_audioDumpFile = fopen("audiodump.raw", "wbe");
+    }
+    if (switches().health) {
+        healthLine(len);
+    }
+    u32 maxFrame = &g_MaxFrameSize != nullptr ? g_MaxFrameSize : 0;
+    if (maxFrame != 0 && len > maxFrame * 4) {
+        if (oversizeCount < 8) {
+            sysLogPrintf(
+                LOG_ERROR,
+                "D204: oversized audio block %u bytes (info->data alloc %u) -- audi frameSamples escaped its "
+                "clamp; heap already overrun",
+                len, maxFrame * 4);
+        }
+        oversizeCount++;
+        return;
+    }
+    bool empty = buf == nullptr || len == 0;
+    if (!empty && s_audioDumpFile != nullptr) {
+        fwrite(buf, 1, len, s_audioDumpFile);
+        s_audioDumpBytesWritten += len;
+    }
+    if (!empty && switches().trace) {
+        levelTrace(buf, len);
+    }
+    const s16* out = buf;
+    if (!empty && masterVolume <= 99) {
+        if (gainCap < len) {
+            void* grown = realloc(gainBuf, len);
+            if (grown != nullptr) {
+                gainBuf = static_cast<s16*>(grown);
+                gainCap = len;
+            }
+        }
+        if (gainCap >= len) {
+            audioScaleBlock(gainBuf, buf, len / 2, masterVolume);
+            out = gainBuf;
+        }
+    }
+    if (empty) {
+        return;
+    }
+    if (switches().gainLog) {
+        gainLog(out, len);
+    }
+    if (dev == 0) {
+        return;
+    }
+    int queued = queuedFrames();
+    if (queued < queueLimit) {
+        SDL_QueueAudio(dev, out, len);
+        lastBufferBytes = len;
+        s_queuedBlocks++;
+        return;
+    }
+    if (dropCount < 8 || dropCount % 128 == 0) {
+        sysLogPrintf(LOG_NOTE, "D204: audio queue full (%d/%d frames), dropped block #%u", queued, queueLimit,
+                     dropCount + 1);
+    }
+    dropCount++;
+}
+
+u32 audioGetAiLengthBytes(void) {
+    if (dev == 0) {
+        return 0;
+    }
+    return audioConsoleLength(SDL_GetQueuedAudioSize(dev), lastBufferBytes);
+}
+
+u64 audioDumpBytePos(void) {
+    return s_audioDumpBytesWritten;
+}
+
+int audioGetSamplesBuffered(void) {
+    return queuedFrames();
+}
+
+void audioDestroy(void) {
+    if (dev != 0) {
+        SDL_CloseAudioDevice(dev);
+        dev = 0;
+    }
+}
+
+// ---- test seams ----------------------------------------------------------------------
+
+AudioOutputStats audioOutputStats(void) {
+    return AudioOutputStats{dev, lastBufferBytes, dropCount, oversizeCount, s_queuedBlocks, s_devRetryAtMs};
+}
+
+void audioSetTicksForTest(u32 (*ticks)(void)) {
+    s_ticks = ticks != nullptr ? ticks : SDL_GetTicks;
+}

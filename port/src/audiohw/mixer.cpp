@@ -1,0 +1,728 @@
+// Audio commands executed on the CPU against the private sample memory, in 32-bit integer
+// arithmetic with the console's shifts, roundings and clamps.
+#include "audiohw/mixer.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <emmintrin.h>
+
+#include "base/system.h"
+#include "kernel/port_addr.h"
+
+namespace {
+
+constexpr s32 kDmem = static_cast<s32>(kMixerDmemSize);
+
+// Samples are read as words where they are aligned and wholly inside; bytes (and odd
+// offsets) go through the byte view.
+alignas(16) s16 sDmemWords[kMixerDmemSize / 2];
+u8* const sDmem = reinterpret_cast<u8*>(sDmemWords);
+
+struct BufferRegs {
+    u16 in;
+    u16 out;
+    s32 count; // bytes, from a 16-bit argument
+    u16 dryR;
+    u16 wetL;
+    u16 wetR;
+} sCtx;
+
+struct VolumeRegs {
+    s16 volCur[2]; // 0 left, 1 right
+    s16 volTgt[2];
+    s32 volRate[2]; // 16.16 step per 8 samples
+    s16 dryamt;
+    s16 wetamt;
+} sVol;
+
+s16 sAdpcmTable[8][2][8];
+// The codebook as one weight matrix per predictor: output i of a group is the sum over k of
+// x[k] × w[k][i], x being the 8 residuals, then the two samples before the group. Weights and
+// inputs are 16-bit, so the sums are taken two products at a time in 16-bit pairs (lanes
+// 2i and 2i + 1 of pair q hold w[2q][i] and w[2q + 1][i]); the 32-bit sums wrap as the
+// console's registers do, whatever their order.
+alignas(16) s16 sAdpcmPairs[8][5][16];
+u32 sAdpcmWeightsStale = 0xFF; // one bit per predictor
+
+void buildAdpcmWeights(int p) {
+    const s16* b0 = sAdpcmTable[p][0];
+    const s16* b1 = sAdpcmTable[p][1];
+    auto weight = [&](int k, int i) -> s16 {
+        if (k == 8) {
+            return b0[i];
+        }
+        if (k == 9) {
+            return b1[i];
+        }
+        return i == k ? 2048 : (i > k ? b1[i - 1 - k] : 0);
+    };
+    for (int q = 0; q < 5; q++) {
+        for (int i = 0; i < 8; i++) {
+            sAdpcmPairs[p][q][2 * i] = weight(2 * q, i);
+            sAdpcmPairs[p][q][2 * i + 1] = weight(2 * q + 1, i);
+        }
+    }
+    sAdpcmWeightsStale &= ~(1u << p);
+}
+const s16* sAdpcmLoopState;
+
+// The resampling filter: rows 0-31 as the console has them; row 63 - i is row i reversed.
+constexpr s16 kResampleHalf[32][4] = {
+    {3129, 26285, 3398, -33},   {2873, 26262, 3679, -40},   {2628, 26217, 3971, -48},
+    {2394, 26150, 4276, -56},   {2173, 26061, 4592, -65},   {1963, 25950, 4920, -74},
+    {1764, 25817, 5260, -84},   {1576, 25663, 5611, -95},   {1399, 25487, 5974, -106},
+    {1233, 25291, 6347, -118},  {1077, 25075, 6732, -130},  {932, 24838, 7127, -143},
+    {796, 24583, 7532, -156},   {671, 24309, 7947, -170},   {554, 24016, 8371, -184},
+    {446, 23706, 8804, -198},   {347, 23379, 9246, -212},   {257, 23036, 9696, -226},
+    {174, 22678, 10153, -240},  {99, 22304, 10618, -254},   {31, 21917, 11088, -268},
+    {-30, 21517, 11564, -280},  {-84, 21104, 12045, -293},  {-132, 20679, 12531, -304},
+    {-173, 20244, 13020, -314}, {-210, 19799, 13512, -323}, {-241, 19345, 14006, -330},
+    {-267, 18882, 14501, -336}, {-289, 18413, 14997, -340}, {-306, 17937, 15493, -341},
+    {-320, 17456, 15988, -340}, {-330, 16970, 16480, -337},
+};
+
+struct ResampleTable {
+    s16 row[64][4];
+};
+
+constexpr ResampleTable makeResampleTable() {
+    ResampleTable t{};
+    for (int i = 0; i < 32; i++) {
+        for (int k = 0; k < 4; k++) {
+            t.row[i][k] = kResampleHalf[i][k];
+            t.row[63 - i][k] = kResampleHalf[i][3 - k];
+        }
+    }
+    return t;
+}
+
+constexpr ResampleTable sResampleTable = makeResampleTable();
+
+// ---- environment switches, read once -------------------------------------------------
+
+bool envSet(const char* name) {
+    const char* v = getenv(name);
+    return v != nullptr && v[0] != '\0';
+}
+
+struct Switches {
+    bool trace;
+    bool wipe;
+    bool voiceDump;
+    bool noWet;
+};
+
+const Switches& switches() {
+    static const Switches s = {envSet("QF_MIXERTRACE"), envSet("QF_DMEMWIPE"), envSet("QF_VOICEDUMP"),
+                               envSet("QF_NOWET")};
+    return s;
+}
+
+FILE* traceFile() {
+    static FILE* f = [] {
+        FILE* file = switches().trace ? fopen("mixertrace.log", "ae") : nullptr;
+        if (file != nullptr) {
+            setvbuf(file, nullptr, _IONBF, 0);
+        }
+        return file;
+    }();
+    return f;
+}
+
+FILE* voiceDumpFile() {
+    static FILE* f = fopen("voicedump.raw", "wbe");
+    return f;
+}
+
+// ---- DMEM access ---------------------------------------------------------------------
+
+// Bytes of [off, off + bytes) inside the DMEM.
+inline s32 span(s32 off, s32 bytes) {
+    if (off < 0 || off >= kDmem || bytes <= 0) {
+        return 0;
+    }
+    return std::min(bytes, kDmem - off);
+}
+
+// Samples may sit at odd offsets (raw samples at odd cartridge addresses). A sample outside
+// the DMEM reads as 0 and is not written.
+inline s16 ld(s32 off) {
+    if (static_cast<u32>(off) > kMixerDmemSize - 2) {
+        return 0;
+    }
+    s16 v;
+    memcpy(&v, sDmem + off, sizeof v);
+    return v;
+}
+
+inline void st(s32 off, s16 v) {
+    if (static_cast<u32>(off) <= kMixerDmemSize - 2) {
+        memcpy(sDmem + off, &v, sizeof v);
+    }
+}
+
+inline u8 ldb(s32 off) {
+    return static_cast<u32>(off) < kMixerDmemSize ? sDmem[off] : 0;
+}
+
+// True when [off, off + bytes) lies inside the DMEM at an even offset: whole words.
+inline bool wordRange(s32 off, s32 bytes) {
+    return off >= 0 && (off & 1) == 0 && bytes >= 0 && off + bytes <= kDmem;
+}
+
+// Sample access for the hot loops: direct words when every range was checked beforehand,
+// else the clipped access above.
+struct WordAccess {
+    static constexpr bool kWords = true;
+    static s16 get(s32 off) { return sDmemWords[off >> 1]; }
+    static void put(s32 off, s16 v) { sDmemWords[off >> 1] = v; }
+    static u8 byte(s32 off) { return sDmem[off]; }
+};
+struct ClippedAccess {
+    static constexpr bool kWords = false;
+    static s16 get(s32 off) { return ld(off); }
+    static void put(s32 off, s16 v) { st(off, v); }
+    static u8 byte(s32 off) { return ldb(off); }
+};
+
+inline s16 clamp16(s32 v) {
+    return static_cast<s16>(std::clamp(v, -32768, 32767));
+}
+
+// ---- trace helpers -------------------------------------------------------------------
+
+void traceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void traceLine(const char* fmt, ...) {
+    FILE* f = traceFile();
+    if (f == nullptr) {
+        return;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(f, fmt, ap);
+    va_end(ap);
+}
+
+} // namespace
+
+// ---- buffer commands -----------------------------------------------------------------
+
+void aSegmentImpl(u8 /*segment*/, u32 /*base*/) {}
+
+void aSetBufferImpl(u8 flags, u16 in, u16 out, u16 count) {
+    if ((flags & A_AUX) != 0) {
+        sCtx.dryR = in;
+        sCtx.wetL = out;
+        sCtx.wetR = count;
+    } else {
+        sCtx.in = in;
+        sCtx.out = out;
+        sCtx.count = count;
+    }
+    traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+}
+
+void aClearBufferImpl(u16 dmem, s32 count) {
+    // The main bus's left buffer is cleared first in every chunk: the wipe clears everything.
+    if (dmem == 0x440 && switches().wipe) {
+        memset(sDmem, 0, kMixerDmemSize);
+    }
+    s32 n = span(dmem, count);
+    if (n > 0) {
+        memset(sDmem + dmem, 0, static_cast<size_t>(n));
+    }
+}
+
+void aLoadBufferImpl(u32 addr) {
+    s32 n = span(sCtx.in, sCtx.count);
+    const u8* src = static_cast<const u8*>(osPhysicalToVirtual(addr));
+    if (n > 0) {
+        if (src != nullptr) {
+            memcpy(sDmem + sCtx.in, src, static_cast<size_t>(n));
+        } else {
+            memset(sDmem + sCtx.in, 0, static_cast<size_t>(n));
+        }
+    }
+    FILE* f = traceFile();
+    if (f != nullptr) {
+        fprintf(f, "[LOADBUF] dram=0x%08x -> in=%u count=%u bytes=", addr, sCtx.in,
+                static_cast<u32>(sCtx.count));
+        for (s32 i = 0; i < std::min(n, 72); i++) {
+            fprintf(f, "%02x", sDmem[sCtx.in + i]);
+        }
+        fputc('\n', f);
+    }
+}
+
+void aSaveBufferImpl(u32 addr) {
+    s32 n = span(sCtx.out, sCtx.count);
+    u8* dst = static_cast<u8*>(osPhysicalToVirtual(addr));
+    if (n > 0 && dst != nullptr) {
+        memcpy(dst, sDmem + sCtx.out, static_cast<size_t>(n));
+    }
+}
+
+void aDMEMMoveImpl(u16 in, u16 out, s32 count) {
+    s32 n = std::min(span(in, count), span(out, count));
+    if (n > 0) {
+        memmove(sDmem + out, sDmem + in, static_cast<size_t>(n));
+    }
+}
+
+// ---- ADPCM ---------------------------------------------------------------------------
+
+void aLoadADPCMImpl(s32 count, u32 addr) {
+    s32 n = std::clamp(count, 0, static_cast<s32>(sizeof sAdpcmTable));
+    const void* src = osPhysicalToVirtual(addr);
+    // Voices sharing a codebook load it chunk after chunk: the weights stay while it is the same.
+    if (n > 0 && src != nullptr && memcmp(sAdpcmTable, src, static_cast<size_t>(n)) != 0) {
+        memcpy(sAdpcmTable, src, static_cast<size_t>(n));
+        sAdpcmWeightsStale = 0xFF;
+    }
+    FILE* f = traceFile();
+    if (f != nullptr) {
+        fprintf(f, "[LOADADPCM] count=%u dram=%p book=", static_cast<u32>(count), src);
+        const s16* v = &sAdpcmTable[0][0][0];
+        for (int i = 0; i < 128; i++) {
+            fprintf(f, "%d,", v[i]);
+        }
+        fputc('\n', f);
+    }
+}
+
+void aSetLoopImpl(u32 addr) {
+    sAdpcmLoopState = static_cast<const s16*>(osPhysicalToVirtual(addr));
+}
+
+namespace {
+
+// Decodes `frames` 9-byte frames from DMEM `in` to `wpos`; `last` holds the history and
+// receives the last frame.
+template <typename A> void decodeFrames(s32 in, s32 wpos, s32 frames, s16 last[16]) {
+    for (s32 fr = 0; fr < frames; fr++) {
+        u8 header = A::byte(in++);
+        u32 scale = header >> 4;
+        // Eight predictors exist: a damaged header's index wraps instead of reading past them.
+        int pred = (header & 0xF) & 7;
+        if ((sAdpcmWeightsStale & (1u << pred)) != 0) {
+            buildAdpcmWeights(pred);
+        }
+        const s16(*w)[16] = sAdpcmPairs[pred];
+        for (int g = 0; g < 2; g++) {
+            s16 x[10];
+            for (int j = 0; j < 4; j++) {
+                u8 b = A::byte(in++);
+                s32 hi = ((b >> 4) ^ 8) - 8;
+                s32 lo = ((b & 0xF) ^ 8) - 8;
+                x[2 * j] = static_cast<s16>(hi << scale);
+                x[2 * j + 1] = static_cast<s16>(lo << scale);
+            }
+            // The two samples written last predict the group.
+            x[8] = last[g == 0 ? 14 : 6];
+            x[9] = last[g == 0 ? 15 : 7];
+            __m128i lo = _mm_setzero_si128();
+            __m128i hi = _mm_setzero_si128();
+            for (int q = 0; q < 5; q++) {
+                __m128i xv = _mm_set1_epi32(static_cast<int>(
+                    static_cast<u16>(x[2 * q]) | static_cast<u32>(static_cast<u16>(x[2 * q + 1])) << 16));
+                lo = _mm_add_epi32(
+                    lo, _mm_madd_epi16(xv, _mm_load_si128(reinterpret_cast<const __m128i*>(w[q]))));
+                hi = _mm_add_epi32(
+                    hi, _mm_madd_epi16(xv, _mm_load_si128(reinterpret_cast<const __m128i*>(w[q] + 8))));
+            }
+            alignas(16) s32 acc[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(acc), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(acc + 4), hi);
+            s16 outs[8];
+            for (int i = 0; i < 8; i++) {
+                s32 a = acc[i];
+                outs[i] =
+                    a < -(1 << 26) ? static_cast<s16>(-32768) : static_cast<s16>(std::min(a >> 11, 32767));
+            }
+            if (g == 0) {
+                // The second group's predictors read the first group's last two samples.
+                memcpy(last, outs, sizeof outs);
+            } else {
+                memcpy(last + 8, outs, sizeof outs);
+            }
+            for (int i = 0; i < 8; i++) {
+                A::put(wpos + 2 * (8 * g + i), outs[i]);
+            }
+        }
+        wpos += 32;
+    }
+}
+
+} // namespace
+
+void aADPCMdecImpl(u8 flags, u32 stateAddr) {
+    s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
+    traceLine("[ADPCMDEC] flags=%u state=%p in=%u out=%u count=%u book0=%d\n", flags,
+              static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count),
+              sAdpcmTable[0][0][0]);
+
+    s16 last[16] = {};
+    if ((flags & A_INIT) == 0) {
+        const s16* from = (flags & A_LOOP) != 0 ? sAdpcmLoopState : state;
+        if (from != nullptr) {
+            memcpy(last, from, sizeof last);
+        }
+    }
+    s32 out = sCtx.out;
+    for (int i = 0; i < 16; i++) {
+        st(out + 2 * i, last[i]);
+    }
+    s32 in = sCtx.in;
+    s32 frames = sCtx.count > 0 ? (sCtx.count + 31) / 32 : 0;
+    if (in >= 0 && in + 9 * frames <= kDmem && wordRange(out + 32, 32 * frames)) {
+        decodeFrames<WordAccess>(in, out + 32, frames, last);
+    } else {
+        decodeFrames<ClippedAccess>(in, out + 32, frames, last);
+    }
+    if (state != nullptr) {
+        memcpy(state, last, sizeof last);
+    }
+    FILE* f = traceFile();
+    if (f != nullptr && frames > 0) {
+        s32 m = std::min(frames * 16, 32);
+        fprintf(f, "[PCMOUT] book0=%d first-decoded-frame[0..%u]=", sAdpcmTable[0][0][0],
+                static_cast<u32>(m - 1));
+        for (s32 i = 0; i < m; i++) {
+            fprintf(f, "%d,", ld(out + 32 + 2 * i));
+        }
+        fputc('\n', f);
+    }
+}
+
+// ---- resampling ----------------------------------------------------------------------
+
+namespace {
+
+// Returns the final read position; `frac` is updated.
+template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u32* fracp) {
+    u32 frac = *fracp;
+    const __m128i round = _mm_set1_epi32(0x4000);
+    for (s32 i = 0; i < count; i++) {
+        const s16* taps = sResampleTable.row[frac >> 10];
+        s32 sum = 0;
+        if constexpr (A::kWords) {
+            // The four products at once: each rounded and shifted on its own, then summed.
+            __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sDmemWords[pos >> 1]));
+            __m128i tv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps));
+            __m128i prod = _mm_unpacklo_epi16(_mm_mullo_epi16(sv, tv), _mm_mulhi_epi16(sv, tv));
+            __m128i terms = _mm_srai_epi32(_mm_add_epi32(prod, round), 15);
+            terms = _mm_add_epi32(terms, _mm_shuffle_epi32(terms, _MM_SHUFFLE(1, 0, 3, 2)));
+            terms = _mm_add_epi32(terms, _mm_shuffle_epi32(terms, _MM_SHUFFLE(2, 3, 0, 1)));
+            sum = _mm_cvtsi128_si32(terms);
+        } else {
+            for (int k = 0; k < 4; k++) {
+                sum += (A::get(pos + 2 * k) * taps[k] + 0x4000) >> 15;
+            }
+        }
+        A::put(out + 2 * i, clamp16(sum));
+        frac += step;
+        pos += 2 * static_cast<s32>(frac >> 16);
+        frac &= 0xFFFF;
+    }
+    *fracp = frac;
+    return pos;
+}
+
+} // namespace
+
+void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
+    s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
+    traceLine("[RESAMPLE] flags=%u pitch=%u state=%p in=%u out=%u count=%u\n", flags, pitch,
+              static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count));
+    s16 hist[4] = {};
+    u32 frac = 0;
+    if ((flags & A_INIT) == 0 && state != nullptr) {
+        memcpy(hist, state, sizeof hist);
+        frac = static_cast<u16>(state[4]);
+    }
+    // The history goes into the four sample slots just before the input, and reading starts
+    // there.
+    s32 pos = static_cast<s32>(sCtx.in) - 8;
+    for (int k = 0; k < 4; k++) {
+        st(pos + 2 * k, hist[k]);
+    }
+    s32 outSamples = std::max(8, ((sCtx.count + 15) & ~15) / 2);
+    s32 out = sCtx.out;
+    u32 step = 2u * pitch;
+    // The last input sample read lies below this many past the start.
+    s64 reach = 2 * ((static_cast<s64>(frac) + static_cast<s64>(step) * outSamples) / 65536 + 4);
+    if (reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples)) {
+        pos = resampleLoop<WordAccess>(pos, out, outSamples, step, &frac);
+    } else {
+        pos = resampleLoop<ClippedAccess>(pos, out, outSamples, step, &frac);
+    }
+    if (state != nullptr) {
+        for (int k = 0; k < 4; k++) {
+            state[k] = ld(pos + 2 * k);
+        }
+        state[4] = static_cast<s16>(frac);
+        for (int k = 5; k < 16; k++) {
+            state[k] = 0;
+        }
+    }
+}
+
+// ---- mixing --------------------------------------------------------------------------
+
+void aInterleaveImpl(u16 left, u16 right) {
+    s32 pairs = sCtx.count / 2;
+    s32 out = sCtx.out;
+    for (s32 i = 0; i < pairs; i++) {
+        s16 l = ld(left + 2 * i);
+        s16 r = ld(right + 2 * i);
+        st(out + 4 * i, l);
+        st(out + 4 * i + 2, r);
+    }
+}
+
+namespace {
+
+template <typename A> void mixLoop(s32 gain, s32 in, s32 out, s32 n) {
+    for (s32 i = 0; i < n; i++) {
+        s64 s = static_cast<s64>(A::get(in + 2 * i)) * gain + static_cast<s64>(A::get(out + 2 * i)) * 32767 +
+                0x4000;
+        s16 v =
+            s < -(s64{1} << 30) ? static_cast<s16>(-32768) : static_cast<s16>(std::min<s64>(s >> 15, 32767));
+        A::put(out + 2 * i, v);
+    }
+}
+
+} // namespace
+
+void aMixImpl(u8 /*flags*/, s16 gain, u16 in, u16 out) {
+    s32 n = sCtx.count / 2;
+    // Word access when both spans are whole and either the same or apart (a partial overlap
+    // must see the samples already written, as the clipped path does).
+    bool apart = in == out || in + 2 * n <= out || out + 2 * n <= in;
+    if (apart && wordRange(in, 2 * n) && wordRange(out, 2 * n)) {
+        mixLoop<WordAccess>(gain, in, out, n);
+    } else {
+        mixLoop<ClippedAccess>(gain, in, out, n);
+    }
+}
+
+void aSetVolumeImpl(u8 flags, s16 vol, s16 voltgt, s16 volrate) {
+    if ((flags & A_AUX) != 0) {
+        sVol.dryamt = vol;
+        sVol.wetamt = switches().noWet ? 0 : volrate;
+        return;
+    }
+    int side = (flags & A_LEFT) != 0 ? 0 : 1;
+    if ((flags & A_VOL) != 0) {
+        sVol.volCur[side] = vol;
+    } else {
+        sVol.volTgt[side] = vol;
+        sVol.volRate[side] = static_cast<s32>(voltgt) * 65536 + static_cast<u16>(volrate);
+    }
+}
+
+namespace {
+
+constexpr s32 kEnvBlock = 64;
+
+// Samples a side can take before its step reaches the target (the clamp happens on the
+// sample after them).
+s32 freeSamples(s32 cur, s32 step, s64 tgt, s32 limit) {
+    s64 d = step > 0 ? tgt - cur : cur - tgt;
+    if (d <= 0) {
+        return 0;
+    }
+    s64 k = (d - 1) / (step > 0 ? step : -static_cast<s64>(step));
+    return static_cast<s32>(std::min<s64>(k, limit));
+}
+
+template <typename A>
+inline void mixSample(s32 in, const s32 outs[4], s32 i, s32 dry, s32 wet, s32 gl, s32 gr) {
+    const s32 factor[4] = {
+        std::min((dry * gl + 0x4000) >> 15, 32767),
+        std::min((dry * gr + 0x4000) >> 15, 32767),
+        std::min((wet * gl + 0x4000) >> 15, 32767),
+        std::min((wet * gr + 0x4000) >> 15, 32767),
+    };
+    s32 v = A::get(in + 2 * i);
+    for (int k = 0; k < 4; k++) {
+        s32 o = outs[k] + 2 * i;
+        A::put(o, clamp16(A::get(o) + ((v * factor[k]) >> 15)));
+    }
+}
+
+// Per sample: each side's gain steps, stopping exactly at its target; the four outputs take
+// the input times the dry and wet factors of the gains. Worked in runs between the samples
+// where a side reaches its target, so the runs need no test.
+template <typename A>
+void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cur[2], s32 stepv[2]) {
+    const s64 tgt[2] = {static_cast<s64>(s.tgtL) * 65536, static_cast<s64>(s.tgtR) * 65536};
+    const s32 dry = s.dry;
+    const s32 wet = s.wet;
+    s32 i = 0;
+    while (i < n) {
+        s32 run = n - i;
+        for (int side = 0; side < 2; side++) {
+            if (stepv[side] != 0) {
+                run = std::min(run, freeSamples(cur[side], stepv[side], tgt[side], run));
+            } else if (cur[side] <= tgt[side]) {
+                // A zero step at or below the target sits on it from the next sample on.
+                cur[side] = static_cast<s32>(tgt[side]);
+            }
+        }
+        if (run == 0) {
+            // The sample on which a side reaches its target.
+            for (int side = 0; side < 2; side++) {
+                // Summed wide: a step that would carry the gain past the 32-bit range has
+                // passed its target anyway.
+                s64 c = static_cast<s64>(cur[side]) + stepv[side];
+                if ((stepv[side] > 0 && c >= tgt[side]) || (stepv[side] <= 0 && c <= tgt[side])) {
+                    c = tgt[side];
+                    stepv[side] = 0;
+                }
+                cur[side] = static_cast<s32>(c);
+            }
+            mixSample<A>(in, outs, i, dry, wet, cur[0] >> 16, cur[1] >> 16);
+            i++;
+            continue;
+        }
+        s32 cl = cur[0], cr = cur[1];
+        const s32 sl = stepv[0], sr = stepv[1];
+        if constexpr (A::kWords) {
+            // In blocks, each output a loop of its own: the same sums, in a form the compiler
+            // can vectorise (the caller made sure no two ranges overlap).
+            for (s32 j0 = i; j0 < i + run; j0 += kEnvBlock) {
+                s32 m = std::min(kEnvBlock, i + run - j0);
+                s16 g[2][kEnvBlock];
+                for (s32 j = 0; j < m; j++) {
+                    cl += sl;
+                    cr += sr;
+                    g[0][j] = static_cast<s16>(cl >> 16);
+                    g[1][j] = static_cast<s16>(cr >> 16);
+                }
+                const s16* v = &sDmemWords[(in >> 1) + j0];
+                // 16-bit operands throughout, so the products widen as the vector units do.
+                const s16 amt[4] = {static_cast<s16>(dry), static_cast<s16>(dry), static_cast<s16>(wet),
+                                    static_cast<s16>(wet)};
+                for (int k = 0; k < 4; k++) {
+                    const s16* gk = g[k & 1];
+                    const s16 a = amt[k];
+                    s16* o = &sDmemWords[(outs[k] >> 1) + j0];
+                    for (s32 j = 0; j < m; j++) {
+                        s16 f = static_cast<s16>(std::min((a * gk[j] + 0x4000) >> 15, 32767));
+                        o[j] = clamp16(o[j] + ((v[j] * f) >> 15));
+                    }
+                }
+            }
+        } else {
+            for (s32 j = i; j < i + run; j++) {
+                cl += sl;
+                cr += sr;
+                mixSample<A>(in, outs, j, dry, wet, cl >> 16, cr >> 16);
+            }
+        }
+        cur[0] = cl;
+        cur[1] = cr;
+        i += run;
+    }
+}
+
+} // namespace
+
+void aEnvMixerImpl(u8 flags, u32 stateAddr) {
+    EnvMixerState* rec = static_cast<EnvMixerState*>(osPhysicalToVirtual(stateAddr));
+    traceLine("[ENVMIX] flags=%u state=%p in=%u out=%u dryR=%u wetL=%u wetR=%u count=%u\n", flags,
+              static_cast<void*>(rec), sCtx.in, sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR,
+              static_cast<u32>(sCtx.count));
+    EnvMixerState s{};
+    if ((flags & A_INIT) != 0) {
+        s.curL = sVol.volCur[0] * 65536;
+        s.curR = sVol.volCur[1] * 65536;
+        s.tgtL = sVol.volTgt[0];
+        s.tgtR = sVol.volTgt[1];
+        s.stepL = sVol.volRate[0] >> 3;
+        s.stepR = sVol.volRate[1] >> 3;
+        s.dry = sVol.dryamt;
+        s.wet = sVol.wetamt;
+    } else if (rec != nullptr) {
+        memcpy(&s, rec, sizeof s);
+    }
+    s32 n = sCtx.count / 2;
+    if (switches().voiceDump && n > 0) {
+        FILE* f = voiceDumpFile();
+        if (f != nullptr) {
+            u32 head[2] = {stateAddr, static_cast<u32>(n)};
+            u64 now = sysGetMicroseconds();
+            fwrite(head, sizeof head, 1, f);
+            fwrite(&now, sizeof now, 1, f);
+            for (s32 i = 0; i < n; i++) {
+                s16 v = ld(sCtx.in + 2 * i);
+                fwrite(&v, sizeof v, 1, f);
+            }
+            fflush(f);
+        }
+    }
+    const s32 in = sCtx.in;
+    const s32 outs[4] = {sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR};
+    s32 cur[2] = {s.curL, s.curR};
+    s32 stepv[2] = {s.stepL, s.stepR};
+    // Word access needs every range whole, aligned and apart from the others.
+    const s32 ranges[5] = {in, outs[0], outs[1], outs[2], outs[3]};
+    bool whole = true;
+    for (int a = 0; a < 5; a++) {
+        whole = whole && wordRange(ranges[a], 2 * n);
+        for (int b = a + 1; b < 5; b++) {
+            whole = whole && (ranges[a] + 2 * n <= ranges[b] || ranges[b] + 2 * n <= ranges[a]);
+        }
+    }
+    if (whole) {
+        envMixLoop<WordAccess>(s, in, outs, n, cur, stepv);
+    } else {
+        envMixLoop<ClippedAccess>(s, in, outs, n, cur, stepv);
+    }
+    s.curL = cur[0];
+    s.curR = cur[1];
+    s.stepL = stepv[0];
+    s.stepR = stepv[1];
+    if (rec != nullptr) {
+        memcpy(rec, &s, sizeof s);
+    }
+}
+
+void aPoleFilterImpl(u8 /*flags*/, u16 /*gain*/, u32 /*stateAddr*/) {}
+
+// ---- module --------------------------------------------------------------------------
+
+void mixerInit(void) {
+    memset(sDmem, 0, kMixerDmemSize);
+    memset(sAdpcmTable, 0, sizeof sAdpcmTable);
+    sAdpcmWeightsStale = 0xFF;
+    sCtx = BufferRegs{};
+    sVol = VolumeRegs{};
+    sAdpcmLoopState = nullptr;
+}
+
+void mixerDestroy(void) {}
+
+int mixerTraceOn(void) {
+    return traceFile() != nullptr ? 1 : 0;
+}
+
+void mixerTracePrintf(const char* fmt, ...) {
+    FILE* f = traceFile();
+    if (f == nullptr) {
+        return;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(f, fmt, ap);
+    va_end(ap);
+}
+
+u8* mixerDmem(void) {
+    return sDmem;
+}

@@ -1,0 +1,204 @@
+// SDL audio output on SDL's dummy and disk drivers: keys, master volume, the queue limit, empty
+// and oversized blocks, the console length, device removal and the reopen retry.
+#include "audiohw/audio.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audiohw/audio_testhooks.h"
+#include "base/config.h"
+#include "tempdir.h"
+
+u32 g_MaxFrameSize = 784; // the audio manager's largest frame, in sample pairs
+
+namespace {
+
+std::vector<s16> block(u32 pairs, s16 value) {
+    return std::vector<s16>(2 * pairs, value);
+}
+
+TEST(AudioOutput, KeysAreRegisteredWithTheirDefaults) {
+    double v = 0;
+    ASSERT_EQ(configGetValue("Audio.BufferSize", &v), 1);
+    EXPECT_EQ(v, 512);
+    ASSERT_EQ(configGetValue("Audio.QueueLimit", &v), 1);
+    EXPECT_EQ(v, 2880);
+    ASSERT_EQ(configGetValue("Audio.MasterVolume", &v), 1);
+    EXPECT_EQ(v, 100);
+    bool device = false;
+    configForEachOption(
+        [](const char* key, int type, void* value, double, double, double, const char*, const char**,
+           void* ctx) {
+            if (std::string(key) == "Audio.Device" && type == CONFIG_STRING) {
+                *static_cast<bool*>(ctx) = static_cast<const char*>(value)[0] == '\0';
+            }
+        },
+        &device);
+    EXPECT_TRUE(device);
+}
+
+TEST(AudioOutput, MasterVolumeScalesTowardZero) {
+    const std::vector<s16> in = {-3, 3, 32767, -32768, 1, 0};
+    struct Case {
+        int volume;
+        std::vector<s16> out;
+    } cases[] = {
+        {100, {-3, 3, 32767, -32768, 1, 0}},
+        {50, {-1, 1, 16383, -16384, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0}},
+        {-5, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        std::vector<s16> out(in.size());
+        audioScaleBlock(out.data(), in.data(), static_cast<u32>(in.size()), c.volume);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(AudioOutput, ConsoleLengthHidesTheCushionAndShowsAtMostOneBlock) {
+    EXPECT_EQ(audioConsoleLength(4095, 2944), 0u);
+    EXPECT_EQ(audioConsoleLength(4096, 2944), 0u);
+    EXPECT_EQ(audioConsoleLength(4096 + 10000, 2944), 2944u);
+    EXPECT_EQ(audioConsoleLength(4096 + 10000, 0), 10000u);
+    EXPECT_EQ(audioConsoleLength(4096 + 100, 2944), 100u);
+    EXPECT_EQ(audioGetAiLengthBytes(), 0u); // no device yet
+}
+
+TEST(AudioOutput, WithoutADeviceBlocksAreDiscarded) {
+    auto b = block(100, 5);
+    audioSetNextBuffer(b.data(), 400);
+    EXPECT_EQ(audioOutputStats().queuedBlocks, 0u);
+    EXPECT_EQ(audioOutputStats().dropCount, 0u);
+    EXPECT_EQ(audioGetSamplesBuffered(), 0);
+}
+
+TEST(AudioOutput, OpensTheDummyDeviceAndListsDevices) {
+    ASSERT_EQ(audioInit(), 0);
+    EXPECT_NE(audioOutputStats().dev, 0u);
+    int n = audioDeviceRefresh();
+    EXPECT_LE(n, 16);
+    EXPECT_EQ(audioDeviceName(-1), nullptr);
+    EXPECT_EQ(audioDeviceName(16), nullptr);
+    EXPECT_EQ(audioDeviceName(n), nullptr);
+    EXPECT_STREQ(audioDeviceCurrentName(), "");
+    audioDestroy();
+    EXPECT_EQ(audioOutputStats().dev, 0u);
+}
+
+TEST(AudioOutput, QueueLimitZeroRefusesEveryBlock) {
+    ASSERT_EQ(audioInit(), 0);
+    ASSERT_EQ(configSetValue("Audio.QueueLimit", 0), 1);
+    auto b = block(736, 100);
+    for (int i = 0; i < 3; i++) {
+        audioSetNextBuffer(b.data(), 736 * 4);
+    }
+    EXPECT_EQ(audioOutputStats().dropCount, 3u);
+    EXPECT_EQ(audioOutputStats().queuedBlocks, 0u);
+    // An empty block is neither queued nor counted.
+    audioSetNextBuffer(nullptr, 100);
+    audioSetNextBuffer(b.data(), 0);
+    EXPECT_EQ(audioOutputStats().dropCount, 3u);
+    audioDestroy();
+}
+
+TEST(AudioOutput, BlocksUpToTheLargestFrameAreQueuedAndLargerOnesRefused) {
+    ASSERT_EQ(audioInit(), 0);
+    ASSERT_EQ(configSetValue("Audio.QueueLimit", 1048576), 1);
+    auto b = block(785, 7);
+    audioSetNextBuffer(b.data(), 784 * 4);
+    EXPECT_EQ(audioOutputStats().queuedBlocks, 1u);
+    EXPECT_EQ(audioOutputStats().lastBufferBytes, 784u * 4);
+    audioSetNextBuffer(b.data(), 784 * 4 + 4);
+    EXPECT_EQ(audioOutputStats().queuedBlocks, 1u);
+    EXPECT_EQ(audioOutputStats().oversizeCount, 1u);
+    EXPECT_EQ(audioOutputStats().dropCount, 0u);
+    audioDestroy();
+}
+
+TEST(AudioOutput, RemovalOfAnotherDeviceChangesNothingOfTheOpenOneFallsBack) {
+    ASSERT_EQ(audioInit(), 0);
+    auto b = block(100, 1);
+    audioDeviceRequest("no such device here");
+    audioSetNextBuffer(b.data(), 400); // reopened: the named device falls back to the default
+    u32 open = audioOutputStats().dev;
+    EXPECT_NE(open, 0u);
+    EXPECT_STREQ(audioDeviceCurrentName(), "no such device here");
+
+    audioNotifyDeviceRemoved(open + 100);
+    audioSetNextBuffer(b.data(), 400);
+    EXPECT_EQ(audioOutputStats().dev, open);
+    EXPECT_STREQ(audioDeviceCurrentName(), "no such device here");
+
+    audioNotifyDeviceRemoved(open);
+    audioSetNextBuffer(b.data(), 400);
+    EXPECT_NE(audioOutputStats().dev, 0u);      // the default device, reopened at once
+    EXPECT_STREQ(audioDeviceCurrentName(), ""); // and configured from now on
+    audioDestroy();
+}
+
+u32 g_now = 1000;
+u32 fakeTicks() {
+    return g_now;
+}
+
+TEST(AudioOutput, FailedReopenIsRetriedEveryTwoSeconds) {
+    audioSetTicksForTest(fakeTicks);
+    ASSERT_EQ(audioInit(), 0);
+    auto b = block(100, 1);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO); // every open fails from here
+    audioDeviceRequest("");
+    audioSetNextBuffer(b.data(), 400);
+    EXPECT_EQ(audioOutputStats().dev, 0u);
+    EXPECT_EQ(audioOutputStats().retryAtMs, 3000u);
+    g_now = 2999;
+    audioSetNextBuffer(b.data(), 400);
+    EXPECT_EQ(audioOutputStats().retryAtMs, 3000u); // not yet
+    g_now = 3000;
+    audioSetNextBuffer(b.data(), 400); // due: the next block retries
+    EXPECT_EQ(audioOutputStats().retryAtMs, 0u);
+    audioSetNextBuffer(b.data(), 400); // and fails again
+    EXPECT_EQ(audioOutputStats().retryAtMs, 5000u);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+    g_now = 5000;
+    audioSetNextBuffer(b.data(), 400);
+    audioSetNextBuffer(b.data(), 400);
+    EXPECT_NE(audioOutputStats().dev, 0u);
+    audioDestroy();
+    audioSetTicksForTest(nullptr);
+}
+
+TEST(AudioOutput, DiskDriverPlaysTheScaledBlock) {
+    tst::TempDir dir;
+    std::string file = dir.file("out.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    ASSERT_EQ(configSetValue("Audio.MasterVolume", 50), 1);
+    ASSERT_EQ(audioInit(), 0);
+    std::vector<s16> b(2 * 600);
+    for (size_t i = 0; i < b.size(); i++) {
+        b[i] = static_cast<s16>(i % 2 == 0 ? 1001 + static_cast<int>(i) : -3);
+    }
+    audioSetNextBuffer(b.data(), static_cast<u32>(b.size() * 2));
+    // The scaled block: the left ramp halved, the right -3 as -1.
+    std::string want;
+    for (size_t i = 0; i < 8; i++) {
+        s16 v = static_cast<s16>(b[i] / 2);
+        want.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    bool found = false;
+    for (int tries = 0; tries < 200 && !found; tries++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = tst::readFile(file).find(want) != std::string::npos;
+    }
+    EXPECT_TRUE(found);
+    audioDestroy();
+}
+
+} // namespace
