@@ -16,6 +16,7 @@ PACKAGES=(
   xdelta3 7zip zip unzip imagemagick
   libcurl4 openssl
   z80asm libz80ex-dev
+  clang libclang-rt-14-dev
 )
 
 check_only=0

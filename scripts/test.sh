@@ -3,7 +3,8 @@
 #  1. the whole suite in an AddressSanitizer + UndefinedBehaviorSanitizer build;
 #  2. the whole suite in a plain build (console memory's mirror at 0x80000000 lies inside
 #     the address sanitizer's shadow, so the tests of that mirror only run here);
-#  3. the kernel's thread tests under ThreadSanitizer.
+#  3. the kernel's thread tests under ThreadSanitizer;
+#  4. a short pass of every fuzz harness (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -25,3 +26,6 @@ run_suite() {
 run_suite test-asan "address,undefined" ""
 run_suite test-plain "" ""
 run_suite test-tsan "thread" "-L threads"
+
+# 4. every fuzz harness for a short pass (clang, libFuzzer); a finding fails the run.
+"$root/scripts/fuzz.sh" 15

@@ -495,7 +495,12 @@ int* volatile s_crashTarget = nullptr;
 int crashTestRecurse(int depth);
 int (*volatile s_crashTestNext)(int) = crashTestRecurse;
 
-__attribute__((noinline, noclone, no_sanitize("undefined"), no_sanitize("address"))) int
+#if defined(__clang__)
+#define CRASH_NOCLONE // clang does not clone functions across a call through a volatile pointer
+#else
+#define CRASH_NOCLONE noclone,
+#endif
+__attribute__((noinline, CRASH_NOCLONE no_sanitize("undefined"), no_sanitize("address"))) int
 crashTestRecurse(int depth) {
     if (depth <= 1) {
         *s_crashTarget = depth;

@@ -198,8 +198,10 @@ bool headerNamesThisGame(const u8* d) {
            memcmp(d + kIdOffset, g_region.cartId, strlen(g_region.cartId)) == 0;
 }
 
+} // namespace
+
 // Empty `why` when the image is usable by this program.
-void checkImage(const u8* d, u64 size, char* why, size_t n) {
+void romdataCheckImage(const u8* d, u64 size, char* why, size_t n) {
     why[0] = '\0';
     if (size < kHeaderSize) {
         snprintf(why, n, "the file is only %u bytes", static_cast<u32>(size));
@@ -216,6 +218,8 @@ void checkImage(const u8* d, u64 size, char* why, size_t n) {
                  static_cast<u32>(size), ROMDATA_MIN_SIZE);
     }
 }
+
+namespace {
 
 // The region of a header that is this game's but another region's, or null.
 const CartRegion* otherRegionOf(const u8* header) {
@@ -519,7 +523,7 @@ int romdataInit(void) {
             continue;
         }
         char why[128];
-        checkImage(img.data.get(), img.size, why, sizeof why);
+        romdataCheckImage(img.data.get(), img.size, why, sizeof why);
         if (why[0] == '\0') {
             return mapImage(name, img);
         }

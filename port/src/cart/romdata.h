@@ -39,6 +39,10 @@ int portAddrIsMapped(const void* p);
 // "$S/tamro.jpn-final.z64"), written to out; 0 when none exists or it does not fit in n bytes.
 int romdataResolveBasePath(char* out, size_t n);
 
+// The header and size checks of a cartridge image of `size` bytes: `why` is left empty when
+// this program can use it, else it names the first problem.
+void romdataCheckImage(const u8* d, u64 size, char* why, size_t n);
+
 // Unmaps the window and forgets the image.
 void romdataDestroy(void);
 

@@ -13,6 +13,13 @@ constexpr u32 DRAM_SIZE = 0x1000000;
 // 0x8FFF6FFF. There only view 1 is mapped and console addresses of the mirror are folded
 // onto it by osPhysicalToVirtual; a plain cast of a mirror address to a pointer crashes.
 #if defined(__SANITIZE_ADDRESS__)
+#define TAMRO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) // clang's way of saying it
+#define TAMRO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(TAMRO_ADDRESS_SANITIZER)
 constexpr bool kDramMirrorMapped = false;
 #else
 constexpr bool kDramMirrorMapped = true;

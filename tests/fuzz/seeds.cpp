@@ -1,0 +1,150 @@
+// Writes the seed corpora the test kit can make, one folder per harness under the folder
+// given on the command line. scripts/fuzz.sh adds what the outside tools make (xdelta3, zip,
+// 7zz) and the JSON corpus.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "gfx_builder.h"
+#include "patchmake.h"
+#include "romdata_builder.h"
+#include "save_fixtures.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+#include "zipmake.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string s_root;
+
+void seed(const std::string& harness, const std::string& name, const std::string& bytes) {
+    const std::string dir = s_root + "/" + harness;
+    fs::create_directories(dir);
+    if (!tst::writeFile(dir + "/" + name, bytes)) {
+        fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", dir.c_str(), name.c_str());
+        exit(1);
+    }
+}
+
+std::string listBytes(const tst::DlBuilder& b) {
+    const auto& c = b.commands();
+    return std::string(reinterpret_cast<const char*>(c.data()), c.size() * sizeof(Gfx_le));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
+        return 2;
+    }
+    s_root = argv[1];
+
+    seed("config", "defaults.ini", "# comment\n[Game]\nMod = \nAllUnlocked = 1\n[Video]\nFpsCap = 144\n");
+    seed("config", "odd.ini",
+         "[Debug]\nFrameDump = a/b\nInputLog = 99999999999\n[\nkey without section\n= 3\n");
+
+    const std::string image = tst::CartridgeBuilder(tst::kCartJpn, 0x1000).image();
+    seed("cart_header", "header.bin", image.substr(0, 0x40));
+    seed("cart_header", "head4k.bin", image);
+
+    seed("inflate", "text.wz", tst::wzCompress(std::string(3000, 'a') + "room portal room portal"));
+    seed("inflate", "empty.wz", tst::wzCompress(""));
+
+    tst::SidecarBuilder sc;
+    sc.add("PfirstZ", "abc").addCompressed("synth_bZ", std::string(500, 'x')).addRow("ob/ob_end.seg", 9, 0);
+    seed("sidecar_manifest", "manifest.csv", sc.manifest());
+    seed("sidecar_manifest", "crlf.csv", sc.manifest(false, "\r\n"));
+
+    seed("tokens", "level.txt", "-level_09 -hard2 -ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
+    seed("tokens", "switches.txt", "-d -s -j -nochr -noobj -stanshow_3 -stanlinelog");
+
+    {
+        tst::SoundBankBuilder b(1);
+        const uint32_t env = b.envelope(10, 20, 30, 127, 100);
+        const uint32_t key = b.keymap(0, 127, 0, 127, 60, 0);
+        const uint32_t book = b.book(2, 1, std::vector<int16_t>(16, 3));
+        const uint32_t wave = b.wavetable(0, 900, 0, 0, 0, book);
+        const uint32_t snd = b.sound(env, key, wave, 64, 100, 0);
+        std::array<uint8_t, 12> head{};
+        const uint32_t inst = b.instrument(head, 200, {snd});
+        b.bank(22050, 0, {inst});
+        seed("audiobank", "bank.b1", b.bytes());
+    }
+
+    {
+        const u32 at = 0x70400000;
+        seed("displaylist", "calls.dl",
+             listBytes(tst::DlBuilder().segment(3, at).numLights(1).call(0x03000040).popMatrix().end()));
+        seed("displaylist", "verts.dl",
+             listBytes(tst::DlBuilder()
+                           .vertices(3, 0, at + 0x100)
+                           .tri1(0, 1, 2)
+                           .texture(0x8000, 0x8000, 0, 0)
+                           .end()));
+    }
+
+    seed("mod_manifest", "full.json",
+         "{\"base_rom_size\": 12582912, \"base_rom_sha1\": \"0123456789abcdef0123456789abcdef01234567\", "
+         "\"region\": "
+         "\"jpn-final\", \"importer_version\": 3, \"rom_size\": 4096, \"files\": [{\"counter\": 0, "
+         "\"table_index\": 5, "
+         "\"size\": 11, \"file\": \"raw.bin\", \"rename\": \"LmodE\"}], \"sidecars\": [{\"counter\": 1, "
+         "\"table_index\": 6, \"offset\": 0, \"size\": 8, \"ns\": 1, \"nt\": 2}], \"textures\": {\"words\": "
+         "[4, "
+         "16777220], \"band_off\": 0, \"band_size\": 64}, \"levels\": {\"rows\": [{\"level\": 9, \"scale\": "
+         "1.5, "
+         "\"vis\": 2, \"unk\": 0, \"bg\": \"bg/x\", \"stan\": \"Tx\"}]}, \"limits\": {\"props\": 900}, "
+         "\"setups\": "
+         "{\"names\": [\"UsetupxZ\", \"\"]}, \"memstrings\": {\"rows\": [{\"id\": 9, \"tokens\": "
+         "\"-ma100\"}]}, "
+         "\"props\": {\"vanilla_skeletons\": [1, 2], \"rows\": [{\"name\": \"PxZ\", \"scale\": 1, "
+         "\"radius\": 2, "
+         "\"sk\": 1, \"ns\": 0, \"nm\": 1, \"nr\": 1, \"nt\": 0}]}, \"modconfig\": {\"weapons\": [{\"item\": "
+         "3, "
+         "\"magSize\": 9, \"zoom\": 1.5}], \"ammos\": [{\"type\": 2, \"max\": 99}], \"damage\": {\"global\": "
+         "2}, "
+         "\"pickupqty\": [{\"type\": 1, \"qty\": 5}], \"unlocks\": {\"all\": 1}}}");
+
+    std::string rom(0x10000, '\0');
+    for (size_t i = 0; i < rom.size(); i++) {
+        rom[i] = static_cast<char>(i * 7 + 3);
+    }
+    seed("patch", "records.ips", tst::IpsBuilder().record(0x10, "abcd").run(0x100, 40, 0x55).finish());
+    {
+        std::string target = rom;
+        target.replace(0x20, 4, "BPS!");
+        seed("patch", "copy.bps",
+             tst::BpsBuilder(rom.size(), target.size())
+                 .sourceRead(0x20)
+                 .targetRead("BPS!")
+                 .sourceCopy(4, target.size() - 0x24)
+                 .finish(rom, target));
+    }
+
+    seed("archive", "plain.zip",
+         tst::ZipBuilder()
+             .add("Mod/.import/mod.json", "{}")
+             .add("Mod/files/a.bin", std::string(300, 'z'), true)
+             .finish());
+
+    seed("save_import", "host.eep", tst::hostSave(3));
+    seed("save_import", "console.eep", tst::consoleOrderSave(tst::hostSave(4)));
+    seed("save_import", "legacy.eep", tst::withLegacySlot(tst::hostSave(5), 2));
+
+    {
+        // ROM of 16,384 bytes then a snapshot of 49,179 (27-byte header, 48 KiB memory); the first
+        // two bytes split them (0x1000 × 4 = 16,384).
+        std::string in = std::string("\x10\x00", 2) + std::string(16384, '\0');
+        std::string sna(49179, '\0');
+        sna[23] = static_cast<char>(0x00);
+        sna[24] = static_cast<char>(0x90);          // SP 0x9000
+        sna[27 + 0x1000] = static_cast<char>(0x76); // HALT at 0x5000 (after the screen)
+        seed("micro_setup", "halt.bin", in + sna);
+    }
+    return 0;
+}
