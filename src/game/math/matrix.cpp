@@ -4,7 +4,7 @@
 
 #include "PR/gu.h"
 #include "game/math/trig.h"
-#include "game/math/trunc.h"
+#include "trunc.h"
 
 #include <cmath>
 

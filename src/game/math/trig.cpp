@@ -2,7 +2,7 @@
 #include "game/math/trig.h"
 
 #include "PR/gu.h"
-#include "game/math/trunc.h"
+#include "trunc.h"
 
 #include <cmath>
 

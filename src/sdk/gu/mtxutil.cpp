@@ -3,22 +3,14 @@
 
 #include <cmath>
 
+#include "trunc.h"
+
 namespace {
 
 // Truncates toward zero. The console's conversion is undefined beyond the 16.16 range (and
 // the host's gives 0x80000000 for both signs); saturating keeps a large element's sign.
 s32 toFixed(f32 f) {
-    f32 v = f * 65536.0f;
-    if (std::isnan(v)) {
-        return 0;
-    }
-    if (v >= 2147483648.0f) {
-        return 0x7FFFFFFF;
-    }
-    if (v < -2147483648.0f) {
-        return static_cast<s32>(0x80000000u);
-    }
-    return static_cast<s32>(v);
+    return truncToS32(f * 65536.0f);
 }
 
 } // namespace
