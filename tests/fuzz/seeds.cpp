@@ -146,5 +146,23 @@ int main(int argc, char** argv) {
         sna[27 + 0x1000] = static_cast<char>(0x76); // HALT at 0x5000 (after the screen)
         seed("micro_setup", "halt.bin", in + sna);
     }
+    // The fix-ups: the first byte picks one (0 font, 1 text bank, 2 music table, 3 sequence
+    // header, 4 briefing, 5 animation records).
+    {
+        const tst::RomFont font =
+            tst::buildRomFont(std::vector<int32_t>(169, 1), {{0, 8, 10, 6, 0, std::string(40, '\x11')},
+                                                             {1, 8, 10, 5, 1, std::string(32, '\x22')}});
+        seed("cart_fixups", "font.bin", std::string(1, '\0') + font.bytes);
+        seed("cart_fixups", "bank.bin",
+             std::string(1, '\1') + tst::TextBankBuilder(4).text(0, "first").text(2, "third").build());
+        seed("cart_fixups", "music.bin",
+             std::string(1, '\2') + tst::buildSeqTable({{0x40, 100, 80}, {0xA0, 50, 50}}));
+        seed("cart_fixups", "cseq.bin", std::string(1, '\3') + std::string(68, '\x01'));
+        std::array<uint16_t, 24> fields{};
+        for (size_t i = 0; i < fields.size(); i++) {
+            fields[i] = static_cast<uint16_t>(i * 3);
+        }
+        seed("cart_fixups", "brief.bin", std::string(1, '\4') + tst::buildBriefing(fields, "tail"));
+    }
     return 0;
 }
