@@ -32,6 +32,7 @@ constexpr u32 kTrigSrc = (1u << 13) | (1u << 14);
 u64 (*s_clock)(void) = nullptr;
 const u8* s_testKeys = nullptr;
 int s_testMouseButtons = -1;
+int s_testPointer[4] = {-1, -1, -1, -1}; // x, y, window width, height
 
 // Crouch per seat.
 bool s_crouchLatchA[4], s_crouchHeldPrevA[4], s_crouchAppliedA[4];
@@ -42,7 +43,7 @@ bool s_useHeldPrev, s_reloadHeldPrev;
 u32 s_menuBtnDownAt[4][3];
 bool s_menuBtnSeen[4][3];
 u32 s_prevActs[4];
-bool s_backPrev[4];
+bool s_backPrev[4]; // per seat
 double padSmSX[4], padSmSY[4];
 int s_lastStyle[4] = {-1, -1, -1, -1};
 // Menu pointer.
@@ -148,6 +149,10 @@ void menuPointer(u16* btn) {
     int mx = 0;
     int my = 0;
     const int buttons = mouseButtons(&mx, &my);
+    if (s_testPointer[0] >= 0) {
+        mx = s_testPointer[0];
+        my = s_testPointer[1];
+    }
     const u32 now = inputTicksMs();
     if (current_menu != s_lastMenu) {
         s_lastMenu = current_menu;
@@ -158,7 +163,8 @@ void menuPointer(u16* btn) {
         s_lastMenuMouseY = my;
     }
     const bool moved = mx != s_lastMenuMouseX || my != s_lastMenuMouseY;
-    const bool transition = s_menuPointerTransitionFrames > 0 && now - s_menuPointerLastMove < 1500;
+    const bool transition =
+        s_menuPointerTransitionFrames > 0 && s_menuPointerLastMove != 0 && now - s_menuPointerLastMove < 1500;
     if (s_menuPointerTransitionFrames > 0) {
         s_menuPointerTransitionFrames--;
     }
@@ -170,7 +176,10 @@ void menuPointer(u16* btn) {
         s_lastMenuMouseY = my;
         int ww = 640;
         int wh = 480;
-        if (SDL_Window* w = SDL_GetMouseFocus()) {
+        if (s_testPointer[0] >= 0) {
+            ww = s_testPointer[2];
+            wh = s_testPointer[3];
+        } else if (SDL_Window* w = SDL_GetMouseFocus()) {
             SDL_GetWindowSize(w, &ww, &wh);
         }
         f32 ox = 0.0f;
@@ -398,12 +407,13 @@ PadResult padPart(int c, int seat, u16 kbdButtons, int kbdSX, int kbdSY, bool me
             cycleGadget();
         }
     }
+    // The owner is recorded as the pad's seat: the overlay's owner lookups index seats.
     const bool back = inputPadButton(seat, SDL_CONTROLLER_BUTTON_BACK) != 0;
-    if (back && !s_backPrev[c] && !optionsOverlayIsOpen()) {
+    if (back && !s_backPrev[seat] && !optionsOverlayIsOpen()) {
         optionsOverlayToggle();
-        g_overlayOwner.store(c);
+        g_overlayOwner.store(seat);
     }
-    s_backPrev[c] = back;
+    s_backPrev[seat] = back;
     return r;
 }
 
@@ -768,6 +778,12 @@ void inputTestSetKeyboard(const u8* state) {
 void inputTestSetMouseButtons(int mask) {
     s_testMouseButtons = mask;
 }
+void inputTestSetPointer(int x, int y, int windowW, int windowH) {
+    s_testPointer[0] = x;
+    s_testPointer[1] = y;
+    s_testPointer[2] = windowW;
+    s_testPointer[3] = windowH;
+}
 void inputTestAddMouseMotion(double dx, double dy) {
     g_mouseDX += dx;
     g_mouseDY += dy;
@@ -790,6 +806,10 @@ void inputComputeResetState(void) {
         }
     }
     s_useHeldPrev = s_reloadHeldPrev = false;
+    s_wasMenu = false;
+    s_lastMenu = -2;
+    s_menuPointerTransitionFrames = 0;
+    s_menuPointerLastMove = 0;
     g_wheelFwd.store(0);
     g_wheelBack.store(0);
     g_overlayOwner.store(-1);

@@ -36,6 +36,8 @@ bool s_seatCompactOwed = false;
 bool s_gcOpen = false;
 std::atomic<int> s_captureArmed{0};
 std::atomic<int> s_windowFocused{1};
+// Motion is the poll's alone: the main thread asks for it to be dropped.
+std::atomic<bool> s_motionDropReq{false};
 
 // Capture and cursor requests, posted by the poll and applied on the window thread.
 SDL_SpinLock s_mouseReqLock = 0;
@@ -334,6 +336,9 @@ void inputUpdate(void) {
         inputOpenPads();
     }
     lookGyroDropIdleRequests();
+    if (s_motionDropReq.exchange(false)) {
+        g_mouseDX = g_mouseDY = 0.0;
+    }
     reconcileGrab();
     applyCursorVisibility();
     if (g_inMouseEnabled && g_mouseGrabbed.load() && g_appRelative.load()) {
@@ -378,6 +383,7 @@ void inputNotifyClick(void) {
 int inputReleaseCapture(void) {
     const int was = g_mouseGrabbed.exchange(0);
     s_captureArmed.store(0);
+    s_motionDropReq.store(true);
     postRelative(0);
     return was;
 }
@@ -385,6 +391,7 @@ int inputReleaseCapture(void) {
 void inputSuspendForOverlay(void) {
     g_mouseGrabbed.store(0);
     s_captureArmed.store(0);
+    s_motionDropReq.store(true);
     postRelative(0);
     postCursor(1);
 }

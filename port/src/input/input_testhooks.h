@@ -8,6 +8,8 @@ void inputTestSetClock(u64 (*nowUs)(void));
 // restore SDL's own.
 void inputTestSetKeyboard(const u8* state);
 void inputTestSetMouseButtons(int mask);
+// Replaces the pointer position and the window size the menu pointer reads (x < 0 restores).
+void inputTestSetPointer(int x, int y, int windowW, int windowH);
 // Adds mouse motion as the device update would.
 void inputTestAddMouseMotion(double dx, double dy);
 // Forces the mouse captured (and relative mode applied) or not.

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "base/config.h"
+#include "core/vi.h"
 #include "game/menu/frontend.h"
+#include "game/menu/menu_cursor.h"
 #include "game/player/player_context.h"
 #include "game/player/player_input.h"
 #include "input/input.h"
@@ -52,6 +54,7 @@ class Compute : public ::testing::Test {
     void TearDown() override {
         inputTestSetKeyboard(nullptr);
         inputTestSetClock(nullptr);
+        inputTestSetPointer(-1, -1, 0, 0);
     }
     u16 poll(int* sx = nullptr, int* sy = nullptr) {
         s8 x = 0;
@@ -293,6 +296,52 @@ TEST_F(Compute, MatchControllersBeyondThePlayersReadIdle) {
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(inputComputePad(0, &x, &y) & kStart, kStart);
+}
+
+TEST_F(Compute, MenuPointerFollowsTheMouseIntoTheInsetScreen) {
+    current_menu = 5;
+    struct Case {
+        int sw, sh; // screen rectangle
+        int x, y;   // pointer in the window
+        int ww, wh; // window
+        f32 cx, cy; // front-end cursor
+    };
+    const Case cases[] = {
+        {320, 240, 320, 240, 640, 480, 160, 120},  // 20 + 0.5 × 280, 20 + 0.5 × 200
+        {640, 480, 320, 240, 640, 480, 320, 240},  // 20 + 0.5 × 600, 20 + 0.5 × 440
+        {640, 480, 960, 480, 1280, 480, 620, 460}, // right edge of the centred 4:3 part
+        {640, 480, 100, 0, 1280, 480, 20, 20},     // left of it: clamped
+        {100, 100, 320, 240, 640, 480, 160, 120},  // implausible screen: 20-300 × 20-220
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i++);
+        viSetXY(static_cast<s16>(c.sw), static_cast<s16>(c.sh));
+        inputTestSetPointer(1, 1, c.ww, c.wh); // the pointer's place before it moves
+        poll();
+        inputTestSetPointer(c.x, c.y, c.ww, c.wh);
+        poll();
+        EXPECT_FLOAT_EQ(cursor_h_pos, c.cx);
+        EXPECT_FLOAT_EQ(cursor_v_pos, c.cy);
+    }
+    // The buttons: left A, right B.
+    inputTestSetMouseButtons(1 << 0);
+    EXPECT_EQ(poll() & (kA | kB), kA);
+    inputTestSetMouseButtons(1 << 2);
+    s_now += 100000; // past the menu hold of A
+    EXPECT_EQ(poll() & (kA | kB), kB);
+}
+
+TEST_F(Compute, MenuPointerDoesNotJumpOnEnteringMenus) {
+    viSetXY(320, 240);
+    cursor_h_pos = 50;
+    cursor_v_pos = 60;
+    inputTestSetPointer(600, 400, 640, 480);
+    poll(); // in play: nothing
+    current_menu = 5;
+    poll(); // entering menu mode takes the mouse's place as its last one
+    EXPECT_EQ(cursor_h_pos, 50.0f);
+    EXPECT_EQ(cursor_v_pos, 60.0f);
 }
 
 TEST_F(Compute, CrosshairHealthRatio) {

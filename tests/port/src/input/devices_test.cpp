@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -322,8 +323,6 @@ TEST_F(Devices, TriggerThresholdAndStickRolesInPlay) {
     EXPECT_EQ(g_contPad[0].button & 0x0001, 0x0001);
 }
 
-// ---- gyro through the pump ----
-
 void pushGyro(SDL_JoystickID id, f32 x, f32 y, f32 z, u64 us) {
     SDL_Event e;
     SDL_zero(e);
@@ -336,6 +335,129 @@ void pushGyro(SDL_JoystickID id, f32 x, f32 y, f32 z, u64 us) {
     e.csensor.timestamp_us = us;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event keyDown(SDL_Keycode sym) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event click() {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    return e;
+}
+
+TEST_F(Devices, AClickArmsCaptureAndEscapeOrTheOverlayRelease) {
+    const SDL_Event focus = windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    const SDL_Event blur = windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    const SDL_Event esc = keyDown(SDLK_ESCAPE);
+    const SDL_Event f10 = keyDown(SDLK_F10);
+    const SDL_Event down = click();
+    inputHandleEvent(&focus);
+    current_menu = MENU_RUN_STAGE;
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 0) << "no click yet";
+    inputHandleEvent(&down);
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 1);
+    inputHandleEvent(&esc);
+    EXPECT_EQ(inputMouseCaptured(), 0);
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 0) << "the next click re-arms it";
+
+    // Menus never capture; an armed capture waits for play.
+    inputHandleEvent(&down);
+    current_menu = 5;
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 0);
+    current_menu = MENU_RUN_STAGE;
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 1);
+
+    // Losing focus drops it; the overlay takes it and swallows clicks.
+    inputHandleEvent(&blur);
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 0);
+    inputHandleEvent(&focus);
+    inputHandleEvent(&down);
+    pumpAndPoll();
+    ASSERT_EQ(inputMouseCaptured(), 1);
+    inputHandleEvent(&f10);
+    EXPECT_EQ(inputMouseCaptured(), 0);
+    inputHandleEvent(&down);
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 0);
+    inputHandleEvent(&f10); // closed again
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 0);
+
+    // With the mouse disabled a click arms nothing.
+    ASSERT_EQ(configSetValue("Input.MouseEnabled", 0), 1);
+    inputHandleEvent(&down);
+    pumpAndPoll();
+    EXPECT_EQ(inputMouseCaptured(), 0);
+}
+
+// The main thread pumps events (pads, wheel, clicks, gyro samples) while the scheduler thread
+// polls and the game thread reads the gun angles, as in the program.
+TEST_F(Devices, PumpPollAndGameThreadsShareOnlyAtomicsAndLocks) {
+    const SDL_JoystickID pad = plug(0);
+    pumpAndPoll();
+    inputTestDeclareGyro(0, 1);
+    ASSERT_EQ(configSetValue("Input.GyroMode", 1), 1);
+    current_menu = MENU_RUN_STAGE;
+    PlayerControl* pl = playerControl(0);
+    ASSERT_NE(pl, nullptr);
+    *pl = {};
+    pl->outside_watch_menu = 1;
+    std::atomic<bool> stop{false};
+    std::thread poll([&] {
+        while (!stop.load()) {
+            contSnapshotFromKeyboard();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::thread game([&] {
+        while (!stop.load()) {
+            portGunSwayTheta(0.016f);
+            portGunSwivelTheta(0.016f);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const SDL_Event down = click();
+    u64 us = 1000000;
+    for (int i = 0; i < 200; i++) {
+        us += 5000;
+        pushGyro(pad, 0.1f, 0.2f, 0.0f, us);
+        inputPostWheel(i % 2 ? 1 : -1);
+        inputHandleEvent(&down);
+        if (i % 50 == 0) {
+            inputRequestRescan();
+            inputGyroCalibrate();
+        }
+        videoPumpEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    stop.store(true);
+    poll.join();
+    game.join();
+    EXPECT_EQ(inputPadSeatPresent(0), 1);
+}
+
+// ---- gyro through the pump ----
 
 class Gyro : public Devices {
   protected:

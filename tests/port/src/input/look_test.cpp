@@ -218,6 +218,36 @@ TEST_F(Look, PitchPulsesWithTheOldStickRoles) {
     EXPECT_EQ(sx, 60);
 }
 
+TEST_F(Look, LegacyCrosshairWritesThePlayersAim) {
+    set("Input.AimLegacyQforv", 1);
+    keys[SDL_SCANCODE_LSHIFT] = 1;
+    struct Case {
+        int narrow;
+        f32 fov;
+        double cross, azimuth;
+    };
+    // 100 counts × 38 / 2920 = 1.30137 crosshair units; azimuth × 1.335 plus fov / 90 - 1.
+    const double u = 100 * 38.0 / 2920.0;
+    const Case cases[] = {
+        {0, 90.0f, u, u * 1.335},
+        {0, 45.0f, u, u * 1.335 - 0.5},
+        {1, 90.0f, u * 0.65, u * 1.335},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.narrow);
+        inputTestResetState();
+        *player = {};
+        player->outside_watch_menu = 1;
+        set("Input.AimRange", c.narrow);
+        viSetFovY(c.fov);
+        poll(100, 0);
+        EXPECT_NEAR(player->crosshair_x_pos, c.cross, 1e-5);
+        EXPECT_NEAR(player->gun_azimuth_angle, c.azimuth, 1e-5);
+        EXPECT_NEAR(player->gun_azimuth_turning, c.fov == 45.0f ? -0.5 : 0.0, 1e-5);
+        EXPECT_EQ(player->vv_theta, 0.0f) << "inside the threshold";
+    }
+}
+
 TEST_F(Look, CentreSpringNudgesTwoPolls) {
     set("Input.AimLegacyQforv", 1);
     set("Input.AimAbsolute", 0);
