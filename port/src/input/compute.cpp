@@ -137,7 +137,7 @@ void controlStyleStep(int c, int seat, PlayerControl* pl, bool match) {
         char suffix[96] = "";
         if (style > 3) {
             snprintf(suffix, sizeof suffix, "; dual-controller style: second stick read from controller %d",
-                     seat + getPlayerCount());
+                     seat + playerCountForInput());
         }
         sysLogPrintf(LOG_INFO, "input: original control style, slot %d style %d (%s)%s", c, style,
                      style == 1 || style == 3 ? "natural-look roles" : "1.1 roles", suffix);
@@ -254,7 +254,7 @@ bool playerMayAct(PlayerControl* p) {
 
 void crouchStep(int seat, bool input, u16* btn, bool aimHeld) {
     PlayerControl* p = slotPlayer();
-    const int pnum = s_slot >= 0 && inputInMatch() ? s_slot : get_cur_playernum();
+    const int pnum = s_slot >= 0 && inputInMatch() ? s_slot : playerNumCurrentForInput();
     if (s_crouchAppliedA[seat] && s_crouchPlayerA[seat] != pnum) {
         inputDropCrouch(seat);
     }
@@ -734,7 +734,7 @@ u16 inputComputePad(int controller, s8* stick_x, s8* stick_y) {
     int sx = 0;
     int sy = 0;
     u16 btn = 0;
-    if (controller >= 0 && controller < 4 && !(inputInMatch() && controller >= getPlayerCount())) {
+    if (controller >= 0 && controller < 4 && !(inputInMatch() && controller >= playerCountForInput())) {
         s_slot = controller;
         btn = computeSlot(controller, &sx, &sy);
         s_slot = -1;

@@ -10,6 +10,7 @@
 #include "base/system.h"
 #include "game/menu/frontend.h"
 #include "game/player/player_context.h"
+#include "game/player/player_input.h"
 #include "input/input_internal.h"
 #include "options/options_overlay.h"
 
@@ -40,7 +41,7 @@ std::atomic<int> s_windowFocused{1};
 std::atomic<bool> s_motionDropReq{false};
 
 // Capture and cursor requests, posted by the poll and applied on the window thread.
-SDL_SpinLock s_mouseReqLock = 0;
+InputSpinLock s_mouseReqLock;
 int s_reqRelative = -1;
 int s_reqCursor = -1;
 int s_appCursor = -1;
@@ -63,15 +64,15 @@ int familyOfType(int type) {
 }
 
 void postRelative(int on) {
-    SDL_AtomicLock(&s_mouseReqLock);
+    s_mouseReqLock.lock();
     s_reqRelative = on;
-    SDL_AtomicUnlock(&s_mouseReqLock);
+    s_mouseReqLock.unlock();
 }
 
 void postCursor(int visible) {
-    SDL_AtomicLock(&s_mouseReqLock);
+    s_mouseReqLock.lock();
     s_reqCursor = visible;
-    SDL_AtomicUnlock(&s_mouseReqLock);
+    s_mouseReqLock.unlock();
 }
 
 void applyCursorVisibility() {
@@ -111,7 +112,7 @@ void updateConnectedMask(u32 seatMask) {
 } // namespace
 
 bool inputInMatch(void) {
-    return current_menu == MENU_RUN_STAGE && getPlayerCount() > 1;
+    return current_menu == MENU_RUN_STAGE && playerCountForInput() > 1;
 }
 
 bool inputMenuMode(void) {
@@ -368,9 +369,6 @@ void reconcileGrab(void) {
 
 void inputSetMouseGrab(int on) {
     s_windowFocused.store(on ? 1 : 0);
-    if (!on) {
-        s_captureArmed.store(0);
-    }
     applyCursorVisibility();
 }
 
@@ -415,12 +413,12 @@ void inputPostWheel(int notches) {
 }
 
 void inputApplyMouseRequests(void) {
-    SDL_AtomicLock(&s_mouseReqLock);
+    s_mouseReqLock.lock();
     const int rel = s_reqRelative;
     const int cur = s_reqCursor;
     s_reqRelative = -1;
     s_reqCursor = -1;
-    SDL_AtomicUnlock(&s_mouseReqLock);
+    s_mouseReqLock.unlock();
     if (rel >= 0 && rel != g_appRelative.load()) {
         if (rel) {
             SDL_GetRelativeMouseState(nullptr, nullptr); // stale motion

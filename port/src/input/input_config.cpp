@@ -192,12 +192,18 @@ void inputConfigInit(void) {
 }
 
 int inputAimMode(void) {
-    if (g_inAimStyle == 2 && g_inAimMode == 0) {
-        g_inAimMode = 1;
+    if (g_inAimStyle != 0 || g_inOrvMouseAim != 0) {
+        if (g_inAimStyle == 2 && g_inAimMode == 0) {
+            g_inAimMode = 1;
+        }
+        g_inAimStyle = 0;
+        g_inOrvMouseAim = 0;
     }
-    g_inAimStyle = 0;
-    g_inOrvMouseAim = 0;
     return g_inAimMode;
+}
+
+int inputAimModeRead(void) {
+    return g_inAimStyle == 2 ? 1 : g_inAimMode;
 }
 
 int stickEbrila(int seat) {

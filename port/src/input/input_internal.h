@@ -10,6 +10,20 @@
 
 struct PlayerControl;
 
+// A spin lock for the few words the main thread and the poll exchange; never held across a
+// call that can block.
+class InputSpinLock {
+  public:
+    void lock() {
+        while (flag_.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void unlock() { flag_.clear(std::memory_order_release); }
+
+  private:
+    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
 // ---- configuration (registered by inputConfigInit) ----
 extern int g_inPadPreset[4];
 extern char g_inPadStr[4][kNumPadAct][32];
@@ -29,8 +43,9 @@ extern int g_inGyroMode, g_inGyroSensitivity, g_inGyroInvertY, g_inGyroDeadzone;
 extern int g_inGyroToggleButton, g_inBindingsVersion;
 
 // Applies the legacy aim keys (AimStyle 2 → AimMode 1; both legacy keys back to 0) and
-// returns Input.AimMode.
+// returns Input.AimMode. Poll thread; inputAimModeRead gives the same answer without writing.
 int inputAimMode(void);
+int inputAimModeRead(void);
 
 // ---- tables ----
 struct BindDef {

@@ -70,7 +70,7 @@ struct GyroEvAcc {
     int n;
 };
 GyroEvAcc gyroEvAcc[8];
-SDL_SpinLock s_gyEvLock = 0;
+InputSpinLock s_gyEvLock;
 std::atomic<unsigned> s_gyCalReq{0};
 int s_declaredGyro[4] = {-1, -1, -1, -1};
 
@@ -423,7 +423,7 @@ int padDirectCompute(int dx, int dy) {
 }
 
 f32 portGunSwivelTheta(f32 dt) {
-    if (!g_inGunSwivel || inputAimMode() != 0 || get_cur_playernum() != 0 || dt <= 0.0f) {
+    if (!g_inGunSwivel || inputAimModeRead() != 0 || playerNumCurrentForInput() != 0 || dt <= 0.0f) {
         return 0.0f;
     }
     const f32 fov = viGetFovY();
@@ -433,7 +433,7 @@ f32 portGunSwivelTheta(f32 dt) {
 }
 
 f32 portGunSwayTheta(f32 dt) {
-    const int pnum = std::clamp(get_cur_playernum(), 0, 3);
+    const int pnum = std::clamp(playerNumCurrentForInput(), 0, 3);
     const int t = s_swayThetaMdeg[pnum].exchange(0);
     if (dt <= 0.0f || t == 0) {
         return 0.0f;
@@ -453,13 +453,13 @@ int portMouseAimOrvActive(void) {
     if (v && *v) {
         on = atoi(v) != 0;
     } else {
-        on = inputAimMode() == 0 && g_inAimLegacyQforv == 0;
+        on = inputAimModeRead() == 0 && g_inAimLegacyQforv == 0;
     }
     return on && g_mouseGrabbed.load() && s_aimDevMouse.load() ? 1 : 0;
 }
 
 int portMouseAimOrvGetTurn(f32* tx, f32* ty) {
-    const int pnum = std::clamp(get_cur_playernum(), 0, 3);
+    const int pnum = std::clamp(playerNumCurrentForInput(), 0, 3);
     bool ok;
     if (pnum == 0 || !inputInMatch()) {
         ok = orvMouseAimEnabled() && g_mouseGrabbed.load() &&
@@ -486,7 +486,7 @@ void inputGyroEvent(s32 instanceId, const f32 rates[3], u64 timestampUs) {
     if (!rates) {
         return;
     }
-    SDL_AtomicLock(&s_gyEvLock);
+    s_gyEvLock.lock();
     GyroEvAcc& acc = gyroEvAcc[instanceId & 7];
     if (!acc.used || acc.id != instanceId) {
         acc = {};
@@ -504,7 +504,7 @@ void inputGyroEvent(s32 instanceId, const f32 rates[3], u64 timestampUs) {
     }
     acc.secs += dt;
     acc.n++;
-    SDL_AtomicUnlock(&s_gyEvLock);
+    s_gyEvLock.unlock();
 }
 
 int inputGyroAvailable(void) {
@@ -568,7 +568,7 @@ void lookGyroStep(int controller, int seat) {
     double secs = 0.0;
     int n = 0;
     const SDL_JoystickID id = g_padInst[seat];
-    SDL_AtomicLock(&s_gyEvLock);
+    s_gyEvLock.lock();
     GyroEvAcc& acc = gyroEvAcc[id & 7];
     if (acc.used && acc.id == id) {
         for (int i = 0; i < 3; i++) {
@@ -581,7 +581,7 @@ void lookGyroStep(int controller, int seat) {
         acc.secs = 0.0;
         acc.n = 0;
     }
-    SDL_AtomicUnlock(&s_gyEvLock);
+    s_gyEvLock.unlock();
     const u64 lastT = gs.lastT;
     gs.lastT = now;
     if (n == 0) {

@@ -1,7 +1,5 @@
 // Gamepad layouts: source lists, the pad table built from presets and texts (published
 // atomically, rebuilt only when its inputs change), layout edits, presets, families and labels.
-#include <SDL2/SDL_atomic.h>
-
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -17,7 +15,7 @@ PadTable s_padTabBuf[2];
 std::atomic<const PadTable*> s_padTabPub{nullptr};
 std::atomic<u32> s_padTabSig{0};
 std::atomic<bool> s_padTabValid{false};
-SDL_SpinLock s_rebuildLock = 0;
+InputSpinLock s_rebuildLock;
 
 int sourceIndex(const char* name, size_t len) {
     for (int i = 0; i < kNumPadSrc; i++) {
@@ -160,7 +158,7 @@ const PadTable* padTabGet(void) {
     if (s_padTabValid.load(std::memory_order_acquire) && s_padTabSig.load(std::memory_order_acquire) == sig) {
         return s_padTabPub.load(std::memory_order_acquire);
     }
-    SDL_AtomicLock(&s_rebuildLock);
+    s_rebuildLock.lock();
     if (!(s_padTabValid.load() && s_padTabSig.load() == sig)) {
         const PadTable* cur = s_padTabPub.load();
         PadTable* spare = cur == &s_padTabBuf[0] ? &s_padTabBuf[1] : &s_padTabBuf[0];
@@ -170,7 +168,7 @@ const PadTable* padTabGet(void) {
         s_padTabValid.store(true, std::memory_order_release);
     }
     const PadTable* t = s_padTabPub.load();
-    SDL_AtomicUnlock(&s_rebuildLock);
+    s_rebuildLock.unlock();
     return t;
 }
 

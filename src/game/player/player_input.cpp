@@ -2,6 +2,8 @@
 // slot, weapon requests recorded, no item forbids crouching.
 #include "game/player/player_input.h"
 
+#include <atomic>
+
 #include "game/player/player_context.h"
 
 s32 g_PlayerIsInTank = 0;
@@ -11,17 +13,41 @@ s32 g_EnterTankAudioState = 0;
 namespace {
 PlayerControl s_records[kMaxPlayers];
 s32 s_controlType = 0;
+
+player* slotOf(s32 n) {
+    return std::atomic_ref<player*>(g_playerPointers[n]).load(std::memory_order_relaxed);
+}
+
 } // namespace
 
 PlayerControl* playerControl(s32 playernum) {
-    if (playernum < 0 || playernum >= kMaxPlayers || !g_playerPointers[playernum]) {
+    if (playernum < 0 || playernum >= kMaxPlayers || !slotOf(playernum)) {
         return nullptr;
     }
     return &s_records[playernum];
 }
 
+s32 playerCountForInput(void) {
+    s32 n = 0;
+    for (s32 i = 0; i < kMaxPlayers; i++) {
+        n += slotOf(i) != nullptr;
+    }
+    return n;
+}
+
+s32 playerNumCurrentForInput(void) {
+    player* cur = std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_relaxed);
+    for (s32 i = 0; cur && i < kMaxPlayers; i++) {
+        if (slotOf(i) == cur) {
+            return i;
+        }
+    }
+    return 0;
+}
+
 PlayerControl* playerControlCurrent(void) {
-    return g_CurrentPlayer ? playerControl(get_cur_playernum()) : nullptr;
+    player* cur = std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_relaxed);
+    return cur ? playerControl(playerNumCurrentForInput()) : nullptr;
 }
 
 bool gameScriptedCameraActive(void) {

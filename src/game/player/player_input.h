@@ -41,6 +41,10 @@ struct PlayerControl {
 PlayerControl* playerControl(s32 playernum);
 // The current player's record, or null.
 PlayerControl* playerControlCurrent(void);
+// The players in play and the current player's number (0 without one), read the way the
+// input poll may read them from its own thread.
+s32 playerCountForInput(void);
+s32 playerNumCurrentForInput(void);
 
 extern s32 g_PlayerIsInTank;
 extern s32 g_TolvCanEnterTank;
