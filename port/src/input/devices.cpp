@@ -47,7 +47,7 @@ int s_reqCursor = -1;
 int s_appCursor = -1;
 std::atomic<int> s_cursorShown{1};
 
-int familyOfType(int type) {
+int familyOfTypeImpl(int type) {
     switch (type) {
     case 3:
     case 4:
@@ -110,6 +110,10 @@ void updateConnectedMask(u32 seatMask) {
 }
 
 } // namespace
+
+int inputPadFamilyOfType(int sdlType) {
+    return familyOfTypeImpl(sdlType);
+}
 
 bool inputInMatch(void) {
     return current_menu == MENU_RUN_STAGE && playerCountForInput() > 1;
@@ -219,7 +223,7 @@ void inputOpenPads(void) {
             g_pads[seat] = gc;
             g_padInst[seat] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc));
             g_padRumbleOn[seat] = SDL_GameControllerHasRumble(gc) ? 1 : 0;
-            g_padFamily[seat] = static_cast<u8>(familyOfType(SDL_GameControllerGetType(gc)));
+            g_padFamily[seat] = static_cast<u8>(inputPadFamilyOfType(SDL_GameControllerGetType(gc)));
             sysLogPrintf(LOG_INFO, "input: opened gamepad %d '%s' as seat %d (rumble %s)", j,
                          SDL_GameControllerName(gc), seat, g_padRumbleOn[seat] ? "yes" : "no");
         }

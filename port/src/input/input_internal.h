@@ -88,6 +88,8 @@ extern std::atomic<int> g_numControllers;
 extern std::atomic<int> g_overlayOwner; // -1 none
 extern std::atomic<int> g_rumbleStopped;
 void inputOpenPads(void);
+// The family of an SDL controller type: 1 for types 3, 4 and 7, 2 for 5, 11, 12 and 13, else 0.
+int inputPadFamilyOfType(int sdlType);
 // The current menu means a multiplayer match / menu mode.
 bool inputInMatch(void);
 bool inputMenuMode(void);

@@ -9,6 +9,7 @@
 
 #include "base/config.h"
 #include "core/vi.h"
+#include "game/lang/language.h"
 #include "game/menu/frontend.h"
 #include "game/menu/menu_cursor.h"
 #include "game/player/player_context.h"
@@ -342,6 +343,64 @@ TEST_F(Compute, MenuPointerDoesNotJumpOnEnteringMenus) {
     poll(); // entering menu mode takes the mouse's place as its last one
     EXPECT_EQ(cursor_h_pos, 50.0f);
     EXPECT_EQ(cursor_v_pos, 60.0f);
+}
+
+TEST_F(Compute, StickRolesSetTheControlStyle) {
+    // Outside a match the game's set-control-type call follows the roles.
+    ASSERT_EQ(configSetValue("Input.NaturalPitch", 1), 1);
+    poll();
+    EXPECT_EQ(cur_player_get_control_type(), 1);
+    ASSERT_EQ(configSetValue("Input.PadPreset", 2), 1);
+    poll();
+    EXPECT_EQ(cur_player_get_control_type(), 0);
+
+    // In a match the record's fields are set, with the text spacing of the build.
+    ASSERT_EQ(configSetValue("Input.PadPreset", 4), 1);
+    playerContextSetPlayerCount(2);
+    PlayerControl* p0 = playerControl(0);
+    *p0 = {};
+    p0->outside_watch_menu = 1;
+    for (int jp : {1, 0}) {
+        j_text_trigger = jp;
+        poll();
+        EXPECT_EQ(p0->cur_player_control_type_0, 1);
+        EXPECT_EQ(p0->cur_player_control_type_1, 1);
+        EXPECT_EQ(p0->cur_player_control_type_2, 1.0f);
+        EXPECT_EQ(p0->neg_vspacing_for_control_type_entry, jp ? -14 : -10);
+        EXPECT_EQ(p0->has_set_control_type_data, 1);
+    }
+}
+
+TEST_F(Compute, OriginalControlStyleIsLoggedWhenItChanges) {
+    ASSERT_EQ(configSetValue("Input.ControlScheme", 1), 1);
+    cur_player_set_control_type(5);
+    testing::internal::CaptureStderr();
+    poll();
+    poll();
+    const std::string out = testing::internal::GetCapturedStderr();
+    const std::string line =
+        "input: original control style, slot 0 style 5 (1.1 roles); dual-controller style: "
+        "second stick read from controller 1";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find("original", out.find("original") + 1), std::string::npos) << "logged once";
+    cur_player_set_control_type(3);
+    testing::internal::CaptureStderr();
+    poll();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("slot 0 style 3 (natural-look roles)\n"),
+              std::string::npos);
+}
+
+TEST_F(Compute, InputLogReportsNonzeroResults) {
+    setenv("QF_INPUTLOG", "1", 1); // read once, at the first question
+    keys[SDL_SCANCODE_RETURN] = 1;
+    keys[SDL_SCANCODE_RIGHT] = 1;
+    testing::internal::CaptureStderr();
+    poll();
+    keys[SDL_SCANCODE_RETURN] = keys[SDL_SCANCODE_RIGHT] = 0;
+    poll();
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("QF_INPUTLOG cont0: btn=1000 stick=(80,0)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cont0", out.find("cont0") + 1), std::string::npos) << "an idle poll logs nothing";
 }
 
 TEST_F(Compute, CrosshairHealthRatio) {

@@ -561,6 +561,23 @@ TEST_F(Gyro, ModesDecideWhenTheGyroTurns) {
     EXPECT_EQ(pl->vv_verta, before);
 }
 
+TEST_F(Gyro, WhileAimingTheGyroMovesTheFreeCrosshair) {
+    ASSERT_EQ(configSetValue("Input.GyroMode", 2), 1);
+    const SDL_Event down = click();
+    inputHandleEvent(&down); // captures the mouse at the next poll
+    pl->insightaimmode = 1;
+    step(0, 0, 0);
+    // 1 rad/s about X and Y for 10 ms: yaw -0.57296 and pitch 0.57296 degrees; with a 90-degree
+    // view v = 45 and h = atan(tan 45 × 4/3) = 53.1301 degrees.
+    step(1.0f, 1.0f, 0);
+    f32 tx = 0;
+    f32 ty = 0;
+    ASSERT_EQ(portMouseAimOrvGetTurn(&tx, &ty), 1);
+    EXPECT_NEAR(tx, -0.57296 / 53.1301, 1e-4);
+    EXPECT_NEAR(ty, -0.57296 / 45.0, 1e-4);
+    EXPECT_EQ(pl->vv_theta, 0.0f) << "the view does not turn inside the threshold";
+}
+
 TEST_F(Gyro, DeadZoneScalesSlowTurns) {
     ASSERT_EQ(configSetValue("Input.GyroDeadzone", 2), 1);
     // 1 degree per second about Y, under the 2 dps dead zone: scaled by 1/2.

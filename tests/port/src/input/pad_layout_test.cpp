@@ -7,6 +7,7 @@
 
 #include "base/config.h"
 #include "input/input.h"
+#include "input/input_internal.h"
 
 namespace {
 
@@ -173,6 +174,14 @@ TEST(PadLayout, HelpTextsPerFamily) {
         inputPadHelpFmtFam(out, c.n, tmpl, c.family);
         EXPECT_STREQ(out, c.want) << c.family << " " << c.n;
     }
+}
+
+TEST(PadLayout, FamilyOfEachControllerType) {
+    const int want[14] = {0, 0, 0, 1, 1, 2, 0, 1, 0, 0, 0, 2, 2, 2}; // types 0-13
+    for (int type = 0; type < 14; type++) {
+        EXPECT_EQ(inputPadFamilyOfType(type), want[type]) << type;
+    }
+    EXPECT_EQ(inputPadFamilyOfType(99), 0);
 }
 
 TEST(PadLayout, ForcedFamilyNamesSources) {
