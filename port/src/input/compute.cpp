@@ -337,18 +337,19 @@ PadResult padPart(int c, int seat, u16 kbdButtons, int kbdSX, int kbdSY, bool me
     const PadTable* tab = padTabGet();
     const PadBinds& b = tab->seat[seat];
     const u32 held = inputPadHeldSources(seat);
-    if (menu) {
-        const int x = padStickAxis(lx, g_inPadDeadzoneL);
-        const int y = -padStickAxis(ly, g_inPadDeadzoneL);
+    // On controller 0 the pad is merged with the keyboard: a centred axis keeps its value.
+    auto put = [&](int x, int y) {
         if (x != 0 || c != 0) {
             r.sx = x;
         }
         if (y != 0 || c != 0) {
             r.sy = y;
         }
+    };
+    if (menu) {
+        put(padStickAxis(lx, g_inPadDeadzoneL), -padStickAxis(ly, g_inPadDeadzoneL));
     } else if (g_inControlScheme == 1) {
-        r.sx = padStickAxis(lx, g_inPadDeadzoneL);
-        r.sy = -padStickAxis(ly, g_inPadDeadzoneL);
+        put(padStickAxis(lx, g_inPadDeadzoneL), -padStickAxis(ly, g_inPadDeadzoneL));
         r.buttons |= stickCButtons(rx, ry);
         for (int i = 0; i < kNumConBtn; i++) {
             if (b.con[i] & held) {
@@ -376,13 +377,11 @@ PadResult padPart(int c, int seat, u16 kbdButtons, int kbdSX, int kbdSY, bool me
             if (inputAimMode() == 1 && padDirectCompute(x, y)) {
                 // the camera turned directly; the console stick keeps the keyboard's value
             } else {
-                r.sx = x;
-                r.sy = y;
+                put(x, y);
             }
         } else {
-            r.sx = padStickAxis(mx, g_inPadDeadzoneL);
             const int y = padStickAxis(my, g_inPadDeadzoneL);
-            r.sy = g_inPadLookInvertY ? y : -y;
+            put(padStickAxis(mx, g_inPadDeadzoneL), g_inPadLookInvertY ? y : -y);
             r.buttons |= stickCButtons(kx, ky);
         }
     }
@@ -489,7 +488,7 @@ u16 computeSlot(int c, int* outX, int* outY) {
         btn |= bindHeld(BIND_ACTION, mouseOk) ? kA : 0;
         btn |= bindHeld(BIND_START, mouseOk) ? kStart : 0;
         const bool cancel = bindHeld(BIND_CANCEL, mouseOk);
-        if (menu || !pl) {
+        if (menu) {
             btn |= cancel ? kB : 0;
         } else {
             useIn = cancel;

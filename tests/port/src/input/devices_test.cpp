@@ -321,6 +321,19 @@ TEST_F(Devices, TriggerThresholdAndStickRolesInPlay) {
     pumpAndPoll();
     EXPECT_EQ(g_contPad[0].stick_y, 71); // (30000 - 7500) × 80 / 25267 = 71.2
     EXPECT_EQ(g_contPad[0].button & 0x0001, 0x0001);
+
+    // Controller 0 merges the pad with the keyboard: a centred pad axis keeps the keyboard's.
+    u8 keys[SDL_NUM_SCANCODES] = {};
+    keys[SDL_SCANCODE_RIGHT] = 1;
+    inputTestSetKeyboard(keys);
+    setAxis(p0, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    pumpAndPoll();
+    EXPECT_EQ(g_contPad[0].stick_x, 80);
+    EXPECT_EQ(g_contPad[0].stick_y, 71);
+    setAxis(p0, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    pumpAndPoll();
+    EXPECT_EQ(g_contPad[0].stick_x, -80) << "a pushed axis wins";
+    inputTestSetKeyboard(nullptr);
 }
 
 void pushGyro(SDL_JoystickID id, f32 x, f32 y, f32 z, u64 us) {
