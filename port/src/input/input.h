@@ -23,7 +23,11 @@ unsigned inputConnectedMask(void);
 int inputGetNumControllers(void);
 
 // ---- devices, from the main thread's event pump -----------------------------------------
-// Routes one SDL event to the calls below (focus, Escape, clicks, wheel, pads, gyro).
+// Routes one SDL event as the main thread's pump does for input: focus to inputSetMouseGrab;
+// keys first to the overlay's binding capture, then F10 toggles the overlay and Escape steps
+// it back or releases the capture; a click (not captured by the overlay) to inputNotifyClick;
+// the wheel to the open overlay or inputPostWheel; pad hot-plug to inputRequestRescan; gyro
+// samples to inputGyroEvent. Main thread.
 void inputHandleEvent(const SDL_Event* ev);
 void inputRequestRescan(void);
 void inputSetMouseGrab(int on);

@@ -403,6 +403,33 @@ TEST_F(Compute, InputLogReportsNonzeroResults) {
     EXPECT_EQ(out.find("cont0", out.find("cont0") + 1), std::string::npos) << "an idle poll logs nothing";
 }
 
+TEST_F(Compute, FrontEndCursorAsFractionsOfTheScreen) {
+    struct Case {
+        int sw, sh;
+        f32 cx, cy, xscale;
+        int ok;
+        f32 fx, fy;
+    };
+    const Case cases[] = {
+        {320, 240, 160, 120, 1.0f, 1, 0.5f, 0.5f},    {320, 240, 320, 60, 1.0f, 1, 1.0f, 0.25f},
+        {320, 240, 320, 60, 0.75f, 1, 0.875f, 0.25f}, // 16:9 output: (4/3) / (16/9)
+        {640, 480, 160, 120, 1.0f, 1, 0.25f, 0.25f},  {100, 240, 160, 120, 1.0f, 0, 0, 0},
+        {320, 2400, 160, 120, 1.0f, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        viSetXY(static_cast<s16>(c.sw), static_cast<s16>(c.sh));
+        cursor_h_pos = c.cx;
+        cursor_v_pos = c.cy;
+        f32 fx = -1;
+        f32 fy = -1;
+        EXPECT_EQ(inputFrontEndCursorUiFrac(&fx, &fy, c.xscale), c.ok) << c.sw << "x" << c.sh;
+        if (c.ok) {
+            EXPECT_FLOAT_EQ(fx, c.fx);
+            EXPECT_FLOAT_EQ(fy, c.fy);
+        }
+    }
+}
+
 TEST_F(Compute, CrosshairHealthRatio) {
     player->tolvhealth = 0.75f;
     player->tolvarmour = 0.5f;
