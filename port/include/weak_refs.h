@@ -8,12 +8,10 @@
 
 // gfx/interp: no frame is snapshotted for interpolated presentation.
 void interpPortalOnSend(OSMesgQueue* mq, OSMesg msg) __attribute__((weak));
-// input: the controller snapshot stays as it is.
-void contSnapshotFromKeyboard(void) __attribute__((weak));
-// input: no controller can rumble.
-int inputRumbleSupported(int controller) __attribute__((weak));
-// input: rumble requests are dropped.
-void inputRumble(int controller, f32 strength, f32 seconds) __attribute__((weak));
+// game/stage: the controls are never locked.
+s32 lvlGetControlsLockedFlag(void) __attribute__((weak));
+// game/prop: the use action finds nothing to use (result 1).
+s32 tolv_interact_object(void) __attribute__((weak));
 // video: a video mode's native resolution is not passed on.
 void videoUpdateNativeResolution(s32 w, s32 h) __attribute__((weak));
 // video: the field of view is used unscaled.

@@ -10,6 +10,7 @@
 #include "save/eeprom.h"
 #include "kernel/kernel.h"
 #include "boot/main.h"
+#include "input/input.h"
 #include "region.h"
 #include "video/render_worker.h"
 #include "weak_refs.h"
@@ -29,20 +30,17 @@ constexpr u32 kViScaleOne = 2048; // 1.0 in the 2.10 vertical scale
 constexpr s32 kPalLines = 576;
 
 bool canRumble(s32 channel) {
-    return channel >= 0 && channel < MAXCONTROLLERS && inputRumbleSupported &&
-           inputRumbleSupported(channel) != 0;
+    return channel >= 0 && channel < MAXCONTROLLERS && inputRumbleSupported(channel) != 0;
 }
 
 void rumble(s32 channel, f32 strength, f32 seconds) {
-    if (channel >= 0 && channel < MAXCONTROLLERS && inputRumble) {
+    if (channel >= 0 && channel < MAXCONTROLLERS) {
         inputRumble(channel, strength, seconds);
     }
 }
 
 s32 startSnapshot(OSMesgQueue* mq) {
-    if (contSnapshotFromKeyboard) {
-        contSnapshotFromKeyboard();
-    }
+    contSnapshotFromKeyboard();
     if (mq) {
         osSendMesg(mq, nullptr, OS_MESG_NOBLOCK);
     }

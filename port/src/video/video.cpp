@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <SDL2/SDL_events.h>
+
 #include "base/config.h"
 #include "base/system.h"
+#include "input/input.h"
 #include "kernel/kernel.h"
 
 // The game-side keys kept with the video settings. The window and renderer come later.
@@ -58,6 +61,16 @@ int videoQuitRequested(void) {
 }
 
 void videoPumpEvents(void) {
+    // Input sees every event; its capture and cursor requests are applied on this thread.
+    inputApplyMouseRequests();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (ev.type == SDL_QUIT) {
+            videoRequestQuit("quit event");
+        }
+        inputHandleEvent(&ev);
+    }
+    inputApplyMouseRequests();
     const int last = quitFrame();
     if (last >= 1 && g_framesRendered.load() >= last) {
         videoRequestQuit("QF_QUITFRAME");

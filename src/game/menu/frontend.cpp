@@ -5,7 +5,7 @@ s32 num_chars_selectable_mp = 8;
 s32 g_GlobalTimer = 0;
 s32 selected_num_players = 1;
 s32 gamemode = 0;
-s32 current_menu = -1;
+std::atomic<s32> current_menu{-1};
 
 namespace {
 s32 s_folder = 0;

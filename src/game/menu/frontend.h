@@ -1,13 +1,16 @@
 #pragma once
 // Front-end state and calls other modules make. Stand-in for the front end's save, briefing
 // and demo entry points until the front-end module lands.
+#include <atomic>
+
 #include "types.h"
 
 extern s32 num_chars_selectable_mp;
 extern s32 g_GlobalTimer;
 extern s32 selected_num_players; // in multiplayer mode
 extern s32 gamemode;             // GAMEMODE_MULTI 1
-extern s32 current_menu;         // MENU_RUN_STAGE 11 while a stage runs
+// MENU_RUN_STAGE 11 while a stage runs; atomic because the input poll reads it.
+extern std::atomic<s32> current_menu;
 
 constexpr s32 GAMEMODE_MULTI = 1;
 constexpr s32 MENU_RUN_STAGE = 11;

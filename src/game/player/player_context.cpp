@@ -2,6 +2,7 @@
 #include "game/player/player_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "base/random.h"
@@ -37,6 +38,17 @@ void defaults(player& p) {
     p.aspect = 4.0f / 3.0f;
 }
 
+// The input poll reads the slots and the current player from the scheduler thread.
+void publish(player*& slot, player* p) {
+    std::atomic_ref<player*>(slot).store(p, std::memory_order_relaxed);
+}
+
+void clearSlots() {
+    for (player*& slot : g_playerPointers) {
+        publish(slot, nullptr);
+    }
+}
+
 } // namespace
 
 s32 getPlayerCount(void) {
@@ -49,7 +61,7 @@ void set_cur_player(s32 playernum) {
         return;
     }
     s_curPlayerNum = playernum;
-    g_CurrentPlayer = g_playerPointers[playernum];
+    publish(g_CurrentPlayer, g_playerPointers[playernum]);
 }
 
 s32 get_cur_playernum(void) {
@@ -61,9 +73,9 @@ void playerContextSetPlayerCount(s32 count) {
     for (s32 i = 0; i < kMaxPlayers; i++) {
         if (i < count) {
             defaults(s_standIns[i]);
-            g_playerPointers[i] = &s_standIns[i];
+            publish(g_playerPointers[i], &s_standIns[i]);
         } else {
-            g_playerPointers[i] = nullptr;
+            publish(g_playerPointers[i], nullptr);
         }
     }
     set_cur_player(0);
@@ -72,8 +84,8 @@ void playerContextSetPlayerCount(s32 count) {
 void default_player_perspective_and_height(void) {}
 
 void reset_play_data_ptrs(void) {
-    std::fill(std::begin(g_playerPointers), std::end(g_playerPointers), nullptr);
-    g_CurrentPlayer = nullptr;
+    clearSlots();
+    publish(g_CurrentPlayer, nullptr);
     s_curPlayerNum = 0;
     for (s32 i = 0; i < kMaxPlayers; i++) {
         s_shuffled[i] = i;
@@ -81,12 +93,12 @@ void reset_play_data_ptrs(void) {
 }
 
 void init_player_data_ptrs_construct_viewports(s32 playercount) {
-    std::fill(std::begin(g_playerPointers), std::end(g_playerPointers), nullptr);
+    clearSlots();
     const s32 n = std::clamp(playercount, 1, kMaxPlayers);
     for (s32 i = 0; i < n; i++) {
         auto* p = static_cast<player*>(mempAllocBytesInBank(sizeof(player), 4));
         defaults(*p);
-        g_playerPointers[i] = p;
+        publish(g_playerPointers[i], p);
     }
     set_cur_player(0);
     if (playercount <= 0) {

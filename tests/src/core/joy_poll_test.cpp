@@ -9,6 +9,9 @@
 #include "cart/service_entry.h"
 #include "core/joy.h"
 
+// The snapshot stays as each test writes it: no PC devices are read.
+void contSnapshotFromKeyboard(void) {}
+
 namespace {
 
 // Runs the first status check through the pause handshake, answering it with poll steps as the
