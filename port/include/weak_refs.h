@@ -26,3 +26,5 @@ f32 portRoomPoolScale(void) __attribute__((weak));
 void videoResetTextureCache(void) __attribute__((weak));
 // video: the frame is not paced to the presentation.
 void portPaceFrameTicks(u32 since, s32 frames) __attribute__((weak));
+// stage: the debug menu's model loads do nothing.
+void modelLoad(s32 modelId) __attribute__((weak));
