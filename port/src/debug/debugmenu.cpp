@@ -1,6 +1,8 @@
 // The console debug menu: option grid, navigation, activation and the debug flags.
 #include "debug/debugmenu.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "PR/os_hw.h"
@@ -8,12 +10,14 @@
 #include "core/vi.h"
 #include "debug/debugcamera.h"
 #include "debug/debugtext.h"
+#include "debug/indy_comms.h"
 #include "game/chr/chrai.h"
 #include "game/main/boss.h"
 #include "game/menu/ramrom_debug.h"
 #include "game/player/player_context.h"
 #include "game/player/tolvview.h"
 #include "game/prop/roomblocks.h"
+#include "kernel/dram.h"
 #include "region.h"
 #include "weak_refs.h"
 
@@ -783,6 +787,40 @@ void set_debug_fast_tolv_flag(s32 flag) {
     if constexpr (kMenu) {
         debug_fast_tolv_flag = flag;
     }
+}
+
+Gfx_le* debugDrawCoverageView(Gfx_le* gdl, s32 width, s32 height) {
+    if (!get_debug_VisCVG_flag() || width < 1 || height < 1) {
+        return gdl;
+    }
+    const auto w = static_cast<u32>(width - 1) * 4;
+    const auto h = static_cast<u32>(height - 1) * 4;
+    const u32 words[7][2] = {
+        {0xE7000000u, 0},
+        {0xBA001402u, 0},
+        {0xF9000000u, 0xFFFFFFFFu},
+        {0xEE000000u, 0xFFFFFFFFu},
+        {0xB9000201u, 4},
+        {0xB900031Du, 0x0FA54040u},
+        {0xF6000000u | (w & 0xFFF) << 12 | (h & 0xFFF), 0},
+    };
+    for (const auto& c : words) {
+        gdl->w0 = c[0];
+        gdl->w1 = c[1];
+        gdl++;
+    }
+    return gdl;
+}
+
+void debugTaskGrab(u16 held, u16 pressed) {
+    constexpr u16 kBoth = CONT_A | CONT_B;
+    if (!get_debug_taskgrab_val() || !(pressed & kBoth) || (held & kBoth) != kBoth) {
+        return;
+    }
+    static s32 s_grabs = 0;
+    char name[32];
+    snprintf(name, sizeof name, "u64.taskgrab.%d.core", static_cast<int>(s_grabs++));
+    indycommHostSendDump(name, reinterpret_cast<u8*>(static_cast<uintptr_t>(DRAM_V1_BASE)), 0x400000);
 }
 
 void debugMenuSetEnabledForTest(bool enabled) {

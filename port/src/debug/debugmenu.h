@@ -105,6 +105,13 @@ void set_debug_testingmanpos_flag(s32 flag);
 void set_debug_VisCVG_flag(s32 flag);
 void set_debug_fast_tolv_flag(s32 flag);
 
+// With the coverage-view flag set, appends commands that show the frame's pixel coverage over
+// a view of `width` x `height` pixels; returns the new write position.
+Gfx_le* debugDrawCoverageView(Gfx_le* gdl, s32 width, s32 height);
+// With task grabs on, A or B pressed this frame and both held, sends a dump of console memory
+// to the development host.
+void debugTaskGrab(u16 held, u16 pressed);
+
 void debmenuHandleMoveView(void);
 void debmenuHandleStanView(void);
 void debmenuHandleTolvView(void);

@@ -241,6 +241,7 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     gdl = lvlRender(gdl);
 
     if (g_region.hasDebugMenu) {
+        gdl = debugDrawCoverageView(gdl, viGetViewWidth(), viGetViewHeight());
         gdl = debmenuDraw(gdl);
         if (get_memusage_display_flag()) {
             gdl = speedgraphDisplayMetrics(gdl);
@@ -261,6 +262,9 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     dynSwapBuffers();
 
     video_related_8();
+    if (g_region.hasDebugMenu) {
+        debugTaskGrab(joyGetButtons(0, 0xFFFF), joyGetButtonsPressedThisFrame(0, 0xFFFF));
+    }
     rspGfxTaskStart(first, gdl, 0, doneMsg);
     memaSingleDefragPass();
     speedgraphMarkerHandler(0x10000);

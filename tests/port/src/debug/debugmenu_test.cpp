@@ -314,3 +314,24 @@ TEST(DebugMenuUnlock, UnlockAllVariableUnlocksEveryStage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DebugCoverage, SevenCommandsOverTheViewWhenTheFlagIsSet) {
+    debugMenuResetForTest();
+    Gfx_le list[8] = {};
+    EXPECT_EQ(debugDrawCoverageView(list, 320, 240), list);
+    set_debug_VisCVG_flag(1);
+    ASSERT_EQ(debugDrawCoverageView(list, 320, 240), list + 7);
+    const u64 want[7][2] = {
+        {0xE7000000u, 0}, {0xBA001402u, 0},           {0xF9000000u, 0xFFFFFFFFu}, {0xEE000000u, 0xFFFFFFFFu},
+        {0xB9000201u, 4}, {0xB900031Du, 0x0FA54040u}, {0xF64FC3BCu, 0}, // (319 * 4) << 12 | 239 * 4
+    };
+    for (int i = 0; i < 7; i++) {
+        EXPECT_EQ(list[i].w0, want[i][0]) << i;
+        EXPECT_EQ(list[i].w1, want[i][1]) << i;
+    }
+    set_debug_VisCVG_flag(0);
+}
+
+} // namespace
