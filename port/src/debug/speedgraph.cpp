@@ -2,6 +2,7 @@
 #include "debug/speedgraph.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "PR/os.h"
 #include "core/sched.h"
@@ -32,6 +33,7 @@ s32 g_speedGraphMaxSeenCount = 0;
 
 namespace {
 
+std::mutex s_markerLock;
 constexpr s32 kGapState = 1;
 constexpr s32 kAudioState = 3;
 constexpr s32 kAudioEndState = 6;
@@ -62,7 +64,9 @@ u32 speedgraphMarkerHandler(s32 arg) {
     } else {
         const s32 track = arg & 0xFFFF;
         const u32 state = static_cast<u32>(arg) >> 16;
-        const OSIntMask mask = osSetIntMask(OS_IM_NONE);
+        // A lock of the ring's own: under the process-wide interrupt lock the game thread's
+        // two markers a frame contend with the scheduler's retrace work.
+        std::lock_guard<std::mutex> lock(s_markerLock);
         if (track >= 0 && track < SPEEDGRAPH_TRACKS) {
             u32 flags;
             if (state == kAudioState) {
@@ -77,8 +81,7 @@ u32 speedgraphMarkerHandler(s32 arg) {
             gSpeedGraphMarkerFlags[track] = flags;
             gSpeedGraphMarkerHeadIndices[track] = (slot + 1) % SPEEDGRAPH_MARKERS;
         }
-        osSetIntMask(mask);
-        return mask;
+        return OS_IM_ALL; // nothing masked: markers never run with interrupts off here
     }
 }
 

@@ -40,7 +40,7 @@ const char* get_compile_time(void);
 
 void speedgraphInit(void);
 // Sets a marker: arg = state << 16 | track. State 3 sets the audio bit on the track's current
-// state, 6 clears it. Any thread; returns the interrupt mask it found.
+// state, 6 clears it. Any thread (the rings have a lock of their own); returns OS_IM_ALL.
 u32 speedgraphMarkerHandler(s32 arg);
 // Scheduler, each retrace: notes the last written slot of each track and the count clock.
 void speedgraphMarkerUpdate(void);

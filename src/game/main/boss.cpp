@@ -220,7 +220,8 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     permit_stderr(0);
     auto* first = static_cast<Gfx_le*>(dynGetMasterDisplayList());
     Gfx_le* gdl = first;
-    if (g_region.hasDebugMenu) {
+    // Without QF_DEBUGMENU the menu never opens: the controller is not read for it.
+    if (g_region.hasDebugMenu && debugMenuEnabled()) {
         g_BossIsDebugMenuOpen = debugMenuFrame(joyGetStickX(0), joyGetStickY(0), joyGetButtons(0, 0xFFFF),
                                                joyGetButtonsPressedThisFrame(0, 0xFFFF));
     }
@@ -262,7 +263,7 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     dynSwapBuffers();
 
     video_related_8();
-    if (g_region.hasDebugMenu) {
+    if (g_region.hasDebugMenu && get_debug_taskgrab_val()) {
         debugTaskGrab(joyGetButtons(0, 0xFFFF), joyGetButtonsPressedThisFrame(0, 0xFFFF));
     }
     rspGfxTaskStart(first, gdl, 0, doneMsg);
