@@ -9,6 +9,7 @@
 #include "core/vi.h"
 #include "debug/debugcamera.h"
 #include "debug/debugtext.h"
+#include "game/chr/chrai.h"
 #include "game/main/boss.h"
 #include "game/menu/ramrom_debug.h"
 #include "game/player/player_context.h"
@@ -332,6 +333,35 @@ TEST(DebugCoverage, SevenCommandsOverTheViewWhenTheFlagIsSet) {
         EXPECT_EQ(list[i].w1, want[i][1]) << i;
     }
     set_debug_VisCVG_flag(0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DebugObjLoad, BodiesHeadsAndProjectilesOfTheBuiltInListsAreLoaded) {
+    // Commands with their lengths: spawn at pad (12 bytes: body 5, head 200 = random, not
+    // loaded), spawn next to a character (11: body 7, head 3), give item (9: prop 0x0010,
+    // item 22), drop item (5), then the end command. A second list holds only a spawn.
+    u8 first[] = {0xBD,  5, 200,  0,  0, 0, 0, 0, 0, 0, 0, 0, // 12
+                  0xBE,  7, 3,    0,  0, 0, 0, 0, 0, 0, 0,    // 11
+                  0xBF,  0, 0x10, 22, 0, 0, 0, 0, 0,          // 9
+                  0x1B,  0, 0x20, 0,  0,                      // 5
+                  AI_END};
+    u8 second[] = {0xBD, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, AI_END};
+    AIListRecord lists[] = {{first, 0x400}, {second, 0x401}, {nullptr, 0}};
+    AIListRecord* saved = g_GlobalAILists;
+    g_GlobalAILists = lists;
+    g_ChraiStandInLoadCount = 0;
+    g_TolvviewLastProjectileItem = -1;
+    debug_object_load_all_models();
+    g_GlobalAILists = saved;
+    ASSERT_EQ(g_ChraiStandInLoadCount, 5);
+    const s32 want[] = {5, 7, 3, 9, 0};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(g_ChraiStandInLoads[i], want[i]) << i;
+    }
+    EXPECT_EQ(g_TolvviewLastProjectileItem, 22);
 }
 
 } // namespace
