@@ -36,3 +36,5 @@ float portNativeAspect(void) __attribute__((weak));
 u32 videoGetFrameCount(void) __attribute__((weak));
 // audio (manager): no frame size is known, so no block is refused as oversized.
 extern u32 g_MaxFrameSize __attribute__((weak));
+// stage: the debug menu's model loads do nothing.
+void modelLoad(s32 modelId) __attribute__((weak));

@@ -15,6 +15,10 @@
 #include "core/romcopy.h"
 #include "core/token.h"
 #include "core/vi.h"
+#include "debug/deb.h"
+#include "debug/debugmenu.h"
+#include "debug/debugtext.h"
+#include "debug/speedgraph.h"
 #include "game/file/ob.h"
 #include "game/lang/language.h"
 #include "game/main/dyn.h"
@@ -209,10 +213,18 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     } else {
         waitForNextFrame();
     }
+    speedgraphRenderGraph();
+    speedgraphMarkerCommit();
+    speedgraphMarkerHandler(0x20000);
     joyConsumeSamplesWrapper();
     permit_stderr(0);
     auto* first = static_cast<Gfx_le*>(dynGetMasterDisplayList());
     Gfx_le* gdl = first;
+    // Without QF_DEBUGMENU the menu never opens: the controller is not read for it.
+    if (g_region.hasDebugMenu && debugMenuEnabled()) {
+        g_BossIsDebugMenuOpen = debugMenuFrame(joyGetStickX(0), joyGetStickY(0), joyGetButtons(0, 0xFFFF),
+                                               joyGetButtonsPressedThisFrame(0, 0xFFFF));
+    }
 
     lvlManageMpGame();
     shuffle_player_ids();
@@ -229,6 +241,18 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     }
     gdl = lvlRender(gdl);
 
+    if (g_region.hasDebugMenu) {
+        gdl = debugDrawCoverageView(gdl, viGetViewWidth(), viGetViewHeight());
+        gdl = debmenuDraw(gdl);
+        if (get_memusage_display_flag()) {
+            gdl = speedgraphDisplayMetrics(gdl);
+        }
+        if (g_BossIsDebugMenuOpen) {
+            debugmenuUpdate();
+            gdl = debugmenuRender(gdl);
+        }
+    }
+
     gdl->w0 = 0xE9000000u; // full sync
     gdl->w1 = 0;
     gdl++;
@@ -239,8 +263,12 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     dynSwapBuffers();
 
     video_related_8();
+    if (g_region.hasDebugMenu && get_debug_taskgrab_val()) {
+        debugTaskGrab(joyGetButtons(0, 0xFFFF), joyGetButtonsPressedThisFrame(0, 0xFFFF));
+    }
     rspGfxTaskStart(first, gdl, 0, doneMsg);
     memaSingleDefragPass();
+    speedgraphMarkerHandler(0x10000);
     (*pendingGfx)++;
     s_frameSubmitted = true;
 }
@@ -298,7 +326,11 @@ void loadStage(OSScMsg* doneMsg) {
                 static_cast<int>(mempGetBankSizeLeft(MEMPOOL_STAGE) / 1024));
     }
     viInitBuffers();
+    if (g_region.hasDebugMenu) {
+        debmenuRefresh();
+    }
     waitForNextFrame();
+    speedgraphMarkerCommit();
     drainFrameQueue();
     sysLogPrintf(LOG_INFO,
                  "boss: stage %d loaded (%d player(s), difficulty %d, heap %u bytes); running frames",
@@ -390,8 +422,15 @@ bool bossFrameGateOpen(u32 elapsed, s32 pendingGfx, bool changeRequested) {
     return elapsed > g_region.countsPerTick / 2 && pendingGfx < kMaxPendingGfx && !changeRequested;
 }
 
-void bossInit(void) {}
-void gameInit(void) {}
+void bossInit(void) {
+    static u32 debugBlock[2];
+    debTryAdd(debugBlock, "boss_c_debug");
+}
+
+void gameInit(void) {
+    static u32 debugBlock[2];
+    debTryAdd(debugBlock, "game_c_debug");
+}
 
 void reset_mem_bank_5(void) {
     obBlankResourcesInBank5();
@@ -405,6 +444,7 @@ void sub_GAME_7F0D1A7C(void) {
 }
 
 void bossInitMainthreadData(void) {
+    debInit();
     romCreateMesgQueue();
     image_entries_load();
     mempInit();
@@ -430,8 +470,10 @@ void bossInitMainthreadData(void) {
     lvInit();
     bossInit();
     textInit();
+    debmenuInit();
     default_player_perspective_and_height();
     store_osgetcount();
+    speedgraphInit();
     set_gu_scale();
     casingsInit();
     alloc_load_expand_ani_table();

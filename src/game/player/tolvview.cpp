@@ -1,0 +1,108 @@
+// Stand-in for the player services the debug tools call: per-slot state, no game effects.
+#include "game/player/tolvview.h"
+
+#include "game/player/player_context.h"
+
+TolvviewStandIn g_TolvviewStandIn[4];
+s32 g_TolvviewVisibleToGuards = 1;
+s32 g_TolvviewObjCollision = 1;
+s32 g_CameraMode = 0;
+s32 g_TolvviewLastProjectileItem = -1;
+
+namespace {
+TolvviewStandIn& cur() {
+    const s32 n = get_cur_playernum();
+    return g_TolvviewStandIn[n >= 0 && n < 4 ? n : 0];
+}
+} // namespace
+
+void tolvviewStandInReset(void) {
+    for (TolvviewStandIn& p : g_TolvviewStandIn) {
+        p = {};
+        p.fovy = 60.0f;
+        p.autoAimX = p.autoAimY = 1;
+    }
+    g_TolvviewVisibleToGuards = 1;
+    g_TolvviewObjCollision = 1;
+    g_CameraMode = 0;
+    g_TolvviewLastProjectileItem = -1;
+}
+
+void tolvviewRemovePlayerBody(void) {
+    cur().bodyRemoved = 1;
+}
+void tolvviewKillCurrentPlayer(void) {
+    if (!cur().invincible) {
+        cur().dead = 1;
+    }
+}
+void set_tolvata_invincible_flag(s32 flag) {
+    cur().invincible = flag;
+}
+s32 get_tolvata_invincible_flag(void) {
+    return cur().invincible;
+}
+void tolvviewSetVisibleToGuardsFlag(s32 flag) {
+    g_TolvviewVisibleToGuards = flag;
+}
+s32 tolvviewGetVisibleToGuardsFlag(void) {
+    return g_TolvviewVisibleToGuards;
+}
+void set_obj_collision_flag(s32 flag) {
+    g_TolvviewObjCollision = flag;
+}
+s32 get_obj_collision_flag(void) {
+    return g_TolvviewObjCollision;
+}
+void tolvinvSetAllGunsFlag(s32 flag) {
+    cur().allGuns = flag;
+}
+s32 tolvinvGetAllGunsFlag(void) {
+    return cur().allGuns;
+}
+void set_max_ammo_for_cur_player(void) {
+    cur().ammoFilled++;
+}
+void currentPlayerSetYAutoAimEnabled(s32 flag) {
+    cur().autoAimY = flag;
+}
+s32 currentPlayerGetYAutoAimEnabled(void) {
+    return cur().autoAimY;
+}
+void currentPlayerSetXAutoAimEnabled(s32 flag) {
+    cur().autoAimX = flag;
+}
+s32 currentPlayerGetXAutoAimEnabled(void) {
+    return cur().autoAimX;
+}
+void tolvviewSetCameraMode(s32 mode) {
+    g_CameraMode = mode;
+}
+coord3d* tolvviewGetCurrentPlayersPosition(void) {
+    return &cur().pos;
+}
+coord3d* tolvviewGetCurrentPlayersBodyPosition(void) {
+    return &cur().bodyPos;
+}
+f32 tolvviewGetPlayerYawRadians(void) {
+    return cur().yawRadians;
+}
+void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, const coord3d* up) {
+    cur().camEye = *eye;
+    cur().camForward = *forward;
+    cur().camUp = *up;
+}
+void set_cur_player_fovy(f32 degrees) {
+    cur().fovy = degrees;
+}
+void remove_item_in_hand(s32 hand) {
+    if (hand == 0 || hand == 1) {
+        cur().handsEmptied |= 1 << hand;
+    }
+}
+void solo_char_load(void) {
+    cur().bodyLoaded++;
+}
+void weaponLoadProjectileModels(s32 item) {
+    g_TolvviewLastProjectileItem = item;
+}

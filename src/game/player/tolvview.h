@@ -1,0 +1,63 @@
+#pragma once
+// Stand-in for the player services the debug tools call: view and camera of the current
+// player, invincibility and cheat switches, hands and body models. Each keeps the smallest
+// state that lets a caller see its effect; the player module replaces the whole file.
+#include "game/math/matrix_types.h"
+#include "types.h"
+
+// Removes the player's third-person body model and disarms (single player only).
+void tolvviewRemovePlayerBody(void);
+// Kills the current player unless invincible or already dead.
+void tolvviewKillCurrentPlayer(void);
+void set_tolvata_invincible_flag(s32 flag);
+s32 get_tolvata_invincible_flag(void);
+void tolvviewSetVisibleToGuardsFlag(s32 flag);
+s32 tolvviewGetVisibleToGuardsFlag(void);
+void set_obj_collision_flag(s32 flag);
+s32 get_obj_collision_flag(void);
+// The current player's all-guns flag.
+void tolvinvSetAllGunsFlag(s32 flag);
+s32 tolvinvGetAllGunsFlag(void);
+// Fills the current player's 30 ammunition types.
+void set_max_ammo_for_cur_player(void);
+void currentPlayerSetYAutoAimEnabled(s32 flag);
+s32 currentPlayerGetYAutoAimEnabled(void);
+void currentPlayerSetXAutoAimEnabled(s32 flag);
+s32 currentPlayerGetXAutoAimEnabled(void);
+// The global camera mode (3 swirl).
+void tolvviewSetCameraMode(s32 mode);
+// The current player's position, and its body's.
+coord3d* tolvviewGetCurrentPlayersPosition(void);
+coord3d* tolvviewGetCurrentPlayersBodyPosition(void);
+f32 tolvviewGetPlayerYawRadians(void);
+// Builds the current player's camera matrices from an eye position and two directions.
+void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, const coord3d* up);
+void set_cur_player_fovy(f32 degrees);
+// Empties a hand's first-person model slot (0 right, 1 left).
+void remove_item_in_hand(s32 hand);
+// Loads the player's own body and head for third-person viewing.
+void solo_char_load(void);
+// Loads the projectile model of a thrown or launched item.
+void weaponLoadProjectileModels(s32 item);
+
+// What the stand-in keeps per player slot, readable by tests.
+struct TolvviewStandIn {
+    s32 invincible;
+    s32 dead;
+    s32 bodyRemoved;
+    s32 allGuns;
+    s32 ammoFilled; // times the ammunition was filled
+    s32 autoAimX, autoAimY;
+    s32 handsEmptied; // bit per hand
+    s32 bodyLoaded;   // times the own body was loaded
+    coord3d pos, bodyPos;
+    f32 yawRadians;
+    f32 fovy;
+    coord3d camEye, camForward, camUp;
+};
+extern TolvviewStandIn g_TolvviewStandIn[4];
+extern s32 g_TolvviewVisibleToGuards;
+extern s32 g_TolvviewObjCollision;
+extern s32 g_CameraMode;
+extern s32 g_TolvviewLastProjectileItem;
+void tolvviewStandInReset(void);

@@ -1,0 +1,43 @@
+// The programs run frames with the debug menu enabled: the speed graph is rebuilt and the text
+// layer drawn every frame without disturbing the stage.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "cartridge.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+TEST(DebugProgram, FramesRunWithTheDebugMenuEnabled) {
+    struct Case {
+        const char* exe;
+        char country;
+        const char* region;
+    };
+    for (const Case& c : {Case{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final"},
+                          Case{TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final"}}) {
+        SCOPED_TRACE(c.region);
+        tst::TempDir dir;
+        mkdir(dir.file("data").c_str(), 0755);
+        tst::CartridgeBuilder cart(c.country);
+        ASSERT_TRUE(cart.placeSynthFiles());
+        cart.write(dir.file(std::string("data/tamro.") + (c.country == tst::kCartPal ? "pal" : "jpn") +
+                            "-final.z64"));
+        tst::writeEmptySidecars(dir.file("data"), c.region);
+        tst::ProcessOptions opt;
+        opt.cwd = dir.path();
+        opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "30"}, {"QF_DEBUGMENU", "1"}};
+        opt.timeoutSeconds = 60;
+        auto r = tst::runProcess({c.exe, "-level_09"}, opt);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("boss: stage 9 loaded"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("video: quit requested (QF_QUITFRAME)"), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
