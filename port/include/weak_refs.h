@@ -26,3 +26,13 @@ f32 portRoomPoolScale(void) __attribute__((weak));
 void videoResetTextureCache(void) __attribute__((weak));
 // video: the frame is not paced to the presentation.
 void portPaceFrameTicks(u32 since, s32 frames) __attribute__((weak));
+// audio: sounds are never playing and stopping one does nothing.
+struct ALSoundState;
+u8 sndGetPlayingState(ALSoundState* state) __attribute__((weak));
+void sndDeactivate(ALSoundState* state) __attribute__((weak));
+// audio: no music track is started.
+void musicTrack1Play(s32 track) __attribute__((weak));
+// audio: the stage's own track is unknown (the random track is used).
+s32 getmusictrack_or_randomtrack(s32 stage) __attribute__((weak));
+// audio: the timed music slots are not stepped.
+void reset_all_music_slots(void) __attribute__((weak));

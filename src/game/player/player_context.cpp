@@ -8,9 +8,13 @@
 #include "core/memp.h"
 #include "core/vi.h"
 #include "game/player/player.h"
+#include "game/player/player_data.h"
+#include "game/stage/standin_trace.h"
 
 player* g_playerPointers[kMaxPlayers] = {};
 player* g_CurrentPlayer = nullptr;
+player_data g_playerPlayerData[kMaxPlayers] = {};
+player_data* g_playerPerm = &g_playerPlayerData[0];
 
 namespace {
 
@@ -48,8 +52,10 @@ void set_cur_player(s32 playernum) {
     if (playernum < 0 || playernum >= kMaxPlayers) {
         return;
     }
+    standinNoteArg("set_cur_player", playernum);
     s_curPlayerNum = playernum;
     g_CurrentPlayer = g_playerPointers[playernum];
+    g_playerPerm = &g_playerPlayerData[playernum];
 }
 
 s32 get_cur_playernum(void) {
@@ -69,7 +75,16 @@ void playerContextSetPlayerCount(s32 count) {
     set_cur_player(0);
 }
 
-void default_player_perspective_and_height(void) {}
+void default_player_perspective_and_height(void) {
+    for (player_data& d : g_playerPlayerData) {
+        d.handicap = 1.0f;
+        d.player_perspective_height = 1.0f;
+    }
+}
+
+void playerContextSetShuffledForTest(const s32 order[kMaxPlayers]) {
+    std::copy(order, order + kMaxPlayers, s_shuffled);
+}
 
 void reset_play_data_ptrs(void) {
     std::fill(std::begin(g_playerPointers), std::end(g_playerPointers), nullptr);
