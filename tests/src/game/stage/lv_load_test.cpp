@@ -148,7 +148,7 @@ TEST_F(StageLoad, ClocksAndFlagsStartOverButThePowerOnClocksRunOn) {
     EXPECT_FLOAT_EQ(g_JP_GlobalTimerDelta, 1.0f);
     EXPECT_FLOAT_EQ(g_GlobalTimerDelta, g_region.pal ? 1.2f : 1.0f);
     EXPECT_EQ(viGetX(), 320) << "video mode 1";
-    EXPECT_EQ(viGetY(), 240);
+    EXPECT_EQ(viGetY(), g_region.pal ? 272 : 240);
 }
 
 TEST_F(StageLoad, OnePlayerStageResetsAllFourRowsWhateverMultiplayerLeft) {
