@@ -15,3 +15,5 @@ Gfx_le* sub_GAME_7F0B312C(Gfx_le* gdl, u32 colour);                  // regions
 Gfx_le* sub_GAME_7F0B3024(Gfx_le* gdl, StandTile* tile, u32 colour); // one tile outlined
 // The tile named `name`, or null.
 StandTile* stanMatchTileName(const char* name);
+// Test seam: the one name that matches (null: none) and the tile it gives.
+void stanSetTileNameForTest(const char* name, StandTile* tile);

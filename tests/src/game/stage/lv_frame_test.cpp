@@ -8,7 +8,9 @@
 #include "game/player/player.h"
 #include "game/player/player_data.h"
 #include "game/player/tolv.h"
+#include "core/token.h"
 #include "game/prop/chrprop.h"
+#include "game/stage/stan.h"
 #include "kernel/port_addr.h"
 #include "lv_fixture.h"
 #include "region.h"
@@ -180,6 +182,39 @@ TEST_F(RenderPass, DebugSelectionsChooseTheCameraOverlaysAndHud) {
         const bool hud = std::find(calls.begin(), calls.end(), "maybe_mp_interface") != calls.end();
         EXPECT_EQ(hud, c.hud);
     }
+}
+
+TEST_F(RenderPass, StandTileNamedByTheNthShowTokenIsOutlinedInItsColour) {
+    struct Case {
+        const char* tokens;
+        const char* tile; // the name that matches a tile
+        Calls outline;
+    };
+    const Case cases[] = {
+        {"-stanshow_aa -stanshow_bb -stanshow_cc",
+         "aa",
+         {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 -16776961"}},
+        {"-stanshow_aa -stanshow_bb -stanshow_cc", "bb", {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 16711935"}},
+        {"-stanshow_aa -stanshow_bb -stanshow_cc", "cc", {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 65535"}},
+        {"-stanshow_aa -stanshow_bb -stanshow_cc -stanshow_dd", "dd", {}}, // a fourth is not read
+        {"-stanshow_aa", "zz", {}},
+    };
+    int tileStorage = 0;
+    auto* tile = reinterpret_cast<StandTile*>(&tileStorage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        loadStage(LEVELID_BUNKER1, 1);
+        tokenSetString(c.tokens);
+        stanSetTileNameForTest(c.tile, tile);
+        standinTraceOpen();
+        render();
+        const Calls calls = standinTraceClose();
+        Calls outline = passOf(calls, "bgLevelRender", "setanimationdebugflag");
+        outline.pop_back();
+        EXPECT_EQ(outline, c.outline);
+    }
+    stanSetTileNameForTest(nullptr, nullptr);
+    tokenSetString("");
 }
 
 TEST_F(RenderPass, InfiniteAmmoFillsUpExceptWhileTheWatchLaserFires) {
