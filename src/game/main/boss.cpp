@@ -468,8 +468,10 @@ void bossMainloop(void) {
         lvlSetSelectedDifficulty(DIFFICULTY_AGENT);
         set_solo_and_ptr_briefing(g_StageNum);
         if (const char* hard = tokenFind(1, "-hard"); hard && hard[0] >= '0' && hard[0] <= '9') {
+            // A digit past the hardest difficulty would index the difficulty tables: it reads
+            // as 0, as the front end's selection does.
             set_selected_difficulty(hard[0] - '0');
-            lvlSetSelectedDifficulty(static_cast<DIFFICULTY>(hard[0] - '0'));
+            lvlSetSelectedDifficulty(static_cast<DIFFICULTY>(get_selected_difficulty()));
         }
     }
     randomSetSeed(osGetCount());

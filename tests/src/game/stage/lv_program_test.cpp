@@ -52,6 +52,12 @@ TEST(StageProgram, StageNineWithItsDifficultyRunsFramesAndQuits) {
     }
 }
 
+TEST(StageProgram, DifficultyDigitPastTheHardestReadsAsZero) {
+    auto r = run(kPrograms[0], {"-level_09", "-hard7"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("boss: stage 9 loaded (1 player(s), difficulty 0"), std::string::npos) << r.err;
+}
+
 TEST(StageProgram, TitleStageReadsTheShortcutsAndRunsFrames) {
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.region);
