@@ -51,6 +51,7 @@ void init_guards(void) {
     standinNote("init_guards");
     g_ChrSlots = nullptr;
     g_NumChrSlots = 0;
+    init_obj_register_difficulty_vals();
 }
 void bodiesReset(s32 stage) {
     standinNoteArg("bodiesReset", stage);
