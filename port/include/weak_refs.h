@@ -8,10 +8,6 @@
 
 // gfx/interp: no frame is snapshotted for interpolated presentation.
 void interpPortalOnSend(OSMesgQueue* mq, OSMesg msg) __attribute__((weak));
-// game/stage: the controls are never locked.
-s32 lvlGetControlsLockedFlag(void) __attribute__((weak));
-// game/prop: the use action finds nothing to use (result 1).
-s32 tolv_interact_object(void) __attribute__((weak));
 // video: a video mode's native resolution is not passed on.
 void videoUpdateNativeResolution(s32 w, s32 h) __attribute__((weak));
 // video: the field of view is used unscaled.
@@ -38,3 +34,13 @@ u32 videoGetFrameCount(void) __attribute__((weak));
 extern u32 g_MaxFrameSize __attribute__((weak));
 // stage: the debug menu's model loads do nothing.
 void modelLoad(s32 modelId) __attribute__((weak));
+// audio: sounds are never playing and stopping one does nothing.
+struct ALSoundState;
+u8 sndGetPlayingState(ALSoundState* state) __attribute__((weak));
+void sndDeactivate(ALSoundState* state) __attribute__((weak));
+// audio: no music track is started.
+void musicTrack1Play(s32 track) __attribute__((weak));
+// audio: the stage's own track is unknown (the random track is used).
+s32 getmusictrack_or_randomtrack(s32 stage) __attribute__((weak));
+// audio: the timed music slots are not stepped.
+void reset_all_music_slots(void) __attribute__((weak));

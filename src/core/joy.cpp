@@ -54,6 +54,11 @@ s32 wrap(s32 i) {
     return ((i % CONT_SAMPLE_COUNT) + CONT_SAMPLE_COUNT) % CONT_SAMPLE_COUNT;
 }
 
+// The status check on the scheduler thread rewrites the set the game thread reads.
+u8 connectedControllers() {
+    return __atomic_load_n(&g_ConnectedControllers, __ATOMIC_RELAXED);
+}
+
 bool validPad(s8 n) {
     return n >= 0 && n < MAXCONTROLLERS;
 }
@@ -66,7 +71,7 @@ bool readable(s8 n) {
     if (g_ContDataPtr->playbackcontcount >= 0) {
         return true;
     }
-    return (g_ConnectedControllers >> n) & 1;
+    return (connectedControllers() >> n) & 1;
 }
 
 OSContPad padAt(s32 index, s8 n) {
@@ -142,12 +147,14 @@ void pollRead() {
     g_ContBusy = 0;
     const s32 last = d.nextlast.load(std::memory_order_relaxed);
     s32 slot = wrap(last + 1);
-    if (slot == d.curstart.load(std::memory_order_relaxed)) {
-        // The game thread still reads from there: overwrite the newest sample instead.
+    {
+        // The game thread moves curstart and reads the samples under the same lock: checking
+        // and writing outside it could fill a sample it is reading.
         std::lock_guard<std::mutex> lock(s_ringLock);
-        osContGetReadData(d.samples[last].pads);
-        slot = last;
-    } else {
+        if (slot == d.curstart.load(std::memory_order_relaxed)) {
+            // The game thread still reads from there: overwrite the newest sample instead.
+            slot = last;
+        }
         osContGetReadData(d.samples[slot].pads);
     }
     d.nextsecondlast = wrap(slot - 1);
@@ -338,14 +345,14 @@ s32 joyGetControllerCount(void) {
         return g_ContDataPtr->playbackcontcount;
     }
     s32 count = 0;
-    while (count < MAXCONTROLLERS && ((g_ConnectedControllers >> count) & 1)) {
+    while (count < MAXCONTROLLERS && ((connectedControllers() >> count) & 1)) {
         count++;
     }
     return count;
 }
 
 u8 joyGetConnectedControllers(void) {
-    return g_ConnectedControllers;
+    return connectedControllers();
 }
 
 s32 joy7000C470(void) {
@@ -405,10 +412,10 @@ void joyCheckStatus(void) {
                 connected &= static_cast<u8>(~(1u << n));
             }
         }
-        g_ConnectedControllers = connected;
+        __atomic_store_n(&g_ConnectedControllers, connected, __ATOMIC_RELAXED);
     }
     for (s32 n = 0; n < MAXCONTROLLERS; n++) {
-        const bool present = ((g_ConnectedControllers >> n) & 1) && (g_ContStatus[n].type & 0x3) &&
+        const bool present = ((connectedControllers() >> n) & 1) && (g_ContStatus[n].type & 0x3) &&
                              g_ContStatus[n].errnum == 0;
         if (present) {
             if (g_ContRumblePakInitState[n] == 0) {

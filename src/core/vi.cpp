@@ -9,7 +9,7 @@
 #include "game/model/zbuf.h"
 #include "game/player/player.h"
 #include "game/player/player_context.h"
-#include "game/stage/stage_context.h"
+#include "game/stage/lv.h"
 #include "region.h"
 #include "weak_refs.h"
 

@@ -1,7 +1,7 @@
 // The game's pseudo-random generators and their seed override and call trace.
 #include "base/random.h"
 
-#include "game/menu/frontend.h"
+#include "game/stage/lv.h"
 #include "base/system.h"
 
 #include <cstdlib>

@@ -49,7 +49,18 @@ f32 wrapDegrees(f32 a) {
 
 } // namespace
 
+namespace {
+void (*s_observer)(const char* name, s32 arg) = nullptr;
+} // namespace
+
+void debugCameraSetObserverForTest(void (*observer)(const char* name, s32 arg)) {
+    s_observer = observer;
+}
+
 void debugFreeCamera(s8 joyX, s8 joyY, u16 joyBtns) {
+    if (s_observer) {
+        s_observer("debugFreeCamera", joyBtns);
+    }
     const f32 x = deadZone(joyX);
     const f32 y = deadZone(joyY);
     const u16 edges = joyBtns & static_cast<u16>(~previousButtons);
@@ -115,6 +126,9 @@ void debugFreeCamera(s8 joyX, s8 joyY, u16 joyBtns) {
 }
 
 Gfx_le* sub_GAME_7F091580(Gfx_le* gdl) {
+    if (s_observer) {
+        s_observer("sub_GAME_7F091580", -1);
+    }
     tolvviewUpdateCameraMatrices(&debugCameraPosition, &debugCameraForward, &debugCameraUp);
     return gdl;
 }

@@ -18,6 +18,9 @@ extern u16 previousButtons;
 extern s32 debugCameraStateCounter; // calls since the last reset
 extern f32 debugCameraScale, debugCameraInverseScale;
 
+// Test seam: told of each camera step (with its buttons) and each matrix hand-off.
+void debugCameraSetObserverForTest(void (*observer)(const char* name, s32 arg));
+
 // One step with the controller's stick and held buttons.
 void debugFreeCamera(s8 joyX, s8 joyY, u16 joyBtns);
 // Puts the camera into the current player's matrices; returns the list unchanged.

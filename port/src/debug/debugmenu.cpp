@@ -15,6 +15,7 @@
 #include "game/main/boss.h"
 #include "game/menu/ramrom_debug.h"
 #include "game/player/player_context.h"
+#include "game/player/gun.h"
 #include "game/player/tolvview.h"
 #include "game/prop/roomblocks.h"
 #include "kernel/dram.h"
@@ -825,6 +826,16 @@ void debugTaskGrab(u16 held, u16 pressed) {
 
 void debugMenuSetEnabledForTest(bool enabled) {
     s_enabled = enabled ? 1 : 0;
+}
+
+void debugSetSelectionsForTest(const DebugSelectionsForTest& s) {
+    g_DebugMode = s.mode;
+    debug_render_raster = s.raster;
+    debug_freeze_processing = s.freeze;
+    debug_portal_flag = s.portal;
+    debug_stan_problems_flag = s.stanProblems;
+    debug_stanhit_flag = s.stanHit;
+    debug_stanregion_flag = s.stanRegion;
 }
 
 void debugMenuResetForTest(void) {

@@ -121,3 +121,10 @@ void debug_weapon_load_table(void);
 // Test hooks: QF_DEBUGMENU as given, and every menu value back to its start.
 void debugMenuSetEnabledForTest(bool enabled);
 void debugMenuResetForTest(void);
+// Test seam: the menu's selections and flags as a stage reads them (no effect in the PAL
+// program, which has no menu).
+struct DebugSelectionsForTest {
+    s32 mode = 2, raster = 2, freeze = 2;
+    s32 portal = 0, stanProblems = 0, stanHit = 0, stanRegion = 0;
+};
+void debugSetSelectionsForTest(const DebugSelectionsForTest& s);

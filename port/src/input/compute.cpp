@@ -13,11 +13,14 @@
 #include "game/menu/frontend.h"
 #include "game/menu/menu_cursor.h"
 #include "game/player/player_context.h"
+#include "game/player/gun.h"
 #include "game/player/player_input.h"
 #include "input/aids.h"
 #include "input/input_internal.h"
 #include "input/input_testhooks.h"
 #include "options/options_overlay.h"
+#include "game/prop/chrprop.h"
+#include "game/stage/lv.h"
 #include "weak_refs.h"
 
 int s_slot = -1;
@@ -246,7 +249,7 @@ bool playerMayAct(PlayerControl* p) {
     if (!p || p->tolvdead || !p->outside_watch_menu || p->pause_state || p->mpmenuon || g_PlayerIsInTank) {
         return false;
     }
-    if (lvlGetControlsLockedFlag && lvlGetControlsLockedFlag()) {
+    if (lvlGetControlsLockedFlag()) {
         return false;
     }
     return !gameScriptedCameraActive();
@@ -536,7 +539,7 @@ u16 computeSlot(int c, int* outX, int* outY) {
                 if (match) {
                     btn |= kB;
                 } else {
-                    const int r = tolv_interact_object ? tolv_interact_object() : 1;
+                    const int r = tolv_interact_object();
                     if (configGetInputLog()) {
                         sysLogPrintf(LOG_DEBUG, "QF_INPUTLOG dedicated use (no target=%d)", r);
                     }

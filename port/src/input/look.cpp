@@ -18,6 +18,7 @@
 #include "input/input_internal.h"
 #include "input/input_testhooks.h"
 #include "options/options_overlay.h"
+#include "game/stage/lv.h"
 #include "weak_refs.h"
 
 namespace {
@@ -208,7 +209,7 @@ bool padHasGyro(int seat) {
 }
 
 void gyroApply(int seat, PlayerControl* p, double yaw, double pitch, bool stickMoving) {
-    if (!lookAllowed(p) || g_PlayerIsInTank || (lvlGetControlsLockedFlag && lvlGetControlsLockedFlag())) {
+    if (!lookAllowed(p) || g_PlayerIsInTank || lvlGetControlsLockedFlag()) {
         return;
     }
     AimSlotState& a = aimSlotState[seat];

@@ -28,7 +28,12 @@
 #include "game/model/rsp.h"
 #include "game/player/player.h"
 #include "game/player/player_context.h"
+#include "game/stage/bg.h"
 #include "game/stage/lv.h"
+#include "game/stage/objective.h"
+#include "game/stage/stage_init.h"
+#include "game/stage/stan.h"
+#include "game/tex/tex.h"
 #include "kernel/dram.h"
 #include "kernel/kernel.h"
 #include "region.h"
@@ -68,7 +73,7 @@ memallocstringentry memallocstringtable[kMemAllocRows] = {
 
 namespace {
 
-constexpr s32 kTitleStage = 90;
+constexpr s32 kTitleStage = LEVELID_TITLE;
 constexpr u32 kBankAreaStart = 0x70050000;
 constexpr u32 kBankEnd = 0x70700000;
 constexpr u32 kBankEndBig = 0x70F00000;
@@ -502,11 +507,13 @@ void bossMainloop(void) {
         fileValidateSaves();
         fileSetCurrentFolder(0);
         set_selected_difficulty(0);
-        lvlSetSelectedDifficulty(0);
+        lvlSetSelectedDifficulty(DIFFICULTY_AGENT);
         set_solo_and_ptr_briefing(g_StageNum);
         if (const char* hard = tokenFind(1, "-hard"); hard && hard[0] >= '0' && hard[0] <= '9') {
+            // A digit past the hardest difficulty would index the difficulty tables: it reads
+            // as 0, as the front end's selection does.
             set_selected_difficulty(hard[0] - '0');
-            lvlSetSelectedDifficulty(hard[0] - '0');
+            lvlSetSelectedDifficulty(static_cast<DIFFICULTY>(get_selected_difficulty()));
         }
     }
     randomSetSeed(osGetCount());

@@ -7,7 +7,7 @@
 
 #include "kernel/dram.h"
 #include "game/player/player_context.h"
-#include "game/stage/stage_context.h"
+#include "game/stage/lv.h"
 #include "kelm/kelm.h"
 #include "core/memp.h"
 #include "kernel/port_addr.h"

@@ -1,28 +1,52 @@
-// Front-end state; the save, briefing and demo calls are stand-ins that keep the selection.
+// Stand-in for the front end: its globals, the selection and the multiplayer options.
 #include "game/menu/frontend.h"
 
+#include "game/stage/standin_trace.h"
+
 s32 num_chars_selectable_mp = 8;
-s32 g_GlobalTimer = 0;
 s32 selected_num_players = 1;
-s32 gamemode = 0;
-std::atomic<s32> current_menu{-1};
+s32 gamemode = GAMEMODE_SOLO;
+std::atomic<s32> current_menu{MENU_INVALID};
+s32 menu_update = MENU_LEGAL_SCREEN;
+s32 selected_folder_num = 0;
+s32 MP_stage_selected = 0;
+s32 scenario = 0;
+s32 selected_stage = -1;
+s32 briefingpage = -1;
+s32 selected_difficulty = -1;
+s32 prev_keypresses = 0;
+s32 maybe_is_in_menu = 1;
+s32 is_first_time_on_main_menu = 1;
+s32 g_AppendCheatSinglePlayer = 0;
+u8 g_CheatActivated[75] = {};
+s32 g_NewCheatUnlocked = 0;
 
 namespace {
-s32 s_folder = 0;
-s32 s_difficulty = 0;
 s32 s_briefingStage = 0;
 } // namespace
 
+void frontendSetBootValues(void) {
+    current_menu = MENU_INVALID;
+    menu_update = MENU_LEGAL_SCREEN;
+    selected_stage = -1;
+    briefingpage = -1;
+    selected_difficulty = -1;
+    selected_folder_num = 0;
+    is_first_time_on_main_menu = 1;
+    prev_keypresses = 0;
+    maybe_is_in_menu = 1;
+}
+
 void fileSetCurrentFolder(s32 n) {
-    s_folder = n;
+    selected_folder_num = n;
 }
 
 void set_selected_difficulty(s32 d) {
-    s_difficulty = d >= 0 && d <= 3 ? d : 0;
+    selected_difficulty = d >= 0 && d <= 3 ? d : 0;
 }
 
 s32 get_selected_difficulty(void) {
-    return s_difficulty;
+    return selected_difficulty;
 }
 
 void set_solo_and_ptr_briefing(s32 stage) {
@@ -31,6 +55,47 @@ void set_solo_and_ptr_briefing(s32 stage) {
 
 s32 get_selected_num_players(void) {
     return gamemode == GAMEMODE_MULTI ? selected_num_players : 1;
+}
+
+void menu_init(void) {
+    standinNote("menu_init");
+}
+Gfx_le* menu_jump_constructor_handler(Gfx_le* gdl) {
+    standinNote("menu_jump_constructor_handler");
+    return gdl;
+}
+void init_watch_at_start_of_stage(void) {
+    standinNote("init_watch_at_start_of_stage");
+}
+void load_font_tables(void) {
+    standinNote("load_font_tables");
+}
+
+s32 get_scenario(void) {
+    return scenario;
+}
+f32 get_player_mp_handicap(s32 /*player*/) {
+    return 1.0f;
+}
+f32 get_player_mp_char_height(s32 /*player*/) {
+    return 1.0f;
+}
+s32 get_mp_timelimit(void) {
+    return 0;
+}
+s32 get_mp_pointlimit(void) {
+    return 0;
+}
+void copy_aim_settings_to_playerdata(void) {
+    standinNote("copy_aim_settings_to_playerdata");
+}
+void init_mp_options_for_scenario(s32 players) {
+    standinNoteArg("init_mp_options_for_scenario", players);
+    selected_num_players = players;
+}
+void reset_mp_options_for_scenario(s32 s) {
+    standinNoteArg("reset_mp_options_for_scenario", s);
+    scenario = s;
 }
 
 void test_if_recording_demos_this_stage_load(s32 /*stage*/, s32 /*difficulty*/) {}

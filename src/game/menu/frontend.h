@@ -1,19 +1,43 @@
 #pragma once
-// Front-end state and calls other modules make. Stand-in for the front end's save, briefing
-// and demo entry points until the front-end module lands.
+// Front-end state and calls other modules make. Stand-in for the front end: its globals with
+// their boot values, the title-stage calls and the multiplayer options the stage load reads,
+// and the save, briefing and demo entry points, which keep the selection and do nothing else.
 #include <atomic>
 
+#include "PR/gbi_types.h"
 #include "types.h"
 
-extern s32 num_chars_selectable_mp;
-extern s32 g_GlobalTimer;
-extern s32 selected_num_players; // in multiplayer mode
-extern s32 gamemode;             // GAMEMODE_MULTI 1
-// MENU_RUN_STAGE 11 while a stage runs; atomic because the input poll reads it.
-extern std::atomic<s32> current_menu;
+enum MENU : s32 {
+    MENU_INVALID = -1,
+    MENU_LEGAL_SCREEN = 0,
+    MENU_FILE_SELECT = 5,
+    MENU_RUN_STAGE = 11,
+    MENU_MAX = 26,
+};
 
+constexpr s32 GAMEMODE_SOLO = 0;
 constexpr s32 GAMEMODE_MULTI = 1;
-constexpr s32 MENU_RUN_STAGE = 11;
+
+extern s32 num_chars_selectable_mp;
+extern s32 selected_num_players; // in multiplayer mode
+extern s32 gamemode;             // GAMEMODE_SOLO or GAMEMODE_MULTI
+extern std::atomic<s32> current_menu; // MENU_RUN_STAGE while a stage runs (the input poll reads it)
+extern s32 menu_update;          // change through the switch-screens pause; -1 none
+extern s32 selected_folder_num;
+extern s32 MP_stage_selected;
+extern s32 scenario;
+extern s32 selected_stage;      // LEVELID, -1 none
+extern s32 briefingpage;        // row of the mission table, -1 none
+extern s32 selected_difficulty; // DIFFICULTY, -1 none
+extern s32 prev_keypresses;
+extern s32 maybe_is_in_menu;
+extern s32 is_first_time_on_main_menu;
+extern s32 g_AppendCheatSinglePlayer;
+extern u8 g_CheatActivated[75];
+extern s32 g_NewCheatUnlocked;
+
+// The values the front end starts with (also set again by the boot initialiser).
+void frontendSetBootValues(void);
 
 void fileSetCurrentFolder(s32 n);
 // Values outside 0 to 3 become 0.
@@ -22,6 +46,23 @@ s32 get_selected_difficulty(void);
 void set_solo_and_ptr_briefing(s32 stage);
 // The selected player count in multiplayer mode, else 1.
 s32 get_selected_num_players(void);
+
+// Title stage: the front-end tick and its draw step.
+void menu_init(void);
+Gfx_le* menu_jump_constructor_handler(Gfx_le* gdl);
+void init_watch_at_start_of_stage(void);
+// Copies the two fonts into the stage bank (stand-in: no fonts).
+void load_font_tables(void);
+
+// Multiplayer options.
+s32 get_scenario(void);
+f32 get_player_mp_handicap(s32 player);
+f32 get_player_mp_char_height(s32 player);
+s32 get_mp_timelimit(void);
+s32 get_mp_pointlimit(void);
+void copy_aim_settings_to_playerdata(void);
+void init_mp_options_for_scenario(s32 players);
+void reset_mp_options_for_scenario(s32 scenario);
 
 // Demos: start recording or apply a demo's header at stage load; playback state.
 void test_if_recording_demos_this_stage_load(s32 stage, s32 difficulty);

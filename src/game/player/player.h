@@ -1,9 +1,14 @@
 #pragma once
-// Stand-in for the player record: only the fields the host runtime reads or writes (the view
-// rectangle, the two viewports and the screen and projection values of the current view). The
+// Stand-in for the player record: only the fields the host runtime and the stage code read or
+// write (the view rectangle, the two viewports, the screen and projection values of the current
+// view, the body prop, the previous position and the hands). The
 // player module replaces it with the whole record.
 #include "PR/gbi_types.h"
+#include "game/math/matrix_types.h"
+#include "game/player/gun.h"
 #include "types.h"
+
+struct PropRecord;
 
 struct player {
     s16 viewx, viewy;      // view size in pixels
@@ -16,4 +21,7 @@ struct player {
     Mtx* projmatrix;
     Mtxf* projmatrixf;
     f32 fovy, aspect;
+    PropRecord* prop;    // the player's body prop (null while there is none)
+    coord3d tolvprevpos; // position at the previous move step
+    hand hands[2];       // right, left
 };

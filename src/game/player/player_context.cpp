@@ -9,9 +9,13 @@
 #include "core/memp.h"
 #include "core/vi.h"
 #include "game/player/player.h"
+#include "game/player/player_data.h"
+#include "game/stage/standin_trace.h"
 
 player* g_playerPointers[kMaxPlayers] = {};
 player* g_CurrentPlayer = nullptr;
+player_data g_playerPlayerData[kMaxPlayers] = {};
+player_data* g_playerPerm = &g_playerPlayerData[0];
 
 namespace {
 
@@ -60,8 +64,10 @@ void set_cur_player(s32 playernum) {
     if (playernum < 0 || playernum >= kMaxPlayers) {
         return;
     }
+    standinNoteArg("set_cur_player", playernum);
     s_curPlayerNum = playernum;
     publish(g_CurrentPlayer, g_playerPointers[playernum]);
+    g_playerPerm = &g_playerPlayerData[playernum];
 }
 
 s32 get_cur_playernum(void) {
@@ -81,7 +87,16 @@ void playerContextSetPlayerCount(s32 count) {
     set_cur_player(0);
 }
 
-void default_player_perspective_and_height(void) {}
+void default_player_perspective_and_height(void) {
+    for (player_data& d : g_playerPlayerData) {
+        d.handicap = 1.0f;
+        d.player_perspective_height = 1.0f;
+    }
+}
+
+void playerContextSetShuffledForTest(const s32 order[kMaxPlayers]) {
+    std::copy(order, order + kMaxPlayers, s_shuffled);
+}
 
 void reset_play_data_ptrs(void) {
     clearSlots();

@@ -6,11 +6,14 @@
 #include "types.h"
 
 struct player;
+struct player_data;
 
 constexpr s32 kMaxPlayers = 4;
 
 extern player* g_playerPointers[kMaxPlayers]; // null for an empty slot
 extern player* g_CurrentPlayer;
+extern player_data g_playerPlayerData[kMaxPlayers]; // statistics and options, never freed
+extern player_data* g_playerPerm;                   // the current player's
 
 // The number of players in play (1 to 4 once players are built): the non-null slots.
 s32 getPlayerCount(void);
@@ -31,6 +34,8 @@ void reset_play_data_ptrs(void);
 // Stage load: one record per slot (at least one) from the stage bank; player 0 current. With
 // 0 (the title stage) the record takes the video layer's current view rectangle.
 void init_player_data_ptrs_construct_viewports(s32 playercount);
+// Test seam: this frame's order of the four player ids.
+void playerContextSetShuffledForTest(const s32 order[kMaxPlayers]);
 // Shuffles the four player ids with the game random generator (this frame's order).
 void shuffle_player_ids(void);
 // The n-th occupied player in the frame's shuffled order (0 when there is none).

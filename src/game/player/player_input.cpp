@@ -54,7 +54,6 @@ bool gameScriptedCameraActive(void) {
     return false;
 }
 
-void attempt_reload_item_in_hand(s32) {}
 
 s32 get_next_weapon_in_cycle_for_hand(s32 hand) {
     PlayerControl* p = playerControlCurrent();

@@ -51,7 +51,6 @@ extern s32 g_TolvCanEnterTank;
 extern s32 g_EnterTankAudioState;
 
 bool gameScriptedCameraActive(void);
-void attempt_reload_item_in_hand(s32 hand);
 s32 get_next_weapon_in_cycle_for_hand(s32 hand);
 void gunRequestHandWeaponChange(s32 hand, s32 item, s32 direction);
 // Nonzero when the item's weapon flags meet the mask (0x8000: the weapon forbids crouching).

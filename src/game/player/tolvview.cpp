@@ -60,7 +60,8 @@ void tolvinvSetAllGunsFlag(s32 flag) {
 s32 tolvinvGetAllGunsFlag(void) {
     return cur().allGuns;
 }
-void set_max_ammo_for_cur_player(void) {
+// Counts what the held-item stand-in's set_max_ammo_for_cur_player asks, for the debug tests.
+void tolvviewStandInAmmoFilled(void) {
     cur().ammoFilled++;
 }
 void currentPlayerSetYAutoAimEnabled(s32 flag) {

@@ -19,7 +19,7 @@ s32 get_obj_collision_flag(void);
 void tolvinvSetAllGunsFlag(s32 flag);
 s32 tolvinvGetAllGunsFlag(void);
 // Fills the current player's 30 ammunition types.
-void set_max_ammo_for_cur_player(void);
+void tolvviewStandInAmmoFilled(void); // the held-item stand-in counts a fill here
 void currentPlayerSetYAutoAimEnabled(s32 flag);
 s32 currentPlayerGetYAutoAimEnabled(void);
 void currentPlayerSetXAutoAimEnabled(s32 flag);

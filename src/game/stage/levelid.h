@@ -1,8 +1,10 @@
 #pragma once
-// Stand-in for the stage module's stage numbers: only those the text banks name.
+// Stage numbers and difficulties, shared by every subsystem.
 #include "types.h"
 
 enum LEVELID : s32 {
+    LEVELID_NONE = -1,
+    LEVELID_DEFAULT = 0,
     LEVELID_BUNKER1 = 9,
     LEVELID_SILO = 20,
     LEVELID_STATUE = 22,
@@ -23,12 +25,38 @@ enum LEVELID : s32 {
     LEVELID_JUNGLE = 37,
     LEVELID_TEMPLE = 38,
     LEVELID_CAVERNS = 39,
+    LEVELID_CITADEL = 40,
     LEVELID_CRADLE = 41,
+    LEVELID_SHO = 42,
     LEVELID_SURFACE2 = 43,
+    LEVELID_ELD = 44,
     LEVELID_BASEMENT = 45,
     LEVELID_STACK = 46,
+    LEVELID_LUE = 47,
     LEVELID_LIBRARY = 48,
+    LEVELID_RIT = 49,
     LEVELID_CAVES = 50,
+    LEVELID_EAR = 51,
+    LEVELID_LEE = 52,
+    LEVELID_LIP = 53,
     LEVELID_CUBA = 54,
+    LEVELID_WAX = 55,
+    LEVELID_PAM = 56,
     LEVELID_MAX = 57,
+    LEVELID_TITLE = 90,
+    // Multiplayer variants: the stage number plus 400.
+    LEVELID_ARCHIVES_MP = 424,
+    LEVELID_BUNKER2_MP = 427,
+    LEVELID_EGYPT_MP = 432,
+    LEVELID_FACILITY_MP = 434,
+    LEVELID_CAVERNS_MP = 439,
+};
+
+enum DIFFICULTY : s32 {
+    DIFFICULTY_MULTI = -1,
+    DIFFICULTY_AGENT = 0,
+    DIFFICULTY_SECRET = 1,
+    DIFFICULTY_TULMARN = 2,
+    DIFFICULTY_VEX = 3,
+    DIFFICULTY_MAX = 4,
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/menu/frontend.h"
+#include "game/stage/lv.h"
 #include "base/random.h"
 
 namespace {

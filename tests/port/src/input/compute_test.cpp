@@ -14,14 +14,18 @@
 #include "game/menu/menu_cursor.h"
 #include "game/player/player_context.h"
 #include "game/player/player_input.h"
+#include "game/stage/standin_trace.h"
 #include "input/input.h"
 #include "input/input_testhooks.h"
 
-// The game's use action: counted (no target).
-static int s_interacts = 0;
-s32 tolv_interact_object(void) {
-    s_interacts++;
-    return 1;
+// The game's use action, counted through the stand-ins' call trace (no target is there).
+static int s_interactsSeen = 0;
+static int interacts() {
+    for (const std::string& e : standinTraceClose()) {
+        s_interactsSeen += e == "tolv_interact_object";
+    }
+    standinTraceOpen();
+    return s_interactsSeen;
 }
 
 namespace {
@@ -50,7 +54,9 @@ class Compute : public ::testing::Test {
         player->outside_watch_menu = 1;
         player->crouchpos = CROUCH_STAND;
         current_menu = MENU_RUN_STAGE;
-        s_interacts = 0;
+        standinTraceClose();
+        standinTraceOpen();
+        s_interactsSeen = 0;
     }
     void TearDown() override {
         inputTestSetKeyboard(nullptr);
@@ -251,14 +257,14 @@ TEST_F(Compute, DedicatedUseInteractsOncePerPress) {
     keys[SDL_SCANCODE_E] = 1; // Cancel: the Use input in play
     const u16 b = poll();
     EXPECT_EQ(b & kB, 0) << "single player: no button";
-    EXPECT_EQ(s_interacts, 1);
+    EXPECT_EQ(interacts(), 1);
     poll();
-    EXPECT_EQ(s_interacts, 1) << "held";
+    EXPECT_EQ(interacts(), 1) << "held";
     keys[SDL_SCANCODE_E] = 0;
     poll();
     keys[SDL_SCANCODE_E] = 1;
     poll();
-    EXPECT_EQ(s_interacts, 2);
+    EXPECT_EQ(interacts(), 2);
 
     // Where the tank can be boarded the press sends B instead.
     keys[SDL_SCANCODE_E] = 0;
@@ -266,7 +272,7 @@ TEST_F(Compute, DedicatedUseInteractsOncePerPress) {
     g_TolvCanEnterTank = 1;
     keys[SDL_SCANCODE_E] = 1;
     EXPECT_EQ(poll() & kB, kB);
-    EXPECT_EQ(s_interacts, 2);
+    EXPECT_EQ(interacts(), 2);
     g_TolvCanEnterTank = 0;
 
     // In menus the same key is the back button while held.
@@ -280,7 +286,7 @@ TEST_F(Compute, DeadPlayerCannotUseOrCrouch) {
     keys[SDL_SCANCODE_E] = 1;
     keys[SDL_SCANCODE_LCTRL] = 1;
     poll();
-    EXPECT_EQ(s_interacts, 0);
+    EXPECT_EQ(interacts(), 0);
     EXPECT_EQ(player->crouchpos, CROUCH_STAND);
     EXPECT_EQ(inputCanUseGameplayActions(0), 0);
     player->tolvdead = 0;

@@ -10,14 +10,13 @@
 #include "kernel/dram.h"
 #include "game/main/dyn.h"
 #include "game/player/player_context.h"
-#include "game/stage/stage_context.h"
+#include "game/stage/lv.h"
 #include "core/memp.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
 
 uintptr_t at(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
@@ -35,7 +34,7 @@ void stage(const char* tokens, s32 players) {
     std::copy(std::begin(consoleSizes), std::end(consoleSizes), g_VtxSizesByPlayerCount);
     tst::setUpMemoryBanks(tokens);
     playerContextSetPlayerCount(players);
-    stageContextSetCurrentStage(33);
+    g_CurrentStageToLoad = 33;
 }
 
 s32 halfBytes() {

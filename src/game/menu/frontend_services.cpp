@@ -1,0 +1,118 @@
+// Stand-in for the front end's services that the player and stage code call.
+#include "game/menu/frontend_services.h"
+
+#include "game/menu/frontend.h"
+
+s32 check_ramrom_flags(void) {
+    return 0;
+}
+s32 get_recording_ramrom_flag(void) {
+    return 0;
+}
+
+s32 cur_player_get_autoaim(void) {
+    return 0;
+}
+u32 cur_player_get_lookahead(void) {
+    return 0;
+}
+u32 cur_player_get_sight_onscreen_control(void) {
+    return 0;
+}
+u32 cur_player_get_ammo_onscreen_setting(void) {
+    return 0;
+}
+s32 cur_player_get_control_type(void) {
+    return 0;
+}
+s32 get_cur_player_look_vertical_inverted(void) {
+    return 0;
+}
+s32 cur_player_get_aim_control(void) {
+    return 0;
+}
+s32 cur_player_get_screen_setting(void) {
+    return 0;
+}
+s32 get_screen_ratio(void) {
+    return 0;
+}
+s32 get_player_control_style(s32 /*player*/) {
+    return 0;
+}
+void cur_player_set_control_type(s32 /*type*/) {}
+u16 get_player_mp_char_head(s32 /*player*/) {
+    return 0;
+}
+u16 get_player_mp_char_body(s32 /*player*/) {
+    return 0;
+}
+
+void deleteCurrentSelectedFolder(void) {}
+s32 fileGetTolvForCurrentFolder(void) {
+    return 0;
+}
+s32 fileIsStageUnlockedAtDifficulty(s32 /*folder*/, s32 /*stage*/, s32 /*difficulty*/) {
+    return 0;
+}
+void fileSaveFolderUnlockCheat(s32 /*folder*/, s32 /*option*/) {}
+void fileUnlockStageInFolderAtDifficulty(s32 /*folder*/, s32 /*stage*/, s32 /*difficulty*/, s32 /*time*/) {}
+
+s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
+    return 1;
+}
+void mpCalculateAwards(s32 /*arg*/) {}
+void mpwatchSetStopPlayFlag(void) {}
+s32 get_points_for_mp_player(s32 /*player*/) {
+    return 0;
+}
+s32 mpwatchShouldDisplayGauges(void) {
+    return 0;
+}
+void increment_num_deaths(void) {}
+void increment_num_kills_display_text_in_MP(void) {}
+void increment_num_suicides_display_MP(void) {}
+void increment_num_times_killed_DranbeC(void) {}
+void store_favorite_weapon_current_player(s32 /*right*/, s32 /*left*/) {}
+void unlock_all_mp_chars(void) {
+    num_chars_selectable_mp = 64;
+}
+
+Gfx_le* display_red_blue_on_radar(Gfx_le* gdl) {
+    return gdl;
+}
+Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/) {
+    return gdl;
+}
+void sub_GAME_7F0A69A8(void) {}
+void sub_GAME_7F0A6A80(void) {}
+Gfx_le* microcode_constructor(Gfx_le* gdl) {
+    return gdl;
+}
+Gfx_le* combiner_bayer_lod_perspective(Gfx_le* gdl) {
+    return gdl;
+}
+Gfx_le* microcode_constructor_related_to_menus(Gfx_le* gdl, s32 /*x1*/, s32 /*y1*/, s32 /*x2*/, s32 /*y2*/) {
+    return gdl;
+}
+Gfx_le* draw_blackbox_to_screen(Gfx_le* gdl, s32 /*x1*/, s32 /*y1*/, s32 /*x2*/, s32 /*y2*/) {
+    return gdl;
+}
+void textMeasure(s32* height, s32* width, const char* /*text*/, void* /*chars*/, void* /*font*/,
+                 s32 /*lineHeight*/) {
+    if (height) {
+        *height = 0;
+    }
+    if (width) {
+        *width = 0;
+    }
+}
+Gfx_le* textRender(Gfx_le* gdl, s32* /*x*/, s32* /*y*/, const char* /*text*/, void* /*chars*/, void* /*font*/,
+                   u32 /*colour*/, s32 /*width*/, s32 /*height*/, u32 /*yOffset*/, s32 /*lineHeight*/) {
+    return gdl;
+}
+Gfx_le* textRenderOutlined(Gfx_le* gdl, s32* /*x*/, s32* /*y*/, const char* /*text*/, void* /*chars*/,
+                           void* /*font*/, u32 /*colour*/, u32 /*outline*/, s32 /*width*/, s32 /*height*/,
+                           u32 /*yOffset*/, s32 /*lineHeight*/) {
+    return gdl;
+}

@@ -1,0 +1,320 @@
+// The render pass's words and per-player order, and the move step's view selection.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/player/gun.h"
+#include "game/player/player.h"
+#include "game/player/player_data.h"
+#include "game/player/tolv.h"
+#include "core/token.h"
+#include "game/prop/chrprop.h"
+#include "game/stage/stan.h"
+#include "kernel/port_addr.h"
+#include "lv_fixture.h"
+#include "region.h"
+
+namespace {
+
+using stagetest::loadStage;
+using Calls = std::vector<std::string>;
+
+class RenderPass : public stagetest::StageTest {
+  protected:
+    std::vector<Gfx_le> buf = std::vector<Gfx_le>(4096);
+    Gfx_le* end = nullptr;
+    void render() { end = lvlRender(buf.data()); }
+    size_t written() const { return static_cast<size_t>(end - buf.data()); }
+};
+
+void expectWord(const Gfx_le& g, u64 w0, u64 w1, const char* what) {
+    EXPECT_EQ(g.w0, w0) << what;
+    EXPECT_EQ(g.w1, w1) << what;
+}
+
+void expectHead(const std::vector<Gfx_le>& buf) {
+    // Segment 0 = 0, segment 1 = the font list, then the two fixed lists.
+    expectWord(buf[0], 0xBC000006u, 0, "segment 0");
+    expectWord(buf[1], 0xBC000406u, osVirtualToPhysical(ptr_font_DL), "segment 1");
+    expectWord(buf[2], 0x06000000u, reinterpret_cast<uintptr_t>(dlFastPipelineSetup), "fast pipeline");
+    expectWord(buf[3], 0x06000000u, reinterpret_cast<uintptr_t>(dlZBufferGeometry), "depth geometry");
+}
+
+TEST_F(RenderPass, FixedListsHoldOnlyAnEndCommand) {
+    expectWord(dlFastPipelineSetup[0], 0xB8000000u, 0, "fast pipeline");
+    expectWord(dlZBufferGeometry[0], 0xB8000000u, 0, "depth geometry");
+}
+
+TEST_F(RenderPass, GameStageHeadClipRatioAndClosingScissor) {
+    lvInit();
+    struct Case {
+        s16 w, h;
+        u64 scissor; // (w × 4) << 12 | (h × 4)
+    };
+    for (const Case& c : {Case{320, 240, 0x5003C0}, Case{320, 272, 0x500440}}) {
+        loadStage(LEVELID_BUNKER1, 1);
+        viSetXY(c.w, c.h);
+        render();
+        expectHead(buf);
+        expectWord(buf[4], 0xBC000404u, 2, "clip -x");
+        expectWord(buf[5], 0xBC000C04u, 2, "clip -y");
+        expectWord(buf[6], 0xBC001404u, 0xFFFE, "clip +x");
+        expectWord(buf[7], 0xBC001C04u, 0xFFFE, "clip +y");
+        ASSERT_GT(written(), 8u);
+        expectWord(end[-1], 0xED000000u, c.scissor, "closing scissor");
+    }
+}
+
+TEST_F(RenderPass, TitleStageDrawsTheFrontEndBetweenTwoScissors) {
+    lvInit();
+    loadStage(LEVELID_TITLE, 0);
+    standinTraceOpen();
+    render();
+    expectHead(buf);
+    EXPECT_NE(buf[4].w0, 0xBC000404u) << "no clip ratio on the title stage";
+    ASSERT_GT(written(), 6u);
+    // Video mode 1: 320 × 240, or 320 × 272 at 50 Hz.
+    const u64 scissor = g_region.pal ? 0x500440 : 0x5003C0;
+    expectWord(end[-1], 0xED000000u, scissor, "closing scissor");
+    expectWord(end[-2], 0xED000000u, scissor, "full-screen scissor before the front end");
+    const Calls expected = {"menu_jump_constructor_handler"};
+    EXPECT_EQ(standinTraceClose(), expected);
+}
+
+TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
+    gamemode = GAMEMODE_MULTI;
+    loadStage(LEVELID_BUNKER1, 3);
+    const s32 order[4] = {2, 3, 0, 1}; // slot 3 is empty
+    playerContextSetShuffledForTest(order);
+    standinTraceOpen();
+    render();
+    Calls onePass = {
+        "tolvviewRenderDebugTolvView",
+        "skyRender",
+        "bgRoomVisibilityRelated",
+        "propsTick",
+        "chraiUpdateOnscreenPropCount",
+        "chrpropUpdateAutoaimTarget",
+        "chraiCheckUseHeldItems",
+        "tolv_pressed_reload_activate",
+        "propsTickPlayer",
+        "bgLevelRender",
+        "setanimationdebugflag 0",
+        "weaponRenderTracers",
+        "bullet_sparks_render_all",
+    };
+    if (g_region.pal) {
+        onePass.push_back("bullet_moving_sparks_update");
+    }
+    for (const char* c : {"glassRenderShards", "explosionRenderFlyingParticles", "maybe_mp_interface",
+                          "mp_watch_menu_display"}) {
+        onePass.push_back(c);
+    }
+    Calls expected;
+    for (const char* p : {"set_cur_player 2", "set_cur_player 0", "set_cur_player 1"}) {
+        expected.push_back(p);
+        expected.insert(expected.end(), onePass.begin(), onePass.end());
+    }
+    EXPECT_EQ(standinTraceClose(), expected);
+}
+
+// The calls after `from` up to the first that begins with `to`, both included.
+Calls passOf(const Calls& calls, const char* from, const std::string& to) {
+    Calls out;
+    bool in = false;
+    for (const std::string& c : calls) {
+        if (c == from) {
+            in = true;
+            continue;
+        }
+        if (in) {
+            out.push_back(c);
+            if (c.rfind(to, 0) == 0) {
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(RenderPass, DebugSelectionsChooseTheCameraOverlaysAndHud) {
+    if (g_region.pal) {
+        GTEST_SKIP() << "the PAL program has no debug menu: its selections stay as in normal play";
+    }
+    struct Case {
+        const char* what;
+        DebugSelectionsForTest sel;
+        Calls camera;   // first call of the pass
+        Calls overlays; // between the rooms and the tracers
+        bool hud;
+    };
+    DebugSelectionsForTest freeCam;
+    freeCam.raster = 0;
+    DebugSelectionsForTest stanView;
+    stanView.raster = 1;
+    stanView.mode = 8;
+    DebugSelectionsForTest flags;
+    flags.portal = flags.stanProblems = flags.stanHit = flags.stanRegion = 1;
+    const Case cases[] = {
+        {"normal", {}, {"tolvviewRenderDebugTolvView"}, {"setanimationdebugflag 0"}, true},
+        {"free camera", freeCam, {"sub_GAME_7F091580"}, {"setanimationdebugflag 0"}, false},
+        {"stand-tile view, mode 8",
+         stanView,
+         {"stanRenderDebugStanView"},
+         {"setanimationdebugflag 1"},
+         false},
+        {"every overlay",
+         flags,
+         {"tolvviewRenderDebugTolvView"},
+         {"lvlPortalDebug7F0BDF10", "sub_GAME_7F0B303C", "sub_GAME_7F0B3034", "write_stan_tiles_in_yellow",
+          "sub_GAME_7F0B3034", "sub_GAME_7F0B312C", "setanimationdebugflag 0"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadStage(LEVELID_BUNKER1, 1);
+        debugSetSelectionsForTest(c.sel);
+        standinTraceOpen();
+        render();
+        const Calls calls = standinTraceClose();
+        debugSetSelectionsForTest({});
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[1], c.camera[0]);
+        EXPECT_EQ(passOf(calls, "bgLevelRender", "setanimationdebugflag"), c.overlays);
+        const bool hud = std::find(calls.begin(), calls.end(), "maybe_mp_interface") != calls.end();
+        EXPECT_EQ(hud, c.hud);
+    }
+}
+
+TEST_F(RenderPass, StandTileNamedByTheNthShowTokenIsOutlinedInItsColour) {
+    struct Case {
+        const char* tokens;
+        const char* tile; // the name that matches a tile
+        Calls outline;
+    };
+    const Case cases[] = {
+        {"-stanshow_aa -stanshow_bb -stanshow_cc",
+         "aa",
+         {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 -16776961"}},
+        {"-stanshow_aa -stanshow_bb -stanshow_cc", "bb", {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 16711935"}},
+        {"-stanshow_aa -stanshow_bb -stanshow_cc", "cc", {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 65535"}},
+        {"-stanshow_aa -stanshow_bb -stanshow_cc -stanshow_dd", "dd", {}}, // a fourth is not read
+        {"-stanshow_aa", "zz", {}},
+    };
+    int tileStorage = 0;
+    auto* tile = reinterpret_cast<StandTile*>(&tileStorage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        loadStage(LEVELID_BUNKER1, 1);
+        tokenSetString(c.tokens);
+        stanSetTileNameForTest(c.tile, tile);
+        standinTraceOpen();
+        render();
+        const Calls calls = standinTraceClose();
+        Calls outline = passOf(calls, "bgLevelRender", "setanimationdebugflag");
+        outline.pop_back();
+        EXPECT_EQ(outline, c.outline);
+    }
+    stanSetTileNameForTest(nullptr, nullptr);
+    tokenSetString("");
+}
+
+TEST_F(RenderPass, InfiniteAmmoFillsUpExceptWhileTheWatchLaserFires) {
+    struct Case {
+        bool cheat;
+        s32 item;
+        s32 trigger;
+        bool filled;
+    };
+    const Case cases[] = {
+        {false, ITEM_UNARMED, 0, false},
+        {true, ITEM_UNARMED, 1, true},
+        {true, ITEM_WATCHLASER, 0, true},
+        {true, ITEM_WATCHLASER, 1, false},
+    };
+    for (const Case& c : cases) {
+        loadStage(LEVELID_BUNKER1, 1);
+        cheatDisableAllCheats();
+        if (c.cheat) {
+            cheatButtonTurnOnCheatForPlayers(CHEAT_INFINITE_AMMO);
+        }
+        g_playerPointers[0]->hands[0].weaponnum = c.item;
+        g_playerPointers[0]->hands[0].trigger_down = c.trigger;
+        standinTraceOpen();
+        render();
+        const Calls calls = standinTraceClose();
+        const bool filled =
+            std::find(calls.begin(), calls.end(), "set_max_ammo_for_cur_player") != calls.end();
+        EXPECT_EQ(filled, c.filled) << "cheat " << c.cheat << " item " << c.item << " trigger " << c.trigger;
+    }
+    cheatDisableAllCheats();
+}
+
+// ---- move step ----
+
+class MoveStep : public stagetest::StageTest {};
+
+TEST_F(MoveStep, ViewSelectionAndWhoseButtonsPass) {
+    if (g_region.pal) {
+        GTEST_SKIP() << "the PAL program has no debug menu: its selections stay as in normal play";
+    }
+    struct Case {
+        s32 freeze, mode, playerValue;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {2, 2, 0, {"tolvviewMovePlayerUpdateViewport 36864", "mpwatchMenuTick"}},
+        {2, 0, 0, {"tolvviewMovePlayerUpdateViewport 0", "mpwatchMenuTick"}},
+        {1, 1, 0, {"debugStanView 36864"}},
+        {1, 2, 0, {"debugStanView 0"}},
+        {0, 0, 0, {"debugFreeCamera 36864"}},
+        {0, 59, -1, {"debugFreeCamera 36864"}},
+        {0, 59, 0, {"debugFreeCamera 0"}},
+        {3, 3, 0, {}},
+    };
+    loadStage(LEVELID_BUNKER1, 1);
+    g_ContDataPtr->samples[g_ContDataPtr->curlast].pads[0].button = 0x9000; // A and Start held
+    for (const Case& c : cases) {
+        DebugSelectionsForTest sel;
+        sel.freeze = c.freeze;
+        sel.mode = c.mode;
+        debugSetSelectionsForTest(sel);
+        D_80036ABC = c.playerValue;
+        standinTraceOpen();
+        lvlViewMoveTick();
+        Calls calls = standinTraceClose();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "cheat_buttons_mp_related");
+        calls.erase(calls.begin());
+        EXPECT_EQ(calls, c.calls) << "freeze " << c.freeze << " mode " << c.mode;
+    }
+    debugSetSelectionsForTest({});
+    D_80036ABC = 0;
+    g_ContDataPtr->samples[g_ContDataPtr->curlast].pads[0].button = 0;
+}
+
+TEST_F(MoveStep, DistanceGrowsByTheHorizontalStep) {
+    loadStage(LEVELID_BUNKER1, 1);
+    PropRecord body{};
+    body.pos = {13.0f, 50.0f, -6.0f};
+    player* p = g_playerPointers[0];
+    p->prop = &body;
+    p->tolvprevpos = {10.0f, -7.0f, -2.0f}; // 3 across, 4 along: 5
+    lvlViewMoveTick();
+    lvlViewMoveTick();
+    EXPECT_FLOAT_EQ(g_playerPlayerData[0].distance_traveled, 10.0f);
+    p->prop = nullptr;
+}
+
+TEST_F(MoveStep, FlagScenarioClearsTheMarkOfAPlayerWithoutTheToken) {
+    gamemode = GAMEMODE_MULTI;
+    reset_mp_options_for_scenario(2);
+    loadStage(LEVELID_BUNKER1, 2);
+    g_playerPlayerData[0].have_token_or_zorvicgun = 1;
+    lvlViewMoveTick();
+    EXPECT_EQ(g_playerPlayerData[0].have_token_or_zorvicgun, 0);
+    reset_mp_options_for_scenario(0);
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+// The stage load and the teardown: what they call, in which order, and the state they leave.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "game/chr/chrai.h"
+#include "game/player/player.h"
+#include "game/player/player_data.h"
+#include "game/prop/chrprop.h"
+#include "game/stage/glass.h"
+#include "game/stage/lvdebug.h"
+#include "game/stage/objective.h"
+#include "game/stage/setup.h"
+#include "lv_fixture.h"
+#include "region.h"
+
+// Sounds for the teardown: a handle whose first byte is nonzero is playing; stopping one
+// records it. These take the place of the audio module's calls.
+namespace {
+std::vector<const void*> s_stopped;
+} // namespace
+u8 sndGetPlayingState(ALSoundState* state) {
+    return state ? *reinterpret_cast<const u8*>(state) : 0;
+}
+void sndDeactivate(ALSoundState* state) {
+    s_stopped.push_back(state);
+}
+
+namespace {
+
+using stagetest::loadStage;
+using Calls = std::vector<std::string>;
+
+class StageLoad : public stagetest::StageTest {};
+
+TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
+    loadStage(LEVELID_TITLE, 0, true);
+    const Calls expected = {
+        "modelmgrSetLevelResetting 1",
+        "set_mt_tex_alloc",
+        "bullet_sparks_reset_all",
+        "texReset",
+        "load_font_tables",
+        "init_menus_or_reset",
+        "something_with_stage_objectives",
+        "mpwatchUnpauseGame",
+        "sub_GAME_7F09B820",
+        "initModelHitEntryFreeList",
+        "modelmgrResetSlotCounts",
+        "init_load_objpos_table",
+        "reinit_between_menus",
+        "init_sound_effects_registers",
+        "init_guards",
+        "bodiesReset 90",
+        "proplvreset2 90",
+        "kelmLevelDoorsReady",
+        "alloc_explosion_smoke_casing_scorch_impact_buffers",
+        "alloc_shattered_window_pieces",
+        "sub_GAME_7F007290",
+        "initCheatTextBuffer",
+        "disableOnscreenCheatText",
+        "modelmgrSetLevelResetting 0",
+    };
+    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_EQ(lvlGetCurrentStageToLoad(), LEVELID_TITLE);
+    EXPECT_EQ(menu_update, MENU_LEGAL_SCREEN) << "the boot value is a pending change and stays";
+}
+
+TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
+    g_AppendCheatSinglePlayer = 1;
+    g_CheatActivated[CHEAT_ENEMY_ROCKETS] = 1;
+    g_CheatActivated[CHEAT_INFINITE_AMMO] = 1;
+    gamemode = GAMEMODE_MULTI;
+    loadStage(LEVELID_BUNKER1, 2, true);
+    const Calls perPlayer = {
+        "reinit_gunheld_totaltime", "init_player_TOLVdata_stats",
+        "init_player_TOLVdata",     "tolvviewLoadSetupIntroSection",
+        "tolvviewPlayerBeginLife",  "sets_a_bunch_of_TOLVdata_values_to_default",
+        "disableOnscreenCheatText",
+    };
+    Calls expected = {
+        "modelmgrSetLevelResetting 1",
+        "set_mt_tex_alloc",
+        "bullet_sparks_reset_all",
+        "texReset",
+        "load_font_tables",
+        // Only the enemy-rockets cheat before the guards exist.
+        "cheatButtonTurnOnCheatForPlayers 28",
+        "load_bg_file 9",
+        "skySetStageNum 9",
+        "init_watch_at_start_of_stage",
+        "copy_aim_settings_to_playerdata",
+        "something_with_stage_objectives",
+        "mpwatchUnpauseGame",
+        "sub_GAME_7F09B820",
+        "initModelHitEntryFreeList",
+        "modelmgrResetSlotCounts",
+        "init_load_objpos_table",
+        "reinit_between_menus",
+        "init_sound_effects_registers",
+        "init_guards",
+        "bodiesReset 9",
+        "proplvreset2 9",
+        "kelmLevelDoorsReady",
+        "alloc_explosion_smoke_casing_scorch_impact_buffers",
+        "alloc_shattered_window_pieces",
+        "sub_GAME_7F007290",
+        "initCheatTextBuffer",
+        "init_path_table_links",
+        "init_ejected_cartridges",
+    };
+    for (const char* p : {"set_cur_player 0", "set_cur_player 1"}) {
+        expected.push_back(p);
+        expected.insert(expected.end(), perPlayer.begin(), perPlayer.end());
+    }
+    expected.push_back("set_cur_player 0");
+    expected.push_back("modelmgrSetLevelResetting 0");
+    EXPECT_EQ(standinTraceClose(), expected);
+}
+
+TEST_F(StageLoad, ClocksAndFlagsStartOverButThePowerOnClocksRunOn) {
+    D_800483A8 = 500;
+    D_800483B8 = 400;
+    g_GlobalTimer = 77;
+    D_80048394 = 12;
+    D_800483B0 = 9;
+    D_80048390 = 1000;
+    D_80048388 = 1;
+    g_ControlsLockedFlag = 1;
+    D_800483C0 = 0;
+    g_ClockTimer = 0;
+    auto* stale = reinterpret_cast<u32*>(0x1234);
+    D_800483C8 = stale;
+    loadStage(LEVELID_BUNKER1, 1);
+    EXPECT_EQ(g_ClockTimer, 1);
+    EXPECT_EQ(g_GlobalTimer, 0);
+    EXPECT_EQ(D_80048394, 0);
+    EXPECT_EQ(D_800483B0, 0);
+    EXPECT_EQ(D_80048390, 0);
+    EXPECT_EQ(D_80048388, 0);
+    EXPECT_EQ(g_ControlsLockedFlag, 0);
+    EXPECT_EQ(D_800483C0, 1);
+    EXPECT_EQ(D_800483A8, 500);
+    EXPECT_EQ(D_800483B8, 400);
+    EXPECT_EQ(D_800483C8, nullptr) << "the detail-edit table lived in the old stage bank";
+    EXPECT_FLOAT_EQ(g_JP_GlobalTimerDelta, 1.0f);
+    EXPECT_FLOAT_EQ(g_GlobalTimerDelta, g_region.pal ? 1.2f : 1.0f);
+    EXPECT_EQ(viGetX(), 320) << "video mode 1";
+    EXPECT_EQ(viGetY(), g_region.pal ? 272 : 240);
+}
+
+TEST_F(StageLoad, OnePlayerStageResetsAllFourRowsWhateverMultiplayerLeft) {
+    for (player_data& d : g_playerPlayerData) {
+        d.handicap = 5.0f;
+        d.player_perspective_height = 0.8f;
+        d.autoaim = 1;
+        d.sight = 1;
+        d.kill_counts[2] = 3;
+        d.distance_traveled = 10.0f;
+        d.min_time_between_kills = 5;
+        d.shortest_inning = 5;
+        d.longest_inning = 9;
+        d.flag_counter = 4;
+        d.order_out_in_vandry = 2;
+        d.kill_count = 6; // the player's own stage start resets this one
+    }
+    loadStage(LEVELID_BUNKER1, 1);
+    for (const player_data& d : g_playerPlayerData) {
+        EXPECT_FLOAT_EQ(d.handicap, 1.0f);
+        EXPECT_FLOAT_EQ(d.player_perspective_height, 1.0f);
+        EXPECT_EQ(d.autoaim, 0);
+        EXPECT_EQ(d.sight, 0);
+        EXPECT_EQ(d.kill_counts[2], 0);
+        EXPECT_FLOAT_EQ(d.distance_traveled, 0.0f);
+        EXPECT_EQ(d.min_time_between_kills, INT_MAX);
+        EXPECT_EQ(d.shortest_inning, INT_MAX);
+        EXPECT_EQ(d.longest_inning, 0);
+        EXPECT_EQ(d.flag_counter, 0);
+        EXPECT_EQ(d.order_out_in_vandry, 0);
+        EXPECT_EQ(d.kill_count, 6);
+    }
+}
+
+TEST_F(StageLoad, ScenarioFourGivesEveryPlayerTheHeavyHandicap) {
+    gamemode = GAMEMODE_MULTI;
+    reset_mp_options_for_scenario(4);
+    loadStage(LEVELID_BUNKER1, 3);
+    for (const player_data& d : g_playerPlayerData) {
+        EXPECT_FLOAT_EQ(d.handicap, 200.0f);
+    }
+    reset_mp_options_for_scenario(0);
+}
+
+// ---- teardown ----
+
+class StageTeardown : public stagetest::StageTest {
+  protected:
+    void TearDown() override {
+        g_ChrSlots = nullptr;
+        g_NumChrSlots = 0;
+        g_ExplosionBuffer = nullptr;
+        g_ExplosionBufferLen = 0;
+        g_SmokeBuffer = nullptr;
+        g_SmokeBufferLen = 0;
+        ptr_shattered_window_pieces = nullptr;
+        SHATTERED_WINDOW_PIECES_BUFFER_LEN = 0;
+        g_CurrentSetup = {};
+        for (auto& o : objective_ptrs) {
+            o = nullptr;
+        }
+        for (auto& s : sfx_related) {
+            s.state = nullptr;
+        }
+        g_MpSoundStateRelated = nullptr;
+        s_stopped.clear();
+        StageTest::TearDown();
+    }
+};
+
+TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
+    loadStage(LEVELID_BUNKER1, 1);
+    // Three character slots, the middle one empty; one explosion and one smoke slot with a prop.
+    PropRecord props[4] = {};
+    Model* someModel = reinterpret_cast<Model*>(&props[3]);
+    ChrRecord chrs[3] = {{&props[0], someModel}, {&props[1], nullptr}, {&props[2], someModel}};
+    g_ChrSlots = chrs;
+    g_NumChrSlots = 3;
+    ExplosionRecord expl[2] = {{nullptr}, {&props[0]}};
+    SmokeRecord smoke[1] = {{&props[1]}};
+    g_ExplosionBuffer = expl;
+    g_ExplosionBufferLen = 2;
+    g_SmokeBuffer = smoke;
+    g_SmokeBufferLen = 1;
+    g_NumExplosionEntries = 5;
+    // Record list: a door (74 words), a guard (8, stays), a tag (6, stays), a glass pane (36),
+    // then the end record.
+    std::vector<u32> list(74 + 8 + 6 + 36 + 1, 0);
+    auto type = [&](size_t word, u8 t) { reinterpret_cast<u8*>(&list[word])[3] = t; };
+    type(0, PROPDEF_DOOR);
+    type(74, PROPDEF_GUARD);
+    type(82, PROPDEF_TAG);
+    type(88, PROPDEF_GLASS);
+    type(124, PROPDEF_END);
+    g_CurrentSetup.propDefs = reinterpret_cast<PropDefHeaderRecord*>(list.data());
+
+    standinTraceOpen();
+    lvlUnloadStageTextData();
+    const Calls expected = {
+        "set_favorite_weapon_for_every_player",
+        "cheatDisableAllCheats",
+        // guards: slots 0 and 2
+        "chrpropCleanupForRemoval",
+        "chrpropDelist",
+        "chrpropDisable",
+        "chrpropFree",
+        "chrpropCleanupForRemoval",
+        "chrpropDelist",
+        "chrpropDisable",
+        "chrpropFree",
+        // explosion slot 1, smoke slot 0
+        "chrpropDelist",
+        "chrpropDisable",
+        "chrpropFree",
+        "chrpropDelist",
+        "chrpropDisable",
+        "chrpropFree",
+        "alarmDeactivate",
+        "check_deactivate_gas_sound",
+        // objects: the door and the glass pane (type × 10 + the free-prop argument 1)
+        "objFreePermanently 11",
+        "objFreePermanently 421",
+        "cleanup_rooms",
+    };
+    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_EQ(expl[1].prop, nullptr);
+    EXPECT_EQ(smoke[0].prop, nullptr);
+    EXPECT_EQ(g_NumExplosionEntries, 0);
+}
+
+TEST_F(StageTeardown, TitleStageKeepsItsTextAndFavouriteWeapons) {
+    loadStage(LEVELID_TITLE, 0);
+    standinTraceOpen();
+    lvlUnloadStageTextData();
+    const Calls expected = {"cheatDisableAllCheats", "alarmDeactivate", "check_deactivate_gas_sound",
+                            "cleanup_rooms"};
+    EXPECT_EQ(standinTraceClose(), expected);
+}
+
+TEST_F(StageTeardown, OnlySoundsStillPlayingAreStopped) {
+    loadStage(LEVELID_BUNKER1, 2);
+    u8 playing[5] = {1, 0, 1, 1, 1};
+    auto snd = [&](int i) { return reinterpret_cast<ALSoundState*>(&playing[i]); };
+    g_MpSoundStateRelated = snd(0);
+    sfx_related[0].state = snd(1); // ended
+    sfx_related[7].state = snd(2);
+    g_playerPointers[1]->hands[1].audioHandle = snd(3);
+    g_playerPointers[0]->hands[0].audioHandle = nullptr;
+    lvlUnloadStageTextData();
+    const std::vector<const void*> expected = {snd(0), snd(2), snd(3)};
+    EXPECT_EQ(s_stopped, expected);
+    g_playerPointers[1]->hands[1].audioHandle = nullptr;
+}
+
+TEST_F(StageTeardown, ShardsGoInactiveAndMarkedObjectivesComplete) {
+    loadStage(LEVELID_BUNKER1, 1);
+    s_shattered_window_piece shards[3] = {};
+    shards[0].active = 4;
+    shards[2].active = 1;
+    ptr_shattered_window_pieces = shards;
+    SHATTERED_WINDOW_PIECES_BUFFER_LEN = 3;
+    objective_entry marked{}, plain{}, markedFailed{};
+    marked.unkD = 1;
+    markedFailed.unkD = 3;
+    objective_ptrs[0] = &marked;
+    objective_ptrs[1] = &plain;
+    objective_ptrs[4] = &markedFailed;
+    objectiveStatuses[0] = OBJECTIVESTATUS_INCOMPLETE;
+    objectiveStatuses[1] = OBJECTIVESTATUS_INCOMPLETE;
+    objectiveStatuses[4] = OBJECTIVESTATUS_FAILED;
+    objectiveStatuses[6] = OBJECTIVESTATUS_INCOMPLETE; // no record
+    lvlUnloadStageTextData();
+    for (const auto& s : shards) {
+        EXPECT_EQ(s.active, 0);
+    }
+    EXPECT_EQ(objectiveStatuses[0], OBJECTIVESTATUS_COMPLETE);
+    EXPECT_EQ(objectiveStatuses[1], OBJECTIVESTATUS_INCOMPLETE);
+    EXPECT_EQ(objectiveStatuses[4], OBJECTIVESTATUS_FAILED);
+    EXPECT_EQ(objectiveStatuses[6], OBJECTIVESTATUS_INCOMPLETE);
+}
+
+} // namespace

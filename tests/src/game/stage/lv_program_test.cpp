@@ -1,0 +1,75 @@
+// Both programs on a synthetic cartridge: the title stage and stage 9 through the real stage
+// cycle, frames, and the exit on the quit frame.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+struct Program {
+    const char* exe;
+    char country;
+    const char* region;
+};
+
+const Program kPrograms[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final"},
+                             {TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final"}};
+
+tst::ProcessResult run(const Program& p, std::vector<std::string> args,
+                       std::map<std::string, std::string> env) {
+    tst::TempDir dir;
+    mkdir(dir.file("data").c_str(), 0755);
+    tst::CartridgeBuilder cart(p.country);
+    EXPECT_TRUE(cart.placeSynthFiles());
+    cart.write(
+        dir.file(std::string("data/tamro.") + (p.country == tst::kCartPal ? "pal" : "jpn") + "-final.z64"));
+    tst::writeEmptySidecars(dir.file("data"), p.region);
+    args.insert(args.begin(), p.exe);
+    tst::ProcessOptions opt;
+    opt.cwd = dir.path();
+    opt.setEnv = std::move(env);
+    opt.timeoutSeconds = 60;
+    return tst::runProcess(args, opt);
+}
+
+TEST(StageProgram, StageNineWithItsDifficultyRunsFramesAndQuits) {
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.region);
+        auto r = run(p, {"-level_09", "-hard2"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("boss: stage 9 loaded (1 player(s), difficulty 2"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("video: quit requested (QF_QUITFRAME)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("boss: stage 90"), std::string::npos);
+    }
+}
+
+TEST(StageProgram, DifficultyDigitPastTheHardestReadsAsZero) {
+    auto r = run(kPrograms[0], {"-level_09", "-hard7"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("boss: stage 9 loaded (1 player(s), difficulty 0"), std::string::npos) << r.err;
+}
+
+TEST(StageProgram, TitleStageReadsTheShortcutsAndRunsFrames) {
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.region);
+        auto r = run(p, {}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}, {"QF_STARTMP", "4,2"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const size_t shortcut = r.err.find("QF_STARTMP: players=4 mpstage=2 stage_id=31\n");
+        const size_t loaded = r.err.find("boss: stage 90 loaded");
+        EXPECT_NE(shortcut, std::string::npos) << r.err;
+        EXPECT_NE(loaded, std::string::npos) << r.err;
+        EXPECT_LT(shortcut, loaded) << "read during the title-stage load";
+        EXPECT_EQ(r.out.find("QF_STARTMP"), std::string::npos);
+    }
+}
+
+} // namespace
