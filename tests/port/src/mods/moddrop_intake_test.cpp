@@ -256,6 +256,25 @@ TEST_F(DropIntake, APatchIsCopiedUnderItsOwnNameIntoTheFirstWritableRoot) {
     EXPECT_EQ(intake(in + "/" + std::string(62, 'x') + ".z64", &j, &log), 1) << log;
 }
 
+TEST_F(DropIntake, AnEntryThatIsNoModButHoldsTheNameIsNotReplaced) {
+    // A link is not an importable file, so its mod name is its whole name and no clash is seen;
+    // moving the copy into place must still refuse to replace it.
+    put(dir.file("elsewhere.bps"), "theirs");
+    fs::create_symlink(dir.file("elsewhere.bps"), mods() + "/Cool Mod.bps");
+    put(in + "/Cool Mod.bps", "ours");
+    mdJob j;
+    std::string log;
+    EXPECT_EQ(intake(in + "/Cool Mod.bps", &j, &log), 0);
+    EXPECT_NE(
+        log.find("[ERROR] moddrop: '" + in + "/Cool Mod.bps' not added: cannot rename the copy into place\n"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(notice(), "MOD 'COOL MOD' NOT ADDED: COPY FAILED");
+    EXPECT_TRUE(fs::is_symlink(mods() + "/Cool Mod.bps"));
+    EXPECT_EQ(tst::readFile(dir.file("elsewhere.bps")), "theirs");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mods() + "/.moddrop-tmp-Cool Mod.bps")));
+}
+
 TEST_F(DropIntake, TheRootIsTheFirstThatIsAFolderOrCanBeMadeAndTakesAFile) {
     put(in + "/p.ips", "PATCH");
     fs::remove_all(mods());
