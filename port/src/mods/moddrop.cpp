@@ -35,16 +35,17 @@ int s_hold = 0; // test seam
 char s_jobName[16][96];
 int s_jobN = 0;
 SDL_Thread* s_thr = nullptr;
-SDL_atomic_t s_jobsStarted;
-SDL_atomic_t s_jobsDone;
+// Plain C++ atomics: their ordering is visible to the thread checker, SDL's are not.
+std::atomic<int> s_jobsStarted{0};
+std::atomic<int> s_jobsDone{0};
 std::mutex s_startMx; // the worker is started once, whoever asks first
 
 // Start-up drops, on the start-up thread only.
 mdJob s_boot[kBootMax];
 int s_bootN = 0;
 
-// Notice, guarded by s_nLock.
-SDL_SpinLock s_nLock = 0;
+// Notice, guarded by the spin lock s_nLock.
+std::atomic_flag s_nLock = ATOMIC_FLAG_INIT;
 char s_nText[96];
 int s_nHoldMs = 0;
 Uint32 s_nStart = 0;
@@ -73,6 +74,12 @@ int s_timedJob = 0; // the job being timed, 0 for none
 unsigned s_timedFrame = 0;
 uint64_t s_timedUs = 0;
 double s_timedLongest = 0;
+
+void lockNotice() {
+    while (s_nLock.test_and_set(std::memory_order_acquire)) {
+        sysCpuRelax();
+    }
+}
 
 uint64_t nowUs() {
     uint64_t (*clock)(void) = s_clock.load();
@@ -127,7 +134,7 @@ int mdWorker(void*) {
         const int job = s_jobN + 1;
         snprintf(s_jobName[job % 16], sizeof s_jobName[0], "%s", baseName(path).c_str());
         s_jobN = job;
-        SDL_AtomicAdd(&s_jobsStarted, 1);
+        s_jobsStarted.fetch_add(1);
         while (s_hold) {
             SDL_CondWait(s_cv, s_mx);
         }
@@ -141,7 +148,7 @@ int mdWorker(void*) {
         SDL_LockMutex(s_mx);
         s_busy = 0;
         SDL_UnlockMutex(s_mx);
-        SDL_AtomicAdd(&s_jobsDone, 1);
+        s_jobsDone.fetch_add(1);
     }
     return 0;
 }
@@ -224,7 +231,7 @@ void timeFrames(unsigned frame) {
         s_lastFrame = frame;
         s_lastFrameUs = now;
     }
-    if (s_timedJob == 0 && SDL_AtomicGet(&s_jobsStarted) > s_jobsSeen) {
+    if (s_timedJob == 0 && s_jobsStarted.load() > s_jobsSeen) {
         s_timedJob = ++s_jobsSeen;
         double longest = 0;
         for (unsigned i = 0; i < s_gapN; i++) {
@@ -238,7 +245,7 @@ void timeFrames(unsigned frame) {
         s_timedUs = now;
         s_timedLongest = 0;
     }
-    if (s_timedJob != 0 && SDL_AtomicGet(&s_jobsDone) >= s_timedJob) {
+    if (s_timedJob != 0 && s_jobsDone.load() >= s_timedJob) {
         char name[96];
         SDL_LockMutex(s_mx);
         snprintf(name, sizeof name, "%s", s_jobName[s_timedJob % 16]);
@@ -261,13 +268,13 @@ void mdNotice(int holdMs, const char* fmt, ...) {
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
     const Uint32 now = nowMs();
-    SDL_AtomicLock(&s_nLock);
+    lockNotice();
     memcpy(s_nText, text, sizeof s_nText);
     s_nHoldMs = holdMs;
     s_nStart = now;
     s_nUntil = 0;
     s_nExpires = false;
-    SDL_AtomicUnlock(&s_nLock);
+    s_nLock.clear(std::memory_order_release);
 }
 
 int moddropNoticeText(char* out, int n) {
@@ -276,7 +283,7 @@ int moddropNoticeText(char* out, int n) {
     }
     char text[128];
     const Uint32 now = nowMs();
-    SDL_AtomicLock(&s_nLock);
+    lockNotice();
     int shown = 0;
     if (s_nText[0] != '\0') {
         if (s_nHoldMs == 0) {
@@ -295,7 +302,7 @@ int moddropNoticeText(char* out, int n) {
             }
         }
     }
-    SDL_AtomicUnlock(&s_nLock);
+    s_nLock.clear(std::memory_order_release);
     if (!shown) {
         return 0;
     }
@@ -437,9 +444,9 @@ void moddropTestHoldWorker(int hold) {
 }
 
 int moddropTestJobsStarted(void) {
-    return SDL_AtomicGet(&s_jobsStarted);
+    return s_jobsStarted.load();
 }
 
 int moddropTestJobsDone(void) {
-    return SDL_AtomicGet(&s_jobsDone);
+    return s_jobsDone.load();
 }
