@@ -1,7 +1,7 @@
 // The program takes in a 7z made by 7zz, holding a prepared mod folder, named on its command
 // line (a drop on the executable), before its start-up import scan, reports it after, and plays
-// it when "--mod" asks for it; a scripted drop (QF_MODDROP) goes through the event pump and the
-// worker while the game runs.
+// it when "--mod" asks for it; a patch named the same way is imported by that scan; a scripted
+// drop (QF_MODDROP) goes through the event pump and the worker while the game runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +105,76 @@ TEST(ModDropProgram, AScriptedDropGoesThroughTheEventPumpAndTheWorker) {
                    "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n",
                    "[INFO ] moddrop: main loop: job 1 ('Synth Pack.7z') done at frame "});
     EXPECT_EQ(tst::treeFiles(p.dir.file("data/mods/Synth Pack")), tst::treeFiles(p.dir.file("pack/release")));
+}
+
+// clang-format off
+// Hands the sidecar runs to the kit's fake converter; for an import, keeps the staged ROM and
+// leaves an imported mod folder.
+const char kConverter[] = R"SH(#!/bin/sh
+here=$(dirname "$0")
+case " $* " in
+  *" --mod-import "*) ;;
+  *) exec "$here/tamro-convert-fake" "$@" ;;
+esac
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --mod-import) name=$2; shift ;;
+    --mod-rom) rom=$2; shift ;;
+    --out) out=$2; shift ;;
+  esac
+  shift
+done
+cp "$rom" "$here/staged.z64"
+mkdir -p "$out/$name/.import"
+echo '{}' > "$out/$name/.import/mod.json"
+printf 'importer: 3\n' > "$out/$name/IMPORT.txt"
+)SH";
+// clang-format on
+
+TEST(ModDropProgram, APatchNamedOnTheCommandLineIsImportedByTheStartUpScanAndReportedAfterIt) {
+    tst::TempDir dir;
+    const std::string bin = dir.file("game");
+    const std::string work = dir.file("play");
+    const std::string tools = bin + "/prepare-assets";
+    fs::create_directories(tools);
+    fs::create_directories(work + "/data");
+    fs::copy_file(TAMRO_SYNTH_JPN_EXE, bin + "/tamro.jpn");
+    fs::copy_file(TAMRO_FAKECONVERT_EXE, tools + "/tamro-convert-fake");
+    ASSERT_TRUE(tst::writeFile(tools + "/tamro-convert", kConverter));
+    fs::permissions(tools + "/tamro-convert", fs::perms::owner_all);
+    tst::CartridgeBuilder cart(tst::kCartJpn);
+    ASSERT_TRUE(cart.placeSynthFiles());
+    const std::string base = work + "/data/tamro.jpn-final.z64";
+    ASSERT_TRUE(cart.write(base));
+    tst::writeEmptySidecars(work + "/data", "jpn-final");
+    std::string target = cart.image();
+    target.replace(0x300000, 12, "dropped mod!");
+    ASSERT_TRUE(tst::writeFile(dir.file("target.z64"), target));
+    const std::string patch = dir.file("downloads/Exe Drop.xdelta");
+    fs::create_directories(dir.file("downloads"));
+    auto enc = tst::runProcess(
+        {"/usr/bin/xdelta3", "-e", "-f", "-S", "none", "-s", base, dir.file("target.z64"), patch});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err;
+    auto dec = tst::runProcess({"/usr/bin/xdelta3", "-d", "-f", "-s", base, patch, dir.file("decoded.z64")});
+    ASSERT_EQ(dec.exitCode, 0) << dec.err;
+
+    tst::ProcessOptions opt;
+    opt.cwd = work;
+    opt.setEnv["QF_DETERM"] = "1";
+    opt.setEnv["QF_QUITFRAME"] = "4";
+    opt.unsetEnv.push_back("QF_REGION_REEXEC");
+    const auto r = tst::runProcess({bin + "/tamro.jpn", patch}, opt);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    expectInOrder(r.err, {"[INFO ] moddrop: path argument '" + patch +
+                              "' (a drop on the exe): adding it before the boot import\n",
+                          "[INFO ] moddrop: copied '" + patch +
+                              "' to data/mods/Exe Drop.xdelta (patch/ROM to import, 1 file)\n",
+                          "[INFO ] rommod: imported 'Exe Drop' from Exe Drop.xdelta\n",
+                          "[INFO ] rommod: import scan done (1 of 1 imported)\n",
+                          "[INFO ] moddrop: mod 'Exe Drop' imported; pick it in F10 > Game > Mod\n"});
+    EXPECT_TRUE(tst::readFile(tools + "/staged.z64") == tst::readFile(dir.file("decoded.z64")));
+    EXPECT_TRUE(tst::readFile(tools + "/staged.z64") == target);
+    EXPECT_TRUE(tst::readFile(work + "/data/mods/Exe Drop.xdelta") == tst::readFile(patch));
 }
 
 } // namespace
