@@ -1,5 +1,28 @@
 #pragma once
-// Mods handed over as dropped files or bare command-line paths.
+// Mods handed over as files or folders dropped on the window, or as bare paths on the command
+// line: copied into a writable mods root without overwriting anything, imported on a worker
+// thread ("tamro-moddrop") while the game runs, and reported in the log and a short notice.
+// Paths are bytes as the file system gives them.
 
+// A dropped file or folder (the window's file-drop event). Window thread. Queues it for the
+// worker (8 at most waiting; a ninth is refused with a notice). Null or empty is ignored.
+void moddropHandleDrop(const char* path);
+
+// Dropped text (the window's text-drop event): a leading "file://" (any case) is cut and the
+// text ends at its first line break; the rest goes to moddropHandleDrop.
+void moddropHandleDropText(const char* text);
+
+// Called by the window's event pump before it polls events, with its frame counter. Window
+// thread. Enables the drop events and starts the worker the first time, fires the scripted
+// drops of QF_MODDROP ("path[@frame]|..."; frame 60 by default) as SDL_DROPFILE events, and
+// logs how the game's frames fared while each job ran.
+void moddropPumpTick(unsigned frame);
+
+// 1 and the current notice, upper-cased, in out (cut to n); 0 when there is none. Any thread.
+int moddropNoticeText(char* out, int n);
+
+// Start-up: takes in the bare path arguments (at most 8; "--mod" and its value and every other
+// option are skipped) before the start-up import scan ...
 void moddropBootArgs(int argc, char** argv);
+// ... and after it reports each one that was taken in.
 void moddropBootReport(void);

@@ -2,6 +2,8 @@
 // the orderly exit on a quit request (QF_QUITFRAME included).
 #include "video/video.h"
 
+#include <SDL_events.h>
+
 #include <atomic>
 #include <cstdlib>
 
@@ -11,6 +13,7 @@
 #include "base/system.h"
 #include "input/input.h"
 #include "kernel/kernel.h"
+#include "mods/moddrop.h"
 
 // The game-side keys kept with the video settings. The window and renderer come later.
 int portAllUnlocked = 0;
@@ -79,6 +82,14 @@ void videoPumpEvents(void) {
         // No render worker exists yet, so nothing has to park.
         sysLogPrintf(LOG_INFO, "video: exiting (render idle after 0 ms)");
         exit(0);
+    }
+    moddropPumpTick(unsigned(g_framesRendered.load()));
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (ev.type == SDL_DROPFILE || ev.type == SDL_DROPTEXT) {
+            (ev.type == SDL_DROPFILE ? moddropHandleDrop : moddropHandleDropText)(ev.drop.file);
+            SDL_free(ev.drop.file);
+        }
     }
 }
 

@@ -1,0 +1,180 @@
+// The program takes in a 7z made by 7zz, holding a prepared mod folder, named on its command
+// line (a drop on the executable), before its start-up import scan, reports it after, and plays
+// it when "--mod" asks for it; a patch named the same way is imported by that scan; a scripted
+// drop (QF_MODDROP) goes through the event pump and the worker while the game runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assets_synth/synth_files.h"
+#include "cartridge.h"
+#include "process.h"
+#include "sevenz.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Program {
+    tst::TempDir dir;
+    std::string archive = dir.file("downloads/Synth Pack.7z");
+    Program() {
+        fs::create_directories(dir.file("data"));
+        fs::create_directories(dir.file("downloads"));
+        tst::CartridgeBuilder cart(tst::kCartJpn);
+        EXPECT_TRUE(cart.placeSynthFiles());
+        const std::string rom = dir.file("data/tamro.jpn-final.z64");
+        EXPECT_TRUE(cart.write(rom));
+        tst::writeEmptySidecars(dir.file("data"), "jpn-final");
+        const tst::ProcessResult sum = tst::runProcess({"/usr/bin/sha1sum", rom});
+        // The prepared folder: one data file on the table's raw row.
+        const int row = synth::synthRow("synth_raw.bin");
+        const std::string manifest = "{\"base_rom_size\": " + std::to_string(cart.image().size()) +
+                                     ", \"base_rom_sha1\": \"" + sum.out.substr(0, 40) +
+                                     "\", \"region\": \"jpn-final\", \"importer_version\": 3, \"rom_size\": "
+                                     "4096, \"files\": [{\"counter\": 0, \"table_index\": " +
+                                     std::to_string(row) + ", \"size\": 11, \"file\": \"raw.bin\"}]}";
+        const std::string pack = dir.file("pack");
+        fs::create_directories(pack + "/release/.import");
+        EXPECT_TRUE(tst::writeFile(pack + "/release/.import/mod.json", manifest));
+        EXPECT_TRUE(tst::writeFile(pack + "/release/raw.bin", "mod's bytes"));
+        EXPECT_TRUE(tst::run7zz({"a", "-t7z", "-m0=lzma2", "-mx=5", archive, "release"}, pack));
+    }
+    tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env) {
+        args.insert(args.begin(), TAMRO_SYNTH_JPN_EXE);
+        tst::ProcessOptions opt;
+        opt.cwd = dir.path();
+        env.emplace("QF_DETERM", "1");
+        opt.setEnv = std::move(env);
+        return tst::runProcess(args, opt);
+    }
+};
+
+void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& l : lines) {
+        const size_t found = text.find(l, at);
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << l << "\n" << text;
+        at = found + l.size();
+    }
+}
+
+TEST(ModDropProgram, A7zNamedOnTheCommandLineIsTakenInAndPlayed) {
+    Program p;
+    const tst::ProcessResult r = p.run({p.archive, "--mod", "Synth Pack"}, {{"QF_QUITFRAME", "4"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = tst::readFile(p.dir.file("data/tamro.log"));
+    expectInOrder(log,
+                  {"[INFO ] moddrop: path argument '" + p.archive +
+                       "' (a drop on the exe): adding it before the boot import\n",
+                   "[INFO ] moddrop: copied 'data/mods/.moddrop-arch-tmp/release' to data/mods/Synth Pack "
+                   "(prepared mod folder, 2 files)\n",
+                   "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n",
+                   "[INFO ] rommod: mod 'Synth Pack' requested (packed 11 bytes from 1 files",
+                   "[INFO ] rommod: table patched (1 entries, 0 model headers, for 'Synth Pack')",
+                   "[INFO ] video: quit requested (QF_QUITFRAME)"});
+    EXPECT_EQ(tst::treeFiles(p.dir.file("data/mods/Synth Pack")), tst::treeFiles(p.dir.file("pack/release")));
+    EXPECT_FALSE(fs::exists(p.dir.file("data/mods/.moddrop-arch-tmp")));
+
+    // A second launch with the same argument finds the mod there and overwrites nothing.
+    const tst::ProcessResult again = p.run({p.archive, "--mod", "Synth Pack"}, {{"QF_QUITFRAME", "4"}});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    expectInOrder(
+        tst::readFile(p.dir.file("data/tamro.log")),
+        {"[WARN ] moddrop: '" + p.archive +
+             "' refused: a mod named 'Synth Pack' already exists (data/mods/Synth Pack); nothing was "
+             "overwritten (delete or rename it first)\n",
+         "[INFO ] rommod: table patched (1 entries, 0 model headers, for 'Synth Pack')"});
+}
+
+TEST(ModDropProgram, AScriptedDropGoesThroughTheEventPumpAndTheWorker) {
+    Program p;
+    const tst::ProcessResult r =
+        p.run({}, {{"QF_MODDROP", p.archive + "@2"}, {"QF_QUITFRAME", "10000"}, {"QF_DETERM", ""}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = tst::readFile(p.dir.file("data/tamro.log"));
+    expectInOrder(log,
+                  {"[INFO ] moddrop: QF_MODDROP armed (1 drop)\n",
+                   "[INFO ] moddrop: QF_MODDROP pushed a drop of '" + p.archive + "' at frame ",
+                   "[INFO ] moddrop: drop received on the main thread (", "[INFO ] moddrop: worker (thread ",
+                   "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n",
+                   "[INFO ] moddrop: main loop: job 1 ('Synth Pack.7z') done at frame "});
+    EXPECT_EQ(tst::treeFiles(p.dir.file("data/mods/Synth Pack")), tst::treeFiles(p.dir.file("pack/release")));
+}
+
+// clang-format off
+// Hands the sidecar runs to the kit's fake converter; for an import, keeps the staged ROM and
+// leaves an imported mod folder.
+const char kConverter[] = R"SH(#!/bin/sh
+here=$(dirname "$0")
+case " $* " in
+  *" --mod-import "*) ;;
+  *) exec "$here/tamro-convert-fake" "$@" ;;
+esac
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --mod-import) name=$2; shift ;;
+    --mod-rom) rom=$2; shift ;;
+    --out) out=$2; shift ;;
+  esac
+  shift
+done
+cp "$rom" "$here/staged.z64"
+mkdir -p "$out/$name/.import"
+echo '{}' > "$out/$name/.import/mod.json"
+printf 'importer: 3\n' > "$out/$name/IMPORT.txt"
+)SH";
+// clang-format on
+
+TEST(ModDropProgram, APatchNamedOnTheCommandLineIsImportedByTheStartUpScanAndReportedAfterIt) {
+    tst::TempDir dir;
+    const std::string bin = dir.file("game");
+    const std::string work = dir.file("play");
+    const std::string tools = bin + "/prepare-assets";
+    fs::create_directories(tools);
+    fs::create_directories(work + "/data");
+    fs::copy_file(TAMRO_SYNTH_JPN_EXE, bin + "/tamro.jpn");
+    fs::copy_file(TAMRO_FAKECONVERT_EXE, tools + "/tamro-convert-fake");
+    ASSERT_TRUE(tst::writeFile(tools + "/tamro-convert", kConverter));
+    fs::permissions(tools + "/tamro-convert", fs::perms::owner_all);
+    tst::CartridgeBuilder cart(tst::kCartJpn);
+    ASSERT_TRUE(cart.placeSynthFiles());
+    const std::string base = work + "/data/tamro.jpn-final.z64";
+    ASSERT_TRUE(cart.write(base));
+    tst::writeEmptySidecars(work + "/data", "jpn-final");
+    std::string target = cart.image();
+    target.replace(0x300000, 12, "dropped mod!");
+    ASSERT_TRUE(tst::writeFile(dir.file("target.z64"), target));
+    const std::string patch = dir.file("downloads/Exe Drop.xdelta");
+    fs::create_directories(dir.file("downloads"));
+    auto enc = tst::runProcess(
+        {"/usr/bin/xdelta3", "-e", "-f", "-S", "none", "-s", base, dir.file("target.z64"), patch});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err;
+    auto dec = tst::runProcess({"/usr/bin/xdelta3", "-d", "-f", "-s", base, patch, dir.file("decoded.z64")});
+    ASSERT_EQ(dec.exitCode, 0) << dec.err;
+
+    tst::ProcessOptions opt;
+    opt.cwd = work;
+    opt.setEnv["QF_DETERM"] = "1";
+    opt.setEnv["QF_QUITFRAME"] = "4";
+    opt.unsetEnv.push_back("QF_REGION_REEXEC");
+    const auto r = tst::runProcess({bin + "/tamro.jpn", patch}, opt);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    expectInOrder(r.err, {"[INFO ] moddrop: path argument '" + patch +
+                              "' (a drop on the exe): adding it before the boot import\n",
+                          "[INFO ] moddrop: copied '" + patch +
+                              "' to data/mods/Exe Drop.xdelta (patch/ROM to import, 1 file)\n",
+                          "[INFO ] rommod: imported 'Exe Drop' from Exe Drop.xdelta\n",
+                          "[INFO ] rommod: import scan done (1 of 1 imported)\n",
+                          "[INFO ] moddrop: mod 'Exe Drop' imported; pick it in F10 > Game > Mod\n"});
+    EXPECT_TRUE(tst::readFile(tools + "/staged.z64") == tst::readFile(dir.file("decoded.z64")));
+    EXPECT_TRUE(tst::readFile(tools + "/staged.z64") == target);
+    EXPECT_TRUE(tst::readFile(work + "/data/mods/Exe Drop.xdelta") == tst::readFile(patch));
+}
+
+} // namespace
