@@ -291,6 +291,9 @@ void putHuffman(BitWriter& w, int symbols, const std::vector<uint32_t>& values) 
             root = slot;
         }
     }
+    if (root < 0) {
+        return; // fewer than two symbols: no tree (the decoder refuses such a table)
+    }
     std::vector<std::string> code(symbols);
     std::vector<std::pair<int, std::string>> stack{{root, ""}};
     while (!stack.empty()) {
