@@ -606,6 +606,23 @@ void GlobalImageTableBuilder::record(int index, uint32_t textureOrAddress, uint8
     }
 }
 
+std::vector<uint16_t> synthTexturePalette() {
+    std::vector<uint16_t> palette;
+    for (int i = 0; i < 16; i++) {
+        palette.push_back(static_cast<uint16_t>(i << 11 | (15 - i) << 6 | 1));
+    }
+    return palette;
+}
+
+std::vector<std::string> synthTextureEntries() {
+    return {
+        encodeOwnEntry({{texPattern(kTexRGBA16, 8, 8, 11), 0, 0}}, false, 1),
+        encodeZlibEntry(kTexCI4Rgba, synthTexturePalette(), {texPattern(kTexCI4Rgba, 16, 16, 12)}, false, 4),
+        encodeOwnEntry({{texPattern(kTexI8, 32, 32, 13), 4, 0}}, false, 1),
+        encodeOwnEntry({{texPattern(kTexIA16, 16, 8, 14), 2, 0}}, false, 1),
+    };
+}
+
 uint32_t texSegmentImageOffset(bool pal) {
     return (pal ? 0x108F7840u : 0x108F9050u) - kCartBase;
 }

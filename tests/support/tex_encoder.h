@@ -110,6 +110,13 @@ class GlobalImageTableBuilder {
     std::string bytes_;
 };
 
+// The synthetic cartridge's textures (their sizes are the twin texture table's rows,
+// assets_synth/synth_textures.h): 0 an 8 x 8 RGBA16 raw image, 1 a 16 x 16 CI4 zlib-type
+// texture with four computed levels, 2 a 32 x 32 I8 run-length image, 3 a 16 x 8 IA16
+// Huffman image.
+std::vector<std::string> synthTextureEntries();
+std::vector<uint16_t> synthTexturePalette();
+
 // Image offsets of the image segment and the global image table on a cartridge of region
 // (pal or not).
 uint32_t texSegmentImageOffset(bool pal);
