@@ -115,7 +115,8 @@ std::vector<uint32_t> predict(const std::vector<uint32_t>& v, int width, int row
     auto at = [&](int x, int y) -> int { return (x < 0 || y < 0) ? 0 : static_cast<int>(v[y * width + x]); };
     for (int y = 0; y < rows; y++) {
         for (int x = 0; x < width; x++) {
-            const int left = at(x - 1, y), up = at(x, y - 1), upleft = (x > 0 && y > 0) ? at(x - 1, y - 1) : 0;
+            const int left = at(x - 1, y), up = at(x, y - 1),
+                      upleft = (x > 0 && y > 0) ? at(x - 1, y - 1) : 0;
             int p = 0;
             switch (method) {
             case 0:
@@ -241,7 +242,8 @@ void putHuffman(BitWriter& w, int symbols, const std::vector<uint32_t>& values) 
     const uint64_t budget = std::max<int64_t>(1, 9000 - symbols);
     std::vector<uint16_t> weight(2048, 0);
     for (int s = 0; s < symbols; s++) {
-        weight[s] = static_cast<uint16_t>(std::min<uint64_t>(255, counts[s] * budget / total / 4 + (counts[s] ? 1 : 0)));
+        weight[s] = static_cast<uint16_t>(
+            std::min<uint64_t>(255, counts[s] * budget / total / 4 + (counts[s] ? 1 : 0)));
         w.put(weight[s], 8);
     }
     // The tree rule: two-minimum scan, merges into the first entry's node when it is empty,
@@ -412,7 +414,8 @@ std::string encodeOwnEntry(const std::vector<OwnImage>& images, bool explicitLod
         case 3: {
             const auto planes = planesOf(img);
             for (int j = 0; j < f.channels; j++) {
-                putHuffman(w, f.levels, std::vector<uint32_t>(planes.begin() + j * p, planes.begin() + (j + 1) * p));
+                putHuffman(w, f.levels,
+                           std::vector<uint32_t>(planes.begin() + j * p, planes.begin() + (j + 1) * p));
             }
             putAlpha(w, img);
             break;
@@ -463,8 +466,8 @@ std::string encodeOwnEntry(const std::vector<OwnImage>& images, bool explicitLod
     return w.bytes();
 }
 
-std::string encodeZlibEntry(int format, const std::vector<uint16_t>& palette, const std::vector<TexImage>& images,
-                            bool explicitLods, int count) {
+std::string encodeZlibEntry(int format, const std::vector<uint16_t>& palette,
+                            const std::vector<TexImage>& images, bool explicitLods, int count) {
     BitWriter w;
     w.putByte(static_cast<uint8_t>((explicitLods ? 0x80 : 0) | 0x40 | (count & 0x3F)));
     w.put(format, 8);
@@ -596,7 +599,8 @@ void GlobalImageTableBuilder::list(int list, const std::vector<uint16_t>& placeh
 }
 
 void GlobalImageTableBuilder::record(int index, uint32_t textureOrAddress, uint8_t width, uint8_t height,
-                                     uint8_t level, uint8_t format, uint8_t depth, uint8_t flagsS, uint8_t flagsT) {
+                                     uint8_t level, uint8_t format, uint8_t depth, uint8_t flagsS,
+                                     uint8_t flagsT) {
     size_t at = static_cast<size_t>(index) * 12;
     for (int s = 24; s >= 0; s -= 8) {
         bytes_[at++] = static_cast<char>(textureOrAddress >> s);

@@ -62,7 +62,8 @@ class BitWriter {
 // built by the tree rule of the format.
 void putHuffman(BitWriter& w, int symbols, const std::vector<uint32_t>& values);
 // Run-length block: D, R (3 bits each), V (4 bits), then literals and back-references.
-void putRle(BitWriter& w, const std::vector<uint32_t>& values, int valueBits, int distBits = 3, int runBits = 3);
+void putRle(BitWriter& w, const std::vector<uint32_t>& values, int valueBits, int distBits = 3,
+            int runBits = 3);
 
 // One image of the own encoding.
 struct OwnImage {
@@ -74,8 +75,8 @@ struct OwnImage {
 std::string encodeOwnEntry(const std::vector<OwnImage>& images, bool explicitLods, int count);
 // A zlib-type entry (header byte first): format, palette, then each image's size and deflate
 // stream of unpadded index rows.
-std::string encodeZlibEntry(int format, const std::vector<uint16_t>& palette, const std::vector<TexImage>& images,
-                            bool explicitLods, int count);
+std::string encodeZlibEntry(int format, const std::vector<uint16_t>& palette,
+                            const std::vector<TexImage>& images, bool explicitLods, int count);
 
 // The decoded bytes of one image as the pool holds them (rows padded, 16-bit texels high byte
 // first, 32-bit texels host-order words). `method` picks the texel rules that differ: RGB24
@@ -102,8 +103,8 @@ class GlobalImageTableBuilder {
     // List `list` (0 to 16): the texture numbers of its placeholders, in order, then the end.
     void list(int list, const std::vector<uint16_t>& placeholders);
     // Record `index` (230 to 425).
-    void record(int index, uint32_t textureOrAddress, uint8_t width, uint8_t height, uint8_t level, uint8_t format,
-                uint8_t depth, uint8_t flagsS = 0, uint8_t flagsT = 0);
+    void record(int index, uint32_t textureOrAddress, uint8_t width, uint8_t height, uint8_t level,
+                uint8_t format, uint8_t depth, uint8_t flagsS = 0, uint8_t flagsT = 0);
     std::string bytes() const { return bytes_; }
 
   private:

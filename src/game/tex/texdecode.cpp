@@ -177,7 +177,8 @@ void poolDump(bool zlib, const u8* data, s32 bytes) {
         fwrite(data, 1, static_cast<size_t>(bytes), f);
         fclose(f);
     }
-    fprintf(stderr, zlib ? "D589POOL z texnum=%d addr=%p bytes=%d\n" : "D589POOL nz texnum=%d addr=%p bytes=%d\n",
+    fprintf(stderr,
+            zlib ? "D589POOL z texnum=%d addr=%p bytes=%d\n" : "D589POOL nz texnum=%d addr=%p bytes=%d\n",
             g_TexNumToLoad, static_cast<const void*>(data), bytes);
 }
 
@@ -225,7 +226,8 @@ tex* beginDecode(u8* src, texpool* pool, s32 explicitlods, s32 count) {
 }
 
 s32 refuse(const char* kind) {
-    sysLogPrintf(LOG_WARNING, "tex: texture %d (%s) refused: %s", g_TexNumToLoad, kind, s_fail ? s_fail : "bad entry");
+    sysLogPrintf(LOG_WARNING, "tex: texture %d (%s) refused: %s", g_TexNumToLoad, kind,
+                 s_fail ? s_fail : "bad entry");
     s_writeEnd = nullptr;
     s_srcEnd = nullptr;
     return 0;
@@ -279,7 +281,8 @@ bool inflateIndexBlock(u32* produced) {
     u8* next = const_cast<u8*>(zs.next_in);
     inflateEnd(&zs);
     if (ret != Z_STREAM_END) {
-        return failWith(zs.avail_out == 0 ? "index rows larger than their scratch" : "index block corrupt or cut");
+        return failWith(zs.avail_out == 0 ? "index rows larger than their scratch"
+                                          : "index block corrupt or cut");
     }
     memset(s_indices + *produced, 0, TEX_INDEX_BYTES - *produced);
     texSetBitstring(next);
@@ -792,7 +795,8 @@ s32 texShrinkNonPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format) {
             switch (format) {
             case RGBA32:
             case RGB24:
-                v = sum(24, 0xFF) / 4 << 24 | sum(16, 0xFF) / 4 << 16 | sum(8, 0xFF) / 4 << 8 | (sum(0, 0xFF) + 1) / 4;
+                v = sum(24, 0xFF) / 4 << 24 | sum(16, 0xFF) / 4 << 16 | sum(8, 0xFF) / 4 << 8 |
+                    (sum(0, 0xFF) + 1) / 4;
                 break;
             case RGBA16:
             case RGB15:
@@ -852,10 +856,11 @@ s32 texShrinkPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format, u16* 
             };
             s32 index;
             if (rgba) {
-                index = texFindClosestColourIndexRGBA(palette, colours, sum(11, 31) / 4, sum(6, 31) / 4, sum(1, 31) / 4,
-                                                      (sum(0, 1) + 2) / 4);
+                index = texFindClosestColourIndexRGBA(palette, colours, sum(11, 31) / 4, sum(6, 31) / 4,
+                                                      sum(1, 31) / 4, (sum(0, 1) + 2) / 4);
             } else {
-                index = texFindClosestColourIndexIA(palette, colours, sum(8, 0xFF) / 4, (sum(0, 0xFF) + 1) / 4);
+                index =
+                    texFindClosestColourIndexIA(palette, colours, sum(8, 0xFF) / 4, (sum(0, 0xFF) + 1) / 4);
             }
             putTexel(out, format, i, static_cast<u32>(index));
         }
@@ -923,7 +928,8 @@ s32 texFindClosestColourIndexRGBA(u16* palette, s32 numcolours, s32 red, s32 gre
         const s32 r = (c >> 11 & 31) - red, g = (c >> 6 & 31) - green, b = (c >> 1 & 31) - blue;
         return r * r + g * g + b * b + (((c & 1) != (alpha & 1)) ? 961 : 0);
     };
-    return closestColour(palette, numcolours, exact, red * red + green * green + blue * blue + 961 * alpha, key, dist);
+    return closestColour(palette, numcolours, exact, red * red + green * green + blue * blue + 961 * alpha,
+                         key, dist);
 }
 
 s32 texFindClosestColourIndexIA(u16* palette, s32 numcolours, s32 intensity, s32 alpha) {
@@ -964,8 +970,8 @@ s32 texInflateZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* pool)
     t->depth = static_cast<u8>(g_TexFormatDepths[format]);
     t->lutmodeindex = static_cast<u8>(g_TexFormatLutModes[format] >> 14);
     if (getenv("QF_D217TEX")) {
-        fprintf(stderr, "D217TEX texnum=%d format=%d numcolours=%d pal0=%04x pal1=%04x\n", g_TexNumToLoad, format,
-                colours, s_palette[0], colours > 1 ? s_palette[1] : 0);
+        fprintf(stderr, "D217TEX texnum=%d format=%d numcolours=%d pal0=%04x pal1=%04x\n", g_TexNumToLoad,
+                format, colours, s_palette[0], colours > 1 ? s_palette[1] : 0);
     }
     s32 w = t->width;
     s32 h = t->height;
@@ -1148,12 +1154,13 @@ s32 texInflateNonZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* po
             return refuse("own");
         }
         if (format <= IA16 && getenv("QF_D219RAW")) {
-            fprintf(stderr, "D219RAW texnum=%d format=%d width=%d height=%d compmethod=%d i=%d\n", g_TexNumToLoad, format,
-                    w, h, method, i);
+            fprintf(stderr, "D219RAW texnum=%d format=%d width=%d height=%d compmethod=%d i=%d\n",
+                    g_TexNumToLoad, format, w, h, method, i);
         }
         const bool srcTrace = i == 0 && countedTraceDue(s_srcDump);
         if (srcTrace) {
-            fprintf(stderr, "D589SRC texnum=%d fmt=%d w=%d h=%d cm=%d src=", g_TexNumToLoad, format, w, h, method);
+            fprintf(stderr, "D589SRC texnum=%d fmt=%d w=%d h=%d cm=%d src=", g_TexNumToLoad, format, w, h,
+                    method);
             dumpBytes(img_curpos, 32, s_srcEnd);
             fprintf(stderr, "\n");
         }
@@ -1163,13 +1170,14 @@ s32 texInflateNonZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* po
             return refuse("own");
         }
         if (srcTrace) {
-            fprintf(stderr, "D589DST texnum=%d fmt=%d w=%d h=%d cm=%d dst=", g_TexNumToLoad, format, w, h, method);
+            fprintf(stderr, "D589DST texnum=%d fmt=%d w=%d h=%d cm=%d dst=", g_TexNumToLoad, format, w, h,
+                    method);
             dumpBytes(out, bytes < 32 ? bytes : 32, nullptr);
             fprintf(stderr, "\n");
         }
         if ((format == RGBA16 || format == RGB15 || format == IA16) && getenv("QF_D219RAW")) {
-            fprintf(stderr, "D219RAW decoded texnum=%d format=%d compmethod=%d width=%d height=%d pixels:", g_TexNumToLoad,
-                    format, method, w, h);
+            fprintf(stderr, "D219RAW decoded texnum=%d format=%d compmethod=%d width=%d height=%d pixels:",
+                    g_TexNumToLoad, format, method, w, h);
             for (s32 k = 0; k < 12 && k < w * h && 2 * k + 1 < bytes; k++) {
                 fprintf(stderr, " %04x", get16(out + 2 * k));
             }

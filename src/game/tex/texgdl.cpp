@@ -47,15 +47,15 @@ Gfx_le* lutCmd(Gfx_le* g, const tex* t) {
     return g;
 }
 
-Gfx_le* tileDesc(Gfx_le* g, s32 tile, s32 fmt, s32 siz, s32 line, s32 tmem, s32 cms, s32 cmt, s32 masks, s32 maskt,
-                 s32 shifts, s32 shiftt) {
+Gfx_le* tileDesc(Gfx_le* g, s32 tile, s32 fmt, s32 siz, s32 line, s32 tmem, s32 cms, s32 cmt, s32 masks,
+                 s32 maskt, s32 shifts, s32 shiftt) {
     if (tile < 0 || tile > 7) {
         return g;
     }
     if (texTrySetTileState(tile, fmt, siz, line, tmem, cms, cmt, masks, maskt, shifts, shiftt)) {
         const u32 w0 = 0xF5000000u | (fmt & 7) << 21 | (siz & 3) << 19 | (line & 0x1FF) << 9 | (tmem & 0x1FF);
-        const u32 w1 = static_cast<u32>(tile) << 24 | (cmt & 3) << 18 | (maskt & 0xF) << 14 | (shiftt & 0xF) << 10 |
-                       (cms & 3) << 8 | (masks & 0xF) << 4 | (shifts & 0xF);
+        const u32 w1 = static_cast<u32>(tile) << 24 | (cmt & 3) << 18 | (maskt & 0xF) << 14 |
+                       (shiftt & 0xF) << 10 | (cms & 3) << 8 | (masks & 0xF) << 4 | (shifts & 0xF);
         g = emit(g, w0, w1);
     }
     return g;
@@ -76,7 +76,8 @@ Gfx_le* loadToTmem(Gfx_le* g, tex* t, s32 address, s32 step) {
     s32 loadsize = 0;
     s32 count = 0;
     texGetDepthAndSize(t, &loadsize, &count);
-    g = emit(g, 0xFD000000u | (t->gbiformat & 7) << 21 | loadsize << 19, reinterpret_cast<uintptr_t>(t->data));
+    g = emit(g, 0xFD000000u | (t->gbiformat & 7) << 21 | loadsize << 19,
+             reinterpret_cast<uintptr_t>(t->data));
     if (texTrySetTileState(7, t->gbiformat, loadsize, 0, address, 0, 0, 0, 0, 0, 0)) {
         g = emit(g, 0xF5000000u | (t->gbiformat & 7) << 21 | loadsize << 19 | (address & 0x1FF), 0x07000000);
     }
@@ -312,8 +313,9 @@ Gfx_le* texWriteTileLods(Gfx_le* gdl, tex* t, s32 smode, s32 tmode, s32 offset, 
 Gfx_le* texWriteTile(Gfx_le* gdl, tex* t, s32 smode, s32 tmode, s32 offset, s32 tile) {
     const s32 o = origin(t, offset);
     gdl = lutCmd(gdl, t);
-    gdl = tileDesc(gdl, tile, t->gbiformat, t->depth, texGetLineSizeInBytes(t, 0), 0, texModeToGbiMode(smode),
-                   texModeToGbiMode(tmode), texDimensionToMask(t->width), texDimensionToMask(t->height), 0, 0);
+    gdl =
+        tileDesc(gdl, tile, t->gbiformat, t->depth, texGetLineSizeInBytes(t, 0), 0, texModeToGbiMode(smode),
+                 texModeToGbiMode(tmode), texDimensionToMask(t->width), texDimensionToMask(t->height), 0, 0);
     return tileSize(gdl, tile, o, o, o + t->width * 4 - 4, o + t->height * 4 - 4);
 }
 
@@ -328,8 +330,8 @@ Gfx_le* texWriteTileFromDefinition(Gfx_le* gdl, tex* t, s32 offset, s32 sshift, 
     gdl = emit(gdl, 0xFA000000u | (minimum & 0xFF) << 8, 0xFFFFFFFFu);
     gdl = lutCmd(gdl, t);
     gdl = tileDesc(gdl, 0, t->gbiformat, t->depth, line,
-                   static_cast<s32>(imageEntryFlag(row, 3)) + line * static_cast<s32>(imageEntryFlag(row, 4)), 0, 0,
-                   texDimensionToMask(t->width) - static_cast<s32>(imageEntryFlag(row, 5)),
+                   static_cast<s32>(imageEntryFlag(row, 3)) + line * static_cast<s32>(imageEntryFlag(row, 4)),
+                   0, 0, texDimensionToMask(t->width) - static_cast<s32>(imageEntryFlag(row, 5)),
                    texDimensionToMask(t->height) - static_cast<s32>(imageEntryFlag(row, 6)), sshift, tshift);
     return tileSize(gdl, 0, o, o, t->width * 4 - 4 + o, t->height * 4 - 4 + o);
 }
@@ -348,7 +350,8 @@ Gfx_le* texHandleType1(Gfx_le* gdl, const Gfx_le* cmd, tex* t, texpool* pool) {
     gdl = emit(gdl, kTileSync, 0);
     const s32 address = texGetLineSizeInBytes(second, 0) * second->height;
     gdl = texWriteLoadToTmemAddr(gdl, t, address);
-    gdl = texWriteTileFromDefinition(gdl, second, cmdOffset(cmd), cmdSShift(cmd), cmdTShift(cmd), cmdMinimum(cmd));
+    gdl = texWriteTileFromDefinition(gdl, second, cmdOffset(cmd), cmdSShift(cmd), cmdTShift(cmd),
+                                     cmdMinimum(cmd));
     gdl = texWriteTileLods(gdl, t, cmdSMode(cmd), cmdTMode(cmd), cmdOffset(cmd), 1, address);
     if (t->maxlod == 1) {
         gdl = texWriteTileLods(gdl, t, cmdSMode(cmd), cmdTMode(cmd), cmdOffset(cmd), 2, address);
@@ -449,7 +452,8 @@ s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool) {
             texLoadFromTextureNum(num, pool);
             tex* t = texFindInPool(num, pool);
             if (trace) {
-                fprintf(stderr, "D85TEX noop texnum=%d type=%d tex=%p\n", num, cmdType(&cmd), static_cast<void*>(t));
+                fprintf(stderr, "D85TEX noop texnum=%d type=%d tex=%p\n", num, cmdType(&cmd),
+                        static_cast<void*>(t));
             }
             if (!t) {
                 sync = true;
@@ -463,8 +467,8 @@ s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool) {
                 u8* rec = table + 4 * num;
                 if (type == 0 && rec[0] == 0xFF) {
                     rec[0] = static_cast<u8>(cmdMinimum(&cmd));
-                    rec[1] = static_cast<u8>(((15 - cmdSShift(&cmd)) & 7) << 5 | ((15 - cmdTShift(&cmd)) & 7) << 2 |
-                                             (rec[1] & 3));
+                    rec[1] = static_cast<u8>(((15 - cmdSShift(&cmd)) & 7) << 5 |
+                                             ((15 - cmdTShift(&cmd)) & 7) << 2 | (rec[1] & 3));
                 }
                 if (num == g_TexDetailEditTexnum && rec[0] != 0xFF && (type == 0 || type == 2)) {
                     g = type0Sequence(g, &cmd, t, 15 - (rec[1] >> 5 & 7), 15 - (rec[1] >> 2 & 7), rec[0]);
@@ -513,8 +517,8 @@ s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool) {
         default:
             *g++ = cmd;
             if (trace && (op(cmd) == 0xF2 || op(cmd) == 0xF3 || op(cmd) == 0xF5 || op(cmd) == 0xFD)) {
-                fprintf(stderr, "D85TEX passthru op=%02x w0=%08x w1=%08x\n", op(cmd), static_cast<u32>(cmd.w0),
-                        static_cast<u32>(cmd.w1));
+                fprintf(stderr, "D85TEX passthru op=%02x w0=%08x w1=%08x\n", op(cmd),
+                        static_cast<u32>(cmd.w0), static_cast<u32>(cmd.w1));
             }
             break;
         }
@@ -527,7 +531,8 @@ s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool) {
             limit = addr(src + i + 1);
         }
         if (addr(out) + static_cast<uintptr_t>(count) * sizeof(Gfx_le) > limit) {
-            sysLogPrintf(LOG_ERROR, "tex: display list expansion ran out of room after %d of %d commands", i, n);
+            sysLogPrintf(LOG_ERROR, "tex: display list expansion ran out of room after %d of %d commands", i,
+                         n);
             break;
         }
         if (closeLight && lightFixtureEntryEnd) {

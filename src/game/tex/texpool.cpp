@@ -81,20 +81,13 @@ u8 s_imp7[] = {2};
 u8 s_imp10[] = {1, 7};
 u8 s_imp12[] = {17, 18, 19};
 
-#define TEX_SOUND(sfx, imp) {sfx, imp, static_cast<s16>(sizeof(sfx) / sizeof(sfx[0])), static_cast<s16>(sizeof(imp))}
+#define TEX_SOUND(sfx, imp)                                                                                  \
+    { sfx, imp, static_cast<s16>(sizeof(sfx) / sizeof(sfx[0])), static_cast<s16>(sizeof(imp)) }
 image_sound s_classes[HIT_TYPE_COUNT] = {
-    {nullptr, s_imp0, 0, 1},
-    TEX_SOUND(s_sfx1, s_imp1),
-    TEX_SOUND(s_sfx2, s_imp1),
-    TEX_SOUND(s_sfx3, s_imp3),
-    TEX_SOUND(s_sfx4, s_imp4),
-    {s_sfx5, nullptr, 1, 0},
-    TEX_SOUND(s_sfx6, s_imp1),
-    TEX_SOUND(s_sfx7, s_imp7),
-    TEX_SOUND(s_sfx8, s_imp7),
-    TEX_SOUND(s_sfx9, s_imp1),
-    TEX_SOUND(s_sfx10, s_imp10),
-    TEX_SOUND(s_sfx11, s_imp7),
+    {nullptr, s_imp0, 0, 1},     TEX_SOUND(s_sfx1, s_imp1),   TEX_SOUND(s_sfx2, s_imp1),
+    TEX_SOUND(s_sfx3, s_imp3),   TEX_SOUND(s_sfx4, s_imp4),   {s_sfx5, nullptr, 1, 0},
+    TEX_SOUND(s_sfx6, s_imp1),   TEX_SOUND(s_sfx7, s_imp7),   TEX_SOUND(s_sfx8, s_imp7),
+    TEX_SOUND(s_sfx9, s_imp1),   TEX_SOUND(s_sfx10, s_imp10), TEX_SOUND(s_sfx11, s_imp7),
     TEX_SOUND(s_sfx12, s_imp12),
 };
 #undef TEX_SOUND
@@ -113,7 +106,8 @@ sImageTableEntry* imageRecord(u32 index) {
 // Where a refused or unfitting load points its word.
 void refuseLoad(s32* updateword, texpool* pool, s32 num, s32 zlib) {
     if (getenv("QF_D85TEX")) {
-        fprintf(stderr, "D85TEX texLoad pool-full texnum=%d iszlib=%d free=%d\n", num, zlib, texFreeBytesInBuffer(pool));
+        fprintf(stderr, "D85TEX texLoad pool-full texnum=%d iszlib=%d free=%d\n", num, zlib,
+                texFreeBytesInBuffer(pool));
     }
     *updateword = static_cast<s32>(osVirtualToPhysical(pool->start));
 }
@@ -121,12 +115,13 @@ void refuseLoad(s32* updateword, texpool* pool, s32 num, s32 zlib) {
 } // namespace
 
 image_sound* g_HitTypeSounds[HIT_TYPE_COUNT] = {
-    &s_classes[0], &s_classes[1], &s_classes[2],  &s_classes[3],  &s_classes[4],  &s_classes[5], &s_classes[6],
-    &s_classes[7], &s_classes[8], &s_classes[9], &s_classes[10], &s_classes[11], &s_classes[12],
+    &s_classes[0],  &s_classes[1],  &s_classes[2],  &s_classes[3], &s_classes[4],
+    &s_classes[5],  &s_classes[6],  &s_classes[7],  &s_classes[8], &s_classes[9],
+    &s_classes[10], &s_classes[11], &s_classes[12],
 };
 const char* const image_sound_names[HIT_TYPE_COUNT] = {
-    "HIT_DEFAULT", "HIT_STONE", "HIT_WOOD",     "HIT_METAL", "HIT_GLASS", "HIT_WATER",     "HIT_SNOW",
-    "HIT_DIRT",    "HIT_MUD",   "HIT_TILE",     "HIT_METALOBJ", "HIT_CHR", "HIT_GLASS_XLU",
+    "HIT_DEFAULT", "HIT_STONE", "HIT_WOOD", "HIT_METAL",    "HIT_GLASS", "HIT_WATER",     "HIT_SNOW",
+    "HIT_DIRT",    "HIT_MUD",   "HIT_TILE", "HIT_METALOBJ", "HIT_CHR",   "HIT_GLASS_XLU",
 };
 
 void texSetTextureTable(image_entry* table, s32 rows) {
@@ -194,20 +189,22 @@ void texLoad(s32* updateword, texpool* pool) {
     const u32 off0 = imageEntryOffset(g_Textures[num]);
     const u32 off1 = imageEntryOffset(g_Textures[num + 1]);
     if (off1 <= off0) {
-        sysLogPrintf(LOG_WARNING, "tex: texture %d has no bytes (offsets 0x%X to 0x%X); not loaded", num, off0, off1);
+        sysLogPrintf(LOG_WARNING, "tex: texture %d has no bytes (offsets 0x%X to 0x%X); not loaded", num,
+                     off0, off1);
         refuseLoad(updateword, pool, num, 0);
         return;
     }
     const u32 len = (off1 - off0 + 31) & ~15u;
     const u32 src = texImageSegmentStart() + (off0 & ~7u);
     if (len > kEntryScratch) {
-        sysLogPrintf(LOG_WARNING, "tex: texture %d entry of %u bytes exceeds its %u-byte scratch; not loaded", num,
-                     off1 - off0, kEntryScratch);
+        sysLogPrintf(LOG_WARNING, "tex: texture %d entry of %u bytes exceeds its %u-byte scratch; not loaded",
+                     num, off1 - off0, kEntryScratch);
         refuseLoad(updateword, pool, num, 0);
         return;
     }
     if (!romdataCartAddrValid(src, len)) {
-        sysLogPrintf(LOG_WARNING, "tex: texture %d entry at 0x%08X (%u bytes) lies past the cartridge; not loaded", num,
+        sysLogPrintf(LOG_WARNING,
+                     "tex: texture %d entry at 0x%08X (%u bytes) lies past the cartridge; not loaded", num,
                      src, len);
         refuseLoad(updateword, pool, num, 0);
         return;
@@ -260,7 +257,8 @@ void texLoadFromDisplayList(u8* list, texpool* pool) {
     // A list inside the global image table stops at the table's end; any other at the size of
     // one table.
     const u8* end = list + GLOBAL_IMAGE_TABLE_BYTES;
-    if (pGlobalimagetable && list >= pGlobalimagetable && list < pGlobalimagetable + GLOBAL_IMAGE_TABLE_BYTES) {
+    if (pGlobalimagetable && list >= pGlobalimagetable &&
+        list < pGlobalimagetable + GLOBAL_IMAGE_TABLE_BYTES) {
         end = pGlobalimagetable + GLOBAL_IMAGE_TABLE_BYTES;
     }
     for (u8* cmd = list; cmd + 8 <= end && cmd[0] != 0xB8; cmd += 8) {

@@ -59,7 +59,8 @@ Gfx_le* combiner(Gfx_le* g, s32 format, s32 lut, bool several) {
 }
 
 u32 textureEnable(s32 levels, s32 zmode) {
-    return 0xBB000001u | static_cast<u32>(levels & 7) << 11 | (zmode >= 2 ? static_cast<u32>(zmode & 0xFF) << 16 : 0);
+    return 0xBB000001u | static_cast<u32>(levels & 7) << 11 |
+           (zmode >= 2 ? static_cast<u32>(zmode & 0xFF) << 16 : 0);
 }
 
 s32 divUp(s32 a, s32 b) {
@@ -159,7 +160,8 @@ Gfx_le* texSelect(Gfx_le** gdlptr, sImageTableEntry* image, s32 kind, s32 zbuffe
         const s32 s = count - tt;
         q = emit(q, 0xF5000100, 0x07000000);
         q = emit(q, kLoadSync, 0);
-        q = emit(q, 0xF0000000u | static_cast<u32>((s << 2) & 0xFFF) << 12 | static_cast<u32>((tt << 2) & 0xFFF),
+        q = emit(q,
+                 0xF0000000u | static_cast<u32>((s << 2) & 0xFFF) << 12 | static_cast<u32>((tt << 2) & 0xFFF),
                  0x07000000u | static_cast<u32>(((s + colours) << 2) & 0xFFF) << 12 |
                      static_cast<u32>((tt << 2) & 0xFFF));
         q = emit(q, kPipeSync, 0);
@@ -195,7 +197,8 @@ Gfx_le* texSelect(Gfx_le** gdlptr, sImageTableEntry* image, s32 kind, s32 zbuffe
         g = emit(g, 0xFD000000u | fmt | loadsize << 19, image->index);
         g = emit(g, 0xF5000000u | fmt | loadsize << 19, 0x07000000);
         g = emit(g, kLoadSync, 0);
-        g = emit(g, 0xF3000000, 0x07000000u | static_cast<u32>(((count < 2048 ? count : 2048) - 1) & 0xFFF) << 12);
+        g = emit(g, 0xF3000000,
+                 0x07000000u | static_cast<u32>(((count < 2048 ? count : 2048) - 1) & 0xFFF) << 12);
         g = emit(g, kPipeSync, 0);
         g = palette(g, count);
         s32 lw = w;
@@ -205,7 +208,9 @@ Gfx_le* texSelect(Gfx_le** gdlptr, sImageTableEntry* image, s32 kind, s32 zbuffe
         for (s32 L = 0; L < n && L < 8; L++) {
             const s32 line = lineFor(depth, lw);
             const u32 l = static_cast<u32>(L);
-            g = emit(g, 0xF5000000u | fmt | static_cast<u32>(depth & 3) << 19 | static_cast<u32>(line & 0x1FF) << 9 | (address & 0x1FF),
+            g = emit(g,
+                     0xF5000000u | fmt | static_cast<u32>(depth & 3) << 19 |
+                         static_cast<u32>(line & 0x1FF) << 9 | (address & 0x1FF),
                      l << 24 | static_cast<u32>(image->flagsT & 3) << 18 |
                          static_cast<u32>(is_less_than_certain_power_of_2(lh)) << 14 | l << 10 |
                          static_cast<u32>(image->flagsS & 3) << 8 |
@@ -241,17 +246,23 @@ Gfx_le* texSelect(Gfx_le** gdlptr, sImageTableEntry* image, s32 kind, s32 zbuffe
         g = combiner(g, format, lut, false);
         g = emit(g, 0xFD000000u | fmt | loadsize << 19, image->index);
         g = emit(g, 0xF5000000u | fmt | loadsize << 19,
-                 0x07000000u | static_cast<u32>(image->flagsT & 3) << 18 | static_cast<u32>(image->flagsS & 3) << 8);
+                 0x07000000u | static_cast<u32>(image->flagsT & 3) << 18 |
+                     static_cast<u32>(image->flagsS & 3) << 8);
         g = emit(g, kLoadSync, 0);
         const s32 texels = count < 1 ? 1 : (count < 2048 ? count : 2048);
-        g = emit(g, 0xF3000000, 0x07000000u | static_cast<u32>((texels - 1) & 0xFFF) << 12 | static_cast<u32>(step & 0xFFF));
+        g = emit(g, 0xF3000000,
+                 0x07000000u | static_cast<u32>((texels - 1) & 0xFFF) << 12 | static_cast<u32>(step & 0xFFF));
         g = emit(g, kPipeSync, 0);
         g = palette(g, count);
-        g = emit(g, 0xF5000000u | fmt | static_cast<u32>(depth & 3) << 19 | static_cast<u32>(line & 0x1FF) << 9,
-                 static_cast<u32>(image->flagsT & 3) << 18 | static_cast<u32>(is_less_than_certain_power_of_2(h)) << 14 |
-                     static_cast<u32>(image->flagsS & 3) << 8 | static_cast<u32>(is_less_than_certain_power_of_2(w)) << 4);
+        g = emit(g,
+                 0xF5000000u | fmt | static_cast<u32>(depth & 3) << 19 | static_cast<u32>(line & 0x1FF) << 9,
+                 static_cast<u32>(image->flagsT & 3) << 18 |
+                     static_cast<u32>(is_less_than_certain_power_of_2(h)) << 14 |
+                     static_cast<u32>(image->flagsS & 3) << 8 |
+                     static_cast<u32>(is_less_than_certain_power_of_2(w)) << 4);
         g = emit(g, tileSizeW0,
-                 ((ul + static_cast<u32>(w) * 4 - 4) & 0xFFF) << 12 | ((ul + static_cast<u32>(h) * 4 - 4) & 0xFFF));
+                 ((ul + static_cast<u32>(w) * 4 - 4) & 0xFFF) << 12 |
+                     ((ul + static_cast<u32>(h) * 4 - 4) & 0xFFF));
     }
     *gdlptr = g;
     return g;

@@ -80,9 +80,9 @@ void BM_TexDecode(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(bytes);
-    state.counters["ratio"] = copyTime.count() > 0 ? static_cast<double>(decodeTime.count()) /
-                                                          static_cast<double>(copyTime.count())
-                                                    : 0.0;
+    state.counters["ratio"] =
+        copyTime.count() > 0 ? static_cast<double>(decodeTime.count()) / static_cast<double>(copyTime.count())
+                             : 0.0;
 }
 BENCHMARK(BM_TexDecode)->DenseRange(0, 12)->ArgName("format");
 

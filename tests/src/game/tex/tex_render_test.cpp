@@ -24,9 +24,9 @@ TEST_F(TexRender, EachFormatReachesTheRendererFromThePool) {
         const bool four = format == tst::kTexIA4 || format == tst::kTexI4 || format == tst::kTexCI4Rgba ||
                           format == tst::kTexCI4Ia;
         const tst::TexImage img = tst::texPattern(format, four ? 16 : 8, 8);
-        const std::string entry = format >= 9
-                                      ? tst::encodeZlibEntry(format, std::vector<uint16_t>(16, 0x1235), {img}, false, 1)
-                                      : tst::encodeOwnEntry({{img, format % 10, 0}}, false, 1);
+        const std::string entry =
+            format >= 9 ? tst::encodeZlibEntry(format, std::vector<uint16_t>(16, 0x1235), {img}, false, 1)
+                        : tst::encodeOwnEntry({{img, format % 10, 0}}, false, 1);
         // The pool in console memory; the texture decoded as texLoad leaves it.
         const u32 poolAddr = arena.alloc(32 * 1024);
         texpool pool;
@@ -48,7 +48,8 @@ TEST_F(TexRender, EachFormatReachesTheRendererFromThePool) {
         ASSERT_EQ(std::string(reinterpret_cast<char*>(t->data), tst::texLayoutBytes(format, img.width, 8)),
                   tst::texLayout(img, format % 10));
 
-        const u32 verts = floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)});
+        const u32 verts =
+            floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)});
         // Colour and alpha straight from texel 0.
         const tst::CombineSel texel = {15, 15, 31, 1, 7, 7, 7, 1};
         tst::DlBuilder b;

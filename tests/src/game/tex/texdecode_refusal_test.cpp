@@ -86,24 +86,27 @@ std::vector<Refusal> refusals() {
     }
     {
         // Index rows inflating to 5,000 bytes in a 2 x 2 image's stream.
-        std::string e = tst::encodeZlibEntry(tst::kTexCI8Rgba, {1}, {{tst::kTexCI8Rgba, 2, 2, {0, 0, 0, 0}}}, false, 1);
+        std::string e =
+            tst::encodeZlibEntry(tst::kTexCI8Rgba, {1}, {{tst::kTexCI8Rgba, 2, 2, {0, 0, 0, 0}}}, false, 1);
         const size_t streamAt = 1 + 4 + 2;
         e = e.substr(0, streamAt) + tst::wzCompress(std::string(5000, '\0'));
         r.push_back({"index rows larger than their scratch", e, "larger than their scratch"});
     }
     {
-        std::string e = tst::encodeZlibEntry(tst::kTexCI8Rgba, {1}, {{tst::kTexCI8Rgba, 2, 2, {0, 0, 0, 0}}}, false, 1);
+        std::string e =
+            tst::encodeZlibEntry(tst::kTexCI8Rgba, {1}, {{tst::kTexCI8Rgba, 2, 2, {0, 0, 0, 0}}}, false, 1);
         e[1 + 4 + 2] = 0x78;
         r.push_back({"index block without its header", e, "without its header"});
     }
     {
-        std::string e = tst::encodeZlibEntry(tst::kTexRGBA16, {1}, {{tst::kTexRGBA16, 2, 2, {0, 0, 0, 0}}}, false, 1);
+        std::string e =
+            tst::encodeZlibEntry(tst::kTexRGBA16, {1}, {{tst::kTexRGBA16, 2, 2, {0, 0, 0, 0}}}, false, 1);
         r.push_back({"zlib type of a non-indexed format", e, "not colour-indexed"});
     }
     // A legal 64 x 32 RGBA32 image (8,192 bytes) into a pool with 4,400 bytes free.
     r.push_back({"decode larger than the pool's free space",
-                 tst::encodeOwnEntry({{tst::texPattern(tst::kTexRGBA32, 64, 32), 0, 0}}, false, 1), "past its room",
-                 4400 + 8 + 24});
+                 tst::encodeOwnEntry({{tst::texPattern(tst::kTexRGBA32, 64, 32), 0, 0}}, false, 1),
+                 "past its room", 4400 + 8 + 24});
     return r;
 }
 
@@ -125,9 +128,11 @@ TEST(TexDecodeRefusal, MalformedEntriesAreRefusedWithALogLine) {
 TEST(TexDecodeRefusal, TruncatedEntriesStopAtTheirEnd) {
     std::vector<std::string> entries;
     for (int m = 0; m <= 9; m++) {
-        entries.push_back(tst::encodeOwnEntry({{tst::texPattern(tst::kTexRGBA16, 9, 5, m), m, m % 8}}, false, 1));
+        entries.push_back(
+            tst::encodeOwnEntry({{tst::texPattern(tst::kTexRGBA16, 9, 5, m), m, m % 8}}, false, 1));
     }
-    entries.push_back(tst::encodeZlibEntry(tst::kTexCI4Ia, {1, 2, 3}, {tst::texPattern(tst::kTexCI4Ia, 9, 5)}, false, 1));
+    entries.push_back(
+        tst::encodeZlibEntry(tst::kTexCI4Ia, {1, 2, 3}, {tst::texPattern(tst::kTexCI4Ia, 9, 5)}, false, 1));
     for (const std::string& e : entries) {
         for (size_t cut = 1; cut + 1 < e.size(); cut += 1 + e.size() / 40) {
             SCOPED_TRACE(cut);
@@ -145,7 +150,8 @@ TEST(TexDecodeRefusal, AlteredEntriesStayInsideTheirBuffers) {
     for (int m = 0; m <= 9; m++) {
         entries.push_back(tst::encodeOwnEntry({{tst::texPattern(tst::kTexIA8, 10, 6, m), m, 3}}, false, 3));
     }
-    entries.push_back(tst::encodeZlibEntry(tst::kTexCI8Rgba, {1, 2, 3}, {tst::texPattern(tst::kTexCI8Rgba, 9, 5)}, false, 2));
+    entries.push_back(tst::encodeZlibEntry(tst::kTexCI8Rgba, {1, 2, 3},
+                                           {tst::texPattern(tst::kTexCI8Rgba, 9, 5)}, false, 2));
     uint32_t s = 7;
     for (const std::string& e : entries) {
         for (int trial = 0; trial < 40; trial++) {

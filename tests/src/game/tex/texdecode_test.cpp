@@ -24,7 +24,7 @@ struct FormatFields {
     u8 lut;
 };
 const FormatFields kFields[] = {
-    {0, 0, 3, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}, {3, 0, 2, 0}, {4, 3, 2, 0},  {5, 3, 1, 0},  {6, 3, 0, 0},
+    {0, 0, 3, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}, {3, 0, 2, 0},  {4, 3, 2, 0},  {5, 3, 1, 0},  {6, 3, 0, 0},
     {7, 4, 1, 0}, {8, 4, 0, 0}, {9, 2, 1, 2}, {10, 2, 0, 2}, {11, 2, 1, 3}, {12, 2, 0, 3},
 };
 
@@ -82,7 +82,8 @@ TEST_F(TexDecode, ZlibTypeRoundTripsWithPaletteAfterTheImages) {
         }
         const tst::TexImage img0 = tst::texPattern(format, 13, 9, 5);
         const tst::TexImage img1 = tst::texPattern(format, 7, 5, 6);
-        const auto d = decodeEntry(tst::encodeZlibEntry(format, palette, {img0, img1}, true, 2), 300 + format);
+        const auto d =
+            decodeEntry(tst::encodeZlibEntry(format, palette, {img0, img1}, true, 2), 300 + format);
         ASSERT_EQ(texDecodeFailed(), nullptr);
         const std::string want =
             pad8(tst::texLayout(img0, 0) + tst::texLayout(img1, 0) + tst::texPaletteLayout(palette));
@@ -168,9 +169,9 @@ TEST_F(TexDecode, PredictionIsUndoneOverThePlanesAsOneImage) {
 TEST_F(TexDecode, BitReaderReadsMostSignificantFirstAndWideReadsSplit) {
     std::vector<u8> src = {0xA5, 0x0F, 0xFF, 0x12, 0x34};
     texSetBitstring(src.data());
-    EXPECT_EQ(texReadBits(3), 0x5u);      // 101
+    EXPECT_EQ(texReadBits(3), 0x5u); // 101
     EXPECT_EQ(texReadBits(0), 0u);
-    EXPECT_EQ(texReadBits(9), 0x50u);     // 00101 0000
+    EXPECT_EQ(texReadBits(9), 0x50u);      // 00101 0000
     EXPECT_EQ(texReadBits(24), 0xFFF123u); // 1111 11111111 00010010 0011
     EXPECT_EQ(img_bitcount, 4);
     EXPECT_EQ(texGetBitSize(1), 0);
@@ -303,8 +304,8 @@ TEST_F(TexDecode, ImagesAboveTheTexelLimitsDecodeToNothing) {
 TEST_F(TexDecode, TracesPrintTheirLines) {
     const tst::TexImage img = tst::texPattern(tst::kTexRGBA16, 4, 2);
     const std::string own = tst::encodeOwnEntry({{img, 0, 0}}, false, 1);
-    const std::string z = tst::encodeZlibEntry(tst::kTexCI4Rgba, {0x1234, 0x5678}, {{tst::kTexCI4Rgba, 2, 2, {0, 1, 1, 0}}},
-                                               false, 1);
+    const std::string z = tst::encodeZlibEntry(tst::kTexCI4Rgba, {0x1234, 0x5678},
+                                               {{tst::kTexCI4Rgba, 2, 2, {0, 1, 1, 0}}}, false, 1);
     setenv("QF_D217TEX", "1", 1);
     setenv("QF_ZLIBDUMP", "1", 1);
     setenv("QF_TEXSRC", "1", 1);
@@ -317,20 +318,23 @@ TEST_F(TexDecode, TracesPrintTheirLines) {
     unsetenv("QF_ZLIBDUMP");
     unsetenv("QF_TEXSRC");
     unsetenv("QF_D219RAW");
-    EXPECT_NE(err.find("D217TEX texnum=21 format=10 numcolours=2 pal0=1234 pal1=5678\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("D217TEX texnum=21 format=10 numcolours=2 pal0=1234 pal1=5678\n"), std::string::npos)
+        << err;
     EXPECT_NE(err.find("ZDUMP texnum=21 fmt=10 w=2 h=2 scratch= 01 10"), std::string::npos) << err;
-    EXPECT_NE(err.find("D219RAW texnum=22 format=1 width=4 height=2 compmethod=0 i=0\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("D219RAW texnum=22 format=1 width=4 height=2 compmethod=0 i=0\n"), std::string::npos)
+        << err;
     EXPECT_NE(err.find("D589SRC texnum=22 fmt=1 w=4 h=2 cm=0 src="), std::string::npos) << err;
     EXPECT_NE(err.find("D589DST texnum=22 fmt=1 w=4 h=2 cm=0 dst="), std::string::npos) << err;
     char want[128];
-    snprintf(want, sizeof want, "D219RAW decoded texnum=22 format=1 compmethod=0 width=4 height=2 pixels: %04x",
-             img.texels[0]);
+    snprintf(want, sizeof want,
+             "D219RAW decoded texnum=22 format=1 compmethod=0 width=4 height=2 pixels: %04x", img.texels[0]);
     EXPECT_NE(err.find(want), std::string::npos) << err;
 }
 
 // QF_ZLIBDUMP prints 60 textures in a row, skips one, and starts counting again.
 TEST_F(TexDecode, CountedTraceSkipsOneAfterItsCount) {
-    const std::string z = tst::encodeZlibEntry(tst::kTexCI8Rgba, {0x0001}, {{tst::kTexCI8Rgba, 1, 1, {0}}}, false, 1);
+    const std::string z =
+        tst::encodeZlibEntry(tst::kTexCI8Rgba, {0x0001}, {{tst::kTexCI8Rgba, 1, 1, {0}}}, false, 1);
     setenv("QF_ZLIBDUMP", "1", 1);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 130; i++) {

@@ -25,7 +25,8 @@ struct Cmd {
 
 std::ostream& operator<<(std::ostream& os, const Cmd& c) {
     char b[48];
-    snprintf(b, sizeof b, "{%08llx %08llx}", static_cast<unsigned long long>(c.w0), static_cast<unsigned long long>(c.w1));
+    snprintf(b, sizeof b, "{%08llx %08llx}", static_cast<unsigned long long>(c.w0),
+             static_cast<unsigned long long>(c.w1));
     return os << b;
 }
 
@@ -58,7 +59,8 @@ class TexGdl : public testing::Test {
     void TearDown() override { texSetTextureTable(g_Textures_rom, g_Textures_rom_known); }
 
     // A decoded texture as texLoad leaves it in the global pool.
-    tex* add(s32 num, u8 w, u8 h, u8 maxlod, u8 fmt, u8 depth, u8 lut, u8 colours1, u8 explicitLods, s32 bytes) {
+    tex* add(s32 num, u8 w, u8 h, u8 maxlod, u8 fmt, u8 depth, u8 lut, u8 colours1, u8 explicitLods,
+             s32 bytes) {
         texpool& p = ptr_texture_alloc_start;
         const s16 n16 = static_cast<s16>(num);
         memcpy(p.leftpos, &n16, 2);
@@ -112,7 +114,8 @@ TEST_F(TexGdl, TypeSequences) {
         Cmd cmd;
         std::vector<Cmd> want;
     };
-    const std::vector<Cmd> loadA = {{0xFD100000, a}, {0xF5100000, 0x07000000}, kLoadSync, {0xF3000000, 0x073FF000}, kSync};
+    const std::vector<Cmd> loadA = {
+        {0xFD100000, a}, {0xF5100000, 0x07000000}, kLoadSync, {0xF3000000, 0x073FF000}, kSync};
     auto cat = [](std::vector<std::vector<Cmd>> parts) {
         std::vector<Cmd> r;
         for (auto& p : parts) {
@@ -124,7 +127,8 @@ TEST_F(TexGdl, TypeSequences) {
     const Case cases[] = {
         {"type 2: level tiles from 0, repeated from 1 for one level",
          {texCmd(2), kA},
-         cat({head, loadA,
+         cat({head,
+              loadA,
               {{0xBA000E02, 0},
                {0xF5101000, 0x00014050},
                {0xF2000000, 0x0007C07C},
@@ -132,7 +136,8 @@ TEST_F(TexGdl, TypeSequences) {
                {0xF2000000, 0x0107C07C}}})},
         {"type 0: detail tile 0 from the table's nibbles, level tiles from 1 and 2",
          {texCmd(0, 0, 0, 0, 3, 4), 0x8000000Au},
-         cat({head, loadA,
+         cat({head,
+              loadA,
               {{0xFA008000, 0xFFFFFFFF},
                {0xBA000E02, 0},
                {0xF5101011, 0x00015043},
@@ -337,12 +342,12 @@ TEST_F(TexGdl, InPlaceExpansionFromTheBufferEnd) {
 // Too little room: the pass stops (logged) instead of writing past its room or over source
 // commands it has not read.
 TEST_F(TexGdl, ExpansionStopsAtItsRoomAndItsUnreadSource) {
-    const std::vector<Gfx_le> src = {{texCmd(2), kA}, {kTri.w0, kTri.w1}, {texCmd(2), kA}, {kTri.w0, kTri.w1}};
+    const std::vector<Gfx_le> src = {
+        {texCmd(2), kA}, {kTri.w0, kTri.w1}, {texCmd(2), kA}, {kTri.w0, kTri.w1}};
     std::vector<Gfx_le> out(20, Gfx_le{0xEE, 0xEE});
     texSetGdlRoom(out.data() + 10);
-    std::string err = tst::stderrOf([&] {
-        EXPECT_EQ(texLoadFromGdl(const_cast<Gfx_le*>(src.data()), 64, out.data(), nullptr), 0);
-    });
+    std::string err = tst::stderrOf(
+        [&] { EXPECT_EQ(texLoadFromGdl(const_cast<Gfx_le*>(src.data()), 64, out.data(), nullptr), 0); });
     EXPECT_NE(err.find("ran out of room"), std::string::npos);
     EXPECT_EQ(out[10].w0, 0xEEu);
 

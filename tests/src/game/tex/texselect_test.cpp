@@ -23,7 +23,8 @@ struct Cmd {
 };
 std::ostream& operator<<(std::ostream& os, const Cmd& c) {
     char b[48];
-    snprintf(b, sizeof b, "{%08llx %08llx}", static_cast<unsigned long long>(c.w0), static_cast<unsigned long long>(c.w1));
+    snprintf(b, sizeof b, "{%08llx %08llx}", static_cast<unsigned long long>(c.w0),
+             static_cast<unsigned long long>(c.w1));
     return os << b;
 }
 
@@ -195,8 +196,8 @@ TEST_F(TexSelect, RefusedLoadDrawsWithTheImageRecordsOwnFormat) {
     const u32 start = osVirtualToPhysical(ptr_texture_alloc_start.start);
     EXPECT_EQ(img.index, start);
     ASSERT_EQ(got.size(), 14u);
-    EXPECT_EQ(got[5], (Cmd{0xFC121824, 0xFF33FFFF}));                  // IA: the one-level combiner
-    EXPECT_EQ(got[6], (Cmd{0xFD700000, start}));                       // IA, loaded as 16-bit
+    EXPECT_EQ(got[5], (Cmd{0xFC121824, 0xFF33FFFF}));                    // IA: the one-level combiner
+    EXPECT_EQ(got[6], (Cmd{0xFD700000, start}));                         // IA, loaded as 16-bit
     EXPECT_EQ(got[9], (Cmd{0xF3000000, 0x07000000u | 63 << 12 | 1024})); // 8 x 2 x 4 texels, step 2,048 / 2
     EXPECT_EQ(got[11], (Cmd{0xBA000E02, 0}));
     EXPECT_EQ(got[12], (Cmd{0xF5680400, 0x0000C040}));
@@ -242,16 +243,16 @@ TEST(TexRenderMode, TableByKindDepthModeAndCycles) {
 }
 
 TEST(TexSelectHelpers, MasksRowStepsAndLevelCounts) {
-    const s32 masks[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {8, 3}, {9, 4}, {16, 4}, {17, 5},
-                            {32, 5}, {64, 6}, {128, 7}, {129, 8}, {1000, 8}};
+    const s32 masks[][2] = {{0, 0},  {1, 0},  {2, 1},  {3, 2},  {4, 2},   {5, 3},   {8, 3},   {9, 4},
+                            {16, 4}, {17, 5}, {32, 5}, {64, 6}, {128, 7}, {129, 8}, {1000, 8}};
     for (const auto& m : masks) {
         EXPECT_EQ(is_less_than_certain_power_of_2(m[0]), m[1]) << m[0];
     }
-    EXPECT_EQ(ceil8000(20), 1024);  // 32,768 / 32
-    EXPECT_EQ(ceil4000(10), 1024);  // 16,384 / 16
-    EXPECT_EQ(ceil2000(5), 1024);   // 8,192 / 8
-    EXPECT_EQ(ceil1000(3), 1024);   // 4,096 / 4
-    EXPECT_EQ(ceil2000(24), 342);   // 8,192 / 24 = 341.3
+    EXPECT_EQ(ceil8000(20), 1024); // 32,768 / 32
+    EXPECT_EQ(ceil4000(10), 1024); // 16,384 / 16
+    EXPECT_EQ(ceil2000(5), 1024);  // 8,192 / 8
+    EXPECT_EQ(ceil1000(3), 1024);  // 4,096 / 4
+    EXPECT_EQ(ceil2000(24), 342);  // 8,192 / 24 = 341.3
     EXPECT_EQ(sub_GAME_7F0767D8(32, 32, 2), 32 * 2 * 4 + 16 * 1 * 4);
     EXPECT_EQ(sub_GAME_7F076848(8, 8, 0), 8 * 1 * 4); // at least one level
     EXPECT_EQ(sub_GAME_7F0768B8(2, 1, 3), 4 + 4 + 4); // sizes stop halving at 1
