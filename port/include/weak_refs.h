@@ -38,14 +38,14 @@ float portNativeAspect(void) __attribute__((weak));
 u32 videoGetFrameCount(void) __attribute__((weak));
 // texpack: decoded game textures are not registered for replacement.
 void texpackRegister(const void* data, int texnum) __attribute__((weak));
-// game/stage (light fixtures): no texture is a breakable light.
+// stage, light fixtures: no texture is a breakable light.
 s32 check_if_imageID_is_light(s32 texturenum) __attribute__((weak));
-// game/stage (light fixtures): no light record is opened, named or closed.
+// stage, light fixtures: no light record is opened, named or closed.
 void lightFixtureEntryBegin(struct Gfx_le* pos) __attribute__((weak));
 void lightFixtureSetTexnum(s32 texturenum) __attribute__((weak));
 void lightFixtureEntryEnd(struct Gfx_le* pos) __attribute__((weak));
-// game/stage (water effect): the water textures get no effect commands.
+// stage, water effect: the water textures get no effect commands.
 struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
 struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
-// game/stage (debug keys): no texture detail-edit table, so no detail override.
+// stage, debug keys: no texture detail-edit table, so no detail override.
 extern struct LvlMpUnknown* D_800483C8 __attribute__((weak));
