@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
+#include "tempdir.h"
 #include "tex_decode_kit.h"
 #include "tex_encoder.h"
 
@@ -329,6 +332,26 @@ TEST_F(TexDecode, TracesPrintTheirLines) {
     snprintf(want, sizeof want,
              "D219RAW decoded texnum=22 format=1 compmethod=0 width=4 height=2 pixels: %04x", img.texels[0]);
     EXPECT_NE(err.find(want), std::string::npos) << err;
+}
+
+// QF_D589POOL writes image 0's bytes under texdump/ and says where they came from.
+TEST_F(TexDecode, PoolDumpWritesImageZero) {
+    tst::DataFolder folder;
+    std::filesystem::create_directory("texdump");
+    const tst::TexImage own = tst::texPattern(tst::kTexIA8, 8, 2);
+    const tst::TexImage ci{tst::kTexCI8Ia, 3, 1, {2, 0, 1}};
+    setenv("QF_D589POOL", "1", 1);
+    const std::string err = tst::stderrOf([&] {
+        decodeEntry(tst::encodeOwnEntry({{own, 0, 0}}, false, 1), 31);
+        decodeEntry(tst::encodeZlibEntry(tst::kTexCI8Ia, {1, 2, 3}, {ci}, false, 1), 32);
+    });
+    unsetenv("QF_D589POOL");
+    EXPECT_EQ(tst::readFile("texdump/d_nz_31.bin"), tst::texLayout(own, 0));
+    EXPECT_EQ(tst::readFile("texdump/d_z_32.bin"), std::string("\x02\x00\x01\0\0\0\0\0", 8));
+    EXPECT_NE(err.find("D589POOL nz texnum=31 addr="), std::string::npos) << err;
+    EXPECT_NE(err.find(" bytes=16\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("D589POOL z texnum=32 addr="), std::string::npos) << err;
+    EXPECT_NE(err.find(" bytes=8\n"), std::string::npos) << err;
 }
 
 // QF_ZLIBDUMP prints 60 textures in a row, skips one, and starts counting again.
