@@ -44,3 +44,14 @@ void musicTrack1Play(s32 track) __attribute__((weak));
 s32 getmusictrack_or_randomtrack(s32 stage) __attribute__((weak));
 // audio: the timed music slots are not stepped.
 void reset_all_music_slots(void) __attribute__((weak));
+// texpack: decoded game textures are not registered for replacement.
+void texpackRegister(const void* data, int texnum) __attribute__((weak));
+// stage, light fixtures: no texture is a breakable light.
+s32 check_if_imageID_is_light(s32 texturenum) __attribute__((weak));
+// stage, light fixtures: no light record is opened, named or closed.
+void lightFixtureEntryBegin(struct Gfx_le* pos) __attribute__((weak));
+void lightFixtureSetTexnum(s32 texturenum) __attribute__((weak));
+void lightFixtureEntryEnd(struct Gfx_le* pos) __attribute__((weak));
+// stage, water effect: the water textures get no effect commands.
+struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
+struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));

@@ -264,8 +264,6 @@ void inputRescanPads(void) {
 
 unsigned inputInit(void) {
     inputConfigInit();
-    SDL_SetHint("SDL_JOYSTICK_HIDAPI_PS4_RUMBLE", "1");
-    SDL_SetHint("SDL_JOYSTICK_HIDAPI_PS5_RUMBLE", "1");
     const char* bg = getenv("QF_PAD_BACKGROUND");
     if (bg && strcmp(bg, "1") == 0) {
         SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");

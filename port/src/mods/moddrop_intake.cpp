@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 #include <string>
 #include <strings.h>
 
@@ -451,10 +452,14 @@ int mdCopyFile(const char* src, const char* dst) {
         close(in);
         return 0;
     }
-    static thread_local char buf[65536];
+    // On the heap: 64 KiB of thread-local storage would leave threads with small stacks (the
+    // audio device's is 64 KiB) unable to start.
+    std::vector<char> storage(65536);
+    char* const buf = storage.data();
+    const size_t bufSize = storage.size();
     int ok = 1;
     for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
+        ssize_t n = read(in, buf, bufSize);
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -66,10 +66,15 @@ int videoQuitRequested(void) {
 void videoPumpEvents(void) {
     // Input sees every event; its capture and cursor requests are applied on this thread.
     inputApplyMouseRequests();
+    moddropPumpTick(unsigned(g_framesRendered.load()));
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT) {
             videoRequestQuit("quit event");
+        } else if (ev.type == SDL_DROPFILE || ev.type == SDL_DROPTEXT) {
+            (ev.type == SDL_DROPFILE ? moddropHandleDrop : moddropHandleDropText)(ev.drop.file);
+            SDL_free(ev.drop.file);
+            continue;
         }
         inputHandleEvent(&ev);
     }
@@ -82,14 +87,6 @@ void videoPumpEvents(void) {
         // No render worker exists yet, so nothing has to park.
         sysLogPrintf(LOG_INFO, "video: exiting (render idle after 0 ms)");
         exit(0);
-    }
-    moddropPumpTick(unsigned(g_framesRendered.load()));
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-        if (ev.type == SDL_DROPFILE || ev.type == SDL_DROPTEXT) {
-            (ev.type == SDL_DROPFILE ? moddropHandleDrop : moddropHandleDropText)(ev.drop.file);
-            SDL_free(ev.drop.file);
-        }
     }
 }
 

@@ -47,6 +47,7 @@
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
 #include "game/tex/tex.h"
+#include "game/tex/texpool.h"
 #include "kelm/kelm_level.h"
 #include "kernel/port_addr.h"
 #include "mods/rommod.h"

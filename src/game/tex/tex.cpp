@@ -1,11 +1,8 @@
-// Stand-in for the texture tables and pools.
+// Stand-in for the texture table's boot conversion of sizes into running offsets.
 #include "game/tex/tex.h"
 
 #include "game/stage/standin_trace.h"
 
 void image_entries_load(void) {
     standinNote("image_entries_load");
-}
-void texReset(void) {
-    standinNote("texReset");
 }

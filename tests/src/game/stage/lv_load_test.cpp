@@ -41,7 +41,7 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         "modelmgrSetLevelResetting 1",
         "set_mt_tex_alloc",
         "bullet_sparks_reset_all",
-        "texReset",
+        // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
         "load_font_tables",
         "init_menus_or_reset",
         "something_with_stage_objectives",
@@ -84,7 +84,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "modelmgrSetLevelResetting 1",
         "set_mt_tex_alloc",
         "bullet_sparks_reset_all",
-        "texReset",
+        // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
         "load_font_tables",
         // Only the enemy-rockets cheat before the guards exist.
         "cheatButtonTurnOnCheatForPlayers 28",

@@ -1,0 +1,1209 @@
+// The texture decoder: both encodings, computed levels and the diagnostic traces.
+#include "game/tex/texdecode.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/system.h"
+#include "game/tex/texpool.h"
+
+// clang-format off
+const s32 g_TexFormatNumChannels[TEX_FORMAT_COUNT] = {4, 3, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1};
+const s32 g_TexFormatHas1BitAlpha[TEX_FORMAT_COUNT] = {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+const s32 g_TexFormatChannelSizes[TEX_FORMAT_COUNT] = {256, 32, 256, 32, 256, 16, 8, 256, 16, 256, 16, 256, 16};
+const s32 g_TexFormatBitsPerPixel[TEX_FORMAT_COUNT] = {32, 16, 24, 15, 16, 8, 4, 8, 4, 16, 16, 16, 16};
+const s32 g_TexFormatGbiMappings[TEX_FORMAT_COUNT] = {0, 0, 0, 0, 3, 3, 3, 4, 4, 2, 2, 2, 2};
+const s32 g_TexFormatDepths[TEX_FORMAT_COUNT] = {3, 2, 3, 2, 2, 1, 0, 1, 0, 1, 0, 1, 0};
+const s32 g_TexFormatLutModes[TEX_FORMAT_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x8000, 0x8000, 0xC000, 0xC000};
+// clang-format on
+
+texcacheitem g_TexCacheItems[TEX_CACHE_ITEMS];
+s32 g_TexCacheCount = 0;
+s32 g_TexNumToLoad = 0;
+
+u8* img_curpos = nullptr;
+u32 img_curdatatable = 0;
+s32 img_bitcount = 0;
+
+namespace {
+
+enum Fmt { RGBA32, RGBA16, RGB24, RGB15, IA16, IA8, IA4, I8, I4, CI8_RGBA, CI4_RGBA, CI8_IA, CI4_IA };
+
+// Bounds of the current decode (outside input must never move the reader or the writer out).
+const u8* s_srcEnd = nullptr;     // reads stop here (null: unbounded)
+const u8* s_srcEndNext = nullptr; // set by texSetSourceEnd for the next decode
+u8* s_writeEnd = nullptr;         // helper writes stop here (null: unbounded)
+const char* s_fail = nullptr;
+s32 s_rleLastV = 0;
+
+// Scratch of the decoder (fixed, never allocated per decode).
+alignas(8) u8 s_planes[TEX_PLANE_BYTES];
+alignas(8) u8 s_symbols[TEX_PLANE_BYTES];
+alignas(8) u32 s_lookup[TEX_LOOKUP_BYTES / 4];
+alignas(8) u8 s_indices[TEX_INDEX_BYTES];
+u16 s_palette[256];
+u16 s_hufWeights[2048];
+s16 s_hufNodes[2048][2];
+
+bool failWith(const char* why) {
+    if (!s_fail) {
+        s_fail = why;
+    }
+    return false;
+}
+
+bool roomFor(const u8* p, s64 bytes) {
+    if (bytes < 0 || (s_writeEnd && (p > s_writeEnd || s_writeEnd - p < bytes))) {
+        return failWith("output past its room");
+    }
+    return true;
+}
+
+void put16(u8* p, u32 v) {
+    p[0] = static_cast<u8>(v >> 8);
+    p[1] = static_cast<u8>(v);
+}
+u32 get16(const u8* p) {
+    return static_cast<u32>(p[0]) << 8 | p[1];
+}
+void put32(u8* p, u32 v) {
+    memcpy(p, &v, 4);
+}
+u32 get32(const u8* p) {
+    u32 v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+u32 readWide(s32 n) {
+    if (n > 24) {
+        const u32 hi = texReadBits(24);
+        return hi << (n - 24) | texReadBits(n - 24);
+    }
+    return texReadBits(n);
+}
+
+bool isFourBit(s32 f) {
+    return f == IA4 || f == I4 || f == CI4_RGBA || f == CI4_IA;
+}
+
+// Bytes of one padded row.
+s32 rowBytes(s32 f, s32 w) {
+    switch (g_TexFormatDepths[f]) {
+    case 3:
+        return ((w + 3) & ~3) * 4;
+    case 2:
+        return ((w + 3) & ~3) * 2;
+    case 1:
+        return (w + 7) & ~7;
+    default:
+        return ((w + 15) & ~15) / 2;
+    }
+}
+
+// Writes texel x of a row, by the format's texel size.
+void putTexel(u8* row, s32 f, s32 x, u32 v) {
+    switch (g_TexFormatDepths[f]) {
+    case 3:
+        put32(row + x * 4, v);
+        break;
+    case 2:
+        put16(row + x * 2, v);
+        break;
+    case 1:
+        row[x] = static_cast<u8>(v);
+        break;
+    default:
+        if (x & 1) {
+            row[x / 2] = static_cast<u8>((row[x / 2] & 0xF0) | (v & 0xF));
+        } else {
+            row[x / 2] = static_cast<u8>((row[x / 2] & 0x0F) | (v & 0xF) << 4);
+        }
+        break;
+    }
+}
+
+u32 getTexel(const u8* row, s32 f, s32 x) {
+    switch (g_TexFormatDepths[f]) {
+    case 3:
+        return get32(row + x * 4);
+    case 2:
+        return get16(row + x * 2);
+    case 1:
+        return row[x];
+    default:
+        return (x & 1) ? row[x / 2] & 0xF : row[x / 2] >> 4;
+    }
+}
+
+// Counted traces print `limit` textures, then skip one and look the variable up again.
+struct CountedTrace {
+    const char* var;
+    s32 limit;
+    s32 printed;
+};
+CountedTrace s_zlibDump = {"QF_ZLIBDUMP", 60, 0};
+CountedTrace s_poolDump = {"QF_D589POOL", 300, 0};
+CountedTrace s_srcDump = {"QF_TEXSRC", 500, 0};
+
+bool countedTraceDue(CountedTrace& t) {
+    if (!getenv(t.var)) {
+        return false;
+    }
+    if (t.printed < t.limit) {
+        t.printed++;
+        return true;
+    }
+    t.printed = 0;
+    return false;
+}
+
+void dumpBytes(const u8* p, s32 n, const u8* end) {
+    for (s32 i = 0; i < n; i++) {
+        fprintf(stderr, " %02x", (end && p + i >= end) ? 0u : p[i]);
+    }
+}
+
+void poolDump(bool zlib, const u8* data, s32 bytes) {
+    if (!countedTraceDue(s_poolDump)) {
+        return;
+    }
+    char name[64];
+    snprintf(name, sizeof name, zlib ? "texdump/d_z_%d.bin" : "texdump/d_nz_%d.bin", g_TexNumToLoad);
+    if (FILE* f = fopen(name, "wb")) {
+        fwrite(data, 1, static_cast<size_t>(bytes), f);
+        fclose(f);
+    }
+    fprintf(stderr,
+            zlib ? "D589POOL z texnum=%d addr=%p bytes=%d\n" : "D589POOL nz texnum=%d addr=%p bytes=%d\n",
+            g_TexNumToLoad, static_cast<const void*>(data), bytes);
+}
+
+// Explicit level sizes: recorded only for a texture the table does not know yet.
+bool wantsSizeRecord(s32 explicitlods) {
+    if (!explicitlods) {
+        return false;
+    }
+    for (s32 i = 0; i < g_TexCacheCount && i < TEX_CACHE_ITEMS; i++) {
+        if (g_TexCacheItems[i].texturenum == static_cast<s16>(g_TexNumToLoad)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void completeSizeRecord() {
+    g_TexCacheItems[g_TexCacheCount].texturenum = static_cast<s16>(g_TexNumToLoad);
+    g_TexCacheCount++;
+    if (g_TexCacheCount >= TEX_CACHE_ITEMS) {
+        g_TexCacheCount = 0;
+    }
+}
+
+void recordLevelSize(s32 image, s32 w, s32 h) {
+    g_TexCacheItems[g_TexCacheCount].widths[image - 1] = static_cast<u8>(w);
+    g_TexCacheItems[g_TexCacheCount].heights[image - 1] = static_cast<u8>(h);
+}
+
+tex* newestRecord(texpool* pool) {
+    return (pool ? pool : &ptr_texture_alloc_start)->rightpos;
+}
+
+// Starts a decode: bounds, failure state, the common header fields.
+tex* beginDecode(u8* src, texpool* pool, s32 explicitlods, s32 count) {
+    s_fail = nullptr;
+    s_srcEnd = s_srcEndNext ? s_srcEndNext : src + TEX_PLANE_BYTES;
+    s_srcEndNext = nullptr;
+    tex* t = newestRecord(pool);
+    s_writeEnd = reinterpret_cast<u8*>(t);
+    texSetBitstring(src);
+    t->maxlod = static_cast<u8>(count & 7);
+    t->hasExplicitLods = static_cast<u8>(explicitlods & 1);
+    return t;
+}
+
+s32 refuse(const char* kind) {
+    sysLogPrintf(LOG_WARNING, "tex: texture %d (%s) refused: %s", g_TexNumToLoad, kind,
+                 s_fail ? s_fail : "bad entry");
+    s_writeEnd = nullptr;
+    s_srcEnd = nullptr;
+    return 0;
+}
+
+// Computed levels: images 1 to count - 1, each the previous one halved. `limit` > 0 drops
+// the first image that takes the image bytes above it. Returns the new total of image bytes.
+s32 computeLevels(tex* t, u8* dst, s32 total, s32 count, s32 format, s32 limit, u16* palette, s32 colours) {
+    u8* prev = dst;
+    s32 w = t->width;
+    s32 h = t->height;
+    for (s32 i = 1; i < count; i++) {
+        const s32 nw = (w + 1) / 2;
+        const s32 nh = (h + 1) / 2;
+        const s32 bytes = texImageBytes(format, nw, nh);
+        if (limit > 0 && total + bytes > limit) {
+            t->maxlod = static_cast<u8>(i);
+            return total;
+        }
+        u8* out = dst + total;
+        if (!roomFor(out, bytes)) {
+            return total;
+        }
+        const s32 made = palette ? texShrinkPaletted(prev, out, w, h, format, palette, colours)
+                                 : texShrinkNonPaletted(prev, out, w, h, format);
+        prev = out;
+        total += made;
+        w = nw;
+        h = nh;
+    }
+    return total;
+}
+
+// One deflate stream (two header bytes first) at the reader's byte, inflated into the index
+// scratch; the reader restarts after it.
+bool inflateIndexBlock(u32* produced) {
+    const u8* p = img_curpos;
+    if (s_srcEnd - p < 3 || p[0] != 0x11 || p[1] != 0x72) {
+        return failWith("index block without its header");
+    }
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK) {
+        return failWith("zlib init");
+    }
+    zs.next_in = const_cast<u8*>(p + 2);
+    zs.avail_in = static_cast<uInt>(s_srcEnd - (p + 2));
+    zs.next_out = s_indices;
+    zs.avail_out = TEX_INDEX_BYTES;
+    const int ret = inflate(&zs, Z_FINISH);
+    *produced = static_cast<u32>(zs.total_out);
+    u8* next = const_cast<u8*>(zs.next_in);
+    inflateEnd(&zs);
+    if (ret != Z_STREAM_END) {
+        return failWith(zs.avail_out == 0 ? "index rows larger than their scratch"
+                                          : "index block corrupt or cut");
+    }
+    memset(s_indices + *produced, 0, TEX_INDEX_BYTES - *produced);
+    texSetBitstring(next);
+    return true;
+}
+
+} // namespace
+
+void texSetSourceEnd(const u8* end) {
+    s_srcEndNext = end;
+}
+
+void texSetWriteEnd(u8* end) {
+    s_writeEnd = end;
+}
+
+const char* texDecodeFailed(void) {
+    return s_fail;
+}
+
+void texClearFailure(void) {
+    s_fail = nullptr;
+}
+
+s32 texImageBytes(s32 format, s32 width, s32 height) {
+    if (format < 0 || format >= TEX_FORMAT_COUNT) {
+        return 0;
+    }
+    return rowBytes(format, width) * height;
+}
+
+void texSetBitstring(u8* pos) {
+    img_curpos = pos;
+    img_curdatatable = 0;
+    img_bitcount = 0;
+}
+
+u32 texReadBits(s32 n) {
+    if (n <= 0) {
+        return 0;
+    }
+    while (img_bitcount < n) {
+        u32 byte = 0;
+        if (s_srcEnd && img_curpos >= s_srcEnd) {
+            failWith("entry ends early");
+        } else {
+            byte = *img_curpos;
+        }
+        img_curdatatable = img_curdatatable << 8 | byte;
+        img_curpos++;
+        img_bitcount += 8;
+    }
+    img_bitcount -= n;
+    return (img_curdatatable >> img_bitcount) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
+}
+
+s32 texGetBitSize(s32 decimal) {
+    s32 k = 0;
+    while (k < 31 && (1 << k) < decimal) {
+        k++;
+    }
+    return k;
+}
+
+s32 texAlignIndices(u8* src, s32 width, s32 height, s32 format, u8* dst) {
+    const s32 in = isFourBit(format) ? (width + 1) / 2 : width;
+    const s32 out = rowBytes(format, width);
+    if (static_cast<s64>(in) * height > TEX_INDEX_BYTES || !roomFor(dst, static_cast<s64>(out) * height)) {
+        failWith("index rows larger than their scratch");
+        return 0;
+    }
+    for (s32 y = 0; y < height; y++) {
+        memcpy(dst + y * out, src + y * in, static_cast<size_t>(in));
+        memset(dst + y * out + in, 0, static_cast<size_t>(out - in));
+    }
+    return out * height;
+}
+
+void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
+    if (symbols < 2 || symbols > 2048) {
+        failWith("Huffman table with fewer than two or too many symbols");
+        return;
+    }
+    const bool wide = symbols > 256;
+    if (!roomFor(dst, static_cast<s64>(count) * (wide ? 2 : 1))) {
+        return;
+    }
+    for (s32 i = 0; i < 2048; i++) {
+        s_hufNodes[i][0] = s_hufNodes[i][1] = -1;
+        s_hufWeights[i] = 0;
+    }
+    for (s32 i = 0; i < symbols; i++) {
+        s_hufWeights[i] = static_cast<u16>(texReadBits(8));
+    }
+    constexpr u16 kUsed = 9999;
+    auto empty = [](s32 e) { return s_hufNodes[e][0] == -1 && s_hufNodes[e][1] == -1; };
+    s32 root = -1;
+    for (bool first = true;; first = false) {
+        s32 e1 = -1, e2 = -1;
+        u16 w1 = kUsed, w2 = kUsed;
+        for (s32 e = 0; e < symbols; e++) {
+            const u16 w = s_hufWeights[e];
+            if (w < w1) {
+                if (w2 >= w1) {
+                    e2 = e;
+                    w2 = w;
+                } else {
+                    e1 = e;
+                    w1 = w;
+                }
+            } else if (w < w2) {
+                e2 = e;
+                w2 = w;
+            }
+        }
+        if (!first && (w1 == kUsed || w2 == kUsed)) {
+            break;
+        }
+        if (e1 < 0 || e2 < 0) {
+            break;
+        }
+        u16 merged = static_cast<u16>(w1 + w2);
+        if (merged == 0) {
+            merged = 1;
+        }
+        s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
+        if (empty(e1)) {
+            s_hufNodes[e1][0] = static_cast<s16>(10000 + e1);
+            s_hufNodes[e1][1] = static_cast<s16>(empty(e2) ? 10000 + e2 : e2);
+            s_hufWeights[e1] = merged;
+            root = e1;
+        } else if (empty(e2)) {
+            s_hufNodes[e2][0] = static_cast<s16>(10000 + e2);
+            s_hufNodes[e2][1] = static_cast<s16>(e1);
+            s_hufWeights[e2] = merged;
+            root = e2;
+        } else {
+            s32 slot = -1;
+            for (s32 i = 0; i < symbols; i++) {
+                if (empty(i) && s_hufWeights[i] >= kUsed) {
+                    slot = i;
+                    break;
+                }
+            }
+            if (slot < 0) {
+                failWith("Huffman tree without a free node");
+                return;
+            }
+            s_hufNodes[slot][0] = static_cast<s16>(e1);
+            s_hufNodes[slot][1] = static_cast<s16>(e2);
+            s_hufWeights[slot] = merged;
+            root = slot;
+        }
+    }
+    if (root < 0) {
+        failWith("Huffman table without a tree");
+        return;
+    }
+    for (s32 i = 0; i < count; i++) {
+        s32 node = root;
+        s32 sym = -1;
+        for (s32 steps = 0; steps < 2048 && !s_fail; steps++) {
+            const s32 child = s_hufNodes[node][texReadBits(1)];
+            if (child < 0) {
+                failWith("Huffman code meets an empty child");
+                break;
+            }
+            if (child >= 10000) {
+                sym = child - 10000;
+                break;
+            }
+            node = child;
+        }
+        if (sym < 0 || s_fail) {
+            failWith("Huffman code without an end");
+            return;
+        }
+        if (wide) {
+            const u16 v = static_cast<u16>(sym);
+            memcpy(dst + 2 * i, &v, 2);
+        } else {
+            dst[i] = static_cast<u8>(sym);
+        }
+    }
+}
+
+void texInflateRle(u8* dst, s32 count) {
+    const s32 d = static_cast<s32>(texReadBits(3));
+    const s32 r = static_cast<s32>(texReadBits(3));
+    const s32 v = static_cast<s32>(texReadBits(4));
+    s_rleLastV = v;
+    const bool wide = v > 8;
+    if (!roomFor(dst, static_cast<s64>(count) * (wide ? 2 : 1))) {
+        return;
+    }
+    s32 minRun = 1;
+    while (minRun * (v + 1) < d + r + v + 1) {
+        minRun++;
+    }
+    auto store = [&](s32 i, u32 value) {
+        if (wide) {
+            const u16 x = static_cast<u16>(value);
+            memcpy(dst + 2 * i, &x, 2);
+        } else {
+            dst[i] = static_cast<u8>(value);
+        }
+    };
+    auto load = [&](s32 i) -> u32 {
+        if (wide) {
+            u16 x;
+            memcpy(&x, dst + 2 * i, 2);
+            return x;
+        }
+        return dst[i];
+    };
+    s32 out = 0;
+    while (out < count && !s_fail) {
+        if (texReadBits(1)) {
+            const s32 back = static_cast<s32>(texReadBits(d));
+            const s32 len = static_cast<s32>(texReadBits(r)) + minRun;
+            const s32 from = out - 1 - back;
+            if (from < 0) {
+                failWith("run reaches before the block");
+                return;
+            }
+            if (out + len + 1 > count) {
+                failWith("run passes the requested count");
+                return;
+            }
+            for (s32 i = 0; i < len; i++) {
+                store(out, load(from + i));
+                out++;
+            }
+        }
+        store(out, texReadBits(v));
+        out++;
+    }
+}
+
+s32 texBuildLookup(u32* table, s32 bits) {
+    const s32 entries = static_cast<s32>(texReadBits(11));
+    const s32 size = bits <= 16 ? 2 : 4;
+    if (entries * size > TEX_LOOKUP_BYTES) {
+        failWith("colour table larger than 4,096 bytes");
+        return 0;
+    }
+    u8* t = reinterpret_cast<u8*>(table);
+    for (s32 i = 0; i < entries; i++) {
+        const u32 value = readWide(bits);
+        if (size == 2) {
+            const u16 x = static_cast<u16>(value);
+            memcpy(t + 2 * i, &x, 2);
+        } else {
+            memcpy(t + 4 * i, &value, 4);
+        }
+    }
+    return entries;
+}
+
+void texReadAlphaBits(u8* plane, s32 count) {
+    if (!roomFor(plane, count)) {
+        return;
+    }
+    for (s32 i = 0; i < count; i++) {
+        plane[i] = static_cast<u8>(texReadBits(1));
+    }
+}
+
+s32 texReadUncompressed(u8* dst, s32 width, s32 height, s32 format) {
+    if (format < 0 || format > I4) {
+        return 0;
+    }
+    const s32 rb = rowBytes(format, width);
+    if (!roomFor(dst, static_cast<s64>(rb) * height)) {
+        return 0;
+    }
+    for (s32 y = 0; y < height; y++) {
+        u8* row = dst + y * rb;
+        memset(row, 0, static_cast<size_t>(rb));
+        if (isFourBit(format)) {
+            for (s32 x = 0; x < (width + 1) / 2; x++) {
+                row[x] = static_cast<u8>(texReadBits(8));
+            }
+            continue;
+        }
+        for (s32 x = 0; x < width; x++) {
+            u32 v = 0;
+            switch (format) {
+            case RGBA32:
+                v = texReadBits(16) << 16;
+                v |= texReadBits(16);
+                break;
+            case RGBA16:
+            case IA16:
+                v = texReadBits(16);
+                break;
+            case RGB24:
+                v = texReadBits(24) << 8 | 0xFF;
+                break;
+            case RGB15:
+                v = texReadBits(15) << 1 | 1;
+                break;
+            default:
+                v = texReadBits(8);
+                break;
+            }
+            putTexel(row, format, x, v);
+        }
+    }
+    return rb * height;
+}
+
+s32 texChannelsToPixels(u8* planes, s32 width, s32 height, u8* dst, s32 format) {
+    if (format < 0 || format > I4) {
+        return 0;
+    }
+    const s32 p = width * height;
+    const s32 rb = rowBytes(format, width);
+    if (!roomFor(dst, static_cast<s64>(rb) * height)) {
+        return 0;
+    }
+    auto texel = [&](s32 t) -> u32 {
+        const u32 p0 = planes[t];
+        switch (format) {
+        case RGBA32:
+            return p0 << 24 | planes[p + t] << 16 | planes[2 * p + t] << 8 | planes[3 * p + t];
+        case RGBA16:
+            return p0 << 11 | planes[p + t] << 6 | planes[2 * p + t] << 1 | (planes[3 * p + t] & 1);
+        case RGB24:
+            return p0 << 24 | planes[p + t] << 16 | planes[2 * p + t] << 8 | 0xFF;
+        case RGB15:
+            return p0 << 11 | planes[p + t] << 6 | planes[2 * p + t] << 1 | 1;
+        case IA16:
+            return p0 << 8 | planes[p + t];
+        case IA8:
+            return p0 << 4 | (planes[p + t] & 0xF);
+        case IA4:
+            return p0 << 1 | (planes[3 * p + t] & 1);
+        default:
+            return p0;
+        }
+    };
+    for (s32 y = 0; y < height; y++) {
+        u8* row = dst + y * rb;
+        memset(row, 0, static_cast<size_t>(rb));
+        for (s32 x = 0; x < width; x++) {
+            putTexel(row, format, x, texel(y * width + x));
+        }
+        if (isFourBit(format) && (width & 1)) {
+            // The padding nibble of an odd row repeats the texel that follows.
+            const s32 next = y * width + width;
+            putTexel(row, format, width, next < p ? texel(next) : 0);
+        }
+    }
+    return rb * height;
+}
+
+namespace {
+
+// A colour-table entry as a texel of `format`; `alpha24` is RGB24's alpha.
+u32 lookupTexel(const u32* table, s32 entries, s32 format, u32 index, u32 alpha24) {
+    if (static_cast<s32>(index) >= entries) {
+        failWith("index outside the colour table");
+        return 0;
+    }
+    const u8* t = reinterpret_cast<const u8*>(table);
+    if (g_TexFormatBitsPerPixel[format] <= 16) {
+        u16 e;
+        memcpy(&e, t + 2 * index, 2);
+        switch (format) {
+        case RGB15:
+            return static_cast<u32>(e) << 1 | 1;
+        case IA8:
+        case I8:
+            return e & 0xFF;
+        default:
+            return e;
+        }
+    }
+    u32 e;
+    memcpy(&e, t + 4 * index, 4);
+    return format == RGB24 ? e << 8 | alpha24 : e;
+}
+
+} // namespace
+
+s32 texInflateLookup(s32 width, s32 height, u8* dst, u32* table, s32 entries, s32 format) {
+    if (format < 0 || format > I4) {
+        return 0;
+    }
+    const s32 bits = texGetBitSize(entries);
+    const s32 rb = rowBytes(format, width);
+    if (!roomFor(dst, static_cast<s64>(rb) * height)) {
+        return 0;
+    }
+    for (s32 y = 0; y < height && !s_fail; y++) {
+        u8* row = dst + y * rb;
+        memset(row, 0, static_cast<size_t>(rb));
+        for (s32 x = 0; x < width; x++) {
+            putTexel(row, format, x, lookupTexel(table, entries, format, texReadBits(bits), 0));
+        }
+    }
+    return rb * height;
+}
+
+s32 texInflateLookupFromBuffer(u8* indices, s32 width, s32 height, u8* dst, u32* table, s32 entries,
+                               s32 format) {
+    if (format < 0 || format > I4) {
+        return 0;
+    }
+    const s32 p = width * height;
+    const s32 rb = rowBytes(format, width);
+    if (!roomFor(dst, static_cast<s64>(rb) * height)) {
+        return 0;
+    }
+    auto index = [&](s32 i) -> u32 {
+        if (i >= p) {
+            return 0;
+        }
+        if (entries > 256) {
+            u16 v;
+            memcpy(&v, indices + 2 * i, 2);
+            return v;
+        }
+        return indices[i];
+    };
+    for (s32 y = 0; y < height && !s_fail; y++) {
+        u8* row = dst + y * rb;
+        memset(row, 0, static_cast<size_t>(rb));
+        for (s32 x = 0; x < width; x++) {
+            putTexel(row, format, x, lookupTexel(table, entries, format, index(y * width + x), 0xFF));
+        }
+        if (isFourBit(format) && (width & 1) && y * width + width < p) {
+            // The padding nibble takes the next index of the buffer.
+            putTexel(row, format, width, lookupTexel(table, entries, format, index(y * width + width), 0xFF));
+        }
+    }
+    return rb * height;
+}
+
+void texBlur(u8* planes, s32 width, s32 rows, s32 method, s32 levels) {
+    if (method == 7 || levels <= 0) {
+        return;
+    }
+    for (s32 y = 0; y < rows; y++) {
+        for (s32 x = 0; x < width; x++) {
+            const s32 left = x > 0 ? planes[y * width + x - 1] : 0;
+            const s32 up = y > 0 ? planes[(y - 1) * width + x] : 0;
+            const s32 upleft = (x > 0 && y > 0) ? planes[(y - 1) * width + x - 1] : 0;
+            s32 pred = 0;
+            switch (method) {
+            case 0:
+                pred = left;
+                break;
+            case 1:
+                pred = up;
+                break;
+            case 2:
+                pred = upleft;
+                break;
+            case 3:
+                pred = up + left - upleft;
+                break;
+            case 4:
+                pred = left + (up - upleft) / 2;
+                break;
+            case 5:
+                pred = up + (left - upleft) / 2;
+                break;
+            default:
+                pred = (left + up) / 2;
+                break;
+            }
+            u8& d = planes[y * width + x];
+            d = static_cast<u8>((d + 2 * levels + pred) % levels);
+        }
+    }
+}
+
+s32 texShrinkNonPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format) {
+    if (format < 0 || format > I4) {
+        return 0;
+    }
+    const s32 nw = (width + 1) / 2;
+    const s32 nh = (height + 1) / 2;
+    const s32 srb = rowBytes(format, width);
+    const s32 drb = rowBytes(format, nw);
+    if (!roomFor(dst, static_cast<s64>(drb) * nh)) {
+        return 0;
+    }
+    const bool four = isFourBit(format);
+    for (s32 j = 0; j < nh; j++) {
+        const u8* r0 = src + 2 * j * srb;
+        const u8* r1 = (2 * j + 1 < height) ? r0 + srb : r0;
+        u8* out = dst + j * drb;
+        memset(out, 0, static_cast<size_t>(drb));
+        for (s32 i = 0; i < nw; i++) {
+            const s32 x0 = 2 * i;
+            const s32 x1 = (four || x0 + 1 < width) ? x0 + 1 : x0;
+            const u32 t[4] = {getTexel(r0, format, x0), getTexel(r0, format, x1), getTexel(r1, format, x0),
+                              getTexel(r1, format, x1)};
+            auto sum = [&](s32 shift, u32 mask) {
+                u32 s = 0;
+                for (u32 v : t) {
+                    s += (v >> shift) & mask;
+                }
+                return s;
+            };
+            u32 v = 0;
+            switch (format) {
+            case RGBA32:
+            case RGB24:
+                v = sum(24, 0xFF) / 4 << 24 | sum(16, 0xFF) / 4 << 16 | sum(8, 0xFF) / 4 << 8 |
+                    (sum(0, 0xFF) + 1) / 4;
+                break;
+            case RGBA16:
+            case RGB15:
+                v = sum(11, 31) / 4 << 11 | sum(6, 31) / 4 << 6 | sum(1, 31) / 4 << 1 | (sum(0, 1) + 2) / 4;
+                break;
+            case IA16:
+                v = sum(8, 0xFF) / 4 << 8 | (sum(0, 0xFF) + 1) / 4;
+                break;
+            case IA8:
+                v = sum(4, 0xF) / 4 << 4 | (sum(0, 0xF) + 1) / 4;
+                break;
+            case IA4:
+                v = sum(1, 7) / 4 << 1 | (sum(0, 1) + 1) / 4;
+                break;
+            case I8:
+                v = (sum(0, 0xFF) + 1) / 4;
+                break;
+            default:
+                v = sum(0, 0xF) / 4;
+                break;
+            }
+            putTexel(out, format, i, v);
+        }
+    }
+    return drb * nh;
+}
+
+s32 texShrinkPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format, u16* palette, s32 colours) {
+    if (format < CI8_RGBA || format > CI4_IA || colours < 1) {
+        return 0;
+    }
+    const bool rgba = format == CI8_RGBA || format == CI4_RGBA;
+    const s32 nw = (width + 1) / 2;
+    const s32 nh = (height + 1) / 2;
+    const s32 srb = rowBytes(format, width);
+    const s32 drb = rowBytes(format, nw);
+    if (!roomFor(dst, static_cast<s64>(drb) * nh)) {
+        return 0;
+    }
+    auto colour = [&](u32 index) -> u32 { return static_cast<s32>(index) < colours ? palette[index] : 0; };
+    for (s32 j = 0; j < nh; j++) {
+        const u8* r0 = src + 2 * j * srb;
+        const u8* r1 = (2 * j + 1 < height) ? r0 + srb : r0;
+        u8* out = dst + j * drb;
+        memset(out, 0, static_cast<size_t>(drb));
+        for (s32 i = 0; i < nw; i++) {
+            const s32 x0 = 2 * i;
+            const s32 x1 = x0 + 1 < width ? x0 + 1 : x0;
+            const u32 c[4] = {colour(getTexel(r0, format, x0)), colour(getTexel(r0, format, x1)),
+                              colour(getTexel(r1, format, x0)), colour(getTexel(r1, format, x1))};
+            auto sum = [&](s32 shift, u32 mask) {
+                u32 s = 0;
+                for (u32 v : c) {
+                    s += (v >> shift) & mask;
+                }
+                return static_cast<s32>(s);
+            };
+            s32 index;
+            if (rgba) {
+                index = texFindClosestColourIndexRGBA(palette, colours, sum(11, 31) / 4, sum(6, 31) / 4,
+                                                      sum(1, 31) / 4, (sum(0, 1) + 2) / 4);
+            } else {
+                index =
+                    texFindClosestColourIndexIA(palette, colours, sum(8, 0xFF) / 4, (sum(0, 0xFF) + 1) / 4);
+            }
+            putTexel(out, format, i, static_cast<u32>(index));
+        }
+    }
+    return drb * nh;
+}
+
+namespace {
+
+// The nearest palette entry: an exact match, else the least distance among the candidates a
+// halving search on the sort key picks (the whole palette for one or two colours).
+template <class Key, class Dist>
+s32 closestColour(const u16* palette, s32 n, u32 exact, s32 targetKey, Key key, Dist dist) {
+    for (s32 i = 0; i < n; i++) {
+        if (palette[i] == exact) {
+            return i;
+        }
+    }
+    s32 first = 0;
+    s32 last = n - 1;
+    if (n > 2) {
+        s32 lo = 0;
+        s32 hi = n - 1;
+        s32 mid;
+        for (;;) {
+            mid = (lo + hi) / 2;
+            const s32 k = key(palette[mid]);
+            if (k == targetKey) {
+                break;
+            }
+            if (k < targetKey) {
+                lo = mid;
+            } else {
+                hi = mid;
+            }
+            if (hi - lo <= 1) {
+                mid = hi;
+                break;
+            }
+        }
+        first = mid - 4 < 0 ? 0 : mid - 4;
+        last = mid + 4 > n - 1 ? n - 1 : mid + 4;
+    }
+    s32 best = 0;
+    s32 bestDist = 999999;
+    for (s32 i = first; i <= last; i++) {
+        const s32 d = dist(palette[i]);
+        if (d < bestDist) {
+            bestDist = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+s32 texFindClosestColourIndexRGBA(u16* palette, s32 numcolours, s32 red, s32 green, s32 blue, s32 alpha) {
+    const u32 exact = static_cast<u32>(red << 11 | green << 6 | blue << 1 | alpha);
+    auto key = [](u16 c) {
+        const s32 r = c >> 11 & 31, g = c >> 6 & 31, b = c >> 1 & 31, a = c & 1;
+        return r * r + g * g + b * b + 961 * a;
+    };
+    auto dist = [&](u16 c) {
+        const s32 r = (c >> 11 & 31) - red, g = (c >> 6 & 31) - green, b = (c >> 1 & 31) - blue;
+        return r * r + g * g + b * b + (((c & 1) != (alpha & 1)) ? 961 : 0);
+    };
+    return closestColour(palette, numcolours, exact, red * red + green * green + blue * blue + 961 * alpha,
+                         key, dist);
+}
+
+s32 texFindClosestColourIndexIA(u16* palette, s32 numcolours, s32 intensity, s32 alpha) {
+    const u32 exact = static_cast<u32>(intensity << 8 | alpha);
+    auto key = [](u16 c) {
+        const s32 i = c >> 8, a = c & 0xFF;
+        return i * i + a * a;
+    };
+    auto dist = [&](u16 c) {
+        const s32 i = (c >> 8) - intensity, a = (c & 0xFF) - alpha;
+        return i * i + a * a;
+    };
+    return closestColour(palette, numcolours, exact, intensity * intensity + alpha * alpha, key, dist);
+}
+
+s32 texInflateZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* pool) {
+    tex* t = beginDecode(src, pool, explicitlods, count);
+    const s32 stored = (explicitlods && count > 0) ? count : 1;
+    const bool record = wantsSizeRecord(explicitlods);
+    const s32 format = static_cast<s32>(texReadBits(8));
+    const s32 colours = static_cast<s32>(texReadBits(8)) + 1;
+    for (s32 i = 0; i < colours; i++) {
+        s_palette[i] = static_cast<u16>(texReadBits(16));
+    }
+    if (format < CI8_RGBA || format > CI4_IA) {
+        failWith("format is not colour-indexed");
+    }
+    if (stored > 7) {
+        failWith("more than seven stored images");
+    }
+    if (s_fail) {
+        return refuse("zlib");
+    }
+    t->width = static_cast<u8>(texReadBits(8));
+    t->height = static_cast<u8>(texReadBits(8));
+    t->unk0a = static_cast<u8>(colours - 1);
+    t->gbiformat = static_cast<u8>(g_TexFormatGbiMappings[format]);
+    t->depth = static_cast<u8>(g_TexFormatDepths[format]);
+    t->lutmodeindex = static_cast<u8>(g_TexFormatLutModes[format] >> 14);
+    if (getenv("QF_D217TEX")) {
+        fprintf(stderr, "D217TEX texnum=%d format=%d numcolours=%d pal0=%04x pal1=%04x\n", g_TexNumToLoad,
+                format, colours, s_palette[0], colours > 1 ? s_palette[1] : 0);
+    }
+    s32 w = t->width;
+    s32 h = t->height;
+    s32 total = 0;
+    for (s32 i = 0; i < stored; i++) {
+        if (i > 0) {
+            w = static_cast<s32>(texReadBits(8));
+            h = static_cast<s32>(texReadBits(8));
+            if (record) {
+                recordLevelSize(i, w, h);
+            }
+        }
+        if (w * h > 4096) {
+            s_writeEnd = nullptr;
+            s_srcEnd = nullptr;
+            return 0;
+        }
+        u32 produced = 0;
+        if (s_fail || !inflateIndexBlock(&produced)) {
+            return refuse("zlib");
+        }
+        const s32 bytes = texAlignIndices(s_indices, w, h, format, dst + total);
+        if (s_fail) {
+            return refuse("zlib");
+        }
+        if (i == 0 && countedTraceDue(s_zlibDump)) {
+            fprintf(stderr, "ZDUMP texnum=%d fmt=%d w=%d h=%d scratch=", g_TexNumToLoad, format, w, h);
+            dumpBytes(s_indices, 32, nullptr);
+            fprintf(stderr, " pool=");
+            dumpBytes(dst, 32, s_writeEnd);
+            fprintf(stderr, "\n");
+        }
+        if (i == 0) {
+            poolDump(true, dst, bytes);
+        }
+        total += bytes;
+    }
+    if (record) {
+        completeSizeRecord();
+    }
+    if (!explicitlods && count > 1) {
+        total = computeLevels(t, dst, total, count, format, 2048, s_palette, colours);
+        if (s_fail) {
+            return refuse("zlib");
+        }
+    }
+    if (!roomFor(dst + total, ((colours * 2 + total + 7) & ~7) - total)) {
+        return refuse("zlib");
+    }
+    for (s32 i = 0; i < colours; i++) {
+        put16(dst + total + 2 * i, s_palette[i]);
+    }
+    total += colours * 2;
+    const s32 rounded = (total + 7) & ~7;
+    memset(dst + total, 0, static_cast<size_t>(rounded - total));
+    s_writeEnd = nullptr;
+    s_srcEnd = nullptr;
+    return rounded;
+}
+
+namespace {
+
+// One own-encoding image into `out`: the method's data, then the alpha bits. Returns the
+// image's bytes (0 for formats that do not occur in this encoding).
+s32 decodeOwnImage(s32 format, s32 w, s32 h, s32 method, u8* out) {
+    if (format > I4) {
+        return 0;
+    }
+    const s32 p = w * h;
+    const s32 c = g_TexFormatNumChannels[format];
+    const s32 levels = g_TexFormatChannelSizes[format];
+    const bool alpha = g_TexFormatHas1BitAlpha[format] != 0;
+    if (method <= 1) {
+        return texReadUncompressed(out, w, h, format);
+    }
+    if (method >= 5 && method <= 7) {
+        u8* const planesEnd = s_writeEnd;
+        const s32 entries = texBuildLookup(s_lookup, g_TexFormatBitsPerPixel[format]);
+        if (s_fail) {
+            return 0;
+        }
+        if (method == 5) {
+            return texInflateLookup(w, h, out, s_lookup, entries, format);
+        }
+        s_writeEnd = s_symbols + sizeof s_symbols;
+        if (method == 6) {
+            texInflateHuffman(s_symbols, p, entries);
+        } else {
+            texInflateRle(s_symbols, p);
+            if (!s_fail && (s_rleLastV > 8) != (entries > 256)) {
+                failWith("index width does not match the colour table");
+            }
+        }
+        s_writeEnd = planesEnd;
+        if (s_fail) {
+            return 0;
+        }
+        return texInflateLookupFromBuffer(s_symbols, w, h, out, s_lookup, entries, format);
+    }
+    // Channel planes: plane j at j * p, the alpha plane always at 3 * p.
+    const s64 planeBytes = static_cast<s64>(alpha ? 4 : c) * p;
+    if (planeBytes > TEX_PLANE_BYTES) {
+        failWith("channel planes larger than 8,192 bytes");
+        return 0;
+    }
+    u8* const outEnd = s_writeEnd;
+    s_writeEnd = s_planes + static_cast<s32>(c) * p;
+    s32 pred = 7;
+    if (method == 8 || method == 9) {
+        pred = static_cast<s32>(texReadBits(3));
+    }
+    switch (method) {
+    case 2:
+    case 8:
+        texInflateHuffman(s_planes, c * p, levels);
+        break;
+    case 3:
+        for (s32 j = 0; j < c && !s_fail; j++) {
+            texInflateHuffman(s_planes + j * p, p, levels);
+        }
+        break;
+    default:
+        texInflateRle(s_planes, c * p);
+        break;
+    }
+    if (method == 8 || method == 9) {
+        texBlur(s_planes, w, c * h, pred, levels);
+    }
+    s_writeEnd = s_planes + TEX_PLANE_BYTES;
+    if (alpha) {
+        texReadAlphaBits(s_planes + 3 * p, p);
+    }
+    s_writeEnd = outEnd;
+    if (s_fail) {
+        return 0;
+    }
+    return texChannelsToPixels(s_planes, w, h, out, format);
+}
+
+} // namespace
+
+s32 texInflateNonZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* pool) {
+    tex* t = beginDecode(src, pool, explicitlods, count);
+    const s32 stored = (explicitlods && count > 0) ? count : 1;
+    const bool record = wantsSizeRecord(explicitlods);
+    if (stored > 7) {
+        failWith("more than seven stored images");
+        return refuse("own");
+    }
+    s32 total = 0;
+    s32 format0 = 0;
+    for (s32 i = 0; i < stored; i++) {
+        const s32 format = static_cast<s32>(texReadBits(4));
+        const s32 w = static_cast<s32>(texReadBits(8));
+        const s32 h = static_cast<s32>(texReadBits(8));
+        const s32 method = static_cast<s32>(texReadBits(4));
+        if (format >= TEX_FORMAT_COUNT) {
+            failWith("format index above 12");
+        }
+        if (s_fail) {
+            return refuse("own");
+        }
+        if (i == 0) {
+            format0 = format;
+            t->width = static_cast<u8>(w);
+            t->height = static_cast<u8>(h);
+            t->gbiformat = static_cast<u8>(g_TexFormatGbiMappings[format]);
+            t->depth = static_cast<u8>(g_TexFormatDepths[format]);
+            t->lutmodeindex = static_cast<u8>(g_TexFormatLutModes[format] >> 14);
+        } else if (record) {
+            recordLevelSize(i, w, h);
+        }
+        if (w * h > 8192) {
+            s_writeEnd = nullptr;
+            s_srcEnd = nullptr;
+            return 0;
+        }
+        if (method >= 10) {
+            failWith("compression method 10-15");
+            return refuse("own");
+        }
+        if (format <= IA16 && getenv("QF_D219RAW")) {
+            fprintf(stderr, "D219RAW texnum=%d format=%d width=%d height=%d compmethod=%d i=%d\n",
+                    g_TexNumToLoad, format, w, h, method, i);
+        }
+        const bool srcTrace = i == 0 && countedTraceDue(s_srcDump);
+        if (srcTrace) {
+            fprintf(stderr, "D589SRC texnum=%d fmt=%d w=%d h=%d cm=%d src=", g_TexNumToLoad, format, w, h,
+                    method);
+            dumpBytes(img_curpos, 32, s_srcEnd);
+            fprintf(stderr, "\n");
+        }
+        u8* out = dst + total;
+        const s32 bytes = decodeOwnImage(format, w, h, method, out);
+        if (s_fail) {
+            return refuse("own");
+        }
+        if (srcTrace) {
+            fprintf(stderr, "D589DST texnum=%d fmt=%d w=%d h=%d cm=%d dst=", g_TexNumToLoad, format, w, h,
+                    method);
+            dumpBytes(out, bytes < 32 ? bytes : 32, nullptr);
+            fprintf(stderr, "\n");
+        }
+        if ((format == RGBA16 || format == RGB15 || format == IA16) && getenv("QF_D219RAW")) {
+            fprintf(stderr, "D219RAW decoded texnum=%d format=%d compmethod=%d width=%d height=%d pixels:",
+                    g_TexNumToLoad, format, method, w, h);
+            for (s32 k = 0; k < 12 && k < w * h && 2 * k + 1 < bytes; k++) {
+                fprintf(stderr, " %04x", get16(out + 2 * k));
+            }
+            fprintf(stderr, "\n");
+        }
+        if (i == 0) {
+            poolDump(false, out, bytes);
+        }
+        total += (bytes + 7) & ~7;
+        // The next image starts at a whole byte; a reader with nothing left skips one.
+        if (img_bitcount > 0) {
+            img_bitcount = 0;
+        } else {
+            img_curpos++;
+        }
+    }
+    if (record) {
+        completeSizeRecord();
+    }
+    if (!explicitlods && count > 1) {
+        total = computeLevels(t, dst, total, count, format0, 0, nullptr, 0);
+        if (s_fail) {
+            return refuse("own");
+        }
+    }
+    s_writeEnd = nullptr;
+    s_srcEnd = nullptr;
+    return total;
+}
