@@ -281,8 +281,9 @@ TEST_F(Textures, BoundsOnOutsideInput) {
         {"wider than the maximum", [&] { block(big, 0, 2, 75, 300, 2); }},
         {"larger than the buffer",
          [&] {
-             // 256 × 257 texels of 16 bits: within the line limit but one row over the buffer.
-             static std::vector<u8> tall(256 * 2 * 257, 0xFF);
+             // 256 × 256 texels of 16 bits and one more: within the maximum side but one
+             // texel over the 256² buffer.
+             static std::vector<u8> tall(256 * 2 * 256 + 2, 0xFF);
              const u32 a = arena.putBytes(tall.data(), tall.size());
              LoadedTexture& lt = g_rdp.loaded_texture[0];
              lt = {a,
@@ -296,7 +297,7 @@ TEST_F(Textures, BoundsOnOutsideInput) {
                    0,
                    false};
              tst::DlBuilder b;
-             b.setTile(0, 2, 64, 0, 0, 0, 2, 0, 0, 2, 0, 0).tileSize(0, 0, 0, 255 * 4, 256 * 4);
+             b.setTile(0, 2, 64, 0, 0, 0, 2, 0, 0, 2, 0, 0).tileSize(0, 0, 0, 255 * 4, 255 * 4);
              run(b.end());
          }},
         {"source beyond console memory",
