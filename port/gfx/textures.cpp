@@ -535,14 +535,18 @@ const u8* fingerprintReplacement(const TextureTile& t, const LoadedTexture& lt, 
             rows = (available - bpl) / stride + 1;
         }
         const u64 bytes = static_cast<u64>(stride) * (rows - 1) + bpl;
-        // Room for the Glide form's reads past an odd row.
-        const u8* src = gfx_tex_normalize_source(lt.addr, static_cast<u32>((bytes + 3) & ~3ull));
+        const bool reswap = n >= 0 && line == pitch && stride % 8 == 0 &&
+                            static_cast<u64>(available) >= static_cast<u64>(rows) * stride;
+        // One normalised read covering both uses (a second, longer one would replace the copy).
+        const u64 extent = std::max<u64>((bytes + 3) & ~3ull, reswap ? static_cast<u64>(rows) * stride : 0);
+        if (extent > 0xFFFFFFFFull) {
+            return nullptr;
+        }
+        const u8* src = gfx_tex_normalize_source(lt.addr, static_cast<u32>(extent));
         if (src == nullptr) {
             return nullptr;
         }
-        if (n >= 0 && line == pitch && stride % 8 == 0 &&
-            static_cast<u64>(available) >= static_cast<u64>(rows) * stride &&
-            gfx_tex_normalize_source(lt.addr, rows * stride) != nullptr) {
+        if (reswap) {
             src = gfx_texfp_reswap(src, stride, rows, t.siz == TEX_SIZ_32);
         }
         const u32 crc = texpackRiceCrc(src, bpl, rows, stride);

@@ -723,3 +723,38 @@ TEST_F(TexturesWithPack, FingerprintReplacement) {
     EXPECT_EQ(px(g_uploads[0], 0), (std::vector<u8>{7, 7, 7, 200}));
     EXPECT_EQ(gfx_texture_stats().texfp_i8_hits, 1u);
 }
+
+// Program data (native words) is read word-swapped; a block loaded without the line increment
+// has its odd rows' halves exchanged back.
+TEST_F(Textures, ProgramDataIsNormalisedAndOddRowsSwapped) {
+    // Console-order texels: texel i = (i << 11) | 1, 4 per 8-byte row, 4 rows.
+    u8 console[32];
+    for (u32 i = 0; i < 16; i++) {
+        const u16 v = static_cast<u16>(i << 11 | 1);
+        console[2 * i] = static_cast<u8>(v >> 8), console[2 * i + 1] = static_cast<u8>(v);
+    }
+    static u32 words[8];
+    for (u32 k = 0; k < 8; k++) {
+        words[k] = u32{console[4 * k]} << 24 | u32{console[4 * k + 1]} << 16 | u32{console[4 * k + 2]} << 8 |
+                   console[4 * k + 3];
+    }
+    ASSERT_TRUE(gfx_register_host_range(words, sizeof words));
+    const u64 host = reinterpret_cast<uintptr_t>(words);
+    tst::DlBuilder b;
+    b.textureImage(0, 2, 0, host)
+        .setTile(0, 2, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0)
+        .loadBlock(7, 15, 0)
+        .setTile(0, 2, 1, 0, 0, 0, 2, 0, 0, 2, 0, 0)
+        .tileSize(0, 0, 0, 3 * 4, 3 * 4);
+    run(b.end());
+    import_texture(0, 0);
+    gfx_clear_host_ranges();
+    ASSERT_EQ(g_uploads.size(), 1u);
+    ASSERT_EQ(g_uploads[0].w, 4u);
+    ASSERT_EQ(g_uploads[0].h, 4u);
+    // Row 0 as stored: texel 1 → 1 × 255 / 31 = 8. Row 1 (texels 4-7) comes back as 6, 7, 4, 5.
+    const u8 want[8] = {0, 8, 16, 24, 49, 57, 32, 41};
+    for (u32 i = 0; i < 8; i++) {
+        EXPECT_EQ(g_uploads[0].px[i * 4], want[i]) << i;
+    }
+}
