@@ -814,17 +814,18 @@ bool uploadReplacement(int i, const TextureTile& t, const LoadedTexture& lt, int
 
 void gfx_textures_init(void) {
     gfx_texture_cache_clear();
-    int maxTex = gfx_rapi != nullptr && gfx_rapi->get_max_texture_size != nullptr
-                     ? gfx_rapi->get_max_texture_size()
-                     : 2048;
-    maxTex = std::clamp(maxTex, 1, kMaxTexSide);
-    const size_t bytes = static_cast<size_t>(maxTex) * maxTex * 4;
+    // The renderer's start-up may have settled the size already (and lowered it for tests).
+    if (max_tex_size_cached <= 0) {
+        const bool asks = gfx_rapi != nullptr && gfx_rapi->get_max_texture_size != nullptr;
+        max_tex_size_cached = std::clamp(asks ? gfx_rapi->get_max_texture_size() : 2048, 1, kMaxTexSide);
+    }
+    max_tex_size_cached = std::min(max_tex_size_cached, kMaxTexSide);
+    const size_t bytes = static_cast<size_t>(max_tex_size_cached) * max_tex_size_cached * 4;
     if (tex_upload_buffer == nullptr || bytes != tex_upload_buffer_size) {
         free(tex_upload_buffer);
         tex_upload_buffer = static_cast<u8*>(malloc(bytes));
         tex_upload_buffer_size = tex_upload_buffer != nullptr ? bytes : 0;
     }
-    max_tex_size_cached = maxTex;
 }
 
 const u8* gfx_tex_normalize_source(u64 address, u32 extent) {

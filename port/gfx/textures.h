@@ -56,8 +56,8 @@ extern int g_gfx_upload_maxlevel;
 extern u8* tex_upload_buffer;
 extern size_t tex_upload_buffer_size;
 
-// (Re)reads the backend's maximum texture size and makes the conversion buffer; empties the
-// cache. The first import calls it when nothing did.
+// Makes the conversion buffer for max_tex_size_cached (the backend's maximum, asked for when
+// it is still 0) and empties the cache. The first import calls it when nothing did.
 void gfx_textures_init(void);
 
 // Makes texture unit i (0 or 1) hold the texture that tile `tile` describes.

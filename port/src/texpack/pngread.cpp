@@ -255,13 +255,11 @@ u8* pngDecode(const u8* file, u32 fileSize, const char* path, s32* outWidth, s32
     const Pass* passes = st->interlaced ? kAdam7 : &kSinglePass;
     const int numPasses = st->interlaced ? 7 : 1;
     u64 expected = 0;
-    u32 widestRow = 0;
     for (int p = 0; p < numPasses; p++) {
         const u32 pw = passSpan(W, passes[p].x0, passes[p].dx), ph = passSpan(H, passes[p].y0, passes[p].dy);
         if (pw > 0 && ph > 0) {
             const u32 rowBytes = (pw * bitsPerPixel + 7) / 8;
             expected += static_cast<u64>(ph) * (1 + rowBytes);
-            widestRow = rowBytes > widestRow ? rowBytes : widestRow;
         }
     }
     if (expected > static_cast<u64>(idatLen) * kMaxInflateRatio + 64) {
@@ -327,7 +325,6 @@ u8* pngDecode(const u8* file, u32 fileSize, const char* path, s32* outWidth, s32
             cur += 1 + rowBytes;
         }
     }
-    (void)widestRow;
     if (outWidth != nullptr) {
         *outWidth = st->width;
     }

@@ -41,6 +41,7 @@ class Textures : public gfxtest::GfxTest {
         rec().rapi.upload_texture = captureUpload;
         rec().rapi.get_max_texture_size = [] { return g_maxTex; };
         g_maxTex = 256;
+        max_tex_size_cached = 0;
         gfx_textures_init();
         g_uploads.clear();
         g_fix_mip_textures = true;
@@ -658,6 +659,7 @@ TEST_F(TexturesWithPack, OpaqueImagesAgainstTheConsoleTransparency) {
 
 TEST_F(TexturesWithPack, LargeImageIsScaledToTheMaximum) {
     g_maxTex = 2048;
+    max_tex_size_cached = 0;
     gfx_textures_init();
     setenv("QF_TEXPACK_MAXDIM", "0", 1);
     pack(9, tst::pngSolid(4096, 4096, 90, 80, 70));
