@@ -760,3 +760,43 @@ TEST_F(Textures, ProgramDataIsNormalisedAndOddRowsSwapped) {
         EXPECT_EQ(g_uploads[0].px[i * 4], want[i]) << i;
     }
 }
+
+// A colour-indexed texture found by fingerprint: the palette CRC covers the entries up to the
+// largest index used, so an unused entry changing does not matter.
+TEST_F(TexturesWithPack, ColourIndexedFingerprintUsesOnlyTheEntriesInUse) {
+    const std::vector<u8> bytes = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 1, 1, 2, 2, 2, 2}; // CI8 8 × 2, largest 3
+    for (int e = 0; e < 256; e++) {
+        g_rdp.palette[e] = static_cast<u16>(0x1001 + e);
+    }
+    g_rdp.palette_fmt = 0x8000;
+    u8 pal[8];
+    for (int e = 0; e < 4; e++) {
+        pal[2 * e] = static_cast<u8>(g_rdp.palette[e] >> 8),
+                pal[2 * e + 1] = static_cast<u8>(g_rdp.palette[e]);
+    }
+    // The CRC functions are pinned by the texture-pack tests; here they only name the file.
+    const u32 crc = texpackRiceCrcGlide(bytes.data(), 8, 2, 8);
+    const u32 palCrc = texpackRiceCrcGlide(pal, 8, 1, 0);
+    char name[96];
+    snprintf(name, sizeof name, "data/texpacks/p/fp/quillfern#%08X#2#1#%08X.png", crc, palCrc);
+    std::filesystem::create_directories("data/texpacks/p/fp");
+    tst::writeFile(name, tst::pngSolid(8, 2, 1, 2, 3, 100));
+    testing::internal::CaptureStderr();
+    texpackInit("p");
+    testing::internal::GetCapturedStderr();
+    g_rdp.palette[10] = 0xFFFF; // not used by the texture
+    block(bytes, 2, 1, 1, 8, 2);
+    import_texture(0, 0);
+    ASSERT_EQ(g_uploads.size(), 1u);
+    EXPECT_EQ(px(g_uploads[0], 0), (std::vector<u8>{1, 2, 3, 100}));
+    EXPECT_EQ(gfx_texture_stats().texfp_ci_hits, 1u);
+    // Entry 3 is used: changing it misses, and the console texels are drawn.
+    g_uploads.clear();
+    g_rdp.palette[3] = 0x0001;
+    g_rdp.palette_hash ^= 1; // the palette load's hash changes with it
+    block(bytes, 2, 1, 1, 8, 2);
+    import_texture(0, 0);
+    ASSERT_EQ(g_uploads.size(), 1u);
+    EXPECT_EQ(px(g_uploads[0], 3), (std::vector<u8>{0, 0, 0, 255}));
+    EXPECT_EQ(gfx_texture_stats().texfp_ci_hits, 1u);
+}
