@@ -374,3 +374,32 @@ TEST_F(TexpackTest, RegistryMatchesTheMirrorAndRefusesWhenFull) {
     EXPECT_EQ(texpackTexNumFor(block.data() + 16ull * 77), 4000);
     texpackRegistryReset();
 }
+
+// Decoded images are kept within 512 MiB: 33 images of 16 MiB make one eviction, of the least
+// recently used one.
+TEST_F(TexpackTest, DecodedImagesStayWithinTheBudget) {
+    const std::string png = tst::pngSolid(2048, 2048, 5, 6, 7);
+    for (int i = 0; i < 33; i++) {
+        put("data/texpacks/p/" + std::to_string(i) + ".png", png);
+    }
+    init("p");
+    testing::internal::CaptureStderr();
+    const TexpackStats before = texpackStats();
+    ASSERT_NE(replacement(0).px, nullptr);
+    ASSERT_NE(replacement(1).px, nullptr);
+    for (int i = 2; i < 32; i++) {
+        ASSERT_NE(replacement(i).px, nullptr);
+        ASSERT_NE(replacement(0).px, nullptr); // 0 stays the most recent
+    }
+    EXPECT_EQ(texpackStats().evictions, before.evictions);
+    EXPECT_EQ(texpackStats().resident_bytes, 32ull * 2048 * 2048 * 4); // exactly 512 MiB: kept
+    ASSERT_NE(replacement(32).px, nullptr);
+    EXPECT_EQ(texpackStats().evictions, before.evictions + 1);
+    EXPECT_LE(texpackStats().resident_bytes, TEXPACK_BUDGET_BYTES);
+    const u32 decodes = texpackStats().decodes;
+    ASSERT_NE(replacement(0).px, nullptr);
+    EXPECT_EQ(texpackStats().decodes, decodes); // still resident
+    ASSERT_NE(replacement(1).px, nullptr);
+    EXPECT_EQ(texpackStats().decodes, decodes + 1); // was evicted: decoded again
+    testing::internal::GetCapturedStderr();
+}
