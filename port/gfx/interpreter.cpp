@@ -876,6 +876,7 @@ void gfx_run(const Gfx_le* commands) {
         return;
     }
     dropped_frame = false;
+    gfx_texture_cache_apply_pending(); // a stage load asked for it on the game thread
     if (gfx_shader_prewarm_pending()) {
         gfx_shader_prewarm();
     }

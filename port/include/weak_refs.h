@@ -16,8 +16,6 @@ f32 portScaleFovY(f32 fovy, s32 isTitleScreen) __attribute__((weak));
 extern f32 portScreenShakeScale __attribute__((weak));
 // video: the room pool is not scaled (factor 1).
 f32 portRoomPoolScale(void) __attribute__((weak));
-// video: no texture cache to purge at stage load.
-void videoResetTextureCache(void) __attribute__((weak));
 // video: the frame is not paced to the presentation.
 void portPaceFrameTicks(u32 since, s32 frames) __attribute__((weak));
 // options: the overlay draws no list over the game.

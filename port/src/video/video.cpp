@@ -7,18 +7,19 @@
 #include <atomic>
 #include <cstdlib>
 
-#include <SDL2/SDL_events.h>
-
 #include "base/config.h"
 #include "base/system.h"
+#include "gfx/textures.h"
 #include "input/input.h"
 #include "kernel/kernel.h"
 #include "mods/moddrop.h"
+#include "texpack/texpack.h"
 
 // The game-side keys kept with the video settings. The window and renderer come later.
 int portAllUnlocked = 0;
 int portCutContent = 0;
 int portExtendedMpRoster = 0;
+static char s_texturePack[65 + 1]; // "Video.TexturePack": one more than a pack name may hold
 
 namespace {
 struct VideoConfigInit {
@@ -26,6 +27,7 @@ struct VideoConfigInit {
         configRegisterInt("Game.ExtendedMpRoster", &portExtendedMpRoster, 0, 1);
         configRegisterInt("Game.CutContent", &portCutContent, 0, 1);
         configRegisterInt("Game.AllUnlocked", &portAllUnlocked, 0, 1);
+        configRegisterString("Video.TexturePack", s_texturePack, sizeof(s_texturePack));
     }
 } s_videoConfigInit;
 
@@ -45,7 +47,13 @@ int quitFrame() {
 } // namespace
 
 void videoApplyHandheldPreset(void) {}
-void videoTexPackInit(void) {}
+void videoTexPackInit(void) {
+    texpackInit(s_texturePack);
+}
+
+void videoResetTextureCache(void) {
+    gfx_texture_cache_request_clear();
+}
 
 // No window yet: the program runs headless.
 int videoInit(void) {

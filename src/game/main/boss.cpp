@@ -37,6 +37,7 @@
 #include "kernel/dram.h"
 #include "kernel/kernel.h"
 #include "region.h"
+#include "video/video.h"
 #include "weak_refs.h"
 
 s32 g_StageNum = 90;
@@ -310,9 +311,7 @@ void loadStage(OSScMsg* doneMsg) {
     void* heap = mempAllocBytesInBank(g_CurentMaMallocValue, MEMPOOL_STAGE);
     memaReset(heap, g_CurentMaMallocValue);
     reset_play_data_ptrs();
-    if (videoResetTextureCache) {
-        videoResetTextureCache();
-    }
+    videoResetTextureCache();
 
     s32 players = 0;
     if (g_StageNum != kTitleStage) {

@@ -333,7 +333,10 @@ TEST_F(Triangles, WideVertexLayoutFlushesBeforeTheBufferOverflows) {
         .texture(0x8000, 0x8000, 0, 0)
         .textureImage(0, 2, 7, 0x70200000);
     for (u32 t = 0; t < 2; t++) {
-        b.setTile(0, 2, 2, 0x10 * t, t, 0, 2, 3, 0, 2, 3, 0).tileSize(t, 0, 0, 15 * 4, 15 * 4);
+        // 128 bytes loaded: 8 rows of the 8-texel line, so both axes clamp (the wide layout).
+        b.setTile(0, 2, 2, 0x10 * t, t, 0, 2, 3, 0, 2, 3, 0)
+            .tileSize(t, 0, 0, 15 * 4, 15 * 4)
+            .loadBlock(t, 63, 0);
     }
     b.extraGeometry(0, 0x100).floatVertices(
         3, 0, floatVerts({fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, 1)}));
