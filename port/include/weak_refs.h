@@ -36,3 +36,19 @@ extern int portQoLXluSort __attribute__((weak));
 float portNativeAspect(void) __attribute__((weak));
 // video: the frame count stays 0 (the periodic renderer reports never come due).
 u32 videoGetFrameCount(void) __attribute__((weak));
+// input: focus changes do not grab or release the mouse.
+void inputSetMouseGrab(int on) __attribute__((weak));
+// input: Escape releases no capture.
+int inputReleaseCapture(void) __attribute__((weak));
+// input: clicks in the window arm no capture.
+void inputNotifyClick(void) __attribute__((weak));
+// input: wheel steps are dropped.
+void inputPostWheel(int notches) __attribute__((weak));
+// input: added or removed pads are found at the next regular scan only.
+void inputRequestRescan(void) __attribute__((weak));
+// video: focus changes do not reach the presentation.
+void portPresentFocusChanged(int gained) __attribute__((weak));
+// video: the window backend paces swaps itself.
+int portOwnsPresentationCadence(void) __attribute__((weak));
+// texpack: no per-frame texture-pack work.
+void texpackFrameStart(void) __attribute__((weak));
