@@ -15,8 +15,8 @@
 #include "gfx/textures.h"
 #include "weak_refs.h"
 
-GfxWindowManagerAPI* gfx_wapi = nullptr;
-GfxRenderingAPI* gfx_rapi = nullptr;
+const GfxWindowManagerAPI* gfx_wapi = nullptr;
+const GfxRenderingAPI* gfx_rapi = nullptr;
 
 GfxDimensions gfx_current_window_dimensions = {1.0f, 640, 480, 4.0f / 3.0f};
 s32 gfx_current_window_position_x = 0, gfx_current_window_position_y = 0;
@@ -108,7 +108,7 @@ void gfx_destroy(void) {
     gfx_texture_cache_clear();
 }
 
-GfxRenderingAPI* gfx_get_current_rendering_api(void) {
+const GfxRenderingAPI* gfx_get_current_rendering_api(void) {
     return gfx_rapi;
 }
 

@@ -9,13 +9,13 @@
 #include "types.h"
 
 struct GfxInitSettings {
-    GfxWindowManagerAPI* wapi;
-    GfxRenderingAPI* rapi;
+    const GfxWindowManagerAPI* wapi;
+    const GfxRenderingAPI* rapi;
     GfxWindowInitSettings window_settings;
 };
 
-extern GfxWindowManagerAPI* gfx_wapi;
-extern GfxRenderingAPI* gfx_rapi;
+extern const GfxWindowManagerAPI* gfx_wapi;
+extern const GfxRenderingAPI* gfx_rapi;
 
 extern GfxDimensions gfx_current_window_dimensions; // the window's drawable size
 extern s32 gfx_current_window_position_x, gfx_current_window_position_y;
@@ -50,7 +50,7 @@ extern int max_tex_size_cached; // the backend's largest texture side, capped (0
 void gfx_init(const GfxInitSettings* settings);
 // Clears the texture cache at shutdown.
 void gfx_destroy(void);
-GfxRenderingAPI* gfx_get_current_rendering_api(void);
+const GfxRenderingAPI* gfx_get_current_rendering_api(void);
 // The window's drawable size and position.
 void gfx_get_dimensions(u32* width, u32* height, s32* x, s32* y);
 // Frame start: window events and size, output rectangle, framebuffer sizes, aspect
