@@ -204,7 +204,8 @@ void gfx_start_frame(void) {
 
     if (gfx_framebuffers_enabled && gfx_msaa_level > 1) {
         game_renders_to_framebuffer = true;
-        gfx_rapi->update_framebuffer_parameters(game_framebuffer, ww, wh, gfx_msaa_level, false, true, true, true);
+        gfx_rapi->update_framebuffer_parameters(game_framebuffer, ww, wh, gfx_msaa_level, false, true, true,
+                                                true);
     } else {
         game_renders_to_framebuffer = false;
     }
@@ -312,8 +313,8 @@ void gfx_get_output_rect(s32* left, s32* top, s32* width, s32* height) {
 }
 
 void gfx_get_ui_screen_rect(s32* left, s32* top, s32* width, s32* height) {
-    XYWidthHeight r = {0, static_cast<s16>(gfx_current_native_viewport.height), gfx_current_native_viewport.width,
-                       gfx_current_native_viewport.height};
+    XYWidthHeight r = {0, static_cast<s16>(gfx_current_native_viewport.height),
+                       gfx_current_native_viewport.width, gfx_current_native_viewport.height};
     gfx_adjust_viewport_or_scissor(&r, false, true);
     *left = r.x;
     *top = r.y;

@@ -42,7 +42,7 @@ extern bool g_fix_mip_textures; // starts on
 extern bool g_con_lod;
 extern bool g_detail_base_tile;
 extern bool g_wrap_fix;
-extern float s_overlay_scale; // starts 1.0
+extern float s_overlay_scale;   // starts 1.0
 extern int max_tex_size_cached; // the backend's largest texture side, capped (0 before init)
 
 // Stores the tables, opens the window and the backend, describes the window target, makes

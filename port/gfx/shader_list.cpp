@@ -114,7 +114,8 @@ ShaderProgram* gfx_lookup_or_create_shader_program(u64 shader_id0, u32 shader_id
     if (gfx_shader_list_open() && s_shader_list_known.size() < kMaxKnown &&
         s_shader_list_known.insert({shader_id0, shader_id1}).second) {
         char line[40];
-        std::snprintf(line, sizeof(line), "%016llx %08x\n", static_cast<unsigned long long>(shader_id0), shader_id1);
+        std::snprintf(line, sizeof(line), "%016llx %08x\n", static_cast<unsigned long long>(shader_id0),
+                      shader_id1);
         sysAppendFileAsync(s_shader_list_path.c_str(), line);
     }
     return p;

@@ -123,10 +123,11 @@ bool fogSnap() {
 }
 
 bool fbFunctionsPresent() {
-    return gl.GenFramebuffers != nullptr && gl.BindFramebuffer != nullptr && gl.FramebufferTexture2D != nullptr &&
-           gl.FramebufferRenderbuffer != nullptr && gl.GenRenderbuffers != nullptr &&
-           gl.BindRenderbuffer != nullptr && gl.RenderbufferStorage != nullptr &&
-           gl.RenderbufferStorageMultisample != nullptr && gl.BlitFramebuffer != nullptr;
+    return gl.GenFramebuffers != nullptr && gl.BindFramebuffer != nullptr &&
+           gl.FramebufferTexture2D != nullptr && gl.FramebufferRenderbuffer != nullptr &&
+           gl.GenRenderbuffers != nullptr && gl.BindRenderbuffer != nullptr &&
+           gl.RenderbufferStorage != nullptr && gl.RenderbufferStorageMultisample != nullptr &&
+           gl.BlitFramebuffer != nullptr;
 }
 
 void APIENTRY gl_debug(GLenum, GLenum, GLuint id, GLenum, GLsizei, const GLchar* message, const void*) {
@@ -187,8 +188,15 @@ void clearWithMask(bool clear_color, bool clear_depth) {
 }
 
 GlslTarget currentTarget() {
-    return {gl_glsl_version_str, gl_glsl_version, gl_es,          gl_depth_clamp, current_filter_mode == FILTER_THREE_POINT,
-            gfx_rdp_affine,      gfx_fog_vertex,  uvDebug(),      fogSnap()};
+    return {gl_glsl_version_str,
+            gl_glsl_version,
+            gl_es,
+            gl_depth_clamp,
+            current_filter_mode == FILTER_THREE_POINT,
+            gfx_rdp_affine,
+            gfx_fog_vertex,
+            uvDebug(),
+            fogSnap()};
 }
 
 // ---- Table operations ----
@@ -257,13 +265,13 @@ ShaderProgram* gfx_opengl_create_and_load_new_shader(u64 shader_id0, u32 shader_
     const unsigned long long id0 = shader_id0;
     if (prog == 0) {
         if (std::strcmp(stage, "vertex") == 0) {
-            sysLogPrintf(LOG_ERROR, "Failed to compile this vertex shader (ID %llx, %x):\n%s", id0, shader_id1,
-                         vs.c_str());
+            sysLogPrintf(LOG_ERROR, "Failed to compile this vertex shader (ID %llx, %x):\n%s", id0,
+                         shader_id1, vs.c_str());
             sysFatalError("Vertex shader compilation failed:\n%s", log.c_str());
         }
         if (std::strcmp(stage, "fragment") == 0) {
-            sysLogPrintf(LOG_ERROR, "Failed to compile this fragment shader (ID %llx, %x):\n%s", id0, shader_id1,
-                         fs.c_str());
+            sysLogPrintf(LOG_ERROR, "Failed to compile this fragment shader (ID %llx, %x):\n%s", id0,
+                         shader_id1, fs.c_str());
             sysFatalError("Fragment shader compilation failed:\n%s", log.c_str());
         }
         // A program that does not link would draw nothing or garbage; never keep it.
@@ -336,8 +344,10 @@ u32 gfx_opengl_new_texture(void) {
         }
         if (zeros > 0 && !s_zero_name_warned) {
             s_zero_name_warned = true;
-            sysLogPrintf(LOG_WARNING, "D958: bulk glGenTextures returned %d zero names (GL error 0x%x); regenerated singly",
-                         zeros, gl.GetError());
+            sysLogPrintf(
+                LOG_WARNING,
+                "D958: bulk glGenTextures returned %d zero names (GL error 0x%x); regenerated singly", zeros,
+                gl.GetError());
         }
         const u64 dt = nowNs() - t0;
         if (first || dt > 2000999) {
@@ -366,9 +376,10 @@ void gfx_opengl_upload_texture(const u8* rgba32_buf, u32 width, u32 height, bool
         if (s_levelled_upload_seen) {
             gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
         }
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                      GL_RGBA, GL_UNSIGNED_BYTE, rgba32_buf);
-        if (gen_mipmaps || current_filter_mode == FILTER_THREE_POINT || current_filter_mode == FILTER_TRILINEAR) {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                      0, GL_RGBA, GL_UNSIGNED_BYTE, rgba32_buf);
+        if (gen_mipmaps || current_filter_mode == FILTER_THREE_POINT ||
+            current_filter_mode == FILTER_TRILINEAR) {
             gl.GenerateMipmap(GL_TEXTURE_2D);
         }
     } else {
@@ -484,7 +495,8 @@ void gfx_opengl_set_use_alpha(bool use_alpha, bool modulate, bool additive) {
 }
 
 void gfx_opengl_draw_triangles(float buf_vbo[], size_t buf_vbo_len, size_t buf_vbo_num_tris) {
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * buf_vbo_len), buf_vbo, GL_STREAM_DRAW);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * buf_vbo_len), buf_vbo,
+                  GL_STREAM_DRAW);
     gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * buf_vbo_num_tris));
 }
 
@@ -536,7 +548,8 @@ void gfx_opengl_init(void) {
         sysLogPrintf(LOG_NOTE, "GL: GLSL version: %s", orUnknown(glStr(GL_SHADING_LANGUAGE_VERSION)));
         sysLogPrintf(LOG_NOTE, "GL: ARB_framebuffer_object: %s",
                      gl_has_extension("GL_ARB_framebuffer_object") ? "yes" : "no");
-        sysLogPrintf(LOG_NOTE, "GL: ARB_depth_clamp: %s", gl_has_extension("GL_ARB_depth_clamp") ? "yes" : "no");
+        sysLogPrintf(LOG_NOTE, "GL: ARB_depth_clamp: %s",
+                     gl_has_extension("GL_ARB_depth_clamp") ? "yes" : "no");
         sysLogPrintf(LOG_NOTE, "GL: ARB_texture_mirror_clamp_to_edge: %s",
                      gl_has_extension("GL_ARB_texture_mirror_clamp_to_edge") ? "yes" : "no");
     }
@@ -548,7 +561,8 @@ void gfx_opengl_init(void) {
     if (gl_major == 2) {
         const char* sl = glStr(GL_SHADING_LANGUAGE_VERSION);
         int sMaj = 0, sMin = 0;
-        const bool low = sl == nullptr || std::sscanf(sl, "%d.%d", &sMaj, &sMin) != 2 || sMaj * 100 + sMin <= 120;
+        const bool low =
+            sl == nullptr || std::sscanf(sl, "%d.%d", &sMaj, &sMin) != 2 || sMaj * 100 + sMin <= 120;
         if (low && !gl_has_extension("GL_EXT_gpu_shader4")) {
             sysLogPrintf(LOG_WARNING, "GL: GLSL 1.30 may be unsupported");
         }
@@ -561,14 +575,17 @@ void gfx_opengl_init(void) {
         if (gl_major >= 3) {
             can = gl.FramebufferRenderbuffer != nullptr;
         } else {
-            can = gl_has_extension("GL_ARB_framebuffer_object") ||
-                  (gl_has_extension("GL_EXT_framebuffer_object") && gl_has_extension("GL_EXT_framebuffer_blit") &&
-                   gl_has_extension("GL_EXT_framebuffer_multisample") && gl.FramebufferRenderbuffer != nullptr);
+            can =
+                gl_has_extension("GL_ARB_framebuffer_object") ||
+                (gl_has_extension("GL_EXT_framebuffer_object") &&
+                 gl_has_extension("GL_EXT_framebuffer_blit") &&
+                 gl_has_extension("GL_EXT_framebuffer_multisample") && gl.FramebufferRenderbuffer != nullptr);
         }
         can = can && gl.BlitFramebuffer != nullptr && gl.RenderbufferStorageMultisample != nullptr &&
               fbFunctionsPresent();
         if (!can) {
-            sysLogPrintf(LOG_WARNING, "GL: GL_ARB_framebuffer_object unsupported, framebuffer effects disabled");
+            sysLogPrintf(LOG_WARNING,
+                         "GL: GL_ARB_framebuffer_object unsupported, framebuffer effects disabled");
             gfx_framebuffers_enabled = false;
         }
     }
@@ -672,8 +689,8 @@ void gfx_opengl_update_framebuffer_parameters(int fb_id, u32 width, u32 height, 
         if (changed) {
             if (msaa_level <= 1) {
                 gl.BindTexture(GL_TEXTURE_2D, fb.clrbuf);
-                gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
-                              0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+                gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(width),
+                              static_cast<GLsizei>(height), 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
                 gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
                 gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fb.clrbuf, 0);
             } else {
@@ -681,7 +698,8 @@ void gfx_opengl_update_framebuffer_parameters(int fb_id, u32 width, u32 height, 
                 gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(msaa_level), GL_RGB8,
                                                   static_cast<GLsizei>(width), static_cast<GLsizei>(height));
                 gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fb.clrbuf_msaa);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                           fb.clrbuf_msaa);
             }
         }
         bool depthAdded = false;
@@ -696,7 +714,8 @@ void gfx_opengl_update_framebuffer_parameters(int fb_id, u32 width, u32 height, 
                                                   static_cast<GLsizei>(height));
             }
             if (!fb.has_depth_buffer) {
-                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fb.rbo);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                           fb.rbo);
                 depthAdded = true;
             }
         } else if (!has_depth_buffer && fb.has_depth_buffer) {
@@ -752,7 +771,8 @@ void gfx_opengl_copy_framebuffer(int fb_dst, int fb_src, int left, int top, bool
         gl.ReadBuffer((use_back || gl_es) ? GL_BACK : GL_FRONT);
     }
     const int dw = static_cast<int>(dst.width), dh = static_cast<int>(dst.height);
-    gl.BlitFramebuffer(x0, y0, x1, y1, 0, flip_y ? dh : 0, dw, flip_y ? 0 : dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BlitFramebuffer(x0, y0, x1, y1, 0, flip_y ? dh : 0, dw, flip_y ? 0 : dh, GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
     if (fb_dst == 0) {
         recordComposited(src, src.width, src.height,
                          flip_y || src.width != dst.width || src.height != dst.height);
@@ -792,7 +812,8 @@ void gfx_opengl_resolve_msaa_color_buffer(int fb_id_target, int fb_id_source) {
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     }
     gl.BlitFramebuffer(0, 0, static_cast<GLint>(src.width), static_cast<GLint>(src.height), 0, 0,
-                       static_cast<GLint>(dst.width), static_cast<GLint>(dst.height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                       static_cast<GLint>(dst.width), static_cast<GLint>(dst.height), GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
     if (fb_id_target == 0) {
         recordComposited(src, src.width, src.height, src.width != dst.width || src.height != dst.height);
     }
@@ -926,8 +947,10 @@ bool readComposited(u32 w, u32 h, u8* out) {
                        static_cast<GLint>(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     const GLenum err = gl.GetError();
     if (err != GL_NO_ERROR) {
-        sysLogPrintf(LOG_WARNING, "dump_bound_fbo: MSAA resolve to the capture FBO err 0x%x (%ux%u, src fbo %u, %d samples)",
-                     err, w, h, s_comp_fbo, s_comp_msaa);
+        sysLogPrintf(
+            LOG_WARNING,
+            "dump_bound_fbo: MSAA resolve to the capture FBO err 0x%x (%ux%u, src fbo %u, %d samples)", err,
+            w, h, s_comp_fbo, s_comp_msaa);
         return false;
     }
     return readFbo(s_cap_fbo, "read capture-resolve FBO (game MSAA)", w, h, out);
@@ -1019,8 +1042,8 @@ bool gfx_opengl_dump_bound_fbo(u32 width, u32 height, const char* path) {
         ok = readComposited(width, height, buf.get());
         used = "gamefb";
         if (!ok) {
-            sysLogPrintf(LOG_WARNING,
-                         "dump_bound_fbo: QF_PCDUMP_SRC=gamefb unavailable (no matching composited source); no capture written");
+            sysLogPrintf(LOG_WARNING, "dump_bound_fbo: QF_PCDUMP_SRC=gamefb unavailable (no matching "
+                                      "composited source); no capture written");
             restoreBindings();
             return false;
         }
@@ -1084,8 +1107,8 @@ void gfx_opengl_interp_store(int slot, u32 width, u32 height) {
         const int lo = slot < 4 ? 0 : slot, hi = slot < 4 ? 3 : slot;
         for (int s = lo; s <= hi; s++) {
             gl.BindTexture(GL_TEXTURE_2D, s_islot_tex[s]);
-            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                          GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width),
+                          static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             gl.BindFramebuffer(GL_FRAMEBUFFER, s_islot_fbo[s]);
@@ -1105,8 +1128,9 @@ void gfx_opengl_interp_store(int slot, u32 width, u32 height) {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.ReadBuffer(GL_BACK);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s_islot_fbo[slot]);
-    gl.BlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0, static_cast<GLint>(width),
-                       static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0,
+                       static_cast<GLint>(width), static_cast<GLint>(height), GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
     restoreBindings();
 }
 
@@ -1208,6 +1232,9 @@ u32 gfx_opengl_build_program(const char* vs, const char* fs, const char** stage,
     const GLuint prog = gl.CreateProgram();
     gl.AttachShader(prog, v);
     gl.AttachShader(prog, f);
+    // Compatibility contexts draw nothing unless attribute 0 is an enabled array: keep the
+    // position there.
+    gl.BindAttribLocation(prog, 0, "aVtxPos");
     gl.LinkProgram(prog);
     gl.DetachShader(prog, v);
     gl.DetachShader(prog, f);
@@ -1242,8 +1269,8 @@ void* gl_load_proc(const char* name) {
         p = SDL_GL_GetProcAddress(alt);
     }
     if (p == nullptr) {
-        static const char* const kCompat[] = {"glVertexP", "glTexCoordP",  "glMultiTexCoordP",
-                                              "glNormalP", "glColorP",     "glSecondaryColorP"};
+        static const char* const kCompat[] = {"glVertexP", "glTexCoordP", "glMultiTexCoordP",
+                                              "glNormalP", "glColorP",    "glSecondaryColorP"};
         bool compat = false;
         for (const char* pre : kCompat) {
             compat = compat || std::strncmp(name, pre, std::strlen(pre)) == 0;
@@ -1258,7 +1285,8 @@ void* gl_load_proc(const char* name) {
 }
 
 bool gl_load_all(void) {
-#define TAMRO_GL_LOAD(ret, name, args) gl.name = reinterpret_cast<ret(APIENTRY*) args>(gl_load_proc("gl" #name));
+#define TAMRO_GL_LOAD(ret, name, args)                                                                       \
+    gl.name = reinterpret_cast<ret(APIENTRY*) args>(gl_load_proc("gl" #name));
     TAMRO_GL_FUNCS(TAMRO_GL_LOAD)
 #undef TAMRO_GL_LOAD
     return gl.GetString != nullptr && gl.Enable != nullptr;

@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr const char* kNoise = "((random(vec3(floor(gl_FragCoord.xy * noise_scale), float(frame_count))) + 1.0) / 2.0)";
+constexpr const char* kNoise =
+    "((random(vec3(floor(gl_FragCoord.xy * noise_scale), float(frame_count))) + 1.0) / 2.0)";
 
 // Appends formatted text; the pieces are short, the buffer grows as needed.
 void add(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -118,8 +119,8 @@ const char* shader_item_to_str(u32 item, bool with_alpha, bool only_alpha, bool 
     case SHADER_COMBINED:
         return with_alpha ? "texel" : "texel.rgb";
     case SHADER_NOISE: {
-        static const std::string v4 = std::string("vec4(") + kNoise + ", " + kNoise + ", " + kNoise + ", " +
-                                      kNoise + ")";
+        static const std::string v4 =
+            std::string("vec4(") + kNoise + ", " + kNoise + ", " + kNoise + ", " + kNoise + ")";
         static const std::string v3 = std::string("vec3(") + kNoise + ", " + kNoise + ", " + kNoise + ")";
         return with_alpha ? v4.c_str() : v3.c_str();
     }
@@ -131,7 +132,9 @@ const char* shader_item_to_str(u32 item, bool with_alpha, bool only_alpha, bool 
 void append_formula(std::string& buf, const u8 c[2][4], bool do_single, bool do_multiply, bool do_mix,
                     bool with_alpha, bool only_alpha, bool opt_alpha) {
     const u8* it = c[only_alpha ? 1 : 0];
-    auto item = [&](int i, bool hint) { return shader_item_to_str(it[i], with_alpha, only_alpha, opt_alpha, hint); };
+    auto item = [&](int i, bool hint) {
+        return shader_item_to_str(it[i], with_alpha, only_alpha, opt_alpha, hint);
+    };
     if (do_single) {
         buf += item(3, false);
     } else if (do_multiply) {
@@ -175,7 +178,8 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
     if (t.es) {
         vs += "precision mediump float;\n";
     }
-    vs += modern ? "#define INPUT in\n#define OUTPUT out\n" : "#define INPUT attribute\n#define OUTPUT varying\n";
+    vs += modern ? "#define INPUT in\n#define OUTPUT out\n"
+                 : "#define INPUT attribute\n#define OUTPUT varying\n";
     vs += "INPUT vec4 aVtxPos;\n";
     addAttrib(a, "aVtxPos", 4);
     for (int i = 0; i < 2; i++) {
@@ -243,7 +247,8 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         fs += "precision mediump float;\n";
     }
     if (modern) {
-        fs += "#define INPUT in\n#define OUTPUT_COLOR outColor\n#define SAMPLE_TEX(tex, uv) texture(tex, uv)\n";
+        fs +=
+            "#define INPUT in\n#define OUTPUT_COLOR outColor\n#define SAMPLE_TEX(tex, uv) texture(tex, uv)\n";
     } else {
         fs += "#define INPUT varying\n#define OUTPUT_COLOR gl_FragColor\n"
               "#define SAMPLE_TEX(tex, uv) texture2D(tex, uv)\n";
@@ -301,7 +306,8 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
             fs += "vec4 hookTexture2D(in sampler2D tex, in vec2 uv, in vec2 texSize) {\n";
             line(fs, "return SAMPLE_TEX(tex, uv);");
         } else {
-            fs += "vec4 hookTexture2D(in sampler2D tex, in vec2 uv, in vec2 texSize, in int three_point_filter) {\n";
+            fs += "vec4 hookTexture2D(in sampler2D tex, in vec2 uv, in vec2 texSize, in int "
+                  "three_point_filter) {\n";
             line(fs, "return mix(SAMPLE_TEX(tex, uv), filter3point(tex, uv, texSize), %s);", tpf);
         }
         fs += "}\n";
@@ -316,7 +322,8 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         add(fs, "%slowp float w = 0.009947 - length(xy) * 0.001;\n", in8);
         add(fs, "%svec2 scaled_uv = uv + (vec2(-1.5) + xy) / texSize;\n", in8);
         if (t.three_point) {
-            add(fs, "%slowp vec4 tex = mix(SAMPLE_TEX(t, scaled_uv), filter3point(t, scaled_uv, texSize), %s);\n",
+            add(fs,
+                "%slowp vec4 tex = mix(SAMPLE_TEX(t, scaled_uv), filter3point(t, scaled_uv, texSize), %s);\n",
                 in8, tpf);
         } else {
             add(fs, "%slowp vec4 tex = SAMPLE_TEX(t, scaled_uv);\n", in8);
@@ -340,20 +347,27 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         line(fs, "vec2 texSize%d = vec2(textureSize(uTex%d, 0));", i, i);
         const bool s = cc.clamp[i][0], tt = cc.clamp[i][1];
         if (s && tt) {
-            line(fs, "vec2 vTexCoordAdj%d = clamp(vTexCoord%d, 0.5 / texSize%d, vec2(vTexClampS%d, vTexClampT%d));", i,
-                 i, i, i, i);
+            line(fs,
+                 "vec2 vTexCoordAdj%d = clamp(vTexCoord%d, 0.5 / texSize%d, vec2(vTexClampS%d, "
+                 "vTexClampT%d));",
+                 i, i, i, i, i);
         } else if (s) {
-            line(fs, "vec2 vTexCoordAdj%d = vec2(clamp(vTexCoord%d.s, 0.5 / texSize%d.s, vTexClampS%d), vTexCoord%d.t);",
+            line(fs,
+                 "vec2 vTexCoordAdj%d = vec2(clamp(vTexCoord%d.s, 0.5 / texSize%d.s, vTexClampS%d), "
+                 "vTexCoord%d.t);",
                  i, i, i, i, i);
         } else if (tt) {
-            line(fs, "vec2 vTexCoordAdj%d = vec2(vTexCoord%d.s, clamp(vTexCoord%d.t, 0.5 / texSize%d.t, vTexClampT%d));",
+            line(fs,
+                 "vec2 vTexCoordAdj%d = vec2(vTexCoord%d.s, clamp(vTexCoord%d.t, 0.5 / texSize%d.t, "
+                 "vTexClampT%d));",
                  i, i, i, i, i);
         } else {
             line(fs, "vec2 vTexCoordAdj%d = vTexCoord%d;", i, i);
         }
         if (t.three_point) {
-            line(fs, "vec4 texVal%d = hookTexture2D(uTex%d, vTexCoordAdj%d, texSize%d, three_point_filter%d);", i, i,
-                 i, i, i);
+            line(fs,
+                 "vec4 texVal%d = hookTexture2D(uTex%d, vTexCoordAdj%d, texSize%d, three_point_filter%d);", i,
+                 i, i, i, i);
         } else {
             line(fs, "vec4 texVal%d = hookTexture2D(uTex%d, vTexCoordAdj%d, texSize%d);", i, i, i, i);
         }
@@ -367,15 +381,15 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         std::string expr;
         if (cc.opt_alpha && !cc.color_alpha_same[c]) {
             expr += "vec4(";
-            append_formula(expr, cc.c[c], cc.do_single[c][0], cc.do_multiply[c][0], cc.do_mix[c][0], false, false,
-                           cc.opt_alpha);
+            append_formula(expr, cc.c[c], cc.do_single[c][0], cc.do_multiply[c][0], cc.do_mix[c][0], false,
+                           false, cc.opt_alpha);
             expr += ", ";
-            append_formula(expr, cc.c[c], cc.do_single[c][1], cc.do_multiply[c][1], cc.do_mix[c][1], true, true,
-                           cc.opt_alpha);
+            append_formula(expr, cc.c[c], cc.do_single[c][1], cc.do_multiply[c][1], cc.do_mix[c][1], true,
+                           true, cc.opt_alpha);
             expr += ")";
         } else {
-            append_formula(expr, cc.c[c], cc.do_single[c][0], cc.do_multiply[c][0], cc.do_mix[c][0], cc.opt_alpha,
-                           false, cc.opt_alpha);
+            append_formula(expr, cc.c[c], cc.do_single[c][0], cc.do_multiply[c][0], cc.do_mix[c][0],
+                           cc.opt_alpha, false, cc.opt_alpha);
         }
         fs += "    texel = ";
         fs += expr;
@@ -428,7 +442,8 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
             line(fs, "if (texel.a >= 0.95) discard;");
         }
         if (cc.opt_noise && !cc.opt_texture_edge) {
-            line(fs, "texel.a *= floor(clamp(random(vec3(floor(gl_FragCoord.xy * noise_scale), float(frame_count))) + "
+            line(fs, "texel.a *= floor(clamp(random(vec3(floor(gl_FragCoord.xy * noise_scale), "
+                     "float(frame_count))) + "
                      "texel.a, 0.0, 1.0));");
         }
         if (cc.opt_grayscale) {

@@ -37,5 +37,5 @@ const char* shader_item_to_str(u32 item, bool with_alpha, bool only_alpha, bool 
 void append_formula(std::string& buf, const u8 c[2][4], bool do_single, bool do_multiply, bool do_mix,
                     bool with_alpha, bool only_alpha, bool opt_alpha);
 // The two shader texts and the attribute layout of a feature set.
-void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& target, std::string* vertex, std::string* fragment,
-                       GlslAttribs* attribs);
+void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& target, std::string* vertex,
+                       std::string* fragment, GlslAttribs* attribs);

@@ -68,7 +68,8 @@ void setIcon() {
             px[y * 32 + x] = ring ? 0xFF40C0F0u : 0xFF202020u;
         }
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceFrom(px, 32, 32, 32, 32 * 4, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceFrom(px, 32, 32, 32, 32 * 4, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
     if (s == nullptr) {
         sysLogPrintf(LOG_NOTE, "SDL: could not create the window icon surface: %s", SDL_GetError());
         return;
@@ -159,7 +160,8 @@ void gfx_sdl_init(const GfxWindowInitSettings* s) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, v.major);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, v.minor);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, sdlProfile(v.profile));
-        SDL_Window* w = SDL_CreateWindow(s->title != nullptr ? s->title : "", x, y, window_width, window_height, flags);
+        SDL_Window* w =
+            SDL_CreateWindow(s->title != nullptr ? s->title : "", x, y, window_width, window_height, flags);
         if (w == nullptr) {
             sysLogPrintf(LOG_WARNING, "SDL: could not open SDL window for GL%d.%d%s:\n%s", v.major, v.minor,
                          profileName(v.profile), SDL_GetError());
@@ -408,7 +410,8 @@ void gfx_sdl_swap_buffers_begin(void) {
 void gfx_sdl_swap_buffers_end(void) {}
 
 double gfx_sdl_get_time(void) {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 s32 gfx_sdl_get_target_fps(void) {
@@ -417,7 +420,8 @@ s32 gfx_sdl_get_target_fps(void) {
 
 void gfx_sdl_set_target_fps(int fps) {
     if (fps >= 1 && fps <= 29) {
-        sysLogPrintf(LOG_WARNING, "gfx_sdl: ignoring FpsCap=%d (< 30 throttles the sim); running uncapped", fps);
+        sysLogPrintf(LOG_WARNING, "gfx_sdl: ignoring FpsCap=%d (< 30 throttles the sim); running uncapped",
+                     fps);
         target_fps = 0;
         return;
     }

@@ -16,7 +16,8 @@ inline void openRealBackend(u32 width = 320, u32 height = 240) {
     }
     opened = true;
     tst::ensureConsoleMemory();
-    GfxInitSettings s{&gfx_sdl, &gfx_opengl_api, {"tamro test", width, height, 0, 0, false, false, false, false, true}};
+    GfxInitSettings s{
+        &gfx_sdl, &gfx_opengl_api, {"tamro test", width, height, 0, 0, false, false, false, false, true}};
     gfx_init(&s);
     gfx_interpreter_reset();
 }

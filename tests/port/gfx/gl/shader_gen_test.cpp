@@ -107,7 +107,8 @@ const std::vector<Case>& cases() {
              cc.opt_texture_edge = cc.opt_noise = true;
          },
          {},
-         {"    if (texel.a < ((random(vec3(floor(gl_FragCoord.xy * noise_scale), float(frame_count))) + 1.0) / "
+         {"    if (texel.a < ((random(vec3(floor(gl_FragCoord.xy * noise_scale), float(frame_count))) + 1.0) "
+          "/ "
           "2.0)) discard;\n"},
          {"texel.a *= floor", "if (texel.a < 0.5) discard;"},
          8},
@@ -117,7 +118,8 @@ const std::vector<Case>& cases() {
              cc.opt_noise = true;
          },
          {},
-         {"    texel.a *= floor(clamp(random(vec3(floor(gl_FragCoord.xy * noise_scale), float(frame_count))) + "
+         {"    texel.a *= floor(clamp(random(vec3(floor(gl_FragCoord.xy * noise_scale), float(frame_count))) "
+          "+ "
           "texel.a, 0.0, 1.0));\n"},
          {"discard"},
          8},
@@ -154,10 +156,13 @@ const std::vector<Case>& cases() {
              texture0(cc);
              cc.clamp[0][1] = true;
          },
-         {"INPUT vec2 aTexCoord0;\nOUTPUT vec2 vTexCoord0;\nINPUT float aTexClampT0;\nOUTPUT float vTexClampT0;\n"},
+         {"INPUT vec2 aTexCoord0;\nOUTPUT vec2 vTexCoord0;\nINPUT float aTexClampT0;\nOUTPUT float "
+          "vTexClampT0;\n"},
          {"uniform sampler2D uTex0;\n", "    vec2 texSize0 = vec2(textureSize(uTex0, 0));\n",
-          "    vec2 vTexCoordAdj0 = vec2(vTexCoord0.s, clamp(vTexCoord0.t, 0.5 / texSize0.t, vTexClampT0));\n",
-          "    vec4 texVal0 = hookTexture2D(uTex0, vTexCoordAdj0, texSize0);\n", "    texel = texVal0.rgb;\n"},
+          "    vec2 vTexCoordAdj0 = vec2(vTexCoord0.s, clamp(vTexCoord0.t, 0.5 / texSize0.t, "
+          "vTexClampT0));\n",
+          "    vec4 texVal0 = hookTexture2D(uTex0, vTexCoordAdj0, texSize0);\n",
+          "    texel = texVal0.rgb;\n"},
          {"vTexClampS0"},
          7},
         {"texture clamped in S and T",
@@ -177,7 +182,8 @@ const std::vector<Case>& cases() {
              cc.c[0][0][3] = SHADER_TEXEL1;
          },
          {"INPUT float aTexClampS1;\n"},
-         {"    vec2 vTexCoordAdj1 = vec2(clamp(vTexCoord1.s, 0.5 / texSize1.s, vTexClampS1), vTexCoord1.t);\n",
+         {"    vec2 vTexCoordAdj1 = vec2(clamp(vTexCoord1.s, 0.5 / texSize1.s, vTexClampS1), "
+          "vTexCoord1.t);\n",
           "    vec2 vTexCoordAdj0 = vTexCoord0;\n", "uniform sampler2D uTex1;\n"},
          {},
          4 + 2 + 2 + 1},
@@ -188,8 +194,10 @@ const std::vector<Case>& cases() {
              t.three_point = true;
          },
          {},
-         {"uniform int three_point_filter0;\n", "vec4 filter3point(in sampler2D tex, in vec2 texCoord, in vec2 texSize) {\n",
-          "lowp vec4 hookTexture2D(in sampler2D t, in vec2 uv, in vec2 texSize, in int three_point_filter) {\n",
+         {"uniform int three_point_filter0;\n",
+          "vec4 filter3point(in sampler2D tex, in vec2 texCoord, in vec2 texSize) {\n",
+          "lowp vec4 hookTexture2D(in sampler2D t, in vec2 uv, in vec2 texSize, in int three_point_filter) "
+          "{\n",
           "        lowp vec4 tex = mix(SAMPLE_TEX(t, scaled_uv), filter3point(t, scaled_uv, texSize), "
           "three_point_filter);\n",
           "    return vec4(cw.rgb / cw.a, 1.0);\n",
@@ -212,7 +220,8 @@ const std::vector<Case>& cases() {
              cc.opt_fog = cc.opt_fog_fade = true;
          },
          {"INPUT vec4 aFog;\nnoperspective OUTPUT vec4 vFog;\n"},
-         {"    float fogA = clamp(vFog.a, 0.0, 1.0);\n", "    texel = vec4(texel.rgb * (1.0 - fogA), texel.a);\n"},
+         {"    float fogA = clamp(vFog.a, 0.0, 1.0);\n",
+          "    texel = vec4(texel.rgb * (1.0 - fogA), texel.a);\n"},
          {"vFog.rgb"},
          12},
         {"fog per pixel with snap, no alpha",
@@ -232,7 +241,8 @@ const std::vector<Case>& cases() {
              cc.opt_fog = cc.opt_fog_linear = true;
          },
          {"INPUT vec4 aFog;\nOUTPUT vec4 vFog;\n"},
-         {"    float fogA = clamp(vFog.a, 0.0, 1.0);\n", "    texel = vec4(mix(texel.rgb, vFog.rgb, fogA), texel.a);\n"},
+         {"    float fogA = clamp(vFog.a, 0.0, 1.0);\n",
+          "    texel = vec4(mix(texel.rgb, vFog.rgb, fogA), texel.a);\n"},
          {},
          12},
         {"grayscale without alpha",
@@ -281,7 +291,8 @@ const std::vector<Case>& cases() {
              t.depth_clamp = false;
              t.rdp_affine = 0;
          },
-         {"INPUT vec3 aInput1;\nOUTPUT vec3 vInput1;\n", "    gl_Position = aVtxPos;\n    gl_Position.z *= 0.3f;\n"},
+         {"INPUT vec3 aInput1;\nOUTPUT vec3 vInput1;\n",
+          "    gl_Position = aVtxPos;\n    gl_Position.z *= 0.3f;\n"},
          {"INPUT vec3 vInput1;\n"},
          {"noperspective"},
          7},
@@ -336,9 +347,8 @@ TEST(ShaderGen, AttributesFollowTheVertexRecord) {
     GlslAttribs a{};
     gfx_glsl_generate(cc, desktop(), &vs, &fs, &a);
     const std::vector<std::pair<std::string, int>> expected = {
-        {"aVtxPos", 4},  {"aTexCoord0", 2}, {"aTexClampS0", 1},      {"aTexCoord1", 2},
-        {"aTexClampT1", 1}, {"aFog", 4},    {"aGrayscaleColor", 4}, {"aInput1", 4},
-        {"aInput2", 4},
+        {"aVtxPos", 4}, {"aTexCoord0", 2},      {"aTexClampS0", 1}, {"aTexCoord1", 2}, {"aTexClampT1", 1},
+        {"aFog", 4},    {"aGrayscaleColor", 4}, {"aInput1", 4},     {"aInput2", 4},
     };
     ASSERT_EQ(a.count, static_cast<int>(expected.size()));
     for (int i = 0; i < a.count; i++) {
