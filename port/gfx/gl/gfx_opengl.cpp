@@ -1197,6 +1197,18 @@ bool gfx_opengl_pcdump_enabled(void) {
     return v;
 }
 
+bool gfx_opengl_framebuffer_info(int fb_id, u32* width, u32* height, u32* msaa_level, bool* has_depth) {
+    if (fb_id < 0 || static_cast<size_t>(fb_id) >= framebuffers.size()) {
+        return false;
+    }
+    const Framebuffer& fb = framebuffers[static_cast<size_t>(fb_id)];
+    *width = fb.width;
+    *height = fb.height;
+    *msaa_level = fb.msaa_level;
+    *has_depth = fb.has_depth_buffer;
+    return true;
+}
+
 const char* gfx_opengl_glsl_version(void) {
     return gl_glsl_version_str;
 }

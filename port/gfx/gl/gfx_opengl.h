@@ -47,5 +47,9 @@ bool gfx_write_rgb_image(const char* path, u32 width, u32 height, const u8* rgb_
 // failing stage ("vertex", "fragment" or "link") and the GL's log.
 u32 gfx_opengl_build_program(const char* vs, const char* fs, const char** stage, std::string* log);
 
+// The size, sample count and depth buffer stored for framebuffer fb_id; false when there is
+// no such framebuffer.
+bool gfx_opengl_framebuffer_info(int fb_id, u32* width, u32* height, u32* msaa_level, bool* has_depth);
+
 // The GLSL version string chosen at init ("130" before).
 const char* gfx_opengl_glsl_version(void);

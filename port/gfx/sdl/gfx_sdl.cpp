@@ -534,6 +534,10 @@ void gfx_sdl_release_context(void) {
     }
 }
 
+void gfx_sdl_thread_done(void) {
+    SDL_TLSCleanup();
+}
+
 void gfx_sdl_park_for_exit(void) {
     if (ctx == nullptr || SDL_GL_GetCurrentContext() != ctx) {
         return;

@@ -18,6 +18,8 @@ extern void (*gfx_pre_swap_hook)(void);
 void gfx_sdl_make_context_current(void);
 // Makes no context current on the calling thread.
 void gfx_sdl_release_context(void);
+// Frees SDL's per-thread records of a thread that made the context current, before it ends.
+void gfx_sdl_thread_done(void);
 // When the calling thread holds the context: finishes its GL work and gives it up.
 void gfx_sdl_park_for_exit(void);
 // Deletes the context, then destroys the window.

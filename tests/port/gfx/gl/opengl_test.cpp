@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/gl/gl_funcs.h"
@@ -147,6 +148,45 @@ TEST_F(GlBackend, StartDrawRefusesAnIndexPastTheLast) {
     EXPECT_FALSE(gfx_opengl_api.start_draw_to_framebuffer(fb + 1, 1.0f));
     EXPECT_TRUE(gfx_opengl_api.start_draw_to_framebuffer(fb, 1.0f));
     EXPECT_TRUE(gfx_opengl_api.start_draw_to_framebuffer(0, 0.0f));
+}
+
+TEST_F(GlBackend, FramebufferSizesAndSampleCountsAreBounded) {
+    GLint maxSamples = 0;
+    gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    ASSERT_GT(maxSamples, 1);
+    const int fb = gfx_opengl_api.create_framebuffer();
+    u32 w = 9, h = 9, msaa = 9;
+    bool depth = true;
+    gfx_opengl_api.update_framebuffer_parameters(fb, 0, 0, 1, false, true, false, false);
+    ASSERT_TRUE(gfx_opengl_framebuffer_info(fb, &w, &h, &msaa, &depth));
+    EXPECT_EQ(w, 1u) << "a side of 0 becomes 1";
+    EXPECT_EQ(h, 1u);
+    EXPECT_FALSE(depth);
+    gfx_opengl_api.update_framebuffer_parameters(fb, 32, 16, static_cast<u32>(maxSamples) * 2, false, true,
+                                                 true, false);
+    ASSERT_TRUE(gfx_opengl_framebuffer_info(fb, &w, &h, &msaa, &depth));
+    EXPECT_EQ(msaa, static_cast<u32>(maxSamples))
+        << "more samples than the GL has are limited to its maximum";
+    EXPECT_TRUE(depth);
+    EXPECT_EQ(w, 32u);
+    EXPECT_FALSE(gfx_opengl_framebuffer_info(fb + 1, &w, &h, &msaa, &depth));
+}
+
+TEST_F(GlBackend, AnotherThreadDrawsOnceItHoldsTheContext) {
+    fillWindow(0, 0, 0);
+    gfx_sdl_release_context();
+    Rgb seen{};
+    std::thread worker([&] {
+        gfx_sdl_make_context_current();
+        fillWindow(0, 1, 0);
+        seen = windowPixel(50, 50);
+        gfx_sdl_release_context();
+        gfx_sdl_thread_done();
+    });
+    worker.join();
+    gfx_sdl_make_context_current();
+    EXPECT_EQ(seen, (Rgb{0, 255, 0}));
+    EXPECT_EQ(windowPixel(50, 50), (Rgb{0, 255, 0})) << "the main thread sees the worker's drawing";
 }
 
 TEST_F(GlBackend, CopyWithoutCornerScalesTheWholeSource) {
