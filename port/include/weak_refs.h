@@ -52,3 +52,5 @@ void portPresentFocusChanged(int gained) __attribute__((weak));
 int portOwnsPresentationCadence(void) __attribute__((weak));
 // texpack: no per-frame texture-pack work.
 void texpackFrameStart(void) __attribute__((weak));
+// texpack: no texture number is known for the texture being imported (-1).
+int texpackCurrentTexNum(void) __attribute__((weak));

@@ -23,6 +23,7 @@
 #include "gfx/gl/shader_gen.h"
 #include "gfx/lifecycle.h"
 #include "gfx/triangles.h"
+#include "weak_refs.h"
 
 GlFuncs gl;
 
@@ -94,6 +95,17 @@ u64 s_gl_shNs = 0;
 u32 s_gl_upN = 0, s_gl_upN_reported = 0;
 u64 s_gl_upNs = 0;
 u32 s_gl_upW = 0, s_gl_upH = 0;
+
+// GPU timer (QF_PERFSTAT): two queries in flight, each read two frames after it began.
+bool s_timer_decided = false, s_timer_on = false;
+GLuint s_timer_q[2] = {0, 0};
+bool s_timer_valid[2] = {false, false};
+int s_timer_cur = 0;
+double s_timer_ms = 0.0;
+int s_timer_n = 0;
+
+// Texture dumps (QF_TEXDUMP).
+int s_dump_fire = 0, s_dump_count = 0, s_dump_numbered = 0;
 
 GLuint s_cap_fbo = 0, s_cap_tex = 0;
 u32 s_cap_w = 0, s_cap_h = 0;
@@ -368,10 +380,69 @@ void gfx_opengl_select_texture(int tile, u32 texture_id, bool linear_filter) {
     current_textures_linear_filter[tile & 1] = linear_filter;
 }
 
+bool texDumpOn() {
+    static const bool v = envSet("QF_TEXDUMP");
+    return v;
+}
+
+void writeDumpFile(const char* path, const char* header, const u8* rgba, u32 w, u32 h, bool rgbOnly) {
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) {
+        return; // the folder is not made for the dumps
+    }
+    if (header != nullptr) {
+        std::fputs(header, f);
+    }
+    const size_t n = static_cast<size_t>(w) * h;
+    if (rgbOnly) {
+        for (size_t i = 0; i < n; i++) {
+            std::fwrite(rgba + i * 4, 1, 3, f);
+        }
+    } else {
+        std::fwrite(rgba, 4, n, f);
+    }
+    std::fclose(f);
+}
+
+void dumpTexture(const u8* rgba, u32 w, u32 h) {
+    if (rgba == nullptr) {
+        return;
+    }
+    const int level = g_gfx_upload_level < 0 ? 0 : g_gfx_upload_level;
+    char base[64];
+    if (w == 16 && h == 14) {
+        std::snprintf(base, sizeof(base), "texdump/fire%03d_%ux%u_mip%d", s_dump_fire++, w, h, level);
+    } else {
+        if (s_dump_numbered >= 400 || w < 1 || h < 1 || w > 4095 || h > 4095) {
+            return;
+        }
+        s_dump_numbered++;
+        const int num = texpackCurrentTexNum != nullptr ? texpackCurrentTexNum() : -1;
+        if (num >= 0) {
+            std::snprintf(base, sizeof(base), "texdump/%04d", num);
+            char path[80], hdr[48];
+            std::snprintf(path, sizeof(path), "%s.rgba", base);
+            std::snprintf(hdr, sizeof(hdr), "QF1\n%u %u\n", w, h);
+            writeDumpFile(path, hdr, rgba, w, h, false);
+        } else {
+            std::snprintf(base, sizeof(base), "texdump/t%03d_%ux%u_mip%d", s_dump_count++, w, h, level);
+        }
+    }
+    char path[80], hdr[48];
+    std::snprintf(path, sizeof(path), "%s.ppm", base);
+    std::snprintf(hdr, sizeof(hdr), "P6\n%u %u\n255\n", w, h);
+    writeDumpFile(path, hdr, rgba, w, h, true);
+    std::snprintf(path, sizeof(path), "%s.rgba32", base);
+    writeDumpFile(path, nullptr, rgba, w, h, false);
+}
+
 void gfx_opengl_upload_texture(const u8* rgba32_buf, u32 width, u32 height, bool gen_mipmaps) {
     const u64 t0 = nowNs();
     s_gl_upW = width;
     s_gl_upH = height;
+    if (texDumpOn()) {
+        dumpTexture(rgba32_buf, width, height);
+    }
     if (g_gfx_upload_level < 0) {
         if (s_levelled_upload_seen) {
             gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
@@ -629,10 +700,49 @@ void gfx_opengl_on_resize(void) {}
 
 void gfx_opengl_start_frame(void) {
     frame_count++;
+    if (!s_timer_decided) {
+        s_timer_decided = true;
+        s_timer_on = envSet("QF_PERFSTAT") && gl.GenQueries != nullptr && gl.GetQueryObjectui64v != nullptr &&
+                     gl.BeginQuery != nullptr && gl.EndQuery != nullptr && gl.GetQueryObjectiv != nullptr;
+        if (s_timer_on) {
+            gl.GenQueries(2, s_timer_q);
+            const char* version = glStr(GL_VERSION);
+            std::fprintf(stderr, "PERFSTAT gpu timer on: %s | %s\n", gl_renderer_str,
+                         version != nullptr ? version : "");
+        }
+    }
+    if (!s_timer_on) {
+        return;
+    }
+    // The query begun two frames ago is the one about to be reused.
+    if (s_timer_valid[s_timer_cur]) {
+        GLint ready = 0;
+        gl.GetQueryObjectiv(s_timer_q[s_timer_cur], GL_QUERY_RESULT_AVAILABLE, &ready);
+        if (ready) {
+            GLuint64 ns = 0;
+            gl.GetQueryObjectui64v(s_timer_q[s_timer_cur], GL_QUERY_RESULT, &ns);
+            s_timer_ms += static_cast<double>(ns) / 1e6;
+            s_timer_n++;
+        }
+        s_timer_valid[s_timer_cur] = false;
+    }
+    gl.BeginQuery(GL_TIME_ELAPSED, s_timer_q[s_timer_cur]);
 }
 
 void gfx_opengl_end_frame(void) {
     gl.Flush();
+    if (!s_timer_on) {
+        return;
+    }
+    gl.EndQuery(GL_TIME_ELAPSED);
+    s_timer_valid[s_timer_cur] = true;
+    s_timer_cur ^= 1;
+    if (frame_count % 300 == 0 && s_timer_n > 0) {
+        std::fprintf(stderr, "PERFSTAT gpu=%.2fms/frame (avg over %d frames)\n", s_timer_ms / s_timer_n,
+                     s_timer_n);
+        s_timer_ms = 0.0;
+        s_timer_n = 0;
+    }
 }
 
 void gfx_opengl_finish_render(void) {}
