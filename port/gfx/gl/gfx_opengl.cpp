@@ -972,6 +972,31 @@ int gfx_opengl_get_max_anisotropy_level(void) {
 
 enum class ReadSrc { Back, Front, None };
 
+int s_read_failures = 0;
+
+// A failed read-back, with the read state for the first few of the run.
+void logReadFailure(const char* label, GLenum err, u32 w, u32 h) {
+    sysLogPrintf(LOG_WARNING, "dump_bound_fbo: %s err 0x%x (%ux%u)", label, err, w, h);
+    if (++s_read_failures > 5) {
+        return;
+    }
+    GLint readFbo = 0, samples = 0, vp[4] = {};
+    GLint dbl = 0;
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+    gl.GetIntegerv(GL_SAMPLES, &samples);
+    gl.GetIntegerv(GL_VIEWPORT, vp);
+    gl.GetIntegerv(GL_DOUBLEBUFFER, &dbl);
+    const GLenum status =
+        gl.CheckFramebufferStatus != nullptr ? gl.CheckFramebufferStatus(GL_READ_FRAMEBUFFER) : 0;
+    sysLogPrintf(
+        LOG_WARNING,
+        "dump_bound_fbo: state readFbo=%u status=0x%x samples=%d double=%d viewport=%dx%d+%d+%d wanted=%ux%u "
+        "compFbo=%u(%ux%u, %d samples%s) gl=%d.%d \"%s\"",
+        static_cast<unsigned>(readFbo), status, samples, dbl ? 1 : 0, vp[2], vp[3], vp[0], vp[1], w, h,
+        s_comp_fbo, s_comp_w, s_comp_h, s_comp_msaa, s_comp_scaled ? ", scaled" : "", gl_major, gl_minor,
+        gl_renderer_str);
+}
+
 bool readDefault(GLenum buf, const char* label, u32 w, u32 h, u8* out) {
     while (gl.GetError() != GL_NO_ERROR) {
     }
@@ -981,7 +1006,7 @@ bool readDefault(GLenum buf, const char* label, u32 w, u32 h, u8* out) {
     gl.ReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE, out);
     const GLenum err = gl.GetError();
     if (err != GL_NO_ERROR) {
-        sysLogPrintf(LOG_WARNING, "dump_bound_fbo: %s err 0x%x (%ux%u)", label, err, w, h);
+        logReadFailure(label, err, w, h);
         return false;
     }
     return true;
@@ -1014,7 +1039,7 @@ bool readFbo(GLuint fbo, const char* label, u32 w, u32 h, u8* out) {
     gl.ReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE, out);
     const GLenum err = gl.GetError();
     if (err != GL_NO_ERROR) {
-        sysLogPrintf(LOG_WARNING, "dump_bound_fbo: %s err 0x%x (%ux%u)", label, err, w, h);
+        logReadFailure(label, err, w, h);
         return false;
     }
     return true;

@@ -3,6 +3,10 @@
 #include "gfx/sdl/gfx_sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdio>
@@ -30,6 +34,7 @@ u64 qpc_freq = 0;
 
 std::atomic<int> s_refresh_hz{0};
 std::atomic<int> s_refresh_mhz{0};
+std::atomic<int> s_refresh_vtotal{0};
 int s_prev_display = -2, s_prev_w = -1, s_prev_h = -1, s_prev_hz = -1;
 
 u64 realNow100ns() {
@@ -83,6 +88,77 @@ void useDesktopMode() {
     if (SDL_GetDesktopDisplayMode(windowDisplay(), &m) == 0 && m.w > 0 && m.h > 0) {
         SDL_SetWindowDisplayMode(wnd, &m);
     }
+}
+
+// RandR, loaded at run time so that the program does not need it: the exact rate of the
+// mode of the CRTC that shows the window's display, as dot clock / (line total x frame total).
+struct RandR {
+    XRRScreenResources* (*getResources)(Display*, Window);
+    void (*freeResources)(XRRScreenResources*);
+    XRRCrtcInfo* (*getCrtc)(Display*, XRRScreenResources*, RRCrtc);
+    void (*freeCrtc)(XRRCrtcInfo*);
+};
+
+const RandR* randr() {
+    static const RandR* r = []() -> const RandR* {
+        void* lib = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) {
+            return nullptr;
+        }
+        static RandR fns;
+        fns.getResources =
+            reinterpret_cast<decltype(fns.getResources)>(dlsym(lib, "XRRGetScreenResourcesCurrent"));
+        fns.freeResources =
+            reinterpret_cast<decltype(fns.freeResources)>(dlsym(lib, "XRRFreeScreenResources"));
+        fns.getCrtc = reinterpret_cast<decltype(fns.getCrtc)>(dlsym(lib, "XRRGetCrtcInfo"));
+        fns.freeCrtc = reinterpret_cast<decltype(fns.freeCrtc)>(dlsym(lib, "XRRFreeCrtcInfo"));
+        if (fns.getResources == nullptr || fns.freeResources == nullptr || fns.getCrtc == nullptr ||
+            fns.freeCrtc == nullptr) {
+            return nullptr;
+        }
+        return &fns;
+    }();
+    return r;
+}
+
+int exactRefreshMhz(int hz, int display) {
+    s_refresh_vtotal.store(0);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const RandR* rr = randr();
+    SDL_Rect bounds;
+    if (rr == nullptr || wnd == nullptr || !SDL_GetWindowWMInfo(wnd, &info) ||
+        info.subsystem != SDL_SYSWM_X11 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+        return 0;
+    }
+    Display* dpy = info.info.x11.display;
+    XRRScreenResources* res = rr->getResources(dpy, DefaultRootWindow(dpy));
+    if (res == nullptr) {
+        return 0;
+    }
+    int mhz = 0;
+    for (int c = 0; c < res->ncrtc && mhz == 0; c++) {
+        XRRCrtcInfo* ci = rr->getCrtc(dpy, res, res->crtcs[c]);
+        if (ci == nullptr) {
+            continue;
+        }
+        if (ci->mode != None && ci->x == bounds.x && ci->y == bounds.y &&
+            static_cast<int>(ci->width) == bounds.w && static_cast<int>(ci->height) == bounds.h) {
+            for (int m = 0; m < res->nmode; m++) {
+                const XRRModeInfo& mi = res->modes[m];
+                if (mi.id == ci->mode) {
+                    mhz = gfx_sdl_exact_mhz(hz, mi.dotClock, static_cast<u64>(mi.hTotal) * mi.vTotal);
+                    if (mhz != 0) {
+                        s_refresh_vtotal.store(static_cast<int>(mi.vTotal));
+                    }
+                    break;
+                }
+            }
+        }
+        rr->freeCrtc(ci);
+    }
+    rr->freeResources(res);
+    return mhz;
 }
 
 // ---- Table operations ----
@@ -592,8 +668,7 @@ void gfx_sdl_poll_refresh_rate(void) {
     s_prev_display = d;
     s_prev_w = m.w;
     s_prev_h = m.h;
-    // No display-configuration query on this system: the exact rate reads as unavailable.
-    s_refresh_mhz.store(0);
+    s_refresh_mhz.store(exactRefreshMhz(m.refresh_rate, d));
 }
 
 int gfx_sdl_get_refresh_rate(void) {

@@ -405,6 +405,19 @@ TEST_F(GlBackend, CaptureWritesPngOrPpmByTheName) {
     EXPECT_FALSE(gfx_opengl_dump_bound_fbo(kW, kH, (dir.path() + "/missing/x.ppm").c_str()));
 }
 
+TEST_F(GlBackend, DisplayMeasurementsWithAWindow) {
+    gfx_sdl_poll_refresh_rate();
+    const int hz = gfx_sdl_get_refresh_rate();
+    const int mhz = gfx_sdl_get_refresh_mhz();
+    EXPECT_GE(hz, 0);
+    // An exact rate, when the display has one, lies within 2 Hz of the whole rate.
+    if (mhz != 0) {
+        EXPECT_LT(std::abs(mhz - hz * 1000), 2000);
+    }
+    EXPECT_EQ(gfx_sdl_scanline_frac(), -1.0);
+    std::printf("refresh %d Hz, %d mHz\n", hz, mhz);
+}
+
 TEST_F(GlBackend, ClipParametersAndName) {
     gfx_opengl_api.start_draw_to_framebuffer(0, 0.0f);
     const GfxClipParameters c = gfx_opengl_api.get_clip_parameters();
