@@ -1158,6 +1158,52 @@ bool gfx_write_rgb_image(const char* path, u32 width, u32 height, const u8* rgb_
     return std::fclose(f) == 0 && ok;
 }
 
+namespace {
+
+// QF_PCDUMP_AB: the captured image against the other read-back paths.
+void compareWithAlternates(const char* used, u32 w, u32 h, const u8* image) {
+    struct Alt {
+        const char* name;
+        const char* source;
+        bool (*read)(u32, u32, u8*);
+    };
+    static const Alt kAlts[] = {
+        {"window->FBO copy", "windowfbo", readViaWindowCopy},
+        {"game-FB source", "gamefb", readComposited},
+    };
+    const size_t n = static_cast<size_t>(w) * h * 3;
+    for (const Alt& a : kAlts) {
+        if (std::strcmp(a.source, used) == 0) {
+            continue;
+        }
+        std::unique_ptr<u8[]> other(new (std::nothrow) u8[n]);
+        if (!other) {
+            sysLogPrintf(LOG_NOTE, "capture AB: out of memory, skipped");
+            return;
+        }
+        const bool ok = a.read(w, h, other.get());
+        if (!framebuffers.empty()) {
+            restoreBindings();
+        }
+        if (!ok) {
+            sysLogPrintf(LOG_NOTE, "capture AB: %s vs %s -> alternate source unavailable", used, a.name);
+            continue;
+        }
+        size_t differ = 0;
+        unsigned maxchan = 0;
+        for (size_t i = 0; i < n; i++) {
+            const unsigned d =
+                static_cast<unsigned>(std::abs(static_cast<int>(image[i]) - static_cast<int>(other[i])));
+            differ += d != 0 ? 1 : 0;
+            maxchan = std::max(maxchan, d);
+        }
+        sysLogPrintf(LOG_NOTE, "capture AB: %s vs %s at %ux%u -> %s (%zu/%zu bytes differ, maxchan=%u)", used,
+                     a.name, w, h, differ == 0 ? "identical" : "DIFFERENT", differ, n, maxchan);
+    }
+}
+
+} // namespace
+
 bool gfx_opengl_dump_bound_fbo(u32 width, u32 height, const char* path) {
     if (width == 0 || height == 0) {
         return false;
@@ -1223,6 +1269,10 @@ bool gfx_opengl_dump_bound_fbo(u32 width, u32 height, const char* path) {
     }
     if (std::strcmp(used, "back") != 0) {
         sysLogPrintf(LOG_NOTE, "capture: readback source = %s (window back buffer not used)", used);
+    }
+    static const bool ab = envSet("QF_PCDUMP_AB");
+    if (ab) {
+        compareWithAlternates(used, width, height, buf.get());
     }
     return gfx_write_rgb_image(path, width, height, buf.get());
 }

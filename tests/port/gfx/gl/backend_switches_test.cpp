@@ -20,6 +20,7 @@ class BackendSwitches : public ::testing::Test {
         setenv("QF_TEXDUMP", "1", 1);
         setenv("QF_PERFSTAT", "1", 1);
         setenv("QF_PCDUMP_SRC", "gamefb", 1);
+        setenv("QF_PCDUMP_AB", "1", 1);
         gltest::openRealBackend();
     }
 };
