@@ -54,7 +54,6 @@ struct FBInfo {
     bool upscale, autoresize;
 };
 std::map<int, FBInfo> framebuffers;
-u32 s_frames_ended = 0;
 
 } // namespace
 
@@ -214,11 +213,13 @@ void gfx_start_frame(void) {
 }
 
 void gfx_end_frame(void) {
-    s_frames_ended++;
-    if (gfx_qol_grate() && s_frames_ended % 100 == 0) {
-        sysLogPrintf(LOG_INFO, "QOLGRATE: portal scissors %u, clipped draws %u, logged %u/%u (%u tris)",
-                     g_clip_probe.portal_scissors, g_clip_probe.clipdraws, g_clip_probe.clipbox_logged,
-                     g_clip_probe.clip_logged, g_clip_probe.clip_tris);
+    const u32 f = videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    if (gfx_qol_grate() && f != 0 && f % 100 == 0) {
+        sysLogPrintf(LOG_NOTE,
+                     "D1122QOL f=%u portal_scissors=%u clipped_draws=%u clipdraw_lines=%u clipped_tris=%u", f,
+                     g_clip_probe.portal_scissors, g_clip_probe.clipdraws, g_clip_probe.clip_logged,
+                     g_clip_probe.clip_tris);
+        sysLogPrintf(LOG_NOTE, "D1122QOL f=%u clip_draws_total=%u window_hist:", f, g_clip_probe.clipdraws);
     }
     if (!dropped_frame) {
         gfx_rapi->finish_render();
