@@ -293,6 +293,9 @@ ShaderProgram* gfx_opengl_create_and_load_new_shader(u64 shader_id0, u32 shader_
     }
 
     ShaderProgram& p = shader_program_pool[{shader_id0, shader_id1}];
+    if (p.opengl_program_id != 0) {
+        gl.DeleteProgram(p.opengl_program_id); // rebuilt under the same key: the record is reused
+    }
     p = ShaderProgram{};
     p.opengl_program_id = prog;
     p.num_inputs = static_cast<u8>(cc.num_inputs);
