@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "gfx/gl/gl_funcs.h"
 #include "gfx/interpreter.h"
 #include "gfx/lifecycle.h"
@@ -425,6 +427,44 @@ TEST_F(GlBackend, ClipParametersAndName) {
     EXPECT_STREQ(gfx_opengl_api.get_name(), "OpenGL");
     EXPECT_STRNE(gfx_opengl_renderer_string(), "");
     EXPECT_GE(gfx_opengl_api.get_max_texture_size(), 1024);
+}
+
+TEST_F(GlBackend, MirrorClampOnAModernGl) {
+    const u32 tex = gfx_opengl_api.new_texture();
+    gfx_opengl_api.select_texture(0, tex, false);
+    gfx_opengl_api.set_sampler_parameters(0, false, 3, 0, false);
+    GLint ws = 0, wt = 0;
+    gl.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &ws);
+    gl.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wt);
+    EXPECT_EQ(ws, GL_MIRROR_CLAMP_TO_EDGE) << "GL 4.4 and later have mirror-clamp";
+    EXPECT_EQ(wt, GL_REPEAT);
+}
+
+// Last: it resizes the window and puts it back.
+TEST_F(GlBackend, WindowRequestsAndSizeEvents) {
+    EXPECT_TRUE(gfx_sdl.set_swap_interval(0));
+    EXPECT_EQ(gfx_sdl.get_swap_interval(), 0);
+    EXPECT_TRUE(gfx_sdl.set_swap_interval(1));
+    gfx_sdl.set_window_title("tamro renamed");
+    EXPECT_STREQ(SDL_GetWindowTitle(static_cast<SDL_Window*>(gfx_sdl.get_window_handle())), "tamro renamed");
+    u32 w = 0, h = 0;
+    s32 x = 0, y = 0;
+    gfx_sdl.get_dimensions(&w, &h, &x, &y);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+
+    // The main thread pumps; the renderer's handler then takes the size change.
+    gfx_sdl.set_dimensions(400, 300, 0, 0);
+    SDL_PumpEvents();
+    gfx_sdl.handle_events();
+    gfx_sdl.get_dimensions(&w, &h, &x, &y);
+    EXPECT_EQ(w, 400u);
+    EXPECT_EQ(h, 300u);
+    gfx_sdl.set_dimensions(kW, kH, 0, 0);
+    SDL_PumpEvents();
+    gfx_sdl.handle_events();
+    gfx_sdl.get_dimensions(&w, &h, &x, &y);
+    EXPECT_EQ(w, kW);
 }
 
 } // namespace
