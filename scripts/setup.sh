@@ -10,7 +10,7 @@ LZMA_DIR="${TAMRO_LZMA_SDK_ROOT:-/usr/local/src/tamro-lzma-sdk}"
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev clang-format
-  libsdl2-dev zlib1g-dev
+  libsdl2-dev zlib1g-dev libx11-dev libxrandr-dev
   libgl1-mesa-dev libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xdelta3 7zip zip unzip imagemagick libpng-dev

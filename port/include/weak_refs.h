@@ -53,3 +53,7 @@ void lightFixtureEntryEnd(struct Gfx_le* pos) __attribute__((weak));
 // stage, water effect: the water textures get no effect commands.
 struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
 struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
+// video: focus changes do not reach the presentation.
+void portPresentFocusChanged(int gained) __attribute__((weak));
+// video: the window backend paces swaps itself.
+int portOwnsPresentationCadence(void) __attribute__((weak));

@@ -107,9 +107,22 @@ u32 s_frame = 0;
 constexpr int kObjects = 48;
 constexpr int kTri4PerMesh = 18; // 72 triangles a mesh, two meshes an object
 
+// No window: the renderer only opens it and asks its size.
+GfxWindowManagerAPI noWindow() {
+    GfxWindowManagerAPI w{};
+    w.init = [](const GfxWindowInitSettings*) {};
+    w.get_dimensions = [](u32* width, u32* height, s32* x, s32* y) {
+        *width = 640;
+        *height = 480;
+        *x = *y = 0;
+    };
+    return w;
+}
+const GfxWindowManagerAPI s_noWindow = noWindow();
+
 void buildFrame() {
     dramReserve();
-    GfxInitSettings init{nullptr, &s_null, {}};
+    GfxInitSettings init{&s_noWindow, &s_null, {}};
     gfx_init(&init);
     gfx_interpreter_reset();
 

@@ -299,9 +299,10 @@ class TranslucentSplit : public Triangles {
 TEST_F(TranslucentSplit, DepthTestedBatchIsDrawnSolidThenFringe) {
     drawTranslucent();
     // Shade combiner 0x10001000 with use-alpha; solid adds 0x4000, fringe 0x20000000.
+    // The first program is loaded by its creation (the shader list stores it as current), so
+    // no separate load_shader precedes the solid pass's.
     const std::vector<std::string> expected = {
         "set_depth_mode(1,0,1,0,0,0)",
-        "load_shader(0000000010001000:00000001)",
         "load_shader(0000000010001000:00004001)",
         "set_depth_mode(1,1,1,0,0,0)",
         "draw_triangles(48,2)",
