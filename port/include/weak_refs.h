@@ -36,5 +36,5 @@ extern int portQoLXluSort __attribute__((weak));
 float portNativeAspect(void) __attribute__((weak));
 // video: the frame count stays 0 (the periodic renderer reports never come due).
 u32 videoGetFrameCount(void) __attribute__((weak));
-// audio (manager): no frame size is known, so no block is refused as oversized.
-extern u32 g_MaxFrameSize __attribute__((weak));
+// debug: the audio thread's timing marks are not recorded.
+void speedgraphMarkerHandler(u32 marker) __attribute__((weak));

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audiomgr.h"
 #include "audiohw/audio_testhooks.h"
 #include "base/config.h"
 #include "base/system.h"
-#include "weak_refs.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ void healthLine(u32 len) {
     s_nextUs = now + 5000000;
     u64 elapsedUs = now - s_firstUs;
     u64 ratioMilli = elapsedUs == 0 ? 0 : s_frames * 1000000000ull / kFrequency / elapsedUs;
-    u32 maxFrame = &g_MaxFrameSize != nullptr ? g_MaxFrameSize * 4 : 0;
+    u32 maxFrame = g_MaxFrameSize * 4;
     sysLogPrintf(LOG_NOTE, "D204 audio health t=%llus rt=%llu.%03llu q=%d/%d drop=%u max=%u/%u",
                  static_cast<unsigned long long>(elapsedUs / 1000000),
                  static_cast<unsigned long long>(ratioMilli / 1000),
@@ -295,7 +295,7 @@ void audioSetNextBuffer(const s16* buf, u32 len) {
     if (switches().health) {
         healthLine(len);
     }
-    u32 maxFrame = &g_MaxFrameSize != nullptr ? g_MaxFrameSize : 0;
+    u32 maxFrame = g_MaxFrameSize; // 0 until the audio manager exists
     if (maxFrame != 0 && len > maxFrame * 4) {
         if (oversizeCount < 8) {
             sysLogPrintf(

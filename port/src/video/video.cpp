@@ -2,9 +2,12 @@
 // the orderly exit on a quit request (QF_QUITFRAME included).
 #include "video/video.h"
 
+#include <SDL2/SDL.h>
+
 #include <atomic>
 #include <cstdlib>
 
+#include "audiohw/audio.h"
 #include "base/config.h"
 #include "base/system.h"
 #include "kernel/kernel.h"
@@ -58,6 +61,12 @@ int videoQuitRequested(void) {
 }
 
 void videoPumpEvents(void) {
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_AUDIODEVICEREMOVED, SDL_AUDIODEVICEREMOVED) > 0) {
+        if (e.adevice.iscapture == 0) {
+            audioNotifyDeviceRemoved(e.adevice.which);
+        }
+    }
     const int last = quitFrame();
     if (last >= 1 && g_framesRendered.load() >= last) {
         videoRequestQuit("QF_QUITFRAME");
