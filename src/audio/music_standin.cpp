@@ -3,7 +3,6 @@
 
 void musicSeqPlayerInit(void) {}
 void musicFadeTick(void) {}
-void sndSetScalerApplyVolumeAllSfxSlot(f32 /*scale*/) {}
 void musicTrack1ApplySeqpVol(u16 /*volume*/) {}
 void musicTrack2ApplySeqpVol(u16 /*volume*/) {}
 void musicTrack3ApplySeqpVol(u16 /*volume*/) {}

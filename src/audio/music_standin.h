@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for the audio manager and music calls the main loop, the scheduler and the stage
 // load make; each does nothing until the audio module replaces this file.
+#include "audio/sfx.h"
 #include "types.h"
 
 // Audio start-up after the game's initialisation (heap, banks, the audio thread and its
@@ -9,7 +10,6 @@ void musicSeqPlayerInit(void);
 // Steps the music fade volumes; the scheduler calls it at every retrace.
 void musicFadeTick(void);
 // Stage load: the effect volume scale, the three music track volumes and the timed slots.
-void sndSetScalerApplyVolumeAllSfxSlot(f32 scale);
 void musicTrack1ApplySeqpVol(u16 volume);
 void musicTrack2ApplySeqpVol(u16 volume);
 void musicTrack3ApplySeqpVol(u16 volume);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "audio/audiomgr.h"
+#include "audio/sfx.h"
 #include "audiohw/audio_testhooks.h"
 #include "base/config.h"
 #include "base/system.h"
@@ -62,12 +63,12 @@ bool envSet(const char* name) {
 }
 
 struct Switches {
-    bool dump, health, trace, gainLog;
+    bool dump, health, trace, gainLog, pool;
 };
 
 const Switches& switches() {
     static const Switches s = {envSet("QF_AUDIODUMP"), envSet("QF_D204"), envSet("QF_AUDIOTRACE"),
-                               envSet("QF_AUDIOGAINLOG")};
+                               envSet("QF_AUDIOGAINLOG"), envSet("QF_D322")};
     return s;
 }
 
@@ -145,6 +146,27 @@ void serviceDeviceRequests() {
         s_devRetryAtMs = 0;
         s_devReopenReq.store(1);
     }
+}
+
+// The sound-effect pool every 5 s (first 5 s after the first block), with the host queue.
+void poolLine() {
+    static u64 s_nextUs = 0;
+    static u64 s_firstUs = 0;
+    const u64 now = sysGetMicroseconds();
+    if (s_firstUs == 0) {
+        s_firstUs = now;
+        s_nextUs = now + 5000000;
+    }
+    if (now < s_nextUs) {
+        return;
+    }
+    s_nextUs = now + 5000000;
+    s32 sfx = 0, sfxMax = 0, evtq = 0, pvFree = 0, pvLame = 0, pvAlloc = 0;
+    sndD322PoolSummary(&sfx, &sfxMax, &evtq, &pvFree, &pvLame, &pvAlloc);
+    sysLogPrintf(LOG_NOTE,
+                 "D322 pool t=%llus sfx=%d/%d evtq=%d/64 pv free/lame/alloc=%d/%d/%d q=%d/%d drop=%u",
+                 static_cast<unsigned long long>((now - s_firstUs) / 1000000), sfx, sfxMax, evtq, pvFree,
+                 pvLame, pvAlloc, queuedFrames(), queueLimit, dropCount);
 }
 
 // The health line every 5 s: real-time ratio, queue, drops and the largest block.
@@ -294,6 +316,9 @@ void audioSetNextBuffer(const s16* buf, u32 len) {
     }
     if (switches().health) {
         healthLine(len);
+    }
+    if (switches().pool) {
+        poolLine();
     }
     u32 maxFrame = g_MaxFrameSize; // 0 until the audio manager exists
     if (maxFrame != 0 && len > maxFrame * 4) {
