@@ -1,18 +1,14 @@
 #pragma once
 // Stand-in for the audio manager and music calls the main loop, the scheduler and the stage
 // load make; each does nothing until the audio module replaces this file.
+#include "audio/music.h"
 #include "audio/sfx.h"
 #include "types.h"
 
 // Audio start-up after the game's initialisation (heap, banks, the audio thread and its
 // every-other-retrace scheduler client).
-void musicSeqPlayerInit(void);
 // Steps the music fade volumes; the scheduler calls it at every retrace.
-void musicFadeTick(void);
 // Stage load: the effect volume scale, the three music track volumes and the timed slots.
-void musicTrack1ApplySeqpVol(u16 volume);
-void musicTrack2ApplySeqpVol(u16 volume);
-void musicTrack3ApplySeqpVol(u16 volume);
 void sub_GAME_7F0C1364(void);
 // The stage's music start state.
 void sub_GAME_7F0C11FC(s32 stage);
