@@ -36,5 +36,7 @@ extern int portQoLXluSort __attribute__((weak));
 float portNativeAspect(void) __attribute__((weak));
 // video: the frame count stays 0 (the periodic renderer reports never come due).
 u32 videoGetFrameCount(void) __attribute__((weak));
+// stage: the music slots count no ticks (0 a frame).
+extern s32 g_ClockTimer __attribute__((weak));
 // debug: the audio thread's timing marks are not recorded.
 void speedgraphMarkerHandler(u32 marker) __attribute__((weak));

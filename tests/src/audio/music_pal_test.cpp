@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "audio/audiomgr.h"
+#include "audio/mission.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "audio_cart.h"
@@ -40,6 +41,18 @@ TEST(MusicPal, SilentBootThenStartUpAtThePalOffsets) {
     EXPECT_EQ(g_MaxFrameSize, 949u);
     musicTrack1FadeOut(1.0f);
     EXPECT_EQ(g_musicXTrack1FadeRemainingFrames.load(), 50);
+
+    // A slot armed for 10 s lasts 500 ticks here.
+    stageMusicID = 43;
+    mission_state = MISSION_STATE_4;
+    musicPlaySlot(0, 0, 10);
+    EXPECT_EQ(music_slot_seconds_0[0], 500);
+    for (s32 tick = 1; tick < 500; tick++) {
+        musicSlotsTick(1);
+    }
+    EXPECT_EQ(mission_state, MISSION_STATE_5);
+    musicSlotsTick(1);
+    EXPECT_EQ(mission_state, MISSION_STATE_4);
 
     static OSScMsg quit = {10, {}};
     osSendMesg(&g_AudioManager.frameMessageQueue, &quit, OS_MESG_BLOCK);
