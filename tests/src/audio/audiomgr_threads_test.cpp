@@ -171,12 +171,12 @@ TEST_F(AudioThread, MakesAFrameEverySecondRetraceAndQueuesItOneFrameLater) {
         EXPECT_LE(s, 784);
         EXPECT_EQ(s % 16, 0);
     }
-    EXPECT_EQ(g_CurrentAcmdList, 0); // twelve frames: the lists alternated back
 
     // A pre-reset reaches the client and ends the thread mid-run.
     scHandleInterrupt(&os_scheduler, PRE_NMI_MSG);
     ASSERT_TRUE(waitFor([] { return amThreadRunning() == 0; }));
     EXPECT_EQ(alGlobals, nullptr);
+    EXPECT_EQ(g_CurrentAcmdList, 0); // twelve frames: the lists alternated back
 
     // Eleven frames were queued (the last one never was); the disk driver played sound.
     bool loud = waitFor([&] {
