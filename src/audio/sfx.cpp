@@ -580,6 +580,24 @@ ALSoundState* sndPlaySfx(ALBankAlt_s* bank, s16 soundIndex, ALSoundState** slot)
                           w ? w->len : 0, w ? w->type : 0, w ? w->flags : 0,
                           w ? static_cast<void*>(w->waveInfo.adpcmWave.book) : nullptr);
         }
+        if (traceOn()) {
+            const ALWaveTable* w = sound->wavetable;
+            const ALEnvelope* e = sound->envelope;
+            if (w != nullptr) {
+                const bool adpcm = w->type == AL_ADPCM_WAVE;
+                const void* loop = adpcm ? static_cast<const void*>(w->waveInfo.adpcmWave.loop)
+                                         : static_cast<const void*>(w->waveInfo.rawWave.loop);
+                const u32* l = static_cast<const u32*>(loop); // start, end, count lead both loop kinds
+                qfTracePrintf(
+                    kTraceFile, "[WAVELOOP] soundIndex=%d wave=%p len=%d loop=%p start=%d end=%d count=%d\n",
+                    index, static_cast<const void*>(w), w->len, loop, l ? static_cast<s32>(l[0]) : 0,
+                    l ? static_cast<s32>(l[1]) : 0, l ? static_cast<s32>(l[2]) : 0);
+            }
+            qfTracePrintf(kTraceFile,
+                          "[ENVELOPE] soundIndex=%d env=%p attack=%d decay=%d release=%d aVol=%u dVol=%u\n",
+                          index, static_cast<const void*>(e), e->attackTime, e->decayTime, e->releaseTime,
+                          e->attackVolume, e->decayVolume);
+        }
         ALSoundState* s = sndSetupSound(sound);
         if (s == nullptr) {
             break;
