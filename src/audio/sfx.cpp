@@ -67,6 +67,16 @@ s32 fArg(f32 f) {
     return static_cast<s32>(bits);
 }
 
+s32 queuedEvents() {
+    const OSIntMask im = osSetIntMask(OS_IM_NONE);
+    s32 n = 0;
+    for (ALLink* l = g_sndPlayer.evtq.allocList.next; l != nullptr; l = l->next) {
+        n++;
+    }
+    osSetIntMask(im);
+    return n;
+}
+
 // Every event but the player's wake-up leaves one queue item free, so that the wake-up is
 // never dropped: a lost wake-up would leave game requests waiting for the next sound event.
 void postKeepingRoom(ALEvent* e, ALMicroTime delta) {
@@ -648,7 +658,7 @@ ALSoundState* sndPlaySfx(ALBankAlt_s* bank, s16 soundIndex, ALSoundState** slot)
     }
     if (traceOn()) {
         qfTracePrintf(kTraceFile, "[VOICES] allocated=%d / max=%d evtq=%d/64\n", g_sndAllocatedVoicesCount,
-                      g_sndPlayer.maxSounds, g_sndPlayer.evtq.eventCount);
+                      g_sndPlayer.maxSounds, queuedEvents());
     }
     if (slot != nullptr) {
         if (traceOn()) {
@@ -745,11 +755,7 @@ void sndD322PoolSummary(s32* sfxCount, s32* sfxMax, s32* evtqUsed, s32* pvFree, 
     const OSIntMask im = osSetIntMask(OS_IM_NONE);
     *sfxCount = g_sndAllocatedVoicesCount;
     *sfxMax = g_sndPlayer.maxSounds;
-    s32 n = 0;
-    for (ALLink* l = g_sndPlayer.evtq.allocList.next; l != nullptr; l = l->next) {
-        n++;
-    }
-    *evtqUsed = n;
+    *evtqUsed = queuedEvents();
     auto count = [](const ALLink& head) {
         s32 c = 0;
         for (ALLink* l = head.next; l != nullptr; l = l->next) {
