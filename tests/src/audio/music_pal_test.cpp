@@ -59,6 +59,12 @@ TEST(MusicPal, SilentBootThenStartUpAtThePalOffsets) {
     for (int i = 0; i < 2000 && amThreadRunning(); i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_EQ(amThreadRunning(), 0);
+    // With the audio thread gone nothing would stop a player: Play does not wait.
+    __atomic_store_n(&g_musicXTrack1SeqPlayer->state, AL_PLAYING, __ATOMIC_RELAXED);
+    const auto t0 = std::chrono::steady_clock::now();
+    musicTrack1Play(5);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
 }
 
 } // namespace

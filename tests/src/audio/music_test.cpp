@@ -169,4 +169,17 @@ TEST_F(Music, SaveCurrentVolumeAsTheTracksDefault) {
     g_musicDefaultTrackVolume[9] = before;
 }
 
+TEST_F(Music, PlaysWaitForTheStopIsBounded) {
+    // No frames are made here, so a playing player never reports stopped: Play gives up.
+    musicTrack1Play(7);
+    __atomic_store_n(&g_musicXTrack1SeqPlayer->state, AL_PLAYING, __ATOMIC_RELAXED);
+    const auto t0 = std::chrono::steady_clock::now();
+    musicTrack1Play(8);
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_EQ(g_musicXTrack1CurrentTrackNum, 8);
+    __atomic_store_n(&g_musicXTrack1SeqPlayer->state, AL_STOPPED, __ATOMIC_RELAXED);
+}
+
 } // namespace
