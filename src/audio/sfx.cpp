@@ -32,6 +32,28 @@ constexpr s32 kAllTypes = 0xFFFF;
 
 const char* const kTraceFile = "audiotrace.log";
 
+// The flag byte is changed by the game thread (deactivation, starts) and the audio thread.
+u8 fl(const ALSoundState* s) {
+    return __atomic_load_n(&s->unk3e, __ATOMIC_RELAXED);
+}
+void flSet(ALSoundState* s, u8 v) {
+    __atomic_store_n(&s->unk3e, v, __ATOMIC_RELAXED);
+}
+void flOr(ALSoundState* s, u8 v) {
+    __atomic_fetch_or(&s->unk3e, v, __ATOMIC_RELAXED);
+}
+void flAnd(ALSoundState* s, u8 v) {
+    __atomic_fetch_and(&s->unk3e, v, __ATOMIC_RELAXED);
+}
+
+// So is the playing state, which the game polls.
+u8 ps(const ALSoundState* s) {
+    return __atomic_load_n(&s->playingState, __ATOMIC_RELAXED);
+}
+void psSet(ALSoundState* s, u8 v) {
+    __atomic_store_n(&s->playingState, v, __ATOMIC_RELAXED);
+}
+
 bool traceOn() {
     static const bool on = [] {
         const char* v = getenv("QF_AUDIOTRACE");
@@ -136,7 +158,7 @@ bool endlessAdpcm(const ALSoundState* s) {
            w->waveInfo.adpcmWave.loop->count == 0xFFFFFFFFu;
 }
 bool expiryCandidate(const ALSoundState* s) {
-    const u8 f = s->unk3e & (SOUND_FLAG_FINAL_IN_SEQUENCE | SOUND_FLAG_LOOPED | SOUND_FLAG_RETRIGGER);
+    const u8 f = fl(s) & (SOUND_FLAG_FINAL_IN_SEQUENCE | SOUND_FLAG_LOOPED | SOUND_FLAG_RETRIGGER);
     return f == (SOUND_FLAG_FINAL_IN_SEQUENCE | SOUND_FLAG_LOOPED) && s->state == nullptr && endlessAdpcm(s);
 }
 
@@ -182,10 +204,10 @@ void sndUnlinkClearSound(ALSoundState* s) {
     n->prev = nullptr;
     n->next = reinterpret_cast<ALLink*>(g_sndPlayerSoundStatePtr);
     g_sndPlayerSoundStatePtr = s;
-    if (s->unk3e & SOUND_FLAG_PLAYING) {
+    if (fl(s) & SOUND_FLAG_PLAYING) {
         g_sndAllocatedVoicesCount--;
     }
-    s->playingState = SOUND_STATE_NONE;
+    psSet(s, SOUND_STATE_NONE);
     if (s->state != nullptr && *s->state == s) {
         *s->state = nullptr;
     }
@@ -194,12 +216,12 @@ void sndUnlinkClearSound(ALSoundState* s) {
 }
 
 void sndDisposeSound(ALSoundState* s) {
-    if (s->unk3e & SOUND_FLAG_PLAYING) {
+    if (fl(s) & SOUND_FLAG_PLAYING) {
         alSynStopVoice(g_sndPlayer.drvr, &s->voice);
         alSynFreeVoice(g_sndPlayer.drvr, &s->voice);
         if (traceOn()) {
             qfTracePrintf(kTraceFile, "[VOICE-] sound=%p state=%p flags=%d count=%d\n",
-                          static_cast<void*>(s->sound), static_cast<void*>(s), s->unk3e,
+                          static_cast<void*>(s->sound), static_cast<void*>(s), fl(s),
                           g_sndAllocatedVoicesCount - 1);
         }
     }
@@ -229,20 +251,20 @@ ALSoundState* sndSetupSound(ALSound* sound) {
 
     const ALKeyMap* km = sound->keyMap;
     const bool looped = sound->envelope->decayTime == -1;
-    s->playingState = SOUND_STATE_INIT;
+    psSet(s, SOUND_STATE_INIT);
     s->unk38 = 2;
     s->sound = sound;
     s->pitch_2c = 1.0f;
     s->priority = static_cast<u8>(0x40 + (looped ? 1 : 0));
     s->state = nullptr;
-    s->unk3e = km->keyMax & 0xF0;
-    if (s->unk3e & SOUND_FLAG_PITCH_SLIDE) {
+    flSet(s, km->keyMax & 0xF0);
+    if (fl(s) & SOUND_FLAG_PITCH_SLIDE) {
         s->pitch_28 = alCents2Ratio((km->keyBase - 60) * 100);
     } else {
         s->pitch_28 = alCents2Ratio(km->keyBase * 100 + km->detune - 6000);
     }
     if (looped) {
-        s->unk3e |= SOUND_FLAG_LOOPED;
+        flOr(s, SOUND_FLAG_LOOPED);
     }
     s->pan = 64;
     s->fxMix = 0;
@@ -260,17 +282,17 @@ void release(ALSoundState* s) {
         return;
     }
     post(s, AL_SNDP_END_EVT, 0, t);
-    s->playingState = SOUND_STATE_STOPPING;
+    psSet(s, SOUND_STATE_STOPPING);
     if (traceOn()) {
         qfTracePrintf(kTraceFile, "[STOP-EVT] type=%d state=%p playingState=%d deltaUs=%d\n", AL_SNDP_END_EVT,
-                      static_cast<void*>(s), s->playingState, t);
+                      static_cast<void*>(s), ps(s), t);
     }
 }
 
 void stopOrDispose(ALSoundState* s) {
-    if (s->playingState == SOUND_STATE_PLAYING) {
+    if (ps(s) == SOUND_STATE_PLAYING) {
         release(s);
-    } else if (s->playingState == SOUND_STATE_INIT || s->playingState == SOUND_STATE_WAIT_VOICE) {
+    } else if (ps(s) == SOUND_STATE_INIT || ps(s) == SOUND_STATE_WAIT_VOICE) {
         sndDisposeSound(s);
     }
 }
@@ -278,16 +300,16 @@ void stopOrDispose(ALSoundState* s) {
 void dropSound(ALSoundState* s, const char* site) {
     if (traceOn()) {
         qfTracePrintf(kTraceFile, "[D207-DROP] site=%s state=%p prio=%d flags=%d count=%d/%d\n", site,
-                      static_cast<void*>(s), s->priority, s->unk3e, g_sndAllocatedVoicesCount,
+                      static_cast<void*>(s), s->priority, fl(s), g_sndAllocatedVoicesCount,
                       g_sndPlayer.maxSounds);
     }
     sndDisposeSound(s);
 }
 
 void noVoice(ALSoundState* s, const ALEvent* e, bool belowLimit) {
-    if ((s->unk3e & (SOUND_FLAG_LOOPED | SOUND_FLAG_RETRIGGER)) || s->unk38 > 0) {
+    if ((fl(s) & (SOUND_FLAG_LOOPED | SOUND_FLAG_RETRIGGER)) || s->unk38 > 0) {
         s->unk38--;
-        s->playingState = SOUND_STATE_WAIT_VOICE;
+        psSet(s, SOUND_STATE_WAIT_VOICE);
         ALEvent again = *e;
         postKeepingRoom(&again, kStepUs);
         return;
@@ -311,10 +333,10 @@ void noVoice(ALSoundState* s, const ALEvent* e, bool belowLimit) {
     ALSoundState* victim = nullptr;
     for (ALLink* l = D_800243E4.prev; l != nullptr && l != &D_800243E4; l = l->prev) {
         auto* c = reinterpret_cast<ALSoundState*>(l);
-        if (!(c->unk3e & SOUND_FLAG_PLAYING) || c->playingState == SOUND_STATE_PREEMPT) {
+        if (!(fl(c) & SOUND_FLAG_PLAYING) || ps(c) == SOUND_STATE_PREEMPT) {
             continue;
         }
-        const u8 lr = c->unk3e & (SOUND_FLAG_LOOPED | SOUND_FLAG_RETRIGGER);
+        const u8 lr = fl(c) & (SOUND_FLAG_LOOPED | SOUND_FLAG_RETRIGGER);
         if (lr == 0 || (lr == SOUND_FLAG_LOOPED && c->state == nullptr)) {
             victim = c;
             break;
@@ -326,7 +348,7 @@ void noVoice(ALSoundState* s, const ALEvent* e, bool belowLimit) {
         return;
     }
     post(victim, AL_SNDP_END_EVT, 0, kPreemptUs);
-    victim->playingState = SOUND_STATE_PREEMPT;
+    psSet(victim, SOUND_STATE_PREEMPT);
     alSynSetVol(g_sndPlayer.drvr, &victim->voice, 0, kPreemptUs);
     s->unk38 = 2;
     ALEvent again = *e;
@@ -334,12 +356,12 @@ void noVoice(ALSoundState* s, const ALEvent* e, bool belowLimit) {
 }
 
 void play(ALSoundState* s, const ALEvent* e) {
-    if (s->playingState != SOUND_STATE_INIT && s->playingState != SOUND_STATE_WAIT_VOICE) {
+    if (ps(s) != SOUND_STATE_INIT && ps(s) != SOUND_STATE_WAIT_VOICE) {
         return;
     }
     const bool belowLimit = g_sndAllocatedVoicesCount < g_sndPlayer.maxSounds;
     bool got = false;
-    if (belowLimit || (s->unk3e & SOUND_FLAG_RETRIGGER)) {
+    if (belowLimit || (fl(s) & SOUND_FLAG_RETRIGGER)) {
         ALVoiceConfig vc{};
         vc.priority = s->priority;
         vc.fxBus = 0;
@@ -350,14 +372,13 @@ void play(ALSoundState* s, const ALEvent* e) {
         noVoice(s, e, belowLimit);
         return;
     }
-    s->unk3e |= SOUND_FLAG_PLAYING;
+    flOr(s, SOUND_FLAG_PLAYING);
     alSynStartVoice(g_sndPlayer.drvr, &s->voice, s->sound->wavetable);
-    s->playingState = SOUND_STATE_PLAYING;
+    psSet(s, SOUND_STATE_PLAYING);
     g_sndAllocatedVoicesCount++;
     if (traceOn()) {
         qfTracePrintf(kTraceFile, "[VOICE+] sound=%p state=%p flags=%d count=%d\n",
-                      static_cast<void*>(s->sound), static_cast<void*>(s), s->unk3e,
-                      g_sndAllocatedVoicesCount);
+                      static_cast<void*>(s->sound), static_cast<void*>(s), fl(s), g_sndAllocatedVoicesCount);
     }
     if (expiryCandidate(s)) {
         post(s, AL_SNDP_UNUSED_13_EVT, 0, kExpiryUs);
@@ -384,11 +405,11 @@ void handleOne(ALSoundState* s, ALEvent* e) {
         play(s, e);
         break;
     case AL_SNDP_DECAY_EVT:
-        if (!(s->unk3e & SOUND_FLAG_LOOPED)) {
+        if (!(fl(s) & SOUND_FLAG_LOOPED)) {
             const ALMicroTime t = decayTime(s);
             alSynSetVol(g_sndPlayer.drvr, &s->voice, voiceVolume(s, env(s)->decayVolume), t);
             post(s, AL_SNDP_STOP_EVT, 0, t);
-            if (s->unk3e & SOUND_FLAG_PITCH_SLIDE) {
+            if (fl(s) & SOUND_FLAG_PITCH_SLIDE) {
                 post(s, AL_SNDP_PITCH_EVT, fArg(alCents2Ratio(keyMap(s)->detune) * s->pitch_2c), kStepUs);
             }
         }
@@ -397,7 +418,7 @@ void handleOne(ALSoundState* s, ALEvent* e) {
         stopOrDispose(s);
         break;
     case AL_SNDP_UNKNOWN_12_EVT:
-        if (s->unk3e & SOUND_FLAG_LOOPED) {
+        if (fl(s) & SOUND_FLAG_LOOPED) {
             stopOrDispose(s);
         }
         break;
@@ -412,48 +433,48 @@ void handleOne(ALSoundState* s, ALEvent* e) {
         if (traceOn()) {
             qfTracePrintf(kTraceFile, "[VOL] t=%llu state=%p rawVol=%d playing=%d\n",
                           static_cast<unsigned long long>(g_sndPlayer.curTime), static_cast<void*>(s), s->vol,
-                          s->playingState == SOUND_STATE_PLAYING);
+                          ps(s) == SOUND_STATE_PLAYING);
         }
-        if (s->playingState == SOUND_STATE_PLAYING) {
+        if (ps(s) == SOUND_STATE_PLAYING) {
             alSynSetVol(g_sndPlayer.drvr, &s->voice, voiceVolume(s, env(s)->decayVolume), 1000);
         }
         break;
     case AL_SNDP_PAN_EVT:
         s->pan = static_cast<u8>(evArg(e));
-        if (s->playingState == SOUND_STATE_PLAYING) {
+        if (ps(s) == SOUND_STATE_PLAYING) {
             alSynSetPan(g_sndPlayer.drvr, &s->voice, voicePan(s));
         }
         break;
     case AL_SNDP_FX_EVT:
         s->fxMix = static_cast<u8>(evArg(e));
-        if (s->playingState == SOUND_STATE_PLAYING) {
+        if (ps(s) == SOUND_STATE_PLAYING) {
             alSynSetFXMix(g_sndPlayer.drvr, &s->voice, voiceFx(s));
         }
         break;
     case AL_SNDP_PITCH_EVT:
         s->pitch_2c = evArgF(e);
-        if (s->playingState == SOUND_STATE_PLAYING) {
+        if (ps(s) == SOUND_STATE_PLAYING) {
             alSynSetPitch(g_sndPlayer.drvr, &s->voice, s->pitch_2c * s->pitch_28);
-            if (s->unk3e & SOUND_FLAG_PITCH_SLIDE) {
+            if (fl(s) & SOUND_FLAG_PITCH_SLIDE) {
                 post(s, AL_SNDP_PITCH_EVT, fArg(alCents2Ratio(keyMap(s)->detune) * s->pitch_2c), kStepUs);
             }
         }
         break;
     case AL_SNDP_RELEASE_EVT:
-        if (s->playingState == SOUND_STATE_PLAYING) {
+        if (ps(s) == SOUND_STATE_PLAYING) {
             alSynSetVol(g_sndPlayer.drvr, &s->voice, voiceVolume(s, env(s)->decayVolume), releaseTime(s));
         }
         break;
     case AL_SNDP_PLAY_SFX_EVT:
-        if (s->unk3e & SOUND_FLAG_RETRIGGER) {
+        if (fl(s) & SOUND_FLAG_RETRIGGER) {
             sndPlaySfx(static_cast<ALBankAlt_s*>(e->msg.words[2]), static_cast<s16>(evArg(e)), s->state);
         }
         break;
     case AL_SNDP_UNUSED_13_EVT:
-        if (s->playingState == SOUND_STATE_PLAYING && expiryCandidate(s)) {
+        if (ps(s) == SOUND_STATE_PLAYING && expiryCandidate(s)) {
             alSynSetVol(g_sndPlayer.drvr, &s->voice, 0, kExpiryFadeUs);
             post(s, AL_SNDP_END_EVT, 0, kExpiryFadeUs);
-            s->playingState = SOUND_STATE_STOPPING;
+            psSet(s, SOUND_STATE_STOPPING);
         }
         break;
     default:
@@ -477,7 +498,7 @@ void sndHandleEvent(ALSndPlayer* /*sndp*/, ALEvent* event) {
                           static_cast<void*>(s));
         }
         handleOne(s, &e);
-        if ((e.type & kChainedTypes) == 0 || n == nullptr || (n->unk3e & SOUND_FLAG_FINAL_IN_SEQUENCE) ||
+        if ((e.type & kChainedTypes) == 0 || n == nullptr || (fl(n) & SOUND_FLAG_FINAL_IN_SEQUENCE) ||
             n->sound == nullptr) {
             return;
         }
@@ -613,8 +634,8 @@ ALSoundState* sndPlaySfx(ALBankAlt_s* bank, s16 soundIndex, ALSoundState** slot)
             break;
         }
         const ALMicroTime p = km->velocityMax * kStepUs;
-        if (s->unk3e & SOUND_FLAG_RETRIGGER) {
-            s->unk3e &= static_cast<u8>(~SOUND_FLAG_RETRIGGER);
+        if (fl(s) & SOUND_FLAG_RETRIGGER) {
+            flAnd(s, static_cast<u8>(~SOUND_FLAG_RETRIGGER));
             post(s, AL_SNDP_PLAY_EVT, 0, delay + 1);
             retrigDelay = p + 1;
             retrigIndex = index;
@@ -628,7 +649,7 @@ ALSoundState* sndPlaySfx(ALBankAlt_s* bank, s16 soundIndex, ALSoundState** slot)
                 "keyMap=%p velMin(next)=%d velMax(period)=%d keyMin=0x%02x keyMax=0x%02x keyBase=%d "
                 "detune=%d retrig=%d deltaLoopUs=%d\n",
                 static_cast<unsigned long long>(g_sndPlayer.curTime), index, static_cast<void*>(s),
-                static_cast<void*>(sound->wavetable), s->unk3e, static_cast<const void*>(km), km->velocityMin,
+                static_cast<void*>(sound->wavetable), fl(s), static_cast<const void*>(km), km->velocityMin,
                 km->velocityMax, km->keyMin, km->keyMax, km->keyBase, km->detune, retrigIndex, retrigDelay);
         }
         last = s;
@@ -646,9 +667,9 @@ ALSoundState* sndPlaySfx(ALBankAlt_s* bank, s16 soundIndex, ALSoundState** slot)
         return nullptr;
     }
     last->state = slot;
-    last->unk3e |= SOUND_FLAG_FINAL_IN_SEQUENCE;
+    flOr(last, SOUND_FLAG_FINAL_IN_SEQUENCE);
     if (retrigIndex != 0) {
-        last->unk3e |= SOUND_FLAG_FINAL_IN_SEQUENCE | SOUND_FLAG_RETRIGGER;
+        flOr(last, SOUND_FLAG_FINAL_IN_SEQUENCE | SOUND_FLAG_RETRIGGER);
         post(last, AL_SNDP_PLAY_SFX_EVT, retrigIndex, retrigDelay, bank);
         if (traceOn()) {
             qfTracePrintf(kTraceFile,
@@ -678,7 +699,7 @@ void sndDeactivate(ALSoundState* handle) {
     if (handle == nullptr) {
         return;
     }
-    handle->unk3e &= static_cast<u8>(~SOUND_FLAG_RETRIGGER);
+    flAnd(handle, static_cast<u8>(~SOUND_FLAG_RETRIGGER));
     post(handle, AL_SNDP_DEACTIVATE_EVT, 0, 0);
 }
 
@@ -686,8 +707,8 @@ void sndDeactivateAllSfxByFlag(u8 flags) {
     const OSIntMask im = osSetIntMask(OS_IM_NONE);
     for (ALLink* l = D_800243E4.next; l != nullptr; l = l->next) {
         auto* s = reinterpret_cast<ALSoundState*>(l);
-        if ((s->unk3e & flags) == flags) {
-            s->unk3e &= static_cast<u8>(~SOUND_FLAG_RETRIGGER);
+        if ((fl(s) & flags) == flags) {
+            flAnd(s, static_cast<u8>(~SOUND_FLAG_RETRIGGER));
             post(s, AL_SNDP_DEACTIVATE_EVT, 0, 0);
         }
     }
@@ -710,7 +731,7 @@ void sndCreatePostEvent(ALSoundState* handle, s16 type, s32 argument) {
 }
 
 u8 sndGetPlayingState(ALSoundState* handle) {
-    return handle != nullptr ? handle->playingState : 0;
+    return handle != nullptr ? ps(handle) : 0;
 }
 
 void sndSetSfxSlotVolume(u8 slot, u16 volume) {
