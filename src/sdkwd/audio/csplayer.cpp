@@ -174,9 +174,17 @@ ALVoiceState* stateOf(ALVoice* v) {
     return static_cast<ALVoiceState*>(v->clientPrivate);
 }
 
+bool hasSeq(const ALCSPlayer* p) {
+    return p->plain ? p->plainSeq != nullptr : p->target != nullptr;
+}
+
+f32 seqQnpt(const ALCSPlayer* p) {
+    return p->plain ? p->plainSeq->qnpt : p->target->qnpt;
+}
+
 void setTempo(ALCSPlayer* p, u32 tempo) {
     const s32 old = p->uspt;
-    p->uspt = p->target != nullptr ? static_cast<s32>(static_cast<f32>(tempo) * p->target->qnpt) : kNoSeqUspt;
+    p->uspt = hasSeq(p) ? static_cast<s32>(static_cast<f32>(tempo) * seqQnpt(p)) : kNoSeqUspt;
     if (old <= 0) {
         return;
     }
@@ -213,11 +221,11 @@ void setTempo(ALCSPlayer* p, u32 tempo) {
 }
 
 void postNextRef(ALCSPlayer* p) {
-    if (p->state != AL_PLAYING || p->target == nullptr) {
+    if (p->state != AL_PLAYING || !hasSeq(p)) {
         return;
     }
     s32 delta = 0;
-    if (__alCSeqNextDelta(p->target, &delta)) {
+    if (p->plain ? __alSeqNextDelta(p->plainSeq, &delta) : __alCSeqNextDelta(p->target, &delta)) {
         ALEvent e{};
         e.type = AL_SEQ_REF_EVT;
         post(p, &e, delta * p->uspt);
@@ -307,8 +315,8 @@ void handleMidi(ALCSPlayer* p, const ALMIDIEvent& m) {
     switch (m.status & 0xF0) {
     case 0x90:
         if (v != 0) {
-            if (p->state == AL_PLAYING) {
-                noteOn(p, c, k, v, m.duration);
+            if (p->state == AL_PLAYING || p->plain) {
+                noteOn(p, c, k, v, p->plain ? 0 : m.duration);
             }
             break;
         }
@@ -427,11 +435,21 @@ ALMicroTime noteEndTime(ALCSPlayer* p, ALVoice* v) {
 void handleEvent(ALCSPlayer* p, ALEvent* e) {
     switch (e->type) {
     case AL_SEQ_REF_EVT: {
-        if (p->target == nullptr) {
+        if (!hasSeq(p)) {
             break;
         }
         ALEvent se;
-        alCSeqNextEvent(p->target, &se);
+        if (p->plain) {
+            if (p->loopEnd != nullptr && p->plainSeq->curPtr >= p->loopEnd && p->loopCount != 0) {
+                p->plainSeq->curPtr = p->loopStart;
+                if (p->loopCount > 0) {
+                    p->loopCount--;
+                }
+            }
+            alSeqNextEvent(p->plainSeq, &se);
+        } else {
+            alCSeqNextEvent(p->target, &se);
+        }
         switch (se.type) {
         case AL_SEQ_MIDI_EVT:
             handleMidi(p, se.msg.midi);
@@ -497,14 +515,23 @@ void handleEvent(ALCSPlayer* p, ALEvent* e) {
             alSynSetVol(p->drvr, &vs->voice, voiceVol(p, vs), remainingEnv(p, vs));
         }
         break;
+    case AL_SEQP_LOOP_EVT:
+        p->loopStart = static_cast<u8*>(e->msg.loop.start);
+        p->loopEnd = static_cast<u8*>(e->msg.loop.end);
+        p->loopCount = e->msg.loop.count;
+        break;
     case AL_SEQP_PRIORITY_EVT:
         if (e->msg.sppriority.chan < p->maxChannels) {
             p->chanState[e->msg.sppriority.chan].priority = e->msg.sppriority.priority;
         }
         break;
     case AL_SEQP_SEQ_EVT:
-        p->target = static_cast<ALCSeq*>(e->msg.spseq.seq);
-        p->uspt = p->target != nullptr ? static_cast<s32>(500000.0f * p->target->qnpt) : kNoSeqUspt;
+        if (p->plain) {
+            p->plainSeq = static_cast<ALSeq*>(e->msg.spseq.seq);
+        } else {
+            p->target = static_cast<ALCSeq*>(e->msg.spseq.seq);
+        }
+        p->uspt = hasSeq(p) ? static_cast<s32>(500000.0f * seqQnpt(p)) : kNoSeqUspt;
         setChanFromBank(p);
         break;
     case AL_SEQP_BANK_EVT:
@@ -587,6 +614,10 @@ ALMicroTime __CSPVoiceHandler(void* node) {
 void alCSPNew(ALCSPlayer* p, ALSeqpConfig* c) {
     p->bank = nullptr;
     p->target = nullptr;
+    p->plain = 0;
+    p->plainSeq = nullptr;
+    p->loopStart = p->loopEnd = nullptr;
+    p->loopCount = 0;
     p->drvr = &alGlobals->drvr;
     p->chanMask = 0xFF;
     p->uspt = kNoSeqUspt;
@@ -663,4 +694,41 @@ void alSeqpSetBank(ALCSPlayer* p, ALBank* bank) {
 
 s32 alCSPGetState(ALCSPlayer* p) {
     return __atomic_load_n(&p->state, __ATOMIC_RELAXED);
+}
+
+void alSeqpNew(ALSeqPlayer* p, ALSeqpConfig* config) {
+    alCSPNew(p, config);
+    p->plain = 1;
+}
+
+void alSeqpSetSeq(ALSeqPlayer* p, ALSeq* seq) {
+    ALEvent e{};
+    e.type = AL_SEQP_SEQ_EVT;
+    e.msg.spseq.seq = seq;
+    postRequest(p, &e);
+}
+
+void alSeqpPlay(ALSeqPlayer* p) {
+    alCSPPlay(p);
+}
+
+void alSeqpStop(ALSeqPlayer* p) {
+    alCSPStop(p);
+}
+
+void alSeqpSetVol(ALSeqPlayer* p, s16 vol) {
+    alCSPSetVol(p, vol);
+}
+
+void alSeqpLoop(ALSeqPlayer* p, ALSeqMarker* start, ALSeqMarker* end, s32 count) {
+    ALEvent e{};
+    e.type = AL_SEQP_LOOP_EVT;
+    e.msg.loop.start = start != nullptr ? start->curPtr : nullptr;
+    e.msg.loop.end = end != nullptr ? end->curPtr : nullptr;
+    e.msg.loop.count = count;
+    postRequest(p, &e);
+}
+
+s32 alSeqpGetState(ALSeqPlayer* p) {
+    return alCSPGetState(p);
 }

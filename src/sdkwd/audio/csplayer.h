@@ -83,7 +83,25 @@ struct ALCSPlayer {
     ALOscInit initOsc;
     ALOscUpdate updateOsc;
     ALOscStop stopOsc;
+    // The plain-MIDI player: its sequence and loop (set by AL_SEQP_LOOP_EVT).
+    u8 plain;
+    ALSeq* plainSeq;
+    u8* loopStart;
+    u8* loopEnd;
+    s32 loopCount; // -1 loops for ever
 };
+
+// The plain-MIDI player shares the record and the voice machinery; its note-offs come from
+// the sequence. Nothing in the game creates one.
+typedef ALCSPlayer ALSeqPlayer;
+void alSeqpNew(ALSeqPlayer* seqp, ALSeqpConfig* config);
+void alSeqpSetSeq(ALSeqPlayer* seqp, ALSeq* seq);
+void alSeqpPlay(ALSeqPlayer* seqp);
+void alSeqpStop(ALSeqPlayer* seqp);
+void alSeqpSetVol(ALSeqPlayer* seqp, s16 vol);
+// Reading jumps from `end` back to `start` `count` times (-1: for ever).
+void alSeqpLoop(ALSeqPlayer* seqp, ALSeqMarker* start, ALSeqMarker* end, s32 count);
+s32 alSeqpGetState(ALSeqPlayer* seqp);
 
 void alCSPNew(ALCSPlayer* seqp, ALSeqpConfig* config);
 void alCSPPlay(ALCSPlayer* seqp);

@@ -184,4 +184,43 @@ TEST_F(CSPlayer, TempoChangeRetimesPendingNoteOffs) {
     EXPECT_NEAR(static_cast<double>(off), 499968.0, 1000.0);
 }
 
+// A plain type-0 file on the plain player: note-offs come from the file, and a loop replays.
+TEST_F(CSPlayer, PlainPlayerTakesNoteOffsFromTheFileAndLoops) {
+    ALSeqPlayer plain{};
+    ALSeqpConfig pc{16, 64, 16, 0, heap.heap(), nullptr, nullptr, nullptr};
+    alSeqpNew(&plain, &pc);
+    alSeqpSetBank(&plain, bank);
+    // Note on 60 at 0, its note-off (velocity 0) 96 ticks later, end of track.
+    static u8 file[] = {'M', 'T', 'h',  'd', 0,   0,    0,    6,    0,    0,   0,    1,
+                        0,   96,  'M',  'T', 'r', 'k',  0,    0,    0,    12,  0x00, 0x90,
+                        60,  100, 0x60, 60,  0,   0x00, 0xFF, 0x2F, 0x00, 0x00};
+    ALSeq seqPlain;
+    alSeqNew(&seqPlain, file, sizeof file);
+    ALSeqMarker start{seqPlain.trackStart, 0, 0};
+    ALSeqMarker end{seqPlain.trackStart + 7, 0, 0}; // the end-of-track event's delta
+    alSeqpSetSeq(&plain, &seqPlain);
+    alSeqpLoop(&plain, &start, &end, 1);
+    alSeqpPlay(&plain);
+    auto sounding = [&] {
+        int n = 0;
+        for (ALVoiceState* v = plain.vAllocHead; v != nullptr; v = v->next) {
+            n += v->envPhase != 3 ? 1 : 0;
+        }
+        return n;
+    };
+    runUntil(2000);
+    EXPECT_EQ(plain.uspt, 5208);
+    EXPECT_EQ(sounding(), 1);
+    // Released at 96 ticks; the loop brings the note back at once, once.
+    const s64 off =
+        runUntilTrue([&] { return plain.vAllocHead != nullptr && plain.vAllocHead->envPhase == 3; }, 600000);
+    EXPECT_NEAR(static_cast<double>(off), 499968.0, 1000.0);
+    runUntil(off + 5000);
+    EXPECT_EQ(sounding(), 1);
+    runUntil(2 * 499968 + 60000);
+    EXPECT_EQ(sounding(), 0);
+    runUntilTrue([&] { return alSeqpGetState(&plain) == AL_STOPPED; }, 500000);
+    EXPECT_EQ(alSeqpGetState(&plain), AL_STOPPED);
+}
+
 } // namespace
