@@ -28,20 +28,8 @@ extern int portQoLXluSort __attribute__((weak));
 float portNativeAspect(void) __attribute__((weak));
 // video: the frame count stays 0 (the periodic renderer reports never come due).
 u32 videoGetFrameCount(void) __attribute__((weak));
-// audio (manager): no frame size is known, so no block is refused as oversized.
-extern u32 g_MaxFrameSize __attribute__((weak));
 // stage: the debug menu's model loads do nothing.
 void modelLoad(s32 modelId) __attribute__((weak));
-// audio: sounds are never playing and stopping one does nothing.
-struct ALSoundState;
-u8 sndGetPlayingState(ALSoundState* state) __attribute__((weak));
-void sndDeactivate(ALSoundState* state) __attribute__((weak));
-// audio: no music track is started.
-void musicTrack1Play(s32 track) __attribute__((weak));
-// audio: the stage's own track is unknown (the random track is used).
-s32 getmusictrack_or_randomtrack(s32 stage) __attribute__((weak));
-// audio: the timed music slots are not stepped.
-void reset_all_music_slots(void) __attribute__((weak));
 // texpack: decoded game textures are not registered for replacement.
 void texpackRegister(const void* data, int texnum) __attribute__((weak));
 // stage, light fixtures: no texture is a breakable light.

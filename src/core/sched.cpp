@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "audio/music_standin.h"
+#include "audio/music.h"
 #include "core/joy.h"
 #include "core/vi.h"
 

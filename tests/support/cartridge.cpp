@@ -1,6 +1,8 @@
 #include "tempdir.h"
 #include "cartridge.h"
 
+#include "audio_cart.h"
+
 #include "assets_synth/synth_files.h"
 
 #include <zlib.h>
@@ -186,6 +188,7 @@ constexpr char kUsage[] = "usage: tamro-mkcart [options] OUTPUT\n"
                           "  --wz OFFSET=FILE        FILE compressed at image offset OFFSET\n"
                           "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
                           "  --truncate BYTES        write only the first BYTES bytes\n"
+                          "  --audio                 the game's audio data (banks, samples, sequences)\n"
                           "numbers may be decimal or 0x hexadecimal\n";
 
 struct Placement {
@@ -217,12 +220,17 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     CartOrder order = CartOrder::BigEndian;
     std::vector<Placement> placements;
     std::string output;
+    bool audio = false;
 
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& opt = args[i];
         if (opt == "--help" || opt == "-h") {
             err = kUsage;
             return 0;
+        }
+        if (opt == "--audio") {
+            audio = true;
+            continue;
         }
         if (opt.size() < 2 || opt.compare(0, 2, "--") != 0) {
             if (!output.empty()) {
@@ -281,6 +289,9 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
 
     CartridgeBuilder cart(country, static_cast<uint32_t>(size));
     cart.title(title).cartId(id);
+    if (audio) {
+        placeAudioData(cart, country == kCartPal);
+    }
     for (const Placement& p : placements) {
         std::string data;
         if (!tst::readWhole(p.path, data)) {

@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audiomgr.h"
+#include "audio/sfx.h"
 #include "audiohw/audio_testhooks.h"
 #include "base/config.h"
 #include "base/system.h"
-#include "weak_refs.h"
 
 namespace {
 
@@ -62,12 +63,12 @@ bool envSet(const char* name) {
 }
 
 struct Switches {
-    bool dump, health, trace, gainLog;
+    bool dump, health, trace, gainLog, pool;
 };
 
 const Switches& switches() {
     static const Switches s = {envSet("QF_AUDIODUMP"), envSet("QF_D204"), envSet("QF_AUDIOTRACE"),
-                               envSet("QF_AUDIOGAINLOG")};
+                               envSet("QF_AUDIOGAINLOG"), envSet("QF_D322")};
     return s;
 }
 
@@ -147,6 +148,27 @@ void serviceDeviceRequests() {
     }
 }
 
+// The sound-effect pool every 5 s (first 5 s after the first block), with the host queue.
+void poolLine() {
+    static u64 s_nextUs = 0;
+    static u64 s_firstUs = 0;
+    const u64 now = sysGetMicroseconds();
+    if (s_firstUs == 0) {
+        s_firstUs = now;
+        s_nextUs = now + 5000000;
+    }
+    if (now < s_nextUs) {
+        return;
+    }
+    s_nextUs = now + 5000000;
+    s32 sfx = 0, sfxMax = 0, evtq = 0, pvFree = 0, pvLame = 0, pvAlloc = 0;
+    sndD322PoolSummary(&sfx, &sfxMax, &evtq, &pvFree, &pvLame, &pvAlloc);
+    sysLogPrintf(LOG_NOTE,
+                 "D322 pool t=%llus sfx=%d/%d evtq=%d/64 pv free/lame/alloc=%d/%d/%d q=%d/%d drop=%u",
+                 static_cast<unsigned long long>((now - s_firstUs) / 1000000), sfx, sfxMax, evtq, pvFree,
+                 pvLame, pvAlloc, queuedFrames(), queueLimit, dropCount);
+}
+
 // The health line every 5 s: real-time ratio, queue, drops and the largest block.
 void healthLine(u32 len) {
     static u64 s_firstUs = 0;
@@ -166,7 +188,7 @@ void healthLine(u32 len) {
     s_nextUs = now + 5000000;
     u64 elapsedUs = now - s_firstUs;
     u64 ratioMilli = elapsedUs == 0 ? 0 : s_frames * 1000000000ull / kFrequency / elapsedUs;
-    u32 maxFrame = &g_MaxFrameSize != nullptr ? g_MaxFrameSize * 4 : 0;
+    u32 maxFrame = g_MaxFrameSize * 4;
     sysLogPrintf(LOG_NOTE, "D204 audio health t=%llus rt=%llu.%03llu q=%d/%d drop=%u max=%u/%u",
                  static_cast<unsigned long long>(elapsedUs / 1000000),
                  static_cast<unsigned long long>(ratioMilli / 1000),
@@ -295,7 +317,10 @@ void audioSetNextBuffer(const s16* buf, u32 len) {
     if (switches().health) {
         healthLine(len);
     }
-    u32 maxFrame = &g_MaxFrameSize != nullptr ? g_MaxFrameSize : 0;
+    if (switches().pool) {
+        poolLine();
+    }
+    u32 maxFrame = g_MaxFrameSize; // 0 until the audio manager exists
     if (maxFrame != 0 && len > maxFrame * 4) {
         if (oversizeCount < 8) {
             sysLogPrintf(

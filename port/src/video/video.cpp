@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "audiohw/audio.h"
 #include "base/config.h"
 #include "base/system.h"
 #include "gfx/textures.h"
@@ -82,6 +83,12 @@ void videoPumpEvents(void) {
         } else if (ev.type == SDL_DROPFILE || ev.type == SDL_DROPTEXT) {
             (ev.type == SDL_DROPFILE ? moddropHandleDrop : moddropHandleDropText)(ev.drop.file);
             SDL_free(ev.drop.file);
+            continue;
+        } else if (ev.type == SDL_AUDIODEVICEREMOVED) {
+            // Output devices only; the audio module reopens its own.
+            if (ev.adevice.iscapture == 0) {
+                audioNotifyDeviceRemoved(ev.adevice.which);
+            }
             continue;
         }
         inputHandleEvent(&ev);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/music_standin.h"
+#include "audio/music.h"
 #include "base/random.h"
 #include "base/system.h"
 #include "core/joy.h"

@@ -13,3 +13,7 @@ void fileValidateSaves(void) {
     osEepromLongRead(nullptr, 0, s_header, sizeof s_header);
     osEepromLongRead(nullptr, 4, s_slots, sizeof s_slots);
 }
+
+u16 get_mTrack2Vol(void) {
+    return 0x7FFF;
+}

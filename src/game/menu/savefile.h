@@ -5,3 +5,8 @@
 // check does, so the backing file is loaded, converted and repaired at that point. Checks
 // and repairs nothing itself yet.
 void fileValidateSaves(void);
+
+#include "types.h"
+
+// The stored music volume: a blank save's 0x7FFF until the save settings exist.
+u16 get_mTrack2Vol(void);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/music_standin.h"
+#include "audio/mission.h"
+#include "audio/music.h"
+#include "audio/sfx.h"
 #include "base/config.h"
 #include "base/random.h"
 #include "base/system.h"
@@ -143,11 +145,11 @@ Gfx_le* fullScreenScissor(Gfx_le* gdl) {
 }
 
 bool soundPlaying(ALSoundState* state) {
-    return state != nullptr && sndGetPlayingState != nullptr && sndGetPlayingState(state) != 0;
+    return state != nullptr && sndGetPlayingState(state) != 0;
 }
 
 void stopSound(ALSoundState* state) {
-    if (soundPlaying(state) && sndDeactivate != nullptr) {
+    if (soundPlaying(state)) {
         sndDeactivate(state);
     }
 }
@@ -546,9 +548,7 @@ void lvlManageMpGame(void) {
         update_broken_windows();
         explosionUpdateFlyingParticles();
         chrpropTick();
-        if (reset_all_music_slots) {
-            reset_all_music_slots();
-        }
+        reset_all_music_slots();
         langTick();
         lvlDebugGameStageSteps();
     }
@@ -883,9 +883,7 @@ void sub_GAME_7F0BD8FC(s32 on) {
 
 void lvlPlayMusicTrack1(s32 track) {
     musictrack1_playing = track;
-    if (musicTrack1Play) {
-        musicTrack1Play(track);
-    }
+    musicTrack1Play(track);
 }
 
 void lvlPlayRandomMusicTrack1(void) {
@@ -903,9 +901,5 @@ void lvlMusicAppendPlayEndTheme(void) {
 }
 
 void lvlMusicPlayStageTrackOrRandom(void) {
-    if (getmusictrack_or_randomtrack) {
-        lvlPlayMusicTrack1(getmusictrack_or_randomtrack(g_CurrentStageToLoad));
-    } else {
-        lvlPlayRandomMusicTrack1();
-    }
+    lvlPlayMusicTrack1(getmusictrack_or_randomtrack(g_CurrentStageToLoad));
 }

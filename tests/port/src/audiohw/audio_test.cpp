@@ -10,13 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audiomgr.h"
 #include "audiohw/audio_testhooks.h"
 #include "base/config.h"
 #include "tempdir.h"
 
-u32 g_MaxFrameSize = 784; // the audio manager's largest frame, in sample pairs
-
 namespace {
+
+// The audio manager's largest frame, in sample pairs, as if it had been created.
+[[maybe_unused]] const bool kMaxFrameSet = (g_MaxFrameSize = 784, true);
 
 std::vector<s16> block(u32 pairs, s16 value) {
     return std::vector<s16>(2 * pairs, value);

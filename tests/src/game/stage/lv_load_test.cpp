@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sfx.h"
 #include "game/chr/chrai.h"
 #include "game/player/player.h"
 #include "game/player/player_data.h"
@@ -15,18 +16,6 @@
 #include "game/stage/setup.h"
 #include "lv_fixture.h"
 #include "region.h"
-
-// Sounds for the teardown: a handle whose first byte is nonzero is playing; stopping one
-// records it. These take the place of the audio module's calls.
-namespace {
-std::vector<const void*> s_stopped;
-} // namespace
-u8 sndGetPlayingState(ALSoundState* state) {
-    return state ? *reinterpret_cast<const u8*>(state) : 0;
-}
-void sndDeactivate(ALSoundState* state) {
-    s_stopped.push_back(state);
-}
 
 namespace {
 
@@ -214,7 +203,6 @@ class StageTeardown : public stagetest::StageTest {
             s.state = nullptr;
         }
         g_MpSoundStateRelated = nullptr;
-        s_stopped.clear();
         StageTest::TearDown();
     }
 };
@@ -290,16 +278,25 @@ TEST_F(StageTeardown, TitleStageKeepsItsTextAndFavouriteWeapons) {
 
 TEST_F(StageTeardown, OnlySoundsStillPlayingAreStopped) {
     loadStage(LEVELID_BUNKER1, 2);
-    u8 playing[5] = {1, 0, 1, 1, 1};
-    auto snd = [&](int i) { return reinterpret_cast<ALSoundState*>(&playing[i]); };
-    g_MpSoundStateRelated = snd(0);
-    sfx_related[0].state = snd(1); // ended
-    sfx_related[7].state = snd(2);
-    g_playerPointers[1]->hands[1].audioHandle = snd(3);
+    // The audio player is not running, so stopping a sound shows only as its retrigger flag
+    // being cleared.
+    ALSoundState snd[5] = {};
+    const u8 states[5] = {SOUND_STATE_PLAYING, SOUND_STATE_NONE, SOUND_STATE_PLAYING, SOUND_STATE_STOPPING,
+                          SOUND_STATE_PLAYING};
+    for (int i = 0; i < 5; i++) {
+        snd[i].playingState = states[i];
+        snd[i].unk3e = SOUND_FLAG_RETRIGGER;
+    }
+    g_MpSoundStateRelated = &snd[0];
+    sfx_related[0].state = &snd[1]; // ended
+    sfx_related[7].state = &snd[2];
+    g_playerPointers[1]->hands[1].audioHandle = &snd[3];
     g_playerPointers[0]->hands[0].audioHandle = nullptr;
     lvlUnloadStageTextData();
-    const std::vector<const void*> expected = {snd(0), snd(2), snd(3)};
-    EXPECT_EQ(s_stopped, expected);
+    const bool stopped[5] = {true, false, true, true, false};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ((snd[i].unk3e & SOUND_FLAG_RETRIGGER) == 0, stopped[i]) << i;
+    }
     g_playerPointers[1]->hands[1].audioHandle = nullptr;
 }
 

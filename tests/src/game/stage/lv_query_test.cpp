@@ -4,28 +4,15 @@
 #include <set>
 #include <vector>
 
+#include "audio/mission.h"
 #include "base/random.h"
 #include "lv_fixture.h"
-
-// The audio module's calls, recorded.
-namespace {
-std::vector<s32> s_played;
-} // namespace
-void musicTrack1Play(s32 track) {
-    s_played.push_back(track);
-}
-s32 getmusictrack_or_randomtrack(s32 stage) {
-    return stage + 100;
-}
 
 namespace {
 
 class StageQueries : public stagetest::StageTest {
   protected:
-    void TearDown() override {
-        s_played.clear();
-        StageTest::TearDown();
-    }
+    void TearDown() override { StageTest::TearDown(); }
 };
 
 TEST_F(StageQueries, BootRegistersAndCopiesAnEmptyFontSegment) {
@@ -49,8 +36,6 @@ TEST_F(StageQueries, NextAndPreviousTracksSkipZero) {
         lvlMusicAppendPlayEndTheme();
         EXPECT_EQ(musictrack1_playing, c.previous) << c.current;
     }
-    const std::vector<s32> played = {6, 4, 1, 61, 2, 62, 1, 62};
-    EXPECT_EQ(s_played, played);
 }
 
 TEST_F(StageQueries, RandomTrackStaysWithinTwoToSixtyTwo) {
@@ -67,10 +52,11 @@ TEST_F(StageQueries, RandomTrackStaysWithinTwoToSixtyTwo) {
 
 TEST_F(StageQueries, StageTrackComesFromTheAudioModule) {
     stagetest::loadStage(LEVELID_BUNKER1, 1);
+    randomSetSeed(7);
+    const s32 expected = getmusictrack_or_randomtrack(LEVELID_BUNKER1);
+    randomSetSeed(7);
     lvlMusicPlayStageTrackOrRandom();
-    EXPECT_EQ(musictrack1_playing, 109);
-    ASSERT_FALSE(s_played.empty());
-    EXPECT_EQ(s_played.back(), 109);
+    EXPECT_EQ(musictrack1_playing, expected);
 }
 
 TEST_F(StageQueries, SettingsReadBack) {
