@@ -14,6 +14,7 @@
 #include "process.h"
 #include "sevenz.h"
 #include "sidecar_builder.h"
+#include "staging_converter.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -107,30 +108,6 @@ TEST(ModDropProgram, AScriptedDropGoesThroughTheEventPumpAndTheWorker) {
     EXPECT_EQ(tst::treeFiles(p.dir.file("data/mods/Synth Pack")), tst::treeFiles(p.dir.file("pack/release")));
 }
 
-// clang-format off
-// Hands the sidecar runs to the kit's fake converter; for an import, keeps the staged ROM and
-// leaves an imported mod folder.
-const char kConverter[] = R"SH(#!/bin/sh
-here=$(dirname "$0")
-case " $* " in
-  *" --mod-import "*) ;;
-  *) exec "$here/tamro-convert-fake" "$@" ;;
-esac
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --mod-import) name=$2; shift ;;
-    --mod-rom) rom=$2; shift ;;
-    --out) out=$2; shift ;;
-  esac
-  shift
-done
-cp "$rom" "$here/staged.z64"
-mkdir -p "$out/$name/.import"
-echo '{}' > "$out/$name/.import/mod.json"
-printf 'importer: 3\n' > "$out/$name/IMPORT.txt"
-)SH";
-// clang-format on
-
 TEST(ModDropProgram, APatchNamedOnTheCommandLineIsImportedByTheStartUpScanAndReportedAfterIt) {
     tst::TempDir dir;
     const std::string bin = dir.file("game");
@@ -139,9 +116,7 @@ TEST(ModDropProgram, APatchNamedOnTheCommandLineIsImportedByTheStartUpScanAndRep
     fs::create_directories(tools);
     fs::create_directories(work + "/data");
     fs::copy_file(TAMRO_SYNTH_JPN_EXE, bin + "/tamro.jpn");
-    fs::copy_file(TAMRO_FAKECONVERT_EXE, tools + "/tamro-convert-fake");
-    ASSERT_TRUE(tst::writeFile(tools + "/tamro-convert", kConverter));
-    fs::permissions(tools + "/tamro-convert", fs::perms::owner_all);
+    ASSERT_TRUE(tst::installStagingConverter(tools, TAMRO_FAKECONVERT_EXE));
     tst::CartridgeBuilder cart(tst::kCartJpn);
     ASSERT_TRUE(cart.placeSynthFiles());
     const std::string base = work + "/data/tamro.jpn-final.z64";

@@ -10,34 +10,13 @@
 #include "assets_synth/synth_files.h"
 #include "cartridge.h"
 #include "process.h"
+#include "staging_converter.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 namespace {
-
-// clang-format off
-const char kConverter[] = R"SH(#!/bin/sh
-here=$(dirname "$0")
-case " $* " in
-  *" --mod-import "*) ;;
-  *) exec "$here/tamro-convert-fake" "$@" ;;
-esac
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --mod-import) name=$2; shift ;;
-    --mod-rom) rom=$2; shift ;;
-    --out) out=$2; shift ;;
-  esac
-  shift
-done
-cp "$rom" "$here/staged.z64"
-mkdir -p "$out/$name/.import"
-echo '{}' > "$out/$name/.import/mod.json"
-printf 'importer: 3\n' > "$out/$name/IMPORT.txt"
-)SH";
-// clang-format on
 
 TEST(ModImportSynth, TheProgramImportsAPatchFromItsModsFolderAtStartUp) {
     tst::TempDir dir;
@@ -48,9 +27,7 @@ TEST(ModImportSynth, TheProgramImportsAPatchFromItsModsFolderAtStartUp) {
     fs::create_directories(work + "/data");
     fs::create_directories(work + "/mods");
     fs::copy_file(TAMRO_SYNTH_JPN_EXE, bin + "/tamro.jpn");
-    fs::copy_file(TAMRO_FAKECONVERT_EXE, tools + "/tamro-convert-fake");
-    ASSERT_TRUE(tst::writeFile(tools + "/tamro-convert", kConverter));
-    fs::permissions(tools + "/tamro-convert", fs::perms::owner_all);
+    ASSERT_TRUE(tst::installStagingConverter(tools, TAMRO_FAKECONVERT_EXE));
     const std::string modelFile = dir.file("model a");
     ASSERT_TRUE(tst::writeFile(modelFile, synth::synthFileBytes(synth::kSynthFiles[0])));
     // A stage blob too: the validation self-test that ends the start checks against it.
