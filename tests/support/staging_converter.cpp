@@ -37,8 +37,8 @@ bool installStagingConverter(const std::string& toolsDir, const std::string& fak
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(toolsDir, ec);
-    if (!fs::copy_file(fakeConverterExe, toolsDir + "/tamro-convert-fake", fs::copy_options::overwrite_existing,
-                       ec)) {
+    if (!fs::copy_file(fakeConverterExe, toolsDir + "/tamro-convert-fake",
+                       fs::copy_options::overwrite_existing, ec)) {
         return false;
     }
     if (!writeFile(toolsDir + "/tamro-convert", kConverter)) {
