@@ -12,12 +12,16 @@
 #include "game/file/ob.h"
 #include "game/main/boss.h"
 #include "game/chr/chr_tables.h"
+#include "game/player/weapon_stats.h"
 #include "game/stage/fog.h"
+#include "game/stage/levelinfo.h"
+#include "game/tex/texpool.h"
 #include "mods/rommod.h"
 #include "mods/rommod_apply.h"
 #include "mods/rommod_state.h"
 #include "region.h"
 #include "video/video.h"
+#include "weak_refs.h"
 
 uintptr_t s_romBase = 0;
 uintptr_t s_sideBase = 0;
@@ -87,6 +91,78 @@ void patchSidecarRows(int* applied, int* outside) {
         }
         ++*applied;
     }
+}
+
+// The mod's texture table: each word adds its 23-bit size to a running offset from the image
+// segment start; the table stays live for the rest of the run.
+void patchTextures() {
+    if (s_texCount == 0 || s_texBase == 0) {
+        return;
+    }
+    const u64 segStart = texImageSegmentStart();
+    const int count = std::min(s_texCount, static_cast<int>(s_texWords.size()));
+    u64 sum = 0;
+    for (int i = 0; i < count; i++) {
+        sum += s_texWords[static_cast<size_t>(i)] & 0x7FFFFF;
+    }
+    const u64 delta = static_cast<u64>(s_texBase) - segStart;
+    // Offsets are 24 bits wide: a band or a running offset past that would wrap into the
+    // surface class bits.
+    if (s_texBase < segStart || delta + std::max<u64>(s_texBandSize, sum) > 0xFFFFFF) {
+        sysLogPrintf(
+            LOG_ERROR,
+            "rommod: texture band copy out of 24-bit reach (delta 0x%X + 0x%X); keeping vanilla textures",
+            static_cast<u32>(delta), s_texBandSize);
+        return;
+    }
+    const int rows = std::max(4097, count + 1);
+    static std::vector<std::unique_ptr<image_entry[]>> s_tables;
+    std::unique_ptr<image_entry[]> table(new (std::nothrow) image_entry[static_cast<size_t>(rows)]());
+    if (!table) {
+        sysLogPrintf(LOG_ERROR, "rommod: out of memory for the texture table; keeping vanilla textures");
+        return;
+    }
+    u32 o = static_cast<u32>(delta);
+    for (int i = 0; i < rows; i++) {
+        if (i < count) {
+            const u32 word = s_texWords[static_cast<size_t>(i)];
+            table[i] = {o | (word & 0xFF000000u), 0};
+            o += word & 0x7FFFFF;
+        } else {
+            table[i] = {o, 0};
+        }
+    }
+    s_texTableLive = 1;
+    texSetTextureTable(table.get(), rows);
+    s_tables.push_back(std::move(table));
+    sysLogPrintf(LOG_INFO, "rommod: texture table patched (%d textures, band copy at 0x%llX, delta 0x%X)",
+                 count, static_cast<unsigned long long>(s_texBase), static_cast<u32>(delta));
+}
+
+// Rows are matched by stage number up to the closing row of LEVELID_MAX.
+void patchLevels() {
+    if (s_levels.empty()) {
+        return;
+    }
+    int matched = 0;
+    for (const rommodLevelRow& r : s_levels) {
+        for (levelentry& e : levelinfotable) {
+            if (e.levelID == r.level) {
+                e.bg_seg_filename = rommodKeepName(r.bg);
+                e.bg_stan_filename = rommodKeepName(r.stan);
+                e.levelscale = r.scale;
+                e.visibility = r.vis;
+                e.unknownfloat = r.unk;
+                matched++;
+                break;
+            }
+            if (e.levelID == LEVELID_MAX) {
+                break;
+            }
+        }
+    }
+    sysLogPrintf(LOG_INFO, "rommod: level table patched (%d/%d rows)", matched,
+                 static_cast<int>(s_levels.size()));
 }
 
 void patchSetupNames() {
@@ -162,9 +238,85 @@ void logBuffers() {
         sysLogPrintf(LOG_INFO, "rommod: logo/cast stage allocation raised 0x85000 -> 0x%X", c + 0x60000);
     }
     if (s_itemBufReq > kItemBufDefault) {
+        const u32 w = roundUp64(s_itemBufReq);
         sysLogPrintf(LOG_INFO, "rommod: tolvview/weapon model buffer raised 0x%X -> 0x%X", kItemBufDefault,
-                     roundUp64(s_itemBufReq));
+                     w);
+        size_item_buffer[0] = w;
+        size_item_buffer[1] = w;
     }
+}
+
+void patchWeapons() {
+    int weapons = 0;
+    for (const rommodWeaponCfgRow& r : s_weaponCfg) {
+        if (r.item < 0 || r.item >= kItemStatsCount || !get_ptr_item_statistics) {
+            continue;
+        }
+        WeaponStats* ws = get_ptr_item_statistics(r.item);
+        if (!ws) {
+            continue;
+        }
+        const auto has = [&](int k) { return r.have[k] != 0; };
+        const auto val = [&](int k) { return r.val[k]; };
+        if (has(WCFG_MAGSIZE))
+            ws->MagSize = static_cast<s16>(val(WCFG_MAGSIZE));
+        if (has(WCFG_AUTOFIRINGRATE))
+            ws->AutomaticFiringRate = static_cast<u8>(val(WCFG_AUTOFIRINGRATE));
+        if (has(WCFG_SINGLEFIRINGRATE))
+            ws->SingleFiringRate = static_cast<s8>(val(WCFG_SINGLEFIRINGRATE));
+        if (has(WCFG_OBJECTSSHOOTTHROUGH))
+            ws->ObjectsShootThrough = static_cast<u8>(val(WCFG_OBJECTSSHOOTTHROUGH));
+        if (has(WCFG_DESTRUCTIONAMOUNT))
+            ws->DestructionAmount = val(WCFG_DESTRUCTIONAMOUNT);
+        if (has(WCFG_INACCURACY))
+            ws->Inaccuracy = val(WCFG_INACCURACY);
+        if (has(WCFG_ZOOM))
+            ws->Zoom = val(WCFG_ZOOM);
+        if (has(WCFG_CROSSHAIRSPEED))
+            ws->CrosshairSpeed = val(WCFG_CROSSHAIRSPEED);
+        if (has(WCFG_AIMLOCKSPEED))
+            ws->AimLockSpeed = val(WCFG_AIMLOCKSPEED);
+        if (has(WCFG_SWAY))
+            ws->Sway = val(WCFG_SWAY);
+        if (has(WCFG_FORCEOFIMPACT))
+            ws->ForceOfImpact = val(WCFG_FORCEOFIMPACT);
+        if (has(WCFG_AMMOTYPE))
+            ws->AmmoType = static_cast<s32>(val(WCFG_AMMOTYPE));
+        weapons++;
+    }
+    int ammos = 0;
+    for (const rommodAmmoCfgRow& r : s_ammoCfg) {
+        if (r.type < 0 || r.type >= kAmmoTypes) {
+            continue;
+        }
+        ammo_related[r.type].MaxAmmo = static_cast<u32>(r.max);
+        ammos++;
+    }
+    if (weapons > 0 || ammos > 0) {
+        sysLogPrintf(LOG_INFO, "rommod: modconfig applied (%d weapon, %d ammo override(s))", weapons, ammos);
+    }
+}
+
+// The game keeps the lists for the rest of the run, past a reset of the mod's state.
+s32* keepList(const std::vector<s32>& v) {
+    static std::vector<std::unique_ptr<s32[]>> s_lists;
+    auto copy = std::make_unique<s32[]>(v.size());
+    std::copy(v.begin(), v.end(), copy.get());
+    s_lists.push_back(std::move(copy));
+    return s_lists.back().get();
+}
+
+void patchHeadLists() {
+    if (s_bodies.empty() && s_maleHeads.empty() && s_femaleHeads.empty()) {
+        return;
+    }
+    if (!s_bodies.empty())
+        list_of_bodies = keepList(s_bodies);
+    if (!s_maleHeads.empty())
+        random_male_heads = keepList(s_maleHeads);
+    if (!s_femaleHeads.empty())
+        random_female_heads = keepList(s_femaleHeads);
+    sysLogPrintf(LOG_INFO, "rommod: body/head lists replaced");
 }
 
 // Each row gives the tokens of the first table row with its id (rows up to the id-0 row).
@@ -185,7 +337,8 @@ void patchMemoryTokens() {
             }
         }
     }
-    sysLogPrintf(LOG_INFO, "rommod: memory tokens patched (%d/%d rows)", matched, static_cast<int>(s_mem.size()));
+    sysLogPrintf(LOG_INFO, "rommod: memory tokens patched (%d/%d rows)", matched,
+                 static_cast<int>(s_mem.size()));
 }
 
 void applyUnlocks() {
@@ -328,11 +481,15 @@ void rommodPatchTable(void) {
     int outside = 0;
     patchFileRows(&applied, &outside);
     patchSidecarRows(&applied, &outside);
+    patchTextures();
+    patchLevels();
     patchSetupNames();
     patchFog();
     logBuffers();
+    patchWeapons();
     applyUnlocks();
     patchMemoryTokens();
+    patchHeadLists();
     if (outside > 0) {
         sysLogPrintf(LOG_WARNING, "rommod: %d row(s) outside the file table ignored", outside);
     }
