@@ -257,7 +257,10 @@ TEST_F(RommodTablePatch, TheModsListsOutliveItsState) {
     s_femaleHeads = {9, -1};
     random_male_heads = nullptr;
     EXPECT_THAT(patch(), HasSubstr("[INFO ] rommod: body/head lists replaced\n"));
-    rommodResetState(); // the mod's vectors go; the game keeps reading its lists
+    // The mod's state goes (its storage freed); the game keeps reading its lists.
+    rommodResetState();
+    std::vector<s32>().swap(s_bodies);
+    std::vector<s32>().swap(s_femaleHeads);
     ASSERT_NE(list_of_bodies, nullptr);
     EXPECT_EQ(list_of_bodies[0], 4);
     EXPECT_EQ(list_of_bodies[1], 7);
