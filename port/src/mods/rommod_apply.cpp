@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "base/system.h"
 #include "boot/main.h"
@@ -12,7 +14,10 @@
 #include "game/file/ob.h"
 #include "game/main/boss.h"
 #include "game/chr/chr_tables.h"
+#include "game/model/modelfile.h"
 #include "game/player/weapon_stats.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/pitem_tables.h"
 #include "game/stage/fog.h"
 #include "game/stage/levelinfo.h"
 #include "game/tex/texpool.h"
@@ -76,7 +81,7 @@ void patchFileRows(int* applied, int* outside) {
     }
 }
 
-void patchSidecarRows(int* applied, int* outside) {
+void patchSidecarRows(int* applied, int* outside, int* headers) {
     for (const rommodSideRow& s : s_sidecars) {
         const int ti = s.table_index;
         if (ti < 1 || ti > file_entry_max - 1 || s_sideBase == 0) {
@@ -90,6 +95,11 @@ void patchSidecarRows(int* applied, int* outside) {
             fe.filename = rommodKeepName(*s.rename);
         }
         ++*applied;
+        if (s.ns >= 0 && s.nt >= 0 && ti < ROMMOD_HEADER_SLOTS && rommod_header_slot[ti]) {
+            rommod_header_slot[ti]->numSwitches = static_cast<s16>(s.ns);
+            rommod_header_slot[ti]->numtextures = static_cast<s16>(s.nt);
+            ++*headers;
+        }
     }
 }
 
@@ -137,6 +147,57 @@ void patchTextures() {
     s_tables.push_back(std::move(table));
     sysLogPrintf(LOG_INFO, "rommod: texture table patched (%d textures, band copy at 0x%llX, delta 0x%X)",
                  count, static_cast<unsigned long long>(s_texBase), static_cast<u32>(delta));
+}
+
+// Rebuilt model tables and their headers stay in use for the rest of the run.
+std::vector<std::unique_ptr<ModelFileHeader>> s_keptHeaders;
+std::vector<std::unique_ptr<ItemModelFileRecord[]>> s_keptProps;
+std::vector<std::unique_ptr<ChrModelFileRecord[]>> s_keptChrs;
+
+// Maps each vanilla skeleton id, first row first, to that row's header's skeleton.
+template <class Row> rommodSkelMap mapSkeletons(const rommodModelTable& t, const Row* rows, int limit) {
+    rommodSkelMap map{};
+    const int n = std::min(limit, static_cast<int>(t.vanSkel.size()));
+    for (int i = 0; rows && i < n && rows[i].header; i++) {
+        const u32 id = t.vanSkel[static_cast<size_t>(i)];
+        if (map.n < 64 && std::find(map.con, map.con + map.n, id) == map.con + map.n) {
+            map.con[map.n] = id;
+            map.pc[map.n] = rows[i].header->Skeleton;
+            map.n++;
+        }
+    }
+    return map;
+}
+
+// Headers for every mod row into `rows` (count + 1 zeroed rows); false when out of memory.
+template <class Row>
+bool fillRows(const rommodModelTable& t, const rommodSkelMap& map, Row* rows, int* unmapped,
+              std::vector<std::unique_ptr<ModelFileHeader>>* made) {
+    for (int i = 0; i < t.count(); i++) {
+        const rommodModelRow& r = t.rows[static_cast<size_t>(i)];
+        std::unique_ptr<ModelFileHeader> h(rommodMakeHeader(&r, &map, unmapped));
+        if (!h) {
+            return false;
+        }
+        rows[i].header = h.get();
+        rows[i].filename = rommodKeepName(r.name);
+        rows[i].scale = r.scale;
+        if constexpr (std::is_same_v<Row, ChrModelFileRecord>) {
+            rows[i].pov = r.pov;
+            rows[i].isMale = static_cast<u8>(r.male);
+            rows[i].hasHead = static_cast<u8>(r.head);
+        }
+        made->push_back(std::move(h));
+    }
+    rows[t.count()].header = nullptr;
+    rows[t.count()].scale = 1.0f;
+    return true;
+}
+
+void keepHeaders(std::vector<std::unique_ptr<ModelFileHeader>>* made) {
+    for (auto& h : *made) {
+        s_keptHeaders.push_back(std::move(h));
+    }
 }
 
 // Rows are matched by stage number up to the closing row of LEVELID_MAX.
@@ -472,6 +533,76 @@ u32 rommodRomBase(void) {
     return s_active ? static_cast<u32>(s_romBase) : 0;
 }
 
+ModelFileHeader* rommodMakeHeader(const rommodModelRow* row, const rommodSkelMap* map, int* unmapped) {
+    auto* h = new (std::nothrow) ModelFileHeader();
+    if (!h) {
+        return nullptr;
+    }
+    const u32* at = std::find(map->con, map->con + map->n, row->sk);
+    if (at != map->con + map->n) {
+        h->Skeleton = map->pc[at - map->con];
+    } else {
+        h->Skeleton = map->n > 0 ? map->pc[0] : nullptr;
+        ++*unmapped;
+    }
+    h->BoundingVolumeRadius = row->radius;
+    h->numSwitches = static_cast<s16>(row->ns);
+    h->numMatrices = static_cast<s16>(row->nm);
+    h->numRecords = static_cast<s16>(row->nr);
+    h->numtextures = static_cast<s16>(row->nt);
+    return h;
+}
+
+void rommodPatchProps(void) {
+    const rommodModelTable& t = s_propTbl;
+    if (t.count() == 0) {
+        return;
+    }
+    const rommodSkelMap map = mapSkeletons(t, PitemZ_entries, g_PitemZCount);
+    if (map.n == 0) {
+        sysLogPrintf(LOG_ERROR, "rommod: no prop skeletons mapped; keeping vanilla props");
+        return;
+    }
+    std::unique_ptr<ItemModelFileRecord[]> rows(new (std::nothrow) ItemModelFileRecord[t.count() + 1]());
+    std::vector<std::unique_ptr<ModelFileHeader>> made;
+    int unmapped = 0;
+    if (!rows || !fillRows(t, map, rows.get(), &unmapped, &made)) {
+        sysLogPrintf(LOG_ERROR, "rommod: out of memory for the item table; keeping vanilla props");
+        return;
+    }
+    rows[t.count()].filename = rommodKeepName("");
+    keepHeaders(&made);
+    PitemZ_entries = rows.get();
+    g_PitemZCount = t.count() + 1;
+    s_keptProps.push_back(std::move(rows));
+    sysLogPrintf(LOG_INFO, "rommod: item table rebuilt (%d props, %d skeletons mapped, %d unmapped)",
+                 t.count(), map.n, unmapped);
+}
+
+void rommodPatchChrs(void) {
+    const rommodModelTable& t = s_chrTbl;
+    if (t.count() == 0) {
+        return;
+    }
+    const rommodSkelMap map = mapSkeletons(t, c_item_entries, 4096);
+    if (map.n == 0) {
+        sysLogPrintf(LOG_ERROR, "rommod: no chr skeletons mapped; keeping vanilla bodies");
+        return;
+    }
+    std::unique_ptr<ChrModelFileRecord[]> rows(new (std::nothrow) ChrModelFileRecord[t.count() + 1]());
+    std::vector<std::unique_ptr<ModelFileHeader>> made;
+    int unmapped = 0;
+    if (!rows || !fillRows(t, map, rows.get(), &unmapped, &made)) {
+        sysLogPrintf(LOG_ERROR, "rommod: out of memory for the guard list; keeping vanilla bodies");
+        return;
+    }
+    keepHeaders(&made);
+    c_item_entries = rows.get();
+    s_keptChrs.push_back(std::move(rows));
+    sysLogPrintf(LOG_INFO, "rommod: guard list rebuilt (%d bodies/heads, %d skeletons mapped, %d unmapped)",
+                 t.count(), map.n, unmapped);
+}
+
 void rommodPatchTable(void) {
     if (!s_active || s_patched) {
         return;
@@ -480,8 +611,11 @@ void rommodPatchTable(void) {
     int applied = 0;
     int outside = 0;
     patchFileRows(&applied, &outside);
-    patchSidecarRows(&applied, &outside);
+    int headers = 0;
+    patchSidecarRows(&applied, &outside, &headers);
     patchTextures();
+    rommodPatchProps();
+    rommodPatchChrs();
     patchLevels();
     patchSetupNames();
     patchFog();
@@ -493,7 +627,7 @@ void rommodPatchTable(void) {
     if (outside > 0) {
         sysLogPrintf(LOG_WARNING, "rommod: %d row(s) outside the file table ignored", outside);
     }
-    sysLogPrintf(LOG_INFO, "rommod: table patched (%d entries, %d model headers, for '%s')", applied, 0,
+    sysLogPrintf(LOG_INFO, "rommod: table patched (%d entries, %d model headers, for '%s')", applied, headers,
                  s_name);
 }
 

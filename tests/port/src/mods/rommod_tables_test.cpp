@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fileentry.h"
 #include "fixtures.h"
 #include "game/chr/chr_tables.h"
+#include "game/model/modelfile.h"
 #include "game/player/weapon_stats.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/pitem_tables.h"
 #include "game/stage/levelinfo.h"
 #include "game/tex/texpool.h"
 #include "mods/rommod.h"
@@ -48,6 +52,9 @@ struct RommodTablePatch : ::testing::Test {
     s32* savedBodies = list_of_bodies;
     s32* savedMale = random_male_heads;
     s32* savedFemale = random_female_heads;
+    ItemModelFileRecord* savedProps = PitemZ_entries;
+    s32 savedPropCount = g_PitemZCount;
+    ChrModelFileRecord* savedChrs = c_item_entries;
 
     RommodTablePatch() {
         memcpy(savedLevels, levelinfotable, sizeof savedLevels);
@@ -68,6 +75,9 @@ struct RommodTablePatch : ::testing::Test {
         list_of_bodies = savedBodies;
         random_male_heads = savedMale;
         random_female_heads = savedFemale;
+        PitemZ_entries = savedProps;
+        g_PitemZCount = savedPropCount;
+        c_item_entries = savedChrs;
     }
     static std::string patch() {
         return tst::stderrOf([] { rommodPatchTable(); });
@@ -149,6 +159,147 @@ TEST_F(RommodTexturePatch, NoWordsOrNoCopyLeavesTheTable) {
     words({8, 8}, 0, 16);
     EXPECT_THAT(patch(), Not(HasSubstr("texture")));
     EXPECT_EQ(g_Textures, savedTex);
+}
+
+// ---- model headers through sidecar rows ----
+
+TEST_F(RommodTablePatch, ASidecarRowSetsItsCompiledHeadersCounts) {
+    const s32 savedMax = file_entry_max;
+    const fileentry savedRows[3] = {file_resource_table[6], file_resource_table[7], file_resource_table[726]};
+    file_entry_max = 730;
+    ModelFileHeader h7{}, h6{}, h726{};
+    h6.numSwitches = 5;
+    rommod_header_slot[7] = &h7;
+    rommod_header_slot[6] = &h6;
+    rommod_header_slot[726] = &h726;
+    s_sideBase = 0x40000000;
+    s_sidecars = {{0, 7, 0, 16, 3, 9, std::nullopt, 0},
+                  {1, 8, 16, 16, 2, 2, std::nullopt, 0},    // no compiled header for row 8
+                  {2, 6, 32, 16, -1, 4, std::nullopt, 0},   // counts not given
+                  {3, 726, 48, 16, 1, 1, std::nullopt, 0},  // the last row with a slot
+                  {4, 729, 64, 16, 1, 1, std::nullopt, 0},  // past the slots
+                  {5, 730, 64, 16, 1, 1, std::nullopt, 0}}; // outside the file table
+    const std::string log = patch();
+    EXPECT_THAT(log, HasSubstr("[WARN ] rommod: 1 row(s) outside the file table ignored\n"));
+    EXPECT_THAT(log, HasSubstr("[INFO ] rommod: table patched (5 entries, 2 model headers, for 'tables')\n"));
+    EXPECT_EQ(h7.numSwitches, 3);
+    EXPECT_EQ(h7.numtextures, 9);
+    EXPECT_EQ(h726.numSwitches, 1);
+    EXPECT_EQ(h6.numSwitches, 5);
+    EXPECT_EQ(h6.numtextures, 0);
+    EXPECT_EQ(file_resource_table[7].hw_address, 0x40000000u);
+    rommod_header_slot[6] = rommod_header_slot[7] = rommod_header_slot[726] = nullptr;
+    file_resource_table[6] = savedRows[0];
+    file_resource_table[7] = savedRows[1];
+    file_resource_table[726] = savedRows[2];
+    file_entry_max = savedMax;
+}
+
+// ---- prop and character model tables ----
+
+ModelSkeleton* skel(int i) {
+    static int s[4];
+    return reinterpret_cast<ModelSkeleton*>(&s[i]);
+}
+
+rommodModelRow modelRow(const char* name, u32 sk) {
+    return {name, 2.0f, 5.5f, 0.5f, sk, 1, 2, 3, 4, 1, 1};
+}
+
+struct RommodModelTables : RommodTablePatch {
+    ModelFileHeader vh[3]{};
+    ItemModelFileRecord props[4]{};
+    ChrModelFileRecord chrs[3]{};
+    RommodModelTables() {
+        vh[0].Skeleton = skel(0);
+        vh[1].Skeleton = skel(1);
+        vh[2].Skeleton = skel(2);
+        props[0] = {&vh[0], const_cast<char*>("pa"), 1.0f};
+        props[1] = {&vh[1], const_cast<char*>("pb"), 1.0f};
+        props[2] = {&vh[2], const_cast<char*>("pc"), 1.0f};
+        props[3] = {nullptr, const_cast<char*>(""), 1.0f};
+        chrs[0] = {&vh[1], const_cast<char*>("ca"), 1.0f, 0.0f, 1, 1, {0, 0}};
+        chrs[1] = {&vh[2], const_cast<char*>("cb"), 1.0f, 0.0f, 0, 0, {0, 0}};
+        chrs[2] = {nullptr, nullptr, 1.0f, 0.0f, 0, 0, {0, 0}};
+    }
+};
+
+TEST_F(RommodModelTables, ThePropTableIsRebuiltOnTheGamesSkeletons) {
+    PitemZ_entries = props;
+    g_PitemZCount = 4;
+    // Row 2 repeats id 10; the table's own skeletons for 10 and 20 are row 0's and row 1's.
+    s_propTbl.vanSkel = {10, 20, 10};
+    s_propTbl.rows = {modelRow("Pnew1", 20), modelRow("Pnew2", 99)};
+    const std::string log = patch();
+    EXPECT_THAT(log,
+                HasSubstr("[INFO ] rommod: item table rebuilt (2 props, 2 skeletons mapped, 1 unmapped)\n"));
+    ASSERT_NE(PitemZ_entries, props);
+    EXPECT_EQ(g_PitemZCount, 3);
+    const ItemModelFileRecord* t = PitemZ_entries;
+    ASSERT_NE(t[0].header, nullptr);
+    EXPECT_EQ(t[0].header->Skeleton, skel(1));
+    EXPECT_EQ(t[0].header->BoundingVolumeRadius, 5.5f);
+    EXPECT_EQ(t[0].header->numSwitches, 1);
+    EXPECT_EQ(t[0].header->numMatrices, 2);
+    EXPECT_EQ(t[0].header->numRecords, 3);
+    EXPECT_EQ(t[0].header->numtextures, 4);
+    EXPECT_STREQ(t[0].filename, "Pnew1");
+    EXPECT_EQ(t[0].scale, 2.0f);
+    EXPECT_EQ(t[1].header->Skeleton, skel(0)) << "an unknown id takes the first mapped skeleton";
+    EXPECT_EQ(t[2].header, nullptr);
+    EXPECT_STREQ(t[2].filename, "");
+    EXPECT_EQ(t[2].scale, 1.0f);
+    EXPECT_EQ(vh[0].numSwitches, 0) << "the game's headers are not touched";
+}
+
+TEST_F(RommodModelTables, OnlyTheGamesRowsInUseAreMapped) {
+    PitemZ_entries = props;
+    g_PitemZCount = 1; // row 1 is past the count
+    s_propTbl.vanSkel = {10, 20, 30, 40, 50};
+    s_propTbl.rows = {modelRow("P", 20)};
+    EXPECT_THAT(patch(), HasSubstr("item table rebuilt (1 props, 1 skeletons mapped, 1 unmapped)"));
+    EXPECT_EQ(PitemZ_entries[0].header->Skeleton, skel(0));
+}
+
+TEST_F(RommodModelTables, AnEmptyPropTableIsKept) {
+    PitemZ_entries = nullptr;
+    g_PitemZCount = 0;
+    s_propTbl.vanSkel = {10};
+    s_propTbl.rows = {modelRow("P", 10)};
+    const std::string log = patch();
+    EXPECT_THAT(log, HasSubstr("[ERROR] rommod: no prop skeletons mapped; keeping vanilla props\n"));
+    EXPECT_EQ(PitemZ_entries, nullptr);
+    EXPECT_EQ(g_PitemZCount, 0);
+    EXPECT_THAT(log, HasSubstr("rommod: table patched (")) << "the other patches still run";
+}
+
+TEST_F(RommodModelTables, TheCharacterTableIsRebuiltWithItsOwnFields) {
+    c_item_entries = chrs;
+    s_chrTbl.vanSkel = {7, 8, 9}; // the closing row ends the walk before id 9
+    rommodModelRow r = modelRow("Cnew", 8);
+    r.male = 0;
+    r.head = 1;
+    r.pov = 0.25f;
+    s_chrTbl.rows = {r};
+    EXPECT_THAT(
+        patch(),
+        HasSubstr("[INFO ] rommod: guard list rebuilt (1 bodies/heads, 2 skeletons mapped, 0 unmapped)\n"));
+    ASSERT_NE(c_item_entries, chrs);
+    EXPECT_EQ(c_item_entries[0].header->Skeleton, skel(2));
+    EXPECT_STREQ(c_item_entries[0].filename, "Cnew");
+    EXPECT_EQ(c_item_entries[0].pov, 0.25f);
+    EXPECT_EQ(c_item_entries[0].isMale, 0);
+    EXPECT_EQ(c_item_entries[0].hasHead, 1);
+    EXPECT_EQ(c_item_entries[1].header, nullptr);
+    EXPECT_EQ(c_item_entries[1].scale, 1.0f);
+}
+
+TEST_F(RommodModelTables, AnEmptyCharacterTableIsKept) {
+    c_item_entries = &chrs[2];
+    s_chrTbl.vanSkel = {7};
+    s_chrTbl.rows = {modelRow("C", 7)};
+    EXPECT_THAT(patch(), HasSubstr("[ERROR] rommod: no chr skeletons mapped; keeping vanilla bodies\n"));
+    EXPECT_EQ(c_item_entries, &chrs[2]);
 }
 
 // ---- stage table ----
