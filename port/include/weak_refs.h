@@ -45,3 +45,5 @@ struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((we
 void portPresentFocusChanged(int gained) __attribute__((weak));
 // video: the window backend paces swaps itself.
 int portOwnsPresentationCadence(void) __attribute__((weak));
+// game/player (items): an item's handling record; while absent no weapon row of a mod applies.
+struct WeaponStats* get_ptr_item_statistics(s32 item) __attribute__((weak));

@@ -32,3 +32,25 @@ void rommodSwapReadEnv(void);
 int rommodSwapIsPending(void);
 // Sets whether the running mod can be swapped out live (end of a successful request).
 void rommodSwapClassify(void);
+
+struct ModelFileHeader;
+struct ModelSkeleton;
+struct rommodModelRow;
+
+// For each of the first file-table rows, the compiled-in header of that row's model file, or
+// null. The sidecar patch writes through it.
+constexpr int ROMMOD_HEADER_SLOTS = 727;
+extern ModelFileHeader* rommod_header_slot[ROMMOD_HEADER_SLOTS];
+
+// Skeleton ids of a mod's model table mapped to the game's skeletons.
+struct rommodSkelMap {
+    u32 con[64];
+    ModelSkeleton* pc[64];
+    int n;
+};
+
+// A new zeroed header for a mod's model row (null when out of memory); an id the map lacks
+// takes the first mapped skeleton and counts in `unmapped`.
+ModelFileHeader* rommodMakeHeader(const rommodModelRow* row, const rommodSkelMap* map, int* unmapped);
+void rommodPatchProps(void);
+void rommodPatchChrs(void);

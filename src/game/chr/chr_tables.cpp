@@ -15,3 +15,7 @@ int chrModelRowsInUse(int cap) {
     }
     return n;
 }
+
+s32* list_of_bodies = nullptr;
+s32* random_male_heads = nullptr;
+s32* random_female_heads = nullptr;

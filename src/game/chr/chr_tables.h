@@ -24,3 +24,9 @@ int chrModelRowsInUse(int cap);
 constexpr int kSetupSlots = 59;
 // The setup file name of each stage slot (null for none); a mod replaces slots 0 to 56.
 extern char* setup_text_pointers[kSetupSlots];
+
+// Body and head numbers random characters are drawn from, each ended by -1 (null: none known
+// here); a mod may point them at its own lists.
+extern s32* list_of_bodies;
+extern s32* random_male_heads;
+extern s32* random_female_heads;
