@@ -3,6 +3,7 @@
 // which texpackInit scans the way the program selects it; then a few look-ups run.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -63,9 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         const fs::path p = fs::path(pack) / rel;
+        // A name already taken by a folder or a file (or under a file) stays as it is.
         fs::create_directories(p.parent_path(), ec);
-        if (!fs::exists(p, ec)) {
-            fz::writeFile(p.string(), nullptr, 0);
+        if (!ec && !fs::exists(p, ec)) {
+            if (FILE* f = fopen(p.c_str(), "wb")) {
+                fclose(f);
+            }
         }
     }
     texpackInit("fz");
