@@ -195,5 +195,33 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // Texture imports: the 12-byte head (see tex_import_fuzz.cpp), then the texels.
+    {
+        auto head = [](u8 fmtSiz, u8 kind, u16 line, u16 tmem, u8 pal, u8 w1, u8 h1) {
+            const char b[12] = {static_cast<char>(fmtSiz),
+                                static_cast<char>(kind),
+                                static_cast<char>(line >> 8),
+                                static_cast<char>(line),
+                                static_cast<char>(tmem >> 8),
+                                static_cast<char>(tmem),
+                                static_cast<char>(pal),
+                                static_cast<char>(w1),
+                                static_cast<char>(h1),
+                                0,
+                                0,
+                                1};
+            return std::string(b, sizeof b);
+        };
+        std::string texels(512, '\0');
+        for (size_t i = 0; i < texels.size(); i++) {
+            texels[i] = static_cast<char>(i * 37 + 5);
+        }
+        seed("tex_import", "rgba16.bin", head(0 | 2 << 3, 0, 2, 0, 0, 7, 7) + texels.substr(0, 128));
+        seed("tex_import", "rgba32.bin", head(0 | 3 << 3, 0, 2, 0, 0, 3, 7) + texels.substr(0, 128));
+        seed("tex_import", "ia8.bin", head(3 | 1 << 3, 1, 1, 0, 0, 7, 7) + texels.substr(0, 64));
+        seed("tex_import", "i4.bin", head(4 | 0 << 3, 0, 1, 0, 0, 15, 7) + texels.substr(0, 64));
+        seed("tex_import", "ci4pal.bin", head(2 | 0 << 3, 2, 1, 0, 3, 15, 7) + texels);
+        seed("tex_import", "ci8pal.bin", head(2 | 1 << 3, 3, 2, 0, 0, 15, 7) + texels);
+    }
     return 0;
 }

@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const u8 header = entry[0];
     const s32 explicitlods = (header >> 7) & 1;
     const s32 count = header & 0x3F;
-    const s32 bytes = (header & 0x40) ? texInflateZlib(entry.data() + 1, t->data, explicitlods, count, &pool)
-                                      : texInflateNonZlib(entry.data() + 1, t->data, explicitlods, count, &pool);
+    const s32 bytes = (header & 0x40)
+                          ? texInflateZlib(entry.data() + 1, t->data, explicitlods, count, &pool)
+                          : texInflateNonZlib(entry.data() + 1, t->data, explicitlods, count, &pool);
     if (bytes < 0 || t->data + bytes > reinterpret_cast<u8*>(t)) {
         __builtin_trap(); // wrote into the record
     }
