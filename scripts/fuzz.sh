@@ -39,6 +39,34 @@ if [ -d "$json" ]; then
   cp "$json"/y_*.json "$corpus/mod_manifest/" 2>/dev/null || true
 fi
 
+# PNG: ImageMagick's of every colour type and depth, plain and interlaced, and PngSuite.
+if command -v convert >/dev/null; then
+  mkdir -p "$corpus/png"
+  convert -size 7x5 plasma:fractal -seed 1 "$work/src.png" 2>/dev/null || convert -size 7x5 gradient:red-blue "$work/src.png"
+  for spec in 0:1 0:2 0:4 0:8 0:16 2:8 2:16 3:1 3:2 3:4 3:8 4:8 4:16 6:8 6:16; do
+    ct=${spec%%:*} bd=${spec##*:}
+    for il in none PNG; do
+      src="$work/src.png"
+      [ "$ct" = 4 ] || [ "$ct" = 6 ] && src="$work/alpha.png"
+      [ -f "$work/alpha.png" ] || convert "$work/src.png" -alpha set -channel A -evaluate set 60% "$work/alpha.png"
+      # Grey types need a grey image and palette types few enough colours, or ImageMagick picks
+      # another type.
+      opts=()
+      case $ct in
+      0 | 4) opts=(-colorspace Gray) ;;
+      3) opts=(-colors $((bd >= 8 ? 200 : 1 << bd))) ;;
+      esac
+      convert "$src" "${opts[@]}" -interlace "$il" -define png:color-type="$ct" -define png:bit-depth="$bd" \
+        "$corpus/png/im-ct$ct-d$bd-$il.png" 2>/dev/null || true
+    done
+  done
+fi
+pngsuite="${TAMRO_PNGSUITE:-${XDG_CACHE_HOME:-$HOME/.cache}/tamro/pngsuite}"
+if [ -d "$pngsuite" ]; then
+  mkdir -p "$corpus/png"
+  cp "$pngsuite"/*.png "$corpus/png/" 2>/dev/null || true
+fi
+
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in "$build"/tests/fuzz/*/fuzz_*; do

@@ -1,6 +1,6 @@
 // Writes the seed corpora the test kit can make, one folder per harness under the folder
 // given on the command line. scripts/fuzz.sh adds what the outside tools make (xdelta3, zip,
-// 7zz) and the JSON corpus.
+// 7zz, ImageMagick), the JSON corpus and PngSuite.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,9 +9,11 @@
 #include "cartridge.h"
 #include "gfx_builder.h"
 #include "patchmake.h"
+#include "pngmake.h"
 #include "romdata_builder.h"
 #include "save_fixtures.h"
 #include "sidecar_builder.h"
+#include "tex_encoder.h"
 #include "tempdir.h"
 #include "zipmake.h"
 
@@ -163,6 +165,63 @@ int main(int argc, char** argv) {
             fields[i] = static_cast<uint16_t>(i * 3);
         }
         seed("cart_fixups", "brief.bin", std::string(1, '\4') + tst::buildBriefing(fields, "tail"));
+    }
+    {
+        std::vector<uint8_t> px(5 * 3 * 4);
+        for (size_t i = 0; i < px.size(); i++) {
+            px[i] = static_cast<uint8_t>(i * 13);
+        }
+        seed("png", "rgba5x3.png", tst::pngRgba(5, 3, px));
+        seed("png", "solid1x1.png", tst::pngSolid(1, 1, 10, 20, 30, 40));
+    }
+
+    seed("texpack_names", "numbered.txt", "217.png\n0009.PNG\n12/217.png\n255/4095.png");
+    seed("texpack_names", "fp.txt",
+         "fp/quillfern#1A2B#2#1#FF.png\nfp/a/b/quillfern#00000000#0#2.png\nfp/quillfern#1A2B#2#1#zz.png");
+
+    {
+        const std::vector<std::string> entries = tst::synthTextureEntries();
+        for (size_t i = 0; i < entries.size(); i++) {
+            seed("tex_entry", "synth" + std::to_string(i) + ".bin", entries[i]);
+        }
+        // Every method of the own encoding on a format it suits, and a zlib-type one with levels.
+        const int formats[] = {tst::kTexRGBA32, tst::kTexRGBA16, tst::kTexRGB24, tst::kTexIA8, tst::kTexI4};
+        for (int method = 0; method <= 9; method++) {
+            for (int format : formats) {
+                tst::OwnImage img{tst::texPattern(format, 8, 4, static_cast<uint32_t>(method + 1)), method,
+                                  method >= 8 ? 1 : 0};
+                seed("tex_entry", "own" + std::to_string(method) + "_" + std::to_string(format) + ".bin",
+                     tst::encodeOwnEntry({img}, false, 1));
+            }
+        }
+    }
+    // Texture imports: the 12-byte head (see tex_import_fuzz.cpp), then the texels.
+    {
+        auto head = [](u8 fmtSiz, u8 kind, u16 line, u16 tmem, u8 pal, u8 w1, u8 h1) {
+            const char b[12] = {static_cast<char>(fmtSiz),
+                                static_cast<char>(kind),
+                                static_cast<char>(line >> 8),
+                                static_cast<char>(line),
+                                static_cast<char>(tmem >> 8),
+                                static_cast<char>(tmem),
+                                static_cast<char>(pal),
+                                static_cast<char>(w1),
+                                static_cast<char>(h1),
+                                0,
+                                0,
+                                1};
+            return std::string(b, sizeof b);
+        };
+        std::string texels(512, '\0');
+        for (size_t i = 0; i < texels.size(); i++) {
+            texels[i] = static_cast<char>(i * 37 + 5);
+        }
+        seed("tex_import", "rgba16.bin", head(0 | 2 << 3, 0, 2, 0, 0, 7, 7) + texels.substr(0, 128));
+        seed("tex_import", "rgba32.bin", head(0 | 3 << 3, 0, 2, 0, 0, 3, 7) + texels.substr(0, 128));
+        seed("tex_import", "ia8.bin", head(3 | 1 << 3, 1, 1, 0, 0, 7, 7) + texels.substr(0, 64));
+        seed("tex_import", "i4.bin", head(4 | 0 << 3, 0, 1, 0, 0, 15, 7) + texels.substr(0, 64));
+        seed("tex_import", "ci4pal.bin", head(2 | 0 << 3, 2, 1, 0, 3, 15, 7) + texels);
+        seed("tex_import", "ci8pal.bin", head(2 | 1 << 3, 3, 2, 0, 0, 15, 7) + texels);
     }
     return 0;
 }

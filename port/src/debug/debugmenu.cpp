@@ -102,7 +102,7 @@ const char* const mcm_strings[DEBUG_MENU_OPTIONS] = {
     "fog",
 };
 
-const s32 g_DebugMenuOffsets[9] = {8, 19, 30, 43, 50, 57, 69, 77, -1};
+constexpr s32 g_DebugMenuOffsets[9] = {8, 19, 30, 43, 50, 57, 69, 77, -1};
 
 namespace {
 
