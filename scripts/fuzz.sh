@@ -93,8 +93,12 @@ total_execs=0
 for name in "${names[@]}"; do
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$name.log" | grep -o '[0-9]*$' || echo 0)
   cov=$(grep -o 'cov: [0-9]*' "$logs/$name.log" | tail -n 1 | grep -o '[0-9]*' || echo 0)
-  found=$(find "$findings/$name" -type f | wc -l)
-  printf '%-20s %10s execs  cov %6s  findings %s\n' "$name" "${execs:-0}" "${cov:-0}" "$found"
+  # Crashes, leaks, hangs past the timeout and memory blow-ups are findings; slow inputs are
+  # kept beside them for a look but fail nothing.
+  found=$(find "$findings/$name" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) | wc -l)
+  slow=$(find "$findings/$name" -type f -name 'slow-unit-*' | wc -l)
+  printf '%-20s %10s execs  cov %6s  findings %s  slow %s\n' "$name" "${execs:-0}" "${cov:-0}" "$found" "$slow"
   total_found=$((total_found + found))
   total_execs=$((total_execs + ${execs:-0}))
 done

@@ -335,6 +335,14 @@ void sysAppendFileAsync(const char* path, const char* text) {
     appendNow(path, text);
 }
 
+namespace {
+void (*s_fatalHandler)(const char* line) = nullptr;
+} // namespace
+
+void sysSetFatalHandlerForFuzzing(void (*handler)(const char* line)) {
+    s_fatalHandler = handler;
+}
+
 void sysFatalError(const char* fmt, ...) {
     char line[kLineSize];
     char text[1016]; // at most 1,015 characters of the caller's text
@@ -363,6 +371,9 @@ void sysFatalError(const char* fmt, ...) {
         fflush(s_logFile);
     }
     pthread_mutex_unlock(&s_outMutex);
+    if (s_fatalHandler != nullptr) {
+        s_fatalHandler(line);
+    }
     abort();
 }
 

@@ -19,6 +19,9 @@ void* sysLogThread(void* arg);
 void sysLogCloseFile(void);
 void sysAppendFileAsync(const char* path, const char* text);
 [[noreturn]] void sysFatalError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Fuzz harnesses only: called with the fatal line once it is written, instead of ending the
+// process; it must not return (a harness jumps back to its own frame). Null restores the end.
+void sysSetFatalHandlerForFuzzing(void (*handler)(const char* line));
 void sysLogClockCorrelation(void);
 // For the crash report's signal handler: drains queued lines to both outputs when no thread
 // holds the log's locks (it never waits), and returns the log file's descriptor for the
