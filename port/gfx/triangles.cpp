@@ -11,6 +11,7 @@
 #include "gfx/clip_probe.h"
 #include "gfx/interpreter.h"
 #include "gfx/combiner.h"
+#include "gfx/diag.h"
 #include "gfx/lifecycle.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_list.h"
@@ -460,6 +461,8 @@ void gfx_flush(void) {
     }
     s_perf_batches++;
     s_perf_tris += s_buf_vbo_num_tris;
+    s_tick_batches++;
+    s_tick_tris += static_cast<u32>(s_buf_vbo_num_tris);
     if (gfx_qol_grate()) {
         gfx_qol_note_flush(s_buf_vbo_num_tris);
     }
@@ -717,6 +720,9 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         }
     }
     const size_t added = count == 4 ? 2 : 1;
+    if (gfx_tri_dbg()) {
+        gfx_diag_note_emit(v1, v2, v3);
+    }
 
     // Floats per vertex of this program's layout.
     const bool optFog = (comb->shader_id1 & SHADER_OPT_FOG) != 0;

@@ -1,0 +1,240 @@
+// Render diagnostics: triangle traces behind their switches, tick statistics, camera slots.
+#include "gfx/diag.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gfx/gl/gfx_opengl.h"
+
+u32 videoGetFrameCount(void) __attribute__((weak));
+
+u32 s_tick_batches = 0, s_tick_tris = 0, s_tick_texloads = 0, s_tick_texmiss = 0, s_tick_dynbytes = 0;
+u64 s_tick_texns = 0;
+u32 s_tick_bigimpN = 0, s_tick_bigimpMaxUs = 0, s_tick_bigimpW = 0, s_tick_bigimpH = 0;
+
+int s_tri_dbg = -1;
+
+namespace {
+
+bool envNonEmpty(const char* name) {
+    const char* e = std::getenv(name);
+    return e != nullptr && e[0] != '\0';
+}
+
+int s_d303 = -1;
+int s_zf = -1;
+
+bool d303On() {
+    if (s_d303 < 0) {
+        s_d303 = envNonEmpty("QF_D303") ? 1 : 0;
+    }
+    return s_d303 != 0;
+}
+
+// ZF grid: a short depth history per screen cell.
+constexpr int ZF_COLS = 96, ZF_ROWS = 54, ZF_HIST = 6;
+struct ZfCell {
+    u32 hist[ZF_HIST];
+    u8 n;
+    u16 osc;
+};
+ZfCell zf_grid[ZF_ROWS][ZF_COLS];
+int zf_tol = 2;
+float zfbox[4] = {-1.05f, -1.05f, 1.05f, 1.05f};
+bool zfbox_on = false;
+u32 zf_hits = 0;
+u32 d303_hits = 0;
+
+bool zfOn() {
+    if (s_zf < 0) {
+        s_zf = envNonEmpty("QF_ZF") ? 1 : 0;
+        if (const char* t = std::getenv("QF_ZFTOL"); t != nullptr && t[0] != '\0') {
+            zf_tol = std::atoi(t);
+        }
+        if (const char* b = std::getenv("QF_ZFBOX"); b != nullptr) {
+            float v[4];
+            if (std::sscanf(b, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) == 4) {
+                for (int i = 0; i < 4; i++) {
+                    zfbox[i] = v[i];
+                }
+                zfbox_on = true;
+            }
+        }
+    }
+    return s_zf != 0;
+}
+
+float s_cam_yaw[8], s_cam_pitch[8];
+
+} // namespace
+
+bool gfx_tri_dbg_decide(void) {
+    s_tri_dbg =
+        envNonEmpty("QF_D75D") || envNonEmpty("QF_ZF") || envNonEmpty("QF_D303") || envNonEmpty("QF_D526")
+            ? 1
+            : 0;
+    return s_tri_dbg != 0;
+}
+
+void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c) {
+    const u32 f = videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    if (d303On()) {
+        d303_note_emit(f, a, b, c);
+    }
+    if (zfOn()) {
+        zf_note_emit(f, a, b, c);
+    }
+}
+
+void d303_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c) {
+    if (d303_hits >= 200) {
+        return;
+    }
+    const LoadedVertex* vs[3] = {a, b, c};
+    float minx = 1e9f, maxx = -1e9f, miny = 1e9f, maxy = -1e9f, wsum = 0.0f;
+    int n = 0;
+    for (const LoadedVertex* v : vs) {
+        if (!(v->w > 0.0f)) {
+            continue;
+        }
+        const float x = v->x / v->w, y = v->y / v->w;
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            continue;
+        }
+        minx = std::fmin(minx, x);
+        maxx = std::fmax(maxx, x);
+        miny = std::fmin(miny, y);
+        maxy = std::fmax(maxy, y);
+        wsum += v->w;
+        n++;
+    }
+    if (n == 0) {
+        return;
+    }
+    const float h = maxy - miny, w = maxx - minx;
+    if (!(h >= 0.45f) || !(w > 0.0f) || !(h / w >= 3.0f) || !(maxy >= 0.1f) || !(miny <= 0.9f)) {
+        return;
+    }
+    d303_hits++;
+    const u32 oml = g_rdp.other_mode_l;
+    std::fprintf(stderr,
+                 "D303: f=%u ndc=(%.3f,%.3f)-(%.3f,%.3f) h=%.3f w=%.3f asp=%.1f bl=%d blc=%d oml=0x%08x "
+                 "comb=0x%016llx prim=(%u,%u,%u) env=(%u,%u,%u) wavg=%.1f c0=(%d,%d,%d)\n",
+                 frame, minx, miny, maxx, maxy, h, w, h / w, static_cast<int>((oml >> 24) & 3),
+                 static_cast<int>((oml >> 20) & 3), oml, static_cast<unsigned long long>(g_rdp.combine_mode),
+                 g_rdp.prim_color.r, g_rdp.prim_color.g, g_rdp.prim_color.b, g_rdp.env_color.r,
+                 g_rdp.env_color.g, g_rdp.env_color.b, wsum / static_cast<float>(n), a->color.r, a->color.g,
+                 a->color.b);
+}
+
+void zf_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c) {
+    const LoadedVertex* vs[3] = {a, b, c};
+    float sw = 0.0f, sx = 0.0f, sy = 0.0f, sz = 0.0f;
+    for (const LoadedVertex* v : vs) {
+        if (!(v->w > 0.0f)) {
+            return;
+        }
+        // Weights w over coordinates divided by w: the sums of the raw coordinates.
+        sw += v->w;
+        sx += v->x;
+        sy += v->y;
+        sz += v->z;
+    }
+    const float x = sx / sw, y = sy / sw, z = sz / sw;
+    // A non-finite centroid or depth has no cell.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        return;
+    }
+    if (x < -1.0f || x > 1.0f || y < -1.0f || y > 1.0f) {
+        return;
+    }
+    if (zfbox_on && (x < zfbox[0] || y < zfbox[1] || x > zfbox[2] || y > zfbox[3])) {
+        return;
+    }
+    const int col = std::min(static_cast<int>(std::floor((1.0f + x) * 0.5f * ZF_COLS)), ZF_COLS - 1);
+    const int row = std::min(static_cast<int>(std::floor((y + 1.0f) * 0.5f * ZF_ROWS)), ZF_ROWS - 1);
+    const float zd = std::floor(z * 255.0f);
+    if (!(zd >= 0.0f && zd <= 4294967295.0f)) {
+        return; // depth outside the cell history's range
+    }
+    const u32 d = static_cast<u32>(zd);
+    ZfCell& cell = zf_grid[row][col];
+    for (int i = 0; i < cell.n; i++) {
+        if (cell.hist[i] == d) {
+            return;
+        }
+    }
+    if (cell.n >= 2) {
+        bool rises = false, falls = false;
+        for (int i = 1; i < cell.n; i++) {
+            rises |= cell.hist[i] > cell.hist[i - 1];
+            falls |= cell.hist[i] < cell.hist[i - 1];
+        }
+        if (rises && falls) {
+            for (int i = 0; i + 1 < cell.n; i++) {
+                const long diff = static_cast<long>(d) - static_cast<long>(cell.hist[i]);
+                const long ad = diff < 0 ? -diff : diff;
+                if (ad < 1 || ad > zf_tol) {
+                    continue;
+                }
+                cell.osc++;
+                if (cell.osc != 5 && cell.osc % 10 != 0) {
+                    break;
+                }
+                if (zf_hits < 600) {
+                    zf_hits++;
+                    std::fprintf(stderr,
+                                 "ZF: f=%u z24=%u dprev=%ld osc=%u ndc=(%.3f,%.3f) oml=0x%08x comb=0x%016llx "
+                                 "wavg=%.1f\n",
+                                 frame, d, diff, static_cast<unsigned>(cell.osc), x, y, g_rdp.other_mode_l,
+                                 static_cast<unsigned long long>(g_rdp.combine_mode), sw / 3.0f);
+                }
+            }
+        }
+    }
+    if (cell.n == ZF_HIST) {
+        for (int i = 1; i < ZF_HIST; i++) {
+            cell.hist[i - 1] = cell.hist[i];
+        }
+        cell.n--;
+    }
+    cell.hist[cell.n++] = d;
+}
+
+void gfx_tick_counts(u32* batches, u32* tris, u32* texloads, u32* texmiss, u32* dynbytes, u32* texus) {
+    *batches = s_tick_batches;
+    *tris = s_tick_tris;
+    *texloads = s_tick_texloads;
+    *texmiss = s_tick_texmiss;
+    *dynbytes = s_tick_dynbytes;
+    *texus = static_cast<u32>(s_tick_texns / 1000);
+    s_tick_batches = s_tick_tris = s_tick_texloads = s_tick_texmiss = s_tick_dynbytes = 0;
+    s_tick_texns = 0;
+}
+
+void gfx_tick_counts2(u32* shN, u32* shUs, u32* upN, u32* upUs, u32* bigImpN, u32* bigImpUs, u32* bigImpW,
+                      u32* bigImpH) {
+    u64 sh = 0, up = 0;
+    gfx_gl_tick_counts(shN, &sh, upN, &up);
+    *shUs = static_cast<u32>(sh);
+    *upUs = static_cast<u32>(up);
+    *bigImpN = s_tick_bigimpN;
+    *bigImpUs = s_tick_bigimpMaxUs;
+    *bigImpW = s_tick_bigimpW;
+    *bigImpH = s_tick_bigimpH;
+    s_tick_bigimpN = s_tick_bigimpMaxUs = s_tick_bigimpW = s_tick_bigimpH = 0;
+}
+
+void gfx_camtrace_record(int k, float yaw, float pitch) {
+    const int s = k & 7;
+    s_cam_yaw[s] = yaw;
+    s_cam_pitch[s] = pitch;
+}
+
+void gfx_camtrace_slot(int k, float* yaw, float* pitch) {
+    const int s = k & 7;
+    *yaw = s_cam_yaw[s];
+    *pitch = s_cam_pitch[s];
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Render diagnostics switched on by environment variables: per-triangle traces (QF_D303 tall
+// triangles, QF_ZF depth fights), the per-tick statistics the render task reads, and the
+// camera angles recorded per presentation slot. Render worker only; every switch is read once.
+#include "gfx/state.h"
+#include "types.h"
+
+// Any triangle trace on (QF_D75D, QF_ZF, QF_D303 or QF_D526 non-empty): -1 until decided.
+extern int s_tri_dbg;
+bool gfx_tri_dbg_decide(void);
+// One test of a cached flag per triangle while off.
+inline bool gfx_tri_dbg(void) {
+    return s_tri_dbg > 0 || (s_tri_dbg < 0 && gfx_tri_dbg_decide());
+}
+// An emitted triangle, for the traces that are on.
+void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c);
+void d303_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c);
+void zf_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c);
+
+// Tick statistics, counted by batch drawing and texture import.
+extern u32 s_tick_batches, s_tick_tris, s_tick_texloads, s_tick_texmiss, s_tick_dynbytes;
+extern u64 s_tick_texns;
+extern u32 s_tick_bigimpN, s_tick_bigimpMaxUs, s_tick_bigimpW, s_tick_bigimpH;
+// Reports and zeroes the tick statistics (texus = nanoseconds in imports / 1000).
+void gfx_tick_counts(u32* batches, u32* tris, u32* texloads, u32* texmiss, u32* dynbytes, u32* texus);
+// Reports and zeroes the backend's shader-build and upload counts and the big-import record.
+void gfx_tick_counts2(u32* shN, u32* shUs, u32* upN, u32* upUs, u32* bigImpN, u32* bigImpUs, u32* bigImpW,
+                      u32* bigImpH);
+
+// Camera yaw and pitch of presentation slot k mod 8 (written by the interpolation passes).
+void gfx_camtrace_slot(int k, float* yaw, float* pitch);
+void gfx_camtrace_record(int k, float yaw, float pitch);

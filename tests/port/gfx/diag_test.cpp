@@ -1,0 +1,200 @@
+// Render diagnostics: the tall-triangle and depth-fight traces behind their switches, the
+// tick statistics and the camera slots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gfx/diag.h"
+#include "gfx_test_common.h"
+
+using gfxtest::fv;
+using tst::DlBuilder;
+
+namespace {
+u32 s_frame = 7;
+} // namespace
+
+// The video code's frame counter (not linked into this test).
+u32 videoGetFrameCount(void) {
+    return s_frame;
+}
+
+namespace {
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
+        n++;
+    }
+    return n;
+}
+
+class Diag : public gfxtest::GfxTest {
+  protected:
+    void SetUp() override {
+        GfxTest::SetUp();
+        for (const char* v : {"QF_D75D", "QF_ZF", "QF_D303", "QF_D526", "QF_ZFTOL", "QF_ZFBOX"}) {
+            unsetenv(v);
+        }
+    }
+    // Draws each triangle of three float vertices, repeated n times, and returns standard error.
+    std::string draw(const std::vector<std::vector<PortFloatVtx>>& tris, int n = 1) {
+        DlBuilder b = shadeList();
+        for (const auto& t : tris) {
+            b.floatVertices(3, 0, floatVerts(t));
+            for (int i = 0; i < n; i++) {
+                b.tri1(0, 1, 2);
+            }
+        }
+        testing::internal::CaptureStderr();
+        run(b.end());
+        gfx_flush();
+        return testing::internal::GetCapturedStderr();
+    }
+    static std::vector<PortFloatVtx> tall() {
+        return {fv(0, 0, 0, 1, 10, 20, 30), fv(0.1f, 0, 0, 1), fv(0, 0.6f, 0, 1)};
+    }
+    // A small triangle near the centre at depth d / 255 (half a step above, so the floor is d).
+    static std::vector<PortFloatVtx> atDepth(int d) {
+        const float z = (static_cast<float>(d) + 0.5f) / 255.0f;
+        return {fv(0.1f, 0.1f, z, 1), fv(0.12f, 0.1f, z, 1), fv(0.1f, 0.12f, z, 1)};
+    }
+};
+
+TEST_F(Diag, AllOffPrintsNothing) {
+    const std::string err = draw({tall(), atDepth(100), atDepth(103), atDepth(101)}, 3);
+    EXPECT_FALSE(gfx_tri_dbg());
+    EXPECT_EQ(err.find("D303:"), std::string::npos) << err;
+    EXPECT_EQ(err.find("ZF:"), std::string::npos) << err;
+}
+
+TEST_F(Diag, EmptySwitchLeavesTracesOff) {
+    setenv("QF_D75D", "", 1);
+    setenv("QF_D303", "", 1);
+    const std::string err = draw({tall()});
+    EXPECT_FALSE(gfx_tri_dbg());
+    EXPECT_EQ(err.find("D303:"), std::string::npos) << err;
+}
+
+TEST_F(Diag, D526AloneSwitchesTheTriangleTracesOn) {
+    setenv("QF_D526", "5", 1);
+    EXPECT_TRUE(gfx_tri_dbg());
+}
+
+TEST_F(Diag, TallTriangleIsReported) {
+    setenv("QF_D303", "1", 1);
+    s_frame = 42;
+    const std::string err = draw({tall()});
+    // Bounds (0,0)-(0.1,0.6): h 0.6, w 0.1, aspect 6; the first vertex's colour.
+    EXPECT_NE(
+        err.find("D303: f=42 ndc=(0.000,0.000)-(0.100,0.600) h=0.600 w=0.100 asp=6.0 bl=0 blc=0 oml=0x"),
+        std::string::npos)
+        << err;
+    EXPECT_NE(err.find(" wavg=1.0 c0=(10,20,30)\n"), std::string::npos) << err;
+    EXPECT_EQ(countOf(err, "D303:"), 1u);
+}
+
+TEST_F(Diag, TallTriangleLimits) {
+    setenv("QF_D303", "1", 1);
+    // Too wide (aspect 2), too short (0.4), and wholly above 0.9.
+    const std::string err = draw({{fv(0, 0, 0, 1), fv(0.3f, 0, 0, 1), fv(0, 0.6f, 0, 1)},
+                                  {fv(0, 0, 0, 1), fv(0.1f, 0, 0, 1), fv(0, 0.4f, 0, 1)},
+                                  {fv(0, 0.92f, 0, 1), fv(0.05f, 0.92f, 0, 1), fv(0, 1.5f, 0, 1)}});
+    EXPECT_EQ(err.find("D303:"), std::string::npos) << err;
+    // At most 200 lines in a run.
+    EXPECT_EQ(countOf(draw({tall()}, 230), "D303:"), 200u);
+}
+
+TEST_F(Diag, DepthFightIsReportedAtTheFifthOscillation) {
+    setenv("QF_ZF", "1", 1);
+    s_frame = 9;
+    // Depth history of one cell, tolerance 2: the fifth oscillation comes with depth 100 after
+    // 100 103 101 102 99 104 98 101, against the history value 101.
+    std::vector<std::vector<PortFloatVtx>> tris;
+    for (int d : {100, 103, 101, 102, 99, 104, 98, 101}) {
+        tris.push_back(atDepth(d));
+    }
+    EXPECT_EQ(draw(tris).find("ZF:"), std::string::npos);
+    const std::string err = draw({atDepth(100)});
+    EXPECT_NE(err.find("ZF: f=9 z24=100 dprev=-1 osc=5 ndc=(0.107,0.107) oml=0x"), std::string::npos) << err;
+    EXPECT_NE(err.find(" wavg=1.0\n"), std::string::npos) << err;
+    EXPECT_EQ(countOf(err, "ZF:"), 1u);
+}
+
+TEST_F(Diag, DepthFightToleranceAndBox) {
+    setenv("QF_ZF", "1", 1);
+    setenv("QF_ZFTOL", "0", 1);
+    std::vector<std::vector<PortFloatVtx>> tris;
+    for (int d : {100, 103, 101, 102, 99, 104, 98, 101, 100}) {
+        tris.push_back(atDepth(d));
+    }
+    EXPECT_EQ(draw(tris).find("ZF:"), std::string::npos) << "no difference is within a tolerance of 0";
+}
+
+TEST_F(Diag, DepthFightOutsideTheBoxIsIgnored) {
+    setenv("QF_ZF", "1", 1);
+    setenv("QF_ZFBOX", "-0.5 -0.5 0 0", 1);
+    std::vector<std::vector<PortFloatVtx>> tris;
+    for (int d : {100, 103, 101, 102, 99, 104, 98, 101, 100}) {
+        tris.push_back(atDepth(d));
+    }
+    EXPECT_EQ(draw(tris).find("ZF:"), std::string::npos);
+}
+
+TEST_F(Diag, NonFiniteOrHugeDepthHasNoCell) {
+    setenv("QF_ZF", "1", 1);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<PortFloatVtx>> tris;
+    for (int d : {100, 103, 101, 102, 99, 104, 98, 101}) {
+        tris.push_back(atDepth(d));
+    }
+    // Between them, triangles whose centroid depth is infinite, NaN or beyond any cell value,
+    // and one whose centroid x is NaN: none may enter a cell (the sanitizers watch the casts).
+    for (float z : {inf, nan, 1e30f, -1e30f}) {
+        tris.push_back({fv(0.1f, 0.1f, z, 1), fv(0.12f, 0.1f, 0.5f, 1), fv(0.1f, 0.12f, 0.5f, 1)});
+    }
+    tris.push_back({fv(nan, 0.1f, 0.5f, 1), fv(0.12f, 0.1f, 0.5f, 1), fv(0.1f, 0.12f, 0.5f, 1)});
+    EXPECT_EQ(draw(tris).find("ZF:"), std::string::npos);
+    // The cell's history is as before: depth 100 is still the fifth oscillation.
+    const std::string err = draw({atDepth(100)});
+    EXPECT_NE(err.find("z24=100 dprev=-1 osc=5 "), std::string::npos) << err;
+}
+
+TEST_F(Diag, NonFiniteTallTriangleIsNotReported) {
+    setenv("QF_D303", "1", 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string err = draw({{fv(nan, nan, 0, 1), fv(nan, 0, 0, 1), fv(0, nan, 0, 1)}});
+    EXPECT_EQ(err.find("D303:"), std::string::npos) << err;
+}
+
+TEST_F(Diag, TickCountsAreReadAndZeroed) {
+    u32 b, t, tl, tm, db, us;
+    gfx_tick_counts(&b, &t, &tl, &tm, &db, &us);
+    draw({tall()}, 3);
+    draw({tall()}, 2);
+    gfx_tick_counts(&b, &t, &tl, &tm, &db, &us);
+    EXPECT_EQ(b, 2u);
+    EXPECT_EQ(t, 5u);
+    gfx_tick_counts(&b, &t, &tl, &tm, &db, &us);
+    EXPECT_EQ(b, 0u);
+    EXPECT_EQ(t, 0u);
+}
+
+TEST_F(Diag, CameraSlotsWrapAtEight) {
+    gfx_camtrace_record(3, 1.5f, -0.25f);
+    gfx_camtrace_record(12, 2.0f, 0.5f);
+    float yaw = 0, pitch = 0;
+    gfx_camtrace_slot(11, &yaw, &pitch);
+    EXPECT_EQ(yaw, 1.5f);
+    EXPECT_EQ(pitch, -0.25f);
+    gfx_camtrace_slot(4, &yaw, &pitch);
+    EXPECT_EQ(yaw, 2.0f);
+    EXPECT_EQ(pitch, 0.5f);
+}
+
+} // namespace
