@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "gfx/gl/gfx_opengl.h"
 
@@ -21,6 +23,31 @@ namespace {
 bool envNonEmpty(const char* name) {
     const char* e = std::getenv(name);
     return e != nullptr && e[0] != '\0';
+}
+
+// Frame windows "first" or "first-last".
+void parseWindow(const char* v, int* lo, int* hi) {
+    *lo = static_cast<int>(std::strtol(v, nullptr, 10));
+    if (const char* dash = std::strchr(v, '-'); dash != nullptr) {
+        *hi = static_cast<int>(std::strtol(dash + 1, nullptr, 10));
+    }
+}
+
+bool inWindow(u32 f, int lo, int hi) {
+    return lo >= 0 && static_cast<s64>(f) >= lo && static_cast<s64>(f) <= hi;
+}
+
+// Read four numbers of a box switch; false leaves the box as it was.
+bool parseBox(const char* name, float* box) {
+    const char* b = std::getenv(name);
+    float v[4];
+    if (b == nullptr || std::sscanf(b, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4) {
+        return false;
+    }
+    for (int i = 0; i < 4; i++) {
+        box[i] = v[i];
+    }
+    return true;
 }
 
 int s_d303 = -1;
@@ -53,17 +80,43 @@ bool zfOn() {
         if (const char* t = std::getenv("QF_ZFTOL"); t != nullptr && t[0] != '\0') {
             zf_tol = std::atoi(t);
         }
-        if (const char* b = std::getenv("QF_ZFBOX"); b != nullptr) {
-            float v[4];
-            if (std::sscanf(b, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) == 4) {
-                for (int i = 0; i < 4; i++) {
-                    zfbox[i] = v[i];
-                }
-                zfbox_on = true;
-            }
-        }
+        zfbox_on = parseBox("QF_ZFBOX", zfbox);
     }
     return s_zf != 0;
+}
+
+// D526 census.
+struct D526Sig {
+    u64 comb;
+    u32 oml, omh;
+    int alpha;
+    u32 cnt;
+};
+int s_d526 = -1;
+int d526_lo = -1, d526_hi = 2147483647;
+u32 d526_max = 400;
+float d526_box[4] = {-1.05f, -1.05f, 1.05f, 1.05f};
+bool d526_box_on = false;
+u32 d526_lines = 0;
+D526Sig d526_sigs[32];
+int d526_nsigs = 0;
+u32 d526_sig_frame = 0;
+u32 d526_sig_total = 0;
+
+bool d526On() {
+    if (s_d526 < 0) {
+        const char* v = std::getenv("QF_D526");
+        s_d526 = v != nullptr && v[0] != '\0' ? 1 : 0;
+        if (s_d526 != 0) {
+            parseWindow(v, &d526_lo, &d526_hi);
+            if (const char* m = std::getenv("QF_D526MAX"); m != nullptr && m[0] != '\0') {
+                d526_max = static_cast<u32>(std::strtoul(m, nullptr, 10));
+            }
+            d526_box_on = parseBox("QF_D526BOX", d526_box);
+            std::atexit(d526_atexit);
+        }
+    }
+    return s_d526 != 0;
 }
 
 float s_cam_yaw[8], s_cam_pitch[8];
@@ -78,7 +131,8 @@ bool gfx_tri_dbg_decide(void) {
     return s_tri_dbg != 0;
 }
 
-void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c) {
+void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c,
+                        const GfxDiagTri& t) {
     const u32 f = videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
     if (d303On()) {
         d303_note_emit(f, a, b, c);
@@ -86,6 +140,101 @@ void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const Load
     if (zfOn()) {
         zf_note_emit(f, a, b, c);
     }
+    if (d526On()) {
+        d526_note_emit(f, a, b, c, t);
+    }
+}
+
+void d526_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c,
+                    const GfxDiagTri& t) {
+    if (!inWindow(frame, d526_lo, d526_hi)) {
+        return;
+    }
+    if (frame != d526_sig_frame && d526_nsigs > 0) {
+        d526_flush_sigs(frame);
+    }
+    d526_sig_frame = frame;
+    const LoadedVertex* vs[3] = {a, b, c};
+    float minx = 1e9f, maxx = -1e9f, miny = 1e9f, maxy = -1e9f, zsum = 0.0f;
+    int n = 0, amin = 255, amax = 0;
+    for (const LoadedVertex* v : vs) {
+        amin = std::min<int>(amin, v->color.a);
+        amax = std::max<int>(amax, v->color.a);
+        if (!(v->w > 0.0f)) {
+            continue;
+        }
+        const float x = v->x / v->w, y = v->y / v->w;
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            continue;
+        }
+        minx = std::fmin(minx, x);
+        maxx = std::fmax(maxx, x);
+        miny = std::fmin(miny, y);
+        maxy = std::fmax(maxy, y);
+        zsum += v->z / v->w;
+        n++;
+    }
+    if (n == 0 || maxx < d526_box[0] || minx > d526_box[2] || maxy < d526_box[1] || miny > d526_box[3]) {
+        return;
+    }
+    d526_sig_total++;
+    const u32 oml = g_rdp.other_mode_l, omh = g_rdp.other_mode_h;
+    const u64 comb = g_rdp.combine_mode;
+    const int alpha = t.alpha ? 1 : 0;
+    int i = 0;
+    while (i < d526_nsigs && !(d526_sigs[i].comb == comb && d526_sigs[i].oml == oml &&
+                               d526_sigs[i].omh == omh && d526_sigs[i].alpha == alpha)) {
+        i++;
+    }
+    if (i < d526_nsigs) {
+        d526_sigs[i].cnt++;
+    } else if (d526_nsigs < 32) {
+        d526_sigs[d526_nsigs++] = {comb, oml, omh, alpha, 1};
+    }
+    if (d526_lines >= d526_max) {
+        return;
+    }
+    d526_lines++;
+    const int fi = g_rdp.first_tile_index & 7;
+    const TextureTile& t0 = g_rdp.texture_tile[fi];
+    char line[512];
+    int len = std::snprintf(line, sizeof(line),
+                            "D526: f=%u ndc=(%.3f,%.3f)-(%.3f,%.3f) zw=%.4f gm=0x%08x oml=0x%08x omh=0x%08x "
+                            "comb=0x%016llx fi=%u tile0[tmem=%u fmt=%u siz=%u]",
+                            frame, minx, miny, maxx, maxy, zsum / static_cast<float>(n), g_rsp.geometry_mode,
+                            oml, omh, static_cast<unsigned long long>(comb), static_cast<unsigned>(fi),
+                            t0.tmem, t0.fmt, t0.siz);
+    if (t.two_cycle && len > 0 && len < static_cast<int>(sizeof(line))) {
+        const TextureTile& t1 = g_rdp.texture_tile[(fi + 1) & 7];
+        len += std::snprintf(line + len, sizeof(line) - static_cast<size_t>(len),
+                             " tile1[tmem=%u fmt=%u siz=%u]", t1.tmem, t1.fmt, t1.siz);
+    }
+    std::fprintf(stderr, "%s pa=%u va=[%d,%d] alpha=%d mod=%d inv=%d 2cyc=%d\n", line, g_rdp.prim_color.a,
+                 amin, amax, alpha, t.modulate ? 1 : 0, t.invisible ? 1 : 0, t.two_cycle ? 1 : 0);
+}
+
+void d526_flush_sigs(u32 frame) {
+    if (d526_nsigs == 0 && d526_sig_total == 0) {
+        return;
+    }
+    std::string out;
+    char buf[128];
+    std::snprintf(buf, sizeof(buf), "D526F: f=%u inbox=%u sigs: ", frame, d526_sig_total);
+    out += buf;
+    for (int i = 0; i < d526_nsigs; i++) {
+        const D526Sig& s = d526_sigs[i];
+        std::snprintf(buf, sizeof(buf), "(comb=0x%016llx oml=0x%08x omh=0x%08x a=%d)x%u ",
+                      static_cast<unsigned long long>(s.comb), s.oml, s.omh, s.alpha, s.cnt);
+        out += buf;
+    }
+    out += "\n";
+    std::fputs(out.c_str(), stderr);
+    d526_nsigs = 0;
+    d526_sig_total = 0;
+}
+
+void d526_atexit(void) {
+    d526_flush_sigs(4294967295u);
 }
 
 void d303_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c) {

@@ -12,8 +12,19 @@ bool gfx_tri_dbg_decide(void);
 inline bool gfx_tri_dbg(void) {
     return s_tri_dbg > 0 || (s_tri_dbg < 0 && gfx_tri_dbg_decide());
 }
+// How an emitted triangle is drawn, as triangle set-up decided it.
+struct GfxDiagTri {
+    bool alpha, modulate, invisible, two_cycle;
+    int use_tex, comb_utex; // texture units as drawn and as the combiner asks (bit per unit)
+};
 // An emitted triangle, for the traces that are on.
-void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c);
+void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c,
+                        const GfxDiagTri& t);
+void d526_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c,
+                    const GfxDiagTri& t);
+// Prints the pending signatures of the triangle census labelled with frame, then empties them.
+void d526_flush_sigs(u32 frame);
+void d526_atexit(void);
 void d303_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c);
 void zf_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c);
 

@@ -721,7 +721,13 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     }
     const size_t added = count == 4 ? 2 : 1;
     if (gfx_tri_dbg()) {
-        gfx_diag_note_emit(v1, v2, v3);
+        const GfxDiagTri dt = {useAlpha,
+                               modulate,
+                               (oml & 0x3300000) == 0x3100000,
+                               cycle == GFX_CYCLE_2CYC,
+                               (usedTextures[0] ? 1 : 0) | (usedTextures[1] ? 2 : 0),
+                               (comb->used_textures[0] ? 1 : 0) | (comb->used_textures[1] ? 2 : 0)};
+        gfx_diag_note_emit(v1, v2, v3, dt);
     }
 
     // Floats per vertex of this program's layout.

@@ -37,18 +37,24 @@ class Diag : public gfxtest::GfxTest {
   protected:
     void SetUp() override {
         GfxTest::SetUp();
-        for (const char* v : {"QF_D75D", "QF_ZF", "QF_D303", "QF_D526", "QF_ZFTOL", "QF_ZFBOX"}) {
+        for (const char* v :
+             {"QF_D75D", "QF_ZF", "QF_D303", "QF_D526", "QF_ZFTOL", "QF_ZFBOX", "QF_D526MAX", "QF_D526BOX"}) {
             unsetenv(v);
         }
     }
     // Draws each triangle of three float vertices, repeated n times, and returns standard error.
-    std::string draw(const std::vector<std::vector<PortFloatVtx>>& tris, int n = 1) {
+    std::string draw(const std::vector<std::vector<PortFloatVtx>>& tris, int n = 1, bool capture = true) {
         DlBuilder b = shadeList();
         for (const auto& t : tris) {
             b.floatVertices(3, 0, floatVerts(t));
             for (int i = 0; i < n; i++) {
                 b.tri1(0, 1, 2);
             }
+        }
+        if (!capture) {
+            run(b.end());
+            gfx_flush();
+            return "";
         }
         testing::internal::CaptureStderr();
         run(b.end());
@@ -170,6 +176,51 @@ TEST_F(Diag, NonFiniteTallTriangleIsNotReported) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::string err = draw({{fv(nan, nan, 0, 1), fv(nan, 0, 0, 1), fv(0, nan, 0, 1)}});
     EXPECT_EQ(err.find("D303:"), std::string::npos) << err;
+}
+
+TEST_F(Diag, CensusOfTheFrameWindow) {
+    setenv("QF_D526", "5-6", 1);
+    s_frame = 4;
+    EXPECT_EQ(draw({tall()}), "");
+    s_frame = 5;
+    std::string err = draw({tall()}, 2);
+    EXPECT_EQ(countOf(err, "D526: f=5 ndc=(0.000,0.000)-(0.100,0.600) zw=0.0000 gm=0x"), 2u) << err;
+    EXPECT_NE(err.find(" fi=0 tile0[tmem=0 fmt=0 siz=0] pa="), std::string::npos) << err;
+    EXPECT_NE(err.find(" va=[255,255] alpha=0 mod=0 inv=0 2cyc=0\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("tile1["), std::string::npos) << "one-cycle mode names one tile";
+    EXPECT_EQ(err.find("D526F"), std::string::npos);
+    // The first triangle of frame 6 prints the two of frame 5 under one signature.
+    s_frame = 6;
+    err = draw({tall()});
+    const size_t sum = err.find("D526F: f=6 inbox=2 sigs: (comb=0x");
+    ASSERT_NE(sum, std::string::npos) << err;
+    EXPECT_NE(err.find(" a=0)x2 \nD526: f=6 "), std::string::npos) << err;
+    s_frame = 7;
+    EXPECT_EQ(draw({tall()}), "") << "after the window";
+}
+
+TEST_F(Diag, CensusLimitAndBox) {
+    setenv("QF_D526", "0", 1);
+    setenv("QF_D526MAX", "3", 1);
+    setenv("QF_D526BOX", "0.5 0.5 1 1", 1);
+    s_frame = 1;
+    const std::vector<PortFloatVtx> inBox = {fv(0.6f, 0.6f, 0, 1), fv(0.7f, 0.6f, 0, 1),
+                                             fv(0.6f, 0.7f, 0, 1)};
+    const std::string err = draw({tall(), inBox}, 5);
+    EXPECT_EQ(countOf(err, "D526: "), 3u) << err;
+    EXPECT_EQ(err.find("ndc=(0.000,"), std::string::npos) << "outside the box";
+}
+
+TEST_F(Diag, CensusSummaryAtExit) {
+    EXPECT_EXIT(
+        {
+            setenv("QF_D526", "1", 1);
+            s_frame = 3;
+            draw({tall()}, 4, false);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "D526F: f=4294967295 inbox=4 sigs: \\(comb=0x[0-9a-f]+ oml=0x[0-9a-f]+ omh=0x[0-9a-f]+ a=0\\)x4 ");
 }
 
 TEST_F(Diag, TickCountsAreReadAndZeroed) {
