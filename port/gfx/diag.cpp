@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "gfx/gl/gfx_opengl.h"
+#include "gfx/triangles.h"
 
 u32 videoGetFrameCount(void) __attribute__((weak));
 
@@ -119,6 +121,74 @@ bool d526On() {
     return s_d526 != 0;
 }
 
+// D75D frame record.
+constexpr u64 D75D_LG_COMB = 0x009FFE4F19FFE4F1ull;
+constexpr int D75D_SEQ = 4096;
+int d75d_lo = -1, d75d_hi = 2147483647;
+bool d75d_parsed = false;
+u32 d75d_frame = 4294967295u;
+struct D75dRecord {
+    u32 nv, vtxloaded, batchhi, nt, maxtri, rej_triv, rej_cull, emitted, emit_on, emit_off;
+    float ndc_minx, ndc_maxx, ndc_miny, ndc_maxy;
+    u32 emit_invis;
+    int cmin, cmax;
+    u32 oml;
+    int oml_set;
+    float zmin, zmax;
+    u32 znan;
+    int use_tex, comb_utex;
+    u64 comb;
+    int prim[4], env[4];
+    u32 lg_cnt;
+    int lg_set, lg_utex, lg_tex;
+    TextureTile lg_tile;
+    u64 lg_texaddr;
+    u32 lg_texid, lg_texbytes;
+    int lg_uv0[2];
+    char seq[D75D_SEQ + 1];
+    u32 seqlen;
+};
+D75dRecord d75d;
+
+void d75dReset() {
+    d75d = {};
+    d75d.ndc_minx = d75d.ndc_miny = 1e9f;
+    d75d.ndc_maxx = d75d.ndc_maxy = -1e9f;
+    d75d.cmin = 999;
+    d75d.cmax = -1;
+    d75d.zmin = 1e9f;
+    d75d.zmax = -1e9f;
+    d75d.use_tex = d75d.comb_utex = -1;
+    d75d.lg_utex = d75d.lg_tex = -1;
+}
+
+// An event of frame f: false outside the window; a new frame prints the record so far.
+bool d75dEvent(u32 f, char letter) {
+    if (!d75d_parsed) {
+        d75d_init();
+    }
+    if (!inWindow(f, d75d_lo, d75d_hi)) {
+        return false;
+    }
+    if (f != d75d_frame) {
+        if (d75d_frame != 4294967295u) {
+            d75d_flush(f);
+        } else {
+            d75dReset();
+        }
+        d75d_frame = f;
+    }
+    if (letter != 0) {
+        if (d75d.seqlen < D75D_SEQ) {
+            d75d.seq[d75d.seqlen] = letter;
+        }
+        if (d75d.seqlen <= D75D_SEQ) {
+            d75d.seqlen++;
+        }
+    }
+    return true;
+}
+
 float s_cam_yaw[8], s_cam_pitch[8];
 
 } // namespace
@@ -131,9 +201,161 @@ bool gfx_tri_dbg_decide(void) {
     return s_tri_dbg != 0;
 }
 
+u32 gfx_diag_frame(void) {
+    return videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+}
+
+void d75d_init(void) {
+    d75d_parsed = true;
+    const char* v = std::getenv("QF_D75D");
+    if (v != nullptr && v[0] != '\0') {
+        parseWindow(v, &d75d_lo, &d75d_hi);
+    }
+    d75dReset();
+}
+
+void d75d_note_vtx(u32 frame, u32 n, u32 dest) {
+    if (!d75dEvent(frame, 'V')) {
+        return;
+    }
+    d75d.nv++;
+    d75d.vtxloaded += n;
+    if (n > 0) {
+        d75d.batchhi = std::max(d75d.batchhi, dest + n - 1);
+    }
+}
+
+void d75d_note_tri(u32 frame, u32 a, u32 b, u32 c) {
+    if (!d75dEvent(frame, 'T')) {
+        return;
+    }
+    d75d.nt++;
+    d75d.maxtri = std::max({d75d.maxtri, a, b, c});
+}
+
+void d75d_note_rej(u32 frame, int which) {
+    if (!d75dEvent(frame, 0)) {
+        return;
+    }
+    if (which == 1) {
+        d75d.rej_cull++;
+    } else {
+        d75d.rej_triv++;
+    }
+}
+
+namespace {
+// Clamped to the int range (texture coordinates of a broken vertex may be anything).
+int clampInt(float v) {
+    return std::isfinite(v) ? static_cast<int>(std::fmax(std::fmin(v, 2147483520.0f), -2147483520.0f)) : 0;
+}
+} // namespace
+
+void d75d_note_emit_z(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c,
+                      int use_tex, int comb_utex) {
+    if (!d75dEvent(frame, 0)) {
+        return;
+    }
+    const u32 oml = g_rdp.other_mode_l;
+    d75d.emitted++;
+    const LoadedVertex* vs[3] = {a, b, c};
+    float minx = 1e9f, maxx = -1e9f, miny = 1e9f, maxy = -1e9f;
+    for (const LoadedVertex* v : vs) {
+        d75d.cmin = std::min({d75d.cmin, static_cast<int>(v->color.r), static_cast<int>(v->color.g),
+                              static_cast<int>(v->color.b)});
+        d75d.cmax = std::max({d75d.cmax, static_cast<int>(v->color.r), static_cast<int>(v->color.g),
+                              static_cast<int>(v->color.b)});
+        const float zw = v->z / v->w;
+        if (v->w == 0.0f || !std::isfinite(zw)) {
+            d75d.znan++;
+        } else {
+            d75d.zmin = std::fmin(d75d.zmin, zw);
+            d75d.zmax = std::fmax(d75d.zmax, zw);
+        }
+        if (v->w > 0.0f && std::isfinite(v->x / v->w) && std::isfinite(v->y / v->w)) {
+            minx = std::fmin(minx, v->x / v->w);
+            maxx = std::fmax(maxx, v->x / v->w);
+            miny = std::fmin(miny, v->y / v->w);
+            maxy = std::fmax(maxy, v->y / v->w);
+        }
+    }
+    if (minx <= maxx && maxx >= -1.05f && minx <= 1.05f && maxy >= -1.05f && miny <= 1.05f) {
+        d75d.emit_on++;
+    } else {
+        d75d.emit_off++;
+    }
+    if (minx <= maxx) {
+        d75d.ndc_minx = std::fmin(d75d.ndc_minx, minx);
+        d75d.ndc_maxx = std::fmax(d75d.ndc_maxx, maxx);
+        d75d.ndc_miny = std::fmin(d75d.ndc_miny, miny);
+        d75d.ndc_maxy = std::fmax(d75d.ndc_maxy, maxy);
+    }
+    if ((oml & 0x3300000) == 0x3100000) {
+        d75d.emit_invis++;
+    }
+    if (!d75d.oml_set) {
+        d75d.oml = oml;
+        d75d.oml_set = 1;
+    }
+    if (d75d.use_tex < 0) {
+        d75d.use_tex = use_tex;
+        d75d.comb_utex = comb_utex;
+    }
+    d75d.comb = g_rdp.combine_mode;
+    const RGBA& p = g_rdp.prim_color;
+    const RGBA& e = g_rdp.env_color;
+    const int prim[4] = {p.r, p.g, p.b, p.a}, env[4] = {e.r, e.g, e.b, e.a};
+    for (int i = 0; i < 4; i++) {
+        d75d.prim[i] = prim[i];
+        d75d.env[i] = env[i];
+    }
+    if (g_rdp.combine_mode == D75D_LG_COMB) {
+        d75d.lg_cnt++;
+        if (!d75d.lg_set && a->w != 0.0f) {
+            d75d.lg_set = 1;
+            d75d.lg_utex = use_tex;
+            d75d.lg_tex = comb_utex;
+            d75d.lg_tile = g_rdp.texture_tile[g_rdp.first_tile_index & 7];
+            if (const TextureCacheValue* tv = rendering_state.textures[0]; tv != nullptr) {
+                d75d.lg_texaddr = tv->addr;
+                d75d.lg_texid = tv->texture_id;
+                d75d.lg_texbytes = tv->size_bytes;
+            }
+            d75d.lg_uv0[0] = clampInt(a->u);
+            d75d.lg_uv0[1] = clampInt(a->v);
+        }
+    }
+}
+
+void d75d_flush(u32 frame) {
+    if (d75d.nv != 0 || d75d.nt != 0) {
+        const TextureTile& t = d75d.lg_tile;
+        std::fprintf(
+            stderr,
+            "D75D: f=%u nv=%u nt=%u maxtri=%u vtxloaded=%u batchhi=%u rej_triv=%u rej_cull=%u emitted=%u "
+            "emit_on=%u "
+            "emit_off=%u ndc_x=[%.3f,%.3f] ndc_y=[%.3f,%.3f] invis=%u col=[%d,%d] oml=0x%08x omset=%d "
+            "z=[%.4f,%.4f] znan=%u utex=%d cutex=%d comb=0x%016llx prim=(%d,%d,%d,%d) env=(%d,%d,%d,%d) "
+            "lg_cnt=%u "
+            "lg_utex=%d lg_tex=%d lg_tile(tmem=%u fmt=%u siz=%u sh=%d st=%d uls=%d ult=%d lrs=%d lrt=%d) "
+            "lg_texaddr=%p lg_texid=%u lg_texbytes=%u lg_uv0=(%d,%d) seq=%.8s%s\n",
+            frame, d75d.nv, d75d.nt, d75d.maxtri, d75d.vtxloaded, d75d.batchhi, d75d.rej_triv, d75d.rej_cull,
+            d75d.emitted, d75d.emit_on, d75d.emit_off, d75d.ndc_minx, d75d.ndc_maxx, d75d.ndc_miny,
+            d75d.ndc_maxy, d75d.emit_invis, d75d.cmin, d75d.cmax, d75d.oml, d75d.oml_set, d75d.zmin,
+            d75d.zmax, d75d.znan, d75d.use_tex, d75d.comb_utex, static_cast<unsigned long long>(d75d.comb),
+            d75d.prim[0], d75d.prim[1], d75d.prim[2], d75d.prim[3], d75d.env[0], d75d.env[1], d75d.env[2],
+            d75d.env[3], d75d.lg_cnt, d75d.lg_utex, d75d.lg_tex, t.tmem, t.fmt, t.siz, t.shifts, t.shiftt,
+            t.uls, t.ult, t.lrs, t.lrt, reinterpret_cast<void*>(static_cast<uintptr_t>(d75d.lg_texaddr)),
+            d75d.lg_texid, d75d.lg_texbytes, d75d.lg_uv0[0], d75d.lg_uv0[1], d75d.seq,
+            d75d.seqlen >= D75D_SEQ ? "...[trunc]" : "");
+    }
+    d75dReset();
+}
+
 void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c,
                         const GfxDiagTri& t) {
-    const u32 f = videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    const u32 f = gfx_diag_frame();
+    d75d_note_emit_z(f, a, b, c, t.use_tex, t.comb_utex);
     if (d303On()) {
         d303_note_emit(f, a, b, c);
     }

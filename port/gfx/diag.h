@@ -22,6 +22,18 @@ void gfx_diag_note_emit(const LoadedVertex* a, const LoadedVertex* b, const Load
                         const GfxDiagTri& t);
 void d526_note_emit(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c,
                     const GfxDiagTri& t);
+// Per-frame record of QF_D75D: vertex commands, submitted, rejected and emitted triangles.
+void d75d_init(void);
+void d75d_note_vtx(u32 frame, u32 n, u32 dest);
+void d75d_note_tri(u32 frame, u32 a, u32 b, u32 c);
+// which: 1 culled by facing, 0 rejected as wholly clipped.
+void d75d_note_rej(u32 frame, int which);
+void d75d_note_emit_z(u32 frame, const LoadedVertex* a, const LoadedVertex* b, const LoadedVertex* c,
+                      int use_tex, int comb_utex);
+// Prints the record collected so far labelled with frame, then resets it.
+void d75d_flush(u32 frame);
+// The video code's frame counter (0 without it).
+u32 gfx_diag_frame(void);
 // Prints the pending signatures of the triangle census labelled with frame, then empties them.
 void d526_flush_sigs(u32 frame);
 void d526_atexit(void);

@@ -223,6 +223,44 @@ TEST_F(Diag, CensusSummaryAtExit) {
         "D526F: f=4294967295 inbox=4 sigs: \\(comb=0x[0-9a-f]+ oml=0x[0-9a-f]+ omh=0x[0-9a-f]+ a=0\\)x4 ");
 }
 
+TEST_F(Diag, FrameRecordsOfTheWindow) {
+    setenv("QF_D75D", "100-102", 1);
+    const std::vector<PortFloatVtx> right = {fv(2, 0, 0, 1), fv(3, 0, 0, 1), fv(2, 1, 0, 1)};
+    std::string err;
+    for (u32 f = 99; f <= 103; f++) {
+        s_frame = f;
+        err += draw({tall()}, 2);
+        if (f == 101) {
+            err += draw({right});
+        }
+    }
+    EXPECT_EQ(countOf(err, "D75D: "), 2u) << err;
+    // Frame 100's record, printed when frame 101 begins.
+    EXPECT_NE(
+        err.find("D75D: f=101 nv=1 nt=2 maxtri=2 vtxloaded=3 batchhi=2 rej_triv=0 rej_cull=0 emitted=2 "
+                 "emit_on=2 emit_off=0 ndc_x=[0.000,0.100] ndc_y=[0.000,0.600] invis=0 col=[10,255] oml=0x"),
+        std::string::npos)
+        << err;
+    EXPECT_NE(err.find(" z=[0.0000,0.0000] znan=0 "), std::string::npos) << err;
+    EXPECT_NE(err.find(" seq=VTT\n"), std::string::npos) << err;
+    // Frame 101's: two vertex commands, three triangles, one wholly outside.
+    EXPECT_NE(
+        err.find("D75D: f=102 nv=2 nt=3 maxtri=2 vtxloaded=6 batchhi=2 rej_triv=1 rej_cull=0 emitted=2 "),
+        std::string::npos)
+        << err;
+    EXPECT_NE(err.find(" seq=VTTVT\n"), std::string::npos) << err;
+}
+
+TEST_F(Diag, FrameRecordSequenceIsTruncated) {
+    setenv("QF_D75D", "1-2", 1);
+    s_frame = 1;
+    std::string err = draw({tall()}, 4100);
+    s_frame = 2;
+    err += draw({tall()});
+    EXPECT_NE(err.find("D75D: f=2 nv=1 nt=4100 "), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find(" seq=VTTTTTTT...[trunc]\n"), std::string::npos) << err.substr(0, 600);
+}
+
 TEST_F(Diag, TickCountsAreReadAndZeroed) {
     u32 b, t, tl, tm, db, us;
     gfx_tick_counts(&b, &t, &tl, &tm, &db, &us);
