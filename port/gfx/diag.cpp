@@ -9,7 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/system.h"
 #include "gfx/gl/gfx_opengl.h"
+#include "gfx/interpreter.h"
+#include "gfx/textures.h"
 #include "gfx/triangles.h"
 
 u32 videoGetFrameCount(void) __attribute__((weak));
@@ -19,6 +22,7 @@ u64 s_tick_texns = 0;
 u32 s_tick_bigimpN = 0, s_tick_bigimpMaxUs = 0, s_tick_bigimpW = 0, s_tick_bigimpH = 0;
 
 int s_tri_dbg = -1;
+int s_perfstat = -1;
 
 namespace {
 
@@ -608,4 +612,80 @@ void gfx_camtrace_slot(int k, float* yaw, float* pitch) {
     const int s = k & 7;
     *yaw = s_cam_yaw[s];
     *pitch = s_cam_pitch[s];
+}
+
+namespace {
+u32 s_conlod_last_sum = 0;
+
+// Presentation statistics not kept by the interpreter.
+double s_perf_present = 0.0;
+u64 s_perf_frames = 0;
+u64 s_perf_batches_at = 0, s_perf_tris_at = 0;
+double s_perf_seen_max = 0.0;
+u64 s_perf_maxiv_frame = 0;
+} // namespace
+
+void gfx_conlod_summary(const char* why) {
+    const GfxTextureStats& st = gfx_texture_stats();
+    const u32 a = st.conlod_auth;
+    u32 t = 0;
+    for (u32 v : st.conlod_fb) {
+        t += v;
+    }
+    if ((a == 0 && t == 0) || a + t == s_conlod_last_sum) {
+        return;
+    }
+    s_conlod_last_sum = a + t;
+    std::string reasons;
+    for (int r = 1; r <= 10; r++) {
+        if (st.conlod_fb[r] != 0) {
+            char buf[64];
+            std::snprintf(buf, sizeof(buf), " %s=%u", gfx_conlod_reason_name(r), st.conlod_fb[r]);
+            reasons += buf;
+        }
+    }
+    const bool any = !reasons.empty();
+    sysLogPrintf(LOG_NOTE,
+                 "ConLod (%s): %u textures with authored mip chains, %u fell back to generated mips%s%s%s",
+                 why, a, t, any ? " [" : "", reasons.c_str(), any ? " ]" : "");
+}
+
+bool gfx_perfstat_decide(void) {
+    s_perfstat = envNonEmpty("QF_PERFSTAT") ? 1 : 0;
+    return s_perfstat != 0;
+}
+
+void gfx_perfstat_frame_end(double present_ms) {
+    GfxPerfStats& p = g_gfx_perf;
+    s_perf_frames++;
+    s_perf_present += present_ms;
+    if (p.interval_max_ms > s_perf_seen_max) {
+        s_perf_seen_max = p.interval_max_ms;
+        s_perf_maxiv_frame = s_perf_frames;
+    }
+    if (p.frames < 300) {
+        return;
+    }
+    const double n = static_cast<double>(p.frames);
+    const double fps = p.interval_ms > 0.0 ? n * 1000.0 / p.interval_ms : 0.0;
+    std::fprintf(stderr, "PERFSTAT pre=%.2f post=%.2f swap/pace=%.2f | ", p.pre_ms / n, p.post_ms / n,
+                 p.swap_ms / n);
+    std::fprintf(stderr,
+                 "frames=%llu dl=%.2fms run=%.2fms present=%.2fms interval=%.2fms (%.1f fps) tris=%.0f "
+                 "batches=%.0f\n",
+                 static_cast<unsigned long long>(s_perf_frames), p.list_ms / n, p.run_ms / n,
+                 s_perf_present / n, p.interval_ms / n, fps,
+                 static_cast<double>(s_perf_tris - s_perf_tris_at) / n,
+                 static_cast<double>(s_perf_batches - s_perf_batches_at) / n);
+    std::fprintf(stderr,
+                 "PERFSTAT spikes: max=%.2fms at frame %llu (dl=%.2f run=%.2f) >20ms=%llu >33ms=%llu\n",
+                 p.interval_max_ms, static_cast<unsigned long long>(s_perf_maxiv_frame),
+                 p.max_interval_list_ms, p.max_interval_run_ms, static_cast<unsigned long long>(p.over20),
+                 static_cast<unsigned long long>(p.over33));
+    p = {};
+    s_perf_present = 0.0;
+    s_perf_seen_max = 0.0;
+    s_perf_maxiv_frame = 0;
+    s_perf_tris_at = s_perf_tris;
+    s_perf_batches_at = s_perf_batches;
 }

@@ -53,3 +53,14 @@ void gfx_tick_counts2(u32* shN, u32* shUs, u32* upN, u32* upUs, u32* bigImpN, u3
 // Camera yaw and pitch of presentation slot k mod 8 (written by the interpolation passes).
 void gfx_camtrace_slot(int k, float* yaw, float* pitch);
 void gfx_camtrace_record(int k, float yaw, float pitch);
+
+// Mip-chain summary: authored chains and fallbacks by reason, logged when the total changed.
+void gfx_conlod_summary(const char* why);
+// Presentation statistics (QF_PERFSTAT): whether on, and the frame end's part (its presentation
+// time), which prints averages every 300 drawn frames.
+extern int s_perfstat;
+bool gfx_perfstat_decide(void);
+inline bool gfx_perfstat_on(void) {
+    return s_perfstat > 0 || (s_perfstat < 0 && gfx_perfstat_decide());
+}
+void gfx_perfstat_frame_end(double present_ms);

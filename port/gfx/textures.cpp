@@ -1114,6 +1114,7 @@ TextureCacheValue* gfx_texture_bound(int i) {
 }
 
 void gfx_texture_cache_clear(void) {
+    gfx_conlod_summary("cache clear");
     if (gfx_rapi != nullptr) {
         gfx_flush();
     }

@@ -37,8 +37,8 @@ class Diag : public gfxtest::GfxTest {
   protected:
     void SetUp() override {
         GfxTest::SetUp();
-        for (const char* v :
-             {"QF_D75D", "QF_ZF", "QF_D303", "QF_D526", "QF_ZFTOL", "QF_ZFBOX", "QF_D526MAX", "QF_D526BOX"}) {
+        for (const char* v : {"QF_PERFSTAT", "QF_D75D", "QF_ZF", "QF_D303", "QF_D526", "QF_ZFTOL", "QF_ZFBOX",
+                              "QF_D526MAX", "QF_D526BOX"}) {
             unsetenv(v);
         }
     }
@@ -259,6 +259,28 @@ TEST_F(Diag, FrameRecordSequenceIsTruncated) {
     err += draw({tall()});
     EXPECT_NE(err.find("D75D: f=2 nv=1 nt=4100 "), std::string::npos) << err.substr(0, 300);
     EXPECT_NE(err.find(" seq=VTTTTTTT...[trunc]\n"), std::string::npos) << err.substr(0, 600);
+}
+
+TEST_F(Diag, PresentationStatisticsEvery300Frames) {
+    setenv("QF_PERFSTAT", "1", 1);
+    const u32 list = tst::DlBuilder().end().place(arena);
+    auto frames = [&](int n) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < n; i++) {
+            gfx_run(static_cast<const Gfx_le*>(arena.host(list)));
+            gfx_end_frame();
+        }
+        return testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(frames(299).find("PERFSTAT"), std::string::npos);
+    std::string err = frames(1);
+    EXPECT_EQ(countOf(err, "PERFSTAT pre="), 1u) << err;
+    EXPECT_NE(err.find(" | frames=300 dl="), std::string::npos) << err;
+    EXPECT_NE(err.find(" tris=0 batches=0\nPERFSTAT spikes: max="), std::string::npos) << err;
+    // The sums start again; the frame count goes on.
+    EXPECT_EQ(frames(299).find("PERFSTAT"), std::string::npos);
+    err = frames(1);
+    EXPECT_NE(err.find(" | frames=600 dl="), std::string::npos) << err;
 }
 
 TEST_F(Diag, TickCountsAreReadAndZeroed) {
