@@ -220,6 +220,7 @@ void gfx_end_frame(void) {
                      g_clip_probe.portal_scissors, g_clip_probe.clipdraws, g_clip_probe.clip_logged,
                      g_clip_probe.clip_tris);
         sysLogPrintf(LOG_NOTE, "D1122QOL f=%u clip_draws_total=%u window_hist:", f, g_clip_probe.clipdraws);
+        gfx_qol_report_hist(f);
     }
     const bool perf = gfx_perfstat_on();
     const u64 tp = perf ? sysGetMicroseconds() : 0;

@@ -37,8 +37,8 @@ class Diag : public gfxtest::GfxTest {
   protected:
     void SetUp() override {
         GfxTest::SetUp();
-        for (const char* v : {"QF_PERFSTAT", "QF_D75D", "QF_ZF", "QF_D303", "QF_D526", "QF_ZFTOL", "QF_ZFBOX",
-                              "QF_D526MAX", "QF_D526BOX"}) {
+        for (const char* v : {"QF_QOLGRATE", "QF_PERFSTAT", "QF_D75D", "QF_ZF", "QF_D303", "QF_D526",
+                              "QF_ZFTOL", "QF_ZFBOX", "QF_D526MAX", "QF_D526BOX"}) {
             unsetenv(v);
         }
     }
@@ -281,6 +281,34 @@ TEST_F(Diag, PresentationStatisticsEvery300Frames) {
     EXPECT_EQ(frames(299).find("PERFSTAT"), std::string::npos);
     err = frames(1);
     EXPECT_NE(err.find(" | frames=600 dl="), std::string::npos) << err;
+}
+
+TEST_F(Diag, ClipProbeReportEvery100Frames) {
+    setenv("QF_QOLGRATE", "1", 1);
+    g_safe_area_crop_enabled = false;
+    const Vp full = {{{640, 480, 511, 0}, {640, 480, 511, 0}}};
+    const u32 verts = floatVerts({fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, 1)});
+    DlBuilder b = shadeList();
+    b.moveMem(0x80, arena.put(full));
+    // A scissor that keeps off column 0 clips every draw under it: one other-mode key, drawn twice.
+    b.scissor(0, 0, 1280, 960).floatVertices(3, 0, verts).tri1(0, 1, 2);
+    b.scissor(0, 0, 1280, 960).tri1(0, 1, 2);
+    run(b.end());
+    gfx_flush();
+    auto frameEnd = [&](u32 f) {
+        s_frame = f;
+        testing::internal::CaptureStderr();
+        gfx_end_frame();
+        return testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(frameEnd(99).find("D1122QOL"), std::string::npos);
+    std::string err = frameEnd(100);
+    EXPECT_NE(err.find("D1122QOL f=100 portal_scissors=2 clipped_draws=2 "), std::string::npos) << err;
+    EXPECT_NE(err.find("D1122QOL f=100 clip_draws_total=2 window_hist:"), std::string::npos) << err;
+    EXPECT_NE(err.find("D1122QOL f=100 clipmode 0x0000 n=2"), std::string::npos) << err;
+    // The histogram entry was emptied.
+    err = frameEnd(200);
+    EXPECT_EQ(err.find("clipmode"), std::string::npos) << err;
 }
 
 TEST_F(Diag, TickCountsAreReadAndZeroed) {
