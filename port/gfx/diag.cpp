@@ -14,8 +14,7 @@
 #include "gfx/interpreter.h"
 #include "gfx/textures.h"
 #include "gfx/triangles.h"
-
-u32 videoGetFrameCount(void) __attribute__((weak));
+#include "weak_refs.h"
 
 u32 s_tick_batches = 0, s_tick_tris = 0, s_tick_texloads = 0, s_tick_texmiss = 0, s_tick_dynbytes = 0;
 u64 s_tick_texns = 0;
