@@ -136,3 +136,15 @@ void gfx_qol_note_flush(size_t tris) {
         r.raw.y, r.raw.width, r.raw.height, r.chosen.x, r.chosen.y, r.chosen.width, r.chosen.height,
         r.viewport.x, r.viewport.y, r.viewport.width, r.viewport.height);
 }
+
+void gfx_qol_report_hist(u32 frame) {
+    for (ClipMode& m : s_clipmode) {
+        if (m.count == 0) {
+            break;
+        }
+        sysLogPrintf(LOG_NOTE, "D1122QOL f=%u clipmode 0x%04x n=%u", frame, static_cast<unsigned>(m.key),
+                     m.count);
+        m.count = 0;
+        m.records = 0;
+    }
+}

@@ -22,3 +22,6 @@ void gfx_qol_note_scissor(const XYWidthHeight& raw_scissor, const XYWidthHeight&
 void gfx_qol_note_clip(const XYWidthHeight& chosen, const XYWidthHeight& raw);
 // A flush of `tris` triangles: reports the current record, if any.
 void gfx_qol_note_flush(size_t tris);
+// The other-mode histogram in order up to its first empty entry, one line each; the reported
+// entries start counting again.
+void gfx_qol_report_hist(u32 frame);

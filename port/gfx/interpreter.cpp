@@ -9,6 +9,7 @@
 #include "gfx/addr.h"
 #include "gfx/clip_probe.h"
 #include "gfx/combiner.h"
+#include "gfx/diag.h"
 #include "gfx/lifecycle.h"
 #include "gfx/matrix.h"
 #include "gfx/rectangles.h"
@@ -498,6 +499,9 @@ void gfx_run_dl(u64 cmd) {
             break;
         case GFX_OP_VERTEX:
             gfx_sp_vertex(bits(w0, 4, 12), bits(w0, 16, 4), seg_addr(w1));
+            if (gfx_tri_dbg()) {
+                d75d_note_vtx(gfx_diag_frame(), bits(w0, 4, 12), bits(w0, 16, 4));
+            }
             break;
         case GFX_OP_DL:
             if (bits(w0, 16, 1)) {
@@ -703,6 +707,9 @@ void gfx_run_dl(u64 cmd) {
             break;
         case GFX_OP_FLOAT_VERTEX:
             gfx_sp_vertex_float(bits(w0, 0, 16), bits(w0, 16, 8), seg_addr(w1));
+            if (gfx_tri_dbg()) {
+                d75d_note_vtx(gfx_diag_frame(), bits(w0, 0, 16), bits(w0, 16, 8));
+            }
             break;
         case GFX_OP_DEPTH_BIAS:
             g_rdp.depth_bias = s16At(w1, 0);

@@ -10,6 +10,7 @@
 #include "base/system.h"
 #include "gfx/addr.h"
 #include "gfx/clip_probe.h"
+#include "gfx/diag.h"
 #include "gfx/matrix.h"
 #include "gfx/rectangles.h"
 #include "gfx/textures.h"
@@ -219,10 +220,19 @@ void gfx_end_frame(void) {
                      g_clip_probe.portal_scissors, g_clip_probe.clipdraws, g_clip_probe.clip_logged,
                      g_clip_probe.clip_tris);
         sysLogPrintf(LOG_NOTE, "D1122QOL f=%u clip_draws_total=%u window_hist:", f, g_clip_probe.clipdraws);
+        gfx_qol_report_hist(f);
     }
+    const bool perf = gfx_perfstat_on();
+    const u64 tp = perf ? sysGetMicroseconds() : 0;
     if (!dropped_frame) {
         gfx_rapi->finish_render();
         gfx_wapi->swap_buffers_end();
+    }
+    if (perf && !dropped_frame) {
+        gfx_perfstat_frame_end(static_cast<double>(sysGetMicroseconds() - tp) / 1000.0);
+    }
+    if (f != 0 && f % 600 == 0) {
+        gfx_conlod_summary("running");
     }
 }
 

@@ -18,6 +18,7 @@
 #include "base/system.h"
 #include "game/main/dyn.h"
 #include "gfx/addr.h"
+#include "gfx/diag.h"
 #include "gfx/lifecycle.h"
 #include "gfx/state.h"
 #include "gfx/triangles.h"
@@ -870,6 +871,7 @@ void import_texture(int i, int tile) {
         return;
     }
     s_stats.imports++;
+    s_tick_texloads++;
     const TextureTile& t = g_rdp.texture_tile[tile];
     if (t.line_size_bytes == 0) {
         if (s_zeroLineLogged++ < 8) {
@@ -978,6 +980,7 @@ void import_texture(int i, int tile) {
         return;
     }
     // Insertion.
+    s_tick_texmiss++;
     if (gfx_texture_cache.map.size() >= GFX_TEXTURE_CACHE_MAX) {
         const TextureCacheKey* oldest = gfx_texture_cache.lru.front();
         dropEntry(gfx_texture_cache.map.find(*oldest));
@@ -1111,6 +1114,7 @@ TextureCacheValue* gfx_texture_bound(int i) {
 }
 
 void gfx_texture_cache_clear(void) {
+    gfx_conlod_summary("cache clear");
     if (gfx_rapi != nullptr) {
         gfx_flush();
     }

@@ -11,6 +11,7 @@
 #include "gfx/clip_probe.h"
 #include "gfx/interpreter.h"
 #include "gfx/combiner.h"
+#include "gfx/diag.h"
 #include "gfx/lifecycle.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_list.h"
@@ -460,6 +461,8 @@ void gfx_flush(void) {
     }
     s_perf_batches++;
     s_perf_tris += s_buf_vbo_num_tris;
+    s_tick_batches++;
+    s_tick_tris += static_cast<u32>(s_buf_vbo_num_tris);
     if (gfx_qol_grate()) {
         gfx_qol_note_flush(s_buf_vbo_num_tris);
     }
@@ -476,10 +479,18 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     const LoadedVertex* v2 = &g_rsp.loaded_vertices[vtx2_idx];
     const LoadedVertex* v3 = &g_rsp.loaded_vertices[vtx3_idx];
     const LoadedVertex* vs[3] = {v1, v2, v3};
+    const bool dbg = gfx_tri_dbg();
+    const u32 dbgFrame = dbg ? gfx_diag_frame() : 0;
+    if (dbg) {
+        d75d_note_tri(dbgFrame, vtx1_idx, vtx2_idx, vtx3_idx);
+    }
 
     // 1. Wholly outside one side of the view.
     const bool allFront = v1->w >= 0.0f && v2->w >= 0.0f && v3->w >= 0.0f;
     if (!(g_rsp.extra_geometry_mode & 0x100) && allFront && (v1->clip_rej & v2->clip_rej & v3->clip_rej)) {
+        if (dbg) {
+            d75d_note_rej(dbgFrame, 0);
+        }
         return;
     }
     // 2. Facing.
@@ -495,12 +506,21 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
                       (v2->x * v3->y - v2->y * v3->x) * v1->w);
         }
         if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK)) {
+            if (dbg) {
+                d75d_note_rej(dbgFrame, 1);
+            }
             return;
         }
         if (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) {
+            if (dbg) {
+                d75d_note_rej(dbgFrame, 1);
+            }
             return;
         }
         if (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f) {
+            if (dbg) {
+                d75d_note_rej(dbgFrame, 1);
+            }
             return;
         }
     }
@@ -717,6 +737,15 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         }
     }
     const size_t added = count == 4 ? 2 : 1;
+    if (dbg) {
+        const GfxDiagTri dt = {useAlpha,
+                               modulate,
+                               (oml & 0x3300000) == 0x3100000,
+                               cycle == GFX_CYCLE_2CYC,
+                               (usedTextures[0] ? 1 : 0) | (usedTextures[1] ? 2 : 0),
+                               (comb->used_textures[0] ? 1 : 0) | (comb->used_textures[1] ? 2 : 0)};
+        gfx_diag_note_emit(v1, v2, v3, dt);
+    }
 
     // Floats per vertex of this program's layout.
     const bool optFog = (comb->shader_id1 & SHADER_OPT_FOG) != 0;

@@ -12,6 +12,7 @@
 #include "game/main/dyn.h"
 #include "game/stage/lv.h"
 #include "gfx/addr.h"
+#include "gfx/diag.h"
 #include "gfx_test_common.h"
 #include "pngmake.h"
 #include "tempdir.h"
@@ -475,6 +476,16 @@ TEST_F(Textures, AuthoredMipChainAndFallbacks) {
                 << log;
         }
     }
+    // The summary names both; it says nothing again until another texture is counted.
+    testing::internal::CaptureStderr();
+    gfx_conlod_summary("running");
+    gfx_conlod_summary("running");
+    const std::string sum = testing::internal::GetCapturedStderr();
+    const std::string line = "ConLod (running): 1 textures with authored mip chains, 1 fell back to "
+                             "generated mips [ shift-mismatch=1 ]";
+    const size_t at = sum.find(line);
+    EXPECT_NE(at, std::string::npos) << sum;
+    EXPECT_EQ(sum.find("ConLod", at + 1), std::string::npos) << sum;
 }
 
 TEST_F(Textures, CacheEvictsTheLeastRecentlyUsed) {
