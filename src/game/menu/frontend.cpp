@@ -2,6 +2,7 @@
 #include "game/menu/frontend.h"
 
 #include "game/stage/standin_trace.h"
+#include "mods/rommod.h"
 
 s32 num_chars_selectable_mp = 8;
 s32 selected_num_players = 1;
@@ -109,4 +110,8 @@ void stop_demo_playback(void) {}
 void fileResetRamRomSave(void) {}
 void clear_ramrom_block_buffer_heading_ptrs(void) {}
 void end_of_mission_briefing(void) {}
+void load_briefing_text_for_stage(void) {
+    // The briefing is read from the mod that will be played, so a pending swap goes first.
+    rommodSwapApply();
+}
 void textInit(void) {}

@@ -19,10 +19,10 @@ constexpr s32 GAMEMODE_SOLO = 0;
 constexpr s32 GAMEMODE_MULTI = 1;
 
 extern s32 num_chars_selectable_mp;
-extern s32 selected_num_players; // in multiplayer mode
-extern s32 gamemode;             // GAMEMODE_SOLO or GAMEMODE_MULTI
+extern s32 selected_num_players;      // in multiplayer mode
+extern s32 gamemode;                  // GAMEMODE_SOLO or GAMEMODE_MULTI
 extern std::atomic<s32> current_menu; // MENU_RUN_STAGE while a stage runs (the input poll reads it)
-extern s32 menu_update;          // change through the switch-screens pause; -1 none
+extern s32 menu_update;               // change through the switch-screens pause; -1 none
 extern s32 selected_folder_num;
 extern s32 MP_stage_selected;
 extern s32 scenario;
@@ -74,5 +74,8 @@ void clear_ramrom_block_buffer_heading_ptrs(void);
 
 // A completed solo mission: records the time and unlocks the reward.
 void end_of_mission_briefing(void);
+// The selected stage's briefing text; a pending live swap of mods lands first. (Until the front
+// end is built only the swap happens.)
+void load_briefing_text_for_stage(void);
 // Text system start-up hook.
 void textInit(void);

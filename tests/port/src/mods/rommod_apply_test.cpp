@@ -16,6 +16,7 @@
 #include "fileentry.h"
 #include "game/file/ob.h"
 #include "game/main/boss.h"
+#include "game/menu/frontend.h"
 #include "fixtures.h"
 #include "mods/rommod_state.h"
 #include "process.h"
@@ -133,8 +134,9 @@ TEST(RommodArea, MemoryTokensAreReplacedByStage) {
     unsetenv("QF_MODSWAP");
     World w;
     // Stage 33's row and a stage the table does not hold.
-    w.mod("tokens", "\"rom_size\": 0, \"memstrings\": {\"rows\": [{\"id\": 33, \"tokens\": \"-ml0 -me0 -mgfx99 "
-                    "-mvtx50 -mt600 -ma300\"}, {\"id\": 77, \"tokens\": \"-ma1\"}]}");
+    w.mod("tokens",
+          "\"rom_size\": 0, \"memstrings\": {\"rows\": [{\"id\": 33, \"tokens\": \"-ml0 -me0 -mgfx99 "
+          "-mvtx50 -mt600 -ma300\"}, {\"id\": 77, \"tokens\": \"-ma1\"}]}");
     ASSERT_EQ(rommodRequest("tokens"), 0);
     const std::string log = tst::stderrOf([] { rommodPatchTable(); });
     EXPECT_THAT(log, HasSubstr("[INFO ] rommod: memory tokens patched (1/2 rows)\n"));
@@ -171,6 +173,18 @@ TEST(RommodOverrides, WithoutAndWithAMod) {
     EXPECT_EQ(rommodAmmoPickupOverride(4), -1);
     EXPECT_EQ(rommodAmmoPickupOverride(30), -1);
     EXPECT_EQ(rommodAmmoPickupOverride(-1), -1);
+}
+
+TEST(RommodSwap, BriefingTextLoadSwapsFirst) {
+    setenv("QF_MODSWAP", "first", 1);
+    World w;
+    w.filesMod("first", "FIRST");
+    w.start();
+    const std::string log = tst::stderrOf([] { load_briefing_text_for_stage(); });
+    EXPECT_THAT(log,
+                HasSubstr("[INFO ] rommod: live swap '(none)' -> 'first' (stage load or briefing, D1043)\n"));
+    EXPECT_STREQ(rommodActiveName(), "first");
+    EXPECT_EQ(rowBytes(5), "FIRST");
 }
 
 TEST(RommodSwap, ScriptedSwapsOneAtEachStageLoad) {
