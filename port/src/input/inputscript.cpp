@@ -64,10 +64,10 @@ enum EnvVar {
     ENV_FORCE2P,
     ENV_COUNT
 };
-const char* const kEnvName[ENV_COUNT] = {"QF_INPUTSCRIPT",          "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2",
-                                         "QF_INPUTSCRIPT_P3",       "QF_INPUTSCRIPT_MS", "QF_INPUTSCRIPT_MOUSERATE",
-                                         "QF_INPUTRECORD",          "QF_INPUTREPLAY",    "QF_FORCESTICK",
-                                         "QF_GYROFAKE",             "QF_FORCE2P"};
+const char* const kEnvName[ENV_COUNT] = {"QF_INPUTSCRIPT",    "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2",
+                                         "QF_INPUTSCRIPT_P3", "QF_INPUTSCRIPT_MS", "QF_INPUTSCRIPT_MOUSERATE",
+                                         "QF_INPUTRECORD",    "QF_INPUTREPLAY",    "QF_FORCESTICK",
+                                         "QF_GYROFAKE",       "QF_FORCE2P"};
 struct EnvCache {
     bool read = false;
     bool set = false;
@@ -134,10 +134,10 @@ struct Pulse {
     const char* word;
     u32 bit;
 };
-const Pulse kPulses[] = {{"A", kA},          {"B", kB},         {"Z", kZ},          {"START", kStart},
-                         {"L", kL},          {"R", kR},         {"UP", kDUp},       {"DOWN", kDDown},
-                         {"LEFT", kDLeft},   {"RIGHT", kDRight}, {"CUP", kCUp},     {"CDOWN", kCDown},
-                         {"CLEFT", kCLeft},  {"CRIGHT", kCRight}};
+const Pulse kPulses[] = {{"A", kA},         {"B", kB},          {"Z", kZ},     {"START", kStart},
+                         {"L", kL},         {"R", kR},          {"UP", kDUp},  {"DOWN", kDDown},
+                         {"LEFT", kDLeft},  {"RIGHT", kDRight}, {"CUP", kCUp}, {"CDOWN", kCDown},
+                         {"CLEFT", kCLeft}, {"CRIGHT", kCRight}};
 
 // Applies one token to an entry; false when the token is unknown.
 bool applyToken(int slot, const char* name, scriptEntry& e, const char* t, size_t n) {
@@ -254,14 +254,16 @@ void openFiles() {
     s_filesOpened = true;
     if (const char* p = envGet(ENV_REPLAY); p && *p) {
         s_replay.reset(fopen(p, "r"));
-        aidLog(s_replay ? LOG_INFO : LOG_WARNING, "QF_INPUTREPLAY %s: %s", p, s_replay ? "playing" : "cannot open");
+        aidLog(s_replay ? LOG_INFO : LOG_WARNING, "QF_INPUTREPLAY %s: %s", p,
+               s_replay ? "playing" : "cannot open");
     }
     if (const char* p = envGet(ENV_RECORD); p && *p) {
         s_record.reset(fopen(p, "w"));
         if (s_record) {
             setvbuf(s_record.get(), nullptr, _IOLBF, 0);
         }
-        aidLog(s_record ? LOG_INFO : LOG_WARNING, "QF_INPUTRECORD %s: %s", p, s_record ? "recording" : "cannot open");
+        aidLog(s_record ? LOG_INFO : LOG_WARNING, "QF_INPUTRECORD %s: %s", p,
+               s_record ? "recording" : "cannot open");
     }
 }
 
@@ -350,7 +352,7 @@ void scriptRefreshHolds(int slot) {
     const s32 clock = scriptClock(slot);
     // The entry with the greatest time not after the clock decides; the first listed among
     // equal times.
-    auto latest = [&](s32 scriptEntry::* has) {
+    auto latest = [&](s32 scriptEntry::*has) {
         int best = -1;
         for (int i = 0; i < s.count; i++) {
             const scriptEntry& e = s.entries[i];
@@ -386,7 +388,8 @@ void scriptRefreshHolds(int slot) {
         int next = -1;
         for (int k = 0; k < s.count; k++) {
             const scriptEntry& e = s.entries[k];
-            if (!taken[k] && e.hasCHold && e.frame <= clock && (next < 0 || e.frame < s.entries[next].frame)) {
+            if (!taken[k] && e.hasCHold && e.frame <= clock &&
+                (next < 0 || e.frame < s.entries[next].frame)) {
                 next = k;
             }
         }
@@ -421,17 +424,17 @@ void scriptApply(int slot, u16* buttons, int* sx, int* sy) {
 }
 
 int inputRecordFormat(const inputRecordLine& l, char* out, size_t size) {
-    return snprintf(out, size, "%x %d %d %d %d %d %d %d %.5f %.5f %.4f %.4f %x %x %.6f\n", l.buttons, l.sx, l.sy,
-                    l.lookX, l.lookY, l.direct, l.use, l.reload, l.gyroYaw, l.gyroPitch, l.mouseX, l.mouseY,
-                    l.mouseButtons, l.mouseFlags, l.lookScale);
+    return snprintf(out, size, "%x %d %d %d %d %d %d %d %.5f %.5f %.4f %.4f %x %x %.6f\n", l.buttons, l.sx,
+                    l.sy, l.lookX, l.lookY, l.direct, l.use, l.reload, l.gyroYaw, l.gyroPitch, l.mouseX,
+                    l.mouseY, l.mouseButtons, l.mouseFlags, l.lookScale);
 }
 
 inputRecordLine inputRecordParse(const char* line) {
     inputRecordLine l{};
     l.lookScale = 1.0;
-    const int n = sscanf(line, "%x %d %d %d %d %d %d %d %lf %lf %lf %lf %x %x %lf", &l.buttons, &l.sx, &l.sy, &l.lookX,
-                         &l.lookY, &l.direct, &l.use, &l.reload, &l.gyroYaw, &l.gyroPitch, &l.mouseX, &l.mouseY,
-                         &l.mouseButtons, &l.mouseFlags, &l.lookScale);
+    const int n = sscanf(line, "%x %d %d %d %d %d %d %d %lf %lf %lf %lf %x %x %lf", &l.buttons, &l.sx, &l.sy,
+                         &l.lookX, &l.lookY, &l.direct, &l.use, &l.reload, &l.gyroYaw, &l.gyroPitch,
+                         &l.mouseX, &l.mouseY, &l.mouseButtons, &l.mouseFlags, &l.lookScale);
     l.fields = n < 0 ? 0 : n;
     return l;
 }
@@ -450,7 +453,8 @@ const inputRecordLine* replayFetch(void) {
             int ch;
             while ((ch = fgetc(s_replay.get())) != EOF && ch != '\n') {
             }
-            aidLog(LOG_WARNING, "QF_INPUTREPLAY: line %d longer than 255 characters, skipped", s_replayLineNo);
+            aidLog(LOG_WARNING, "QF_INPUTREPLAY: line %d longer than 255 characters, skipped",
+                   s_replayLineNo);
             continue;
         }
         const inputRecordLine l = inputRecordParse(buf);
@@ -458,8 +462,8 @@ const inputRecordLine* replayFetch(void) {
             replayEnd();
             return nullptr;
         }
-        const bool finite = std::isfinite(l.gyroYaw) && std::isfinite(l.gyroPitch) && std::isfinite(l.mouseX) &&
-                            std::isfinite(l.mouseY) && std::isfinite(l.lookScale);
+        const bool finite = std::isfinite(l.gyroYaw) && std::isfinite(l.gyroPitch) &&
+                            std::isfinite(l.mouseX) && std::isfinite(l.mouseY) && std::isfinite(l.lookScale);
         if (l.buttons > 0xFFFF || l.sx < -80 || l.sx > 80 || l.sy < -80 || l.sy > 80 || !finite) {
             aidLog(LOG_WARNING, "QF_INPUTREPLAY: line %d out of range, skipped", s_replayLineNo);
             continue;

@@ -71,7 +71,16 @@ void inputForceNumPlayers(s32 stage);
 // replace the live ones of controller 0 (and Use and Reload of the other controllers).
 void inputAidsLiveInputs(int controller, bool* use, bool* reload, bool* crouch);
 
+// Start-up self-tests (QF_PADMAPTEST, QF_BINDPROBE): log PASS or FAIL, return 1 on PASS.
+int padMapSelfTest(void);
+int inputBindProbe(void);
+
 // ---- test seams ----
+struct PadBinds;
+struct PadMapIn;
+struct PadMapOut;
+// Replaces the mapping the pad self-test checks (null: the real one).
+void padMapSelfTestSetMapper(PadMapOut (*fn)(const PadBinds&, const PadMapIn&));
 // Forgets every cached variable, closes record and replay files and clears the slots.
 void inputScriptTestReset(void);
 // While set, every line this module logs is also appended here.

@@ -548,7 +548,8 @@ void lookGyroDropIdleRequests(void) {
 void lookGyroStep(int controller, int seat) {
     // Controller 0 takes fixed rates instead of a sensor while the fake gyro is on.
     f32 fake[3];
-    const bool faked = controller == 0 && g_inGyroMode >= 1 && g_inGyroMode <= 3 && inputAidsFakeGyro(0, fake);
+    const bool faked =
+        controller == 0 && g_inGyroMode >= 1 && g_inGyroMode <= 3 && inputAidsFakeGyro(0, fake);
     if (faked) {
         seat = 0;
     } else if (g_inGyroMode < 1 || g_inGyroMode > 3 || seat < 0 || seat > 3 || !g_pads[seat] ||

@@ -38,9 +38,9 @@ u64 fakeClock() {
     return s_now;
 }
 
-const char* const kVars[] = {"QF_INPUTSCRIPT",     "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2", "QF_INPUTSCRIPT_P3",
-                             "QF_INPUTSCRIPT_MS",  "QF_INPUTRECORD",    "QF_INPUTREPLAY",    "QF_FORCESTICK",
-                             "QF_GYROFAKE",        "QF_FORCE2P"};
+const char* const kVars[] = {
+    "QF_INPUTSCRIPT", "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2", "QF_INPUTSCRIPT_P3", "QF_INPUTSCRIPT_MS",
+    "QF_INPUTRECORD", "QF_INPUTREPLAY",    "QF_FORCESTICK",     "QF_GYROFAKE",       "QF_FORCE2P"};
 
 struct Reading {
     u16 b;
@@ -113,7 +113,8 @@ TEST_F(InputScript, PulseStickAndCentreOverPolls) {
 }
 
 TEST_F(InputScript, AimHoldZHoldAndCHolds) {
-    setenv("QF_INPUTSCRIPT", "10:RHOLD;40:RREL;50:LHOLD,ZHOLD;60:ZREL,RREL;70:CUPHOLD;75:cLeftHold;80:CNONE", 1);
+    setenv("QF_INPUTSCRIPT", "10:RHOLD;40:RREL;50:LHOLD,ZHOLD;60:ZREL,RREL;70:CUPHOLD;75:cLeftHold;80:CNONE",
+           1);
     for (int f = 0; f < 90; f++) {
         u16 want = 0;
         want |= f >= 10 && f < 40 ? kR : 0;
@@ -134,9 +135,9 @@ TEST_F(InputScript, FourControllersFollowTheirOwnScripts) {
         Reading r;
     };
     const Want wants[] = {
-        {0, 0, {kA, 0, 0}},  {0, 1, {0, 0, 0}},          {0, 2, {0, 0, 0}},         {0, 3, {0, 0, 0}},
-        {1, 3, {0, 80, 0}},  {2, 1, {kB, 0, 0}},         {3, 2, {kZ | kDUp, 0, 0}}, {4, 1, {kB, -80, 0}},
-        {5, 3, {0, 0, -80}}, {6, 0, {0, 0, 0}},          {8, 1, {0, -80, 0}},       {9, 2, {0, 0, 0}},
+        {0, 0, {kA, 0, 0}},  {0, 1, {0, 0, 0}},    {0, 2, {0, 0, 0}},         {0, 3, {0, 0, 0}},
+        {1, 3, {0, 80, 0}},  {2, 1, {kB, 0, 0}},   {3, 2, {kZ | kDUp, 0, 0}}, {4, 1, {kB, -80, 0}},
+        {5, 3, {0, 0, -80}}, {6, 0, {0, 0, 0}},    {8, 1, {0, -80, 0}},       {9, 2, {0, 0, 0}},
         {9, 3, {0, 0, -80}}, {7, 1, {kB, -80, 0}},
     };
     std::vector<std::vector<Reading>> got(10, std::vector<Reading>(4));
@@ -296,8 +297,8 @@ TEST_F(InputScript, ReplaySkipsBadLinesAndEndsAtABlankOne) {
     const std::string path = dir.file("play.txt");
     const std::string longLine(300, '7');
     writeFile(path, "8000 0 0\n"
-                    "10000 0 0\n"          // buttons beyond 16 bits
-                    "4000 0 81\n"          // stick out of range
+                    "10000 0 0\n" // buttons beyond 16 bits
+                    "4000 0 81\n" // stick out of range
                     "4000 0 0 0 0 0 0 0 nan\n" +
                         longLine + "\n" +
                         "2000 5 -5\n"
@@ -336,10 +337,10 @@ TEST_F(InputScript, ForcedStick) {
         s8 wantY;
     };
     const Case cases[] = {
-        {"s", true, 1, kCUp | kA, 0, kA, 80},     {"stick", true, 0, 0, -10, 0, 80},
-        {"1", true, 1, kA, 40, kA | kCUp, 0},     {"1", true, 3, 0, 0, kCUp, 0},
-        {"1", true, 0, kCUp, 0, 0, 80},           {"1", true, 2, kCUp | kB, 5, kB, 80},
-        {"1", true, 5, kCUp, 7, kCUp, 7},         {"s", false, 0, kCUp, 3, kCUp, 3},
+        {"s", true, 1, kCUp | kA, 0, kA, 80}, {"stick", true, 0, 0, -10, 0, 80},
+        {"1", true, 1, kA, 40, kA | kCUp, 0}, {"1", true, 3, 0, 0, kCUp, 0},
+        {"1", true, 0, kCUp, 0, 0, 80},       {"1", true, 2, kCUp | kB, 5, kB, 80},
+        {"1", true, 5, kCUp, 7, kCUp, 7},     {"s", false, 0, kCUp, 3, kCUp, 3},
     };
     for (const Case& c : cases) {
         inputScriptTestReset();
@@ -422,7 +423,7 @@ TEST_F(InputScript, ForcedTwoPlayers) {
         bool forced;
     };
     const Case cases[] = {
-        {"33", 33, true}, {"33", 20, false}, {"1", 20, true}, {"1", 90, true},
+        {"33", 33, true}, {"33", 20, false}, {"1", 20, true},   {"1", 90, true},
         {"0", 33, false}, {"", 33, false},   {"x3", 33, false}, {nullptr, 33, false},
     };
     for (const Case& c : cases) {
