@@ -18,6 +18,7 @@
 #include "input/aids.h"
 #include "input/input_internal.h"
 #include "input/input_testhooks.h"
+#include "input/inputscript.h"
 #include "options/options_overlay.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
@@ -527,6 +528,8 @@ u16 computeSlot(int c, int* outX, int* outY) {
             reloadIn |= pr.reloadHeld;
         }
     }
+
+    inputAidsLiveInputs(c, &useIn, &reloadIn, &crouchIn);
 
     if (c == 0 && !menu && pl) {
         const bool usePress = useIn && !s_useHeldPrev;

@@ -12,6 +12,7 @@
 #include "game/player/player_context.h"
 #include "game/player/player_input.h"
 #include "input/input_internal.h"
+#include "input/inputscript.h"
 #include "options/options_overlay.h"
 
 SDL_GameController* g_pads[4];
@@ -307,6 +308,12 @@ unsigned inputInit(void) {
     s_cursorShown.store(-1);
     applyCursorVisibility();
     inputApplyMouseRequests();
+    if (getenv("QF_BINDPROBE")) {
+        inputBindProbe();
+    }
+    if (getenv("QF_PADMAPTEST")) {
+        padMapSelfTest();
+    }
     sysLogPrintf(LOG_INFO, "input: ready (mask=0x%x, %d controller(s), aimSpeed=%d)", g_connectedMask.load(),
                  g_numControllers.load(), g_inMouseAimSpeed);
     return g_connectedMask.load();

@@ -546,12 +546,20 @@ void lookGyroDropIdleRequests(void) {
 }
 
 void lookGyroStep(int controller, int seat) {
-    (void)controller;
-    if (g_inGyroMode < 1 || g_inGyroMode > 3 || seat < 0 || seat > 3 || !g_pads[seat] || !padHasGyro(seat)) {
+    // Controller 0 takes fixed rates instead of a sensor while the fake gyro is on.
+    f32 fake[3];
+    const bool faked =
+        controller == 0 && g_inGyroMode >= 1 && g_inGyroMode <= 3 && inputAidsFakeGyro(0, fake);
+    if (faked) {
+        seat = 0;
+    } else if (g_inGyroMode < 1 || g_inGyroMode > 3 || seat < 0 || seat > 3 || !g_pads[seat] ||
+               !padHasGyro(seat)) {
         return;
     }
     GyroSeat& gs = gyroSeat[seat];
-    if (gs.pad != g_pads[seat]) {
+    if (faked) {
+        gs.on = true;
+    } else if (gs.pad != g_pads[seat]) {
         gs = {};
         gs.pad = g_pads[seat];
         bool ok = s_declaredGyro[seat] > 0 ||
@@ -571,7 +579,15 @@ void lookGyroStep(int controller, int seat) {
     const SDL_JoystickID id = g_padInst[seat];
     s_gyEvLock.lock();
     GyroEvAcc& acc = gyroEvAcc[id & 7];
-    if (acc.used && acc.id == id) {
+    if (faked) {
+        const double dt = gs.lastT ? std::min((now - gs.lastT) / 1e6, 0.05) : 0.0;
+        for (int i = 0; i < 3; i++) {
+            ang[i] = fake[i] * dt;
+            sum[i] = fake[i];
+        }
+        secs = dt;
+        n = 1;
+    } else if (acc.used && acc.id == id) {
         for (int i = 0; i < 3; i++) {
             ang[i] = acc.ang[i];
             sum[i] = acc.sum[i];

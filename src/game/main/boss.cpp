@@ -34,6 +34,7 @@
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
 #include "game/tex/tex.h"
+#include "input/inputscript.h"
 #include "kernel/dram.h"
 #include "kernel/kernel.h"
 #include "region.h"
@@ -281,6 +282,7 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
 
 void loadStage(OSScMsg* doneMsg) {
     *doneMsg = g_bossGfxDoneMsg;
+    inputForceNumPlayers(g_StageNum);
     test_if_recording_demos_this_stage_load(g_StageNum, lvlGetSelectedDifficulty());
 
     if (g_DebugAndUpdateStageFlag) {

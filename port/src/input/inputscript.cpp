@@ -1,0 +1,664 @@
+// Input scripts, recording and replay of controller 0, and the test aids around them: forced
+// stick, fake gyro and forced two players. Script and recording text comes from outside: a
+// bad piece is logged and skipped, never trusted.
+#include "input/inputscript.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "base/system.h"
+#include "game/menu/frontend.h"
+#include "game/player/player.h"
+#include "game/player/player_context.h"
+#include "game/player/player_input.h"
+#include "input/aids.h"
+#include "input/input_internal.h"
+
+scriptSlot scriptSlots[4] = {{{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+
+namespace {
+
+constexpr u32 kA = 0x8000, kB = 0x4000, kZ = 0x2000, kStart = 0x1000;
+constexpr u32 kDUp = 0x0800, kDDown = 0x0400, kDLeft = 0x0200, kDRight = 0x0100;
+constexpr u32 kL = 0x0020, kR = 0x0010, kCUp = 0x0008, kCDown = 0x0004, kCLeft = 0x0002, kCRight = 0x0001;
+// A C-hold entry that releases the held C buttons before adding its own.
+constexpr u32 kCClear = 0x80000000u;
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<std::string>* s_logSink = nullptr;
+
+void aidLog(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void aidLog(int level, const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    sysLogPrintf(level, "%s", buf);
+    if (s_logSink) {
+        s_logSink->push_back(buf);
+    }
+}
+
+// The variables, each read once.
+enum EnvVar {
+    ENV_SCRIPT0,
+    ENV_SCRIPT1,
+    ENV_SCRIPT2,
+    ENV_SCRIPT3,
+    ENV_SCRIPT_MS,
+    ENV_SCRIPT_MOUSERATE,
+    ENV_RECORD,
+    ENV_REPLAY,
+    ENV_FORCESTICK,
+    ENV_GYROFAKE,
+    ENV_FORCE2P,
+    ENV_COUNT
+};
+const char* const kEnvName[ENV_COUNT] = {"QF_INPUTSCRIPT",    "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2",
+                                         "QF_INPUTSCRIPT_P3", "QF_INPUTSCRIPT_MS", "QF_INPUTSCRIPT_MOUSERATE",
+                                         "QF_INPUTRECORD",    "QF_INPUTREPLAY",    "QF_FORCESTICK",
+                                         "QF_GYROFAKE",       "QF_FORCE2P"};
+struct EnvCache {
+    bool read = false;
+    bool set = false;
+    std::string value;
+};
+EnvCache s_env[ENV_COUNT];
+
+const char* envGet(EnvVar v) {
+    EnvCache& e = s_env[v];
+    if (!e.read) {
+        e.read = true;
+        const char* s = getenv(kEnvName[v]);
+        e.set = s != nullptr;
+        e.value = s ? s : "";
+    }
+    return e.set ? e.value.c_str() : nullptr;
+}
+
+bool msMode() {
+    return envGet(ENV_SCRIPT_MS) != nullptr;
+}
+
+// The script clock of a slot.
+s32 scriptClock(int slot) {
+    return msMode() ? static_cast<s32>(inputTicksMs() & 0x7FFFFFFF) : scriptSlots[slot].frame;
+}
+
+bool tokenIs(const char* t, size_t n, const char* word) {
+    const size_t w = strlen(word);
+    if (n != w) {
+        return false;
+    }
+    for (size_t i = 0; i < n; i++) {
+        if (toupper(static_cast<unsigned char>(t[i])) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A token of the form WORD<n>: the number, or false when it is not that word or n is bad.
+bool tokenNumber(const char* t, size_t n, const char* word, s32* out) {
+    const size_t w = strlen(word);
+    if (n <= w || !tokenIs(t, w, word)) {
+        return false;
+    }
+    char num[24];
+    if (n - w >= sizeof num) {
+        return false;
+    }
+    memcpy(num, t + w, n - w);
+    num[n - w] = 0;
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(num, &end, 10);
+    if (errno || *end || v < -100000 || v > 100000) {
+        return false;
+    }
+    *out = static_cast<s32>(v);
+    return true;
+}
+
+struct Pulse {
+    const char* word;
+    u32 bit;
+};
+const Pulse kPulses[] = {{"A", kA},         {"B", kB},          {"Z", kZ},     {"START", kStart},
+                         {"L", kL},         {"R", kR},          {"UP", kDUp},  {"DOWN", kDDown},
+                         {"LEFT", kDLeft},  {"RIGHT", kDRight}, {"CUP", kCUp}, {"CDOWN", kCDown},
+                         {"CLEFT", kCLeft}, {"CRIGHT", kCRight}};
+
+// Applies one token to an entry; false when the token is unknown.
+bool applyToken(int slot, const char* name, scriptEntry& e, const char* t, size_t n) {
+    for (const Pulse& p : kPulses) {
+        if (tokenIs(t, n, p.word)) {
+            e.mask |= p.bit;
+            return true;
+        }
+    }
+    struct Stick {
+        const char* word;
+        s32 x, y;
+    };
+    static const Stick kSticks[] = {
+        {"SUP", 0, 80}, {"SDOWN", 0, -80}, {"SLEFT", -80, 0}, {"SRIGHT", 80, 0}, {"SNONE", 0, 0}};
+    for (const Stick& s : kSticks) {
+        if (tokenIs(t, n, s.word)) {
+            e.hasStick = 1;
+            e.sx = s.x;
+            e.sy = s.y;
+            return true;
+        }
+    }
+    s32 v = 0;
+    const bool mouse = tokenNumber(t, n, "MDX", &v) || tokenNumber(t, n, "MDY", &v) ||
+                       tokenNumber(t, n, "MLB", &v) || tokenNumber(t, n, "MRB", &v);
+    if (mouse) {
+        if (slot != 0) {
+            if (!(scriptSlots[slot].ignoredWarned & 1)) {
+                scriptSlots[slot].ignoredWarned |= 1;
+                aidLog(LOG_WARNING, "%s: mouse tokens are ignored for slots 1-3 ('%.*s')", name,
+                       static_cast<int>(n), t);
+            }
+            return true;
+        }
+        e.hasMouse = 1;
+        if (tokenNumber(t, n, "MDX", &v)) {
+            e.mdx = v;
+        } else if (tokenNumber(t, n, "MDY", &v)) {
+            e.mdy = v;
+        } else if (tokenNumber(t, n, "MLB", &v)) {
+            e.mlb = v != 0;
+        } else {
+            e.mrb = v != 0;
+        }
+        return true;
+    }
+    if (tokenIs(t, n, "RHOLD") || tokenIs(t, n, "LHOLD") || tokenIs(t, n, "RREL")) {
+        e.hasHold = 1;
+        e.hold = tokenIs(t, n, "RHOLD") ? 1 : tokenIs(t, n, "LHOLD") ? 2 : 0;
+        return true;
+    }
+    if (tokenIs(t, n, "ZHOLD") || tokenIs(t, n, "ZREL")) {
+        e.hasZHold = 1;
+        e.zhold = tokenIs(t, n, "ZHOLD");
+        return true;
+    }
+    static const Pulse kCHolds[] = {
+        {"CUPHOLD", kCUp}, {"CDOWNHOLD", kCDown}, {"CLEFTHOLD", kCLeft}, {"CRIGHTHOLD", kCRight}};
+    for (const Pulse& p : kCHolds) {
+        if (tokenIs(t, n, p.word)) {
+            e.hasCHold = 1;
+            e.chold |= p.bit;
+            return true;
+        }
+    }
+    if (tokenIs(t, n, "CNONE")) {
+        e.hasCHold = 1;
+        e.chold = kCClear;
+        return true;
+    }
+    if (tokenIs(t, n, "CHOLD") || tokenIs(t, n, "CREL")) {
+        if (slot != 0) {
+            if (!(scriptSlots[slot].ignoredWarned & 2)) {
+                scriptSlots[slot].ignoredWarned |= 2;
+                aidLog(LOG_WARNING, "%s: CHOLD/CREL are ignored for slots 1-3 ('%.*s')", name,
+                       static_cast<int>(n), t);
+            }
+            return true;
+        }
+        e.hasCrouch = 1;
+        e.crouch = tokenIs(t, n, "CHOLD");
+        return true;
+    }
+    if (tokenIs(t, n, "UHOLD") || tokenIs(t, n, "UREL")) {
+        e.hasUse = 1;
+        e.use = tokenIs(t, n, "UHOLD");
+        return true;
+    }
+    if (tokenIs(t, n, "RELOADHOLD") || tokenIs(t, n, "RELOADREL")) {
+        e.hasReload = 1;
+        e.reload = tokenIs(t, n, "RELOADHOLD");
+        return true;
+    }
+    return false;
+}
+
+// ---- recording and replay ----
+struct FileCloser {
+    void operator()(FILE* f) const { fclose(f); }
+};
+std::unique_ptr<FILE, FileCloser> s_replay, s_record;
+bool s_filesOpened = false;
+int s_replayLineNo = 0;
+inputRecordLine s_replayCur{};
+bool s_replayHave = false;
+bool s_liveUse = false, s_liveReload = false;
+s32 s_poll0 = 0; // controller 0's polls, for the fake gyro's window
+
+void openFiles() {
+    if (s_filesOpened) {
+        return;
+    }
+    s_filesOpened = true;
+    if (const char* p = envGet(ENV_REPLAY); p && *p) {
+        s_replay.reset(fopen(p, "r"));
+        aidLog(s_replay ? LOG_INFO : LOG_WARNING, "QF_INPUTREPLAY %s: %s", p,
+               s_replay ? "playing" : "cannot open");
+    }
+    if (const char* p = envGet(ENV_RECORD); p && *p) {
+        s_record.reset(fopen(p, "w"));
+        if (s_record) {
+            setvbuf(s_record.get(), nullptr, _IOLBF, 0);
+        }
+        aidLog(s_record ? LOG_INFO : LOG_WARNING, "QF_INPUTRECORD %s: %s", p,
+               s_record ? "recording" : "cannot open");
+    }
+}
+
+void replayEnd() {
+    aidLog(LOG_INFO, "QF_INPUTREPLAY: end of stream");
+    s_replay.reset();
+}
+
+// ---- fake gyro ----
+bool s_gyroRead = false;
+bool s_gyroOn = false;
+double s_gyroYaw = 0.0, s_gyroPitch = 0.0;
+long s_gyroFirst = 0, s_gyroLast = -1;
+
+s32 s_force2pLogged = 0;
+
+} // namespace
+
+int scriptParseText(int slot, const char* name, const char* text) {
+    scriptSlot& s = scriptSlots[slot];
+    s.count = 0;
+    const char* p = text;
+    while (*p && s.count < kScriptMaxEntries) {
+        const char* end = strchr(p, ';');
+        const size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
+        size_t i = 0;
+        while (i < len && isspace(static_cast<unsigned char>(p[i]))) {
+            i++;
+        }
+        if (i == len) { // an empty piece (a trailing ';')
+            p += len + (end ? 1 : 0);
+            continue;
+        }
+        size_t d = i;
+        s64 frame = 0;
+        while (d < len && isdigit(static_cast<unsigned char>(p[d])) && frame <= 0x7FFFFFFF) {
+            frame = frame * 10 + (p[d] - '0');
+            d++;
+        }
+        if (d == i || d >= len || p[d] != ':' || frame > 0x7FFFFFFF) {
+            aidLog(LOG_WARNING, "%s: bad entry near '%.*s'", name, static_cast<int>(len - i), p + i);
+            break;
+        }
+        scriptEntry& e = s.entries[s.count];
+        e = {};
+        e.frame = static_cast<s32>(frame);
+        const char* t = p + d + 1;
+        const char* stop = p + len;
+        while (t < stop) {
+            const char* comma = static_cast<const char*>(memchr(t, ',', static_cast<size_t>(stop - t)));
+            const char* te = comma ? comma : stop;
+            const char* a = t;
+            while (a < te && isspace(static_cast<unsigned char>(*a))) {
+                a++;
+            }
+            const char* b = te;
+            while (b > a && isspace(static_cast<unsigned char>(b[-1]))) {
+                b--;
+            }
+            if (b > a && !applyToken(slot, name, e, a, static_cast<size_t>(b - a))) {
+                aidLog(LOG_WARNING, "%s: unknown token '%.*s'", name, static_cast<int>(b - a), a);
+            }
+            t = te + 1;
+        }
+        s.count++;
+        p += len + (end ? 1 : 0);
+    }
+    aidLog(LOG_INFO, "%s: %d entr%s parsed", name, s.count, s.count == 1 ? "y" : "ies");
+    return s.count;
+}
+
+void scriptParse(int slot) {
+    if (slot < 0 || slot > 3 || scriptSlots[slot].count >= 0) {
+        return;
+    }
+    const char* text = envGet(static_cast<EnvVar>(ENV_SCRIPT0 + slot));
+    if (!text || !*text) {
+        return;
+    }
+    scriptParseText(slot, kEnvName[ENV_SCRIPT0 + slot], text);
+    scriptSlots[slot].frame = 0;
+}
+
+void scriptRefreshHolds(int slot) {
+    scriptSlot& s = scriptSlots[slot];
+    const s32 clock = scriptClock(slot);
+    // The entry with the greatest time not after the clock decides; the first listed among
+    // equal times.
+    auto latest = [&](s32 scriptEntry::*has) {
+        int best = -1;
+        for (int i = 0; i < s.count; i++) {
+            const scriptEntry& e = s.entries[i];
+            if (e.*has && e.frame <= clock && (best < 0 || e.frame > s.entries[best].frame)) {
+                best = i;
+            }
+        }
+        return best;
+    };
+    int i = latest(&scriptEntry::hasMouse);
+    s.mouseOn = i >= 0;
+    s.mdx = i >= 0 ? s.entries[i].mdx : 0;
+    s.mdy = i >= 0 ? s.entries[i].mdy : 0;
+    s.mlb = i >= 0 ? s.entries[i].mlb : 0;
+    s.mrb = i >= 0 ? s.entries[i].mrb : 0;
+    i = latest(&scriptEntry::hasHold);
+    s.hold = i >= 0 ? s.entries[i].hold : 0;
+    i = latest(&scriptEntry::hasZHold);
+    s.zhold = i >= 0 ? s.entries[i].zhold : 0;
+    i = latest(&scriptEntry::hasCrouch);
+    s.crouch = i >= 0 ? s.entries[i].crouch : 0;
+    i = latest(&scriptEntry::hasUse);
+    s.use = i >= 0 ? s.entries[i].use : 0;
+    i = latest(&scriptEntry::hasReload);
+    s.reload = i >= 0 ? s.entries[i].reload : 0;
+    i = latest(&scriptEntry::hasStick);
+    s.curSX = i >= 0 ? s.entries[i].sx : 0;
+    s.curSY = i >= 0 ? s.entries[i].sy : 0;
+    // C holds add up in time order (listing order among equal times) until a CNONE.
+    u32 c = 0;
+    bool taken[kScriptMaxEntries] = {};
+    for (;;) {
+        int next = -1;
+        for (int k = 0; k < s.count; k++) {
+            const scriptEntry& e = s.entries[k];
+            if (!taken[k] && e.hasCHold && e.frame <= clock &&
+                (next < 0 || e.frame < s.entries[next].frame)) {
+                next = k;
+            }
+        }
+        if (next < 0) {
+            break;
+        }
+        taken[next] = true;
+        const u32 v = s.entries[next].chold;
+        c = (v & kCClear) ? (v & ~kCClear) : (c | v);
+    }
+    s.chold = c;
+}
+
+void scriptApply(int slot, u16* buttons, int* sx, int* sy) {
+    scriptSlot& s = scriptSlots[slot];
+    scriptRefreshHolds(slot);
+    const s32 clock = scriptClock(slot);
+    const s32 width = msMode() ? 50 : 6;
+    u32 b = 0;
+    for (int i = 0; i < s.count; i++) {
+        const s64 age = static_cast<s64>(clock) - s.entries[i].frame;
+        if (age >= 0 && age < width) {
+            b |= s.entries[i].mask;
+        }
+    }
+    b |= s.hold == 1 ? kR : s.hold == 2 ? kL : 0;
+    b |= s.zhold ? kZ : 0;
+    b |= s.chold;
+    *buttons = static_cast<u16>(b);
+    *sx = s.curSX;
+    *sy = s.curSY;
+}
+
+int inputRecordFormat(const inputRecordLine& l, char* out, size_t size) {
+    return snprintf(out, size, "%x %d %d %d %d %d %d %d %.5f %.5f %.4f %.4f %x %x %.6f\n", l.buttons, l.sx,
+                    l.sy, l.lookX, l.lookY, l.direct, l.use, l.reload, l.gyroYaw, l.gyroPitch, l.mouseX,
+                    l.mouseY, l.mouseButtons, l.mouseFlags, l.lookScale);
+}
+
+inputRecordLine inputRecordParse(const char* line) {
+    inputRecordLine l{};
+    l.lookScale = 1.0;
+    const int n = sscanf(line, "%x %d %d %d %d %d %d %d %lf %lf %lf %lf %x %x %lf", &l.buttons, &l.sx, &l.sy,
+                         &l.lookX, &l.lookY, &l.direct, &l.use, &l.reload, &l.gyroYaw, &l.gyroPitch,
+                         &l.mouseX, &l.mouseY, &l.mouseButtons, &l.mouseFlags, &l.lookScale);
+    l.fields = n < 0 ? 0 : n;
+    return l;
+}
+
+const inputRecordLine* replayFetch(void) {
+    openFiles();
+    while (s_replay) {
+        char buf[258];
+        if (!fgets(buf, sizeof buf, s_replay.get())) {
+            replayEnd();
+            return nullptr;
+        }
+        s_replayLineNo++;
+        const size_t len = strlen(buf);
+        if (len > 0 && buf[len - 1] != '\n' && !feof(s_replay.get())) {
+            int ch;
+            while ((ch = fgetc(s_replay.get())) != EOF && ch != '\n') {
+            }
+            aidLog(LOG_WARNING, "QF_INPUTREPLAY: line %d longer than 255 characters, skipped",
+                   s_replayLineNo);
+            continue;
+        }
+        const inputRecordLine l = inputRecordParse(buf);
+        if (l.fields < 3) {
+            replayEnd();
+            return nullptr;
+        }
+        const bool finite = std::isfinite(l.gyroYaw) && std::isfinite(l.gyroPitch) &&
+                            std::isfinite(l.mouseX) && std::isfinite(l.mouseY) && std::isfinite(l.lookScale);
+        if (l.buttons > 0xFFFF || l.sx < -80 || l.sx > 80 || l.sy < -80 || l.sy > 80 || !finite) {
+            aidLog(LOG_WARNING, "QF_INPUTREPLAY: line %d out of range, skipped", s_replayLineNo);
+            continue;
+        }
+        s_replayCur = l;
+        return &s_replayCur;
+    }
+    return nullptr;
+}
+
+void inputAidsLiveInputs(int controller, bool* use, bool* reload, bool* crouch) {
+    if (controller < 0 || controller > 3) {
+        return;
+    }
+    scriptParse(controller);
+    scriptSlot& s = scriptSlots[controller];
+    if (s.count >= 0) {
+        scriptRefreshHolds(controller);
+        if (s.count > 0) {
+            *use = s.use;
+            *reload = s.reload;
+            if (controller == 0) {
+                *crouch = s.crouch;
+            }
+        }
+    }
+    if (controller == 0) {
+        s_replayHave = false;
+        if (const inputRecordLine* l = replayFetch()) {
+            s_replayHave = true;
+            *use = l->use != 0;
+            *reload = l->reload != 0;
+        }
+        s_liveUse = *use;
+        s_liveReload = *reload;
+    }
+}
+
+void inputAidsScript(int controller, u16* buttons, int* sx, int* sy) {
+    if (controller < 0 || controller > 3) {
+        return;
+    }
+    scriptParse(controller);
+    scriptSlot& s = scriptSlots[controller];
+    if (s.count < 0) {
+        return;
+    }
+    scriptApply(controller, buttons, sx, sy);
+    s.frame++;
+}
+
+void inputAidsReplay(u16* buttons, int* sx, int* sy) {
+    openFiles();
+    if (s_replayHave) {
+        *buttons = static_cast<u16>(s_replayCur.buttons);
+        *sx = s_replayCur.sx;
+        *sy = s_replayCur.sy;
+    }
+    if (s_record) {
+        inputRecordLine l{};
+        l.lookScale = 1.0;
+        if (s_replayHave && s_replayCur.fields == 15) {
+            l = s_replayCur; // values this module does not see pass through
+        }
+        l.buttons = *buttons;
+        l.sx = *sx;
+        l.sy = *sy;
+        l.use = s_liveUse;
+        l.reload = s_liveReload;
+        char buf[320];
+        inputRecordFormat(l, buf, sizeof buf);
+        fputs(buf, s_record.get());
+    }
+    s_replayHave = false;
+    s_liveUse = s_liveReload = false;
+    s_poll0++;
+}
+
+void inputAidsForceStick(u16* buttons, s8* sx, s8* sy) {
+    (void)sx;
+    const char* v = envGet(ENV_FORCESTICK);
+    if (!v) {
+        return;
+    }
+    player* p = g_playerPointers[0];
+    const PlayerControl* pc = playerControl(0);
+    if (!p || !p->prop || !pc) {
+        return;
+    }
+    if (v[0] == 's') {
+        *buttons &= static_cast<u16>(~kCUp);
+        *sy = 80;
+        return;
+    }
+    const s32 style = pc->cur_player_control_type_0;
+    if (style == 1 || style == 3) {
+        *buttons |= kCUp;
+        *sy = 0;
+    } else if (style == 0 || style == 2) {
+        *buttons &= static_cast<u16>(~kCUp);
+        *sy = 80;
+    }
+}
+
+int gyroFakeInit(void) {
+    if (s_gyroRead) {
+        return s_gyroOn;
+    }
+    s_gyroRead = true;
+    const char* v = envGet(ENV_GYROFAKE);
+    if (!v) {
+        return 0;
+    }
+    double yaw = 0.0, pitch = 0.0;
+    long first = 0, last = -1;
+    const int n = sscanf(v, "%lf,%lf@%ld-%ld", &yaw, &pitch, &first, &last);
+    if (n < 2 || !std::isfinite(yaw) || !std::isfinite(pitch)) {
+        aidLog(LOG_WARNING, "QF_GYROFAKE: cannot read '%.64s' (want yaw,pitch[@first-last])", v);
+        return 0;
+    }
+    if (n < 3) {
+        first = 0;
+    }
+    if (n < 4) {
+        last = -1;
+    }
+    s_gyroOn = true;
+    s_gyroYaw = yaw;
+    s_gyroPitch = pitch;
+    s_gyroFirst = first;
+    s_gyroLast = last;
+    aidLog(LOG_INFO, "QF_GYROFAKE yaw=%.2f pitch=%.2f dps window=%ld-%ld", yaw, pitch, first, last);
+    return 1;
+}
+
+int inputAidsFakeGyro(int seat, f32 rates[3]) {
+    if (seat != 0 || !gyroFakeInit()) {
+        return 0;
+    }
+    const bool in = s_poll0 >= s_gyroFirst && (s_gyroLast < 0 || s_poll0 <= s_gyroLast);
+    // Sensor order: pitch about x, yaw about y (the gyro step negates yaw).
+    rates[0] = in ? static_cast<f32>(s_gyroPitch * kPi / 180.0) : 0.0f;
+    rates[1] = in ? static_cast<f32>(-s_gyroYaw * kPi / 180.0) : 0.0f;
+    rates[2] = 0.0f;
+    return 1;
+}
+
+void inputForceNumPlayers(s32 stage) {
+    const char* v = envGet(ENV_FORCE2P);
+    if (!v || !*v || strcmp(v, "0") == 0) {
+        return;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long want = strtol(v, &end, 10);
+    if (errno || end == v || *end) {
+        if (!(s_force2pLogged & 2)) {
+            s_force2pLogged |= 2;
+            aidLog(LOG_WARNING, "QF_FORCE2P: '%.32s' is not a stage number; ignored", v);
+        }
+        return;
+    }
+    if (want != 1 && want != stage) {
+        return;
+    }
+    if (selected_num_players == 2 && gamemode == GAMEMODE_MULTI) {
+        return;
+    }
+    selected_num_players = 2;
+    gamemode = GAMEMODE_MULTI;
+    if (!(s_force2pLogged & 1)) {
+        s_force2pLogged |= 1;
+        aidLog(LOG_INFO, "QF_FORCE2P: 2 players forced (stage %d)", stage);
+    }
+}
+
+void inputScriptTestReset(void) {
+    for (EnvCache& e : s_env) {
+        e = {};
+    }
+    for (scriptSlot& s : scriptSlots) {
+        s = {};
+        s.count = -1;
+    }
+    s_replay.reset();
+    s_record.reset();
+    s_filesOpened = false;
+    s_replayLineNo = 0;
+    s_replayHave = false;
+    s_liveUse = s_liveReload = false;
+    s_poll0 = 0;
+    s_gyroRead = s_gyroOn = false;
+    s_force2pLogged = 0;
+}
+
+void inputScriptTestCaptureLog(std::vector<std::string>* sink) {
+    s_logSink = sink;
+}

@@ -1,0 +1,457 @@
+// Input scripts on the four controllers, recording and replay of controller 0, the forced
+// stick, the fake gyro and the forced two-player start. The clock and keyboard are the
+// test's; the player is the stand-in record.
+#include "input/inputscript.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_scancode.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "game/menu/frontend.h"
+#include "game/player/player.h"
+#include "game/player/player_context.h"
+#include "game/player/player_input.h"
+#include "game/prop/chrprop.h"
+#include "game/stage/standin_trace.h"
+#include "input/aids.h"
+#include "input/input.h"
+#include "input/input_testhooks.h"
+#include "tempdir.h"
+
+using tst::readFile;
+using tst::TempDir;
+using tst::writeFile;
+
+namespace {
+
+constexpr u16 kA = 0x8000, kB = 0x4000, kZ = 0x2000, kR = 0x0010, kL = 0x0020;
+constexpr u16 kCUp = 0x0008, kCLeft = 0x0002, kDUp = 0x0800;
+
+u64 s_now = 1000000;
+u64 fakeClock() {
+    return s_now;
+}
+
+const char* const kVars[] = {
+    "QF_INPUTSCRIPT", "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2", "QF_INPUTSCRIPT_P3", "QF_INPUTSCRIPT_MS",
+    "QF_INPUTRECORD", "QF_INPUTREPLAY",    "QF_FORCESTICK",     "QF_GYROFAKE",       "QF_FORCE2P"};
+
+struct Reading {
+    u16 b;
+    int sx, sy;
+    bool operator==(const Reading&) const = default;
+};
+
+class InputScript : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* v : kVars) {
+            unsetenv(v);
+        }
+        inputScriptTestReset();
+        inputScriptTestCaptureLog(&log);
+        s_now = 1000000;
+        inputTestSetClock(fakeClock);
+        memset(keys, 0, sizeof keys);
+        inputTestSetKeyboard(keys);
+        inputTestSetMouseButtons(0);
+        inputTestResetState();
+        inputRebuildBinds();
+        playerContextSetPlayerCount(1);
+        player = playerControl(0);
+        ASSERT_NE(player, nullptr);
+        *player = {};
+        player->outside_watch_menu = 1;
+        player->crouchpos = CROUCH_STAND;
+        current_menu = MENU_RUN_STAGE;
+    }
+    void TearDown() override {
+        for (const char* v : kVars) {
+            unsetenv(v);
+        }
+        inputScriptTestReset();
+        inputScriptTestCaptureLog(nullptr);
+        inputTestSetKeyboard(nullptr);
+        inputTestSetClock(nullptr);
+    }
+    Reading poll(int c = 0) {
+        s8 x = 0;
+        s8 y = 0;
+        const u16 b = inputComputePad(c, &x, &y);
+        s_now += 16667;
+        return {b, x, y};
+    }
+    bool logged(const std::string& line) const {
+        for (const std::string& l : log) {
+            if (l == line) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<std::string> log;
+    u8 keys[SDL_NUM_SCANCODES];
+    PlayerControl* player = nullptr;
+};
+
+TEST_F(InputScript, PulseStickAndCentreOverPolls) {
+    setenv("QF_INPUTSCRIPT", "30:A;90:SUP;150:SNONE", 1);
+    for (int f = 0; f < 200; f++) {
+        const Reading r = poll();
+        const bool a = f >= 30 && f <= 35;
+        EXPECT_EQ(r.b, a ? kA : 0) << "poll " << f;
+        EXPECT_EQ(r.sy, f >= 90 && f < 150 ? 80 : 0) << "poll " << f;
+        EXPECT_EQ(r.sx, 0);
+    }
+    EXPECT_TRUE(logged("QF_INPUTSCRIPT: 3 entries parsed"));
+}
+
+TEST_F(InputScript, AimHoldZHoldAndCHolds) {
+    setenv("QF_INPUTSCRIPT", "10:RHOLD;40:RREL;50:LHOLD,ZHOLD;60:ZREL,RREL;70:CUPHOLD;75:cLeftHold;80:CNONE",
+           1);
+    for (int f = 0; f < 90; f++) {
+        u16 want = 0;
+        want |= f >= 10 && f < 40 ? kR : 0;
+        want |= f >= 50 && f < 60 ? kL | kZ : 0;
+        want |= f >= 70 && f < 80 ? kCUp : 0;
+        want |= f >= 75 && f < 80 ? kCLeft : 0;
+        EXPECT_EQ(poll().b, want) << "poll " << f;
+    }
+}
+
+TEST_F(InputScript, FourControllersFollowTheirOwnScripts) {
+    setenv("QF_INPUTSCRIPT", "0:A", 1);
+    setenv("QF_INPUTSCRIPT_P1", "2:B;4:SLEFT", 1);
+    setenv("QF_INPUTSCRIPT_P2", "3:Z,UP", 1);
+    setenv("QF_INPUTSCRIPT_P3", "1:SRIGHT;5:SDOWN", 1);
+    struct Want {
+        int f, c;
+        Reading r;
+    };
+    const Want wants[] = {
+        {0, 0, {kA, 0, 0}},  {0, 1, {0, 0, 0}},    {0, 2, {0, 0, 0}},         {0, 3, {0, 0, 0}},
+        {1, 3, {0, 80, 0}},  {2, 1, {kB, 0, 0}},   {3, 2, {kZ | kDUp, 0, 0}}, {4, 1, {kB, -80, 0}},
+        {5, 3, {0, 0, -80}}, {6, 0, {0, 0, 0}},    {8, 1, {0, -80, 0}},       {9, 2, {0, 0, 0}},
+        {9, 3, {0, 0, -80}}, {7, 1, {kB, -80, 0}},
+    };
+    std::vector<std::vector<Reading>> got(10, std::vector<Reading>(4));
+    for (int f = 0; f < 10; f++) {
+        for (int c = 0; c < 4; c++) {
+            got[f][c] = poll(c);
+        }
+    }
+    for (const Want& w : wants) {
+        EXPECT_EQ(got[w.f][w.c], w.r) << "poll " << w.f << " controller " << w.c;
+    }
+    EXPECT_TRUE(logged("QF_INPUTSCRIPT_P3: 2 entries parsed"));
+}
+
+TEST_F(InputScript, SeventyEntriesKeepTheFirstSixtyFour) {
+    std::string s;
+    for (int i = 0; i < 70; i++) {
+        s += std::to_string(i * 10) + ":A;";
+    }
+    setenv("QF_INPUTSCRIPT", s.c_str(), 1);
+    poll();
+    EXPECT_EQ(scriptSlots[0].count, 64);
+    EXPECT_TRUE(logged("QF_INPUTSCRIPT: 64 entries parsed"));
+    EXPECT_EQ(scriptParseText(1, "X", "5:A"), 1);
+    EXPECT_TRUE(logged("X: 1 entry parsed"));
+}
+
+TEST_F(InputScript, MalformedPiecesWarnAndKeepWhatCameBefore) {
+    struct Case {
+        const char* text;
+        int count;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"10:A;xx:B;20:Z", 1, "S: bad entry near 'xx:B'"},
+        {"10:A;20B", 1, "S: bad entry near '20B'"},
+        {"-5:A", 0, "S: bad entry near '-5:A'"},
+        {"99999999999:A", 0, "S: bad entry near '99999999999:A'"},
+        {"10:A,FOO,  b ;", 1, "S: unknown token 'FOO'"},
+        {"10:MDXabc", 1, "S: unknown token 'MDXabc'"},
+        {"", 0, "S: 0 entries parsed"},
+        {";;", 0, "S: 0 entries parsed"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_EQ(scriptParseText(0, "S", c.text), c.count) << c.text;
+        EXPECT_TRUE(logged(c.warning)) << c.text;
+    }
+    // The known tokens of a piece with an unknown one still count.
+    scriptParseText(0, "S", "0:A,FOO,b");
+    EXPECT_EQ(scriptSlots[0].entries[0].mask, kA | kB);
+}
+
+TEST_F(InputScript, MouseAndCrouchTokensOnOtherControllersWarnOnce) {
+    setenv("QF_INPUTSCRIPT_P1", "0:MDX5,MLB1,CHOLD;5:MDY3,CREL,A", 1);
+    for (int f = 0; f < 8; f++) {
+        poll(1);
+    }
+    int mouse = 0;
+    int crouch = 0;
+    for (const std::string& l : log) {
+        mouse += l == "QF_INPUTSCRIPT_P1: mouse tokens are ignored for slots 1-3 ('MDX5')";
+        crouch += l == "QF_INPUTSCRIPT_P1: CHOLD/CREL are ignored for slots 1-3 ('CHOLD')";
+    }
+    EXPECT_EQ(mouse, 1);
+    EXPECT_EQ(crouch, 1);
+    EXPECT_EQ(scriptSlots[1].count, 2);
+}
+
+TEST_F(InputScript, CrouchHoldFeedsTheLatch) {
+    ASSERT_EQ(configSetValue("Input.CrouchMode", 0), 1);
+    setenv("QF_INPUTSCRIPT", "3:CHOLD;6:CREL", 1);
+    for (int f = 0; f < 3; f++) {
+        poll();
+        EXPECT_EQ(player->crouchpos, CROUCH_STAND) << f;
+    }
+    poll();
+    EXPECT_EQ(player->crouchpos, CROUCH_SQUAT);
+    ASSERT_EQ(configSetValue("Input.CrouchMode", 1), 1);
+}
+
+TEST_F(InputScript, UseHoldReachesTheDedicatedUse) {
+    setenv("QF_INPUTSCRIPT", "2:UHOLD;4:UREL;6:UHOLD", 1);
+    standinTraceClose();
+    standinTraceOpen();
+    int uses = 0;
+    for (int f = 0; f < 8; f++) {
+        poll();
+        for (const std::string& e : standinTraceClose()) {
+            uses += e == "tolv_interact_object" ? 1 : 0;
+        }
+        standinTraceOpen();
+        EXPECT_EQ(uses, f >= 6 ? 2 : f >= 2 ? 1 : 0) << "poll " << f; // rising edges only
+    }
+    standinTraceClose();
+}
+
+TEST_F(InputScript, MillisecondClockAndPulseWidth) {
+    setenv("QF_INPUTSCRIPT_MS", "1", 1);
+    setenv("QF_INPUTSCRIPT", "1100:A;1200:SDOWN", 1);
+    // Clock starts at 1000 ms and moves 16.667 ms a poll: A at 1100..1149 ms.
+    for (int f = 0; f < 20; f++) {
+        const u32 ms = static_cast<u32>(s_now / 1000);
+        const Reading r = poll();
+        EXPECT_EQ(r.b, ms >= 1100 && ms < 1150 ? kA : 0) << ms;
+        EXPECT_EQ(r.sy, ms >= 1200 ? -80 : 0) << ms;
+    }
+}
+
+TEST_F(InputScript, RecordThenReplayGivesTheSameReadings) {
+    TempDir dir;
+    const std::string rec = dir.file("rec.txt");
+    setenv("QF_INPUTSCRIPT", "2:A;5:SUP;9:RHOLD,UHOLD;14:SLEFT,RREL;20:Z;24:SNONE,UREL", 1);
+    setenv("QF_INPUTRECORD", rec.c_str(), 1);
+    std::vector<Reading> original;
+    for (int f = 0; f < 30; f++) {
+        original.push_back(poll());
+    }
+    EXPECT_TRUE(logged("QF_INPUTRECORD " + rec + ": recording"));
+    inputScriptTestReset();
+    inputTestResetState();
+    unsetenv("QF_INPUTSCRIPT");
+    unsetenv("QF_INPUTRECORD");
+    setenv("QF_INPUTREPLAY", rec.c_str(), 1);
+    std::vector<Reading> replayed;
+    for (int f = 0; f < 30; f++) {
+        replayed.push_back(poll());
+    }
+    EXPECT_EQ(replayed, original);
+    EXPECT_TRUE(logged("QF_INPUTREPLAY " + rec + ": playing"));
+    EXPECT_FALSE(logged("QF_INPUTREPLAY: end of stream"));
+    EXPECT_EQ(poll().b, 0); // past the end: live input again
+    EXPECT_TRUE(logged("QF_INPUTREPLAY: end of stream"));
+    // Poll 9: R held, stick up since poll 5, Use held.
+    const std::string text = readFile(rec);
+    EXPECT_NE(text.find("10 0 80 0 0 0 1 0 0.00000 0.00000 0.0000 0.0000 0 0 1.000000\n"), std::string::npos);
+}
+
+TEST_F(InputScript, RecordLineFormatRoundTrip) {
+    inputRecordLine l{0xA010, -80, 80, 12, -7, 1, 1, 0, 0.125, -2.5, 3.25, -0.5, 5, 6, 1.5, 15};
+    char buf[320];
+    inputRecordFormat(l, buf, sizeof buf);
+    EXPECT_STREQ(buf, "a010 -80 80 12 -7 1 1 0 0.12500 -2.50000 3.2500 -0.5000 5 6 1.500000\n");
+    const inputRecordLine back = inputRecordParse(buf);
+    EXPECT_EQ(back.fields, 15);
+    EXPECT_EQ(back.buttons, 0xA010u);
+    EXPECT_EQ(back.lookY, -7);
+    EXPECT_EQ(back.mouseFlags, 6u);
+    EXPECT_DOUBLE_EQ(back.lookScale, 1.5);
+    EXPECT_EQ(inputRecordParse("8000 1").fields, 2);
+    EXPECT_EQ(inputRecordParse("").fields, 0);
+    EXPECT_EQ(inputRecordParse("zz 1 2").fields, 0);
+}
+
+TEST_F(InputScript, ReplaySkipsBadLinesAndEndsAtABlankOne) {
+    TempDir dir;
+    const std::string path = dir.file("play.txt");
+    const std::string longLine(300, '7');
+    writeFile(path, "8000 0 0\n"
+                    "10000 0 0\n" // buttons beyond 16 bits
+                    "4000 0 81\n" // stick out of range
+                    "4000 0 0 0 0 0 0 0 nan\n" +
+                        longLine + "\n" +
+                        "2000 5 -5\n"
+                        "\n"
+                        "1000 0 0\n");
+    setenv("QF_INPUTREPLAY", path.c_str(), 1);
+    EXPECT_EQ(poll(), (Reading{kA, 0, 0}));
+    EXPECT_EQ(poll(), (Reading{kZ, 5, -5}));
+    EXPECT_TRUE(logged("QF_INPUTREPLAY: line 2 out of range, skipped"));
+    EXPECT_TRUE(logged("QF_INPUTREPLAY: line 3 out of range, skipped"));
+    EXPECT_TRUE(logged("QF_INPUTREPLAY: line 4 out of range, skipped"));
+    EXPECT_TRUE(logged("QF_INPUTREPLAY: line 5 longer than 255 characters, skipped"));
+    EXPECT_EQ(poll(), (Reading{0, 0, 0}));
+    EXPECT_TRUE(logged("QF_INPUTREPLAY: end of stream"));
+    EXPECT_EQ(poll(), (Reading{0, 0, 0})); // the line after the blank one is never played
+}
+
+TEST_F(InputScript, FilesThatCannotOpenLeaveTheFeatureOff) {
+    setenv("QF_INPUTREPLAY", "/nonexistent-dir/replay.txt", 1);
+    setenv("QF_INPUTRECORD", "/nonexistent-dir/rec.txt", 1);
+    keys[SDL_SCANCODE_SPACE] = 1;
+    poll();
+    EXPECT_TRUE(logged("QF_INPUTREPLAY /nonexistent-dir/replay.txt: cannot open"));
+    EXPECT_TRUE(logged("QF_INPUTRECORD /nonexistent-dir/rec.txt: cannot open"));
+}
+
+TEST_F(InputScript, ForcedStick) {
+    PropRecord prop{};
+    struct Case {
+        const char* value;
+        bool placed;
+        s32 style;
+        u16 inB;
+        s8 inY;
+        u16 wantB;
+        s8 wantY;
+    };
+    const Case cases[] = {
+        {"s", true, 1, kCUp | kA, 0, kA, 80}, {"stick", true, 0, 0, -10, 0, 80},
+        {"1", true, 1, kA, 40, kA | kCUp, 0}, {"1", true, 3, 0, 0, kCUp, 0},
+        {"1", true, 0, kCUp, 0, 0, 80},       {"1", true, 2, kCUp | kB, 5, kB, 80},
+        {"1", true, 5, kCUp, 7, kCUp, 7},     {"s", false, 0, kCUp, 3, kCUp, 3},
+    };
+    for (const Case& c : cases) {
+        inputScriptTestReset();
+        setenv("QF_FORCESTICK", c.value, 1);
+        g_playerPointers[0]->prop = c.placed ? &prop : nullptr;
+        player->cur_player_control_type_0 = c.style;
+        u16 b = c.inB;
+        s8 x = 9;
+        s8 y = c.inY;
+        inputAidsForceStick(&b, &x, &y);
+        EXPECT_EQ(b, c.wantB) << c.value << " style " << c.style;
+        EXPECT_EQ(y, c.wantY) << c.value << " style " << c.style;
+        EXPECT_EQ(x, 9);
+    }
+    g_playerPointers[0]->prop = nullptr;
+    unsetenv("QF_FORCESTICK");
+    inputScriptTestReset();
+    u16 b = kCUp;
+    s8 x = 0;
+    s8 y = 0;
+    g_playerPointers[0]->prop = &prop;
+    inputAidsForceStick(&b, &x, &y); // unset: nothing
+    EXPECT_EQ(b, kCUp);
+    g_playerPointers[0]->prop = nullptr;
+}
+
+TEST_F(InputScript, FakeGyroTurnsWithinItsWindow) {
+    ASSERT_EQ(configSetValue("Input.GyroMode", 1), 1);
+    setenv("QF_GYROFAKE", "30,0@3-6", 1);
+    std::vector<float> theta;
+    for (int f = 0; f < 10; f++) {
+        poll();
+        theta.push_back(player->vv_theta);
+    }
+    EXPECT_TRUE(logged("QF_GYROFAKE yaw=30.00 pitch=0.00 dps window=3-6"));
+    EXPECT_EQ(inputGyroAvailable(), 1);
+    // Polls 3-6 turn by the same step, the others not at all.
+    const float step = theta[3] - theta[2];
+    EXPECT_GT(step, 0.0f);
+    for (int f = 1; f < 10; f++) {
+        const float d = theta[f] - theta[f - 1];
+        if (f >= 3 && f <= 6) {
+            EXPECT_FLOAT_EQ(d, step) << f;
+        } else {
+            EXPECT_EQ(d, 0.0f) << f;
+        }
+    }
+    EXPECT_EQ(player->vv_verta, 0.0f);
+
+    // Twice the rate, open window, pitch only: pitch moves, yaw stays.
+    inputScriptTestReset();
+    inputTestResetState();
+    *player = {};
+    player->outside_watch_menu = 1;
+    setenv("QF_GYROFAKE", "0,-10", 1);
+    poll();
+    poll();
+    poll();
+    EXPECT_EQ(player->vv_theta, 0.0f);
+    EXPECT_LT(player->vv_verta, 0.0f);
+    EXPECT_TRUE(logged("QF_GYROFAKE yaw=0.00 pitch=-10.00 dps window=0--1"));
+    ASSERT_EQ(configSetValue("Input.GyroMode", 0), 1);
+}
+
+TEST_F(InputScript, FakeGyroBadValueStaysOff) {
+    for (const char* v : {"abc", "5", "nan,1", "1,inf"}) {
+        inputScriptTestReset();
+        log.clear();
+        setenv("QF_GYROFAKE", v, 1);
+        EXPECT_EQ(gyroFakeInit(), 0) << v;
+        EXPECT_EQ(inputGyroAvailable(), 0) << v;
+        EXPECT_FALSE(log.empty()) << v;
+    }
+}
+
+TEST_F(InputScript, ForcedTwoPlayers) {
+    struct Case {
+        const char* value;
+        s32 stage;
+        bool forced;
+    };
+    const Case cases[] = {
+        {"33", 33, true}, {"33", 20, false}, {"1", 20, true},   {"1", 90, true},
+        {"0", 33, false}, {"", 33, false},   {"x3", 33, false}, {nullptr, 33, false},
+    };
+    for (const Case& c : cases) {
+        inputScriptTestReset();
+        log.clear();
+        if (c.value) {
+            setenv("QF_FORCE2P", c.value, 1);
+        } else {
+            unsetenv("QF_FORCE2P");
+        }
+        selected_num_players = 1;
+        gamemode = GAMEMODE_SOLO;
+        inputForceNumPlayers(c.stage);
+        EXPECT_EQ(selected_num_players, c.forced ? 2 : 1) << (c.value ? c.value : "unset") << " " << c.stage;
+        EXPECT_EQ(gamemode, c.forced ? GAMEMODE_MULTI : GAMEMODE_SOLO);
+        EXPECT_EQ(logged("QF_FORCE2P: 2 players forced (stage " + std::to_string(c.stage) + ")"), c.forced);
+    }
+    // Logged once, however many stages it forces.
+    inputScriptTestReset();
+    log.clear();
+    setenv("QF_FORCE2P", "1", 1);
+    for (int s = 0; s < 3; s++) {
+        selected_num_players = 1;
+        inputForceNumPlayers(s);
+    }
+    EXPECT_EQ(log.size(), 1u);
+    selected_num_players = 1;
+    gamemode = GAMEMODE_SOLO;
+}
+
+} // namespace
