@@ -43,8 +43,8 @@ fi
 if command -v convert >/dev/null; then
   mkdir -p "$corpus/png"
   convert -size 7x5 plasma:fractal -seed 1 "$work/src.png" 2>/dev/null || convert -size 7x5 gradient:red-blue "$work/src.png"
-  for spec in 0:1 0:2 0:4 0:8 0:16 2:8 2:16 3:1 3:2 3:4 3:8 4:8 4:16 6:8 6:16; do
-    ct=${spec%%:*} bd=${spec##*:}
+  for form in 0:1 0:2 0:4 0:8 0:16 2:8 2:16 3:1 3:2 3:4 3:8 4:8 4:16 6:8 6:16; do
+    ct=${form%%:*} bd=${form##*:}
     for il in none PNG; do
       src="$work/src.png"
       [ "$ct" = 4 ] || [ "$ct" = 6 ] && src="$work/alpha.png"
