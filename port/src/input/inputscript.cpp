@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "base/system.h"
 #include "game/menu/frontend.h"
@@ -236,10 +235,17 @@ bool applyToken(int slot, const char* name, scriptEntry& e, const char* t, size_
 }
 
 // ---- recording and replay ----
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
-std::unique_ptr<FILE, FileCloser> s_replay, s_record;
+// Plain handles with no destructor: the scheduler thread may still poll while the process
+// exits, and the record file is line-buffered, so nothing is lost when exit closes it.
+FILE* s_replay = nullptr;
+FILE* s_record = nullptr;
+
+void closeFile(FILE*& f) {
+    if (f != nullptr) {
+        fclose(f);
+        f = nullptr;
+    }
+}
 bool s_filesOpened = false;
 int s_replayLineNo = 0;
 inputRecordLine s_replayCur{};
@@ -253,14 +259,16 @@ void openFiles() {
     }
     s_filesOpened = true;
     if (const char* p = envGet(ENV_REPLAY); p && *p) {
-        s_replay.reset(fopen(p, "r"));
+        closeFile(s_replay);
+        s_replay = fopen(p, "r");
         aidLog(s_replay ? LOG_INFO : LOG_WARNING, "QF_INPUTREPLAY %s: %s", p,
                s_replay ? "playing" : "cannot open");
     }
     if (const char* p = envGet(ENV_RECORD); p && *p) {
-        s_record.reset(fopen(p, "w"));
+        closeFile(s_record);
+        s_record = fopen(p, "w");
         if (s_record) {
-            setvbuf(s_record.get(), nullptr, _IOLBF, 0);
+            setvbuf(s_record, nullptr, _IOLBF, 0);
         }
         aidLog(s_record ? LOG_INFO : LOG_WARNING, "QF_INPUTRECORD %s: %s", p,
                s_record ? "recording" : "cannot open");
@@ -269,7 +277,7 @@ void openFiles() {
 
 void replayEnd() {
     aidLog(LOG_INFO, "QF_INPUTREPLAY: end of stream");
-    s_replay.reset();
+    closeFile(s_replay);
 }
 
 // ---- fake gyro ----
@@ -443,15 +451,15 @@ const inputRecordLine* replayFetch(void) {
     openFiles();
     while (s_replay) {
         char buf[258];
-        if (!fgets(buf, sizeof buf, s_replay.get())) {
+        if (!fgets(buf, sizeof buf, s_replay)) {
             replayEnd();
             return nullptr;
         }
         s_replayLineNo++;
         const size_t len = strlen(buf);
-        if (len > 0 && buf[len - 1] != '\n' && !feof(s_replay.get())) {
+        if (len > 0 && buf[len - 1] != '\n' && !feof(s_replay)) {
             int ch;
-            while ((ch = fgetc(s_replay.get())) != EOF && ch != '\n') {
+            while ((ch = fgetc(s_replay)) != EOF && ch != '\n') {
             }
             aidLog(LOG_WARNING, "QF_INPUTREPLAY: line %d longer than 255 characters, skipped",
                    s_replayLineNo);
@@ -535,7 +543,7 @@ void inputAidsReplay(u16* buttons, int* sx, int* sy) {
         l.reload = s_liveReload;
         char buf[320];
         inputRecordFormat(l, buf, sizeof buf);
-        fputs(buf, s_record.get());
+        fputs(buf, s_record);
     }
     s_replayHave = false;
     s_liveUse = s_liveReload = false;
@@ -648,8 +656,8 @@ void inputScriptTestReset(void) {
         s = {};
         s.count = -1;
     }
-    s_replay.reset();
-    s_record.reset();
+    closeFile(s_replay);
+    closeFile(s_record);
     s_filesOpened = false;
     s_replayLineNo = 0;
     s_replayHave = false;

@@ -45,8 +45,9 @@ void put(const std::string& path, const std::string& data) {
     ASSERT_TRUE(tst::writeFile(path, data));
 }
 
+// Up to two minutes: the import runs a converter process, slow under the thread checker on a busy machine.
 bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; i++) {
+    for (int i = 0; i < 12000; i++) {
         if (done()) {
             return true;
         }
