@@ -333,14 +333,15 @@ void moddropHandleDrop(const char* path) {
     const int ahead = s_qN + s_busy;
     s_q[(s_qHead + s_qN) % kQueueMax] = copy;
     s_qN++;
-    SDL_CondBroadcast(s_cv);
-    SDL_UnlockMutex(s_mx);
+    // Logged before the worker can take the job, so the log shows the drop before its work.
     if (ahead == 0) {
         sysLogPrintf(LOG_INFO, "moddrop: drop received on the main thread (%lu): '%s'", threadId(), path);
     } else {
         sysLogPrintf(LOG_INFO, "moddrop: drop received on the main thread (%lu): '%s' (queued behind %d)",
                      threadId(), path, ahead);
     }
+    SDL_CondBroadcast(s_cv);
+    SDL_UnlockMutex(s_mx);
 }
 
 void moddropHandleDropText(const char* text) {
