@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cartridge.h"
 #include "tempdir.h"
@@ -71,6 +72,19 @@ class FakeClock {
     // The longest single wait asked for since the clock was installed.
     static uint64_t longestWait();
 };
+
+// Each of `lines` in `text`, in order, each after the previous one.
+inline void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& l : lines) {
+        const size_t found = text.find(l, at);
+        EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << l << "\n" << text;
+        if (found == std::string::npos) {
+            return;
+        }
+        at = found + l.size();
+    }
+}
 
 // What standard error received while `f` ran.
 template <class F> std::string stderrOf(F&& f) {

@@ -11,9 +11,11 @@
 
 #include "assets_synth/synth_files.h"
 #include "cartridge.h"
+#include "fixtures.h"
 #include "process.h"
 #include "sevenz.h"
 #include "sidecar_builder.h"
+#include "synth_mod.h"
 #include "staging_converter.h"
 #include "tempdir.h"
 
@@ -25,25 +27,12 @@ struct Program {
     tst::TempDir dir;
     std::string archive = dir.file("downloads/Synth Pack.7z");
     Program() {
-        fs::create_directories(dir.file("data"));
         fs::create_directories(dir.file("downloads"));
-        tst::CartridgeBuilder cart(tst::kCartJpn);
-        EXPECT_TRUE(cart.placeSynthFiles());
-        const std::string rom = dir.file("data/tamro.jpn-final.z64");
-        EXPECT_TRUE(cart.write(rom));
-        tst::writeEmptySidecars(dir.file("data"), "jpn-final");
-        const tst::ProcessResult sum = tst::runProcess({"/usr/bin/sha1sum", rom});
-        // The prepared folder: one data file on the table's raw row.
-        const int row = synth::synthRow("synth_raw.bin");
-        const std::string manifest = "{\"base_rom_size\": " + std::to_string(cart.image().size()) +
-                                     ", \"base_rom_sha1\": \"" + sum.out.substr(0, 40) +
-                                     "\", \"region\": \"jpn-final\", \"importer_version\": 3, \"rom_size\": "
-                                     "4096, \"files\": [{\"counter\": 0, \"table_index\": " +
-                                     std::to_string(row) + ", \"size\": 11, \"file\": \"raw.bin\"}]}";
+        const std::string manifest = tst::placeSynthModBase(dir.file("data"));
+        EXPECT_FALSE(manifest.empty());
+        // The prepared folder, packed with 7zz.
         const std::string pack = dir.file("pack");
-        fs::create_directories(pack + "/release/.import");
-        EXPECT_TRUE(tst::writeFile(pack + "/release/.import/mod.json", manifest));
-        EXPECT_TRUE(tst::writeFile(pack + "/release/raw.bin", "mod's bytes"));
+        EXPECT_TRUE(tst::writeSynthMod(pack + "/release", manifest));
         EXPECT_TRUE(tst::run7zz({"a", "-t7z", "-m0=lzma2", "-mx=5", archive, "release"}, pack));
     }
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env) {
@@ -56,36 +45,27 @@ struct Program {
     }
 };
 
-void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& l : lines) {
-        const size_t found = text.find(l, at);
-        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << l << "\n" << text;
-        at = found + l.size();
-    }
-}
-
 TEST(ModDropProgram, A7zNamedOnTheCommandLineIsTakenInAndPlayed) {
     Program p;
     const tst::ProcessResult r = p.run({p.archive, "--mod", "Synth Pack"}, {{"QF_QUITFRAME", "4"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string log = tst::readFile(p.dir.file("data/tamro.log"));
-    expectInOrder(log,
-                  {"[INFO ] moddrop: path argument '" + p.archive +
-                       "' (a drop on the exe): adding it before the boot import\n",
-                   "[INFO ] moddrop: copied 'data/mods/.moddrop-arch-tmp/release' to data/mods/Synth Pack "
-                   "(prepared mod folder, 2 files)\n",
-                   "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n",
-                   "[INFO ] rommod: mod 'Synth Pack' requested (packed 11 bytes from 1 files",
-                   "[INFO ] rommod: table patched (1 entries, 0 model headers, for 'Synth Pack')",
-                   "[INFO ] video: quit requested (QF_QUITFRAME)"});
+    tst::expectInOrder(
+        log, {"[INFO ] moddrop: path argument '" + p.archive +
+                  "' (a drop on the exe): adding it before the boot import\n",
+              "[INFO ] moddrop: copied 'data/mods/.moddrop-arch-tmp/release' to data/mods/Synth Pack "
+              "(prepared mod folder, 2 files)\n",
+              "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n",
+              "[INFO ] rommod: mod 'Synth Pack' requested (packed 11 bytes from 1 files",
+              "[INFO ] rommod: table patched (1 entries, 0 model headers, for 'Synth Pack')",
+              "[INFO ] video: quit requested (QF_QUITFRAME)"});
     EXPECT_EQ(tst::treeFiles(p.dir.file("data/mods/Synth Pack")), tst::treeFiles(p.dir.file("pack/release")));
     EXPECT_FALSE(fs::exists(p.dir.file("data/mods/.moddrop-arch-tmp")));
 
     // A second launch with the same argument finds the mod there and overwrites nothing.
     const tst::ProcessResult again = p.run({p.archive, "--mod", "Synth Pack"}, {{"QF_QUITFRAME", "4"}});
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    expectInOrder(
+    tst::expectInOrder(
         tst::readFile(p.dir.file("data/tamro.log")),
         {"[WARN ] moddrop: '" + p.archive +
              "' refused: a mod named 'Synth Pack' already exists (data/mods/Synth Pack); nothing was "
@@ -99,12 +79,12 @@ TEST(ModDropProgram, AScriptedDropGoesThroughTheEventPumpAndTheWorker) {
         p.run({}, {{"QF_MODDROP", p.archive + "@2"}, {"QF_QUITFRAME", "10000"}, {"QF_DETERM", ""}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string log = tst::readFile(p.dir.file("data/tamro.log"));
-    expectInOrder(log,
-                  {"[INFO ] moddrop: QF_MODDROP armed (1 drop)\n",
-                   "[INFO ] moddrop: QF_MODDROP pushed a drop of '" + p.archive + "' at frame ",
-                   "[INFO ] moddrop: drop received on the main thread (", "[INFO ] moddrop: worker (thread ",
-                   "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n",
-                   "[INFO ] moddrop: main loop: job 1 ('Synth Pack.7z') done at frame "});
+    tst::expectInOrder(log, {"[INFO ] moddrop: QF_MODDROP armed (1 drop)\n",
+                             "[INFO ] moddrop: QF_MODDROP pushed a drop of '" + p.archive + "' at frame ",
+                             "[INFO ] moddrop: drop received on the main thread (",
+                             "[INFO ] moddrop: worker (thread ",
+                             "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n",
+                             "[INFO ] moddrop: main loop: job 1 ('Synth Pack.7z') done at frame "});
     EXPECT_EQ(tst::treeFiles(p.dir.file("data/mods/Synth Pack")), tst::treeFiles(p.dir.file("pack/release")));
 }
 
@@ -140,13 +120,13 @@ TEST(ModDropProgram, APatchNamedOnTheCommandLineIsImportedByTheStartUpScanAndRep
     opt.unsetEnv.push_back("QF_REGION_REEXEC");
     const auto r = tst::runProcess({bin + "/tamro.jpn", patch}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    expectInOrder(r.err, {"[INFO ] moddrop: path argument '" + patch +
-                              "' (a drop on the exe): adding it before the boot import\n",
-                          "[INFO ] moddrop: copied '" + patch +
-                              "' to data/mods/Exe Drop.xdelta (patch/ROM to import, 1 file)\n",
-                          "[INFO ] rommod: imported 'Exe Drop' from Exe Drop.xdelta\n",
-                          "[INFO ] rommod: import scan done (1 of 1 imported)\n",
-                          "[INFO ] moddrop: mod 'Exe Drop' imported; pick it in F10 > Game > Mod\n"});
+    tst::expectInOrder(r.err, {"[INFO ] moddrop: path argument '" + patch +
+                                   "' (a drop on the exe): adding it before the boot import\n",
+                               "[INFO ] moddrop: copied '" + patch +
+                                   "' to data/mods/Exe Drop.xdelta (patch/ROM to import, 1 file)\n",
+                               "[INFO ] rommod: imported 'Exe Drop' from Exe Drop.xdelta\n",
+                               "[INFO ] rommod: import scan done (1 of 1 imported)\n",
+                               "[INFO ] moddrop: mod 'Exe Drop' imported; pick it in F10 > Game > Mod\n"});
     EXPECT_TRUE(tst::readFile(tools + "/staged.z64") == tst::readFile(dir.file("decoded.z64")));
     EXPECT_TRUE(tst::readFile(tools + "/staged.z64") == target);
     EXPECT_TRUE(tst::readFile(work + "/data/mods/Exe Drop.xdelta") == tst::readFile(patch));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cartridge.h"
+#include "fixtures.h"
 #include "process.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
@@ -36,19 +37,6 @@ struct Program {
     }
 };
 
-// Each line in order, each after the previous one.
-void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& l : lines) {
-        const size_t found = text.find(l, at);
-        EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << l << "\n" << text;
-        if (found == std::string::npos) {
-            return;
-        }
-        at = found + l.size();
-    }
-}
-
 TEST(BossProgram, TitleStageRunsFramesUntilTheQuitFrame) {
     struct Case {
         const char* exe;
@@ -61,16 +49,16 @@ TEST(BossProgram, TitleStageRunsFramesUntilTheQuitFrame) {
         Program p(c.exe, c.country, c.region);
         auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "12"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        expectInOrder(r.err,
-                      {
-                          "[INFO ] Quillfern Vex PC port starting (" + std::string(c.region),
-                          "[INFO ] ROM mapped at 0x10000000 (12582912 bytes); starting game",
-                          "QF_DETERM=1: fixed-tick deterministic mode",
-                          "[INFO ] boss: stage 90 loaded (0 player(s), difficulty 0, heap 1024 bytes); "
-                          "running frames",
-                          "[INFO ] video: quit requested (QF_QUITFRAME)", "[INFO ] video: exiting",
-                          "[INFO ] config: wrote data/tamro.ini", // the exit hook ran
-                      });
+        tst::expectInOrder(r.err,
+                           {
+                               "[INFO ] Quillfern Vex PC port starting (" + std::string(c.region),
+                               "[INFO ] ROM mapped at 0x10000000 (12582912 bytes); starting game",
+                               "QF_DETERM=1: fixed-tick deterministic mode",
+                               "[INFO ] boss: stage 90 loaded (0 player(s), difficulty 0, heap 1024 bytes); "
+                               "running frames",
+                               "[INFO ] video: quit requested (QF_QUITFRAME)", "[INFO ] video: exiting",
+                               "[INFO ] config: wrote data/tamro.ini", // the exit hook ran
+                           });
         EXPECT_EQ(r.err.find("heartbeat"), std::string::npos) << r.err;
     }
 }
