@@ -440,39 +440,31 @@ struct ConfigDebugInit {
     ConfigDebugInit() { configDebugInit(); }
 } s_configDebugInit;
 
+// One numeric option in its table; refused quietly when the table is full.
+template <class Option, class T>
+void registerNumber(Option* table, int& count, const char* key, T* value, T min, T max) {
+    if (!key || !value || count >= kMaxOptions)
+        return;
+    Option& o = table[count++];
+    copyCut(o.key, kKeySize, key);
+    o.value = value;
+    o.min = min;
+    o.max = max;
+    o.seen = 0;
+}
+
 } // namespace
 
 void configRegisterInt(const char* key, int* value, int min, int max) {
-    if (!key || !value || s_numIntOptions >= kMaxOptions)
-        return;
-    IntOption& o = s_intOptions[s_numIntOptions++];
-    copyCut(o.key, kKeySize, key);
-    o.value = value;
-    o.min = min;
-    o.max = max;
-    o.seen = 0;
+    registerNumber(s_intOptions, s_numIntOptions, key, value, min, max);
 }
 
 void configRegisterUInt(const char* key, unsigned* value, unsigned min, unsigned max) {
-    if (!key || !value || s_numUIntOptions >= kMaxOptions)
-        return;
-    UIntOption& o = s_uintOptions[s_numUIntOptions++];
-    copyCut(o.key, kKeySize, key);
-    o.value = value;
-    o.min = min;
-    o.max = max;
-    o.seen = 0;
+    registerNumber(s_uintOptions, s_numUIntOptions, key, value, min, max);
 }
 
 void configRegisterFloat(const char* key, float* value, float min, float max) {
-    if (!key || !value || s_numFloatOptions >= kMaxOptions)
-        return;
-    FloatOption& o = s_floatOptions[s_numFloatOptions++];
-    copyCut(o.key, kKeySize, key);
-    o.value = value;
-    o.min = min;
-    o.max = max;
-    o.seen = 0;
+    registerNumber(s_floatOptions, s_numFloatOptions, key, value, min, max);
 }
 
 void configRegisterString(const char* key, char* value, int bufSize) {
@@ -585,8 +577,9 @@ bool s_keepFile = false;
 
 void keepUnreadableFile(const char* path, int err) {
     s_keepFile = true;
-    sysLogPrintf(LOG_ERROR, "config: cannot read %s (%s); using defaults for this run, the file is left as it is",
-                 path, strerror(err));
+    sysLogPrintf(LOG_ERROR,
+                 "config: cannot read %s (%s); using defaults for this run, the file is left as it is", path,
+                 strerror(err));
 }
 } // namespace
 
