@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "game/main/dyn.h"
 #include "gfx/addr.h"
 #include "gfx/diag.h"
+#include "gfx/diag_tex.h"
 #include "gfx/lifecycle.h"
 #include "gfx/state.h"
 #include "gfx/triangles.h"
@@ -62,6 +64,7 @@ u32 s_refusedReplacementLogs = 0, s_prepareFailLogs = 0, s_downscaleLogs = 0, s_
 int s_lod_up_level = -1, s_lod_up_max = 0;
 u32 s_lod_up_w = 0, s_lod_up_h = 0;
 bool s_lod_up_bad = false;
+u32 s_import_up_w = 0, s_import_up_h = 0; // the last upload of the current import
 
 const char* const s_conlod_reason[11] = {
     "ok",           "32bit",          "ci-source-retag", "metadata-scale", "c-array-source", "base-dims",
@@ -156,6 +159,7 @@ bool ensureBuffer() {
 void uploadDecoded(u32 w, u32 h, bool gen) {
     if (s_lod_up_level < 0) {
         gfx_rapi->upload_texture(tex_upload_buffer, w, h, gen);
+        s_import_up_w = w, s_import_up_h = h;
         return;
     }
     if (h != s_lod_up_h || w < s_lod_up_w) {
@@ -173,6 +177,7 @@ void uploadDecoded(u32 w, u32 h, bool gen) {
     g_gfx_upload_level = s_lod_up_level;
     gfx_rapi->upload_texture(tex_upload_buffer, s_lod_up_w, s_lod_up_h, false);
     g_gfx_upload_level = -1;
+    s_import_up_w = s_lod_up_w, s_import_up_h = s_lod_up_h;
 }
 
 // The effective decoder of a tile over a slot, with the upload size and the bytes it reads.
@@ -180,10 +185,11 @@ enum Decoder { DEC_RGBA16, DEC_RGBA32, DEC_IA4, DEC_IA8, DEC_IA16, DEC_I4, DEC_I
 
 struct DecodePlan {
     Decoder dec;
-    u32 w, h;   // upload size
-    u32 texels; // texels written into the buffer
-    u32 need;   // source bytes read from the view's start
-    u32 size;   // bytes that count (the CI 8-bit wrap-mask limit applied)
+    u32 w, h;                     // upload size
+    u32 texels;                   // texels written into the buffer
+    u32 need;                     // source bytes read from the view's start
+    u32 size;                     // bytes that count (the CI 8-bit wrap-mask limit applied)
+    u32 eff_fmt = 0, eff_siz = 0; // the format decoded (set after the choice)
 };
 
 u32 ciLine(u32 L, const RawTexMetadata& m) {
@@ -270,6 +276,7 @@ bool planDecode(int tileIdx, const TextureTile& t, const Src& s, DecodePlan* out
     default:
         sysFatalError("Bad texture format in tile %d: %02x %02x", tileIdx, t.fmt, t.siz);
     }
+    p.eff_fmt = fmt, p.eff_siz = siz;
     const u64 bytes = static_cast<u64>(p.texels) * 4;
     if (bytes > tex_upload_buffer_size || p.w > static_cast<u32>(max_tex_size_cached) ||
         p.h > static_cast<u32>(max_tex_size_cached)) {
@@ -434,18 +441,21 @@ bool inVertexMemory(u64 a) {
     return lo != 0 && a >= lo && a < hi;
 }
 
-void baseClip(const TextureTile& t, LoadedTexture& lt) {
+void baseClip(int tile, const TextureTile& t, LoadedTexture& lt, u32 td) {
     if (!g_fix_mip_textures || lt.full_image_line_size_bytes != lt.line_size_bytes) {
         return;
     }
     bool want = g_rdp.tex_lod;
+    int tn = -1;
     if (!want) {
         uint32_t tag = 0;
-        want = texpackLookup(texpackTexNumFor(asPtr(lt.addr)), &tag) != 0;
+        tn = texpackTexNumFor(asPtr(lt.addr));
+        want = texpackLookup(tn, &tag) != 0;
     }
     if (!want) {
         return;
     }
+    const u32 before = lt.size_bytes;
     const u32 rows = ((static_cast<u32>(t.lrt) - t.ult) >> 2) + 1;
     u64 base = static_cast<u64>(t.line_size_bytes) * rows;
     if (t.siz == TEX_SIZ_32) {
@@ -455,6 +465,11 @@ void baseClip(const TextureTile& t, LoadedTexture& lt) {
         lt.size_bytes = static_cast<u32>(base);
         lt.full_size_bytes = std::min(lt.full_size_bytes, static_cast<u32>(base));
         lt.orig_size_bytes = static_cast<u32>(base);
+    }
+    if ((td & TEXDIAG_KLCLIP) && tn >= 0) {
+        const u64 rowBytes = static_cast<u64>(t.line_size_bytes) * (t.siz == TEX_SIZ_32 ? 2 : 1);
+        gfx_texdiag_klclip(tn, tile, t.line_size_bytes, rows, before,
+                           rowBytes != 0 ? static_cast<u32>(lt.size_bytes / rowBytes) : 0);
     }
 }
 
@@ -557,6 +572,10 @@ const u8* fingerprintReplacement(const TextureTile& t, const LoadedTexture& lt, 
         const u8* px = texpackFpReplacement(crc, t.fmt, t.siz, w, h, opaque);
         s_stats.texfp_hits += px != nullptr;
         s_stats.texfp_i8_hits += (px != nullptr && i8);
+        if (gfx_texdiag() & TEXDIAG_FP) {
+            gfx_texdiag_fp({t.fmt, t.siz, t.width, t.height, line, bpl, stride, rows, line != pitch,
+                            available, crc, px != nullptr});
+        }
         return px;
     }
     if (t.siz != TEX_SIZ_4 && t.siz != TEX_SIZ_8) {
@@ -579,6 +598,7 @@ const u8* fingerprintReplacement(const TextureTile& t, const LoadedTexture& lt, 
         }
     } else {
         stride = pitch, rowBytes = line, height = lt.size_bytes / line, available = lt.full_size_bytes;
+        width = four ? line * 2 : line;
         if (line <= 3 || pitch < line || lt.size_bytes < line) {
             return nullptr;
         }
@@ -625,6 +645,10 @@ const u8* fingerprintReplacement(const TextureTile& t, const LoadedTexture& lt, 
     s_stats.texfp_ci++;
     const u8* px = texpackFpReplacementPal(crc, t.fmt, t.siz, palCrc, w, h, opaque);
     s_stats.texfp_ci_hits += px != nullptr;
+    if (gfx_texdiag() & TEXDIAG_FP) {
+        gfx_texdiag_fp_ci({t.siz, width, height, rowBytes, stride, windowed, cimax, t.palette, crc, palCrc,
+                           px != nullptr, palBytes});
+    }
     return px;
 }
 
@@ -802,6 +826,7 @@ bool uploadReplacement(int i, const TextureTile& t, const LoadedTexture& lt, int
         }
     }
     gfx_rapi->upload_texture(tex_upload_buffer, W, H, true);
+    s_import_up_w = W, s_import_up_h = H;
     s_stats.replacements++;
     if (s_bound[i] != nullptr) {
         s_bound[i]->mipmaps = true;
@@ -863,6 +888,29 @@ const u8* gfx_texfp_reswap(const u8* source, u32 stride, u32 rows, bool texel32)
     return s_reswap.data();
 }
 
+namespace {
+// Time spent in one import, for the tick statistics; imports over 2 ms are big ones.
+struct ImportTimer {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ImportTimer() { s_import_up_w = s_import_up_h = 0; }
+    ~ImportTimer() {
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        const u64 n = static_cast<u64>(std::max<long long>(ns.count(), 0));
+        s_tick_texns += n;
+        if (n > 2000000) {
+            s_tick_bigimpN++;
+            const u32 us = static_cast<u32>(std::min<u64>(n / 1000, 0xFFFFFFFFu));
+            if (us > s_tick_bigimpMaxUs) {
+                s_tick_bigimpMaxUs = us;
+                s_tick_bigimpW = s_import_up_w;
+                s_tick_bigimpH = s_import_up_h;
+            }
+        }
+    }
+};
+} // namespace
+
 void import_texture(int i, int tile) {
     i &= 1;
     tile &= 7;
@@ -872,6 +920,8 @@ void import_texture(int i, int tile) {
     }
     s_stats.imports++;
     s_tick_texloads++;
+    const ImportTimer timer;
+    const u32 td = gfx_texdiag();
     const TextureTile& t = g_rdp.texture_tile[tile];
     if (t.line_size_bytes == 0) {
         if (s_zeroLineLogged++ < 8) {
@@ -892,8 +942,11 @@ void import_texture(int i, int tile) {
         lt.orig_size_bytes = lt.full_size_bytes = lt.size_bytes =
             static_cast<u32>(std::min<u64>(size, 0xFFFFFFFFu));
     }
-    baseClip(t, lt);
+    baseClip(tile, t, lt, td);
     texpackBeginImport(asPtr(lt.addr));
+    if (td & TEXDIAG_CENSUS) {
+        gfx_texdiag_census(texpackCurrentTexNum());
+    }
 
     // The bytes the conversion will read, checked before anything is bound.
     const bool windowed = lt.full_image_line_size_bytes != lt.line_size_bytes;
@@ -957,6 +1010,9 @@ void import_texture(int i, int tile) {
         const u8* p = static_cast<const u8*>(gfx_mem(lt.addr, lt.size_bytes));
         u32 h = p != nullptr ? fnv1a(p, lt.size_bytes) : kFnvBasis;
         key.palette_hash = h == 0 ? 1 : h;
+        if (p != nullptr) {
+            s_tick_dynbytes += lt.size_bytes;
+        }
     }
     const int n = texpackCurrentTexNum();
     uint32_t srcTag = 0;
@@ -1070,6 +1126,10 @@ void import_texture(int i, int tile) {
             }
         }
         s.p = swapped.data();
+    }
+    if (td & TEXDIAG_VANILLA) {
+        gfx_texdiag_vanilla(
+            {tile, &t, &lt, plan.eff_fmt, plan.eff_siz, plan.w, plan.h, swapOdd, base, s.p, plan.need});
     }
     if (reason == 0) {
         s_lod_up_level = 0;
