@@ -214,6 +214,13 @@ TEST_F(TexDiag, ImportFlagsOverTallAndStrided) {
     block(counting(48), 0, 2, 2, 8, 2);
     err = import();
     EXPECT_NE(err.find("size=48 -> upload=8x3\n"), std::string::npos) << err;
+    // 32-bit: 8 × 2 texels take 64 bytes, two rows of two 16-byte lines; not over-tall.
+    block(counting(64), 0, 3, 2, 8, 2);
+    err = import();
+    EXPECT_NE(err.find("QF_DTEX[2] addr="), std::string::npos) << err;
+    EXPECT_NE(err.find(" fmt=0 siz=3 lod=0  tile=8x2  row=16 line=64 full=64 size=64 -> upload=8x2\n"),
+              std::string::npos)
+        << err;
     // Two rows of 8 texels out of an image 16 texels wide: a window with a pitch of 32 bytes.
     const u32 img = arena.putBytes(counting(64).data(), 64);
     tst::DlBuilder b;
@@ -224,7 +231,7 @@ TEST_F(TexDiag, ImportFlagsOverTallAndStrided) {
         .tileSize(0, 0, 0, 7 * 4, 1 * 4);
     run(b.end());
     err = import();
-    EXPECT_NE(err.find("QF_DTEX[2] addr=" + ptr(img) +
+    EXPECT_NE(err.find("QF_DTEX[3] addr=" + ptr(img) +
                        " fmt=0 siz=2 lod=0  tile=8x2  row=16 line=16 full=32 size=32 -> upload=8x2  <-- "
                        "STRIDED (pitch shear?)\n"),
               std::string::npos)
@@ -291,6 +298,11 @@ TEST_F(TexDiag, BaseLevelClipOfPackReplacedTextures) {
     texpackRegister(reinterpret_cast<const void*>(uintptr_t{b}), 218);
     err = import();
     EXPECT_NE(err.find("KLCLIP tn=218 tile=0 row=16 tile_h=4 size=64 -> rows 4\n"), std::string::npos) << err;
+    // A tile of one row is never cut: all four loaded rows remain.
+    const u32 one = block(counting(64, 2), 0, 2, 2, 8, 1);
+    texpackRegister(reinterpret_cast<const void*>(uintptr_t{one}), 9);
+    err = import();
+    EXPECT_NE(err.find("KLCLIP tn=9 tile=0 row=16 tile_h=1 size=64 -> rows 4\n"), std::string::npos) << err;
     // A host image's id.
     const u32 c = block(counting(64, 3), 0, 2, 2, 8, 2);
     texpackRegister(reinterpret_cast<const void*>(uintptr_t{c}), host);
@@ -301,7 +313,7 @@ TEST_F(TexDiag, BaseLevelClipOfPackReplacedTextures) {
     // Level-of-detail texturing on: the clip is not the pack's, nothing printed.
     g_rdp.tex_lod = true;
     const u32 d = block(counting(64, 5), 0, 2, 2, 8, 2);
-    texpackRegister(reinterpret_cast<const void*>(uintptr_t{d}), 9);
+    texpackRegister(reinterpret_cast<const void*>(uintptr_t{d}), 218);
     EXPECT_EQ(import().find("KLCLIP"), std::string::npos);
 }
 
@@ -371,6 +383,46 @@ TEST_F(TexDiag, FingerprintLookups) {
     EXPECT_NE(err.find(want), std::string::npos) << err;
     block(ci, 2, 1, 1, 8, 2);
     EXPECT_EQ(import().find("D1203"), std::string::npos);
+}
+
+TEST_F(TexDiag, WindowedColourIndexedLookup) {
+    setenv("QF_TEXFP_TRACE", "1", 1);
+    std::filesystem::create_directories("data/texpacks/p/fp");
+    tst::writeFile("data/texpacks/p/fp/quillfern#00000000#4#1.png", tst::pngSolid(8, 2, 7, 7, 7));
+    pack({});
+    for (int e = 0; e < 256; e++) {
+        g_rdp.palette[e] = static_cast<u16>(0x1001 + e);
+    }
+    g_rdp.palette_fmt = 0x8000;
+    // CI8 8 × 2 out of an image 16 texels wide: rows of 8 bytes every 16; indices 0-7 and 16-23.
+    const std::vector<u8> image = counting(32, 0);
+    const u32 img = arena.putBytes(image.data(), image.size());
+    tst::DlBuilder b;
+    b.textureImage(2, 1, 15, img)
+        .setTile(2, 1, 1, 0, 7, 0, 0, 0, 0, 0, 0, 0)
+        .loadTile(7, 0, 0, 7 * 4, 1 * 4)
+        .setTile(2, 1, 1, 0, 0, 0, 2, 0, 0, 2, 0, 0)
+        .tileSize(0, 0, 0, 7 * 4, 1 * 4);
+    run(b.end());
+    const std::string err = import();
+    std::vector<u8> pal(48);
+    std::string palHex;
+    for (int e = 0; e < 24; e++) {
+        pal[2 * e] = 0x10, pal[2 * e + 1] = static_cast<u8>(e + 1);
+        char h[8];
+        std::snprintf(h, sizeof h, "10%02X", e + 1);
+        palHex += h;
+    }
+    const u32 crc = texpackRiceCrcGlide(image.data(), 8, 2, 16);
+    const u32 palCrc = texpackRiceCrcGlide(pal.data(), 48, 1, 0);
+    char want[160];
+    std::snprintf(
+        want, sizeof want,
+        "D1203 fp CI: siz 1 w 8 h 2 rowbytes 8 stride 16 windowed 1 cimax 23 pal 0 -> %08X#2#1#%08X miss\n",
+        crc, palCrc);
+    EXPECT_NE(err.find(want), std::string::npos) << err;
+    std::snprintf(want, sizeof want, "D1203 fp CI pal %08X: ", palCrc);
+    EXPECT_NE(err.find(want + palHex + "\n"), std::string::npos) << err;
 }
 
 TEST_F(TexDiag, ColourIndexedPaletteBytesOnlyForSmallIndices) {
