@@ -77,6 +77,12 @@ bool writeDump(const char* path, const u8* p, u32 n) {
             dumpFailed(path, errno);
             return false;
         }
+        // The dumps go into a folder of the working folder, not wherever a link points.
+        struct stat st;
+        if (lstat("texdump", &st) != 0 || !S_ISDIR(st.st_mode)) {
+            dumpFailed(path, ENOTDIR);
+            return false;
+        }
         s_dumpDirMade = true;
     }
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);

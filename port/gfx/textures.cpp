@@ -529,7 +529,7 @@ void lanczosAxis(const u8* src, u8* dst, u32 inN, u32 outN, u32 lines, size_t is
 }
 
 // Fingerprint of the texture being imported; 0 with *found false when none can be taken.
-const u8* fingerprintReplacement(const TextureTile& t, const LoadedTexture& lt, int n, int* w, int* h,
+const u8* fingerprintReplacement(const TextureTile& t, const LoadedTexture& lt, int n, u32 td, int* w, int* h,
                                  int* opaque) {
     const u32 line = lt.line_size_bytes, pitch = lt.full_image_line_size_bytes;
     if (t.fmt != TEX_FMT_CI) {
@@ -572,7 +572,7 @@ const u8* fingerprintReplacement(const TextureTile& t, const LoadedTexture& lt, 
         const u8* px = texpackFpReplacement(crc, t.fmt, t.siz, w, h, opaque);
         s_stats.texfp_hits += px != nullptr;
         s_stats.texfp_i8_hits += (px != nullptr && i8);
-        if (gfx_texdiag() & TEXDIAG_FP) {
+        if (td & TEXDIAG_FP) {
             gfx_texdiag_fp({t.fmt, t.siz, t.width, t.height, line, bpl, stride, rows, line != pitch,
                             available, crc, px != nullptr});
         }
@@ -645,7 +645,7 @@ const u8* fingerprintReplacement(const TextureTile& t, const LoadedTexture& lt, 
     s_stats.texfp_ci++;
     const u8* px = texpackFpReplacementPal(crc, t.fmt, t.siz, palCrc, w, h, opaque);
     s_stats.texfp_ci_hits += px != nullptr;
-    if (gfx_texdiag() & TEXDIAG_FP) {
+    if (td & TEXDIAG_FP) {
         gfx_texdiag_fp_ci({t.siz, width, height, rowBytes, stride, windowed, cimax, t.palette, crc, palCrc,
                            px != nullptr, palBytes});
     }
@@ -1083,7 +1083,7 @@ void import_texture(int i, int tile) {
             uint32_t tag = 0;
             px = texpackReplacement(n, &w, &h, &opaque, &tag);
         } else if (texpackFpCount() > 0) {
-            px = fingerprintReplacement(t, lt, n, &w, &h, &opaque);
+            px = fingerprintReplacement(t, lt, n, td, &w, &h, &opaque);
         }
         if (px != nullptr && uploadReplacement(i, t, lt, n, px, w, h, opaque)) {
             return;

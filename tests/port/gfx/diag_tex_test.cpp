@@ -542,6 +542,18 @@ TEST_F(TexDiag, FailedDumpIsLoggedAndTheImportGoesOn) {
     EXPECT_EQ(g_uploads.size(), 13u);
 }
 
+TEST_F(TexDiag, DumpFolderLinkIsNotFollowed) {
+    setenv("QF_TEXDUMP", "1", 1);
+    setenv("QF_TEXDUMPROW", "1", 1);
+    std::filesystem::create_directory("elsewhere");
+    std::filesystem::create_directory_symlink("elsewhere", "texdump");
+    block(counting(32), 0, 2, 2, 8, 2);
+    const std::string err = import();
+    ASSERT_EQ(g_uploads.size(), 1u);
+    EXPECT_NE(err.find("texdump: could not write texdump/row_"), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+}
+
 TEST_F(TexDiag, TickCountsDynamicBytesAndImportTime) {
     u32 b, t, tl, tm, db, us;
     gfx_tick_counts(&b, &t, &tl, &tm, &db, &us);
