@@ -670,4 +670,24 @@ TEST_F(InputScript, AimLogLine) {
     EXPECT_TRUE(log.empty());
 }
 
+// A script that aims with the mouse moves the free crosshair, and the gun code's crosshair
+// query answers for it although no real mouse is captured: 3 polls of 5 counts with gain
+// 38/2920 put the crosshair at 15 x 0.0130137 = 0.195205 units, 0.0378348 of R.
+TEST_F(InputScript, ScriptedAimMovesTheFreeCrosshair) {
+    ASSERT_EQ(inputBindingSetSlot("Input.Bind.Aim", 0, 512 + 2), 1);
+    inputRebuildBinds();
+    inputTestSetCaptured(0);
+    setenv("QF_INPUTSCRIPT", "0:MRB1,MDX5;3:MRB1", 1);
+    for (int f = 0; f < 5; f++) {
+        poll();
+    }
+    f32 tx = 0.0f;
+    f32 ty = 1.0f;
+    EXPECT_EQ(portMouseAimOrvGetTurn(&tx, &ty), 1);
+    EXPECT_NEAR(tx, 0.0378348, 1e-6);
+    EXPECT_EQ(ty, 0.0f);
+    ASSERT_EQ(inputBindingResetKey("Input.Bind.Aim"), 1);
+    inputRebuildBinds();
+}
+
 } // namespace
