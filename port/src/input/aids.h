@@ -2,6 +2,20 @@
 // Hook points of the input scripts, recording, replay and test aids in the computation.
 #include "types.h"
 
+// Controller 0's mouse as a script or a replay line sets it, taken before the keyboard and
+// mouse step. `buttons` is an SDL mouse button mask; the flags are set by a replay line only.
+struct AidMouse {
+    double dx, dy;
+    u32 buttons;
+    bool captured;
+    bool hasFlags, aim, lean;
+    double scale; // > 0: the poll-rate scale to use
+};
+// 1 when a script or the replay drives controller 0's mouse this poll.
+int inputAidsMouse(AidMouse* m);
+// 1 while a whole replay line drives controller 0's look (the live pad look and gyro of
+// controller 0 then stay out of it).
+int inputAidsReplayDrivesLook(void);
 // Step 5: a loaded script replaces buttons and stick of a controller.
 void inputAidsScript(int controller, u16* buttons, int* sx, int* sy);
 // Step 10: replay and record of controller 0.

@@ -36,6 +36,7 @@ constexpr u32 kTrigSrc = (1u << 13) | (1u << 14);
 u64 (*s_clock)(void) = nullptr;
 const u8* s_testKeys = nullptr;
 int s_testMouseButtons = -1;
+int s_aidMouseButtons = -1;              // a script's or replay's mask for this poll of controller 0
 int s_testPointer[4] = {-1, -1, -1, -1}; // x, y, window width, height
 
 // Crouch per seat.
@@ -75,6 +76,9 @@ int mouseButtons(int* x, int* y) {
     }
     if (y) {
         *y = my;
+    }
+    if (s_aidMouseButtons >= 0) {
+        return s_aidMouseButtons;
     }
     return s_testMouseButtons >= 0 ? s_testMouseButtons : static_cast<int>(b);
 }
@@ -378,10 +382,14 @@ PadResult padPart(int c, int seat, u16 kbdButtons, int kbdSX, int kbdSY, bool me
             if (x != 0 || y != 0) {
                 lookSetMouseLast(false);
             }
-            if (inputAimMode() == 1 && padDirectCompute(x, y)) {
-                // the camera turned directly; the console stick keeps the keyboard's value
-            } else {
-                put(x, y);
+            // A replay line turns controller 0's camera itself.
+            const bool replayed = c == 0 && inputAidsReplayDrivesLook();
+            const bool direct = inputAimMode() == 1 && !replayed && padDirectCompute(x, y);
+            if (!direct) {
+                put(x, y); // else the console stick keeps the keyboard's value
+            }
+            if (c == 0 && !replayed) {
+                lookNotePadLook(x, y, direct ? 1 : 0);
             }
         } else {
             const int y = padStickAxis(my, g_inPadDeadzoneL);
@@ -457,7 +465,19 @@ u16 computeSlot(int c, int* outX, int* outY) {
     bool reloadIn = false;
     const bool keyboard = c == 0 && !(match && (mpRoute() & 2));
     if (keyboard) {
-        const bool mouseOk = g_inMouseEnabled && g_mouseGrabbed.load() && !menu && !optionsOverlayIsOpen();
+        AidMouse am{};
+        const bool aided = inputAidsMouse(&am) != 0;
+        s_aidMouseButtons = aided ? static_cast<int>(am.buttons) : -1;
+        lookSetCaptureOverride(aided ? (am.captured ? 1 : 0) : -1);
+        if (aided) {
+            g_mouseDX = am.dx;
+            g_mouseDY = am.dy;
+            if (am.scale > 0.0) {
+                lookSetScaleOverride(am.scale);
+            }
+        }
+        const bool captured = lookCaptured();
+        const bool mouseOk = g_inMouseEnabled && captured && !menu && !optionsOverlayIsOpen();
         const bool natural = !menu && naturalRoles(0);
         const bool fwd = bindHeld(BIND_FORWARD, mouseOk);
         const bool bck = bindHeld(BIND_BACK, mouseOk);
@@ -485,8 +505,10 @@ u16 computeSlot(int c, int* outX, int* outY) {
             lookSetMouseLast(false);
         }
         btn |= bindHeld(BIND_FIRE, mouseOk) ? kZ : 0;
-        aimBind = bindHeld(BIND_AIM, mouseOk);
-        leanBind = bindHeld(BIND_LEANLEFT, mouseOk);
+        aimBind = aided && am.hasFlags ? am.aim : bindHeld(BIND_AIM, mouseOk);
+        leanBind = aided && am.hasFlags ? am.lean : bindHeld(BIND_LEANLEFT, mouseOk);
+        lookNoteMouseInputs(static_cast<u32>(mouseButtons(nullptr, nullptr)),
+                            (aimBind ? 1u : 0u) | (leanBind ? 2u : 0u) | (captured ? 4u : 0u));
         btn |= aimBind ? kR : 0;
         btn |= leanBind ? kL : 0;
         btn |= bindHeld(BIND_ACTION, mouseOk) ? kA : 0;
@@ -510,7 +532,7 @@ u16 computeSlot(int c, int* outX, int* outY) {
         if (menu && g_inMouseEnabled) {
             menuPointer(&btn);
         }
-        if (!menu && g_inMouseEnabled && g_mouseGrabbed.load()) {
+        if (!menu && g_inMouseEnabled && captured) {
             lookMouseInPlay(&btn, &sx, &sy, aimBind || leanBind || (pl && pl->insightaimmode), aimBind,
                             leanBind);
         }
@@ -578,7 +600,7 @@ u16 computeSlot(int c, int* outX, int* outY) {
     }
     sx = clamp80(sx);
     sy = clamp80(sy);
-    if (c == 0 || hasPad) {
+    if ((c == 0 || hasPad) && !(c == 0 && inputAidsReplayDrivesLook())) {
         lookGyroStep(c, seat);
     }
     if (c == 0) {
@@ -818,4 +840,5 @@ void inputComputeResetState(void) {
     g_wheelFwd.store(0);
     g_wheelBack.store(0);
     g_overlayOwner.store(-1);
+    s_aidMouseButtons = -1;
 }

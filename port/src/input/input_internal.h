@@ -73,6 +73,8 @@ struct ConBtnDef {
 extern const ConBtnDef kConBtn[kNumConBtn];
 // The registered default of a binding: the preset value when the row has one.
 const char* bindDefault(int i);
+// Drops the published pad table so that the next padTabGet rebuilds it.
+void padTabInvalidate(void);
 // 1 for natural-look stick roles on this seat (preset 4, presets 0 and 3 by NaturalPitch).
 int stickEbrila(int seat);
 
@@ -124,3 +126,31 @@ u64 inputNowUs(void);
 f32 lookFovY(void);
 // Forgets the computation's per-seat memory (tests).
 void inputComputeResetState(void);
+
+// ---- controller 0's per-poll look values (the input recording) and replay overrides ----
+struct LookPollValues {
+    s32 padLookX, padLookY, padDirect; // the pad's look stick and whether it turned directly
+    double gyroYaw, gyroPitch;         // degrees applied
+    double mouseX, mouseY;             // accumulated motion at the mouse step
+    u32 mouseButtons;                  // SDL mouse button mask
+    u32 mouseFlags;                    // bit 0 Aim held, bit 1 LeanLeft held, bit 2 captured
+    double lookScale;                  // poll-rate scale (1 when the look step did not run)
+};
+const LookPollValues& lookPollValues(void);
+// Clears the per-poll values and the one-poll overrides (after the record line).
+void lookPollClear(void);
+// Notes the mouse inputs of controller 0's poll, with the accumulated motion as it stands.
+void lookNoteMouseInputs(u32 buttons, u32 flags);
+void lookNotePadLook(int x, int y, int direct);
+// The next look step takes this poll-rate scale instead of the measured one.
+void lookSetScaleOverride(double scale);
+// Capture as the look step sees it: -1 the real one, else forced off or on (a script or a
+// replay drives the mouse). Kept until the next poll of controller 0 sets it again.
+void lookSetCaptureOverride(int on);
+bool lookCaptured(void);
+// A replayed gyro turn for controller 0, applied as a live one would be.
+void lookReplayGyro(double yaw, double pitch);
+// The aim state of a seat for the aim diagnostic line: the last look device (1 mouse), the
+// crosshair X drawn (the free crosshair's when it is active, else the player's) and the
+// seat's crosshair X in crosshair units.
+void lookAimState(int seat, int* mouseLast, double* drawX, double* seatCrossX);

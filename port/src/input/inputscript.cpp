@@ -61,12 +61,13 @@ enum EnvVar {
     ENV_FORCESTICK,
     ENV_GYROFAKE,
     ENV_FORCE2P,
+    ENV_AIMLOG,
     ENV_COUNT
 };
 const char* const kEnvName[ENV_COUNT] = {"QF_INPUTSCRIPT",    "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2",
                                          "QF_INPUTSCRIPT_P3", "QF_INPUTSCRIPT_MS", "QF_INPUTSCRIPT_MOUSERATE",
                                          "QF_INPUTRECORD",    "QF_INPUTREPLAY",    "QF_FORCESTICK",
-                                         "QF_GYROFAKE",       "QF_FORCE2P"};
+                                         "QF_GYROFAKE",       "QF_FORCE2P",        "QF_AIMLOG"};
 struct EnvCache {
     bool read = false;
     bool set = false;
@@ -250,6 +251,9 @@ bool s_filesOpened = false;
 int s_replayLineNo = 0;
 inputRecordLine s_replayCur{};
 bool s_replayHave = false;
+bool s_replayPolled = false; // this poll's line was fetched
+u64 s_lastMouseUs = 0;       // controller 0's previous scripted mouse poll
+s32 s_clock0 = 0;            // controller 0's script clock of the current poll
 bool s_liveUse = false, s_liveReload = false;
 s32 s_poll0 = 0; // controller 0's polls, for the fake gyro's window
 
@@ -472,7 +476,9 @@ const inputRecordLine* replayFetch(void) {
         }
         const bool finite = std::isfinite(l.gyroYaw) && std::isfinite(l.gyroPitch) &&
                             std::isfinite(l.mouseX) && std::isfinite(l.mouseY) && std::isfinite(l.lookScale);
-        if (l.buttons > 0xFFFF || l.sx < -80 || l.sx > 80 || l.sy < -80 || l.sy > 80 || !finite) {
+        // The look scale is measured within 0.25-4; a line outside it was not recorded here.
+        const bool scaleOk = l.fields < 15 || (l.lookScale >= 0.25 && l.lookScale <= 4.0);
+        if (l.buttons > 0xFFFF || l.sx < -80 || l.sx > 80 || l.sy < -80 || l.sy > 80 || !finite || !scaleOk) {
             aidLog(LOG_WARNING, "QF_INPUTREPLAY: line %d out of range, skipped", s_replayLineNo);
             continue;
         }
@@ -480,6 +486,59 @@ const inputRecordLine* replayFetch(void) {
         return &s_replayCur;
     }
     return nullptr;
+}
+
+namespace {
+
+// The replay line of this poll of controller 0, fetched once.
+void replayPoll() {
+    if (!s_replayPolled) {
+        s_replayPolled = true;
+        s_replayHave = replayFetch() != nullptr;
+    }
+}
+
+} // namespace
+
+int inputAidsMouse(AidMouse* m) {
+    *m = {};
+    bool any = false;
+    scriptParse(0);
+    scriptSlot& s = scriptSlots[0];
+    const u64 now = inputNowUs();
+    if (s.count > 0) {
+        scriptRefreshHolds(0);
+        if (s.mouseOn) {
+            double k = 1.0;
+            // Motion per 1/60 s, scaled by the real time since the previous poll.
+            if (envGet(ENV_SCRIPT_MOUSERATE) && s_lastMouseUs != 0 && now > s_lastMouseUs) {
+                k = static_cast<double>(now - s_lastMouseUs) * 60.0 / 1e6;
+            }
+            m->dx = s.mdx * k;
+            m->dy = s.mdy * k;
+            m->buttons = (s.mlb ? 1u : 0u) | (s.mrb ? 2u : 0u); // SDL left and middle
+            m->captured = true;
+            any = true;
+        }
+    }
+    s_lastMouseUs = now;
+    replayPoll();
+    if (s_replayHave && s_replayCur.fields == 15) {
+        m->dx = s_replayCur.mouseX;
+        m->dy = s_replayCur.mouseY;
+        m->buttons = s_replayCur.mouseButtons;
+        m->hasFlags = true;
+        m->aim = s_replayCur.mouseFlags & 1;
+        m->lean = s_replayCur.mouseFlags & 2;
+        m->captured = s_replayCur.mouseFlags & 4;
+        m->scale = s_replayCur.lookScale;
+        any = true;
+    }
+    return any ? 1 : 0;
+}
+
+int inputAidsReplayDrivesLook(void) {
+    return s_replayHave && s_replayCur.fields == 15 ? 1 : 0;
 }
 
 void inputAidsLiveInputs(int controller, bool* use, bool* reload, bool* crouch) {
@@ -499,11 +558,10 @@ void inputAidsLiveInputs(int controller, bool* use, bool* reload, bool* crouch) 
         }
     }
     if (controller == 0) {
-        s_replayHave = false;
-        if (const inputRecordLine* l = replayFetch()) {
-            s_replayHave = true;
-            *use = l->use != 0;
-            *reload = l->reload != 0;
+        replayPoll();
+        if (s_replayHave) {
+            *use = s_replayCur.use != 0;
+            *reload = s_replayCur.reload != 0;
         }
         s_liveUse = *use;
         s_liveReload = *reload;
@@ -516,6 +574,9 @@ void inputAidsScript(int controller, u16* buttons, int* sx, int* sy) {
     }
     scriptParse(controller);
     scriptSlot& s = scriptSlots[controller];
+    if (controller == 0) {
+        s_clock0 = scriptClock(0);
+    }
     if (s.count < 0) {
         return;
     }
@@ -529,13 +590,42 @@ void inputAidsReplay(u16* buttons, int* sx, int* sy) {
         *buttons = static_cast<u16>(s_replayCur.buttons);
         *sx = s_replayCur.sx;
         *sy = s_replayCur.sy;
+        if (s_replayCur.fields == 15) {
+            const inputRecordLine& r = s_replayCur;
+            lookNotePadLook(r.lookX, r.lookY, r.direct);
+            if (r.direct) {
+                padDirectCompute(r.lookX, r.lookY);
+            }
+            if (r.gyroYaw != 0.0 || r.gyroPitch != 0.0) {
+                lookReplayGyro(r.gyroYaw, r.gyroPitch);
+            }
+        }
+    }
+    if (envGet(ENV_AIMLOG) && !inputMenuMode()) {
+        if (PlayerControl* p = slotPlayer()) {
+            int dev = 0;
+            double drawX = 0.0;
+            double accX = 0.0;
+            lookAimState(0, &dev, &drawX, &accX);
+            aidLog(LOG_INFO,
+                   "AIMLOG f=%ld aim=%d dev=%d drawx=%.3f cx=%.5f cy=%.5f theta=%.4f verta=%.4f acc=%.4f",
+                   static_cast<long>(s_clock0), p->insightaimmode, dev, drawX, p->crosshair_x_pos,
+                   p->crosshair_y_pos, p->vv_theta, p->vv_verta, accX);
+        }
     }
     if (s_record) {
+        const LookPollValues& v = lookPollValues();
         inputRecordLine l{};
-        l.lookScale = 1.0;
-        if (s_replayHave && s_replayCur.fields == 15) {
-            l = s_replayCur; // values this module does not see pass through
-        }
+        l.lookX = v.padLookX;
+        l.lookY = v.padLookY;
+        l.direct = v.padDirect;
+        l.gyroYaw = v.gyroYaw;
+        l.gyroPitch = v.gyroPitch;
+        l.mouseX = v.mouseX;
+        l.mouseY = v.mouseY;
+        l.mouseButtons = v.mouseButtons;
+        l.mouseFlags = v.mouseFlags;
+        l.lookScale = v.lookScale;
         l.buttons = *buttons;
         l.sx = *sx;
         l.sy = *sy;
@@ -545,7 +635,9 @@ void inputAidsReplay(u16* buttons, int* sx, int* sy) {
         inputRecordFormat(l, buf, sizeof buf);
         fputs(buf, s_record);
     }
+    lookPollClear();
     s_replayHave = false;
+    s_replayPolled = false;
     s_liveUse = s_liveReload = false;
     s_poll0++;
 }
@@ -661,6 +753,9 @@ void inputScriptTestReset(void) {
     s_filesOpened = false;
     s_replayLineNo = 0;
     s_replayHave = false;
+    s_replayPolled = false;
+    s_lastMouseUs = 0;
+    s_clock0 = 0;
     s_liveUse = s_liveReload = false;
     s_poll0 = 0;
     s_gyroRead = s_gyroOn = false;

@@ -74,6 +74,11 @@ GyroEvAcc gyroEvAcc[8];
 InputSpinLock s_gyEvLock;
 std::atomic<unsigned> s_gyCalReq{0};
 int s_declaredGyro[4] = {-1, -1, -1, -1};
+// Controller 0's values of the current poll, for the input recording.
+LookPollValues s_pollVals = {0, 0, 0, 0.0, 0.0, 0.0, 0.0, 0, 0, 1.0};
+double s_scaleOverride = 0.0; // > 0: the next look step's scale (replay)
+// Read by the game thread's crosshair queries too.
+std::atomic<int> s_captureOverride{-1};
 
 double narrow() {
     return g_inAimRange ? kNarrow : 1.0;
@@ -141,7 +146,7 @@ void seedCross(AimSlotState& a, PlayerControl* p) {
 }
 
 int aimQforvAccumulate(PlayerControl* p, double dx, double dy) {
-    if (!g_inAimAbsolute || !g_mouseGrabbed.load() || !p) {
+    if (!g_inAimAbsolute || !lookCaptured() || !p) {
         return 0;
     }
     AimSlotState& a = aimSlotState[seatOf()];
@@ -295,6 +300,10 @@ void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind,
         }
         pollBands(dt * 1000.0);
     }
+    if (s_scaleOverride > 0.0) {
+        scale = s_scaleOverride;
+    }
+    s_pollVals.lookScale = scale;
     s_lastLookPollCounter = now;
     s_lookScale = g_inMouseDtDecouple ? scale : 1.0;
     dx *= s_lookScale;
@@ -330,7 +339,7 @@ void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind,
             *sx += static_cast<int>(g_inTankAimScale / 100.0 * dx * g * 6.0);
             return;
         }
-        if (g_inMouseDirectLook && g_mouseGrabbed.load() && lookAllowed(p)) {
+        if (g_inMouseDirectLook && lookCaptured() && lookAllowed(p)) {
             hipDirectCompute(p, dx, dy, g, true);
             return;
         }
@@ -368,14 +377,14 @@ void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind,
         stickInject(sx, dx, gain);
         stickInject(sy, dy, gain);
     } else if (inputAimMode() == 1) {
-        if (g_inMouseDirectLook && g_mouseGrabbed.load() && lookAllowed(p)) {
+        if (g_inMouseDirectLook && lookCaptured() && lookAllowed(p)) {
             hipDirectCompute(p, dx, dy, g_inMouseTurnSpeed / 100.0 * sens, false);
         }
     } else if (orvMouseAimEnabled()) {
         if (aimQforvAccumulate(p, rawDX, rawDY)) {
             aimQforvEdgeScroll(p, a);
         }
-    } else if (g_inAimAbsolute && g_mouseGrabbed.load()) {
+    } else if (g_inAimAbsolute && lookCaptured()) {
         if (!a.qforvHeldPrev) {
             seedCross(a, p);
         }
@@ -456,14 +465,14 @@ int portMouseAimOrvActive(void) {
     } else {
         on = inputAimModeRead() == 0 && g_inAimLegacyQforv == 0;
     }
-    return on && g_mouseGrabbed.load() && s_aimDevMouse.load() ? 1 : 0;
+    return on && lookCaptured() && s_aimDevMouse.load() ? 1 : 0;
 }
 
 int portMouseAimOrvGetTurn(f32* tx, f32* ty) {
     const int pnum = std::clamp(playerNumCurrentForInput(), 0, 3);
     bool ok;
     if (pnum == 0 || !inputInMatch()) {
-        ok = orvMouseAimEnabled() && g_mouseGrabbed.load() &&
+        ok = orvMouseAimEnabled() && lookCaptured() &&
              ((g_inGyroMode != 0 && s_aimDevGyro[0]) || s_aimDevMouse.load());
     } else {
         ok = s_aimDevGyro[pnum];
@@ -695,6 +704,67 @@ void lookGyroStep(int controller, int seat) {
         const bool stickMoving = padStickAxis(inputPadAxis(seat, 2), g_inPadDeadzoneR) != 0 ||
                                  padStickAxis(inputPadAxis(seat, 3), g_inPadDeadzoneR) != 0;
         gyroApply(seat, p, yaw, pitch, stickMoving);
+        if (controller == 0) {
+            s_pollVals.gyroYaw = yaw;
+            s_pollVals.gyroPitch = pitch;
+        }
+    }
+}
+
+const LookPollValues& lookPollValues(void) {
+    return s_pollVals;
+}
+
+void lookPollClear(void) {
+    s_pollVals = {0, 0, 0, 0.0, 0.0, 0.0, 0.0, 0, 0, 1.0};
+    s_scaleOverride = 0.0;
+}
+
+void lookNoteMouseInputs(u32 buttons, u32 flags) {
+    s_pollVals.mouseX = g_mouseDX;
+    s_pollVals.mouseY = g_mouseDY;
+    s_pollVals.mouseButtons = buttons;
+    s_pollVals.mouseFlags = flags;
+}
+
+void lookNotePadLook(int x, int y, int direct) {
+    s_pollVals.padLookX = x;
+    s_pollVals.padLookY = y;
+    s_pollVals.padDirect = direct;
+}
+
+void lookSetScaleOverride(double scale) {
+    s_scaleOverride = scale;
+    s_pollVals.lookScale = scale; // recorded as given, whether or not the look step runs
+}
+
+void lookSetCaptureOverride(int on) {
+    s_captureOverride.store(on < 0 ? -1 : (on ? 1 : 0));
+}
+
+bool lookCaptured(void) {
+    const int o = s_captureOverride.load();
+    return o >= 0 ? o == 1 : g_mouseGrabbed.load() != 0;
+}
+
+void lookAimState(int seat, int* mouseLast, double* drawX, double* seatCrossX) {
+    const int i = seat >= 0 && seat < 4 ? seat : 0;
+    *mouseLast = s_aimDevMouse.load() ? 1 : 0;
+    *seatCrossX = aimSlotState[i].crossX;
+    f32 tx = 0.0f;
+    if (portMouseAimOrvGetTurn(&tx, nullptr)) {
+        *drawX = tx;
+    } else {
+        PlayerControl* p = slotPlayer();
+        *drawX = p ? p->crosshair_x_pos : 0.0;
+    }
+}
+
+void lookReplayGyro(double yaw, double pitch) {
+    s_pollVals.gyroYaw = yaw;
+    s_pollVals.gyroPitch = pitch;
+    if (PlayerControl* p = slotPlayer()) {
+        gyroApply(0, p, yaw, pitch, false);
     }
 }
 
@@ -725,6 +795,8 @@ void inputTestResetState(void) {
     s_lastLookPollCounter = 0;
     s_gyCalReq.store(0);
     g_mouseDX = g_mouseDY = 0.0;
+    lookPollClear();
+    s_captureOverride.store(-1);
     inputResetPadSmoothing();
     inputComputeResetState();
 }

@@ -172,6 +172,10 @@ const PadTable* padTabGet(void) {
     return t;
 }
 
+void padTabInvalidate(void) {
+    s_padTabValid.store(false, std::memory_order_release);
+}
+
 const char* inputPadActionLabel(int act) {
     return act >= 0 && act < kNumPadAct ? kPadAct[act].label : "";
 }

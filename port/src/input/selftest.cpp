@@ -13,6 +13,7 @@ namespace {
 
 constexpr u16 kA = 0x8000, kB = 0x4000, kZ = 0x2000, kStart = 0x1000;
 constexpr u16 kDUp = 0x0800, kDDown = 0x0400, kDLeft = 0x0200, kDRight = 0x0100, kR = 0x0010;
+constexpr u16 kL = 0x0020;
 
 // Sources by index, as the pad layout names them.
 enum Src {
@@ -158,6 +159,178 @@ Result pureMap(const PadBinds& b, u32 raw, u32 prev, bool play, bool native, boo
     return {o.buttons, o.crouch, o.gadgetEdge, o.useEdge, o.reloadEdge};
 }
 
+// The console-button layout of scheme 1 with its default texts: what each single source
+// gives, written out from the layout's rules.
+struct ConWant {
+    int src;
+    const char* name; // console button(s), "-" for none
+    u16 want;
+};
+const ConWant kConWant[kNumPadSrc] = {
+    {S_A, "A", kA},
+    {S_B, "-", 0},
+    {S_X, "B", kB},
+    {S_Y, "-", 0},
+    {S_LSHOULDER, "L", kL},
+    {S_RSHOULDER, "R", kR},
+    {S_LSTICK, "-", 0},
+    {S_RSTICK, "-", 0},
+    {S_START, "Start", kStart},
+    {S_DPUP, "DUp", kDUp},
+    {S_DPDOWN, "DDown", kDDown},
+    {S_DPLEFT, "DLeft", kDLeft},
+    {S_DPRIGHT, "DRight", kDRight},
+    {S_LTRIGGER, "R", kR},
+    {S_RTRIGGER, "Z", kZ},
+};
+
+// Buttons of one seat's console-button layout for the held sources.
+u16 conButtons(const PadBinds& b, u32 held) {
+    u16 out = 0;
+    for (int i = 0; i < kNumConBtn; i++) {
+        if (b.con[i] & held) {
+            out |= kConBtn[i].bit;
+        }
+    }
+    return out;
+}
+
+// Buttons of a seat's action layout for one held source, in play on a controller of its own.
+u16 playButtons(int seat, int src) {
+    PadMapIn m{};
+    m.held = 1u << src;
+    m.play = true;
+    m.ownSlot = true;
+    return s_mapper(padTabGet()->seat[seat], m).buttons;
+}
+
+void setText(char* dst, const char* text) {
+    snprintf(dst, 32, "%s", text);
+}
+
+// The configuration the layout checks change, kept to be put back.
+struct SavedLayout {
+    int scheme, feel, preset[4];
+    char pad[4][kNumPadAct][32];
+    char con[4][kNumConBtn][32];
+};
+
+void saveLayout(SavedLayout& s) {
+    s.scheme = g_inControlScheme;
+    s.feel = g_inConStickFeel;
+    memcpy(s.preset, g_inPadPreset, sizeof s.preset);
+    memcpy(s.pad, g_inPadStr, sizeof s.pad);
+    memcpy(s.con, g_inConStr, sizeof s.con);
+}
+
+void restoreLayout(const SavedLayout& s) {
+    g_inControlScheme = s.scheme;
+    g_inConStickFeel = s.feel;
+    memcpy(g_inPadPreset, s.preset, sizeof s.preset);
+    memcpy(g_inPadStr, s.pad, sizeof s.pad);
+    memcpy(g_inConStr, s.con, sizeof s.con);
+}
+
+bool layoutEquals(const SavedLayout& s) {
+    return s.scheme == g_inControlScheme && s.feel == g_inConStickFeel &&
+           memcmp(s.preset, g_inPadPreset, sizeof s.preset) == 0 &&
+           memcmp(s.pad, g_inPadStr, sizeof s.pad) == 0 && memcmp(s.con, g_inConStr, sizeof s.con) == 0;
+}
+
+// Custom layouts on several seats, preset 0 against custom texts and the layout edit API
+// (scheme 0). Every seat starts from the default texts.
+bool customChecks() {
+    g_inControlScheme = 0;
+    for (int seat = 0; seat < 4; seat++) {
+        g_inPadPreset[seat] = 3;
+        for (int a = 0; a < kNumPadAct; a++) {
+            setText(g_inPadStr[seat][a], kPadAct[a].def);
+        }
+    }
+    setText(g_inPadStr[0][ACT_FIRE], "a");
+    setText(g_inPadStr[2][ACT_USE], "y");
+    setText(g_inPadStr[2][ACT_START], "none");
+    const bool moves = playButtons(0, S_A) & kZ;
+    const bool rtOff = !(playButtons(0, S_RTRIGGER) & kZ);
+    const bool rt1 = playButtons(1, S_RTRIGGER) & kZ;
+    const bool aOff1 = !(playButtons(1, S_A) & kZ);
+    const bool use2 = playButtons(2, S_Y) & kB;
+    const bool next1 = playButtons(1, S_Y) & kA;
+    const bool guard = playButtons(2, S_START) & kStart;
+    bool ok = moves && rtOff && rt1 && aOff1 && use2 && next1 && guard;
+    sysLogPrintf(
+        ok ? LOG_INFO : LOG_ERROR,
+        "QF_PADMAPTEST: custom: seat0 Fire=a moves(%d) RT-off(%d); seat1 independent RT(%d) A-off(%d); "
+        "seat2 Use=y(%d); seat1 Y=next(%d); start guard(%d)",
+        moves, rtOff, rt1, aOff1, use2, next1, guard);
+
+    g_inPadPreset[0] = 0; // seat 0 keeps its custom texts
+    const bool rtFire = playButtons(0, S_RTRIGGER) & kZ;
+    const bool aNotFire = !(playButtons(0, S_A) & kZ);
+    const bool ignores = rtFire && aNotFire;
+    sysLogPrintf(ignores ? LOG_INFO : LOG_ERROR,
+                 "QF_PADMAPTEST: preset0 ignores Input.Pad.* (RT fire %d, A not fire %d)", rtFire, aNotFire);
+    ok &= ignores;
+
+    char t0[32];
+    char t1[32];
+    bool trip =
+        inputPadBindingSet(3, ACT_RELOAD, 0, S_B) == 1 && inputPadBindingSet(3, ACT_RELOAD, 1, S_DPUP) == 1;
+    inputPadBindingText(3, ACT_RELOAD, 0, t0, sizeof t0);
+    inputPadBindingText(3, ACT_RELOAD, 1, t1, sizeof t1);
+    trip &=
+        strcmp(t0, "b") == 0 && strcmp(t1, "dpup") == 0 && strcmp(g_inPadStr[3][ACT_RELOAD], "b,dpup") == 0;
+    bool keeps = inputPadBindingSet(3, ACT_RELOAD, 0, -1) == 1;
+    inputPadBindingText(3, ACT_RELOAD, 0, t0, sizeof t0);
+    inputPadBindingText(3, ACT_RELOAD, 1, t1, sizeof t1);
+    keeps &= strcmp(t0, "none") == 0 && strcmp(t1, "dpup") == 0 &&
+             padTabGet()->seat[3].mask[ACT_RELOAD] == (1u << S_DPUP);
+    sysLogPrintf(trip && keeps ? LOG_INFO : LOG_ERROR,
+                 "QF_PADMAPTEST: binding API round trip (%d) clear keeps slot (%d) [%s]", trip, keeps,
+                 g_inPadStr[3][ACT_RELOAD]);
+    return ok && trip && keeps;
+}
+
+// The console-button layout of scheme 1: the default table, a remap on one seat, the
+// fallbacks of a layout without A, B or Start, and the console stick feel.
+bool originalChecks() {
+    g_inControlScheme = 1;
+    g_inConStickFeel = 1;
+    for (auto& seat : g_inConStr) {
+        for (int c = 0; c < kNumConBtn; c++) {
+            setText(seat[c], kConBtn[c].def);
+        }
+    }
+    bool table = true;
+    for (const ConWant& w : kConWant) {
+        const u16 got = conButtons(padTabGet()->seat[0], 1u << w.src);
+        table &= got == w.want;
+        sysLogPrintf(got == w.want ? LOG_INFO : LOG_ERROR,
+                     "QF_PADMAPTEST: original %-13s %-8s -> %04x (want %04x)", kPadSrc[w.src].name, w.name,
+                     got, w.want);
+    }
+    setText(g_inConStr[1][1], "y"); // B on y for seat 1 only
+    const PadTable* t = padTabGet();
+    const bool remap = conButtons(t->seat[1], 1u << S_Y) == kB && conButtons(t->seat[1], 1u << S_X) == 0 &&
+                       conButtons(t->seat[0], 1u << S_Y) == 0 && conButtons(t->seat[0], 1u << S_X) == kB;
+    setText(g_inConStr[2][0], "none");
+    setText(g_inConStr[2][1], "none");
+    setText(g_inConStr[2][9], "none");
+    t = padTabGet();
+    const bool fallback = conButtons(t->seat[2], 1u << S_A) == kA &&
+                          conButtons(t->seat[2], 1u << S_X) == kB &&
+                          conButtons(t->seat[2], 1u << S_START) == kStart;
+    const bool stick = padStickAxis(2499, 0) == 0 && padStickAxis(-2499, 0) == 0 &&
+                       padStickAxis(2500, 0) == 6 && padStickAxis(32767, 0) == 80 &&
+                       padStickAxis(-32768, 0) == -80;
+    const bool ok = table && remap && fallback && stick;
+    sysLogPrintf(
+        ok ? LOG_INFO : LOG_ERROR,
+        "QF_PADMAPTEST: original table (%d) remap/seat-independence (%d) unbound-fallback (%d) stick (%d)",
+        table, remap, fallback, stick);
+    return ok;
+}
+
 } // namespace
 
 // The default pad layout, parsed from the action table's default texts.
@@ -208,7 +381,15 @@ int padMapSelfTest(void) {
                          kPadSrc[s].name, play ? "playable" : "menu", r.buttons, r.crouch, r.gadget);
         }
     }
-    const bool pass = mismatches == 0 && cases == 20971520L;
+    SavedLayout saved;
+    saveLayout(saved);
+    const bool custom = customChecks();
+    const bool original = originalChecks();
+    restoreLayout(saved);
+    padTabInvalidate();
+    padTabGet();
+    const bool restored = layoutEquals(saved);
+    const bool pass = mismatches == 0 && cases == 20971520L && custom && original && restored;
     sysLogPrintf(pass ? LOG_INFO : LOG_ERROR, "QF_PADMAPTEST: %s", pass ? "PASS" : "FAIL");
     return pass;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "core/vi.h"
 #include "game/menu/frontend.h"
 #include "game/player/player.h"
 #include "game/player/player_context.h"
@@ -39,8 +40,9 @@ u64 fakeClock() {
 }
 
 const char* const kVars[] = {
-    "QF_INPUTSCRIPT", "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2", "QF_INPUTSCRIPT_P3", "QF_INPUTSCRIPT_MS",
-    "QF_INPUTRECORD", "QF_INPUTREPLAY",    "QF_FORCESTICK",     "QF_GYROFAKE",       "QF_FORCE2P"};
+    "QF_INPUTSCRIPT",    "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2",        "QF_INPUTSCRIPT_P3",
+    "QF_INPUTSCRIPT_MS", "QF_INPUTRECORD",    "QF_INPUTREPLAY",           "QF_FORCESTICK",
+    "QF_GYROFAKE",       "QF_FORCE2P",        "QF_INPUTSCRIPT_MOUSERATE", "QF_AIMLOG"};
 
 struct Reading {
     u16 b;
@@ -452,6 +454,240 @@ TEST_F(InputScript, ForcedTwoPlayers) {
     EXPECT_EQ(log.size(), 1u);
     selected_num_players = 1;
     gamemode = GAMEMODE_SOLO;
+}
+
+// The text's script examples, checked at the polls around each change.
+TEST_F(InputScript, ScriptExamplesAsATable) {
+    struct Check {
+        int poll;
+        u16 buttons;
+        int sy;
+    };
+    struct Case {
+        const char* script;
+        std::vector<Check> checks;
+    };
+    const Case cases[] = {
+        {"30:A;90:SUP;150:SNONE",
+         {{29, 0, 0},
+          {30, kA, 0},
+          {35, kA, 0},
+          {36, 0, 0},
+          {89, 0, 0},
+          {90, 0, 80},
+          {149, 0, 80},
+          {150, 0, 0}}},
+        {"10:RHOLD;40:RREL", {{9, 0, 0}, {10, kR, 0}, {39, kR, 0}, {40, 0, 0}, {60, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        inputScriptTestReset();
+        inputTestResetState();
+        setenv("QF_INPUTSCRIPT", c.script, 1);
+        int f = 0;
+        for (const Check& k : c.checks) {
+            Reading r{};
+            while (f <= k.poll) {
+                r = poll();
+                f++;
+            }
+            EXPECT_EQ(r.b, k.buttons) << c.script << " poll " << k.poll;
+            EXPECT_EQ(r.sy, k.sy) << c.script << " poll " << k.poll;
+        }
+    }
+}
+
+// Script mouse motion goes through the real look step: with direct look, gain 1 and a
+// 90-degree view, 10 counts turn the heading by 1 degree; the mouse counts as captured.
+TEST_F(InputScript, ScriptMouseMotionTurnsThroughTheLookStep) {
+    viSetFovY(90.0f);
+    ASSERT_EQ(configSetValue("Input.MouseTurnSpeed", 100), 1);
+    ASSERT_EQ(configSetValue("Input.MouseDtDecouple", 0), 1);
+    inputTestSetCaptured(0);
+    setenv("QF_INPUTSCRIPT", "2:MDX10;5:MDX-20;7:MDX0", 1);
+    std::vector<float> theta;
+    for (int f = 0; f < 9; f++) {
+        poll();
+        theta.push_back(player->vv_theta);
+    }
+    const float want[9] = {0, 0, 1, 2, 3, 1, -1, -1, -1};
+    for (int f = 0; f < 9; f++) {
+        EXPECT_NEAR(theta[f], want[f], 1e-4) << "poll " << f;
+    }
+    ASSERT_EQ(configSetValue("Input.MouseTurnSpeed", 50), 1);
+    ASSERT_EQ(configSetValue("Input.MouseDtDecouple", 1), 1);
+}
+
+// With QF_INPUTSCRIPT_MOUSERATE the motion is per 1/60 s: polls 1/120 s apart turn half as
+// far (the first poll has no interval and takes the motion as it is).
+TEST_F(InputScript, MouseRateScalesByThePollInterval) {
+    viSetFovY(90.0f);
+    ASSERT_EQ(configSetValue("Input.MouseTurnSpeed", 100), 1);
+    ASSERT_EQ(configSetValue("Input.MouseDtDecouple", 0), 1);
+    setenv("QF_INPUTSCRIPT", "0:MDX10", 1);
+    setenv("QF_INPUTSCRIPT_MOUSERATE", "1", 1);
+    inputComputePad(0, nullptr, nullptr);
+    EXPECT_NEAR(player->vv_theta, 1.0, 1e-4);
+    for (int i = 0; i < 4; i++) {
+        s_now += 8000; // 0.48 of 1/60 s
+        inputComputePad(0, nullptr, nullptr);
+    }
+    EXPECT_NEAR(player->vv_theta, 1.0 + 4 * 0.48, 1e-4);
+    ASSERT_EQ(configSetValue("Input.MouseTurnSpeed", 50), 1);
+    ASSERT_EQ(configSetValue("Input.MouseDtDecouple", 1), 1);
+}
+
+// MLB and MRB are mouse buttons 1 and 2: with Aim bound to mouse button 2 the script aims,
+// and the recording shows the buttons, the aim flag and the capture flag. The look scale of
+// a poll 16,667 us after the previous one is 1/(60 x 0.016667) = 0.999980.
+TEST_F(InputScript, ScriptMouseButtonsActAsMouseOneAndTwo) {
+    TempDir dir;
+    const std::string rec = dir.file("rec.txt");
+    ASSERT_EQ(inputBindingSetSlot("Input.Bind.Aim", 0, 512 + 2), 1);
+    inputRebuildBinds();
+    setenv("QF_INPUTSCRIPT", "1:MLB1;2:MRB1;3:MLB0", 1);
+    setenv("QF_INPUTRECORD", rec.c_str(), 1);
+    for (int f = 0; f < 4; f++) {
+        poll();
+    }
+    EXPECT_EQ(readFile(rec), "0 0 0 0 0 0 0 0 0.00000 0.00000 0.0000 0.0000 0 0 1.000000\n"
+                             "0 0 0 0 0 0 0 0 0.00000 0.00000 0.0000 0.0000 1 4 1.000000\n"
+                             "0 0 0 0 0 0 0 0 0.00000 0.00000 0.0000 0.0000 2 5 0.999980\n"
+                             "0 0 0 0 0 0 0 0 0.00000 0.00000 0.0000 0.0000 0 4 0.999980\n");
+    ASSERT_EQ(inputBindingResetKey("Input.Bind.Aim"), 1);
+    inputRebuildBinds();
+}
+
+// A recording with mouse, aim and gyro, replayed, turns the player the same way and writes
+// the same lines again.
+TEST_F(InputScript, ReplayReproducesMouseAimAndGyroFields) {
+    TempDir dir;
+    const std::string rec1 = dir.file("rec1.txt");
+    const std::string rec2 = dir.file("rec2.txt");
+    viSetFovY(60.0f);
+    ASSERT_EQ(configSetValue("Input.GyroMode", 1), 1);
+    ASSERT_EQ(inputBindingSetSlot("Input.Bind.Aim", 0, 512 + 2), 1);
+    inputRebuildBinds();
+    setenv("QF_INPUTSCRIPT", "1:MDX7,MDY-3;4:MDX5,MRB1;8:MDX-4;11:MDX0;13:A", 1);
+    setenv("QF_INPUTSCRIPT_MOUSERATE", "1", 1);
+    setenv("QF_GYROFAKE", "20,5@6-9", 1);
+    setenv("QF_INPUTRECORD", rec1.c_str(), 1);
+    const u64 gaps[] = {16667, 9000, 21000, 16000, 30000, 12000, 16667, 5000};
+    std::vector<Reading> original;
+    for (int f = 0; f < 16; f++) {
+        original.push_back(poll());
+        s_now += gaps[f % 8] - 16667;
+    }
+    const float theta = player->vv_theta;
+    const float verta = player->vv_verta;
+    const float cx = player->crosshair_x_pos;
+    EXPECT_NE(theta, 0.0f);
+    EXPECT_NE(verta, 0.0f);
+    const std::string text1 = readFile(rec1);
+
+    inputScriptTestReset();
+    inputTestResetState();
+    *player = {};
+    player->outside_watch_menu = 1;
+    player->crouchpos = CROUCH_STAND;
+    for (const char* v : kVars) {
+        unsetenv(v);
+    }
+    setenv("QF_INPUTREPLAY", rec1.c_str(), 1);
+    setenv("QF_INPUTRECORD", rec2.c_str(), 1);
+    std::vector<Reading> replayed;
+    for (int f = 0; f < 16; f++) {
+        replayed.push_back(poll()); // even spacing: the lines carry the scale and motion
+    }
+    EXPECT_EQ(replayed, original);
+    EXPECT_EQ(readFile(rec2), text1);
+    // The lines carry rounded values: the turns agree to far below a hundredth of a degree.
+    EXPECT_NEAR(player->vv_theta, theta, 1e-3);
+    EXPECT_NEAR(player->vv_verta, verta, 1e-3);
+    EXPECT_NEAR(player->crosshair_x_pos, cx, 1e-3);
+    ASSERT_EQ(configSetValue("Input.GyroMode", 0), 1);
+    ASSERT_EQ(inputBindingResetKey("Input.Bind.Aim"), 1);
+    inputRebuildBinds();
+}
+
+// A replayed pad look with field 6 set turns the camera directly: 70 with a 90-degree view is
+// 3.5 x 90/60 = 5.25 degrees of heading; with field 6 clear nothing turns.
+TEST_F(InputScript, ReplayedPadLookTurnsDirectly) {
+    TempDir dir;
+    const std::string path = dir.file("play.txt");
+    const std::string rec = dir.file("rec.txt");
+    viSetFovY(90.0f);
+    const std::string lines = "0 0 0 70 0 1 0 0 0.00000 0.00000 0.0000 0.0000 0 0 1.000000\n"
+                              "0 0 0 -35 35 0 0 0 0.00000 0.00000 0.0000 0.0000 0 0 1.000000\n"
+                              "0 0 0 0 -35 1 0 0 0.00000 0.00000 0.0000 0.0000 0 0 1.000000\n";
+    writeFile(path, lines);
+    setenv("QF_INPUTREPLAY", path.c_str(), 1);
+    setenv("QF_INPUTRECORD", rec.c_str(), 1);
+    poll();
+    EXPECT_FLOAT_EQ(player->vv_theta, 5.25f);
+    poll();
+    EXPECT_FLOAT_EQ(player->vv_theta, 5.25f);
+    EXPECT_EQ(player->vv_verta, 0.0f);
+    poll(); // pitch -= 5.25 x -(35/70)^2 = +1.3125 degrees
+    EXPECT_FLOAT_EQ(player->vv_verta, 1.3125f);
+    EXPECT_EQ(readFile(rec), lines);
+}
+
+// Replay lines whose look scale lies outside what the look step measures are skipped.
+TEST_F(InputScript, ReplayRejectsAnImpossibleLookScale) {
+    TempDir dir;
+    const std::string path = dir.file("play.txt");
+    writeFile(path, "8000 0 0 0 0 0 0 0 0 0 0 0 0 0 9.5\n"
+                    "4000 0 0 0 0 0 0 0 0 0 0 0 0 0 0.25\n");
+    setenv("QF_INPUTREPLAY", path.c_str(), 1);
+    EXPECT_EQ(poll().b, kB);
+    EXPECT_TRUE(logged("QF_INPUTREPLAY: line 1 out of range, skipped"));
+}
+
+// The aim line: one per poll of controller 0 in play with a player, with the script clock.
+TEST_F(InputScript, AimLogLine) {
+    setenv("QF_AIMLOG", "1", 1);
+    setenv("QF_INPUTSCRIPT", "5:A", 1);
+    player->vv_theta = 12.5f;
+    player->vv_verta = -3.25f;
+    player->crosshair_x_pos = 0.25f;
+    player->crosshair_y_pos = -0.5f;
+    player->insightaimmode = 1;
+    poll();
+    poll();
+    EXPECT_TRUE(
+        logged("AIMLOG f=0 aim=1 dev=0 drawx=0.250 cx=0.25000 cy=-0.50000 theta=12.5000 verta=-3.2500 "
+               "acc=0.0000"));
+    EXPECT_TRUE(
+        logged("AIMLOG f=1 aim=1 dev=0 drawx=0.250 cx=0.25000 cy=-0.50000 theta=12.5000 verta=-3.2500 "
+               "acc=0.0000"));
+    log.clear();
+    current_menu = 3; // a menu: no line
+    poll();
+    current_menu = MENU_RUN_STAGE;
+    playerContextSetPlayerCount(0); // no player: no line
+    poll();
+    playerContextSetPlayerCount(1);
+    EXPECT_TRUE(log.empty());
+}
+
+// A script that aims with the mouse moves the free crosshair, and the gun code's crosshair
+// query answers for it although no real mouse is captured: 3 polls of 5 counts with gain
+// 38/2920 put the crosshair at 15 x 0.0130137 = 0.195205 units, 0.0378348 of R.
+TEST_F(InputScript, ScriptedAimMovesTheFreeCrosshair) {
+    ASSERT_EQ(inputBindingSetSlot("Input.Bind.Aim", 0, 512 + 2), 1);
+    inputRebuildBinds();
+    inputTestSetCaptured(0);
+    setenv("QF_INPUTSCRIPT", "0:MRB1,MDX5;3:MRB1", 1);
+    for (int f = 0; f < 5; f++) {
+        poll();
+    }
+    f32 tx = 0.0f;
+    f32 ty = 1.0f;
+    EXPECT_EQ(portMouseAimOrvGetTurn(&tx, &ty), 1);
+    EXPECT_NEAR(tx, 0.0378348, 1e-6);
+    EXPECT_EQ(ty, 0.0f);
+    ASSERT_EQ(inputBindingResetKey("Input.Bind.Aim"), 1);
+    inputRebuildBinds();
 }
 
 } // namespace
