@@ -85,6 +85,26 @@ TEST_F(Present, SwapDriven120HzDrawsTwoPassesAtHalfAndOne) {
     EXPECT_EQ(v.dropped, 0u);
 }
 
+// The lag between due times and the game time shown falls slowly. The first tick is picked up
+// 3,000 us after its retrace, the others 1,000 us: the grid keeps the first anchor, so every
+// later tick has 2,000 us of slack (its grid point S + 4,500 against the earliest due time
+// S + 1,000 + 1,000 + 500). After 60 such ticks the grid is pulled back by
+// min(8,333 / 4, 2,000 - 1,000) = 1,000 us; the lag takes only 5 % of that at once, so the
+// alphas drop by 950 / 16,666: 0.44300 and 0.94300; the next tick by 902.5: 0.94585.
+TEST_F(Present, LagFallsSlowlyAfterATrim) {
+    swapDriven(120000, 120);
+    pfake::runTicks(1, kS0, kT, 3000, 120);
+    pfake::runTicks(61, kS0 + kT, kT, 1000, 120);
+    for (int i = 1; i < 60; i++) {
+        EXPECT_NEAR(g.ticks[i][0], 0.5, 1e-4) << i;
+        EXPECT_NEAR(g.ticks[i][1], 1.0, 1e-4) << i;
+    }
+    EXPECT_EQ(pfake::view().trims, 1u);
+    EXPECT_NEAR(g.ticks[60][0], 0.44300, 1e-4);
+    EXPECT_NEAR(g.ticks[60][1], 0.94300, 1e-4);
+    EXPECT_NEAR(g.ticks[61][1], 0.94585, 1e-4);
+}
+
 TEST_F(Present, OverlayOpenDrawsOnePassOnTheLastGridPoint) {
     swapDriven(120000, 120);
     g.overlay = 1;
