@@ -286,6 +286,7 @@ void latticeSample(double end) {
     }
     const double pn = 1e9 / mhz;
     const double v = end - f * pn;
+    const int was = s_latValid;
     const bool vrr = s_latVrr.load(std::memory_order_relaxed) != 0;
     s_latSamples++;
     if (!s_latInit) {
@@ -331,7 +332,6 @@ void latticeSample(double end) {
     }
     s_latLastT = end;
     const double rms = std::sqrt(s_latErr2);
-    const int was = s_latValid;
     if (s_latGood < 30) {
         s_latValid = 0;
     } else {

@@ -30,6 +30,7 @@ struct State {
     s64 presentUs = 0;   // time one present takes
     int exact = 0;       // the renderer reports the tick drawn exactly
     int storeLimit = 99; // the renderer stores at most this many passes
+    int claim = -1;      // when set, the renderer answers this count whatever it stored
     int resets = 0;
     std::vector<std::vector<float>> ticks; // alphas of each tick drawn
     std::vector<int> bases;
@@ -84,7 +85,7 @@ inline int passes(const Gfx_le*, const float* alphas, int n, int base) {
     g.bases.push_back(base);
     const int stored = n < g.storeLimit ? n : g.storeLimit;
     g.now += g.passUs * n;
-    return stored;
+    return g.claim >= 0 ? g.claim : stored;
 }
 inline void passReset() {
     g.resets++;

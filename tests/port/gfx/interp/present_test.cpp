@@ -201,6 +201,90 @@ TEST_F(Present, RendererThatDropsTheFrameLeavesTheQueue) {
     EXPECT_EQ(after.qHead, before.qHead);
 }
 
+// A renderer answering more passes than it was asked for cannot grow the queue past its eight
+// slots: only the N due times exist.
+TEST_F(Present, RendererOverclaimingIsHeldToThePassesAsked) {
+    g.hz = 120;
+    g.claim = 12;
+    pfake::runTicks(1, kS0, kT, 1000, 120);
+    EXPECT_EQ(pfake::view().qLen, 2);
+    g.now = kS0 + kT + 1000;
+    portRenderGfxTaskInterp(nullptr, kS0 + kT, 120);
+    EXPECT_EQ(pfake::view().qLen, 4);
+}
+
+// Present period by the timer: 120 and 121 Hz are within 1 % of T / 2 (8,333); 144 Hz
+// (6,944.4) and 100 Hz (10,000) are not, and keep their own period.
+TEST_F(Present, TimerPeriodSnapsToAWholeFractionOfTheTick) {
+    struct Case {
+        int hz;
+        double pg;
+    };
+    for (const Case c :
+         {Case{120, 8333.0}, Case{121, 8333.0}, Case{144, 6944.444}, Case{100, 10000.0}, Case{60, 16666.0}}) {
+        pfake::install();
+        g.hz = c.hz;
+        pfake::runTicks(1, kS0, kT, 1000, c.hz);
+        EXPECT_NEAR(pfake::view().gPeriod, c.pg, 0.001) << c.hz;
+    }
+}
+
+// A grid that fell behind (negative slack) is re-anchored, but never before the last queued
+// slot: 0.75 of a period after it. Tick 1 (picked up at +1,000) puts its grid point at
+// S + 2,500 and the next at S + 19,166; tick 2 is picked up at +5,000, its earliest due time
+// is S + 16,666 + 5,000 + 1,000 + 500 = S + 23,166: slack -4,000. A slot queued for
+// S + 40,000 then puts the new anchor at 40,000 + 0.75 x 8,333 = 46,249.75 -> 46,250.
+TEST_F(Present, ReanchorWaitsForTheLastQueuedSlot) {
+    g.hz = 120;
+    pfake::runTicks(1, kS0, kT, 1000, 120);
+    EXPECT_EQ(pfake::view().times[0], kS0 + 2500);
+    interpTestPush(kS0 + 40000, 0, 0);
+    g.now = kS0 + kT + 5000;
+    portRenderGfxTaskInterp(nullptr, kS0 + kT, 120);
+    const auto v = pfake::view();
+    EXPECT_EQ(v.reanchors, 1u);
+    EXPECT_EQ(v.times[3], kS0 + 46250);
+    EXPECT_EQ(v.times[4], kS0 + 46250 + 8333);
+}
+
+// Too much slack for ten ticks: the grid is pulled back by all but 1,000 us of it, the lag
+// with it (so the alphas stay 0.5 and 1), and a queued slot now later than the new grid is
+// dropped. Tick 1 is picked up at +12,000 (grid S + 13,500), the others at +1,000 (earliest
+// due S + 2,500): 11,000 us of slack, pulled back by 10,000 on the tenth continuing tick.
+TEST_F(Present, LargeSlackIsTrimmedAfterTenTicks) {
+    g.hz = 120;
+    pfake::runTicks(1, kS0, kT, 12000, 120);
+    pfake::runTicks(9, kS0 + kT, kT, 1000, 120);
+    auto v = pfake::view();
+    EXPECT_EQ(v.trims, 0u);
+    EXPECT_EQ(v.times[(v.qHead + v.qLen - 2) % 8], kS0 + 9 * kT + 13500);
+    pfake::runTicks(1, kS0 + 10 * kT, kT, 1000, 120);
+    v = pfake::view();
+    EXPECT_EQ(v.trims, 1u);
+    EXPECT_EQ(v.dropped, 1u) << "the previous tick's last slot, due S + 5,167";
+    EXPECT_EQ(v.qLen, 2);
+    EXPECT_EQ(v.times[v.qHead], kS0 + 10 * kT + 3500);
+    EXPECT_EQ(v.times[(v.qHead + 1) % 8], kS0 + 10 * kT + 3500 + 8333);
+    EXPECT_NEAR(g.ticks.back()[0], 0.5, 1e-6);
+    EXPECT_NEAR(g.ticks.back()[1], 1.0, 1e-6);
+}
+
+// The worker presents the head before drawing only when it is within the draw estimate
+// (max(draw peak 1,000, 2 x pass 500) = 1,000) + 300 us, and waiting for it keeps the draw
+// inside 0.6 of a tick (9,999.6 us) of the task's retrace.
+TEST_F(Present, DrainBeforeDrawWindow) {
+    g.hz = 120;
+    pfake::runTicks(1, kS0, kT, 1000, 120); // head due S + 2,500
+    s64 due = 0;
+    g.now = kS0 + 1000;
+    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 + kT, &due), 0) << "1,500 us away";
+    g.now = kS0 + 1200;
+    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 + kT, &due), 1);
+    EXPECT_EQ(due, kS0 + 2500);
+    EXPECT_EQ(portInterpDrainBeforeDraw(kS0, &due), 1) << "2,500 + 1,000 after the retrace";
+    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 - 7000, &due), 0) << "9,500 + 1,000 after it";
+}
+
 TEST_F(Present, ExactTickShowsTheNewestFrameInEverySlot) {
     g.hz = 120;
     pfake::runTicks(2, kS0, kT, 1000, 120);
@@ -410,6 +494,30 @@ TEST_F(Present, LatticeLocksTheTickAndNudgesIt) {
 
 // In lattice mode the present period is the lattice's and a fresh tick's first image is put
 // 2,500 us before a scan start.
+// A locked lattice tolerates two far-off samples in a row; the third drops it.
+TEST_F(Present, ThreeFarOffSamplesInvalidateTheLattice) {
+    g.hz = 240;
+    g.mhz = 119880;
+    g.scanKnown = true;
+    s64 t = 1'000'000;
+    for (int i = 0; i < 31; i++) {
+        presentAt(t);
+        t += 16'683;
+    }
+    ASSERT_EQ(pfake::view().latValid, 1);
+    g.scanOrigin = 2000; // the scan now starts 2,000 us later than the lattice says
+    for (int i = 0; i < 2; i++) {
+        presentAt(t);
+        t += 16'683;
+        EXPECT_EQ(pfake::view().latValid, 1) << i;
+    }
+    presentAt(t);
+    const auto v = pfake::view();
+    EXPECT_EQ(v.latValid, 0);
+    EXPECT_EQ(v.latGood, 0);
+    EXPECT_EQ(v.latJumps, 0u) << "the status line reported and cleared them";
+}
+
 TEST_F(Present, LatticeModeAlignsTheGrid) {
     swapDriven(119880, 120);
     g.scanKnown = true;
