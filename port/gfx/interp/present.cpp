@@ -504,17 +504,33 @@ int portInterpDrainBeforeDraw(u64 viUs, s64* dueUs) {
     return 1;
 }
 
-void portInterpClearPacing(int focus) {
+namespace {
+void clearEstimates(void) {
     s_vbLast = 0;
     s_vbP = 0;
     s_vbOut = 0;
     s_qLen = 0;
     s_gNext = 0;
-    if (focus) {
-        s_ipLag = 0;
-        s_ipPassEma = 0;
-        s_ipDrawPk = 0;
+}
+} // namespace
+
+void portInterpFocusReset(void) {
+    clearEstimates();
+    s_ipLag = 0;
+    s_ipPassEma = 0;
+    s_ipDrawPk = 0;
+    vid().passReset();
+    sysLogPrintf(LOG_NOTE, "D974 focus change: present pacing re-measured");
+}
+
+int portInterpPlainTask(void) {
+    if (!s_ipWasOn) {
+        return 0;
     }
+    clearEstimates();
+    vid().passReset();
+    s_ipWasOn = 0;
+    return 1;
 }
 
 // ---- scheduling one tick ----------------------------------------------------------------

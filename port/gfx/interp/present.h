@@ -38,9 +38,14 @@ s64 portInterpHeadDueUs(void);
 // near (within the draw estimate + 300 us) and waiting for it keeps the draw inside 0.6 of a
 // tick. Sets *dueUs to the (lead-adjusted) due time.
 int portInterpDrainBeforeDraw(u64 viUs, s64* dueUs);
-// Forgets the pacing estimates (last vertical blank, refresh period, outliers, the queue, the
-// next grid time); with focus = 1 also the lag, the pass average and the draw peak.
-void portInterpClearPacing(int focus);
+// A focus change: forgets the pacing estimates (last vertical blank, refresh period, outliers,
+// the queue, the next grid time, the lag, the pass average, the draw peak) and the passes'
+// previous tick, so pacing is measured afresh.
+void portInterpFocusReset(void);
+// A task drawn without interpolation: when interpolation ran before, forgets the last vertical
+// blank, refresh period, outliers, the queue, the next grid time and the passes' previous
+// tick, and the next interpolated tick starts fresh. 1 when there was something to forget.
+int portInterpPlainTask(void);
 
 // ---- the video side and the passes, replaceable by tests ---------------------------------
 struct InterpVideo {
@@ -58,6 +63,9 @@ struct InterpVideo {
     int (*passBodyRuns)(void);
     void (*passTriggers)(u32* turn, u32* clamp, u32* set, u32* room);
     int (*iplog)(void); // remaining interpolation trace budget, using one line
+    // The portal replay's counters for the report (replaced, replays, fullview, gatefail,
+    // noroom, unreached, nocam, nosnap, undrawn-room replays), read and cleared; null: no line.
+    void (*portalCounts)(u32 out[9]);
 };
 // Replaces the table (copied); null restores the program's own.
 void portInterpSetVideo(const InterpVideo* video);

@@ -285,6 +285,46 @@ TEST_F(Present, DrainBeforeDrawWindow) {
     EXPECT_EQ(portInterpDrainBeforeDraw(kS0 - 7000, &due), 0) << "9,500 + 1,000 after it";
 }
 
+// A task drawn without interpolation ends the run: the queue and the estimates go, the passes
+// forget their previous tick, and the next interpolated tick starts fresh.
+TEST_F(Present, PlainTaskMakesTheNextTickFresh) {
+    g.hz = 120;
+    EXPECT_EQ(portInterpPlainTask(), 0) << "nothing ran yet";
+    pfake::runTicks(2, kS0, kT, 1000, 120);
+    ASSERT_GT(portInterpQueueLen(), 0);
+    const int resets = g.resets;
+    EXPECT_EQ(portInterpPlainTask(), 1);
+    EXPECT_EQ(portInterpQueueLen(), 0);
+    EXPECT_EQ(g.resets, resets + 1);
+    EXPECT_EQ(portInterpPlainTask(), 0);
+    pfake::runTicks(1, kS0 + 2 * kT, kT, 1000, 120);
+    EXPECT_EQ(pfake::view().lastFresh, 1) << "one tick later, but after a plain one";
+}
+
+// A focus change re-measures: the queue, the refresh estimate, the lag and the draw estimates
+// go; the run itself continues.
+TEST_F(Present, FocusResetForgetsTheEstimates) {
+    swapDriven(120000, 120);
+    pfake::runTicks(5, kS0, kT, 1000, 120);
+    auto v = pfake::view();
+    ASSERT_GT(v.passEma, 0);
+    ASSERT_GT(v.vbP, 0);
+    testing::internal::CaptureStderr();
+    portInterpFocusReset();
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("D974 focus change: present pacing re-measured"));
+    v = pfake::view();
+    EXPECT_EQ(v.qLen, 0);
+    EXPECT_EQ(v.vbP, 0);
+    EXPECT_EQ(v.vbLast, 0);
+    EXPECT_EQ(v.lag, 0);
+    EXPECT_EQ(v.passEma, 0);
+    EXPECT_EQ(v.drawPk, 0);
+    EXPECT_EQ(v.gNext, 0);
+    pfake::runTicks(1, kS0 + 5 * kT, kT, 1000, 120);
+    EXPECT_EQ(pfake::view().lastFresh, 0);
+}
+
 TEST_F(Present, ExactTickShowsTheNewestFrameInEverySlot) {
     g.hz = 120;
     pfake::runTicks(2, kS0, kT, 1000, 120);
@@ -621,6 +661,7 @@ TEST_F(Present, FrameNotesAndReports) {
     EXPECT_THAT(err, HasSubstr("D578 interp triggers: 0 turn-exact"));
     EXPECT_THAT(err, HasSubstr("D578 cadence: gaps"));
     EXPECT_THAT(err, HasSubstr("D583 game side: work avg"));
+    EXPECT_THAT(err, Not(HasSubstr("D578 portal replay"))) << "no portal replay counters";
     EXPECT_THAT(err, Not(HasSubstr("D583 SLOW"))) << "a late tick starts fresh, one tick long";
 }
 
