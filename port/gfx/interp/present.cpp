@@ -69,9 +69,9 @@ int realIplog(void) {
     return portInterpLog != nullptr ? portInterpLog() : 0;
 }
 
-const InterpVideo kProgramVideo = {realInterpHz,  realVsyncOn,  optionsOverlayIsOpen, realFrameStart,
-                                   realFrameEnd,  realPresent,  realPasses,           realPassReset,
-                                   realLastExact, realBodyRuns, realTriggers,         realIplog};
+const InterpVideo kProgramVideo = {
+    realInterpHz,  realVsyncOn,   optionsOverlayIsOpen, realFrameStart, realFrameEnd, realPresent, realPasses,
+    realPassReset, realLastExact, realBodyRuns,         realTriggers,   realIplog,    nullptr};
 InterpVideo s_testVideo;
 std::atomic<const InterpVideo*> s_video{&kProgramVideo};
 
@@ -243,6 +243,15 @@ void reports(s64 now, int hz, bool swap) {
         LOG_NOTE,
         "D578 interp triggers: %u turn-exact, %u turn-softened, %u set-change-exact, %u room-change-exact",
         turn, clamp, set, room);
+    if (vid().portalCounts != nullptr) {
+        u32 c[9];
+        vid().portalCounts(c);
+        sysLogPrintf(
+            LOG_NOTE,
+            "D578 portal replay: replaced %u, replays %u, fullview %u, gatefail %u, noroom %u, unreached %u, "
+            "nocam %u, nosnap %u, undrawn-room replays %u",
+            c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    }
     const Stats& s = s_st;
     sysLogPrintf(
         LOG_NOTE,
@@ -718,7 +727,8 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
         std::snprintf(buf, sizeof buf,
                       "IPLOG tick S=%lld dS=%lld delay=%lld n=%d:", static_cast<long long>(S),
                       static_cast<long long>(G), static_cast<long long>(now - S), N);
-        addAlphaText(buf, sizeof buf, alphas, due, N, now, true);
+        // The pass list stops at about 136 characters.
+        addAlphaText(buf, std::min(sizeof buf, std::strlen(buf) + 160), alphas, due, N, now, true);
         sysLogPrintf(LOG_NOTE, "%s", buf);
     }
     if (portCamTraceOn()) {

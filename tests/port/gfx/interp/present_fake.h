@@ -30,6 +30,7 @@ struct State {
     s64 presentUs = 0;   // time one present takes
     int exact = 0;       // the renderer reports the tick drawn exactly
     int storeLimit = 99; // the renderer stores at most this many passes
+    int iplog = 0;       // interpolation trace lines allowed
     int claim = -1;      // when set, the renderer answers this count whatever it stored
     int resets = 0;
     std::vector<std::vector<float>> ticks; // alphas of each tick drawn
@@ -100,7 +101,7 @@ inline void triggers(u32* a, u32* b, u32* c, u32* d) {
     *a = *b = *c = *d = 0;
 }
 inline int iplog() {
-    return 0;
+    return g.iplog;
 }
 
 // Installs the fakes with a fresh state and the nominal tick.
@@ -108,8 +109,8 @@ inline void install() {
     g = State{};
     const InterpClock c = {now, sleepUs, relax, refreshMhz, scanFrac, swapInterval};
     interpSetClock(&c);
-    const InterpVideo v = {interpHz, vsyncOn,   overlayOpen, frameNop, frameNop, present,
-                           passes,   passReset, lastExact,   bodyRuns, triggers, iplog};
+    const InterpVideo v = {interpHz,  vsyncOn,   overlayOpen, frameNop, frameNop, present, passes,
+                           passReset, lastExact, bodyRuns,    triggers, iplog,    nullptr};
     portInterpSetVideo(&v);
     interpTestReset();
     g_tickNominalUs.store(16666);

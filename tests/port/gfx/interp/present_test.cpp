@@ -665,6 +665,52 @@ TEST_F(Present, FrameNotesAndReports) {
     EXPECT_THAT(err, Not(HasSubstr("D583 SLOW"))) << "a late tick starts fresh, one tick long";
 }
 
+// Trace lines with a budget: a fresh tick picked up 1,000 us after its retrace has its grid
+// points 1,500 and 9,833 us ahead; the first present is shown 500 us late.
+TEST_F(Present, TraceLinesOfTicksAndPresents) {
+    g.hz = 120;
+    g.iplog = 1;
+    testing::internal::CaptureStderr();
+    pfake::runTicks(1, kS0, kT, 1000, 120);
+    g.now = kS0 + 3000;
+    portInterpPresentNext();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, HasSubstr("IPLOG tick S=20000000 dS=16666 delay=1000 n=2: 1.000@+1500 1.000@+9833\n"));
+    EXPECT_THAT(err, HasSubstr("IPLOG present k=0 at=20003000 late=500 swap=0 sim=20000000\n"));
+}
+
+TEST_F(Present, PortalReplayCountersJoinTheReport) {
+    static u32 calls = 0;
+    InterpVideo v = {pfake::interpHz,
+                     pfake::vsyncOn,
+                     pfake::overlayOpen,
+                     pfake::frameNop,
+                     pfake::frameNop,
+                     pfake::present,
+                     pfake::passes,
+                     pfake::passReset,
+                     pfake::lastExact,
+                     pfake::bodyRuns,
+                     pfake::triggers,
+                     pfake::iplog,
+                     [](u32 out[9]) {
+                         calls++;
+                         for (u32 i = 0; i < 9; i++) {
+                             out[i] = i + 1;
+                         }
+                     }};
+    portInterpSetVideo(&v);
+    g.hz = 120;
+    testing::internal::CaptureStderr();
+    pfake::runTicks(1, kS0, kT, 1000, 120);
+    g.now += 10'000'000;
+    pfake::runTicks(1, g.now, kT, 1000, 120);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, HasSubstr("D578 portal replay: replaced 1, replays 2, fullview 3, gatefail 4, noroom 5, "
+                               "unreached 6, nocam 7, nosnap 8, undrawn-room replays 9\n"));
+    EXPECT_EQ(calls, 1u);
+}
+
 TEST_F(Present, SlowFrameIsReported) {
     g.hz = 120;
     testing::internal::CaptureStderr();
