@@ -83,7 +83,7 @@ class CSPlayer : public testing::Test {
         hdr.division = 96;
         std::memcpy(bytes.data(), &hdr, sizeof hdr);
         bytes.insert(bytes.end(), track.begin(), track.end());
-        alCSeqNew(&seq, bytes.data());
+        alCSeqNew(&seq, bytes.data(), static_cast<u32>(bytes.size()));
         alCSPSetSeq(&player, &seq);
         alCSPPlay(&player);
     }
