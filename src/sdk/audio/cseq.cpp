@@ -392,10 +392,18 @@ u16 read16(const u8* p) {
     return static_cast<u16>((p[0] << 8) | p[1]);
 }
 
-u32 readSeqVarLen(u8** p) {
+// The next byte of a plain file, or 0 at its end (where the position stays).
+u8 seqByte(ALSeq* seq) {
+    if (seq->curPtr >= seq->base + seq->len) {
+        return 0;
+    }
+    return *seq->curPtr++;
+}
+
+u32 readSeqVarLen(ALSeq* seq) {
     u32 v = 0;
     for (int i = 0; i < 5; i++) {
-        const u8 b = *(*p)++;
+        const u8 b = seqByte(seq);
         v = (v << 7) | (b & 0x7F);
         if ((b & 0x80) == 0) {
             break;
@@ -436,8 +444,9 @@ s32 __alSeqNextDelta(ALSeq* seq, s32* deltaTicks) {
     if (seq->curPtr >= seq->base + seq->len) {
         return 0;
     }
-    u8* p = seq->curPtr;
-    *deltaTicks = static_cast<s32>(readSeqVarLen(&p));
+    u8* const at = seq->curPtr;
+    *deltaTicks = static_cast<s32>(readSeqVarLen(seq));
+    seq->curPtr = at;
     return 1;
 }
 
@@ -447,12 +456,14 @@ void alSeqNextEvent(ALSeq* seq, ALEvent* evt) {
         evt->msg.end = {};
         return;
     }
-    const u32 delta = readSeqVarLen(&seq->curPtr);
+    const u32 delta = readSeqVarLen(seq);
     seq->lastTicks += static_cast<s32>(delta);
-    u8 b = *seq->curPtr++;
+    u8 b = seqByte(seq);
     if (b == kMeta) {
-        const u8 type = *seq->curPtr++;
-        const u8 len = *seq->curPtr++;
+        const u8 type = seqByte(seq);
+        const u8 len = seqByte(seq);
+        u8* const data = seq->curPtr;
+        const s32 left = static_cast<s32>(seq->base + seq->len - data);
         evt->msg.tempo = {};
         evt->msg.tempo.ticks = static_cast<s32>(delta);
         evt->msg.tempo.status = kMeta;
@@ -460,15 +471,16 @@ void alSeqNextEvent(ALSeq* seq, ALEvent* evt) {
         evt->msg.tempo.len = len;
         if (type == kTempo) {
             evt->type = AL_TEMPO_EVT;
-            evt->msg.tempo.byte1 = seq->curPtr[0];
-            evt->msg.tempo.byte2 = seq->curPtr[1];
-            evt->msg.tempo.byte3 = seq->curPtr[2];
+            evt->msg.tempo.byte1 = left > 0 ? data[0] : 0;
+            evt->msg.tempo.byte2 = left > 1 ? data[1] : 0;
+            evt->msg.tempo.byte3 = left > 2 ? data[2] : 0;
         } else if (type == kEndOfTrack) {
             evt->type = AL_SEQ_END_EVT;
         } else {
             evt->type = AL_SEQP_META_EVT;
         }
-        seq->curPtr += len;
+        // A length past the end stops at the end.
+        seq->curPtr = data + (len < left ? len : left);
         seq->lastStatus = 0;
         return;
     }
@@ -478,14 +490,14 @@ void alSeqNextEvent(ALSeq* seq, ALEvent* evt) {
     if (b & 0x80) {
         seq->lastStatus = b;
         evt->msg.midi.status = b;
-        evt->msg.midi.byte1 = *seq->curPtr++;
+        evt->msg.midi.byte1 = seqByte(seq);
     } else {
         evt->msg.midi.status = static_cast<u8>(seq->lastStatus);
         evt->msg.midi.byte1 = b;
     }
     const u8 kind = evt->msg.midi.status & 0xF0;
     if (kind != 0xC0 && kind != 0xD0) {
-        evt->msg.midi.byte2 = *seq->curPtr++;
+        evt->msg.midi.byte2 = seqByte(seq);
     }
 }
 

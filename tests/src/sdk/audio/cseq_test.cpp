@@ -483,4 +483,37 @@ TEST(Seq, PlainTypeZeroFile) {
     }
 }
 
+TEST(Seq, PlainFileCutShortStopsAtItsEnd) {
+    // The file's track: note on 60, delta 16, a meta event claiming 200 bytes of which 3 are
+    // there.
+    std::vector<u8> f = {'M',  'T',  'h', 'd', 0,    0,    0,    6,   0,   0,   0,
+                         1,    0,    96,  'M', 'T',  'r',  'k',  0,   0,   0,   10,
+                         0x00, 0x90, 60,  100, 0x10, 0xFF, 0x01, 200, 'a', 'b', 'c'};
+    ALSeq seq;
+    alSeqNew(&seq, f.data(), static_cast<s32>(f.size()));
+    ALEvent e;
+    alSeqNextEvent(&seq, &e);
+    EXPECT_EQ(e.type, AL_SEQ_MIDI_EVT);
+    alSeqNextEvent(&seq, &e);
+    EXPECT_EQ(e.type, AL_SEQP_META_EVT);
+    EXPECT_EQ(e.msg.tempo.len, 200);
+    EXPECT_EQ(seq.curPtr, f.data() + f.size());
+    s32 d = -1;
+    EXPECT_FALSE(__alSeqNextDelta(&seq, &d));
+    alSeqNextEvent(&seq, &e);
+    EXPECT_EQ(e.type, AL_SEQ_END_EVT);
+    // Every shorter cut reads only its own bytes and ends.
+    for (size_t len = 22; len < f.size(); len++) {
+        std::vector<u8> cut(f.begin(), f.begin() + static_cast<ptrdiff_t>(len));
+        alSeqNew(&seq, cut.data(), static_cast<s32>(cut.size()));
+        int n = 0;
+        while (__alSeqNextDelta(&seq, &d) && n < 10) {
+            alSeqNextEvent(&seq, &e);
+            n++;
+        }
+        EXPECT_LT(n, 10) << len;
+        EXPECT_LE(seq.curPtr, cut.data() + cut.size()) << len;
+    }
+}
+
 } // namespace
