@@ -13,8 +13,9 @@
 namespace {
 
 constexpr size_t kMaxBytes = 6344; // the largest music track's buffer
-// Looping sequences never end: enough events to go round every loop many times.
-constexpr int kMaxEvents = 20000;
+// Looping sequences never end: enough events to go round a small one's loops many times
+// and to reach the stall limit of a short one.
+constexpr int kMaxEvents = 4096;
 
 } // namespace
 
