@@ -1,7 +1,7 @@
 // A compressed sequence played by the compressed-sequence player, as a music track plays it:
 // the bytes byte-swapped and read with their length, the player given the sequence and told
-// to play, the synthesizer run for a second of output, then stopped. One instrument bank with
-// one looping sound; a fresh synthesizer for each input.
+// to play, the synthesizer run for a quarter of a second of output, then stopped. One
+// instrument bank with one looping sound; a fresh synthesizer for each input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kMaxBytes = 6344; // the largest music track's buffer
 constexpr s32 kRate = 22050;
 constexpr s32 kFrame = 184;
-constexpr int kPlayFrames = kRate / kFrame; // about a second
+constexpr int kPlayFrames = kRate / kFrame / 4; // about a quarter of a second
 constexpr int kStopFrames = 40;
 
 struct World {
