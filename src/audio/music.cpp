@@ -167,9 +167,16 @@ bool loadSeq(const Track& t, s32 track) {
     u8* buf = *t.data;
     u8* src = buf + u + kSeqHeader - c;
     romCopy(src, reinterpret_cast<void*>(static_cast<uintptr_t>(d.address)), c);
-    decompressdata(src, buf, nullptr);
-    romdataFixupCseq(buf);
-    alCSeqNew(t.seq, buf);
+    const u32 produced = decompressdata(src, buf, nullptr);
+    // The reader keeps to the bytes the table gives and the inflate wrote, whichever is fewer.
+    u32 len = d.uncompressed_len;
+    if (produced < len) {
+        sysLogPrintf(LOG_ERROR, "music: sequence %d inflated to %u bytes of its %u; playing those", track,
+                     produced, len);
+        len = produced;
+    }
+    romdataFixupCseq(buf, len);
+    alCSeqNew(t.seq, buf, len);
     alCSPSetSeq(*t.player, t.seq);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_cart.h"
 #include "cartridge.h"
 #include "gfx_builder.h"
 #include "patchmake.h"
@@ -30,6 +31,24 @@ void seed(const std::string& harness, const std::string& name, const std::string
         fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", dir.c_str(), name.c_str());
         exit(1);
     }
+}
+
+// A compressed sequence as it inflates from the cartridge: big-endian header, then the tracks.
+std::string cseqBytes(const std::vector<std::vector<uint8_t>>& tracks, uint32_t division) {
+    std::string out(68, '\0');
+    auto put = [&out](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) {
+            out[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+        }
+    };
+    for (size_t i = 0; i < tracks.size(); i++) {
+        if (!tracks[i].empty()) {
+            put(4 * i, static_cast<uint32_t>(out.size()));
+            out.append(tracks[i].begin(), tracks[i].end());
+        }
+    }
+    put(64, division);
+    return out;
 }
 
 std::string listBytes(const tst::DlBuilder& b) {
@@ -222,6 +241,20 @@ int main(int argc, char** argv) {
         seed("tex_import", "i4.bin", head(4 | 0 << 3, 0, 1, 0, 0, 15, 7) + texels.substr(0, 64));
         seed("tex_import", "ci4pal.bin", head(2 | 0 << 3, 2, 1, 0, 3, 15, 7) + texels);
         seed("tex_import", "ci8pal.bin", head(2 | 1 << 3, 3, 2, 0, 0, 15, 7) + texels);
+    }
+
+    // Compressed sequences: the test kit's looping one, and two tracks with a tempo, a loop,
+    // a back-reference, running status and every kind of message.
+    for (const char* harness : {"cseq", "cseq_player"}) {
+        seed(harness, "kit.cseq", tst::audioCartSequence());
+        seed(harness, "tracks.cseq",
+             cseqBytes(
+                 {{0x00, 0xFF, 0x51, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2E, 0x00, 0x00, 0x0A, 0x90, 60, 100,
+                   24,   0x05, 0xFE, 0x00, 0x05, 0x05, 62,   80,   2,    0x00, 0xFF, 0x2D, 2,    2,  0x00,
+                   0x00, 0x00, 22,   0x03, 0xFF, 0x51, 0xFE, 0xFE, 0x01, 0x02, 0x00, 0xFF, 0x2F},
+                  {0x0F, 0xC1, 5,    0x81, 0x00, 0xB1, 7,    100,  0x10, 0xE1, 0x00, 0x40, 0x01,
+                   0xD1, 0x20, 0x01, 0xA1, 60,   9,    0x00, 0xFF, 0x7F, 0x00, 0xFF, 0x2F}},
+                 96));
     }
     return 0;
 }

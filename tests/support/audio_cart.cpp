@@ -79,7 +79,9 @@ uint32_t placeAudioData(CartridgeBuilder& b, bool pal, const AudioCartOptions& o
     const uint32_t end = b.placeCompressed(dataAt, seq);
     std::vector<SeqEntry> entries;
     for (int i = 0; i < opt.trackCount; i++) {
-        const uint16_t len = i == opt.longTrack ? 7000 : static_cast<uint16_t>(seq.size());
+        const uint16_t len = i == opt.longTrack   ? 7000
+                             : i == opt.overTrack ? static_cast<uint16_t>(seq.size() + 200)
+                                                  : static_cast<uint16_t>(seq.size());
         entries.push_back({dataAt - L.seqTable, len, static_cast<uint16_t>(end - dataAt)});
     }
     b.placeRaw(L.seqTable, buildSeqTable(entries));

@@ -20,6 +20,7 @@ const AudioCartLayout& audioCartLayout(bool pal);
 struct AudioCartOptions {
     int trackCount = 63;         // sequence table entries (track numbers 0..trackCount-1)
     uint16_t longTrack = 0xFFFF; // a track number whose sequence claims 7,000 bytes, or none
+    uint16_t overTrack = 0xFFFF; // a track number whose sequence claims 200 bytes more than it has
 };
 
 // The looping sequence every track plays: 16 tracks' header (big-endian) and one track.

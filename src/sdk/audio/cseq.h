@@ -1,6 +1,12 @@
 #pragma once
 // Readers of MIDI sequences: the compressed form the music is stored in (up to 16 tracks with
 // back-references, note durations and loop records) and, in outline, plain type-0 files.
+//
+// The compressed reader never touches a byte outside the `len` bytes it was given. A track
+// whose offset lies outside them is empty; a track whose data runs out, whose back-reference
+// or loop jump leaves the file (or a reference that reaches its own bytes), or that reads more
+// than kCSeqStallPerByte x len events without its clock moving, ends there: its next event is
+// its end of track.
 #include "sdk/audio/event.h"
 #include "types.h"
 
@@ -23,7 +29,14 @@ struct ALCSeq {
     u8 curBULen[16];
     u8 lastStatus[16];
     u32 evtDeltaTicks[16];
+    u32 len;             // bytes of the file from `base`
+    u32 endedTracks;     // tracks cut short: their next event is their end
+    u32 stallEvents[16]; // events read since the track's clock last moved
 };
+
+// A track cannot hold more events at one tick than this many per byte of the file unless it
+// loops: an event takes at least two decoded bytes and a stored byte decodes to fewer than 64.
+constexpr u32 kCSeqStallPerByte = 32;
 
 struct ALCSeqMarker {
     u32 validTracks;
@@ -34,9 +47,13 @@ struct ALCSeqMarker {
     u8 curBULen[16];
     u8 lastStatus[16];
     u32 evtDeltaTicks[16];
+    u32 endedTracks;
+    u32 stallEvents[16];
 };
 
-void alCSeqNew(ALCSeq* seq, u8* ptr);
+// `len` bytes at `ptr`: the 68-byte header, then the tracks. Shorter than the header, or a
+// division of 0, gives a sequence with no tracks.
+void alCSeqNew(ALCSeq* seq, u8* ptr, u32 len);
 void alCSeqNextEvent(ALCSeq* seq, ALEvent* evt);
 // False when no track is left; else true with the smallest pending delta in `deltaTicks`.
 s32 __alCSeqNextDelta(ALCSeq* seq, s32* deltaTicks);

@@ -1,6 +1,7 @@
 // The compressed-sequence player.
 #include "sdkwd/audio/csplayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,31 @@ bool traceOn() {
 // The game thread polls `state` while the audio thread changes it.
 void setState(ALCSPlayer* p, s32 state) {
     __atomic_store_n(&p->state, state, __ATOMIC_RELAXED);
+}
+
+// The clock wraps round as the console's does (after about 36 minutes), without overflow.
+ALMicroTime wrapAdd(ALMicroTime a, ALMicroTime b) {
+    return static_cast<ALMicroTime>(static_cast<u32>(a) + static_cast<u32>(b));
+}
+
+ALMicroTime wrapSub(ALMicroTime a, ALMicroTime b) {
+    return static_cast<ALMicroTime>(static_cast<u32>(a) - static_cast<u32>(b));
+}
+
+// The longest wait a queued event can have (AL_EVTQ_END itself means "after all the others").
+constexpr s64 kLongestWait = AL_EVTQ_END - 1;
+
+// A sequence's ticks (any u32) at the player's tempo, held to the longest wait.
+ALMicroTime ticksToUs(u32 ticks, s32 uspt) {
+    const s64 us = static_cast<s64>(ticks) * uspt;
+    return static_cast<ALMicroTime>(us < 0 ? 0 : std::min(us, kLongestWait));
+}
+
+// Microseconds per tick for `usPerQuarter` at the sequence's division: at least 1, or a
+// sequence whose tempo or division is out of all reason would never let time pass.
+s32 usPerTick(f32 usPerQuarter, f32 qnpt) {
+    const f32 uspt = usPerQuarter * qnpt;
+    return uspt >= 1.0f ? static_cast<s32>(uspt) : 1;
 }
 
 void post(ALCSPlayer* p, ALEvent* e, ALMicroTime delta) {
@@ -73,7 +99,7 @@ u8 voicePan(ALCSPlayer* p, const ALVoiceState* vs) {
 }
 
 ALMicroTime remainingEnv(ALCSPlayer* p, const ALVoiceState* vs) {
-    const ALMicroTime t = vs->envEndTime - p->curTime;
+    const ALMicroTime t = wrapSub(vs->envEndTime, p->curTime);
     return t < 0 ? 1000 : t;
 }
 
@@ -114,7 +140,8 @@ template <typename F> void removeEvents(ALEventQueue* q, F match) {
         auto* item = reinterpret_cast<ALEventListItem*>(node);
         if (match(item->evt)) {
             if (next != nullptr) {
-                reinterpret_cast<ALEventListItem*>(next)->delta += item->delta;
+                ALMicroTime& d = reinterpret_cast<ALEventListItem*>(next)->delta;
+                d = static_cast<ALMicroTime>(std::min<s64>(s64{d} + item->delta, kLongestWait));
             }
             alUnlink(node);
             alLink(node, &q->freeList);
@@ -133,7 +160,7 @@ void releaseVoice(ALCSPlayer* p, ALVoiceState* vs, ALMicroTime t) {
     vs->velocity = 0;
     vs->envPhase = 3;
     vs->envGain = 0;
-    vs->envEndTime = p->curTime + t;
+    vs->envEndTime = wrapAdd(p->curTime, t);
     alSynSetPriority(p->drvr, &vs->voice, 0);
     alSynSetVol(p->drvr, &vs->voice, 0, t);
     ALEvent e{};
@@ -184,16 +211,17 @@ f32 seqQnpt(const ALCSPlayer* p) {
 
 void setTempo(ALCSPlayer* p, u32 tempo) {
     const s32 old = p->uspt;
-    p->uspt = hasSeq(p) ? static_cast<s32>(static_cast<f32>(tempo) * seqQnpt(p)) : kNoSeqUspt;
+    p->uspt = hasSeq(p) ? usPerTick(static_cast<f32>(tempo), seqQnpt(p)) : kNoSeqUspt;
     if (old <= 0) {
         return;
     }
     // Pending note-offs keep their place in ticks under the new tempo.
     ALEvent found[64];
-    ALMicroTime at[64];
+    s64 at[64];
     s32 n = 0;
     const OSIntMask im = osSetIntMask(OS_IM_NONE);
-    ALMicroTime t = 0;
+    s64 t = 0; // queued times add up past the clock's range
+
     ALLink* node = p->evtq.allocList.next;
     while (node != nullptr) {
         ALLink* next = node->next;
@@ -204,7 +232,8 @@ void setTempo(ALCSPlayer* p, u32 tempo) {
             at[n] = t;
             n++;
             if (next != nullptr) {
-                reinterpret_cast<ALEventListItem*>(next)->delta += item->delta;
+                ALMicroTime& d = reinterpret_cast<ALEventListItem*>(next)->delta;
+                d = static_cast<ALMicroTime>(std::min<s64>(s64{d} + item->delta, kLongestWait));
             }
             t -= item->delta;
             alUnlink(node);
@@ -215,7 +244,8 @@ void setTempo(ALCSPlayer* p, u32 tempo) {
     osSetIntMask(im);
     for (s32 i = 0; i < n; i++) {
         const OSIntMask im2 = osSetIntMask(OS_IM_NONE);
-        post(p, &found[i], (at[i] / old) * p->uspt);
+        const s64 ticks = at[i] / old;
+        post(p, &found[i], ticksToUs(ticks > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<u32>(ticks), p->uspt));
         osSetIntMask(im2);
     }
 }
@@ -228,7 +258,7 @@ void postNextRef(ALCSPlayer* p) {
     if (p->plain ? __alSeqNextDelta(p->plainSeq, &delta) : __alCSeqNextDelta(p->target, &delta)) {
         ALEvent e{};
         e.type = AL_SEQ_REF_EVT;
-        post(p, &e, delta * p->uspt);
+        post(p, &e, ticksToUs(static_cast<u32>(delta), p->uspt));
     }
 }
 
@@ -266,7 +296,7 @@ void noteOn(ALCSPlayer* p, u8 c, u8 k, u8 v, u32 duration) {
     vs->phase = ch->sustain > 63 ? 2 : 0;
     vs->pitch = alCents2Ratio(static_cast<s16>((k - km->keyBase) * 100 + km->detune));
     vs->envGain = env->attackVolume;
-    vs->envEndTime = p->curTime + env->attackTime;
+    vs->envEndTime = wrapAdd(p->curTime, env->attackTime);
     vs->vibrato = 1.0f;
     vs->tremelo = 127;
     vs->flags = 0;
@@ -286,7 +316,7 @@ void noteOn(ALCSPlayer* p, u8 c, u8 k, u8 v, u32 duration) {
         off.type = AL_CSP_NOTEOFF_EVT;
         off.msg.midi.status = static_cast<u8>(0x80 | c);
         off.msg.midi.byte1 = k;
-        post(p, &off, static_cast<ALMicroTime>(duration) * p->uspt);
+        post(p, &off, ticksToUs(duration, p->uspt));
     }
 }
 
@@ -421,12 +451,12 @@ void handleMidi(ALCSPlayer* p, const ALMIDIEvent& m) {
 
 // The absolute time of the voice's queued note end, or -1.
 ALMicroTime noteEndTime(ALCSPlayer* p, ALVoice* v) {
-    ALMicroTime t = 0;
+    s64 t = 0;
     for (ALLink* l = p->evtq.allocList.next; l != nullptr; l = l->next) {
         auto* item = reinterpret_cast<ALEventListItem*>(l);
         t += item->delta;
         if (item->evt.type == AL_NOTE_END_EVT && item->evt.msg.note.voice == v) {
-            return t;
+            return static_cast<ALMicroTime>(std::min<s64>(t, kLongestWait));
         }
     }
     return -1;
@@ -491,7 +521,7 @@ void handleEvent(ALCSPlayer* p, ALEvent* e) {
         ALVoiceState* vs = stateOf(e->msg.vol.voice);
         if (vs != nullptr && vs->envPhase == 0) {
             vs->envPhase = 1;
-            vs->envEndTime = p->curTime + e->msg.vol.delta;
+            vs->envEndTime = wrapAdd(p->curTime, e->msg.vol.delta);
             vs->envGain = e->msg.vol.vol;
             alSynSetVol(p->drvr, &vs->voice, voiceVol(p, vs), e->msg.vol.delta);
         }
@@ -531,7 +561,7 @@ void handleEvent(ALCSPlayer* p, ALEvent* e) {
         } else {
             p->target = static_cast<ALCSeq*>(e->msg.spseq.seq);
         }
-        p->uspt = hasSeq(p) ? static_cast<s32>(500000.0f * seqQnpt(p)) : kNoSeqUspt;
+        p->uspt = hasSeq(p) ? usPerTick(500000.0f, seqQnpt(p)) : kNoSeqUspt;
         setChanFromBank(p);
         break;
     case AL_SEQP_BANK_EVT:
@@ -606,7 +636,7 @@ ALMicroTime __CSPVoiceHandler(void* node) {
             delta = p->frameTime;
         }
     } while (delta == 0);
-    p->curTime += delta;
+    p->curTime = wrapAdd(p->curTime, delta);
     p->nextDelta = delta;
     return delta;
 }

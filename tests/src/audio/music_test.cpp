@@ -32,6 +32,7 @@ class Music : public testing::Test {
             tst::AudioCartOptions opt;
             opt.trackCount = 30;
             opt.longTrack = 2;
+            opt.overTrack = 3;
             tst::placeAudioData(b, false, opt);
         });
         tst::setUpMemoryBanks();
@@ -106,6 +107,8 @@ TEST_F(Music, PlayStartsTheSequenceAndFallsBackToTrackOne) {
     // The sequence was inflated into the buffer and its header made host-order.
     EXPECT_EQ(reinterpret_cast<ALCMidiHdr*>(g_musicXTrack1SeqData)->division, 96u);
     EXPECT_EQ(g_musicXTrack1Seq.base, reinterpret_cast<ALCMidiHdr*>(g_musicXTrack1SeqData));
+    // The reader keeps to the sequence's own bytes.
+    EXPECT_EQ(g_musicXTrack1Seq.len, tst::audioCartSequence().size());
     // A track number past the table plays track 1; a negative one too.
     for (s32 bad : {45, -1}) {
         musicTrack2Play(bad);
@@ -120,6 +123,20 @@ TEST_F(Music, ASequenceLongerThanItsBufferIsRefused) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_musicXTrack3CurrentTrackNum, 0);
     EXPECT_NE(log.find("does not fit"), std::string::npos) << log;
+}
+
+TEST_F(Music, ASequenceShorterThanItsTableEntryIsReadToItsEnd) {
+    // Track 3 claims 200 bytes more than it inflates to: the reader gets only those it has.
+    testing::internal::CaptureStderr();
+    musicTrack1Play(3);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_musicXTrack1CurrentTrackNum, 3);
+    const u32 seqLen = static_cast<u32>(tst::audioCartSequence().size());
+    EXPECT_EQ(g_musicXTrack1Seq.len, seqLen);
+    EXPECT_EQ(g_musicXTrack1Seq.validTracks, 1u);
+    const std::string want =
+        "sequence 3 inflated to " + std::to_string(seqLen) + " bytes of its " + std::to_string(seqLen + 200);
+    EXPECT_NE(log.find(want), std::string::npos) << log;
 }
 
 TEST_F(Music, FadeOutStepsToSilenceThenStops) {

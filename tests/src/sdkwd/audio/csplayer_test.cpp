@@ -76,14 +76,14 @@ class CSPlayer : public testing::Test {
     template <typename T> T* alloc() { return static_cast<T*>(alHeapAlloc(heap.heap(), 1, sizeof(T))); }
 
     // One track at division 96 (uspt 5208 at the default tempo), played from now.
-    void play(const std::vector<u8>& track) {
+    void play(const std::vector<u8>& track, u32 division = 96) {
         bytes.assign(68, 0);
         ALCMidiHdr hdr{};
         hdr.trackOffset[0] = 68;
-        hdr.division = 96;
+        hdr.division = division;
         std::memcpy(bytes.data(), &hdr, sizeof hdr);
         bytes.insert(bytes.end(), track.begin(), track.end());
-        alCSeqNew(&seq, bytes.data());
+        alCSeqNew(&seq, bytes.data(), static_cast<u32>(bytes.size()));
         alCSPSetSeq(&player, &seq);
         alCSPPlay(&player);
     }
@@ -182,6 +182,43 @@ TEST_F(CSPlayer, TempoChangeRetimesPendingNoteOffs) {
     // (192 × 5208 / 5208) × 2604 = 499,968 µs instead of 999,936.
     const s64 off = runUntilTrue([&] { return vs->envPhase == 3; }, 1200000);
     EXPECT_NEAR(static_cast<double>(off), 499968.0, 1000.0);
+}
+
+TEST_F(CSPlayer, TempoOrDivisionOutOfReasonStillLetsTimePass) {
+    // A note every tick for ever: at a tempo of 0, or a division so large that a tick is far
+    // under a microsecond, a tick still takes 1 µs and the player's callback returns.
+    struct Case {
+        u8 tempo;
+        u32 division;
+    };
+    for (const Case c : {Case{0, 96}, Case{7, 0x7FFFFFFF}}) {
+        SCOPED_TRACE(c.division);
+        play({0x00, 0xFF, 0x51, 0x00, 0x00, c.tempo,                 // 0: tempo
+              0x01, 0x90, 60,   100,  0x01,                          // 6: +1 note
+              0x00, 0xFF, 0x2D, 0x01, 0xFF, 0x00,    0x00, 0x00, 14, // 11: for ever to 6
+              0x00, 0xFF, 0x2F},
+             c.division);
+        runUntil(nowUs() + 2000);
+        EXPECT_EQ(player.uspt, 1);
+        EXPECT_EQ(alCSPGetState(&player), AL_PLAYING);
+        alCSPStop(&player);
+        runUntilTrue([&] { return alCSPGetState(&player) == AL_STOPPED; }, 200000);
+    }
+}
+
+TEST_F(CSPlayer, HugeDeltasAndDurationsWaitInsteadOfOverflowing) {
+    // 0x0FFFFFFF ticks (about 15 days at 5,208 µs) before a note: nothing sounds yet.
+    play({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x00, 0xFF, 0x2F});
+    runUntil(100000);
+    EXPECT_EQ(voices(), 0);
+    EXPECT_EQ(alCSPGetState(&player), AL_PLAYING);
+    alCSPStop(&player);
+    runUntilTrue([&] { return alCSPGetState(&player) == AL_STOPPED; }, 200000);
+    // A note that long keeps sounding, its note-off far away (and the sequence's end further).
+    play({0x00, 0x90, 60, 100, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F});
+    runUntil(nowUs() + 1000000);
+    ASSERT_EQ(voices(), 1);
+    EXPECT_NE(player.vAllocHead->envPhase, 3);
 }
 
 // A plain type-0 file on the plain player: note-offs come from the file, and a loop replays.
