@@ -26,6 +26,7 @@
 #include "game/menu/frontend.h"
 #include "game/menu/savefile.h"
 #include "game/model/rsp.h"
+#include "game/model/vtxstore.h"
 #include "game/player/player.h"
 #include "game/player/player_context.h"
 #include "game/stage/bg.h"

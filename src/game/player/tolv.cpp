@@ -4,6 +4,8 @@
 #include "game/stage/standin_trace.h"
 
 s32 D_80036ABC = 0;
+s32 resolution = 0;
+s32 cameraBufferToggle = 0;
 
 void init_player_TOLVdata_stats(void) {
     standinNote("init_player_TOLVdata_stats");

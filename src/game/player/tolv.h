@@ -5,6 +5,10 @@
 #include "types.h"
 
 extern s32 D_80036ABC; // player-side debug value; negative lets debug mode 59 pass the buttons
+// The camera step's 440 x 330 buffer: 0 while off, else the console address of its buffer.
+extern s32 resolution;
+// The camera step draws into the 440 x 330 buffer while this is 1.
+extern s32 cameraBufferToggle;
 
 void init_player_TOLVdata_stats(void);
 void init_player_TOLVdata(void);
