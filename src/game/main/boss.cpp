@@ -28,7 +28,6 @@
 #include "game/model/rsp.h"
 #include "game/model/vtxstore.h"
 #include "game/player/player.h"
-#include "game/player/player_context.h"
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"

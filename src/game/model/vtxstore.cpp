@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/memp.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
@@ -73,6 +73,7 @@ void absorbNext(VtxStorePool& pool, s32 r) {
 } // namespace
 
 void sub_GAME_7F09B820(void) {
+    standinNote("sub_GAME_7F09B820"); // the stage tests check where the load sizes the pools
     const bool several = getPlayerCount() > 1;
     const s32 stage = lvlGetCurrentStageToLoad();
     const bool small = several || stage == 29 || stage == 30;
@@ -147,6 +148,7 @@ void sub_GAME_7F09C044(Vertex* vertices) {
 }
 
 void sub_GAME_7F09BBBC(void) {
+    standinNote("sub_GAME_7F09BBBC"); // the stage tests check where the tick compacts
     VtxStorePool& pool = g_VtxStores[0];
     if (!pool.records || pool.freecount >= pool.vertexcount / 4) {
         return;

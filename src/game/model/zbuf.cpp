@@ -1,7 +1,7 @@
 #include "game/model/zbuf.h"
 
 #include "core/memp.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/player/tolv.h"
 #include "kernel/port_addr.h"
 #include "region.h"

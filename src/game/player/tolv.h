@@ -15,7 +15,8 @@ void init_player_TOLVdata(void);
 void tolvviewLoadSetupIntroSection(void);
 void tolvviewPlayerBeginLife(void);
 void sets_a_bunch_of_TOLVdata_values_to_default(void);
-void set_favorite_weapon_for_every_player(void);
+// The weapon pair the current player held longest, (0, 0) when none.
+void tolvinvGetWeaponOfChoice(s32* right, s32* left);
 
 void tolvviewMovePlayerUpdateViewport(s8 stickx, s8 sticky, u16 buttons);
 Gfx_le* tolvviewRenderDebugTolvView(Gfx_le* gdl);

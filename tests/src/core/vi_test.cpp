@@ -6,7 +6,7 @@
 
 #include "core/vi.h"
 #include "game/player/player.h"
-#include "game/player/player_context.h"
+#include "players.h"
 #include "region.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST(ViFill, FillColourInBothColourModes) {
 TEST(ViView, ViewportInQuarterPixelsForTheBackIndex) {
     viInitVideoSettings();
     viSetVideoMode(1);
-    playerContextSetPlayerCount(1);
+    tst::usePlayers(1);
     viSetViewPosition(10, 20);
     viSetViewSize(300, 200);
     viSetFovY(60.0f);
@@ -134,7 +134,7 @@ void checkLayout(const LayoutCase& c) {
     SCOPED_TRACE(c.name);
     viInitVideoSettings();
     viSetVideoMode(1);
-    playerContextSetPlayerCount(c.players);
+    tst::usePlayers(c.players);
     set_cur_player(c.current);
     g_ViBackData->viewtop = static_cast<s16>(c.viewtop);
     g_ViBackData->viewy = static_cast<s16>(c.viewy);

@@ -15,7 +15,7 @@
 #include "base/config.h"
 #include "game/menu/frontend.h"
 #include "game/player/player.h"
-#include "game/player/player_context.h"
+#include "players.h"
 #include "game/player/player_input.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/standin_trace.h"
@@ -63,7 +63,7 @@ class InputScript : public ::testing::Test {
         inputTestSetMouseButtons(0);
         inputTestResetState();
         inputRebuildBinds();
-        playerContextSetPlayerCount(1);
+        tst::usePlayers(1);
         player = playerControl(0);
         ASSERT_NE(player, nullptr);
         *player = {};

@@ -183,8 +183,10 @@ TEST(VtxStore, CompactionJoinsTwoDeformedCopies) {
     const std::vector<std::string> trace = standinTraceClose();
     // The second copy's users point at the first, which now has both uses; the freed block
     // merges with the free rest.
-    EXPECT_EQ(trace, (std::vector<std::string>{"sub_GAME_7F09BAC4 " + std::to_string(static_cast<s32>(
-                                                                          osVirtualToPhysical(second)))}));
+    const std::vector<std::string> expected = {
+        "sub_GAME_7F09BBBC",
+        "sub_GAME_7F09BAC4 " + std::to_string(static_cast<s32>(osVirtualToPhysical(second)))};
+    EXPECT_EQ(trace, expected);
     EXPECT_EQ(p.freecount, 900);
     EXPECT_EQ(chain(p), (std::vector<Block>{{0, 600, 2}, {600, 900, 0}}));
     sub_GAME_7F09C044(first);

@@ -5,7 +5,7 @@
 #include "core/memp.h"
 #include "fixtures.h"
 #include "game/model/zbuf.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/player/tolv.h"
 #include "players.h"
 
