@@ -2,6 +2,7 @@
 // the screen shake.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/vi.h"
@@ -120,6 +121,10 @@ TEST(ViView, ViewportInQuarterPixelsForTheBackIndex) {
     EXPECT_FLOAT_EQ(g_CurrentPlayer->c_screentop, 20.0f);
     EXPECT_FLOAT_EQ(g_CurrentPlayer->c_perspaspect, 1.5f);
     EXPECT_EQ(g_CurrentPlayer->projmatrixf, &g_viProjectionMatrixF);
+    // The scales follow the forwarded view: H S_y = tan(fovy / 2) on the 200-line view.
+    const double half = g_CurrentPlayer->c_perspfovy * 3.14159265358979 / 360;
+    EXPECT_NEAR(g_CurrentPlayer->c_scaley, std::tan(half) / 100, 1e-7);
+    EXPECT_NEAR(g_CurrentPlayer->c_scalex, 1.5 * std::tan(half) / 150, 1e-7);
 }
 
 struct LayoutCase {
