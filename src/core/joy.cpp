@@ -24,6 +24,15 @@ std::atomic<s32> g_ContQueuesCreated{0};
 
 namespace {
 
+// The game thread counts bad reads; the scheduler's poll clears the counts every so often.
+void countBadRead(u32& counter) {
+    std::atomic_ref<u32>(counter).fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+namespace {
+
 OSMesgQueue g_ContInputMessageQueue;
 OSMesg s_inputBuf[10];
 OSMesgQueue g_ContDisablePollSendMessageQueue;
@@ -177,10 +186,10 @@ void pollRead() {
     if (++s_badReadPolls >= kBadReadResetPolls) {
         s_badReadPolls = 0;
         for (s32 n = 0; n < MAXCONTROLLERS; n++) {
-            g_ContBadReadsStickX[n] = 0;
-            g_ContBadReadsStickY[n] = 0;
-            g_ContBadReadsButtons[n] = 0;
-            g_ContBadReadsButtonsPressed[n] = 0;
+            std::atomic_ref<u32>(g_ContBadReadsStickX[n]).store(0, std::memory_order_relaxed);
+            std::atomic_ref<u32>(g_ContBadReadsStickY[n]).store(0, std::memory_order_relaxed);
+            std::atomic_ref<u32>(g_ContBadReadsButtons[n]).store(0, std::memory_order_relaxed);
+            std::atomic_ref<u32>(g_ContBadReadsButtonsPressed[n]).store(0, std::memory_order_relaxed);
         }
     }
 }
@@ -267,7 +276,7 @@ void joyConsumeSamplesWrapper(void) {
 u16 joyGetButtons(s8 n, u16 mask) {
     if (!readable(n)) {
         if (validPad(n)) {
-            g_ContBadReadsButtons[n]++;
+            countBadRead(g_ContBadReadsButtons[n]);
         }
         return 0;
     }
@@ -277,7 +286,7 @@ u16 joyGetButtons(s8 n, u16 mask) {
 u16 joyGetButtonsPressedThisFrame(s8 n, u16 mask) {
     if (!readable(n)) {
         if (validPad(n)) {
-            g_ContBadReadsButtonsPressed[n]++;
+            countBadRead(g_ContBadReadsButtonsPressed[n]);
         }
         return 0;
     }
@@ -287,7 +296,7 @@ u16 joyGetButtonsPressedThisFrame(s8 n, u16 mask) {
 s8 joyGetStickX(s8 n) {
     if (!readable(n)) {
         if (validPad(n)) {
-            g_ContBadReadsStickX[n]++;
+            countBadRead(g_ContBadReadsStickX[n]);
         }
         return 0;
     }
@@ -297,7 +306,7 @@ s8 joyGetStickX(s8 n) {
 s8 joyGetStickY(s8 n) {
     if (!readable(n)) {
         if (validPad(n)) {
-            g_ContBadReadsStickY[n]++;
+            countBadRead(g_ContBadReadsStickY[n]);
         }
         return 0;
     }
@@ -307,7 +316,7 @@ s8 joyGetStickY(s8 n) {
 s8 joy7000C174(s8 n) {
     if (!readable(n)) {
         if (validPad(n)) {
-            g_ContBadReadsStickX[n]++;
+            countBadRead(g_ContBadReadsStickX[n]);
         }
         return 0;
     }
@@ -317,7 +326,7 @@ s8 joy7000C174(s8 n) {
 s8 joy7000C284(s8 n) {
     if (!readable(n)) {
         if (validPad(n)) {
-            g_ContBadReadsStickY[n]++;
+            countBadRead(g_ContBadReadsStickY[n]);
         }
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/joy.h"
+#include "game/player/player.h"
 #include "game/player/tolvview.h"
 
 coord3d debugCameraPosition;

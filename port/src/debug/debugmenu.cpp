@@ -14,7 +14,7 @@
 #include "game/chr/chrai.h"
 #include "game/main/boss.h"
 #include "game/menu/ramrom_debug.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/player/gun.h"
 #include "game/player/tolvview.h"
 #include "game/prop/roomblocks.h"

@@ -12,7 +12,7 @@
 #include "game/lang/language.h"
 #include "game/menu/frontend.h"
 #include "game/menu/menu_cursor.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/player/gun.h"
 #include "game/player/player_input.h"
 #include "input/aids.h"

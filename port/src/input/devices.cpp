@@ -9,7 +9,7 @@
 #include "base/config.h"
 #include "base/system.h"
 #include "game/menu/frontend.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "input/input_internal.h"
 #include "input/inputscript.h"

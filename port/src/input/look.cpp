@@ -12,7 +12,7 @@
 #include "base/system.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "input/aids.h"
 #include "input/input_internal.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "kernel/dram.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/stage/lv.h"
 #include "kelm/kelm.h"
 #include "core/memp.h"

@@ -1,6 +1,8 @@
 // Stand-in for the front end's services that the player and stage code call.
 #include "game/menu/frontend_services.h"
 
+#include "game/stage/standin_trace.h"
+
 #include "game/menu/frontend.h"
 
 s32 check_ramrom_flags(void) {
@@ -22,9 +24,6 @@ u32 cur_player_get_sight_onscreen_control(void) {
 u32 cur_player_get_ammo_onscreen_setting(void) {
     return 0;
 }
-s32 cur_player_get_control_type(void) {
-    return 0;
-}
 s32 get_cur_player_look_vertical_inverted(void) {
     return 0;
 }
@@ -40,7 +39,6 @@ s32 get_screen_ratio(void) {
 s32 get_player_control_style(s32 /*player*/) {
     return 0;
 }
-void cur_player_set_control_type(s32 /*type*/) {}
 u16 get_player_mp_char_head(s32 /*player*/) {
     return 0;
 }
@@ -73,7 +71,10 @@ void increment_num_deaths(void) {}
 void increment_num_kills_display_text_in_MP(void) {}
 void increment_num_suicides_display_MP(void) {}
 void increment_num_times_killed_DranbeC(void) {}
-void store_favorite_weapon_current_player(s32 /*right*/, s32 /*left*/) {}
+void store_favorite_weapon_current_player(s32 right, s32 left) {
+    standinNoteArg("store_favorite_weapon_current_player", right);
+    standinNoteArg("store_favorite_weapon_current_player left", left);
+}
 void unlock_all_mp_chars(void) {
     num_chars_selectable_mp = 64;
 }

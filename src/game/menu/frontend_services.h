@@ -15,13 +15,13 @@ s32 cur_player_get_autoaim(void);
 u32 cur_player_get_lookahead(void);
 u32 cur_player_get_sight_onscreen_control(void);
 u32 cur_player_get_ammo_onscreen_setting(void);
-s32 cur_player_get_control_type(void);
+s32 cur_player_get_control_type(void); // kept by the player input layer
 s32 get_cur_player_look_vertical_inverted(void);
 s32 cur_player_get_aim_control(void);
 s32 cur_player_get_screen_setting(void);
 s32 get_screen_ratio(void);
 s32 get_player_control_style(s32 player);
-void cur_player_set_control_type(s32 type);
+void cur_player_set_control_type(s32 type); // kept by the player input layer
 u16 get_player_mp_char_head(s32 player);
 u16 get_player_mp_char_body(s32 player);
 

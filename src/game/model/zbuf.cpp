@@ -1,38 +1,67 @@
-// Stand-in for the depth buffer.
 #include "game/model/zbuf.h"
 
 #include "core/memp.h"
-#include "core/vi.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
+#include "game/player/tolv.h"
+#include "kernel/port_addr.h"
+#include "region.h"
+
+s32 z_buffer = 0;
+s32 z_buffer_width = 0;
+s32 z_buffer_height = 0;
 
 namespace {
 
-constexpr u32 kSecondPlayerOffset = 76800;
+constexpr s32 kLowerHalf = 2; // players from here on draw in the lower half with 3 or 4
 
-u8* s_zbuf = nullptr;
+s32 fullHeight() {
+    return kRegion.pal ? 272 : 240;
+}
 
 } // namespace
 
+u32 zbufHalfScreenBytes(void) {
+    return 320u * static_cast<u32>(fullHeight() / 2) * 2u;
+}
+
 void zbufDeallocate(void) {
-    s_zbuf = nullptr;
+    z_buffer = 0;
+}
+
+void zbufAllocate(void) {
+    if (resolution) {
+        z_buffer_width = 440;
+        z_buffer_height = 330;
+    } else {
+        z_buffer_width = 320;
+        z_buffer_height = getPlayerCount() > 1 ? fullHeight() / 2 : fullHeight();
+    }
+    const u32 bytes = static_cast<u32>(z_buffer_width * z_buffer_height * 2 + 64);
+    const u32 addr = osVirtualToPhysical(mempAllocBytesInBank(bytes, MEMPOOL_STAGE));
+    z_buffer = static_cast<s32>((addr + 63u) & ~63u);
+}
+
+void zbufSetBuffer(s32 address, s32 width, s32 height) {
+    z_buffer = address;
+    z_buffer_width = width;
+    z_buffer_height = height;
 }
 
 Gfx_le* zbufInit(Gfx_le* gdl) {
-    if (!s_zbuf) {
-        // One frame buffer's worth with room below it for the second player's offset.
-        u8* block = static_cast<u8*>(mempAllocBytesInBank(viFrameBufBytes() + kSecondPlayerOffset + 64, 4));
-        s_zbuf = block + kSecondPlayerOffset;
+    if (z_buffer == 0) {
+        zbufAllocate();
     }
-    uintptr_t addr = reinterpret_cast<uintptr_t>(s_zbuf);
-    if (getPlayerCount() == 2 && get_cur_playernum() == 1) {
-        addr -= kSecondPlayerOffset;
+    const s32 count = getPlayerCount();
+    const s32 num = get_cur_playernum();
+    u32 offset = 0;
+    if ((count == 2 && num == 1) || num >= kLowerHalf) {
+        offset = zbufHalfScreenBytes();
     }
-    addr &= ~static_cast<uintptr_t>(63);
     gdl->w0 = 0xE7000000u;
     gdl->w1 = 0;
     gdl++;
     gdl->w0 = 0xFE000000u;
-    gdl->w1 = addr;
+    gdl->w1 = (static_cast<u32>(z_buffer) - offset) & ~63u;
     return gdl + 1;
 }
 

@@ -2,7 +2,6 @@
 #include "game/player/gun.h"
 
 #include "game/player/player.h"
-#include "game/player/player_context.h"
 #include "game/player/tolvview.h"
 #include "game/stage/standin_trace.h"
 
@@ -13,6 +12,12 @@ void currentPlayerEquipWeaponWrapper(s32 hand, s32 item) {
     if (g_CurrentPlayer && (hand == 0 || hand == 1)) {
         g_CurrentPlayer->hands[hand].weaponnum = item;
     }
+}
+s32 getCurrentPlayerWeaponId(s32 hand) {
+    if (!g_CurrentPlayer || (hand != 0 && hand != 1)) {
+        return ITEM_NOTHING;
+    }
+    return g_CurrentPlayer->hands[hand].weaponnum;
 }
 void attempt_reload_item_in_hand(s32 hand) {
     standinNoteArg("attempt_reload_item_in_hand", hand);

@@ -4,8 +4,6 @@
 
 #include <atomic>
 
-#include "game/player/player_context.h"
-
 s32 g_PlayerIsInTank = 0;
 s32 g_TolvCanEnterTank = 0;
 s32 g_EnterTankAudioState = 0;
@@ -53,7 +51,6 @@ PlayerControl* playerControlCurrent(void) {
 bool gameScriptedCameraActive(void) {
     return false;
 }
-
 
 s32 get_next_weapon_in_cycle_for_hand(s32 hand) {
     PlayerControl* p = playerControlCurrent();

@@ -2,13 +2,8 @@
 // Stand-in for the player-record fields and player calls the PC input layer reads and writes
 // (look, aim, crouch, control style, weapons). The player module replaces it with the fields
 // of its own record. Records exist only for occupied player slots.
+#include "game/player/player.h"
 #include "types.h"
-
-constexpr s32 CROUCH_SQUAT = 0;
-constexpr s32 CROUCH_HALF = 1;
-constexpr s32 CROUCH_STAND = 2;
-constexpr s32 ITEM_BOMBCASE = 33;
-constexpr s32 ITEM_WATCHMAGNETATTRACT = 60;
 
 struct PlayerControl {
     s32 cameramode;

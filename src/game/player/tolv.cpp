@@ -4,6 +4,8 @@
 #include "game/stage/standin_trace.h"
 
 s32 D_80036ABC = 0;
+s32 resolution = 0;
+s32 cameraBufferToggle = 0;
 
 void init_player_TOLVdata_stats(void) {
     standinNote("init_player_TOLVdata_stats");
@@ -20,8 +22,10 @@ void tolvviewPlayerBeginLife(void) {
 void sets_a_bunch_of_TOLVdata_values_to_default(void) {
     standinNote("sets_a_bunch_of_TOLVdata_values_to_default");
 }
-void set_favorite_weapon_for_every_player(void) {
-    standinNote("set_favorite_weapon_for_every_player");
+void tolvinvGetWeaponOfChoice(s32* right, s32* left) {
+    standinNote("tolvinvGetWeaponOfChoice");
+    *right = 0;
+    *left = 0;
 }
 void tolvviewMovePlayerUpdateViewport(s8 /*stickx*/, s8 /*sticky*/, u16 buttons) {
     standinNoteArg("tolvviewMovePlayerUpdateViewport", buttons);

@@ -5,13 +5,18 @@
 #include "types.h"
 
 extern s32 D_80036ABC; // player-side debug value; negative lets debug mode 59 pass the buttons
+// The camera step's 440 x 330 buffer: 0 while off, else the console address of its buffer.
+extern s32 resolution;
+// The camera step draws into the 440 x 330 buffer while this is 1.
+extern s32 cameraBufferToggle;
 
 void init_player_TOLVdata_stats(void);
 void init_player_TOLVdata(void);
 void tolvviewLoadSetupIntroSection(void);
 void tolvviewPlayerBeginLife(void);
 void sets_a_bunch_of_TOLVdata_values_to_default(void);
-void set_favorite_weapon_for_every_player(void);
+// The weapon pair the current player held longest, (0, 0) when none.
+void tolvinvGetWeaponOfChoice(s32* right, s32* left);
 
 void tolvviewMovePlayerUpdateViewport(s8 stickx, s8 sticky, u16 buttons);
 Gfx_le* tolvviewRenderDebugTolvView(Gfx_le* gdl);

@@ -1,7 +1,7 @@
 // Stand-in for the player services the debug tools call: per-slot state, no game effects.
 #include "game/player/tolvview.h"
 
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 
 TolvviewStandIn g_TolvviewStandIn[4];
 s32 g_TolvviewVisibleToGuards = 1;
@@ -92,9 +92,6 @@ void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, co
     cur().camEye = *eye;
     cur().camForward = *forward;
     cur().camUp = *up;
-}
-void set_cur_player_fovy(f32 degrees) {
-    cur().fovy = degrees;
 }
 void remove_item_in_hand(s32 hand) {
     if (hand == 0 || hand == 1) {

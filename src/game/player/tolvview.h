@@ -32,7 +32,6 @@ coord3d* tolvviewGetCurrentPlayersBodyPosition(void);
 f32 tolvviewGetPlayerYawRadians(void);
 // Builds the current player's camera matrices from an eye position and two directions.
 void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, const coord3d* up);
-void set_cur_player_fovy(f32 degrees);
 // Empties a hand's first-person model slot (0 right, 1 left).
 void remove_item_in_hand(s32 hand);
 // Loads the player's own body and head for third-person viewing.

@@ -144,7 +144,15 @@ Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 /*room*/, s32 /*pass*/) {
 s32 chrpropTestPointInPolygon(coord3d* /*point*/, coord2d* /*polygon*/, s32 /*edges*/) {
     return 0;
 }
-void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 /*hand*/) {}
+void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 hand) {
+    standinNoteArg("chrSetWeaponFlag4", hand);
+}
+void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
+                                      void* /*weapon*/, void* /*itemmodel*/) {
+    standinNoteArg("something_with_generating_object", model);
+    standinNoteArg("something_with_generating_object item", item);
+    standinNoteArg("something_with_generating_object flags", static_cast<s32>(propflags));
+}
 void countdownTimerSetVisible(s32 /*bits*/, bool /*show*/) {}
 Gfx_le* countdownTimerRender(Gfx_le* gdl) {
     return gdl;

@@ -6,12 +6,13 @@
 #include "types.h"
 
 // A prop: only the fields the stage code reads.
+struct ObjectRecord;
+struct ChrRecord;
 struct PropRecord {
     u8 type;
     coord3d pos;
+    ChrRecord* chr; // the character of a character prop, else null
 };
-struct ObjectRecord;
-struct ChrRecord;
 struct StandTile;
 struct ModelFileHeader;
 struct DoorRecord;
@@ -83,6 +84,10 @@ void chrpropDeregisterRoom(PropRecord* prop, s16 room);
 Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 room, s32 pass);
 s32 chrpropTestPointInPolygon(coord3d* point, coord2d* polygon, s32 edges);
 void chrSetWeaponFlag4(ChrRecord* chr, s32 hand);
+// Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
+// the left hand).
+void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
+                                      void* itemmodel);
 void countdownTimerSetVisible(s32 bits, bool show);
 Gfx_le* countdownTimerRender(Gfx_le* gdl);
 ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item); // null: none free

@@ -33,7 +33,6 @@
 #include "game/player/cheat.h"
 #include "game/player/gun.h"
 #include "game/player/player.h"
-#include "game/player/player_context.h"
 #include "game/player/player_data.h"
 #include "game/player/tolv.h"
 #include "game/prop/chrprop.h"

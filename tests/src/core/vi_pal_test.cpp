@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "core/vi.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
+#include "players.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(ViPal, SplitScreenDividersAtRows135And136) {
     for (const Case& c : cases) {
         viInitVideoSettings();
         viSetVideoMode(1);
-        playerContextSetPlayerCount(c.players);
+        tst::usePlayers(c.players);
         g_ViBackData->viewtop = 0;
         g_ViBackData->viewy = 136;
         Gfx_le list[32] = {};

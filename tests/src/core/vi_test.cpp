@@ -2,11 +2,12 @@
 // the screen shake.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/vi.h"
 #include "game/player/player.h"
-#include "game/player/player_context.h"
+#include "players.h"
 #include "region.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(ViFill, FillColourInBothColourModes) {
 TEST(ViView, ViewportInQuarterPixelsForTheBackIndex) {
     viInitVideoSettings();
     viSetVideoMode(1);
-    playerContextSetPlayerCount(1);
+    tst::usePlayers(1);
     viSetViewPosition(10, 20);
     viSetViewSize(300, 200);
     viSetFovY(60.0f);
@@ -120,6 +121,10 @@ TEST(ViView, ViewportInQuarterPixelsForTheBackIndex) {
     EXPECT_FLOAT_EQ(g_CurrentPlayer->c_screentop, 20.0f);
     EXPECT_FLOAT_EQ(g_CurrentPlayer->c_perspaspect, 1.5f);
     EXPECT_EQ(g_CurrentPlayer->projmatrixf, &g_viProjectionMatrixF);
+    // The scales follow the forwarded view: H S_y = tan(fovy / 2) on the 200-line view.
+    const double half = g_CurrentPlayer->c_perspfovy * 3.14159265358979 / 360;
+    EXPECT_NEAR(g_CurrentPlayer->c_scaley, std::tan(half) / 100, 1e-7);
+    EXPECT_NEAR(g_CurrentPlayer->c_scalex, 1.5 * std::tan(half) / 150, 1e-7);
 }
 
 struct LayoutCase {
@@ -134,7 +139,7 @@ void checkLayout(const LayoutCase& c) {
     SCOPED_TRACE(c.name);
     viInitVideoSettings();
     viSetVideoMode(1);
-    playerContextSetPlayerCount(c.players);
+    tst::usePlayers(c.players);
     set_cur_player(c.current);
     g_ViBackData->viewtop = static_cast<s16>(c.viewtop);
     g_ViBackData->viewy = static_cast<s16>(c.viewy);

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/joy.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
+#include "players.h"
 #include "game/player/tolvview.h"
 
 namespace {
@@ -14,7 +15,7 @@ class FreeCamera : public testing::Test {
     void SetUp() override {
         debugCameraResetForTest();
         tolvviewStandInReset();
-        playerContextSetPlayerCount(1);
+        tst::usePlayers(1);
     }
 };
 
@@ -85,9 +86,10 @@ TEST_F(FreeCamera, LOrRHeldFreezesIt) {
 }
 
 TEST_F(FreeCamera, FirstStepEmptiesTheHandsAndTheFourthLoadsTheBody) {
+    g_CurrentPlayer->fovy = 30.0f;
     debugFreeCamera(0, 0, 0);
     EXPECT_EQ(g_TolvviewStandIn[0].handsEmptied, 3);
-    EXPECT_EQ(g_TolvviewStandIn[0].fovy, 60.0f);
+    EXPECT_EQ(g_CurrentPlayer->fovy, 60.0f);
     debugFreeCamera(0, 0, 0);
     debugFreeCamera(0, 0, 0);
     EXPECT_EQ(g_TolvviewStandIn[0].bodyLoaded, 0);

@@ -12,7 +12,8 @@
 #include "game/chr/chrai.h"
 #include "game/main/boss.h"
 #include "game/menu/ramrom_debug.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
+#include "players.h"
 #include "game/player/tolvview.h"
 
 namespace {
@@ -24,7 +25,7 @@ class DebugMenu : public testing::Test {
         debugMenuSetEnabledForTest(true);
         debmenuResetBuffer();
         tolvviewStandInReset();
-        playerContextSetPlayerCount(1);
+        tst::usePlayers(1);
         set_cur_player(0);
         viSetXY(320, 240);
         g_MainStageNum = -1;
@@ -209,7 +210,7 @@ TEST_F(DebugMenu, ViewOptionsChooseTheViewAndProcessing) {
 }
 
 TEST_F(DebugMenu, PlayerActionsReachEveryPlayerAndRestoreTheCurrentOne) {
-    playerContextSetPlayerCount(3);
+    tst::usePlayers(3);
     set_cur_player(1);
     open();
     activate(18);

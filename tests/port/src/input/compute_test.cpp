@@ -12,7 +12,8 @@
 #include "game/lang/language.h"
 #include "game/menu/frontend.h"
 #include "game/menu/menu_cursor.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
+#include "players.h"
 #include "game/player/player_input.h"
 #include "game/stage/standin_trace.h"
 #include "input/input.h"
@@ -47,7 +48,7 @@ class Compute : public ::testing::Test {
         inputTestSetMouseButtons(0);
         inputTestResetState();
         inputRebuildBinds();
-        playerContextSetPlayerCount(1);
+        tst::usePlayers(1);
         player = playerControl(0);
         ASSERT_NE(player, nullptr);
         *player = {};
@@ -295,7 +296,7 @@ TEST_F(Compute, DeadPlayerCannotUseOrCrouch) {
 }
 
 TEST_F(Compute, MatchControllersBeyondThePlayersReadIdle) {
-    playerContextSetPlayerCount(2);
+    tst::usePlayers(2);
     keys[SDL_SCANCODE_RETURN] = 1;
     s8 x = 5;
     s8 y = 5;
@@ -362,7 +363,7 @@ TEST_F(Compute, StickRolesSetTheControlStyle) {
 
     // In a match the record's fields are set, with the text spacing of the build.
     ASSERT_EQ(configSetValue("Input.PadPreset", 4), 1);
-    playerContextSetPlayerCount(2);
+    tst::usePlayers(2);
     PlayerControl* p0 = playerControl(0);
     *p0 = {};
     p0->outside_watch_menu = 1;
@@ -442,7 +443,7 @@ TEST_F(Compute, CrosshairHealthRatio) {
     EXPECT_FLOAT_EQ(portCrosshairHealthRatio(), 1.25f);
     player->tolvarmour = 2.0f;
     EXPECT_FLOAT_EQ(portCrosshairHealthRatio(), 2.0f);
-    playerContextSetPlayerCount(0);
+    tst::usePlayers(0);
     EXPECT_FLOAT_EQ(portCrosshairHealthRatio(), 1.0f);
 }
 

@@ -17,7 +17,8 @@
 #include "cart/service_entry.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
+#include "players.h"
 #include "game/player/player_input.h"
 #include "input/input.h"
 #include "input/input_testhooks.h"
@@ -51,7 +52,7 @@ class Devices : public ::testing::Test {
         unsetenv("QF_MPVIRT");
         inputTestSetClock(fakeClock);
         current_menu = 5;
-        playerContextSetPlayerCount(1);
+        tst::usePlayers(1);
         testing::internal::CaptureStderr();
         inputInit();
         log += testing::internal::GetCapturedStderr();
@@ -185,7 +186,7 @@ TEST_F(Devices, MatchKeepsSeatsAndCompactsAfterIt) {
     plug(1);
     pumpAndPoll();
     current_menu = MENU_RUN_STAGE;
-    playerContextSetPlayerCount(2);
+    tst::usePlayers(2);
     unplug(p0);
     pumpAndPoll();
     EXPECT_TRUE(logHas("input: seat 0 pad detached (seat kept for the match)")) << log;
@@ -202,7 +203,7 @@ TEST_F(Devices, MatchKeepsSeatsAndCompactsAfterIt) {
 
     // After the match the owed re-seat compacts the pads.
     current_menu = 5;
-    playerContextSetPlayerCount(1);
+    tst::usePlayers(1);
     pumpAndPoll();
     EXPECT_TRUE(logHas("input: pad 'pad1' moved seat 1 -> 0")) << log;
     EXPECT_TRUE(logHas("input: pad 'pad2' moved seat 2 -> 1")) << log;
@@ -215,7 +216,7 @@ TEST_F(Devices, MatchRoutedBehindTheKeyboardShiftsControllers) {
     const SDL_JoystickID p0 = plug(0);
     pumpAndPoll();
     current_menu = MENU_RUN_STAGE;
-    playerContextSetPlayerCount(2);
+    tst::usePlayers(2);
     EXPECT_EQ(mpRoute(), 1);
     EXPECT_EQ(padSeatForSlot(0), -1);
     EXPECT_EQ(slotPad(0), 0);

@@ -16,7 +16,7 @@
 #include "core/vi.h"
 #include "game/menu/frontend.h"
 #include "game/player/player.h"
-#include "game/player/player_context.h"
+#include "players.h"
 #include "game/player/player_input.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/standin_trace.h"
@@ -65,7 +65,7 @@ class InputScript : public ::testing::Test {
         inputTestSetMouseButtons(0);
         inputTestResetState();
         inputRebuildBinds();
-        playerContextSetPlayerCount(1);
+        tst::usePlayers(1);
         player = playerControl(0);
         ASSERT_NE(player, nullptr);
         *player = {};

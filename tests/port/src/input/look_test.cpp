@@ -10,7 +10,8 @@
 #include "base/config.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
+#include "players.h"
 #include "game/player/player_input.h"
 #include "input/input.h"
 #include "input/input_internal.h"
@@ -37,7 +38,7 @@ class Look : public ::testing::Test {
         inputTestResetState();
         inputRebuildBinds();
         inputTestSetCaptured(1);
-        playerContextSetPlayerCount(1);
+        tst::usePlayers(1);
         player = playerControl(0);
         ASSERT_NE(player, nullptr);
         *player = {};

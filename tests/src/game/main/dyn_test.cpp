@@ -9,7 +9,8 @@
 #include "fixtures.h"
 #include "kernel/dram.h"
 #include "game/main/dyn.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
+#include "players.h"
 #include "game/stage/lv.h"
 #include "core/memp.h"
 
@@ -33,7 +34,7 @@ void stage(const char* tokens, s32 players) {
     std::copy(std::begin(consoleSizes), std::end(consoleSizes), g_GfxSizesByPlayerCount);
     std::copy(std::begin(consoleSizes), std::end(consoleSizes), g_VtxSizesByPlayerCount);
     tst::setUpMemoryBanks(tokens);
-    playerContextSetPlayerCount(players);
+    tst::usePlayers(players);
     g_CurrentStageToLoad = 33;
 }
 

@@ -17,7 +17,7 @@
 #include "game/menu/frontend.h"
 #include "game/menu/mpwatch.h"
 #include "game/player/cheat.h"
-#include "game/player/player_context.h"
+#include "game/player/player.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "options/mpstages.h"

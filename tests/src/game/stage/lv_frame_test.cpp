@@ -1,6 +1,9 @@
 // The render pass's words and per-player order, and the move step's view selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -85,8 +88,8 @@ TEST_F(RenderPass, TitleStageDrawsTheFrontEndBetweenTwoScissors) {
 TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
     gamemode = GAMEMODE_MULTI;
     loadStage(LEVELID_BUNKER1, 3);
-    const s32 order[4] = {2, 3, 0, 1}; // slot 3 is empty
-    playerContextSetShuffledForTest(order);
+    const PLAYER_ID order[4] = {PLAYER_3, PLAYER_4, PLAYER_1, PLAYER_2}; // slot 3 is empty
+    std::copy(std::begin(order), std::end(order), array_PLAYER_IDs);
     standinTraceOpen();
     render();
     Calls onePass = {

@@ -236,7 +236,12 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     standinTraceOpen();
     lvlUnloadStageTextData();
     const Calls expected = {
-        "set_favorite_weapon_for_every_player",
+        // favourite weapons of the one player, the current player restored
+        "set_cur_player 0",
+        "tolvinvGetWeaponOfChoice",
+        "store_favorite_weapon_current_player 0",
+        "store_favorite_weapon_current_player left 0",
+        "set_cur_player 0",
         "cheatDisableAllCheats",
         // guards: slots 0 and 2
         "chrpropCleanupForRemoval",

@@ -1,0 +1,54 @@
+// Both programs run stage 9 on a synthetic cartridge with one player and with two, building
+// the player records, depth buffer and vertex stores for each, and exit on the quit frame.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "fixtures.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+TEST(PlayerProgram, StageNineWithOneAndTwoPlayers) {
+    struct Case {
+        const char* exe;
+        char country;
+        const char* region;
+        const char* force2p; // null: one player
+        int players;
+    };
+    const Case cases[] = {
+        {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final", nullptr, 1},
+        {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final", "9", 2},
+        {TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final", nullptr, 1},
+        {TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final", "9", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.region) + " players " + std::to_string(c.players));
+        tst::TempDir dir;
+        mkdir(dir.file("data").c_str(), 0755);
+        tst::CartridgeBuilder cart(c.country);
+        ASSERT_TRUE(cart.placeSynthFiles());
+        cart.write(dir.file(std::string("data/tamro.") + (c.country == tst::kCartPal ? "pal" : "jpn") +
+                            "-final.z64"));
+        tst::writeEmptySidecars(dir.file("data"), c.region);
+        tst::ProcessOptions opt;
+        opt.cwd = dir.path();
+        opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}};
+        if (c.force2p) {
+            opt.setEnv["QF_FORCE2P"] = c.force2p;
+        }
+        opt.timeoutSeconds = 120;
+        const auto r = tst::runProcess({c.exe, "-level_09"}, opt);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        tst::expectInOrder(r.err,
+                           {"[INFO ] boss: stage 9 loaded (" + std::to_string(c.players) + " player(s)",
+                            "[INFO ] video: quit requested (QF_QUITFRAME)", "[INFO ] video: exiting"});
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    }
+}
