@@ -664,9 +664,9 @@ TEST_F(InputScript, AimLogLine) {
     current_menu = 3; // a menu: no line
     poll();
     current_menu = MENU_RUN_STAGE;
-    playerContextSetPlayerCount(0); // no player: no line
+    tst::usePlayers(0); // no player: no line
     poll();
-    playerContextSetPlayerCount(1);
+    tst::usePlayers(1);
     EXPECT_TRUE(log.empty());
 }
 
