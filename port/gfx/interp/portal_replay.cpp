@@ -589,9 +589,9 @@ s32 secondArg(const VisRun& r, int pc) {
     return pc + 1 < r.n ? r.vis[pc + 1].arg : 0;
 }
 
-BlockEnd runBlock(VisRun& r, int pc, bool executing, int depth) {
+// `executing`: the enclosing block runs; `cond`: this block's condition (toggled by 91).
+BlockEnd runBlock(VisRun& r, int pc, bool executing, bool cond, int depth) {
     bool stop = false;
-    bool cond = true; // toggled by 91 inside a conditional block
     for (;;) {
         if (pc < 0 || pc >= r.n || ++r.commands > kVisMaxCommands || depth > kVisMaxDepth) {
             r.mended = r.mended || (pc >= 0 && pc < r.n);
@@ -697,7 +697,7 @@ BlockEnd runBlock(VisRun& r, int pc, bool executing, int depth) {
         case 39:
             break;
         case 80: {
-            const BlockEnd e = runBlock(r, next, ex, depth + 1);
+            const BlockEnd e = runBlock(r, next, ex, true, depth + 1);
             if (e.end) {
                 return {e.pc, true, stop};
             }
@@ -713,7 +713,7 @@ BlockEnd runBlock(VisRun& r, int pc, bool executing, int depth) {
             return {next, false, false};
         case 90: {
             const s32 v = vpop(r);
-            const BlockEnd e = runBlock(r, next, ex && v != 0, depth + 1);
+            const BlockEnd e = runBlock(r, next, executing && cond && !stop, v != 0, depth + 1);
             if (e.end) {
                 return {e.pc, true, stop};
             }
@@ -736,7 +736,7 @@ BlockEnd runBlock(VisRun& r, int pc, bool executing, int depth) {
 }
 
 void runVis(VisRun& r) {
-    runBlock(r, 0, true, 0);
+    runBlock(r, 0, true, true, 0);
     if (r.mended) {
         s_cnt_mend++;
     }
@@ -1404,6 +1404,20 @@ bool interpPortalReachedForTest(int room, float box[4]) {
         return false;
     }
     std::memcpy(box, s_rbox[room], sizeof(float) * 4);
+    return true;
+}
+
+bool interpPortalPassProbeForTest(IpPassProbe* out) {
+    if (!s_have_snap) {
+        return false;
+    }
+    *out = {s_snap.frame,
+            s_snap.V[3][0],
+            s_snap.ppos[0],
+            s_snap.c_screenleft,
+            s_snap.curroom,
+            s_snap.ndrawn,
+            s_snap.ndrawn > 0 ? s_snap.d_bbox[0][0] : 0.0f};
     return true;
 }
 

@@ -99,4 +99,12 @@ struct IpVisProbe {
     s32 stackcount;
     bool mended;
 };
+// Values of the pass's snapshot: false when the pass has none.
+struct IpPassProbe {
+    u32 frame;
+    float view30, ppos0, screenleft;
+    s32 curroom, ndrawn;
+    float drawnLeft0;
+};
+bool interpPortalPassProbeForTest(IpPassProbe* out);
 void interpPortalRunVisForTest(const void* records, int count, int curroom, IpVisProbe* out);
