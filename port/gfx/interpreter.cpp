@@ -326,6 +326,9 @@ void setSegment(u32 seg, u64 value) {
     if (seg == 14) {
         s_interp_seg14 = static_cast<u32>(value);
     }
+    if (seg == 15 && s_interp_mode == 2) {
+        gfx_pcam_arm(); // the props' part of the list begins
+    }
 }
 
 void moveWord(u64 w0, u64 w1) {
