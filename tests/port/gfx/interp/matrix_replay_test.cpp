@@ -290,3 +290,24 @@ TEST(MatrixReplayClip, WidensTheFarPlaneOfAPlainPerspective) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MatrixReplay, SoftLimitSoftensInPlaceOrAsksForLateSoftening) {
+    setenv("QF_INTERPFALLBACK_DEG", "2", 1);
+    // 4 degrees a tick (2 degrees off at alpha 0.5) against a soft limit of 2: g = 2 / 4 = 0.5.
+    recordTick(cam(0));
+    const M4 raw = cam(4), prev = cam(0);
+    const M4 first = pass(raw, 0.5f, true);
+    EXPECT_FLOAT_EQ(s_interp_inplace_req, 0.5f);
+    EXPECT_FLOAT_EQ(s_interp_alpha, 0.75f); // 1 − (1 − 0.5) × 0.5
+    EXPECT_FLOAT_EQ(first.m[0][2], prev.m[0][2] + (raw.m[0][2] - prev.m[0][2]) * 0.75f);
+    EXPECT_EQ(s_interp_inplace_exact, 0);
+
+    pass(raw, 0.5f, false);
+    EXPECT_FLOAT_EQ(s_interp_clamp_req, 0.5f);
+    EXPECT_FLOAT_EQ(s_interp_alpha, 0.5f);
+    unsetenv("QF_INTERPFALLBACK_DEG");
+}
+
+} // namespace

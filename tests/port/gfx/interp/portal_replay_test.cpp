@@ -411,3 +411,42 @@ TEST_F(PortalReplay, Room139IsInRangeInTheJpProgram) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PortalReplay, ReplayBoxUnderHalfTheGamesIsNotedAsShrink) {
+    SynthStage st = SynthStage::threeRooms(32, 40);
+    const SynthCamera raw = SynthCamera::at(0, 0, 0), prev = SynthCamera::at(-8, 0, 0);
+    // The game drew room 2 over the whole screen; the replay reaches it through 112..272 × 80..160.
+    tick(st, raw, prev, 0.5f, {{1, kScreen}, {2, kScreen}});
+    float out[4];
+    const float whole[4] = {0, 0, 320, 240};
+    ASSERT_EQ(scissor(2, whole, out), 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2], 320);
+    EXPECT_EQ(counts().shrink, 1u);
+}
+
+TEST_F(PortalReplay, PreviousTicksDrawnBoxWidensTheLimit) {
+    // Tick 1 drew room 2 at 100..260; tick 2 at 80..240 with the replay at 112..272: the union
+    // 80..272 is kept within 8 pixels of 80..260 (248 without the previous tick's box).
+    SynthStage st = SynthStage::threeRooms(32, 40);
+    const SynthCamera raw = SynthCamera::at(0, 0, 0), prev = SynthCamera::at(-8, 0, 0);
+    st.install();
+    SynthStage::drawn({{1, kScreen}, {2, bbox2d{100, 80, 260, 160}}});
+    tst::useSynthCamera(&prev);
+    interpPortalSnapshot(g_dl[1]);
+    tick(st, raw, prev, 0.5f, {{1, kScreen}, {2, kPortalA}});
+    float out[4];
+    const float b2[4] = {80, 80, 240, 160};
+    ASSERT_EQ(scissor(2, b2, out), 1);
+    EXPECT_EQ(out[0], 80);
+    EXPECT_EQ(out[2], 268);
+    // Room 3 is an extra room; the previous tick's snapshot did not draw it.
+    u32 vphys[4];
+    int prevdrew[4];
+    EXPECT_EQ(interpPortalTakeExtraRooms(vphys, prevdrew, 4), 1);
+    EXPECT_EQ(prevdrew[0], 0);
+}
+
+} // namespace
