@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "game/main/dyn.h"
 #include "game/stage/fog.h"
@@ -447,6 +448,56 @@ TEST_F(PortalReplay, PreviousTicksDrawnBoxWidensTheLimit) {
     int prevdrew[4];
     EXPECT_EQ(interpPortalTakeExtraRooms(vphys, prevdrew, 4), 1);
     EXPECT_EQ(prevdrew[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+// Stage data is outside input: random rooms, control bytes and visibility records never make
+// the replay read or write outside its tables (AddressSanitizer watches), and always end.
+TEST_F(PortalReplay, RandomStageDataStaysInsideTheTables) {
+    std::mt19937 rng(12345);
+    const SynthCamera raw = SynthCamera::at(0, 0, 0), prev = SynthCamera::turned(3, -8, 0, 0);
+    for (int round = 0; round < 1500; round++) {
+        SetUp();
+        SynthStage st = SynthStage::threeRooms(static_cast<float>(rng() % 64) - 32, 40);
+        st.curroom = static_cast<s32>(rng() % 300) - 20;
+        st.levelentry = static_cast<s32>(rng() % 32);
+        st.depthLimit = static_cast<s32>(rng() % 40) - 5;
+        st.rooms.resize(8, st.rooms[2]);
+        st.portals.resize(8, st.portals[1]);
+        for (tst::SynthPortal& p : st.portals) {
+            p.room1 = static_cast<u8>(rng());
+            p.room2 = static_cast<u8>(rng() % 10);
+            p.cb1 = static_cast<u8>(rng());
+            p.cb2 = static_cast<u8>(rng());
+            p.pts.resize(rng() % 6);
+            for (coord3d& c : p.pts) {
+                c.x = static_cast<float>(static_cast<int>(rng() % 200) - 100);
+                c.y = static_cast<float>(static_cast<int>(rng() % 20) - 10);
+                c.z = static_cast<float>(-static_cast<int>(rng() % 100));
+            }
+        }
+        st.vis.resize(rng() % 64);
+        for (bg_vis_command& v : st.vis) {
+            static const u8 kTypes[] = {1,  2,  3,  4,  5,  6,  20, 30, 31, 32, 33, 34,
+                                        35, 36, 37, 38, 80, 81, 82, 90, 91, 92, 0};
+            v.type = kTypes[rng() % sizeof(kTypes)];
+            v.length = static_cast<u8>(rng() % 4);
+            v.arg = static_cast<s32>(rng() % 400) - 100;
+        }
+        tick(st, raw, prev, 0.5f, {{1, kScreen}, {2, kPortalA}, {static_cast<s32>(rng() % 300), kPortalA}});
+        float out[4];
+        const float b[4] = {0, 0, 320, 240};
+        for (int room = 0; room < 4; room++) {
+            const int r = scissor(room, b, out);
+            EXPECT_TRUE(r >= 0 && r <= 2);
+        }
+        u32 vphys[kIpMaxExtra];
+        int prevdrew[kIpMaxExtra];
+        EXPECT_LE(interpPortalTakeExtraRooms(vphys, prevdrew, kIpMaxExtra), kIpMaxExtra);
+    }
 }
 
 } // namespace
