@@ -6,7 +6,9 @@
 #include <cstring>
 #include <random>
 
+#include "core/sched.h"
 #include "game/main/dyn.h"
+#include "game/model/rsp.h"
 #include "game/stage/fog.h"
 #include "gfx/interp/matrix_replay.h"
 #include "gfx/interp/portal_replay.h"
@@ -498,6 +500,38 @@ TEST_F(PortalReplay, RandomStageDataStaysInsideTheTables) {
         int prevdrew[kIpMaxExtra];
         EXPECT_LE(interpPortalTakeExtraRooms(vphys, prevdrew, kIpMaxExtra), kIpMaxExtra);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PortalReplay, GamesGraphicsTaskSendTakesTheSnapshot) {
+    SynthStage st = SynthStage::threeRooms(32, 40);
+    st.install();
+    const SynthCamera cam = SynthCamera::at(0, 0, 0);
+    tst::useSynthCamera(&cam);
+    static OSMesgQueue q;
+    static OSMesg buf[8];
+    osCreateMesgQueue(&q, buf, 8);
+    OSMesgQueue* savedQ = sched_cmdQ;
+    GfxInfo* savedInfo = g_gfxTaskSettingsList;
+    static GfxInfo info{};
+    info.task.list.t.data_ptr = reinterpret_cast<u64*>(g_dl[1]);
+    sched_cmdQ = &q;
+    g_gfxTaskSettingsList = &info;
+    ASSERT_EQ(osSendMesg(&q, &info, OS_MESG_NOBLOCK), 0);
+    interpPortalPassBegin(g_dl[1]);
+    IpPassProbe p;
+    EXPECT_TRUE(interpPortalPassProbeForTest(&p));
+    // Another message on the same queue takes none.
+    static GfxInfo other{};
+    other.task.list.t.data_ptr = reinterpret_cast<u64*>(g_dl[0]);
+    ASSERT_EQ(osSendMesg(&q, &other, OS_MESG_NOBLOCK), 0);
+    interpPortalPassBegin(g_dl[0]);
+    EXPECT_FALSE(interpPortalPassProbeForTest(&p));
+    sched_cmdQ = savedQ;
+    g_gfxTaskSettingsList = savedInfo;
 }
 
 } // namespace
