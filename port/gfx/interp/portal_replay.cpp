@@ -341,6 +341,20 @@ u32 s_extraFrame = 0;
 u32 s_cnt_replace = 0, s_cnt_replays = 0, s_cnt_fullview = 0, s_cnt_gatefail = 0, s_cnt_noroom = 0,
     s_cnt_unreached = 0, s_cnt_nocam = 0, s_cnt_nosnap = 0, s_cnt_shrink = 0, s_cnt_extra = 0, s_cnt_mend = 0;
 
+// Counts the writer bounded; checked again so a bad copy cannot steer the walk past a table.
+bool countsInRange(const IpRoomPart& r) {
+    if (r.nportals < 0 || r.nportals > kIpMaxPortals || r.nvis < 0 || r.nvis > kIpMaxVis || r.ndrawn < 0 ||
+        r.ndrawn > kIpMaxDrawn) {
+        return false;
+    }
+    for (int p = 0; p < r.nportals; p++) {
+        if (r.npts[p] > kIpMaxPortalPts) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool same16(const float a[4][4], const float b[4][4]) {
     return std::memcmp(a, b, sizeof(float) * 16) == 0;
 }
@@ -1129,7 +1143,7 @@ void interpPortalPassBegin(const void* dl) {
     }
     const u32 oldFrame = s_snap.frame;
     if (!readPart(s_ring[s_slot].snap_seq, s_ring[s_slot].roomw, &s_snap, sizeof(s_snap)) || !s_snap.valid ||
-        s_snap.dl != s_passDl) {
+        s_snap.dl != s_passDl || !countsInRange(s_snap)) {
         return;
     }
     s_have_snap = true;
@@ -1146,7 +1160,7 @@ void interpPortalPassBegin(const void* dl) {
             continue;
         }
         if (readPart(s_ring[i].snap_seq, s_ring[i].roomw, &s_prevSnap, sizeof(s_prevSnap)) &&
-            s_prevSnap.valid && s_prevSnap.frame + 1 == s_snap.frame &&
+            s_prevSnap.valid && countsInRange(s_prevSnap) && s_prevSnap.frame + 1 == s_snap.frame &&
             s_prevSnap.portals == s_snap.portals) {
             s_have_prev = true;
         }
