@@ -1112,12 +1112,17 @@ void interpPortalAddInstance(u64 render_pos, u64 model, u64 modelobj, s32 nmtx, 
 }
 
 void interpPortalOnSend(OSMesgQueue* mq, OSMesg msg) {
-    if (mq == nullptr || mq != sched_cmdQ || msg == nullptr ||
-        msg != static_cast<OSMesg>(g_gfxTaskSettingsList)) {
+    // Every thread sends through here: the scheduler's queue is compared by address and a
+    // task's own type is read before the game's task pointer, which only the game thread
+    // (the one that sends graphics tasks) writes.
+    if (mq != &os_scheduler.cmdQ || msg == nullptr) {
         return;
     }
-    const GfxInfo* info = static_cast<const GfxInfo*>(msg);
-    interpPortalSnapshot(info->task.list.t.data_ptr);
+    const OSScTask* task = static_cast<const OSScTask*>(msg);
+    if (task->list.t.type != M_GFXTASK || msg != static_cast<OSMesg>(g_gfxTaskSettingsList)) {
+        return;
+    }
+    interpPortalSnapshot(task->list.t.data_ptr);
 }
 
 void interpPortalSnapshot(const void* dl) {

@@ -511,26 +511,29 @@ TEST_F(PortalReplay, GamesGraphicsTaskSendTakesTheSnapshot) {
     st.install();
     const SynthCamera cam = SynthCamera::at(0, 0, 0);
     tst::useSynthCamera(&cam);
-    static OSMesgQueue q;
     static OSMesg buf[8];
+    OSMesgQueue& q = os_scheduler.cmdQ;
     osCreateMesgQueue(&q, buf, 8);
-    OSMesgQueue* savedQ = sched_cmdQ;
     GfxInfo* savedInfo = g_gfxTaskSettingsList;
     static GfxInfo info{};
+    info.task.list.t.type = M_GFXTASK;
     info.task.list.t.data_ptr = reinterpret_cast<u64*>(g_dl[1]);
-    sched_cmdQ = &q;
     g_gfxTaskSettingsList = &info;
     ASSERT_EQ(osSendMesg(&q, &info, OS_MESG_NOBLOCK), 0);
     interpPortalPassBegin(g_dl[1]);
     IpPassProbe p;
     EXPECT_TRUE(interpPortalPassProbeForTest(&p));
-    // Another message on the same queue takes none.
+    // Another task on the same queue (an audio task, or a graphics task that is not the
+    // game's current one) takes none.
     static GfxInfo other{};
+    other.task.list.t.type = M_GFXTASK;
     other.task.list.t.data_ptr = reinterpret_cast<u64*>(g_dl[0]);
     ASSERT_EQ(osSendMesg(&q, &other, OS_MESG_NOBLOCK), 0);
+    info.task.list.t.type = 2;
+    info.task.list.t.data_ptr = reinterpret_cast<u64*>(g_dl[0]);
+    ASSERT_EQ(osSendMesg(&q, &info, OS_MESG_NOBLOCK), 0);
     interpPortalPassBegin(g_dl[0]);
     EXPECT_FALSE(interpPortalPassProbeForTest(&p));
-    sched_cmdQ = savedQ;
     g_gfxTaskSettingsList = savedInfo;
 }
 
