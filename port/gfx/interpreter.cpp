@@ -10,6 +10,7 @@
 #include "gfx/clip_probe.h"
 #include "gfx/combiner.h"
 #include "gfx/diag.h"
+#include "gfx/interp/matrix_replay.h"
 #include "gfx/lifecycle.h"
 #include "gfx/matrix.h"
 #include "gfx/rectangles.h"
@@ -325,6 +326,9 @@ void setSegment(u32 seg, u64 value) {
     if (seg == 14) {
         s_interp_seg14 = static_cast<u32>(value);
     }
+    if (seg == 15 && s_interp_mode == 2) {
+        gfx_pcam_arm(); // the props' part of the list begins
+    }
 }
 
 void moveWord(u64 w0, u64 w1) {
@@ -427,6 +431,29 @@ inline u32 commandBytes(u8 op) {
     }
 }
 
+// The geometry a matrix command transforms, the key of its matrix replay: the address of the
+// first vertex load, list call or float-vertex command among the next 24 commands; 0 when an
+// end of list or another matrix comes first, or none is found.
+u64 nextGeometry(u64 pc) {
+    for (int i = 0; i < 24; i++) {
+        const void* p = gfx_mem(pc, sizeof(Gfx_le));
+        if (p == nullptr) {
+            return 0;
+        }
+        Gfx_le c;
+        std::memcpy(&c, p, sizeof(c));
+        const u8 op = static_cast<u8>(c.w0 >> 24);
+        if (op == GFX_OP_VERTEX || op == GFX_OP_DL || op == GFX_OP_FLOAT_VERTEX) {
+            return seg_addr(c.w1);
+        }
+        if (op == GFX_OP_END || op == GFX_OP_MATRIX) {
+            return 0;
+        }
+        pc += commandBytes(op);
+    }
+    return 0;
+}
+
 void unknownCommand(u64 pc, const Gfx_le& c) {
     if (s_unknown++ < kUnknownLogged) {
         sysLogPrintf(LOG_ERROR, "D146: unknown GBI opcode 0x%02x at %p (w0=%llx w1=%llx) - ending DL",
@@ -492,6 +519,9 @@ void gfx_run_dl(u64 cmd) {
         bool end = false;
         switch (op) {
         case GFX_OP_MATRIX:
+            if (s_interp_mode != 0) {
+                s_interp_next_geo = nextGeometry(pc + size);
+            }
             gfx_sp_matrix(bits(w0, 16, 8), seg_addr(w1));
             break;
         case GFX_OP_MOVE_MEM:

@@ -8,6 +8,7 @@
 
 #include "base/system.h"
 #include "gfx/addr.h"
+#include "gfx/interp/matrix_replay.h"
 #include "gfx/lifecycle.h"
 #include "gfx/state.h"
 #include "gfx/triangles.h"
@@ -129,7 +130,15 @@ void gfx_sp_matrix(u8 parameters, u64 addr) {
         std::memcpy(&mtx, p, sizeof(mtx));
         gfx_mtx_to_float(&mtx, m);
     }
-    // The camera fix and matrix replay of interpolated passes hook in here once they exist.
+    if (s_interp_mode != 0) {
+        float expected[4][4], fixed[4][4];
+        const bool projLoad = (parameters & GFX_MTX_PROJECTION) && (parameters & GFX_MTX_LOAD);
+        if (projLoad && gfx_pcam_get(expected, fixed) && std::memcmp(m, expected, sizeof(m)) == 0) {
+            std::memcpy(m, fixed, sizeof(m)); // props follow the blended room camera
+        } else {
+            gfx_interp_matrix(m, (parameters & GFX_MTX_PROJECTION) != 0, (parameters & GFX_MTX_LOAD) != 0);
+        }
+    }
     if (parameters & GFX_MTX_PROJECTION) {
         if (parameters & GFX_MTX_LOAD) {
             std::memcpy(g_rsp.P_matrix, m, sizeof(m));

@@ -6,8 +6,6 @@
 #include "PR/os.h"
 #include "types.h"
 
-// gfx/interp: no frame is snapshotted for interpolated presentation.
-void interpPortalOnSend(OSMesgQueue* mq, OSMesg msg) __attribute__((weak));
 // video: a video mode's native resolution is not passed on.
 void videoUpdateNativeResolution(s32 w, s32 h) __attribute__((weak));
 // video: the field of view is used unscaled.

@@ -10,6 +10,7 @@
 #include "core/sched.h"
 #include "options/options_overlay.h"
 #include "base/system.h"
+#include "gfx/interp/portal_replay.h"
 #include "weak_refs.h"
 
 struct PortQueue {
@@ -122,9 +123,7 @@ void osCreateMesgQueue(OSMesgQueue* mq, OSMesg* msgs, s32 count) {
 }
 
 s32 osSendMesg(OSMesgQueue* mq, OSMesg msg, s32 flag) {
-    if (interpPortalOnSend) {
-        interpPortalOnSend(mq, msg);
-    }
+    interpPortalOnSend(mq, msg);
     PortQueue* q = portQueueGet(mq);
     pthread_mutex_lock(&q->mutex);
     if (!waitForRoom(q, mq, flag)) {

@@ -10,3 +10,7 @@ int fogTableRowsInUse(void) {
     }
     return n;
 }
+
+EnvironmentRecord* g_fogCurrentEnvironment = nullptr;
+
+EnvironmentRecord* fogGetCurrentEnvironmentp(void) { return g_fogCurrentEnvironment; }

@@ -43,3 +43,8 @@ extern EnvironmentRecord fog_tables[kFogTableRows];
 
 // Rows before the first row whose Id is 0.
 int fogTableRowsInUse(void);
+
+// The current fog and sky environment, or null. Stand-in: the fog loader will select it;
+// until then it is whatever g_fogCurrentEnvironment points at (null at start).
+extern EnvironmentRecord* g_fogCurrentEnvironment;
+EnvironmentRecord* fogGetCurrentEnvironmentp(void);

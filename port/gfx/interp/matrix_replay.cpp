@@ -1,0 +1,649 @@
+// Matrix replay for in-between images (see matrix_replay.h).
+#include "gfx/interp/matrix_replay.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "base/system.h"
+#include "core/vi.h"
+#include "gfx/interp/portal_replay.h"
+#include "options/options_overlay.h"
+#include "weak_refs.h"
+
+u64 s_interp_next_geo = 0;
+int s_interp_mode = 0;
+float s_interp_alpha = 1.0f;
+bool s_interp_recording = false;
+bool s_interp_first_pass = false;
+int s_interp_fast = 0;
+int s_interp_why = 0;
+int s_interp_inplace_exact = 0;
+float s_interp_inplace_req = 0.0f;
+float s_interp_clamp_req = 0.0f;
+float s_interp_pre_req = 1.0f;
+float s_interp_turn_max = 0.0f;
+int s_interp_proj_blends = 0;
+int s_interp_proj_ok = 0;
+int s_interp_cut = 0;
+int s_interp_unmatched = 0;
+int s_interp_gun_loads = 0;
+int s_interp_gun_blends = 0;
+int s_interp_memo_hits = 0;
+bool s_fb_engaged = false;
+bool s_gun_sec = false;
+
+namespace {
+
+using MtxList = std::vector<InterpMtx>;
+std::unordered_map<u64, MtxList> s_interp_cur, s_interp_prev;
+std::unordered_map<u64, std::vector<bool>> s_interp_taken;
+
+struct InterpProjMemo {
+    InterpMtx raw, out, note;
+};
+constexpr int kMemoSize = 16;
+InterpProjMemo s_interp_pmemo[kMemoSize];
+int s_interp_pmemo_n = 0;
+
+InterpMtx s_interp_note_bl{};
+InterpMtx s_interp_proj_raw{};
+bool s_interp_have_proj_raw = false;
+
+bool s_first_proj_seen = false;   // the pass met its first projection load
+bool s_soft_applied_tick = false; // softening in place was applied this tick
+u32 s_fallback_notes = 0;
+
+// Prop camera.
+InterpMtx s_pcam_P{}, s_pcam_fix{};
+bool s_pcam_armed = false;
+int s_pcam_conv = 0; // 0 not yet tried, 1 passed, -1 disabled
+int s_pcam_fail = 0;
+int s_pcam_nosnap = 0;
+
+// Switches are read once.
+float envFloat(const char* name, float dflt) {
+    const char* e = std::getenv(name);
+    if (e == nullptr || e[0] == '\0') {
+        return dflt;
+    }
+    char* end = nullptr;
+    const float v = std::strtof(e, &end);
+    return end == e ? dflt : v;
+}
+bool envSet(const char* name) {
+    const char* e = std::getenv(name);
+    return e != nullptr && e[0] != '\0';
+}
+bool gunOff() {
+    static const bool v = envSet("QF_INTERPGUN_OFF");
+    return v;
+}
+bool fallbackOff() {
+    static const bool v = envFloat("QF_INTERPFALLBACK_OFF", 0.0f) > 0.0f;
+    return v;
+}
+bool propCamOff() {
+    static const bool v = envSet("QF_INTERPPROPCAM_OFF");
+    return v;
+}
+
+void copy(float dst[4][4], const float src[4][4]) {
+    std::memcpy(dst, src, sizeof(float) * 16);
+}
+bool same(const float a[4][4], const float b[4][4]) {
+    return std::memcmp(a, b, sizeof(float) * 16) == 0;
+}
+
+void note(const float raw[4][4], const float blended[4][4]) {
+    copy(s_interp_note_bl.m, blended);
+    interpPortalNoteProj(raw, blended);
+}
+
+bool blending() {
+    return s_interp_mode == 2 && std::fabs(s_interp_alpha - 1.0f) > 0.0001f;
+}
+
+void exactInPlace(float m[4][4], const float raw[4][4]) {
+    copy(m, raw);
+    note(raw, raw);
+    s_interp_inplace_exact = 1;
+    s_interp_alpha = 1.0f;
+    if (s_interp_why == 0) {
+        s_interp_why = 1;
+    }
+}
+
+void fallBack(float a, float off, float t) {
+    s_interp_fast = 1;
+    if (s_interp_why == 0) {
+        s_interp_why = 1;
+    }
+    const u32 n = s_fallback_notes++;
+    if (n < 8 || (n - 8) % 120 == 119) {
+        sysLogPrintf(LOG_NOTE,
+                     "D578 FALLBACK frame %u alpha=%.2f cam offset %.2f (%.1f deg/tick) -> exact presents",
+                     videoGetFrameCount != nullptr ? videoGetFrameCount() : 0u, a, off, t);
+    }
+}
+
+// Softening factor below its threshold (0 when softening does not apply).
+float softFactor(float t, float s) {
+    const float pre = s_interp_pre_req > 0.0f ? s_interp_pre_req : 1.0f;
+    const float g = s / t / pre;
+    const float limit = s_interp_pre_req < 1.0f ? 0.8f : 1.0f;
+    return g < limit ? g : 0.0f;
+}
+
+void askLate(float t, float s) {
+    if (s_interp_clamp_req != 0.0f) {
+        return;
+    }
+    const float g = softFactor(t, s);
+    if (g > 0.0f) {
+        s_interp_clamp_req = g;
+    }
+}
+
+void softenInPlace(float m[4][4], const float raw[4][4], const float prev[4][4], float t, float s) {
+    if (s_soft_applied_tick) {
+        return;
+    }
+    const float g = softFactor(t, s);
+    if (g <= 0.0f) {
+        return;
+    }
+    const float a2 = 1.0f - (1.0f - s_interp_alpha) * g;
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            m[i][j] = prev[i][j] + (raw[i][j] - prev[i][j]) * a2;
+        }
+    }
+    note(raw, m);
+    gfx_interp_conservative_clip(m);
+    s_interp_alpha = a2;
+    s_interp_inplace_req = g;
+    s_soft_applied_tick = true;
+}
+
+void turnCheck(float m[4][4], const float raw[4][4], const float prev[4][4]) {
+    if (fallbackOff()) {
+        return;
+    }
+    const float a = s_interp_alpha;
+    const float off = gfx_interp_cam_offset_deg(raw, m);
+    const float oneMinus = std::fabs(1.0f - a);
+    const bool measured = oneMinus > 0.1f || off > 0.25f;
+    const float t = measured ? off / std::fmax(oneMinus, 0.05f) : 0.0f;
+    s_interp_turn_max = std::fmax(s_interp_turn_max, t);
+    const float h = gfx_interp_hard_deg(), s = gfx_interp_soft_deg();
+    const bool firstLoad = s_interp_first_pass && !s_first_proj_seen;
+    s_first_proj_seen = true;
+    if (t > h) {
+        s_fb_engaged = true;
+        if (firstLoad) {
+            exactInPlace(m, raw);
+        } else {
+            fallBack(a, off, t);
+        }
+    } else if (measured && t < 0.7f * h) {
+        s_fb_engaged = false;
+        if (t > s) {
+            if (firstLoad) {
+                softenInPlace(m, raw, prev, t, s);
+            } else {
+                askLate(t, s);
+            }
+        }
+    } else if (firstLoad) {
+        if (s_fb_engaged) {
+            exactInPlace(m, raw);
+        } else if (t > s) {
+            softenInPlace(m, raw, prev, t, s);
+        }
+    } else if (s_fb_engaged) {
+        fallBack(a, off, t);
+    } else if (t > s) {
+        askLate(t, s);
+    }
+}
+
+float len3(const float* r) {
+    return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+}
+
+// Recording, pairing and blending of one matrix.
+void body(float m[4][4], bool proj, bool load) {
+    InterpMtx raw;
+    copy(raw.m, m);
+    if (proj && load) {
+        note(raw.m, raw.m);
+        s_interp_proj_raw = raw;
+        s_interp_have_proj_raw = true;
+    }
+    const u64 key = proj ? kInterpProjKey : (s_interp_next_geo & 0xFFFFFFFFFFFFull);
+    if (s_interp_recording) {
+        s_interp_cur[key].push_back(raw);
+    }
+    if (!blending()) {
+        return;
+    }
+    const auto it = s_interp_prev.find(key);
+    if (it == s_interp_prev.end() || it->second.empty()) {
+        s_interp_unmatched++;
+        return;
+    }
+    const MtxList& prevs = it->second;
+    std::vector<bool>& taken = s_interp_taken[key];
+    taken.resize(prevs.size(), false);
+    int best = -1;
+    float bestD = 0.0f;
+    for (size_t i = 0; i < prevs.size(); i++) {
+        if (taken[i] && !proj) {
+            continue;
+        }
+        const float d = gfx_interp_dist(prevs[i].m, raw.m);
+        if (best < 0 || d < bestD) {
+            best = static_cast<int>(i);
+            bestD = d;
+        }
+    }
+    if (best < 0) {
+        s_interp_unmatched++;
+        return;
+    }
+    taken[best] = true;
+    const float(*prev)[4] = prevs[best].m;
+    const bool gun = !proj && load && s_gun_sec && !gunOff();
+    if (gun) {
+        s_interp_gun_loads++;
+    }
+    if (!proj && !gun) {
+        return;
+    }
+    if (!gfx_interp_plausible(prev, raw.m, proj)) {
+        if (proj && load) {
+            s_interp_cut++;
+        }
+        return;
+    }
+    if (proj && load) {
+        s_interp_proj_ok++;
+    }
+    const float a = s_interp_alpha;
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            m[i][j] = prev[i][j] + (raw.m[i][j] - prev[i][j]) * a;
+        }
+    }
+    if (gun) {
+        // An axis keeps a length between its two lengths instead of shrinking in a turn.
+        for (int r = 0; r < 3; r++) {
+            const float bl2 = m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2];
+            if (bl2 > 1e-12f) {
+                const float pl = len3(prev[r]), cl = len3(raw.m[r]);
+                const float k = (pl + (cl - pl) * a) / std::sqrt(bl2);
+                for (int j = 0; j < 3; j++) {
+                    m[r][j] *= k;
+                }
+            }
+        }
+        if (s_interp_gun_blends++ == 0 && portCamTraceOn()) {
+            portCamTrace(71, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f", a, raw.m[3][0], raw.m[3][1], raw.m[3][2],
+                         m[3][0], m[3][1], m[3][2]);
+        }
+        return;
+    }
+    if (load) {
+        note(raw.m, m);
+        gfx_interp_conservative_clip(m);
+        turnCheck(m, raw.m, prev);
+        s_interp_proj_blends++;
+    }
+}
+
+} // namespace
+
+float gfx_interp_hard_deg(void) {
+    static const float v = envFloat("QF_INTERPFALLBACK_HARD", 8.0f);
+    return v;
+}
+float gfx_interp_soft_deg(void) {
+    static const float v = envFloat("QF_INTERPFALLBACK_DEG", 1000.0f);
+    return v;
+}
+
+void gfx_interp_pass_begin(int mode, float alpha, bool recording, bool first_pass_of_tick) {
+    s_interp_mode = mode;
+    s_interp_alpha = alpha;
+    s_interp_recording = recording;
+    s_interp_first_pass = first_pass_of_tick;
+    if (first_pass_of_tick) {
+        s_soft_applied_tick = false;
+    }
+    s_interp_taken.clear();
+    s_interp_pmemo_n = 0;
+    s_first_proj_seen = false;
+    s_interp_have_proj_raw = false;
+    s_interp_fast = 0;
+    s_interp_why = 0;
+    s_interp_inplace_exact = 0;
+    s_interp_inplace_req = 0.0f;
+    s_interp_clamp_req = 0.0f;
+    s_interp_turn_max = 0.0f;
+    s_interp_proj_blends = s_interp_proj_ok = s_interp_cut = s_interp_unmatched = 0;
+    s_interp_gun_loads = s_interp_gun_blends = s_interp_memo_hits = 0;
+    s_pcam_armed = false;
+}
+
+void gfx_interp_tick_end(void) {
+    s_interp_prev.swap(s_interp_cur);
+    s_interp_cur.clear();
+}
+
+void gfx_interp_reset(void) {
+    s_interp_cur.clear();
+    s_interp_prev.clear();
+    s_interp_taken.clear();
+    s_interp_pmemo_n = 0;
+    s_fb_engaged = false;
+    s_soft_applied_tick = false;
+    s_pcam_fail = 0;
+    if (s_pcam_conv < 0) {
+        s_pcam_conv = 0;
+    }
+    s_pcam_armed = false;
+    s_interp_next_geo = 0;
+}
+
+int gfx_interp_recorded(u64 key) {
+    const auto it = s_interp_cur.find(key);
+    return it == s_interp_cur.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+void gfx_interp_matrix(float m[4][4], bool proj, bool load) {
+    if (!(proj && load && blending())) {
+        body(m, proj, load);
+        return;
+    }
+    // Repeated loads of one camera within a pass get one blend.
+    InterpMtx raw;
+    copy(raw.m, m);
+    for (int i = 0; i < s_interp_pmemo_n; i++) {
+        InterpProjMemo& e = s_interp_pmemo[i];
+        if (same(e.raw.m, raw.m)) {
+            body(m, proj, load);
+            if (!same(m, e.out.m)) {
+                copy(m, e.out.m);
+                note(e.raw.m, e.note.m);
+                s_interp_memo_hits++;
+            }
+            return;
+        }
+    }
+    body(m, proj, load);
+    if (s_interp_pmemo_n < kMemoSize) {
+        InterpProjMemo& e = s_interp_pmemo[s_interp_pmemo_n++];
+        e.raw = raw;
+        copy(e.out.m, m);
+        e.note = s_interp_note_bl;
+    }
+}
+
+void gfx_pcam_arm(void) {
+    if (propCamOff() || s_pcam_conv < 0 || !blending()) {
+        return;
+    }
+    s32 pw[16], rw[16];
+    if (!interpPortalCamMatrices(pw, rw)) {
+        s_pcam_nosnap++;
+        return;
+    }
+    float P[4][4], R[4][4], Rinv[4][4];
+    gfx_decode_mtx_words(reinterpret_cast<const u32*>(pw), P);
+    gfx_decode_mtx_words(reinterpret_cast<const u32*>(rw), R);
+    for (int i = 0; i < 16; i++) {
+        if (!std::isfinite(P[i / 4][i % 4]) || !std::isfinite(R[i / 4][i % 4])) {
+            return;
+        }
+    }
+    if (!gfx_mat4_inverse(R, Rinv)) {
+        return;
+    }
+    if (s_pcam_conv == 0) {
+        float Pinv[4][4];
+        bool ok = gfx_mat4_inverse(P, Pinv);
+        float c[4] = {0, 0, 0, 0};
+        if (ok) {
+            // Last column of R · P⁻¹.
+            for (int i = 0; i < 4; i++) {
+                for (int k = 0; k < 4; k++) {
+                    c[i] += R[i][k] * Pinv[k][3];
+                }
+            }
+            float c00 = 0, c01 = 0, c02 = 0;
+            for (int k = 0; k < 4; k++) {
+                c00 += R[0][k] * Pinv[k][0];
+                c01 += R[0][k] * Pinv[k][1];
+                c02 += R[0][k] * Pinv[k][2];
+            }
+            const float lim = 0.001f * std::fmax(std::fabs(c00) + std::fabs(c01) + std::fabs(c02), 1e-6f);
+            ok = std::fabs(c[0]) < lim && std::fabs(c[1]) < lim && std::fabs(c[2]) < lim &&
+                 std::fabs(c[3] - 1.0f) <= 0.01f;
+        }
+        if (ok) {
+            s_pcam_conv = 1;
+            sysLogPrintf(LOG_NOTE,
+                         "D954 prop camera: convention check %s (R*P^-1 last column %.4g %.4g %.4g %.4g)",
+                         "ok", c[0], c[1], c[2], c[3]);
+        } else {
+            s_pcam_fail++;
+            if (s_pcam_fail == 1 || s_pcam_fail == 8) {
+                sysLogPrintf(LOG_NOTE,
+                             "D954 prop camera: convention check %s (R*P^-1 last column %.4g %.4g %.4g %.4g)",
+                             s_pcam_fail == 8 ? "FAILED -> disabled" : "failed, will retry", c[0], c[1], c[2],
+                             c[3]);
+            }
+            if (s_pcam_fail >= 8) {
+                s_pcam_conv = -1;
+            }
+            return;
+        }
+    }
+    float R2[4][4];
+    copy(R2, R);
+    gfx_interp_matrix(R2, true, true);
+    if (std::fabs(s_interp_alpha - 1.0f) <= 0.0001f || same(R2, R)) {
+        return;
+    }
+    for (int i = 0; i < 16; i++) {
+        if (!std::isfinite(R2[i / 4][i % 4])) {
+            return;
+        }
+    }
+    float t[4][4];
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            float acc = 0;
+            for (int k = 0; k < 4; k++) {
+                acc += P[i][k] * Rinv[k][j];
+            }
+            t[i][j] = acc;
+        }
+    }
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            float acc = 0;
+            for (int k = 0; k < 4; k++) {
+                acc += t[i][k] * R2[k][j];
+            }
+            s_pcam_fix.m[i][j] = acc;
+        }
+    }
+    copy(s_pcam_P.m, P);
+    s_pcam_armed = true;
+}
+
+bool gfx_pcam_get(float expected[4][4], float fixed[4][4]) {
+    if (!s_pcam_armed) {
+        return false;
+    }
+    copy(expected, s_pcam_P.m);
+    copy(fixed, s_pcam_fix.m);
+    return true;
+}
+
+void gfx_decode_mtx_words(const u32 words[16], float out[4][4]) {
+    for (int e = 0; e < 16; e++) {
+        const u32 iw = words[e / 2], fw = words[8 + e / 2];
+        const u32 ip = (e & 1) ? (iw & 0xFFFF) : (iw >> 16);
+        const u32 fp = (e & 1) ? (fw & 0xFFFF) : (fw >> 16);
+        const s32 ih = static_cast<s16>(ip);
+        out[e / 4][e % 4] = static_cast<float>((static_cast<double>(ih) * 65536.0 + fp) / 65536.0);
+    }
+}
+
+bool gfx_mat4_inverse_d(const double in[4][4], double out[4][4]) {
+    double a[4][8];
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            a[i][j] = in[i][j];
+            a[i][4 + j] = i == j ? 1.0 : 0.0;
+        }
+    }
+    for (int c = 0; c < 4; c++) {
+        int p = c;
+        for (int r = c + 1; r < 4; r++) {
+            if (std::fabs(a[r][c]) > std::fabs(a[p][c])) {
+                p = r;
+            }
+        }
+        if (!(std::fabs(a[p][c]) >= 1e-12)) {
+            return false;
+        }
+        if (p != c) {
+            for (int j = 0; j < 8; j++) {
+                std::swap(a[p][j], a[c][j]);
+            }
+        }
+        const double inv = 1.0 / a[c][c];
+        for (int j = 0; j < 8; j++) {
+            a[c][j] *= inv;
+        }
+        for (int r = 0; r < 4; r++) {
+            if (r != c && a[r][c] != 0.0) {
+                const double f = a[r][c];
+                for (int j = 0; j < 8; j++) {
+                    a[r][j] -= f * a[c][j];
+                }
+            }
+        }
+    }
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            out[i][j] = a[i][4 + j];
+        }
+    }
+    return true;
+}
+
+bool gfx_mat4_inverse(const float in[4][4], float out[4][4]) {
+    double d[4][4], r[4][4];
+    for (int i = 0; i < 16; i++) {
+        d[i / 4][i % 4] = in[i / 4][i % 4];
+    }
+    if (!gfx_mat4_inverse_d(d, r)) {
+        return false;
+    }
+    for (int i = 0; i < 16; i++) {
+        out[i / 4][i % 4] = static_cast<float>(r[i / 4][i % 4]);
+    }
+    return true;
+}
+
+float gfx_interp_dist(const float prev[4][4], const float cur[4][4]) {
+    float rot = 0.0f;
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            const float d = prev[i][j] - cur[i][j];
+            rot += d * d;
+        }
+    }
+    float tc2 = 0.0f, dt2 = 0.0f;
+    for (int j = 0; j < 3; j++) {
+        tc2 += cur[3][j] * cur[3][j];
+        const float d = prev[3][j] - cur[3][j];
+        dt2 += d * d;
+    }
+    return (1.0f + tc2) * rot / 3.0f + dt2;
+}
+
+bool gfx_interp_plausible(const float prev[4][4], const float cur[4][4], bool proj) {
+    const int rows = proj ? 4 : 3;
+    float diff = 0.0f, mag = 0.0f;
+    for (int i = 0; i < rows; i++) {
+        for (int j = 0; j < 4; j++) {
+            const float d = prev[i][j] - cur[i][j];
+            diff += d * d;
+            mag += cur[i][j] * cur[i][j];
+        }
+    }
+    if (proj) {
+        return diff <= 0.04f * mag;
+    }
+    if (diff > 0.25f * mag) {
+        return false;
+    }
+    float moved2 = 0.0f;
+    for (int j = 0; j < 3; j++) {
+        const float d = prev[3][j] - cur[3][j];
+        moved2 += d * d;
+    }
+    return std::sqrt(moved2) <= 16.0f + 0.35f * len3(cur[3]);
+}
+
+float gfx_interp_cam_offset_deg(const float first[4][4], const float second[4][4]) {
+    static const int kRows[3] = {0, 1, 3};
+    double s = 0.0;
+    for (int r : kRows) {
+        double aa = 0, bb = 0, ab = 0;
+        for (int j = 0; j < 3; j++) {
+            aa += double(first[r][j]) * first[r][j];
+            bb += double(second[r][j]) * second[r][j];
+            ab += double(first[r][j]) * second[r][j];
+        }
+        if (aa < 1e-12 || bb < 1e-12) {
+            return 0.0f;
+        }
+        s += ab / std::sqrt(aa * bb);
+    }
+    double c = (s - 1.0) / 2.0;
+    c = c < -1.0 ? -1.0 : (c > 1.0 ? 1.0 : c);
+    return static_cast<float>(std::acos(c) * 180.0 / M_PI);
+}
+
+void gfx_interp_conservative_clip(float m[4][4]) {
+    static const bool on = envSet("QF_INTERPCLIP_ON") && !envSet("QF_INTERPCLIP_OFF");
+    static const float kf = envFloat("QF_INTERPCLIP_FAR", 1.1f);
+    static const float kn = envFloat("QF_INTERPCLIP_NEAR", 1.0f);
+    if (!on || (kf == 1.0f && kn == 1.0f)) {
+        return;
+    }
+    f32 z[2];
+    viGetZRange(z);
+    const float n = z[0], f = z[1];
+    if (!(n > 0.001f) || !(f > 1.5f * n)) {
+        return;
+    }
+    const float o = 2.0f * n * f / (n - f);
+    const float row3 =
+        std::sqrt(m[3][0] * m[3][0] + m[3][1] * m[3][1] + m[3][2] * m[3][2] + m[3][3] * m[3][3]);
+    if (std::fabs(row3 - (-o)) > 0.05f * (-o)) {
+        return;
+    }
+    const float f2 = kf * f, n2 = kn * n, s = m[3][2] / o;
+    m[2][2] += ((f2 + n2) / (n2 - f2) - (n + f) / (n - f)) * s;
+    m[3][2] = s * (2.0f * n2 * f2 / (n2 - f2) - o) + m[3][2];
+}

@@ -1,0 +1,109 @@
+// The prop camera: with the snapshot's two camera matrices, the props' projection is replaced
+// by one that follows the blended room camera; a convention check guards it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "game/main/dyn.h"
+#include "gfx/interp/matrix_replay.h"
+#include "gfx/interp/portal_replay.h"
+#include "synth_stage.h"
+
+namespace {
+
+alignas(16) unsigned char g_dl[64];
+alignas(16) u8 g_pool[3 * 256];
+IpCameraIn g_cam{};
+
+// Floats to the console's 16.16 words (integer halves first, the even element high).
+void encode(const float m[4][4], s32 out[16]) {
+    u32 w[16] = {};
+    for (int e = 0; e < 16; e++) {
+        const s32 fx = static_cast<s32>(std::lround(m[e / 4][e % 4] * 65536.0));
+        const u32 ip = (static_cast<u32>(fx) >> 16) & 0xFFFF, fp = static_cast<u32>(fx) & 0xFFFF;
+        const int sh = (e & 1) ? 0 : 16;
+        w[e / 2] |= ip << sh;
+        w[8 + e / 2] |= fp << sh;
+    }
+    std::memcpy(out, w, sizeof(w));
+}
+
+class PropCamera : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memcpy(saved_, g_VtxBuffers, sizeof(saved_));
+        g_VtxBuffers[0] = g_pool;
+        g_VtxBuffers[1] = g_pool + 256;
+        g_VtxBuffers[2] = g_pool + 512;
+        interpPortalResetForTest();
+        gfx_interp_reset();
+        interpPortalSetCameraSource([](IpCameraIn* out) {
+            *out = g_cam;
+            return true;
+        });
+    }
+    void TearDown() override {
+        interpPortalSetCameraSource(nullptr);
+        std::memcpy(g_VtxBuffers, saved_, sizeof(saved_));
+    }
+    // Snapshot with props drawn through `p` and rooms through `r`; the previous tick loaded
+    // `prevRoom`; then a blending pass at 0.5 arms the prop camera.
+    bool arm(const float p[4][4], const float r[4][4], const float prevRoom[4][4], float fixed[4][4],
+             float expected[4][4]) {
+        encode(p, reinterpret_cast<s32*>(g_pool));
+        encode(r, reinterpret_cast<s32*>(g_pool + 64));
+        g_cam = IpCameraIn{};
+        g_cam.propProj = reinterpret_cast<const s32*>(g_pool);
+        g_cam.roomProj = reinterpret_cast<const s32*>(g_pool + 64);
+        g_cam.playerCount = 1;
+        interpPortalSnapshot(g_dl);
+        gfx_interp_pass_begin(2, 1.0f, true, true);
+        float m[4][4];
+        std::memcpy(m, prevRoom, sizeof(m));
+        gfx_interp_matrix(m, true, true);
+        gfx_interp_tick_end();
+        interpPortalPassBegin(g_dl);
+        gfx_interp_pass_begin(2, 0.5f, false, false);
+        gfx_pcam_arm();
+        return gfx_pcam_get(expected, fixed);
+    }
+    u8* saved_[3];
+};
+
+TEST_F(PropCamera, PropsFollowTheBlendedRoomCamera) {
+    // Rooms: camera at x = 0; previous tick at x = −0.1 (a pairing close enough to blend);
+    // props drawn with the bare perspective. P · R⁻¹ · R′ = V_raw⁻¹ · V_mid · persp = the
+    // projection of the camera at x = −0.05.
+    const tst::SynthCamera raw = tst::SynthCamera::at(0, 0, 0), prev = tst::SynthCamera::at(-0.1f, 0, 0),
+                           mid = tst::SynthCamera::at(-0.05f, 0, 0);
+    float fixed[4][4], expected[4][4];
+    ASSERT_TRUE(arm(raw.persp, raw.proj, prev.proj, fixed, expected));
+    for (int i = 0; i < 16; i++) {
+        EXPECT_NEAR(expected[i / 4][i % 4], raw.persp[i / 4][i % 4], 1e-4f) << i;
+        EXPECT_NEAR(fixed[i / 4][i % 4], mid.proj[i / 4][i % 4], 1e-4f) << i;
+    }
+}
+
+TEST_F(PropCamera, FailedConventionDisablesUntilReset) {
+    const tst::SynthCamera raw = tst::SynthCamera::at(0, 0, 0), prev = tst::SynthCamera::at(-0.1f, 0, 0);
+    float ident[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    float fixed[4][4], expected[4][4];
+    // Props through the identity, rooms through a perspective: R · P⁻¹ has the perspective's
+    // last column (0, 0, −1, 0), not a plain one.
+    for (int i = 0; i < 8; i++) {
+        EXPECT_FALSE(arm(ident, raw.proj, prev.proj, fixed, expected)) << i;
+    }
+    EXPECT_FALSE(arm(raw.persp, raw.proj, prev.proj, fixed, expected)) << "disabled after 8 failures";
+    gfx_interp_reset();
+    EXPECT_TRUE(arm(raw.persp, raw.proj, prev.proj, fixed, expected)) << "a reset tries again";
+}
+
+TEST_F(PropCamera, WithoutCameraMatricesNothingIsArmed) {
+    const tst::SynthCamera raw = tst::SynthCamera::at(0, 0, 0), prev = tst::SynthCamera::at(-0.1f, 0, 0);
+    g_VtxBuffers[0] = g_VtxBuffers[1] = g_VtxBuffers[2] = nullptr; // matrices outside any pool
+    float fixed[4][4], expected[4][4];
+    EXPECT_FALSE(arm(raw.persp, raw.proj, prev.proj, fixed, expected));
+}
+
+} // namespace
