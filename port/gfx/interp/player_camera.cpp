@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "game/player/player.h"
-#include "game/player/player_context.h"
 #include "game/player/tolvview.h"
 
 bool ipReadPlayerCamera(IpCameraIn* out) {
@@ -14,27 +13,31 @@ bool ipReadPlayerCamera(IpCameraIn* out) {
         return false;
     }
     out->playerCount = getPlayerCount();
-    // The record has no view matrix (field_10CC) and no room projection (field_10E0) yet.
-    out->view = nullptr;
+    out->view = p->field_10CC != nullptr ? p->field_10CC->m : nullptr;
     out->persp = p->projmatrixf != nullptr ? p->projmatrixf->m : nullptr;
     out->propProj = p->projmatrix != nullptr ? &p->projmatrix->m[0][0] : nullptr;
-    out->roomProj = nullptr;
+    out->roomProj = p->field_10E0 != nullptr ? &p->field_10E0->m[0][0] : nullptr;
     const coord3d* pos = tolvviewGetCurrentPlayersPosition();
     if (pos != nullptr) {
         std::memcpy(out->ppos, pos->f, sizeof(out->ppos));
     }
+    std::memcpy(out->model_pos, p->current_model_pos.f, sizeof(out->model_pos));
     out->c_screenleft = p->c_screenleft;
     out->c_screentop = p->c_screentop;
     out->c_halfwidth = p->c_halfwidth;
     out->c_halfheight = p->c_halfheight;
+    out->c_recipscalex = p->c_recipscalex;
+    out->c_recipscaley = p->c_recipscaley;
     out->viewleft = p->viewleft;
     out->viewtop = p->viewtop;
     out->viewx = p->viewx;
     out->viewy = p->viewy;
-    out->screensize[0] = p->c_screenleft;
-    out->screensize[1] = p->c_screentop;
-    out->screensize[2] = p->c_screenleft + p->c_screenwidth;
-    out->screensize[3] = p->c_screentop + p->c_screenheight;
+    out->screensize[0] = p->screensize.minx;
+    out->screensize[1] = p->screensize.miny;
+    out->screensize[2] = p->screensize.maxx;
+    out->screensize[3] = p->screensize.maxy;
+    out->watch = p->watch_animation_state;
+    // The room origin and the world scale belong to the background module, not built yet.
     out->d364cc = 1.0f;
     return true;
 }

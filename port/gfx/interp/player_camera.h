@@ -3,6 +3,6 @@
 // screen and viewport values at a graphics-task send.
 #include "gfx/interp/portal_replay.h"
 
-// False without a current player. Values the player record does not hold yet are left empty
-// (no view matrix and no room projection), so the snapshot's room part and cameras stay off.
+// False without a current player. The room origin and the world scale stay 0 and 1 until the
+// background module holds them.
 bool ipReadPlayerCamera(IpCameraIn* out);
