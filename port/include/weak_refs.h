@@ -8,26 +8,10 @@
 
 // gfx/interp: no frame is snapshotted for interpolated presentation.
 void interpPortalOnSend(OSMesgQueue* mq, OSMesg msg) __attribute__((weak));
-// video: a video mode's native resolution is not passed on.
-void videoUpdateNativeResolution(s32 w, s32 h) __attribute__((weak));
-// video: the field of view is used unscaled.
-f32 portScaleFovY(f32 fovy, s32 isTitleScreen) __attribute__((weak));
-// video: screen shakes keep their intensity (scale 1).
-extern f32 portScreenShakeScale __attribute__((weak));
-// video: the room pool is not scaled (factor 1).
-f32 portRoomPoolScale(void) __attribute__((weak));
-// video: the frame is not paced to the presentation.
-void portPaceFrameTicks(u32 since, s32 frames) __attribute__((weak));
 // options: the overlay draws no list over the game.
 const struct Gfx_le* optionsOverlayEmit(void) __attribute__((weak));
 // options: no room has a translucent list to sort.
 u32 qolRoomSecondaryDl(u32 roomKey) __attribute__((weak));
-// video: translucent room geometry is not sorted.
-extern int portQoLXluSort __attribute__((weak));
-// video: the native picture is 4:3, so no side bars are cleared.
-float portNativeAspect(void) __attribute__((weak));
-// video: the frame count stays 0 (the periodic renderer reports never come due).
-u32 videoGetFrameCount(void) __attribute__((weak));
 // stage: the debug menu's model loads do nothing.
 void modelLoad(s32 modelId) __attribute__((weak));
 // texpack: decoded game textures are not registered for replacement.
@@ -41,9 +25,15 @@ void lightFixtureEntryEnd(struct Gfx_le* pos) __attribute__((weak));
 // stage, water effect: the water textures get no effect commands.
 struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
 struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
-// video: focus changes do not reach the presentation.
-void portPresentFocusChanged(int gained) __attribute__((weak));
-// video: the window backend paces swaps itself.
-int portOwnsPresentationCadence(void) __attribute__((weak));
 // game/player (items): an item's handling record; while absent no weapon row of a mod applies.
 struct WeaponStats* get_ptr_item_statistics(s32 item) __attribute__((weak));
+// gfx/interp: no interpolated presentation; the render worker draws every task plainly.
+void portRenderGfxTaskInterp(const struct Gfx_le* dl, u64 viUs, int hz) __attribute__((weak));
+// gfx/interp: the retrace tick keeps its own period.
+void portTickFollowDisplay(int active) __attribute__((weak));
+// options, diagnostics: a screenshot asked for by path is reported to nobody.
+void portSpotShotDone(int ok) __attribute__((weak));
+// options, diagnostics: screenshots are logged without a camera description.
+void portCamViewDescribe(char* buf, int size) __attribute__((weak));
+// menu, front end: the game's screen-ratio setting reads as 4:3, never 16:9.
+s32 get_screen_ratio(void) __attribute__((weak));

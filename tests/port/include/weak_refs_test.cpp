@@ -46,7 +46,7 @@ TEST(WeakRefs, ListParsesToNamesTheFileDeclares) {
     std::set<std::string> unique(names.begin(), names.end());
     EXPECT_EQ(unique.size(), names.size()) << "a name is listed twice";
     EXPECT_TRUE(unique.count("interpPortalOnSend"));
-    EXPECT_TRUE(unique.count("portScreenShakeScale")) << "a weak variable is listed too";
+    EXPECT_TRUE(unique.count("portRenderGfxTaskInterp"));
 }
 
 TEST(WeakRefs, NoNameIsDeclaredWeakOutsideTheList) {
