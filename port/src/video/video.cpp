@@ -460,6 +460,9 @@ f32 videoGetFPS(void) {
 u32 videoGetFrameCount(void) {
     return frames.load();
 }
+void videoTestSetInFrame(int on) {
+    s_inFrame.store(on);
+}
 std::atomic<u32>& videoTestFrameCounter(void) {
     return frames;
 }

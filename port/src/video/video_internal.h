@@ -70,5 +70,7 @@ int videoTestPeekWindowRequests(int out[8][3]);
 std::atomic<u32>& videoTestFrameCounter(void);
 // A window aspect to use instead of the window's (0: the window's again).
 void videoTestSetWindowAspect(float aspect);
+// Marks the render worker inside a frame (1) or not (0), as a frame start and end do.
+void videoTestSetInFrame(int on);
 // Forgets the pacing and window state between tests.
 void videoTestReset(void);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ TEST(VideoProgram, TitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
         auto px = tst::runProcess({"/usr/bin/convert", p.dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
         ASSERT_EQ(px.exitCode, 0) << px.err;
         EXPECT_EQ(px.out.size(), 320u * 240u * 3u);
+        // Something was drawn over the cleared window: not one flat colour.
+        std::set<std::string> colours;
+        for (size_t i = 0; i + 3 <= px.out.size(); i += 3) {
+            colours.insert(px.out.substr(i, 3));
+        }
+        EXPECT_GE(colours.size(), 2u);
         // The low-end check was made and told by the switch tests set.
         EXPECT_NE(r.err.find("not low-end, defaults kept"), std::string::npos) << r.err;
     }
