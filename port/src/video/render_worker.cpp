@@ -33,7 +33,7 @@ s64 s_rwLastDoneUs = 0;
 s64 s_rwTakenUs = 0;
 std::atomic<int> s_rwMode{0}; // 0 undecided, -1 inline, 1 worker
 std::atomic<int> s_focusReset{0};
-bool s_interpWasOn = false;
+std::atomic<int> s_submittersWaiting{0}; // tests only
 
 void (*s_draw)(const Gfx_le*) = nullptr; // tests only
 void (*s_paceSleep)(u64) = nullptr;      // tests only
@@ -210,25 +210,27 @@ void tickLockSample() {
             }
             int hz = 0, swap = 0;
             videoInterpInfo(&hz, &swap);
-            sysLogPrintf(LOG_WARNING,
-                         "D600: tick lock not converging: %d consecutive same-sign saturated samples (phase "
-                         "window %lld..%lld us, phase moved %lld us while nudges commanded %lld us, saturated "
-                         "at +/-%d us); the sampled swap-return grid tracks the render chain, not the display "
-                         "(refresh %d Hz x tick %d us = %.2f refresh periods per frame, swap interval %d); %s",
-                         g_tickLockSame, static_cast<long long>(g_tickLockPhaseMin),
-                         static_cast<long long>(g_tickLockPhaseMax), static_cast<long long>(drift),
-                         static_cast<long long>(cmd), static_cast<int>(kNudgeMaxUs), hz, static_cast<int>(P),
-                         static_cast<double>(hz) * static_cast<double>(P) / 1000000.0, swap, what);
+            sysLogPrintf(
+                LOG_WARNING,
+                "D600: tick lock not converging: %d consecutive same-sign saturated samples (phase "
+                "window %lld..%lld us, phase moved %lld us while nudges commanded %lld us, saturated "
+                "at +/-%d us); the sampled swap-return grid tracks the render chain, not the display "
+                "(refresh %d Hz x tick %d us = %.2f refresh periods per frame, swap interval %d); %s",
+                g_tickLockSame, static_cast<long long>(g_tickLockPhaseMin),
+                static_cast<long long>(g_tickLockPhaseMax), static_cast<long long>(drift),
+                static_cast<long long>(cmd), static_cast<int>(kNudgeMaxUs), hz, static_cast<int>(P),
+                static_cast<double>(hz) * static_cast<double>(P) / 1000000.0, swap, what);
             tickLockClearRun();
             return;
         }
         int hz = 0;
         videoInterpInfo(&hz, nullptr);
-        sysLogPrintf(LOG_NOTE,
-                     "D600: tick lock saturated %d samples, phase moved %lld us vs %lld us commanded (refresh %d "
-                     "Hz, tick %d us): not self-referential, continuing",
-                     g_tickLockSame, static_cast<long long>(drift), static_cast<long long>(cmd), hz,
-                     static_cast<int>(P));
+        sysLogPrintf(
+            LOG_NOTE,
+            "D600: tick lock saturated %d samples, phase moved %lld us vs %lld us commanded (refresh %d "
+            "Hz, tick %d us): not self-referential, continuing",
+            g_tickLockSame, static_cast<long long>(drift), static_cast<long long>(cmd), hz,
+            static_cast<int>(P));
         tickLockClearRun();
     }
 
@@ -237,7 +239,8 @@ void tickLockSample() {
     const int budget = tickLockTraceBudget();
     if ((g_tickLockLogN - 1) % 300 == 0 || (budget > 0 && g_tickLockLogN <= static_cast<u32>(budget))) {
         sysLogPrintf(LOG_NOTE, "D600: tick lock phase=%lld us err=%lld us nudge=%lld us",
-                     static_cast<long long>(phase), static_cast<long long>(err), static_cast<long long>(nudge));
+                     static_cast<long long>(phase), static_cast<long long>(err),
+                     static_cast<long long>(nudge));
     }
 }
 
@@ -332,9 +335,12 @@ void portRenderSubmitTask(OSTask* task) {
     }
     std::unique_lock<std::mutex> lk(s_rwLock);
     if (s_rwTask != nullptr) {
-        sysLogPrintf(LOG_ERROR, "D481: gfx task submitted while the previous one is still rendering (invariant "
-                                "broken); waiting");
+        sysLogPrintf(LOG_ERROR,
+                     "D481: gfx task submitted while the previous one is still rendering (invariant "
+                     "broken); waiting");
+        s_submittersWaiting.fetch_add(1);
         s_rwCond.wait(lk, [] { return s_rwTask == nullptr; });
+        s_submittersWaiting.fetch_sub(1);
     }
     s_rwTask = dl;
     s_rwTaskViUs = g_lastViUs.load();
@@ -380,12 +386,10 @@ void* portRenderWorker(void* /*arg*/) {
                 portTickFollowDisplay(1);
             }
             portRenderGfxTaskInterp(dl, viUs, hz);
-            s_interpWasOn = true;
         } else {
             if (!portDetermEnabled() && portTickFollowDisplay != nullptr) {
                 portTickFollowDisplay(0);
             }
-            s_interpWasOn = false;
             drawOne(dl);
         }
 
@@ -487,6 +491,9 @@ void portInterpLogRearmOnStage(void) {
 
 void renderTestSetDraw(void (*draw)(const Gfx_le* dl)) {
     s_draw = draw;
+}
+int renderTestSubmittersWaiting(void) {
+    return s_submittersWaiting.load();
 }
 int renderTestMode(void) {
     return s_rwMode.load();

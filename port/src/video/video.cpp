@@ -163,9 +163,10 @@ void applyLiveConfig() {
         gfx_texture_cache_request_clear();
     }
     if (mask != 0) {
-        sysLogPrintf(LOG_INFO, "video: live config applied mask=%02x (vsync=%d fpscap=%d texfilter=%d fov=%.1f aniso=%d)",
-                     mask, s_cfgVSync, s_cfgFpsCap, s_cfgTextureFilter, static_cast<double>(s_cfgFovScale),
-                     s_cfgAnisotropy);
+        sysLogPrintf(
+            LOG_INFO,
+            "video: live config applied mask=%02x (vsync=%d fpscap=%d texfilter=%d fov=%.1f aniso=%d)", mask,
+            s_cfgVSync, s_cfgFpsCap, s_cfgTextureFilter, static_cast<double>(s_cfgFovScale), s_cfgAnisotropy);
     }
 }
 
@@ -250,20 +251,25 @@ void videoPumpEvents(void) {
     if (pumpN == 1 || pumpN % 120 == 0) {
         gfx_sdl_poll_refresh_rate();
     }
-    if (!g_videoInitDone.load()) {
-        return;
+    // Before the window exists there are no window requests and no worker to park; input
+    // events are still routed (the program pumps only after start, tests before it).
+    const bool started = g_videoInitDone.load() != 0;
+    if (started) {
+        videoDrainWindowRequests();
     }
-    videoDrainWindowRequests();
     inputApplyMouseRequests();
-    if (s_quitReq.load()) {
+    if (started && s_quitReq.load()) {
         const u64 t0 = sysGetMicroseconds();
         u64 waited = 0;
         while (!s_parked.load() && waited < 1999000) {
             sysSleep(2000);
             waited = sysGetMicroseconds() - t0;
         }
-        const char* state = s_parked.load() ? "parked" : s_inFrame.load() ? "STILL IN FRAME (timeout)" : "idle";
-        sysLogPrintf(LOG_INFO, "video: exiting (render %s after %u ms)", state, static_cast<unsigned>(waited / 1000));
+        const char* state = s_parked.load()    ? "parked"
+                            : s_inFrame.load() ? "STILL IN FRAME (timeout)"
+                                               : "idle";
+        sysLogPrintf(LOG_INFO, "video: exiting (render %s after %u ms)", state,
+                     static_cast<unsigned>(waited / 1000));
         mempRedzoneCheck("orderly quit");
         exit(0);
     }

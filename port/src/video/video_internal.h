@@ -43,14 +43,15 @@ bool videoLowEndMatch(const char* renderer, const char** why);
 // The pacing choice for a cap (after the automatic rule) on a display of `refreshHz` (0
 // unknown). interpHz 0 means interpolation off; heldAtV is set when a cap above V was held.
 struct VideoPaceChoice {
-    int cap;       // effective cap after the automatic rule
-    int interpHz;  // presents per second, 0: off
+    int cap;      // effective cap after the automatic rule
+    int interpHz; // presents per second, 0: off
     int ownCadence;
-    int target;    // the window pacer's target (0: none)
-    bool heldAtV;  // a cap above V was held for want of a fast display
+    int target;     // the window pacer's target (0: none)
+    bool heldAtV;   // a cap above V was held for want of a fast display
     bool tickPaces; // the kernel tick is the sole pacer
 };
-VideoPaceChoice videoPaceDecide(int cfgCap, int refreshHz, bool interpForce, bool tickOwns, bool interpAvailable);
+VideoPaceChoice videoPaceDecide(int cfgCap, int refreshHz, bool interpForce, bool tickOwns,
+                                bool interpAvailable);
 
 // The crosshair colour for a health-and-armour amount (0-2).
 void videoHealthTint(f32 x, s32* r, s32* g, s32* b);

@@ -175,10 +175,10 @@ static_assert(sizeof(kVideoPresets) / sizeof(kVideoPresets[0]) == 36);
 constexpr u8 kTints[8][3] = {{255, 255, 255}, {64, 255, 64},  {255, 64, 64},  {64, 64, 255},
                              {255, 255, 64},  {64, 255, 255}, {255, 64, 255}, {255, 255, 255}};
 
-constexpr const char* kTags[] = {"(BYT)",     "(BSW)",      "(CHV)",       "(APL)",    "(GLK)",
-                                 "Bay Trail", "Braswell",   "Cherryview",  "Apollo Lake",
-                                 "Gemini Lake", "llvmpipe", "softpipe",    "SVGA3D",   "Microsoft Basic Render",
-                                 "GDI Generic"};
+constexpr const char* kTags[] = {
+    "(BYT)",      "(BSW)",       "(CHV)",       "(APL)",    "(GLK)",    "Bay Trail", "Braswell",
+    "Cherryview", "Apollo Lake", "Gemini Lake", "llvmpipe", "softpipe", "SVGA3D",    "Microsoft Basic Render",
+    "GDI Generic"};
 
 // Window requests: 8 entries under a spin lock; a full queue drops its oldest.
 struct WinReq {
@@ -405,7 +405,8 @@ int videoInit(void) {
         } else {
             configSetValue("Video.VSync", 0);
             configSave();
-            sysLogPrintf(LOG_INFO, "video: gamescope/Steam Deck detected, fresh ini: Video.VSync defaulted to 0");
+            sysLogPrintf(LOG_INFO,
+                         "video: gamescope/Steam Deck detected, fresh ini: Video.VSync defaulted to 0");
         }
     }
     if (s_crossColor >= 1 && s_crossColor <= 7) {
@@ -438,8 +439,8 @@ int videoInit(void) {
     w.title = "Quillfern Vex";
     int rx = 0, ry = 0, rw = 0, rh = 0;
     const char* rect = getenv("QF_WINRECT");
-    if (rect != nullptr && sscanf(rect, "%d,%d,%d,%d", &rx, &ry, &rw, &rh) == 4 && rw > 0 && rh > 0 && rx >= 0 &&
-        ry >= 0) {
+    if (rect != nullptr && sscanf(rect, "%d,%d,%d,%d", &rx, &ry, &rw, &rh) == 4 && rw > 0 && rh > 0 &&
+        rx >= 0 && ry >= 0) {
         s_winRectEnv = true;
         w.width = static_cast<u32>(rw);
         w.height = static_cast<u32>(rh);
@@ -502,9 +503,12 @@ void videoRequestLiveConfigForKey(const char* key) {
     static const struct {
         const char* key;
         int bit;
-    } kBits[] = {{"Video.VSync", kLiveVSync},           {"Video.FpsCap", kLiveFpsCap},
-                 {"Video.TextureFilter", kLiveTexFilter}, {"Video.FovScale", kLiveFovScale},
-                 {"Video.Anisotropy", kLiveAnisotropy},   {"Video.SafeAreaCrop", kLiveSafeArea},
+    } kBits[] = {{"Video.VSync", kLiveVSync},
+                 {"Video.FpsCap", kLiveFpsCap},
+                 {"Video.TextureFilter", kLiveTexFilter},
+                 {"Video.FovScale", kLiveFovScale},
+                 {"Video.Anisotropy", kLiveAnisotropy},
+                 {"Video.SafeAreaCrop", kLiveSafeArea},
                  {"Video.TexturePack", kLiveTexturePack}};
     for (const auto& b : kBits) {
         if (strcmp(key, b.key) == 0) {
@@ -536,10 +540,11 @@ int videoApplyPreset(int which) {
         configSetValue(row.key, want);
         changed++;
         if (console && isKelmKey(row.key)) {
-            sysLogPrintf(LOG_INFO,
-                         "video: Original console cleared %s (ini-only key: the Modern preset does not own it; "
-                         "set it again in tamro.ini to opt back in)",
-                         row.key);
+            sysLogPrintf(
+                LOG_INFO,
+                "video: Original console cleared %s (ini-only key: the Modern preset does not own it; "
+                "set it again in tamro.ini to opt back in)",
+                row.key);
         }
         if (g_videoInitDone.load() && strncmp(row.key, "Video.", 6) == 0) {
             videoRequestLiveConfigForKey(row.key);
@@ -552,7 +557,8 @@ int videoApplyPreset(int which) {
             changed++;
         }
         if (s_texturePack[0] != '\0') {
-            sysLogPrintf(LOG_INFO, "video: Original console preset turns off texture pack '%s'", s_texturePack);
+            sysLogPrintf(LOG_INFO, "video: Original console preset turns off texture pack '%s'",
+                         s_texturePack);
             s_texturePack[0] = '\0';
             texpackSetActive(0);
             videoRequestLiveConfigForKey("Video.TexturePack");
@@ -670,8 +676,8 @@ void runWindowRequest(const WinReq& r) {
         wm.set_fullscreen_exclusive(r.a != 0);
         gfx_sdl_update_cached_size();
         configSetValue("Video.FullscreenMode", r.a != 0 ? 1 : 0);
-        sysLogPrintf(LOG_INFO, "video: fullscreen mode %s (fullscreen now %d)", r.a ? "exclusive" : "borderless",
-                     static_cast<int>(wm.get_fullscreen_state()));
+        sysLogPrintf(LOG_INFO, "video: fullscreen mode %s (fullscreen now %d)",
+                     r.a ? "exclusive" : "borderless", static_cast<int>(wm.get_fullscreen_state()));
         break;
     }
     default:
@@ -796,31 +802,35 @@ int videoAutoFpsCap(void) {
 
 void videoApplyFpsCap(void) {
     const int R = gfx_sdl_get_refresh_rate();
-    const VideoPaceChoice c = videoPaceDecide(s_cfgFpsCap, R, interpForce(), portTickOwnsPresentationCadence() != 0,
-                                              portRenderGfxTaskInterp != nullptr);
+    const VideoPaceChoice c =
+        videoPaceDecide(s_cfgFpsCap, R, interpForce(), portTickOwnsPresentationCadence() != 0,
+                        portRenderGfxTaskInterp != nullptr);
     const int wasHz = s_interpHzAtomic.load();
     if (c.interpHz > 0) {
         if (c.interpHz != lastHz) {
-            sysLogPrintf(LOG_INFO,
-                         "video: frame interpolation on: %d fps presents, %d Hz sim (FpsCap %d, display %d Hz, "
-                         "VSync %d)",
-                         c.interpHz, vRate(), s_cfgFpsCap, R, s_cfgVSync);
+            sysLogPrintf(
+                LOG_INFO,
+                "video: frame interpolation on: %d fps presents, %d Hz sim (FpsCap %d, display %d Hz, "
+                "VSync %d)",
+                c.interpHz, vRate(), s_cfgFpsCap, R, s_cfgVSync);
         }
     } else {
         if (c.heldAtV && (lastHz == -1 || wasHz > 0)) {
-            sysLogPrintf(LOG_WARNING,
-                         "video: FpsCap=%d needs a display faster than %d Hz (this one reports %d Hz); holding at "
-                         "%d fps",
-                         c.cap, lRate(), R, vRate());
+            sysLogPrintf(
+                LOG_WARNING,
+                "video: FpsCap=%d needs a display faster than %d Hz (this one reports %d Hz); holding at "
+                "%d fps",
+                c.cap, lRate(), R, vRate());
         }
         if (wasHz > 0) {
             sysLogPrintf(LOG_INFO, "video: frame interpolation off (FpsCap %d)", s_cfgFpsCap);
         }
         if (c.tickPaces && !s_tickPacerLogged) {
-            sysLogPrintf(LOG_INFO,
-                         "video: pacing: kernel VI tick is the sole pacer (renderer frame limiter off; effective "
-                         "cap %d == %d Hz sim, Video.FpsCap %d, VSync %d)",
-                         vRate(), vRate(), s_cfgFpsCap, s_cfgVSync);
+            sysLogPrintf(
+                LOG_INFO,
+                "video: pacing: kernel VI tick is the sole pacer (renderer frame limiter off; effective "
+                "cap %d == %d Hz sim, Video.FpsCap %d, VSync %d)",
+                vRate(), vRate(), s_cfgFpsCap, s_cfgVSync);
         }
     }
     s_tickPacerLogged = c.tickPaces;
@@ -1126,8 +1136,9 @@ void portBodiesStayDetached(s32 oldnum) {
     static u32 count = 0;
     count++;
     if (count <= 8 || (count & (count - 1)) == 0) {
-        sysLogPrintf(LOG_INFO,
-                     "D1206 BodiesStay: kept the body of chr %d (script asked; detached from its id; %u so far)",
-                     oldnum, count);
+        sysLogPrintf(
+            LOG_INFO,
+            "D1206 BodiesStay: kept the body of chr %d (script asked; detached from its id; %u so far)",
+            oldnum, count);
     }
 }

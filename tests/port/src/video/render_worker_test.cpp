@@ -120,11 +120,10 @@ TEST(RenderHandOff, WorkerDrawsOffTheSubmitterAndASecondTaskWaitsForTheSlot) {
         portRenderSubmitTask(&b);
         secondReturned.store(1);
     });
-    // The slot stays taken while A draws: B's submitter must still be waiting.
-    for (int i = 0; i < 200; i++) {
-        std::this_thread::yield();
-    }
+    // The slot stays taken while A draws: B's submitter waits for it.
+    ASSERT_TRUE(tst::waitFor([] { return renderTestSubmittersWaiting() == 1; }));
     EXPECT_EQ(secondReturned.load(), 0) << "a second task must wait for the slot, never replace it";
+    EXPECT_EQ(pending(&s_dp), 0);
     s_holdFirst.store(0);
     submitter.join();
     ASSERT_TRUE(tst::waitFor([] { return pending(&s_dp) == 2; }));
@@ -139,9 +138,10 @@ TEST(RenderHandOff, WorkerDrawsOffTheSubmitterAndASecondTaskWaitsForTheSlot) {
     EXPECT_EQ(drain(&s_sp), (std::vector<uintptr_t>{0x5A, 0x5A}));
     EXPECT_EQ(drain(&s_dp), (std::vector<uintptr_t>{0xD9, 0xD9}));
     EXPECT_NE(log.find("D481: render worker started"), std::string::npos) << log;
-    EXPECT_NE(log.find("D481: gfx task submitted while the previous one is still rendering (invariant broken); "
-                       "waiting"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("D481: gfx task submitted while the previous one is still rendering (invariant broken); "
+                 "waiting"),
+        std::string::npos)
         << log;
 }
 

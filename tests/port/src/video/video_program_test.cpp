@@ -42,7 +42,8 @@ struct Program {
 };
 
 u32 be32(const std::string& b, size_t at) {
-    return static_cast<u32>(static_cast<u8>(b[at])) << 24 | static_cast<u32>(static_cast<u8>(b[at + 1])) << 16 |
+    return static_cast<u32>(static_cast<u8>(b[at])) << 24 |
+           static_cast<u32>(static_cast<u8>(b[at + 1])) << 16 |
            static_cast<u32>(static_cast<u8>(b[at + 2])) << 8 | static_cast<u32>(static_cast<u8>(b[at + 3]));
 }
 
@@ -86,7 +87,8 @@ TEST(VideoProgram, TitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
         EXPECT_EQ(be32(png, 16), 320u);
         EXPECT_EQ(be32(png, 20), 240u);
         // ImageMagick decodes it to the whole picture.
-        auto px = tst::runProcess({"/usr/bin/convert", p.dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
+        auto px = tst::runProcess(
+            {"/usr/bin/convert", p.dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
         ASSERT_EQ(px.exitCode, 0) << px.err;
         EXPECT_EQ(px.out.size(), 320u * 240u * 3u);
         // Something was drawn over the cleared window: not one flat colour.
@@ -115,8 +117,9 @@ TEST(VideoProgram, InlineModeDrawsOnTheSchedulerAndStillQuits) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
     auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "4"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    tst::expectInOrder(r.err, {"D481: QF_DETERM -> gfx tasks run inline", "frame 1 rendered in ",
-                               "video: quit requested (QF_QUITFRAME)", "video: exiting (render parked after "});
+    tst::expectInOrder(r.err,
+                       {"D481: QF_DETERM -> gfx tasks run inline", "frame 1 rendered in ",
+                        "video: quit requested (QF_QUITFRAME)", "video: exiting (render parked after "});
     EXPECT_EQ(r.err.find("render worker started"), std::string::npos);
 }
 
@@ -126,7 +129,8 @@ TEST(VideoProgram, WindowStateAndMigrationsAreSavedAtExit) {
                    "[Window]\nWindow.Width = 400\nWindow.Height = 300\n[Video]\nVideo.DrawDistance = 250\n");
     auto r = p.run({}, {{"QF_QUITFRAME", "2"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("video: defaults rev 1 (D546): 1 value(s) moved to 2.0x"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("video: defaults rev 1 (D546): 1 value(s) moved to 2.0x"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("[INFO ] video: 400x300 window"), std::string::npos) << r.err;
     const std::string ini = tst::readFile(p.dir.file("data/tamro.ini"));
     const std::string window = section(ini, "Window"), video = section(ini, "Video");

@@ -38,7 +38,8 @@ TEST(VideoQuitDeathTest, AWorkerStuckInAFrameDoesNotBlockTheExit) {
             videoRequestQuit("test");
             videoPumpEvents();
         },
-        testing::ExitedWithCode(0), "video: exiting \\(render STILL IN FRAME \\(timeout\\) after (199[0-9]|20[0-9][0-9]) ms\\)");
+        testing::ExitedWithCode(0),
+        "video: exiting \\(render STILL IN FRAME \\(timeout\\) after (199[0-9]|20[0-9][0-9]) ms\\)");
 }
 
 TEST(VideoQuitDeathTest, NoWorkerAtAllExitsAfterTheWaitAsIdle) {

@@ -87,7 +87,8 @@ TEST(VideoPresets, UnregisteredKeyMakesNoPresetActiveAndIsSkippedWithAWarning) {
     // SafeAreaCrop, AspectMode, DrawDistance, LodDistance and Input.AimRange differ.
     EXPECT_EQ(changed, 9);
     EXPECT_EQ(videoPresetIsActive(1), 0);
-    EXPECT_NE(log.find("video: applied Original console preset (9 value(s) changed)"), std::string::npos) << log;
+    EXPECT_NE(log.find("video: applied Original console preset (9 value(s) changed)"), std::string::npos)
+        << log;
 }
 
 TEST(VideoPresets, OriginalConsoleThenPortDefaultsRoundTrip) {
@@ -152,15 +153,15 @@ TEST(VideoPacing, ChoiceForCapAndDisplay) {
     };
     // JP program: V 60, L 65.
     const Case cases[] = {
-        {-1, 60, false, false, 0, 0, 60, false},  // automatic on 60 Hz: the pacer at 60
-        {-1, 60, false, true, 0, 1, 0, false},    // ... unless the kernel tick owns presentation
+        {-1, 60, false, false, 0, 0, 60, false},   // automatic on 60 Hz: the pacer at 60
+        {-1, 60, false, true, 0, 1, 0, false},     // ... unless the kernel tick owns presentation
         {-1, 144, false, false, 144, 1, 0, false}, // automatic on 144 Hz: interpolation at 144
         {-1, 300, false, false, 240, 1, 0, false}, // automatic on 300 Hz: 4 x 60
-        {120, 60, false, false, 0, 0, 60, true},  // held at 60 on a 60 Hz display
-        {120, 60, true, false, 120, 1, 0, false}, // QF_INTERP_FORCE
-        {120, 0, false, false, 120, 1, 0, false}, // unknown rate: the cap itself
-        {45, 60, false, false, 0, 0, 45, false},  // a plain cap
-        {0, 60, false, false, 0, 1, 0, false},    // uncapped: no pacing at all
+        {120, 60, false, false, 0, 0, 60, true},   // held at 60 on a 60 Hz display
+        {120, 60, true, false, 120, 1, 0, false},  // QF_INTERP_FORCE
+        {120, 0, false, false, 120, 1, 0, false},  // unknown rate: the cap itself
+        {45, 60, false, false, 0, 0, 45, false},   // a plain cap
+        {0, 60, false, false, 0, 1, 0, false},     // uncapped: no pacing at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cap) + " @ " + std::to_string(c.hz));
@@ -240,8 +241,8 @@ TEST(VideoCrosshair, HealthColourRamp) {
         float x;
         int r, g, b;
     };
-    const Case cases[] = {{0.0f, 255, 0, 0},   {0.1f, 255, 0, 0},   {0.4f, 255, 127, 0}, {0.8f, 127, 255, 0},
-                          {1.0f, 0, 255, 0},   {1.5f, 0, 255, 127}, {2.0f, 0, 255, 255}};
+    const Case cases[] = {{0.0f, 255, 0, 0}, {0.1f, 255, 0, 0},   {0.4f, 255, 127, 0}, {0.8f, 127, 255, 0},
+                          {1.0f, 0, 255, 0}, {1.5f, 0, 255, 127}, {2.0f, 0, 255, 255}};
     for (const Case& c : cases) {
         s32 r, g, b;
         videoHealthTint(c.x, &r, &g, &b);
