@@ -2,6 +2,9 @@
 // render worker to park, but never longer than about 2 s.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <string>
 #include <thread>
 
 #include "video/video.h"
@@ -64,6 +67,38 @@ TEST(VideoQuitDeathTest, AParkedWorkerLetsTheExitGoAtOnce) {
             videoPumpEvents();
         },
         testing::ExitedWithCode(0), "video: exiting \\(render parked after [0-9]{1,3} ms\\)");
+}
+
+// One window event through the main thread's pump; returns what it logged.
+std::string pumpOne(const SDL_Event& ev) {
+    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event copy = ev;
+    EXPECT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
+    testing::internal::CaptureStderr();
+    videoPumpEvents();
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST(VideoQuit, ClosingTheWindowRequestsTheQuit) {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_CLOSE;
+    const std::string log = pumpOne(ev);
+    EXPECT_EQ(videoQuitRequested(), 1);
+    EXPECT_NE(log.find("video: quit requested (window closed)"), std::string::npos) << log;
+}
+
+TEST(VideoQuit, AltF4RequestsTheQuitAndF12DoesNot) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = SDLK_F12;
+    pumpOne(ev);
+    EXPECT_EQ(videoQuitRequested(), 0);
+    ev.key.keysym.sym = SDLK_F4;
+    ev.key.keysym.mod = KMOD_LALT;
+    const std::string log = pumpOne(ev);
+    EXPECT_EQ(videoQuitRequested(), 1);
+    EXPECT_NE(log.find("video: quit requested (Alt+F4)"), std::string::npos) << log;
 }
 
 TEST(VideoQuit, TeardownIsSkippedWhileTheWorkerHasNotParked) {
