@@ -24,8 +24,9 @@ namespace {
 
 // The slot and its time stamps. The list itself is never copied: the game leaves it alone
 // until the done events.
-std::mutex s_rwLock;
-std::condition_variable s_rwCond;
+// Never destroyed: the detached worker may still wait on them while the process exits.
+std::mutex& s_rwLock = *new std::mutex;
+std::condition_variable& s_rwCond = *new std::condition_variable;
 const Gfx_le* s_rwTask = nullptr;
 u64 s_rwTaskViUs = 0;
 s64 s_rwTaskSubmitUs = 0;

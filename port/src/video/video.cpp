@@ -47,7 +47,7 @@ std::atomic<float> vidAvgFPS{0.0f};
 // The screenshot request and path cross threads; the path is copied under a lock so that a
 // request never reads half a path.
 std::atomic<int> screenshotReq{0};
-std::mutex s_shotLock;
+std::mutex& s_shotLock = *new std::mutex; // never destroyed: the worker may use it at exit
 char s_shotPath[260];
 int shotNum = 0;
 

@@ -229,7 +229,7 @@ void videoApplyHandheldPreset(void) {
             return;
         }
         name = "QF_FAKE_DECK";
-    } else if (getenv("STEAMOS") != nullptr) {
+    } else if (envSet("STEAMOS")) {
         name = "STEAMOS";
     } else {
         return;

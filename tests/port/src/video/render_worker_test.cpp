@@ -29,8 +29,11 @@ void bindEvents() {
     osSetEventMesg(OS_EVENT_DP, &s_dp, reinterpret_cast<OSMesg>(uintptr_t{0xD9}));
 }
 
-int pending(OSMesgQueue* mq) {
-    return static_cast<int>(mq->validCount);
+// Waits for the next message of a queue.
+uintptr_t next(OSMesgQueue* mq) {
+    OSMesg m = nullptr;
+    osRecvMesg(mq, &m, OS_MESG_BLOCK);
+    return reinterpret_cast<uintptr_t>(m);
 }
 
 std::vector<uintptr_t> drain(OSMesgQueue* mq) {
@@ -112,8 +115,8 @@ TEST(RenderHandOff, WorkerDrawsOffTheSubmitterAndASecondTaskWaitsForTheSlot) {
     portRenderSubmitTask(&a); // returns at once: the worker draws it
     EXPECT_EQ(renderTestMode(), 1);
     ASSERT_TRUE(tst::waitFor([] { return s_drawing.load() == 1; }));
-    EXPECT_EQ(pending(&s_sp), 0) << "no done event before the list is drawn";
-    EXPECT_EQ(pending(&s_dp), 0);
+    EXPECT_TRUE(drain(&s_sp).empty()) << "no done event before the list is drawn";
+    EXPECT_TRUE(drain(&s_dp).empty());
 
     std::atomic<int> secondReturned{0};
     std::thread submitter([&] {
@@ -123,10 +126,10 @@ TEST(RenderHandOff, WorkerDrawsOffTheSubmitterAndASecondTaskWaitsForTheSlot) {
     // The slot stays taken while A draws: B's submitter waits for it.
     ASSERT_TRUE(tst::waitFor([] { return renderTestSubmittersWaiting() == 1; }));
     EXPECT_EQ(secondReturned.load(), 0) << "a second task must wait for the slot, never replace it";
-    EXPECT_EQ(pending(&s_dp), 0);
+    EXPECT_TRUE(drain(&s_dp).empty());
     s_holdFirst.store(0);
     submitter.join();
-    ASSERT_TRUE(tst::waitFor([] { return pending(&s_dp) == 2; }));
+    const std::vector<uintptr_t> dp = {next(&s_dp), next(&s_dp)};
     const std::string log = testing::internal::GetCapturedStderr();
 
     std::lock_guard<std::mutex> lk(s_drawLock);
@@ -136,7 +139,8 @@ TEST(RenderHandOff, WorkerDrawsOffTheSubmitterAndASecondTaskWaitsForTheSlot) {
     EXPECT_NE(s_drawThreads[0], std::this_thread::get_id());
     EXPECT_EQ(s_drawThreads[0], s_drawThreads[1]) << "one worker draws every task";
     EXPECT_EQ(drain(&s_sp), (std::vector<uintptr_t>{0x5A, 0x5A}));
-    EXPECT_EQ(drain(&s_dp), (std::vector<uintptr_t>{0xD9, 0xD9}));
+    EXPECT_EQ(dp, (std::vector<uintptr_t>{0xD9, 0xD9}));
+    EXPECT_TRUE(drain(&s_dp).empty());
     EXPECT_NE(log.find("D481: render worker started"), std::string::npos) << log;
     EXPECT_NE(
         log.find("D481: gfx task submitted while the previous one is still rendering (invariant broken); "
@@ -154,9 +158,8 @@ TEST(RenderHandOff, FramesDrawnByTheWorkerAreCountedForTheWatchdog) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < 6; i++) {
         portRenderSubmitTask(&a);
-        ASSERT_TRUE(tst::waitFor([&] { return pending(&s_dp) == 1; }));
-        drain(&s_dp);
-        drain(&s_sp);
+        EXPECT_EQ(next(&s_dp), 0xD9u);
+        EXPECT_EQ(drain(&s_sp), std::vector<uintptr_t>{0x5A}) << "posted before the display-processor event";
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(portFramesRendered(), before + 6);

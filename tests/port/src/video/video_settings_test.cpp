@@ -7,6 +7,7 @@
 
 #include "PR/gbi.h"
 #include "base/config.h"
+#include "fixtures.h"
 #include "video/video.h"
 #include "video/video_internal.h"
 
@@ -326,6 +327,43 @@ TEST(VideoDistances, RoomPoolScaleInQuarterSteps) {
     setenv("QF_ROOMPOOL", "100", 1);
     EXPECT_FLOAT_EQ(portRoomPoolScale(), 32.0f);
     unsetenv("QF_ROOMPOOL");
+}
+
+} // namespace
+
+namespace {
+
+TEST(VideoHandheld, FakeHandheldAppliesThePresetOncePerFile) {
+    setenv("QF_FAKE_DECK", "1", 1);
+    testing::internal::CaptureStderr();
+    videoApplyHandheldPreset();
+    videoApplyHandheldPreset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("QF_FAKE_DECK");
+    EXPECT_EQ(get("Video.Fullscreen"), 1);
+    EXPECT_EQ(get("Window.Width"), 1280);
+    EXPECT_EQ(get("Window.Height"), 800);
+    EXPECT_EQ(get("Video.DeckPresetApplied"), 1);
+    tst::expectInOrder(log, {"video: Steam Deck (QF_FAKE_DECK); applying Deck preset (fullscreen, 1280x800)",
+                             "video: Steam Deck (QF_FAKE_DECK); preset already considered for this ini"});
+}
+
+TEST(VideoHandheld, AUserSetDisplayIsLeftAloneAndZeroMeansNoHandheld) {
+    setenv("QF_FAKE_DECK", "0", 1);
+    videoApplyHandheldPreset();
+    EXPECT_EQ(get("Video.DeckPresetApplied"), 0) << "QF_FAKE_DECK=0: not a handheld";
+    setenv("QF_FAKE_DECK", "1", 1);
+    configSetValue("Window.Maximized", 1);
+    testing::internal::CaptureStderr();
+    videoApplyHandheldPreset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("QF_FAKE_DECK");
+    EXPECT_EQ(get("Video.Fullscreen"), 0);
+    EXPECT_EQ(get("Window.Width"), 0);
+    EXPECT_EQ(get("Video.DeckPresetApplied"), 1);
+    EXPECT_NE(log.find("display already user-set (fullscreen=0 maximized=1), preset skipped"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace
