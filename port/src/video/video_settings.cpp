@@ -295,7 +295,7 @@ int msaaLevel(int v) {
     return v >= 16 ? 16 : v >= 8 ? 8 : v >= 4 ? 4 : v >= 2 ? 2 : 1;
 }
 
-bool isGamescope() {
+bool handheldCompositor() {
     static const bool v = [] {
         const char* sd = getenv("SteamDeck");
         return envSet("GAMESCOPE_WAYLAND_DISPLAY") || (sd != nullptr && strcmp(sd, "1") == 0);
@@ -398,7 +398,7 @@ void videoApplyTexFilter(void) {
 }
 
 int videoInit(void) {
-    if (isGamescope()) {
+    if (handheldCompositor()) {
         if (configIntKeyWasLoaded("Video.VSync")) {
             sysLogPrintf(LOG_INFO, "video: gamescope/Steam Deck detected; Video.VSync=%d kept from ini",
                          s_cfgVSync);
