@@ -110,9 +110,10 @@ void makeDir(const char* path) {
     mkdir(path, 0755);
 }
 
+// The size the renderer took at this frame's start (render worker).
 void currentSize(u32* w, u32* h) {
-    s32 x = 0, y = 0;
-    gfx_sdl.get_dimensions(w, h, &x, &y);
+    *w = gfx_current_window_dimensions.width;
+    *h = gfx_current_window_dimensions.height;
 }
 
 void countPresent() {
@@ -341,6 +342,9 @@ void videoPumpEvents(void) {
         }
     }
     inputApplyMouseRequests();
+    if (started) {
+        videoRefreshWindowSize();
+    }
 }
 
 // ---- render worker -------------------------------------------------------------------------

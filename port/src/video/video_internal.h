@@ -17,6 +17,11 @@ enum : int {
 };
 
 extern std::atomic<int> g_videoInitDone; // video started (window and renderer up)
+// The window's drawable size as the main thread last read it: other threads read these
+// instead of calling into the window, which the exit path may be destroying.
+extern std::atomic<int> g_videoWinW, g_videoWinH;
+// Re-reads the window size into the two above (main thread).
+void videoRefreshWindowSize(void);
 extern std::atomic<int> liveCfgDirty;
 extern std::atomic<u32> liveCfgFilterTicks; // ms of the last texture-filter request
 

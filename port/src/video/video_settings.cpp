@@ -46,6 +46,7 @@ int s_cfgAspectMode = 0;
 float s_cfgFovScale = 100.0f;
 
 std::atomic<int> g_videoInitDone{0};
+std::atomic<int> g_videoWinW{0}, g_videoWinH{0};
 std::atomic<int> liveCfgDirty{0};
 std::atomic<u32> liveCfgFilterTicks{0};
 
@@ -483,6 +484,7 @@ int videoInit(void) {
     gfx_set_anisotropy_level(s_cfgAnisotropy);
     gfx_set_safe_area_crop(s_cfgSafeAreaCrop);
 
+    videoRefreshWindowSize();
     gfx_sdl_release_context();
     g_videoInitDone.store(1);
     gfx_pre_swap_hook = videoPreSwapCapture;
@@ -702,17 +704,21 @@ void videoDrainWindowRequests(void) {
     }
 }
 
-void videoGetWindowSize(int* w, int* h) {
+void videoRefreshWindowSize(void) {
     u32 ww = 0, wh = 0;
-    if (g_videoInitDone.load()) {
-        s32 x = 0, y = 0;
-        gfx_sdl.get_dimensions(&ww, &wh, &x, &y);
-    }
+    s32 x = 0, y = 0;
+    gfx_sdl.get_dimensions(&ww, &wh, &x, &y);
+    g_videoWinW.store(static_cast<int>(ww));
+    g_videoWinH.store(static_cast<int>(wh));
+}
+
+void videoGetWindowSize(int* w, int* h) {
+    const bool started = g_videoInitDone.load() != 0;
     if (w != nullptr) {
-        *w = static_cast<int>(ww);
+        *w = started ? g_videoWinW.load() : 0;
     }
     if (h != nullptr) {
-        *h = static_cast<int>(wh);
+        *h = started ? g_videoWinH.load() : 0;
     }
 }
 
