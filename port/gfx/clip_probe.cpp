@@ -7,6 +7,7 @@
 #include "gfx/rectangles.h"
 #include "gfx/textures.h"
 #include "weak_refs.h"
+#include "video/video.h"
 
 GfxClipProbeStats g_clip_probe;
 
@@ -37,7 +38,7 @@ ClipRecord s_pending, s_rec;
 bool s_havePending = false, s_haveRec = false;
 
 u32 frameNumber() {
-    return videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    return videoGetFrameCount();
 }
 
 ClipRecord record(const XYWidthHeight& chosen, const XYWidthHeight& raw) {

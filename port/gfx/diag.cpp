@@ -15,6 +15,7 @@
 #include "gfx/textures.h"
 #include "gfx/triangles.h"
 #include "weak_refs.h"
+#include "video/video.h"
 
 u32 s_tick_batches = 0, s_tick_tris = 0, s_tick_texloads = 0, s_tick_texmiss = 0, s_tick_dynbytes = 0;
 u64 s_tick_texns = 0;
@@ -205,7 +206,7 @@ bool gfx_tri_dbg_decide(void) {
 }
 
 u32 gfx_diag_frame(void) {
-    return videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    return videoGetFrameCount();
 }
 
 void d75d_init(void) {

@@ -20,6 +20,7 @@
 #include "gfx/triangles.h"
 #include "kernel/port_addr.h"
 #include "weak_refs.h"
+#include "video/video.h"
 
 RSP g_rsp;
 RDP g_rdp;
@@ -776,7 +777,7 @@ void gfx_run_dl(u64 cmd) {
 namespace {
 
 void callList(u64 w1raw, u64 target) {
-    const bool xluSort = &portQoLXluSort != nullptr && portQoLXluSort != 0;
+    const bool xluSort = portQoLXluSort != 0;
     if (xluSort && s_interp_seg14 != 0 && !g_overlay_window_space) {
         if (s_interp_seg14 != s_qol_sec_seg14) {
             s_qol_sec_seg14 = s_interp_seg14;
@@ -805,7 +806,7 @@ u64 hostAddr(const void* p) {
 }
 
 void clearSideBars() {
-    const float native = portNativeAspect != nullptr ? portNativeAspect() : 4.0f / 3.0f;
+    const float native = portNativeAspect();
     if (native <= 1.34333f) {
         return;
     }
@@ -851,10 +852,10 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
     g_qol_stats.near_w = 0.0f;
     s_xh_pass_n = 0;
 
-    const u32 period = (&videoGetFrameCount != nullptr ? videoGetFrameCount() : 0) / 600;
+    const u32 period = videoGetFrameCount() / 600;
     if (period != s_last_report_period) {
         s_last_report_period = period;
-        if (&portQoLXluSort != nullptr && portQoLXluSort != 0) {
+        if (portQoLXluSort != 0) {
             sysLogPrintf(
                 LOG_INFO,
                 "D1202 QoLXluSort: %u lookups, %u with xlu geometry, %u room xlu DLs, %u batches sorted "

@@ -16,6 +16,7 @@
 #include "gfx/textures.h"
 #include "texpack/texpack.h"
 #include "weak_refs.h"
+#include "video/video.h"
 
 const GfxWindowManagerAPI* gfx_wapi = nullptr;
 const GfxRenderingAPI* gfx_rapi = nullptr;
@@ -213,7 +214,7 @@ void gfx_start_frame(void) {
 }
 
 void gfx_end_frame(void) {
-    const u32 f = videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    const u32 f = videoGetFrameCount();
     if (gfx_qol_grate() && f != 0 && f % 100 == 0) {
         sysLogPrintf(LOG_NOTE,
                      "D1122QOL f=%u portal_scissors=%u clipped_draws=%u clipdraw_lines=%u clipped_tris=%u", f,

@@ -13,6 +13,7 @@
 #include "gfx/state.h"
 #include "gfx/triangles.h"
 #include "weak_refs.h"
+#include "video/video.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void traceVertices(size_t n, size_t dest, u64 addr, const Vtx& first) {
     if (s_d75v != 1) {
         return;
     }
-    const u32 frame = videoGetFrameCount != nullptr ? videoGetFrameCount() : 0;
+    const u32 frame = videoGetFrameCount();
     if (static_cast<s64>(frame) < s_d75vFirst || static_cast<s64>(frame) > s_d75vLast) {
         return;
     }

@@ -6,26 +6,10 @@
 #include "PR/os.h"
 #include "types.h"
 
-// video: a video mode's native resolution is not passed on.
-void videoUpdateNativeResolution(s32 w, s32 h) __attribute__((weak));
-// video: the field of view is used unscaled.
-f32 portScaleFovY(f32 fovy, s32 isTitleScreen) __attribute__((weak));
-// video: screen shakes keep their intensity (scale 1).
-extern f32 portScreenShakeScale __attribute__((weak));
-// video: the room pool is not scaled (factor 1).
-f32 portRoomPoolScale(void) __attribute__((weak));
-// video: the frame is not paced to the presentation.
-void portPaceFrameTicks(u32 since, s32 frames) __attribute__((weak));
 // options: the overlay draws no list over the game.
 const struct Gfx_le* optionsOverlayEmit(void) __attribute__((weak));
 // options: no room has a translucent list to sort.
 u32 qolRoomSecondaryDl(u32 roomKey) __attribute__((weak));
-// video: translucent room geometry is not sorted.
-extern int portQoLXluSort __attribute__((weak));
-// video: the native picture is 4:3, so no side bars are cleared.
-float portNativeAspect(void) __attribute__((weak));
-// video: the frame count stays 0 (the periodic renderer reports never come due).
-u32 videoGetFrameCount(void) __attribute__((weak));
 // stage: the debug menu's model loads do nothing.
 void modelLoad(s32 modelId) __attribute__((weak));
 // texpack: decoded game textures are not registered for replacement.
@@ -39,10 +23,6 @@ void lightFixtureEntryEnd(struct Gfx_le* pos) __attribute__((weak));
 // stage, water effect: the water textures get no effect commands.
 struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
 struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
-// video: focus changes do not reach the presentation.
-void portPresentFocusChanged(int gained) __attribute__((weak));
-// video: the window backend paces swaps itself.
-int portOwnsPresentationCadence(void) __attribute__((weak));
 // game/player (items): an item's handling record; while absent no weapon row of a mod applies.
 struct WeaponStats* get_ptr_item_statistics(s32 item) __attribute__((weak));
 // gfx/interp, passes: an interpolated tick draws nothing and stores no slot: 0 passes.
@@ -57,15 +37,11 @@ int gfx_interp_last_exact(void) __attribute__((weak));
 int gfx_interp_body_runs(void) __attribute__((weak));
 // gfx/interp, passes: the trigger counts of the pacing report stay 0.
 void gfx_interp_trigger_counts(u32* turn, u32* clamp, u32* set, u32* room) __attribute__((weak));
-// video: interpolation is off: present rate 0.
-int videoInterpHz(void) __attribute__((weak));
-// video: interpolated presents count as made without vertical sync: timer pacing.
-int videoInterpVSync(void) __attribute__((weak));
 // video: an interpolated present goes to gfx_interp_present directly.
 void videoInterpPresent(int slot) __attribute__((weak));
-// video: an interpolated tick has no frame start, split-screen bookkeeping or frame end.
-void videoStartFrame(void) __attribute__((weak));
-void videoSyncSplitScreen(void) __attribute__((weak));
-void videoEndFrame(void) __attribute__((weak));
-// video, render worker: no interpolation trace lines are written.
-int portInterpLog(void) __attribute__((weak));
+// options, diagnostics: a screenshot asked for by path is reported to nobody.
+void portSpotShotDone(int ok) __attribute__((weak));
+// options, diagnostics: screenshots are logged without a camera description.
+void portCamViewDescribe(char* buf, int size) __attribute__((weak));
+// menu, front end: the game's screen-ratio setting reads as 4:3, never 16:9.
+s32 get_screen_ratio(void) __attribute__((weak));

@@ -13,6 +13,7 @@
 #include "game/stage/lv.h"
 #include "region.h"
 #include "weak_refs.h"
+#include "video/video.h"
 
 VideoSettings g_ViDataArray[2];
 VideoSettings* g_ViBackData = &g_ViDataArray[1];
@@ -98,7 +99,7 @@ u64 consoleAddr(const void* p) {
 f32 scaledFovY() {
     const f32 fovy = g_ViBackData->fovy;
     const s32 title = lvlGetCurrentStageToLoad() == 90 ? 1 : 0;
-    return portScaleFovY ? portScaleFovY(fovy, title) : fovy;
+    return portScaleFovY(fovy, title);
 }
 
 void setPlayerPerspective() {
@@ -357,7 +358,7 @@ s32 viGet800232A0(void) {
 }
 
 void viShake(f32 intensity) {
-    const f32 scale = &portScreenShakeScale != nullptr ? portScreenShakeScale : 1.0f;
+    const f32 scale = portScreenShakeScale;
     const f32 v = std::clamp(intensity * scale, 0.0f, static_cast<f32>(kShakeMax));
     g_ViShakeIntensity.store(static_cast<s32>(v), std::memory_order_relaxed);
     g_ViShakeTimer.store(kShakeRetraces, std::memory_order_relaxed);

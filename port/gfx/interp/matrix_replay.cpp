@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/system.h"
+#include "video/video.h"
 #include "core/vi.h"
 #include "gfx/interp/portal_replay.h"
 #include "options/options_overlay.h"
@@ -125,7 +126,7 @@ void fallBack(float a, float off, float t) {
     if (n < 8 || (n - 8) % 120 == 119) {
         sysLogPrintf(LOG_NOTE,
                      "D578 FALLBACK frame %u alpha=%.2f cam offset %.2f (%.1f deg/tick) -> exact presents",
-                     videoGetFrameCount != nullptr ? videoGetFrameCount() : 0u, a, off, t);
+                     videoGetFrameCount(), a, off, t);
     }
 }
 

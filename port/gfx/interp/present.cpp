@@ -13,6 +13,8 @@
 #include "gfx/interp/present_testhooks.h"
 #include "kernel/kernel.h"
 #include "options/options_overlay.h"
+#include "video/render_worker.h"
+#include "video/video.h"
 #include "weak_refs.h"
 
 namespace {
@@ -20,23 +22,17 @@ namespace {
 // ---- the video side and the passes ------------------------------------------------------
 
 int realInterpHz(void) {
-    return videoInterpHz != nullptr ? videoInterpHz() : 0;
+    return videoInterpHz();
 }
 int realVsyncOn(void) {
-    return videoInterpVSync != nullptr ? videoInterpVSync() : 0;
+    return videoInterpVSync();
 }
 void realFrameStart(void) {
-    if (videoStartFrame != nullptr) {
-        videoStartFrame();
-    }
-    if (videoSyncSplitScreen != nullptr) {
-        videoSyncSplitScreen();
-    }
+    videoStartFrame();
+    videoSyncSplitScreen();
 }
 void realFrameEnd(void) {
-    if (videoEndFrame != nullptr) {
-        videoEndFrame();
-    }
+    videoEndFrame();
 }
 void realPresent(int slot) {
     if (videoInterpPresent != nullptr) {
@@ -66,7 +62,7 @@ void realTriggers(u32* turn, u32* clamp, u32* set, u32* room) {
     }
 }
 int realIplog(void) {
-    return portInterpLog != nullptr ? portInterpLog() : 0;
+    return portInterpLog();
 }
 
 const InterpVideo kProgramVideo = {

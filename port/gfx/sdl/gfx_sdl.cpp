@@ -17,6 +17,7 @@
 #include "input/input.h"
 #include "video/video.h"
 #include "weak_refs.h"
+#include "video/render_worker.h"
 
 void (*gfx_pre_swap_hook)(void) = nullptr;
 
@@ -457,7 +458,7 @@ bool gfx_sdl_start_frame(void) {
 }
 
 void gfx_sdl_swap_buffers_begin(void) {
-    const bool owned = portOwnsPresentationCadence != nullptr && portOwnsPresentationCadence() != 0;
+    const bool owned = portOwnsPresentationCadence() != 0;
     if (target_fps != 0 && !owned) {
         const u64 deadline = previous_time + 10000000ull / static_cast<u64>(target_fps);
         u64 now = s_clock.now_100ns();
@@ -555,9 +556,7 @@ bool gfx_sdl_handle_event(const SDL_Event* ev) {
         case SDL_WINDOWEVENT_FOCUS_LOST: {
             const int gained = ev->window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
             inputSetMouseGrab(gained);
-            if (portPresentFocusChanged != nullptr) {
-                portPresentFocusChanged(gained);
-            }
+            portPresentFocusChanged(gained);
             return true;
         }
         default:

@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "region.h"
 #include "video/render_worker.h"
+#include "video/video.h"
 #include "weak_refs.h"
 
 u8 g_contConnected = 1;
@@ -239,7 +240,7 @@ int portViModeNativeSize(const OSViMode* mode, s32* width, s32* height) {
 void osViSetMode(OSViMode* mode) {
     s32 w = 0;
     s32 h = 0;
-    if (portViModeNativeSize(mode, &w, &h) && videoUpdateNativeResolution) {
+    if (portViModeNativeSize(mode, &w, &h)) {
         videoUpdateNativeResolution(w, h);
     }
 }

@@ -1,8 +1,36 @@
 #pragma once
-// The render worker's side of the graphics-task hand-off.
+// The graphics-task hand-off: the one-slot mailbox between the console task start and the
+// render worker thread, the worker's loop, the frame drawn for one task, the display-locked
+// tick ("tick lock") and the frame-pacing hook of the game's main loop.
 #include "PR/os_hw.h"
+#include "types.h"
 
-// Takes a graphics task started by osSpTaskStartGo: draws its display list (on the render
-// worker, or inline) and posts the signal-processor (4) and display-processor (9) done events
-// once it is drawn.
+struct Gfx_le;
+
+// Takes a graphics task started by osSpTaskStartGo (scheduler thread). The first task decides
+// the mode: inline under QF_DETERM or QF_RENDERINLINE (drawn before this returns), else a
+// detached render worker. In worker mode the list goes into the slot and the worker posts the
+// signal-processor (4) and display-processor (9) done events once it is drawn; a task posted
+// while the slot is busy is logged and waits for it.
 void portRenderSubmitTask(OSTask* task);
+// The worker thread's body; never returns.
+void* portRenderWorker(void* arg);
+// Draws one task without interpolation (frame start, list, frame end), then takes one tick-lock
+// sample and counts the frame.
+void portRenderGfxTask(const Gfx_le* dl);
+// Frames drawn so far.
+s32 portFramesRendered(void);
+// Whether interpolated presentation can run: the schedule and the passes that draw its slots.
+int portInterpAvailable(void);
+// 1 when vertical sync is on, the deterministic mode is off and QF_NOTICKLOCK is unset: the
+// retrace tick then paces presentation.
+int portTickOwnsPresentationCadence(void);
+// The window gained (1) or lost (0) focus (main thread).
+void portPresentFocusChanged(int gained);
+// The game's frame-timing hook: waits until `frames` ticks (at most 6) less half a tick have
+// passed since the console count `since`.
+void portPaceFrameTicks(u32 since, s32 frames);
+// Interpolation trace budget: returns the lines left and uses one (0 without QF_INTERPLOG).
+int portInterpLog(void);
+// At a stage change: QF_INTERPLOG_STAGE re-arms the budget.
+void portInterpLogRearmOnStage(void);

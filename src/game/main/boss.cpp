@@ -156,7 +156,7 @@ void chooseTokenString() {
 }
 
 u32 scaledHeap(u32 heap) {
-    const f32 scale = portRoomPoolScale ? portRoomPoolScale() : 1.0f;
+    const f32 scale = portRoomPoolScale();
     if (scale >= 0.9999f && scale <= 1.0001f) {
         return heap;
     }

@@ -7,6 +7,7 @@
 #include "kernel/kernel.h"
 #include "region.h"
 #include "weak_refs.h"
+#include "video/render_worker.h"
 
 u32 copy_of_osgetcount_value_0 = 0;
 u32 copy_of_osgetcount_value_1 = 0;
@@ -69,9 +70,7 @@ void waitForNextFrame(void) {
 }
 
 void updateFrameCounters(s32 ticks) {
-    if (portPaceFrameTicks) {
-        portPaceFrameTicks(copy_of_osgetcount_value_1, ticks);
-    }
+    portPaceFrameTicks(copy_of_osgetcount_value_1, ticks);
     copy_of_osgetcount_value_0 = copy_of_osgetcount_value_1;
     copy_of_osgetcount_value_1 = nowCount();
     speedgraphframes = ticks;

@@ -10,18 +10,14 @@
 
 #include "gfx/diag.h"
 #include "gfx_test_common.h"
+#include "video/video_internal.h"
 
 using gfxtest::fv;
 using tst::DlBuilder;
 
 namespace {
-u32 s_frame = 7;
+std::atomic<u32>& s_frame = videoTestFrameCounter(); // the video code's frame counter
 } // namespace
-
-// The video code's frame counter (not linked into this test).
-u32 videoGetFrameCount(void) {
-    return s_frame;
-}
 
 namespace {
 

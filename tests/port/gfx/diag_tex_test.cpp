@@ -22,11 +22,10 @@
 #include "pngmake.h"
 #include "tempdir.h"
 #include "texpack/texpack.h"
+#include "video/video_internal.h"
 
-// The video code's frame counter (not linked into this test).
-u32 videoGetFrameCount(void) {
-    return 7;
-}
+// The video code's frame counter, set to 7 for the lines that print it.
+const bool s_frameSet = (videoTestFrameCounter().store(7), true);
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "gfx/addr.h"
 #include "gfx/rectangles.h"
 #include "gfx_test_common.h"
+#include "video/video.h"
+#include "video/video_internal.h"
 #include "weak_refs.h"
 
 using tst::DlBuilder;
@@ -17,10 +19,7 @@ namespace {
 const Gfx_le* s_overlayList = nullptr;
 float s_overlayScaleToSet = 1.0f;
 u32 s_secondaryOf = 0, s_secondary = 0;
-float s_nativeAspect = 4.0f / 3.0f;
 } // namespace
-
-int portQoLXluSort = 1;
 
 const Gfx_le* optionsOverlayEmit(void) {
     s_overlay_scale = s_overlayScaleToSet;
@@ -29,14 +28,15 @@ const Gfx_le* optionsOverlayEmit(void) {
 u32 qolRoomSecondaryDl(u32 roomKey) {
     return roomKey == s_secondaryOf ? s_secondary : 0;
 }
-float portNativeAspect(void) {
-    return s_nativeAspect;
-}
 
 namespace {
 
 class Frame : public gfxtest::GfxTest {
   protected:
+    void SetUp() override {
+        GfxTest::SetUp();
+        portQoLXluSort = 1; // "Game.QoLXluSort" on
+    }
     const Gfx_le* host(u32 a) { return static_cast<const Gfx_le*>(arena.host(a)); }
 };
 
@@ -82,13 +82,13 @@ TEST_F(Frame, RoomSecondaryListIsDrawnInsideTheTranslucentBracket) {
 }
 
 TEST_F(Frame, SideBarsOfAWideNativePicture) {
-    s_nativeAspect = 16.0f / 9.0f;
+    videoTestSetWindowAspect(16.0f / 9.0f); // native widescreen (on by default) in a 16:9 window
     tst::installRecordingBackend(1920, 1080);
     gfx_run(host(DlBuilder().end().place(arena)));
     const std::vector<std::string> expected = {"clear_region(1,0,0,0,240,1080)",
                                                "clear_region(1,0,1680,0,240,1080)"};
     EXPECT_EQ(rec().texts({"clear_region"}), expected) << "1920 - 1440 = 480: two bars of 240";
-    s_nativeAspect = 4.0f / 3.0f;
+    videoTestSetWindowAspect(0.0f);
 }
 
 TEST_F(Frame, BandsAroundASmallerGameArea) {

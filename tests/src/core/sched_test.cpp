@@ -3,6 +3,7 @@
 // interrupt queue, and the test hands them back in the order it chooses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ OSScMsg s_gfxDone = {OS_SC_DONE_MSG, {}};
 OSScMsg s_audDone = {OS_SC_DONE_MSG, {}};
 
 void setUp() {
+    setenv("QF_RENDERINLINE", "1", 1); // graphics tasks drawn inline: their done events come at once
     scInitRecord(&s_sc);
     osCreateMesgQueue(&s_doneQ, s_doneBuf, 8);
 }

@@ -12,15 +12,7 @@
 #include <vector>
 
 #include "PR/os_pi.h"
-
-namespace {
-std::vector<std::pair<s32, s32>> s_nativeSizes;
-} // namespace
-
-// The video layer's side, recorded: what a video mode passes on.
-void videoUpdateNativeResolution(s32 w, s32 h) {
-    s_nativeSizes.emplace_back(w, h);
-}
+#include "video/video.h"
 
 namespace {
 
@@ -210,16 +202,18 @@ TEST(ServiceEntry, VideoModeGivesTheNativeResolution) {
         EXPECT_EQ(portViModeNativeSize(&mode, &w, &h), 1);
         EXPECT_EQ(w, c.wantW) << std::hex << c.width << " " << c.ctrl << " " << c.yScale;
         EXPECT_EQ(h, c.wantH) << std::hex << c.width << " " << c.ctrl << " " << c.yScale;
-        s_nativeSizes.clear();
-        osViSetMode(&mode);
-        EXPECT_EQ(s_nativeSizes, (std::vector<std::pair<s32, s32>>{{c.wantW, c.wantH}}));
+        videoUpdateNativeResolution(1, 1);
+        osViSetMode(&mode); // the video layer takes the mode's size as its native size
+        EXPECT_EQ(videoGetNativeWidth(), c.wantW);
+        EXPECT_EQ(videoGetNativeHeight(), c.wantH);
     }
     s32 w = -1;
     EXPECT_EQ(portViModeNativeSize(nullptr, &w, nullptr), 0);
     EXPECT_EQ(w, -1);
-    s_nativeSizes.clear();
+    videoUpdateNativeResolution(1, 1);
     osViSetMode(nullptr);
-    EXPECT_TRUE(s_nativeSizes.empty());
+    EXPECT_EQ(videoGetNativeWidth(), 1);
+    EXPECT_EQ(videoGetNativeHeight(), 1);
 }
 
 TEST(ServiceEntry, MemoryHelpersCopyOverlappingRanges) {

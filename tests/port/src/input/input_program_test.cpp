@@ -25,7 +25,7 @@ TEST(InputProgram, StartLogsInputReady) {
     tst::writeEmptySidecars(dir.file("data"), "jpn-final");
     tst::ProcessOptions opt;
     opt.cwd = dir.path();
-    opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "5"}, {"SDL_VIDEODRIVER", "dummy"}};
+    opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "5"}};
     opt.timeoutSeconds = 60;
     auto r = tst::runProcess({TAMRO_SYNTH_JPN_EXE}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -63,7 +63,7 @@ TEST(InputProgram, ReplayOfARecordingReproducesItsLines) {
     auto run = [&](std::map<std::string, std::string> env) {
         env["QF_DETERM"] = "1";
         env["QF_QUITFRAME"] = "40";
-        env["SDL_VIDEODRIVER"] = "dummy";
+        env["SDL_VIDEODRIVER"] = "offscreen";
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
         opt.setEnv = std::move(env);

@@ -32,6 +32,8 @@ struct Program {
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
         opt.setEnv = std::move(env);
+        // The stage heap as the tokens give it: the video settings' room-pool scale stays 1.
+        opt.setEnv.emplace("QF_ROOMPOOL", "1");
         opt.timeoutSeconds = timeout;
         return tst::runProcess(args, opt);
     }

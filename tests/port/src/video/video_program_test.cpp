@@ -1,0 +1,165 @@
+// The programs in their window (offscreen): title-stage frames drawn by the render worker, a
+// screenshot read back by an outside tool, the orderly exit with the window state saved, and
+// the start-up failure when no window can be had.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "types.h"
+#include "fixtures.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+struct Program {
+    tst::TempDir dir;
+    std::string exe;
+    Program(const char* program, char country, const char* region) : exe(program) {
+        mkdir(dir.file("data").c_str(), 0755);
+        tst::CartridgeBuilder cart(country);
+        EXPECT_TRUE(cart.placeSynthFiles());
+        cart.write(
+            dir.file(std::string("data/tamro.") + (country == tst::kCartPal ? "pal" : "jpn") + "-final.z64"));
+        tst::writeEmptySidecars(dir.file("data"), region);
+    }
+    tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env,
+                           int timeout = 90) {
+        args.insert(args.begin(), exe);
+        tst::ProcessOptions opt;
+        opt.cwd = dir.path();
+        opt.setEnv = std::move(env);
+        opt.timeoutSeconds = timeout;
+        return tst::runProcess(args, opt);
+    }
+};
+
+u32 be32(const std::string& b, size_t at) {
+    return static_cast<u32>(static_cast<u8>(b[at])) << 24 |
+           static_cast<u32>(static_cast<u8>(b[at + 1])) << 16 |
+           static_cast<u32>(static_cast<u8>(b[at + 2])) << 8 | static_cast<u32>(static_cast<u8>(b[at + 3]));
+}
+
+// The lines of one INI section, from its heading to the next.
+std::string section(const std::string& ini, const std::string& name) {
+    const size_t at = ini.find("[" + name + "]\n");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t end = ini.find("\n[", at + 1);
+    return ini.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+struct Case {
+    const char* exe;
+    char country;
+    const char* region;
+};
+const Case kCases[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final"},
+                       {TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final"}};
+
+TEST(VideoProgram, TitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.region);
+        Program p(c.exe, c.country, c.region);
+        auto r = p.run({}, {{"QF_WINRECT", "0,0,320,240"}, {"QF_SHOTFRAME", "3"}, {"QF_QUITFRAME", "6"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        tst::expectInOrder(r.err, {
+                                      "[INFO ] video: 320x240 window (native 640x",
+                                      "D481: render worker started",
+                                      "frame 1 rendered in ",
+                                      "[INFO ] video: screenshot -> screenshots/shot_000.png",
+                                      "[INFO ] video: quit requested (QF_QUITFRAME)",
+                                      "[INFO ] video: exiting (render parked after ",
+                                      "[INFO ] config: wrote data/tamro.ini",
+                                      "[INFO ] video: GL context and window destroyed",
+                                  });
+        const std::string png = tst::readFile(p.dir.file("screenshots/shot_000.png"));
+        ASSERT_GT(png.size(), 33u) << r.err;
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        EXPECT_EQ(be32(png, 16), 320u);
+        EXPECT_EQ(be32(png, 20), 240u);
+        // ImageMagick decodes it to the whole picture.
+        auto px = tst::runProcess(
+            {"/usr/bin/convert", p.dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
+        ASSERT_EQ(px.exitCode, 0) << px.err;
+        EXPECT_EQ(px.out.size(), 320u * 240u * 3u);
+        // The title stage draws only its clears until the front end's menus exist: the depth
+        // clear must land in the depth buffer, leaving the picture the black of the frame clear.
+        std::set<std::string> colours;
+        for (size_t i = 0; i + 3 <= px.out.size(); i += 3) {
+            colours.insert(px.out.substr(i, 3));
+        }
+        EXPECT_EQ(colours, std::set<std::string>{std::string(3, '\0')}) << r.err;
+        // The low-end check was made and told by the switch tests set.
+        EXPECT_NE(r.err.find("not low-end, defaults kept"), std::string::npos) << r.err;
+    }
+}
+
+TEST(VideoProgram, ScreenshotNumbersSkipFilesAlreadyThere) {
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    mkdir(p.dir.file("screenshots").c_str(), 0755);
+    tst::writeFile(p.dir.file("screenshots/shot_000.png"), "x");
+    tst::writeFile(p.dir.file("screenshots/shot_001.png"), "x");
+    auto r = p.run({}, {{"QF_WINRECT", "0,0,160,120"}, {"QF_SHOTFRAME", "1"}, {"QF_QUITFRAME", "3"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("video: screenshot -> screenshots/shot_002.png"), std::string::npos) << r.err;
+    EXPECT_EQ(tst::readFile(p.dir.file("screenshots/shot_000.png")), "x") << "an old screenshot is kept";
+}
+
+TEST(VideoProgram, InlineModeDrawsOnTheSchedulerAndStillQuits) {
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "4"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    tst::expectInOrder(r.err,
+                       {"D481: QF_DETERM -> gfx tasks run inline", "frame 1 rendered in ",
+                        "video: quit requested (QF_QUITFRAME)", "video: exiting (render parked after "});
+    EXPECT_EQ(r.err.find("render worker started"), std::string::npos);
+}
+
+TEST(VideoProgram, WindowStateAndMigrationsAreSavedAtExit) {
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    tst::writeFile(p.dir.file("data/tamro.ini"),
+                   "[Window]\nWindow.Width = 400\nWindow.Height = 300\n[Video]\nVideo.DrawDistance = 250\n");
+    auto r = p.run({}, {{"QF_QUITFRAME", "2"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("video: defaults rev 1 (D546): 1 value(s) moved to 2.0x"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[INFO ] video: 400x300 window"), std::string::npos) << r.err;
+    const std::string ini = tst::readFile(p.dir.file("data/tamro.ini"));
+    const std::string window = section(ini, "Window"), video = section(ini, "Video");
+    EXPECT_NE(window.find("\nWidth = 400\n"), std::string::npos) << ini;
+    EXPECT_NE(window.find("\nHeight = 300\n"), std::string::npos) << ini;
+    EXPECT_NE(video.find("\nDrawDistance = 200\n"), std::string::npos) << ini;
+    EXPECT_NE(video.find("\nDefaultsRev = 1\n"), std::string::npos) << ini;
+    EXPECT_NE(video.find("\nLowEndConsidered = 1\n"), std::string::npos) << ini;
+}
+
+TEST(VideoProgram, FakeLowEndLowersTheDefaultsOnce) {
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    auto r = p.run({}, {{"QF_FAKE_LOWEND", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "2"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("(QF_FAKE_LOWEND); lowered 3 default(s): DrawDistance=100 LodDistance=100 MSAA=1"),
+              std::string::npos)
+        << r.err;
+    auto again = p.run({}, {{"QF_FAKE_LOWEND", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "2"}});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err.find("lowered"), std::string::npos) << "once per configuration file";
+}
+
+TEST(VideoProgram, NoWindowIsAStartUpFailureWithExitCodeOne) {
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    auto r = p.run({}, {{"SDL_VIDEODRIVER", "no-such-driver"}, {"QF_QUITFRAME", "2"}}, 30);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    tst::expectInOrder(r.err, {"[ERROR] video: no window can be opened: ", "[ERROR] videoInit failed"});
+    EXPECT_EQ(r.err.find("FATAL"), std::string::npos) << r.err;
+}
+
+} // namespace
