@@ -52,6 +52,10 @@ enum MODELNODE_OPCODE : u16 {
 constexpr u16 MODELGROUP_MTX_HAS_MATRIX1 = 0x100;
 constexpr u16 MODELGROUP_MTX_HAS_MATRIX2 = 0x200;
 
+// File records sit wherever the file puts them: the root follows the 12-byte texture rows, so
+// only 4-byte alignment is promised, and the layouts are packed to that.
+#pragma pack(push, 4)
+
 union ModelRoData;
 
 struct ModelNode {
@@ -63,8 +67,9 @@ struct ModelNode {
     ModelNode* Prev;
     ModelNode* Child;
 };
-static_assert(sizeof(ModelNode) == 48 && offsetof(ModelNode, Data) == 8 && offsetof(ModelNode, Parent) == 16 &&
-              offsetof(ModelNode, Next) == 24 && offsetof(ModelNode, Prev) == 32 && offsetof(ModelNode, Child) == 40);
+static_assert(sizeof(ModelNode) == 48 && offsetof(ModelNode, Data) == 8 &&
+              offsetof(ModelNode, Parent) == 16 && offsetof(ModelNode, Next) == 24 &&
+              offsetof(ModelNode, Prev) == 32 && offsetof(ModelNode, Child) == 40);
 
 inline u32 modelNodeKind(const ModelNode* n) {
     return n->Opcode & 0xFF;
@@ -147,7 +152,8 @@ struct ModelRoData_DisplayListRecord {
     s8 ModelType;
     u8 pad23[5];
 };
-static_assert(sizeof(ModelRoData_DisplayListRecord) == 40 && offsetof(ModelRoData_DisplayListRecord, BaseAddr) == 16 &&
+static_assert(sizeof(ModelRoData_DisplayListRecord) == 40 &&
+              offsetof(ModelRoData_DisplayListRecord, BaseAddr) == 16 &&
               offsetof(ModelRoData_DisplayListRecord, Vertices) == 24 &&
               offsetof(ModelRoData_DisplayListRecord, numVertices) == 32 &&
               offsetof(ModelRoData_DisplayListRecord, ModelType) == 34);
@@ -164,8 +170,10 @@ struct ModelRoData_Op05Record {
     u8* BaseAddr;
 };
 static_assert(sizeof(ModelRoData_Op05Record) == 448 && offsetof(ModelRoData_Op05Record, Children) == 8 &&
-              offsetof(ModelRoData_Op05Record, Images) == 24 && offsetof(ModelRoData_Op05Record, Data) == 32 &&
-              offsetof(ModelRoData_Op05Record, unk1A0) == 432 && offsetof(ModelRoData_Op05Record, BaseAddr) == 440);
+              offsetof(ModelRoData_Op05Record, Images) == 24 &&
+              offsetof(ModelRoData_Op05Record, Data) == 32 &&
+              offsetof(ModelRoData_Op05Record, unk1A0) == 432 &&
+              offsetof(ModelRoData_Op05Record, BaseAddr) == 440);
 
 struct ModelRoData_Op06Record {
     u32 unk00, unk04, unk08, unk0C, unk10;
@@ -189,9 +197,12 @@ struct ModelRoData_Op07Record {
     u8* BaseAddr;
 };
 static_assert(sizeof(ModelRoData_Op07Record) == 464 && offsetof(ModelRoData_Op07Record, NumChildren) == 16 &&
-              offsetof(ModelRoData_Op07Record, Children) == 24 && offsetof(ModelRoData_Op07Record, Images) == 40 &&
-              offsetof(ModelRoData_Op07Record, Data) == 48 && offsetof(ModelRoData_Op07Record, unk1A8) == 448 &&
-              offsetof(ModelRoData_Op07Record, RwDataIndex) == 450 && offsetof(ModelRoData_Op07Record, BaseAddr) == 456);
+              offsetof(ModelRoData_Op07Record, Children) == 24 &&
+              offsetof(ModelRoData_Op07Record, Images) == 40 &&
+              offsetof(ModelRoData_Op07Record, Data) == 48 &&
+              offsetof(ModelRoData_Op07Record, unk1A8) == 448 &&
+              offsetof(ModelRoData_Op07Record, RwDataIndex) == 450 &&
+              offsetof(ModelRoData_Op07Record, BaseAddr) == 456);
 
 struct ModelRoData_LODRecord {
     f32 MinDistance;
@@ -214,8 +225,10 @@ struct ModelRoData_BSPRecord {
     u8 pad2C[4];
 };
 static_assert(sizeof(ModelRoData_BSPRecord) == 48 && offsetof(ModelRoData_BSPRecord, Vector) == 12 &&
-              offsetof(ModelRoData_BSPRecord, leftChild) == 24 && offsetof(ModelRoData_BSPRecord, rightChild) == 32 &&
-              offsetof(ModelRoData_BSPRecord, reserved) == 40 && offsetof(ModelRoData_BSPRecord, RwDataIndex) == 42);
+              offsetof(ModelRoData_BSPRecord, leftChild) == 24 &&
+              offsetof(ModelRoData_BSPRecord, rightChild) == 32 &&
+              offsetof(ModelRoData_BSPRecord, reserved) == 40 &&
+              offsetof(ModelRoData_BSPRecord, RwDataIndex) == 42);
 
 struct bbox {
     f32 xmin, xmax, ymin, ymax, zmin, zmax;
@@ -236,8 +249,10 @@ struct ModelRoData_Op11Record {
     u16 unk46;
     u8* BaseAddr;
 };
-static_assert(sizeof(ModelRoData_Op11Record) == 80 && offsetof(ModelRoData_Op11Record, BoundingVolumeRadius) == 64 &&
-              offsetof(ModelRoData_Op11Record, RwDataIndex) == 68 && offsetof(ModelRoData_Op11Record, BaseAddr) == 72);
+static_assert(sizeof(ModelRoData_Op11Record) == 80 &&
+              offsetof(ModelRoData_Op11Record, BoundingVolumeRadius) == 64 &&
+              offsetof(ModelRoData_Op11Record, RwDataIndex) == 68 &&
+              offsetof(ModelRoData_Op11Record, BaseAddr) == 72);
 
 struct ModelRoData_GunfireRecord {
     coord3d Offset;
@@ -250,7 +265,8 @@ struct ModelRoData_GunfireRecord {
     u8 pad2C[4];
 };
 static_assert(sizeof(ModelRoData_GunfireRecord) == 48 && offsetof(ModelRoData_GunfireRecord, Image) == 24 &&
-              offsetof(ModelRoData_GunfireRecord, Scale) == 32 && offsetof(ModelRoData_GunfireRecord, RwDataIndex) == 36 &&
+              offsetof(ModelRoData_GunfireRecord, Scale) == 32 &&
+              offsetof(ModelRoData_GunfireRecord, RwDataIndex) == 36 &&
               offsetof(ModelRoData_GunfireRecord, BaseAddr) == 40);
 
 struct ModelRoData_ShadowRecord {
@@ -263,7 +279,8 @@ struct ModelRoData_ShadowRecord {
     u8* BaseAddr;
 };
 static_assert(sizeof(ModelRoData_ShadowRecord) == 48 && offsetof(ModelRoData_ShadowRecord, image) == 16 &&
-              offsetof(ModelRoData_ShadowRecord, Header) == 24 && offsetof(ModelRoData_ShadowRecord, Scale) == 32 &&
+              offsetof(ModelRoData_ShadowRecord, Header) == 24 &&
+              offsetof(ModelRoData_ShadowRecord, Scale) == 32 &&
               offsetof(ModelRoData_ShadowRecord, BaseAddr) == 40);
 
 struct ModelRoData_Op14Record {
@@ -276,7 +293,8 @@ struct ModelRoData_InterlinkageRecord {
     coord3d pos2;
     f32 Scale;
 };
-static_assert(sizeof(ModelRoData_InterlinkageRecord) == 28 && offsetof(ModelRoData_InterlinkageRecord, Scale) == 24);
+static_assert(sizeof(ModelRoData_InterlinkageRecord) == 28 &&
+              offsetof(ModelRoData_InterlinkageRecord, Scale) == 24);
 struct ModelNode_Op16Record {
     coord3d pos;
     s16 nodeindex0c;
@@ -297,7 +315,8 @@ struct ModelRoData_Op17Record {
     f32 scale2;
 };
 static_assert(sizeof(ModelRoData_Op17Record) == 40 && offsetof(ModelRoData_Op17Record, pos) == 8 &&
-              offsetof(ModelRoData_Op17Record, othernode) == 24 && offsetof(ModelRoData_Op17Record, scale2) == 36);
+              offsetof(ModelRoData_Op17Record, othernode) == 24 &&
+              offsetof(ModelRoData_Op17Record, scale2) == 36);
 
 struct ModelRoData_SwitchRecord {
     ModelNode* Controls;
@@ -319,7 +338,8 @@ struct ModelRoData_GroupSimpleRecord {
     u16 Group2;
     f32 BoundingVolumeRadius;
 };
-static_assert(sizeof(ModelRoData_GroupSimpleRecord) == 20 && offsetof(ModelRoData_GroupSimpleRecord, Group1) == 12 &&
+static_assert(sizeof(ModelRoData_GroupSimpleRecord) == 20 &&
+              offsetof(ModelRoData_GroupSimpleRecord, Group1) == 12 &&
               offsetof(ModelRoData_GroupSimpleRecord, BoundingVolumeRadius) == 16);
 
 struct ModelRoData_DisplayListPrimaryRecord {
@@ -388,9 +408,11 @@ union ModelRoData {
     ModelRoData_DisplayList_CollisionRecord DisplayListCollision;
 };
 
+#pragma pack(pop)
+
 // Bytes of each kind's record in a file (0: the kind has none) and its read/write words.
 constexpr u32 kModelRecordSize[MODELNODE_OPCODE_MAX] = {0,  24, 40, 40, 40, 448, 32, 464, 24, 48, 28, 80, 48,
-                                                        48, 16, 28, 24, 40, 16, 0,  16, 20, 32, 2,  64};
+                                                        48, 16, 28, 24, 40, 16,  0,  16,  20, 32, 2,  64};
 constexpr u32 kModelRwWords[MODELNODE_OPCODE_MAX] = {0, 24, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 1,
                                                      0, 0,  0, 0, 0, 1, 0, 0, 0, 0, 4, 4};
 
@@ -425,9 +447,11 @@ template <> struct ModelFileHeaderTail<true> {};
 
 // The descriptor of one model, built into the program's data.
 struct ModelFileHeader : ModelFileHeaderCommon, ModelFileHeaderTail<kRegion.pal> {};
-static_assert(offsetof(ModelFileHeaderCommon, Switches) == 16 && offsetof(ModelFileHeaderCommon, numSwitches) == 24 &&
+static_assert(offsetof(ModelFileHeaderCommon, Switches) == 16 &&
+              offsetof(ModelFileHeaderCommon, numSwitches) == 24 &&
               offsetof(ModelFileHeaderCommon, BoundingVolumeRadius) == 28 &&
-              offsetof(ModelFileHeaderCommon, numRecords) == 32 && offsetof(ModelFileHeaderCommon, Textures) == 40);
+              offsetof(ModelFileHeaderCommon, numRecords) == 32 &&
+              offsetof(ModelFileHeaderCommon, Textures) == 40);
 static_assert(sizeof(ModelFileHeader) == (kRegion.pal ? 48 : 56));
 
 // The JP build's loaded flag; the PAL descriptor has none.

@@ -21,6 +21,9 @@
 
 namespace {
 
+// A null slot, as the check reports it (offset 0 is a place: the root when there are no tables).
+constexpr u32 kNone = 0xFFFFFFFF;
+
 // The furthest end of the last checked file's nodes and records: display lists start after it.
 u32 s_structEnd = 0;
 
@@ -37,7 +40,7 @@ class FileCheck {
   public:
     FileCheck(const char* name, const u8* base, u32 size, s32 numMatrices)
         : name_(name), base_(base), size_(size), numMatrices_(numMatrices), relocated_(size / 4 + 1, 0),
-          seen_(size / 8 + 1, 0) {}
+          seen_(size / 4 + 1, 0) {}
 
     bool failed() const { return failed_; }
     u32 structEnd() const { return structEnd_; }
@@ -52,7 +55,7 @@ class FileCheck {
     // After the walk: every node a slot names is one the walk met.
     bool checkRefs() {
         for (u32 off : refs_) {
-            if (!seen_[off / 8]) {
+            if (!seen_[off / 4]) {
                 return fail("a link names 0x%X, which is not a node of the tree", off);
             }
         }
@@ -92,7 +95,7 @@ class FileCheck {
     // A slot value: 0 (null, *off = 0) or the segment-5 address of `need` bytes inside the file
     // at a multiple of `align`.
     bool addr(u64 v, u32 need, u32 align, const char* what, u32* off) {
-        *off = 0;
+        *off = kNone;
         if (v == 0) {
             return true;
         }
@@ -128,10 +131,10 @@ class FileCheck {
     }
     // A node slot: the node must be one the walk meets, so relocation has moved its links.
     bool node(u32 at, const char* what, u32* off) {
-        if (!ptr(at, 48, 8, what, off)) {
+        if (!ptr(at, 48, 4, what, off)) {
             return false;
         }
-        if (*off != 0) {
+        if (*off != kNone) {
             refs_.push_back(*off);
         }
         return true;
@@ -147,7 +150,7 @@ class FileCheck {
             return fail("%s count %lld is out of range", what, static_cast<long long>(count));
         }
         u32 off;
-        return ptr(at, static_cast<u32>(count * 16), 2, what, &off);
+        return ptr(at, static_cast<u32>(count * 16), 4, what, &off);
     }
     bool childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesAt);
     bool record(u32 kind, u32 d, u32 nodeOff);
@@ -157,7 +160,7 @@ class FileCheck {
     u32 size_;
     s32 numMatrices_;
     std::vector<u8> relocated_; // per 4-byte word
-    std::vector<u8> seen_;      // per 8 bytes: a node the walk met
+    std::vector<u8> seen_;      // per 4 bytes: a node the walk met
     std::vector<u32> refs_;     // nodes named by slots
     u32 structEnd_ = 0;         // end of the furthest node or record
     bool failed_ = false;
@@ -169,21 +172,21 @@ bool FileCheck::childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesA
         return fail("child table count %d is out of range", num);
     }
     u32 children, verts, images;
-    if (!ptr(childrenAt, static_cast<u32>(num) * 16, 8, "child table", &children) ||
-        !ptr(verticesAt, 16, 2, "child vertices", &verts) || !ptr(imagesAt, 12, 4, "child images", &images)) {
+    if (!ptr(childrenAt, static_cast<u32>(num) * 16, 4, "child table", &children) ||
+        !ptr(verticesAt, 16, 4, "child vertices", &verts) || !ptr(imagesAt, 12, 4, "child images", &images)) {
         return false;
     }
-    if (num > 0 && children == 0) {
+    if (num > 0 && children == kNone) {
         return fail("%d child tables at a null address", num);
     }
     for (s32 i = 0; i < num; i++) {
         const u32 c = children + static_cast<u32>(i) * 16;
         const u32 n = base_[c];
         u32 entries;
-        if (!ptr(c + 8, n * 4, 1, "child entries", &entries)) {
+        if (!ptr(c + 8, n * 4, 2, "child entries", &entries)) {
             return false;
         }
-        for (u32 e = 0; e < n && entries != 0; e++) {
+        for (u32 e = 0; e < n && entries != kNone; e++) {
             const u8* ent = base_ + entries + e * 4;
             s64 vtxEnd = -1;
             s64 imgEnd = -1;
@@ -200,10 +203,10 @@ bool FileCheck::childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesA
             default:
                 break;
             }
-            if (vtxEnd >= 0 && (verts == 0 || verts + vtxEnd > size_)) {
+            if (vtxEnd >= 0 && (verts == kNone || verts + vtxEnd > size_)) {
                 return fail("child entry %u of table %d names a vertex past the file", e, i);
             }
-            if (imgEnd >= 0 && (images == 0 || images + imgEnd > size_)) {
+            if (imgEnd >= 0 && (images == kNone || images + imgEnd > size_)) {
                 return fail("child entry %u of table %d names an image past the file", e, i);
             }
         }
@@ -252,7 +255,8 @@ bool FileCheck::record(u32 kind, u32 d, u32 nodeOff) {
     case MODELNODE_OPCODE_GUNFIRE:
         return ptr(d + 24, 12, 4, "gunfire image", &off) && mark4(d + 40);
     case MODELNODE_OPCODE_SHADOW:
-        return ptr(d + 16, 12, 4, "shadow image", &off) && node(d + 24, "shadow header", &off) && mark8(d + 40);
+        return ptr(d + 16, 12, 4, "shadow image", &off) && node(d + 24, "shadow header", &off) &&
+               mark8(d + 40);
     case MODELNODE_OPCODE_SWITCH:
         return node(d + 0, "switch", &off);
     case MODELNODE_OPCODE_GROUPSIMPLE:
@@ -283,62 +287,62 @@ bool FileCheck::checkTree(u32 rootOff) {
     u32 cur = rootOff;
     // The same steps the bounded walks count: every later walk of this tree must end in them.
     s32 steps = 0;
-    while (cur != 0) {
+    while (cur != kNone) {
         if (++steps >= kModelWalkCap - 1) {
             return fail("more than %d nodes", kModelWalkCap - 2);
         }
-        if (seen_[cur / 8]) {
+        if (seen_[cur / 4]) {
             return fail("node at 0x%X is reached twice (a loop in the node links)", cur);
         }
-        seen_[cur / 8] = 1;
+        seen_[cur / 4] = 1;
         const u32 kind = field<u16>(cur) & 0xFF;
         if (kind >= MODELNODE_OPCODE_MAX) {
             return fail("node at 0x%X has unknown kind %u", cur, kind);
         }
         u32 data, parent, next, prev, child;
         const u32 recSize = kModelRecordSize[kind];
-        const u32 recAlign = kind == MODELNODE_OPCODE_HEAD ? 2 : (recSize % 8 == 0 ? 8 : 4);
+        const u32 recAlign = kind == MODELNODE_OPCODE_HEAD ? 2 : 4;
         if (!ptr(cur + 8, recSize ? recSize : 1, recSize ? recAlign : 1, "record", &data) ||
-            !node(cur + 16, "parent", &parent) || !node(cur + 24, "next", &next) || !node(cur + 32, "prev", &prev) ||
-            !ptr(cur + 40, 48, 8, "child", &child)) {
+            !node(cur + 16, "parent", &parent) || !node(cur + 24, "next", &next) ||
+            !node(cur + 32, "prev", &prev) || !ptr(cur + 40, 48, 4, "child", &child)) {
             return false;
         }
-        if (child != 0 && kind != MODELNODE_OPCODE_LOD) {
+        if (child != kNone && kind != MODELNODE_OPCODE_LOD) {
             refs_.push_back(child);
         }
-        if (recSize != 0 && data == 0 && kind != MODELNODE_OPCODE_NULL && kind != MODELNODE_OPCODE_OP19) {
+        if (recSize != 0 && data == kNone && kind != MODELNODE_OPCODE_NULL && kind != MODELNODE_OPCODE_OP19) {
             return fail("node at 0x%X of kind %u has no record", cur, kind);
         }
-        if (data != 0 && recSize != 0 && !record(kind, data, cur)) {
+        if (data != kNone && recSize != 0 && !record(kind, data, cur)) {
             return false;
         }
         if (kind == MODELNODE_OPCODE_LOD) {
             // Relocation makes the node's child its level (its own Child slot is dropped).
             const u64 v = slot(data + 8);
-            child = v ? static_cast<u32>(v - MODEL_SEGMENT_BASE) : 0;
+            child = v ? static_cast<u32>(v - MODEL_SEGMENT_BASE) : kNone;
         }
-        if (child != 0) {
+        if (child != kNone) {
             cur = child;
             continue;
         }
         u32 n = cur;
-        cur = 0;
-        while (n != 0) {
+        cur = kNone;
+        while (n != kNone) {
             u32 sib;
-            if (!addr(slot(n + 24), 48, 8, "next", &sib)) {
+            if (!addr(slot(n + 24), 48, 4, "next", &sib)) {
                 return false;
             }
-            if (sib != 0) {
+            if (sib != kNone) {
                 cur = sib;
                 break;
             }
             if (++steps >= kModelWalkCap - 1) {
                 return fail("the parent links do not end (a loop)");
             }
-            if (!addr(slot(n + 16), 48, 8, "parent", &n)) {
+            if (!addr(slot(n + 16), 48, 4, "parent", &n)) {
                 return false;
             }
-            if (n != 0 && !seen_[n / 8]) {
+            if (n != kNone && !seen_[n / 4]) {
                 return fail("a parent link names 0x%X, which the walk has not met before", n);
             }
         }
@@ -367,9 +371,25 @@ void refuse(ModelFileHeader* desc, s32 index, u8* start, bool bank) {
 
 // One display list met by the iteration: where its reference sits and its file offset.
 struct GdlRef {
-    ModelGdlAddr* slot;
+    ModelNode* node;
+    bool secondary;
     u32 off;
 };
+
+void setGdl(const GdlRef& r, ModelGdlAddr addr) {
+    ModelRoData* d = r.node->Data;
+    switch (modelNodeKind(r.node)) {
+    case MODELNODE_OPCODE_DL:
+        (r.secondary ? d->DisplayList.Secondary : d->DisplayList.Primary) = addr;
+        break;
+    case MODELNODE_OPCODE_DLCOLLISION:
+        (r.secondary ? d->DisplayListCollision.Secondary : d->DisplayListCollision.Primary) = addr;
+        break;
+    default:
+        d->DisplayListPrimary.Primary = addr;
+        break;
+    }
+}
 
 // The preparation proper; false when the file is refused.
 bool prepare(ModelFileHeader* desc, char* name, u8* dest, texpool* pool) {
@@ -388,24 +408,22 @@ bool prepare(ModelFileHeader* desc, char* name, u8* dest, texpool* pool) {
             break;
         }
         const u32 kind = modelNodeKind(node);
-        ModelGdlAddr* slot = nullptr;
+        // Which reference the list came from: a node may hold one list in both.
+        bool secondary = false;
         if (kind == MODELNODE_OPCODE_DL) {
-            slot = node->Data->DisplayList.Primary == gdl ? &node->Data->DisplayList.Primary
-                                                          : &node->Data->DisplayList.Secondary;
+            secondary = node->Data->DisplayList.Primary != gdl;
         } else if (kind == MODELNODE_OPCODE_DLCOLLISION) {
-            slot = node->Data->DisplayListCollision.Primary == gdl ? &node->Data->DisplayListCollision.Primary
-                                                                   : &node->Data->DisplayListCollision.Secondary;
-        } else {
-            slot = &node->Data->DisplayListPrimary.Primary;
+            secondary = node->Data->DisplayListCollision.Primary != gdl;
         }
         if (gdl < MODEL_SEGMENT_BASE || gdl - MODEL_SEGMENT_BASE >= fileSize) {
-            sysLogPrintf(LOG_ERROR, "model %s: display list 0x%llX lies outside the file; not loaded", nameOr(name),
-                         static_cast<unsigned long long>(gdl));
+            sysLogPrintf(LOG_ERROR, "model %s: display list 0x%llX lies outside the file; not loaded",
+                         nameOr(name), static_cast<unsigned long long>(gdl));
             return false;
         }
-        lists.push_back({slot, static_cast<u32>(gdl - MODEL_SEGMENT_BASE)});
+        lists.push_back({node, secondary, static_cast<u32>(gdl - MODEL_SEGMENT_BASE)});
         if (lists.size() > fileSize / 16) {
-            sysLogPrintf(LOG_ERROR, "model %s: more display lists than the file can hold; not loaded", nameOr(name));
+            sysLogPrintf(LOG_ERROR, "model %s: more display lists than the file can hold; not loaded",
+                         nameOr(name));
             return false;
         }
     }
@@ -424,9 +442,9 @@ bool prepare(ModelFileHeader* desc, char* name, u8* dest, texpool* pool) {
             return false;
         }
     }
-    if (first < static_cast<u32>(reinterpret_cast<u8*>(desc->RootNode) - start) + 48 ||
-        first < s_structEnd) {
-        sysLogPrintf(LOG_ERROR, "model %s: nodes or records lie among the display lists (from 0x%X); not loaded",
+    if (first < static_cast<u32>(reinterpret_cast<u8*>(desc->RootNode) - start) + 48 || first < s_structEnd) {
+        sysLogPrintf(LOG_ERROR,
+                     "model %s: nodes or records lie among the display lists (from 0x%X); not loaded",
                      nameOr(name), first);
         return false;
     }
@@ -441,13 +459,15 @@ bool prepare(ModelFileHeader* desc, char* name, u8* dest, texpool* pool) {
     for (size_t i = 0; i < lists.size(); i++) {
         const u32 off = lists[i].off;
         const u32 end = i + 1 < lists.size() ? lists[i + 1].off : fileSize;
-        *lists[i].slot = MODEL_SEGMENT_BASE + write;
+        setGdl(lists[i], MODEL_SEGMENT_BASE + write);
         // No output may reach the next list's unread copy, nor the buffer's end.
         texSetGdlRoom(reinterpret_cast<Gfx_le*>(start + end + shift));
-        const s32 written = texLoadFromGdl(reinterpret_cast<Gfx_le*>(start + off + shift), static_cast<s32>(end - off),
-                                           reinterpret_cast<Gfx_le*>(start + write), pool);
+        const s32 written =
+            texLoadFromGdl(reinterpret_cast<Gfx_le*>(start + off + shift), static_cast<s32>(end - off),
+                           reinterpret_cast<Gfx_le*>(start + write), pool);
         if (texGdlRanOutOfRoom()) {
-            sysLogPrintf(LOG_ERROR, "model %s: display list %zu does not fit its buffer once expanded; not loaded",
+            sysLogPrintf(LOG_ERROR,
+                         "model %s: display list %zu does not fit its buffer once expanded; not loaded",
                          nameOr(name), i);
             return false;
         }
@@ -472,7 +492,8 @@ void load_object_fill_header(ModelFileHeader* desc, char* name, u8* dest, s32 si
     u8* start;
     if (dest) {
         if (!inConsoleMemory(dest, size)) {
-            sysLogPrintf(LOG_ERROR, "model %s: load buffer %p (%d bytes) is not in console memory; not loaded",
+            sysLogPrintf(LOG_ERROR,
+                         "model %s: load buffer %p (%d bytes) is not in console memory; not loaded",
                          nameOr(name), static_cast<void*>(dest), size);
             return;
         }
@@ -490,7 +511,8 @@ void load_object_fill_header(ModelFileHeader* desc, char* name, u8* dest, s32 si
     const u32 fileSize = static_cast<u32>(get_pc_remaining_buffer_for_index(index));
     const u32 bufSize = static_cast<u32>(get_rom_remaining_buffer_for_index(index));
     if (fileSize == 0) {
-        sysLogPrintf(LOG_ERROR, "model %s: the file could not be placed in its buffer; not loaded", nameOr(name));
+        sysLogPrintf(LOG_ERROR, "model %s: the file could not be placed in its buffer; not loaded",
+                     nameOr(name));
         refuse(desc, index, start, bank);
         return;
     }
@@ -502,7 +524,8 @@ void load_object_fill_header(ModelFileHeader* desc, char* name, u8* dest, s32 si
     }
     const s64 tables = 8 * static_cast<s64>(desc->numSwitches) + 12 * static_cast<s64>(desc->numtextures);
     if (desc->numSwitches < 0 || desc->numtextures < 0 || tables + 48 > fileSize) {
-        sysLogPrintf(LOG_ERROR, "model %s: %d switches and %d textures leave no root node in %u bytes; not loaded",
+        sysLogPrintf(LOG_ERROR,
+                     "model %s: %d switches and %d textures leave no root node in %u bytes; not loaded",
                      nameOr(name), desc->numSwitches, desc->numtextures, fileSize);
         refuse(desc, index, start, bank);
         return;
@@ -512,9 +535,6 @@ void load_object_fill_header(ModelFileHeader* desc, char* name, u8* dest, s32 si
         check.checkSwitch(static_cast<u32>(i) * 8);
     }
     const u32 rootOff = static_cast<u32>(tables);
-    if (rootOff % 8 != 0) {
-        check.fail("root node at 0x%X is not aligned to 8", rootOff);
-    }
     if (!check.failed()) {
         check.checkTree(rootOff) && check.checkRefs();
     }
@@ -561,23 +581,20 @@ void sub_GAME_7F075A90(ModelFileHeader* desc, u32 base, u8* load) {
 
 namespace {
 
-template <class T> void reloc(T*& slot, u64 delta) {
-    if (slot) {
-        slot = reinterpret_cast<T*>(reinterpret_cast<u64>(slot) + delta);
-    }
+template <class T> T* moved(T* slot, u64 delta) {
+    return slot ? reinterpret_cast<T*>(reinterpret_cast<u64>(slot) + delta) : nullptr;
 }
 
-void reloc32(u32& word, u32 delta) {
-    if (word) {
-        word += delta;
-    }
+u32 moved32(u32 word, u32 delta) {
+    return word ? word + delta : 0;
 }
 
-void relocChildren(s32 num, ModelRoData_Child*& children, u64 delta) {
-    reloc(children, delta);
+ModelRoData_Child* movedChildren(s32 num, ModelRoData_Child* children, u64 delta) {
+    children = moved(children, delta);
     for (s32 i = 0; i < num && children; i++) {
-        reloc(children[i].Entries, delta);
+        children[i].Entries = moved(children[i].Entries, delta);
     }
+    return children;
 }
 
 } // namespace
@@ -589,83 +606,83 @@ void modelPromoteNodeOffsetsToPointers(ModelNode* start, u32 base, u8* load) {
     u8* const loadAddr = static_cast<u8*>(portConToHost(conLoad));
     ModelWalk walk{"relocation"};
     for (ModelNode* n = start; n;) {
-        reloc(n->Data, delta);
-        reloc(n->Parent, delta);
-        reloc(n->Next, delta);
-        reloc(n->Prev, delta);
-        reloc(n->Child, delta);
+        n->Data = moved(n->Data, delta);
+        n->Parent = moved(n->Parent, delta);
+        n->Next = moved(n->Next, delta);
+        n->Prev = moved(n->Prev, delta);
+        n->Child = moved(n->Child, delta);
         ModelRoData* d = n->Data;
         if (d) {
             switch (modelNodeKind(n)) {
             case MODELNODE_OPCODE_HEADER:
-                reloc(d->Header.FirstGroup, delta);
+                d->Header.FirstGroup = moved(d->Header.FirstGroup, delta);
                 break;
             case MODELNODE_OPCODE_OP20:
-                reloc(d->Op20.Pointer, delta);
+                d->Op20.Pointer = moved(d->Op20.Pointer, delta);
                 break;
             case MODELNODE_OPCODE_GROUP:
             case MODELNODE_OPCODE_OP03:
-                reloc(d->Group.ChildGroup, delta);
+                d->Group.ChildGroup = moved(d->Group.ChildGroup, delta);
                 break;
             case MODELNODE_OPCODE_OP17:
-                reloc(d->Op17.othernode, delta);
+                d->Op17.othernode = moved(d->Op17.othernode, delta);
                 break;
             case MODELNODE_OPCODE_DL:
-                reloc(d->DisplayList.Vertices, delta);
+                d->DisplayList.Vertices = moved(d->DisplayList.Vertices, delta);
                 d->DisplayList.BaseAddr = loadAddr;
                 break;
             case MODELNODE_OPCODE_OP05:
-                relocChildren(d->Op05.NumChildren, d->Op05.Children, delta);
-                reloc(d->Op05.Vertices, delta);
-                reloc(d->Op05.Images, delta);
+                d->Op05.Children = movedChildren(d->Op05.NumChildren, d->Op05.Children, delta);
+                d->Op05.Vertices = moved(d->Op05.Vertices, delta);
+                d->Op05.Images = moved(d->Op05.Images, delta);
                 d->Op05.BaseAddr = loadAddr;
                 break;
             case MODELNODE_OPCODE_OP07:
-                reloc(d->Op07.unk00, delta);
-                reloc(d->Op07.unk04, delta);
-                relocChildren(d->Op07.NumChildren, d->Op07.Children, delta);
-                reloc(d->Op07.Vertices, delta);
-                reloc(d->Op07.Images, delta);
+                d->Op07.unk00 = moved(d->Op07.unk00, delta);
+                d->Op07.unk04 = moved(d->Op07.unk04, delta);
+                d->Op07.Children = movedChildren(d->Op07.NumChildren, d->Op07.Children, delta);
+                d->Op07.Vertices = moved(d->Op07.Vertices, delta);
+                d->Op07.Images = moved(d->Op07.Images, delta);
                 d->Op07.BaseAddr = loadAddr;
                 break;
             case MODELNODE_OPCODE_OP06:
                 d->Op06.BaseAddr = loadAddr;
                 break;
             case MODELNODE_OPCODE_DLPRIMARY:
-                reloc(d->DisplayListPrimary.Vertices, delta);
+                d->DisplayListPrimary.Vertices = moved(d->DisplayListPrimary.Vertices, delta);
                 d->DisplayListPrimary.BaseAddr = loadAddr;
                 break;
             case MODELNODE_OPCODE_LOD:
-                reloc(d->LOD.Affects, delta);
+                d->LOD.Affects = moved(d->LOD.Affects, delta);
                 n->Child = d->LOD.Affects;
                 break;
             case MODELNODE_OPCODE_BSP:
-                reloc(d->BSP.leftChild, delta);
-                reloc(d->BSP.rightChild, delta);
+                d->BSP.leftChild = moved(d->BSP.leftChild, delta);
+                d->BSP.rightChild = moved(d->BSP.rightChild, delta);
                 break;
             case MODELNODE_OPCODE_OP11:
-                reloc32(d->Op11.words[15], delta32);
+                d->Op11.words[15] = moved32(d->Op11.words[15], delta32);
                 d->Op11.BaseAddr = loadAddr;
                 break;
             case MODELNODE_OPCODE_GUNFIRE:
-                reloc(d->Gunfire.Image, delta);
+                d->Gunfire.Image = moved(d->Gunfire.Image, delta);
                 d->Gunfire.BaseAddr = conLoad;
                 break;
             case MODELNODE_OPCODE_SHADOW:
-                reloc(d->Shadow.image, delta);
-                reloc(d->Shadow.Header, delta);
+                d->Shadow.image = moved(d->Shadow.image, delta);
+                d->Shadow.Header = moved(d->Shadow.Header, delta);
                 d->Shadow.BaseAddr = loadAddr;
                 break;
             case MODELNODE_OPCODE_SWITCH:
-                reloc(d->Switch.Controls, delta);
+                d->Switch.Controls = moved(d->Switch.Controls, delta);
                 break;
             case MODELNODE_OPCODE_DLCOLLISION: {
                 ModelRoData_DisplayList_CollisionRecord& r = d->DisplayListCollision;
-                reloc(r.Vertices, delta);
-                reloc(r.CollisionVertices, delta);
-                reloc(r.PointUsage, delta);
+                r.Vertices = moved(r.Vertices, delta);
+                r.CollisionVertices = moved(r.CollisionVertices, delta);
+                r.PointUsage = moved(r.PointUsage, delta);
                 for (s32 i = 0; i < r.numCollisionVertices && r.CollisionVertices; i++) {
-                    reloc32(r.CollisionVertices[i].LinkedTo, delta32);
+                    r.CollisionVertices[i].LinkedTo = moved32(r.CollisionVertices[i].LinkedTo, delta32);
                 }
                 r.BaseAddr = loadAddr;
                 break;

@@ -8,7 +8,8 @@ bool ModelWalk::step() {
         return false;
     }
     if (--left == 0) {
-        sysLogPrintf(LOG_ERROR, "model: %s walked %d nodes without ending (a loop in the node links?); stopped",
+        sysLogPrintf(LOG_ERROR,
+                     "model: %s walked %d nodes without ending (a loop in the node links?); stopped",
                      what ? what : "a walk", kModelWalkCap);
         return false;
     }
