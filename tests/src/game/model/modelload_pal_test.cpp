@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/model/modelload.h"
+#include "game/model/modelmgr.h"
 #include "model_fixture.h"
 
 using namespace mdl;
@@ -22,4 +23,14 @@ TEST(ModelLoadPal, TheDescriptorIsEightBytesShorter) {
     EXPECT_EQ(h.Switches[0], h.RootNode);
     modelCalculateRwDataLen(&h);
     EXPECT_EQ(h.numRecords, 24);
+}
+
+TEST(ModelLoadPal, AccessorsHaveNoDebugLines) {
+    const std::string log = tst::stderrOf([] {
+        coord3d p{};
+        getpartoffset(nullptr, nullptr, &p);
+        getsubroty(nullptr);
+        EXPECT_EQ(getinstsize(nullptr), 0);
+    });
+    EXPECT_EQ(log, "");
 }
