@@ -30,6 +30,12 @@ float portNativeAspect(void) __attribute__((weak));
 u32 videoGetFrameCount(void) __attribute__((weak));
 // stage: the debug menu's model loads do nothing.
 void modelLoad(s32 modelId) __attribute__((weak));
+// video: model levels of detail are not scaled for the port's own field of view (factor 1).
+f32 portLodScaleOwnFov(void) __attribute__((weak));
+// video: model level-of-detail distances are not multiplied (factor 1).
+f32 portLodDistanceMultiplier(void) __attribute__((weak));
+// game/player: the current player's level-of-detail scale is 1.
+f32 getPlayer_c_lodscalez(void) __attribute__((weak));
 // texpack: decoded game textures are not registered for replacement.
 void texpackRegister(const void* data, int texnum) __attribute__((weak));
 // stage, light fixtures: no texture is a breakable light.
