@@ -59,13 +59,14 @@ bool rangeOk(u32 addr, u32 len) {
         return true;
     }
     const u64 end = static_cast<u64>(addr) + len;
-    if (addr >= 0x70000000u && end <= 0x71000000u) {
+    if ((addr >= DRAM_V1_BASE && end <= DRAM_V1_BASE + DRAM_SIZE) ||
+        (addr >= DRAM_V2_BASE && end <= static_cast<u64>(DRAM_V2_BASE) + DRAM_SIZE)) {
         return true;
     }
     if (addr >= 0x10000000u && addr < 0x40000000u) {
         return romdataCartAddrValid(addr, len) != 0;
     }
-    return addr >= PORT_ADDR_IMAGE_WINDOW && end <= PORT_ADDR_IMAGE_WINDOW_END &&
+    return g_portUseImageRel && addr >= PORT_ADDR_IMAGE_WINDOW && end <= PORT_ADDR_IMAGE_WINDOW_END &&
            end - PORT_ADDR_IMAGE_WINDOW <= PORT_ADDR_IMAGE_SPAN;
 }
 
