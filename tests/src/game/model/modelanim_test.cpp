@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "game/model/modelmgr.h"
 #include "game/player/bondhead.h"
+#include "kernel/port_addr.h"
 #include "model_builder.h"
 
 using ::testing::HasSubstr;
@@ -280,6 +281,107 @@ TEST_F(ModelAnim, SetSubrotyAndQueries) {
     EXPECT_NEAR(sub_GAME_7F06D0CC(6.0f, 0.2f, 0.5f), 6.2415927f, 1e-5);
     EXPECT_NEAR(sub_GAME_7F06D0CC(6.0f, 0.2f, 1.0f), 0.2f, 1e-5);
     EXPECT_NEAR(sub_GAME_7F06D0CC(0.2f, 6.0f, 0.5f), 6.2415927f, 1e-5);
+}
+
+} // namespace
+
+namespace {
+
+// A header-rooted model whose animation walks 10 units along X each frame, without turning.
+struct Walker {
+    ModelNode root{};
+    ModelRoData rec{};
+    ModelJoint joints[1] = {{0x401, 0, 0}};
+    ModelSkeleton skel{1, joints, 1};
+    ModelFileHeader file{};
+    u32 words[24] = {};
+    Model m{};
+    tst::AnimBuilder b{30, 4, 8, true};
+    ModelAnimation a{};
+    ModelRwData_HeaderRecord* rw = nullptr;
+
+    explicit Walker(f32 heading = 0) {
+        root.Opcode = MODELNODE_OPCODE_HEADER;
+        root.Data = &rec;
+        file.RootNode = &root;
+        file.Skeleton = &skel;
+        file.numRecords = 24;
+        file.numMatrices = 1;
+        animInit(&m, &file, words);
+        rw = static_cast<ModelRwData_HeaderRecord*>(modelGetNodeRwData(&m, &root));
+        rw->unk14 = heading;
+        b.rootFrameBits(8);
+        b.rootField(0, 0, 10); // x: the constant 10
+        b.rootField(0, 0, 0);
+        b.rootField(0, 0, 0);
+        b.rootField(0, 0, 0); // no turn
+        a = record(b, static_cast<s32>(place(b.frames())), place(b.descriptors()), place(b.stream()));
+    }
+};
+
+TEST_F(ModelAnim, RootMotionMovesTheRootFrameByFrame) {
+    Walker w;
+    modelSetAnimation(&w.m, &w.a, 0, 0, 1, 0);
+    EXPECT_EQ(w.rw->unk34.x, 0);
+    EXPECT_EQ(w.rw->unk24.x, 10);
+    EXPECT_EQ(w.rw->unk01, 1);
+    modelTickAnim(&w.m, 1, 1);
+    EXPECT_EQ(w.m.animframe1, 1);
+    EXPECT_EQ(w.rw->unk34.x, 10);
+    EXPECT_EQ(w.rw->unk24.x, 20);
+    subcalcpos(&w.m);
+    EXPECT_EQ(w.rw->pos.x, 10);
+    // Half a frame more: half way between the keys.
+    modelSetAnimSpeed(&w.m, 0.5f, 0);
+    modelTickAnim(&w.m, 1, 1);
+    EXPECT_FLOAT_EQ(w.m.animframe1, 1.5f);
+    subcalcpos(&w.m);
+    EXPECT_FLOAT_EQ(w.rw->pos.x, 15);
+}
+
+TEST_F(ModelAnim, RootMotionFollowsTheHeading) {
+    Walker w(1.5707964f); // a quarter turn: the walk's X goes to -Z
+    modelSetAnimation(&w.m, &w.a, 0, 0, 1, 0);
+    EXPECT_NEAR(w.rw->unk24.x, 0, 1e-4);
+    EXPECT_NEAR(w.rw->unk24.z, -10, 1e-4);
+}
+
+TEST_F(ModelAnim, FrozenRootMotionOnlySetsFrames) {
+    Walker w;
+    modelSetAnimation(&w.m, &w.a, 0, 0, 1, 0);
+    w.rw->unk00 = 1;
+    modelTickAnim(&w.m, 3, 1);
+    EXPECT_EQ(w.m.animframe1, 3);
+    EXPECT_EQ(w.rw->unk24.x, 10) << "keys untouched";
+}
+
+TEST_F(ModelAnim, D329GuardMovesTheNextFrameOn) {
+    unsetenv("QF_D329");
+    Walker w;
+    modelSetAnimation(&w.m, &w.a, 0, 1, 1, 0);
+    w.m.framea = w.m.frameb = 1;
+    modelSetAnimFrame2WithChrStuff(&w.m, 1.2f, 1.7f, 0, 0);
+    EXPECT_EQ(w.m.frameb, 2);
+    EXPECT_NEAR(w.m.animframe1, 1.7f, 1e-5);
+}
+
+TEST_F(ModelAnim, D329SetToZeroKeepsEqualFrames) {
+    setenv("QF_D329", "0", 1);
+    Walker w;
+    modelSetAnimation(&w.m, &w.a, 0, 1, 1, 0);
+    w.m.framea = w.m.frameb = 1;
+    modelSetAnimFrame2WithChrStuff(&w.m, 1.2f, 1.7f, 0, 0);
+    EXPECT_EQ(w.m.frameb, 1);
+    EXPECT_EQ(w.m.animframe1, 1);
+    unsetenv("QF_D329");
+}
+
+TEST_F(ModelAnim, FramesAreFetchedForTheMatrixPass) {
+    Walker w;
+    modelSetAnimation(&w.m, &w.a, 0, 2.5f, 1, 0);
+    modelFetchFramesForDraw(&w.m);
+    EXPECT_EQ(w.m.unk34, static_cast<u8*>(portConToHost(static_cast<u32>(w.a.address) + 2)));
+    EXPECT_EQ(w.m.unk38, static_cast<u8*>(portConToHost(static_cast<u32>(w.a.address) + 3)));
 }
 
 } // namespace
