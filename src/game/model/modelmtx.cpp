@@ -495,7 +495,39 @@ void instcalcmatrices(ModelRenderData* rd, Model* inst) {
     modelUpdateMatrices(rd, inst);
 }
 
+namespace {
+
+bool frameOut(ModelAnimation* anim, s32 frame) {
+    return anim && (frame < 0 || frame >= anim->unk04);
+}
+
+} // namespace
+
 void subcalcmatrices(ModelRenderData* rd, Model* inst) {
+    if constexpr (!kRegion.pal) {
+        if (!inst) {
+            osSyncPrintf("subcalcmatrices: no objanim!\n");
+        } else {
+            if (rd && !rd->basemtx) {
+                osSyncPrintf("subcalcmatrices: no basemtx!\n");
+            }
+            if (rd && !rd->mtxlist) {
+                osSyncPrintf("subcalcmatrices: no mtxlist!\n");
+            }
+            if (frameOut(inst->anim, inst->framea)) {
+                osSyncPrintf("subcalcmatrices: framea out of range!\n");
+            }
+            if (inst->unk2c != 0 && frameOut(inst->anim, inst->frameb)) {
+                osSyncPrintf("subcalcmatrices: frameb out of range!\n");
+            }
+            if (frameOut(inst->anim2, inst->frame2a)) {
+                osSyncPrintf("subcalcmatrices: frame2a out of range!\n");
+            }
+            if (inst->unk5c != 0 && frameOut(inst->anim2, inst->frame2b)) {
+                osSyncPrintf("subcalcmatrices: frame2b out of range!\n");
+            }
+        }
+    }
     if (inst) {
         modelFetchFramesForDraw(inst);
     }

@@ -348,3 +348,20 @@ TEST(ModelMatrices, OneHeadOnTwoBodiesInTurn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModelMatrices, JpDebugLinesOfTheMatrixCalls) {
+    ModelRenderData rd{};
+    const std::string log = tst::stderrOf([&] {
+        subcalcmatrices(&rd, nullptr);
+        instcalcmatrices(&rd, nullptr);
+        getsubmatrix(nullptr);
+    });
+    EXPECT_NE(log.find("subcalcmatrices: no objanim!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("instcalcmatrices: no objinst!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("instcalcmatrices: no basemtx!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("getsubmatrix: no objinst!\n"), std::string::npos) << log;
+}
+
+} // namespace
