@@ -8,6 +8,7 @@
 
 #include "cartridge.h"
 #include "gfx_builder.h"
+#include "model_builder.h"
 #include "patchmake.h"
 #include "pngmake.h"
 #include "romdata_builder.h"
@@ -222,6 +223,28 @@ int main(int argc, char** argv) {
         seed("tex_import", "i4.bin", head(4 | 0 << 3, 0, 1, 0, 0, 15, 7) + texels.substr(0, 64));
         seed("tex_import", "ci4pal.bin", head(2 | 0 << 3, 2, 1, 0, 3, 15, 7) + texels);
         seed("tex_import", "ci8pal.bin", head(2 | 1 << 3, 3, 2, 0, 0, 15, 7) + texels);
+    }
+
+    // A model of the common kinds after its three counts (switches, textures, matrices).
+    {
+        tst::ModelFileBuilder b(1, 1);
+        const int root = b.node(1, -1, b.header(0));
+        const int grp = b.node(2 | 0x300, root, b.group(0, 1, 0, 0, 1, 2, 3));
+        std::string end(16, '\0');
+        end[3] = static_cast<char>(0xB8);
+        const tst::ModelRef first = b.displayList(end);
+        const tst::ModelRef second = b.displayList(end);
+        b.node(4, grp, b.dlRecord(first, second, b.vertices(3), 3));
+        const int lod = b.node(8, root);
+        const int level = b.node(21, lod, b.groupSimple(0, 0, 0, 0));
+        b.link(lod, tst::kSlotData, b.lod(0, 100, b.nodeRef(level)));
+        const int sw = b.node(18, root);
+        const int part = b.node(22, sw, b.dlPrimary(b.displayList(end)));
+        b.link(sw, tst::kSlotData, b.switchRec(b.nodeRef(part)));
+        b.node(9, root, b.bsp(0, 0, 0, 0, 0, 1, 0, {}, {}));
+        b.node(23, root, b.head());
+        b.setSwitch(0, b.nodeRef(grp));
+        seed("model_load", "sample.bin", std::string("\1\1\4", 3) + b.build());
     }
     return 0;
 }

@@ -208,7 +208,7 @@ ModelRef ModelFileBuilder::switchRec(ModelRef controls) {
 }
 
 ModelRef ModelFileBuilder::head() {
-    return data(std::string(2, '\0'), 2);
+    return data(std::string(4, '\0'), 4);
 }
 
 ModelRef ModelFileBuilder::op05(int32_t numChildren, ModelRef children, ModelRef verts, ModelRef images) {

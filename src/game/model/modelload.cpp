@@ -153,6 +153,25 @@ class FileCheck {
         return ptr(at, static_cast<u32>(count * 16), 4, what, &off);
     }
     bool childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesAt);
+    // The words the load writes later (the numbering's index, the display-list references):
+    // no relocated slot may share them.
+    bool written(u32 kind, u32 d) {
+        static constexpr s32 kRwIndexAt[MODELNODE_OPCODE_MAX] = {-1, 20, -1, -1, -1, -1, -1, 450, 16,
+                                                                 42, -1, 68, 36, -1, -1, -1, -1,  -1,
+                                                                 8,  -1, -1, -1, -1, 0,  50};
+        if (kRwIndexAt[kind] >= 0 && !mark4((d + static_cast<u32>(kRwIndexAt[kind])) & ~3u)) {
+            return false;
+        }
+        switch (kind) {
+        case MODELNODE_OPCODE_DL:
+        case MODELNODE_OPCODE_DLCOLLISION:
+            return mark8(d) && mark8(d + 8);
+        case MODELNODE_OPCODE_DLPRIMARY:
+            return mark8(d + 16);
+        default:
+            return true;
+        }
+    }
     bool record(u32 kind, u32 d, u32 nodeOff);
 
     const char* name_;
@@ -301,7 +320,7 @@ bool FileCheck::checkTree(u32 rootOff) {
         }
         u32 data, parent, next, prev, child;
         const u32 recSize = kModelRecordSize[kind];
-        const u32 recAlign = kind == MODELNODE_OPCODE_HEAD ? 2 : 4;
+        const u32 recAlign = 4; // records are reached as the 4-byte aligned union
         if (!ptr(cur + 8, recSize ? recSize : 1, recSize ? recAlign : 1, "record", &data) ||
             !node(cur + 16, "parent", &parent) || !node(cur + 24, "next", &next) ||
             !node(cur + 32, "prev", &prev) || !ptr(cur + 40, 48, 4, "child", &child)) {
@@ -313,7 +332,7 @@ bool FileCheck::checkTree(u32 rootOff) {
         if (recSize != 0 && data == kNone && kind != MODELNODE_OPCODE_NULL && kind != MODELNODE_OPCODE_OP19) {
             return fail("node at 0x%X of kind %u has no record", cur, kind);
         }
-        if (data != kNone && recSize != 0 && !record(kind, data, cur)) {
+        if (data != kNone && recSize != 0 && (!record(kind, data, cur) || !written(kind, data))) {
             return false;
         }
         if (kind == MODELNODE_OPCODE_LOD) {

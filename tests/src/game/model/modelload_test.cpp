@@ -386,6 +386,26 @@ const Crafted kCrafted[] = {
          b.node(MODELNODE_OPCODE_LOD, c, rec);
      },
      0, 0, 4, "share the word"},
+    {"a head's index over a BSP link",
+     [](tst::ModelFileBuilder& b) {
+         int r, c;
+         base(b, &r, &c);
+         const int x = b.node(MODELNODE_OPCODE_NULL, c);
+         const tst::ModelRef rec = b.bsp(0, 0, 0, 0, 0, 1, 0, b.nodeRef(x), {});
+         b.node(MODELNODE_OPCODE_BSP, c, rec);
+         b.node(MODELNODE_OPCODE_HEAD, c, rec.plus(24)); // its index word is the left link
+     },
+     0, 0, 4, "share the word"},
+    {"a list reference over a record link",
+     [](tst::ModelFileBuilder& b) {
+         int r, c;
+         base(b, &r, &c);
+         b.zeros(8);
+         const tst::ModelRef lod = b.lod(0, 0, {});
+         b.node(MODELNODE_OPCODE_LOD, c, lod);
+         b.node(MODELNODE_OPCODE_DLPRIMARY, c, lod.plus(-8u)); // its references lie on the LOD's
+     },
+     0, 0, 4, "share the word"},
     {"unknown kind",
      [](tst::ModelFileBuilder& b) {
          int r, c;
