@@ -9,6 +9,7 @@
 #include "audio_cart.h"
 #include "cartridge.h"
 #include "gfx_builder.h"
+#include "model_builder.h"
 #include "patchmake.h"
 #include "pngmake.h"
 #include "romdata_builder.h"
@@ -255,6 +256,28 @@ int main(int argc, char** argv) {
                   {0x0F, 0xC1, 5,    0x81, 0x00, 0xB1, 7,    100,  0x10, 0xE1, 0x00, 0x40, 0x01,
                    0xD1, 0x20, 0x01, 0xA1, 60,   9,    0x00, 0xFF, 0x7F, 0x00, 0xFF, 0x2F}},
                  96));
+    }
+
+    // A model of the common kinds after its three counts (switches, textures, matrices).
+    {
+        tst::ModelFileBuilder b(1, 1);
+        const int root = b.node(1, -1, b.header(0));
+        const int grp = b.node(2 | 0x300, root, b.group(0, 1, 0, 0, 1, 2, 3));
+        std::string end(16, '\0');
+        end[3] = static_cast<char>(0xB8);
+        const tst::ModelRef first = b.displayList(end);
+        const tst::ModelRef second = b.displayList(end);
+        b.node(4, grp, b.dlRecord(first, second, b.vertices(3), 3));
+        const int lod = b.node(8, root);
+        const int level = b.node(21, lod, b.groupSimple(0, 0, 0, 0));
+        b.link(lod, tst::kSlotData, b.lod(0, 100, b.nodeRef(level)));
+        const int sw = b.node(18, root);
+        const int part = b.node(22, sw, b.dlPrimary(b.displayList(end)));
+        b.link(sw, tst::kSlotData, b.switchRec(b.nodeRef(part)));
+        b.node(9, root, b.bsp(0, 0, 0, 0, 0, 1, 0, {}, {}));
+        b.node(23, root, b.head());
+        b.setSwitch(0, b.nodeRef(grp));
+        seed("model_load", "sample.bin", std::string("\1\1\4", 3) + b.build());
     }
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "kernel/kernel.h"
 #include "region.h"
 #include "texpack/texpack.h"
+#include "game/player/player.h"
 #include "video/render_worker.h"
 #include "video/video.h"
 #include "video/video_internal.h"
@@ -808,9 +809,8 @@ int videoAutoFpsCap(void) {
 
 void videoApplyFpsCap(void) {
     const int R = gfx_sdl_get_refresh_rate();
-    const VideoPaceChoice c =
-        videoPaceDecide(s_cfgFpsCap, R, interpForce(), portTickOwnsPresentationCadence() != 0,
-                        portInterpAvailable() != 0);
+    const VideoPaceChoice c = videoPaceDecide(
+        s_cfgFpsCap, R, interpForce(), portTickOwnsPresentationCadence() != 0, portInterpAvailable() != 0);
     const int wasHz = s_interpHzAtomic.load();
     if (c.interpHz > 0) {
         if (c.interpHz != lastHz) {
@@ -1052,8 +1052,8 @@ f32 portFovHorizDegrees(s32 pct) {
 f32 portLodScaleOwnFov(void) {
     static f32 prevOwn = -1.0f, prevEff = -1.0f, prevFactor = 1.0f;
     const f32 own = viGetFovY();
-    // The player's perspective view is the viewport's own until the player code narrows it.
-    const f32 eff = own;
+    // The current player's perspective (a zoom narrows it); the viewport's own without a player.
+    const f32 eff = g_CurrentPlayer != nullptr ? g_CurrentPlayer->c_perspfovy : own;
     if (own == prevOwn && eff == prevEff) {
         return prevFactor;
     }

@@ -10,7 +10,6 @@ f32 g_AiAccuracyModifier = 1.0f;
 f32 g_AiDamageModifier = 1.0f;
 f32 g_AiHealthModifier = 1.0f;
 f32 g_AiReactionSpeed = 1.0f;
-void (*g_ModelJointPositionedFunc)(s32 joint, Mtxf* matrix) = nullptr;
 
 namespace {
 f32 s_animationRate = 1.0f;

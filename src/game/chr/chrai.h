@@ -37,7 +37,7 @@ extern f32 g_AiAccuracyModifier;
 extern f32 g_AiDamageModifier;
 extern f32 g_AiHealthModifier;
 extern f32 g_AiReactionSpeed;
-// Set only while one character's matrices are computed.
+// Set only while one character's matrices are computed; defined by the model matrix pass.
 extern void (*g_ModelJointPositionedFunc)(s32 joint, Mtxf* matrix);
 
 void chraiUpdateOnscreenPropCount(void);

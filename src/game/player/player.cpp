@@ -9,11 +9,15 @@
 #include "game/chr/chrai.h"
 #include "game/menu/frontend_services.h"
 #include "game/prop/chrprop.h"
+#include "game/model/modelfile.h"
 #include "game/prop/propids.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvview.h"
 #include "game/stage/standin_trace.h"
 #include "region.h"
+
+static_assert(sizeof(ModelFileHeader) <= sizeof(PlayerModelHeaderSlot),
+              "a descriptor fits its slot in the player record");
 
 player* g_playerPointers[kMaxPlayers] = {};
 player* g_CurrentPlayer = nullptr;

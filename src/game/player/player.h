@@ -6,7 +6,6 @@
 
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
-#include "game/model/modelfile.h"
 #include "game/player/gun.h"
 #include "game/player/player_data.h"
 #include "game/tex/tex.h"
@@ -68,6 +67,12 @@ struct gunheld {
 struct PlayerModelSlot {
     alignas(8) u8 bytes[0x60];
 };
+// A model descriptor held by value: its size differs by region, so the record keeps room for
+// the larger one and stays the same shape in region-independent code.
+struct PlayerModelHeaderSlot {
+    alignas(8) u8 bytes[56];
+};
+struct ModelFileHeader;
 
 // Last frame's and this frame's collision and view record.
 struct collision434 {
@@ -268,7 +273,7 @@ struct player {
     s32 hand_invisible[2];
     ITEM_IDS hand_item[2];
     ModelFileHeader* ptr_hand_weapon_buffer[2];
-    ModelFileHeader copy_of_body_obj_header[2];
+    PlayerModelHeaderSlot copy_of_body_obj_header[2];
     texpool item_related[2];
     hand hands[2]; // right 0, left 1
     f32 gunposamplitude;

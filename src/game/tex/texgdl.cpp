@@ -20,6 +20,7 @@ s32 g_TexDetailEditTexnum = -1;
 namespace {
 
 Gfx_le* s_roomEnd = nullptr;
+bool s_ranOut = false; // the last expansion stopped for want of room
 
 constexpr u32 kPipeSync = 0xE7000000;
 constexpr u32 kLoadSync = 0xE6000000;
@@ -384,6 +385,10 @@ void texSetGdlRoom(Gfx_le* end) {
     s_roomEnd = end;
 }
 
+s32 texGdlRanOutOfRoom(void) {
+    return s_ranOut ? 1 : 0;
+}
+
 void texCopyGdls(Gfx_le* src, Gfx_le* dst, s32 size) {
     for (s32 i = size / 16 - 1; i >= 0; i--) {
         dst[i] = src[i];
@@ -393,6 +398,7 @@ void texCopyGdls(Gfx_le* src, Gfx_le* dst, s32 size) {
 s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool) {
     Gfx_le* const room = s_roomEnd;
     s_roomEnd = nullptr;
+    s_ranOut = false;
     if (srcsize < 16) {
         return 0;
     }
@@ -534,6 +540,7 @@ s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool) {
         if (addr(out) + static_cast<uintptr_t>(count) * sizeof(Gfx_le) > limit) {
             sysLogPrintf(LOG_ERROR, "tex: display list expansion ran out of room after %d of %d commands", i,
                          n);
+            s_ranOut = true;
             break;
         }
         if (closeLight && lightFixtureEntryEnd) {

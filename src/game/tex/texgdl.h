@@ -43,6 +43,8 @@ void texSetGdlRoom(Gfx_le* end);
 // Expands srcsize / 16 commands from src into dst; the bytes written (0 below one command,
 // or what was written when the room ran out, which is logged). Null pool: the global pool.
 s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool);
+// 1 when the last texLoadFromGdl stopped because its room or its unread source ran out.
+s32 texGdlRanOutOfRoom(void);
 // Copies size / 16 commands, the last first (a move towards higher addresses is safe).
 void texCopyGdls(Gfx_le* src, Gfx_le* dst, s32 size);
 

@@ -27,7 +27,6 @@ class StageLoad : public stagetest::StageTest {};
 TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
     loadStage(LEVELID_TITLE, 0, true);
     const Calls expected = {
-        "modelmgrSetLevelResetting 1",
         "set_mt_tex_alloc",
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
@@ -37,7 +36,6 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         "mpwatchUnpauseGame",
         "sub_GAME_7F09B820",
         "initModelHitEntryFreeList",
-        "modelmgrResetSlotCounts",
         "init_load_objpos_table",
         "reinit_between_menus",
         "init_sound_effects_registers",
@@ -50,7 +48,6 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         "sub_GAME_7F007290",
         "initCheatTextBuffer",
         "disableOnscreenCheatText",
-        "modelmgrSetLevelResetting 0",
     };
     EXPECT_EQ(standinTraceClose(), expected);
     EXPECT_EQ(lvlGetCurrentStageToLoad(), LEVELID_TITLE);
@@ -70,7 +67,6 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "disableOnscreenCheatText",
     };
     Calls expected = {
-        "modelmgrSetLevelResetting 1",
         "set_mt_tex_alloc",
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
@@ -85,7 +81,6 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "mpwatchUnpauseGame",
         "sub_GAME_7F09B820",
         "initModelHitEntryFreeList",
-        "modelmgrResetSlotCounts",
         "init_load_objpos_table",
         "reinit_between_menus",
         "init_sound_effects_registers",
@@ -105,7 +100,6 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         expected.insert(expected.end(), perPlayer.begin(), perPlayer.end());
     }
     expected.push_back("set_cur_player 0");
-    expected.push_back("modelmgrSetLevelResetting 0");
     EXPECT_EQ(standinTraceClose(), expected);
 }
 
