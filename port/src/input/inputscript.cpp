@@ -12,9 +12,13 @@
 #include <cstring>
 
 #include "base/system.h"
+#include "cart/service_entry.h"
+#include "core/joy.h"
 #include "game/menu/frontend.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
+#include "game/player/tolvview.h"
+#include "game/prop/chrprop.h"
 #include "input/aids.h"
 #include "input/input_internal.h"
 
@@ -61,12 +65,14 @@ enum EnvVar {
     ENV_GYROFAKE,
     ENV_FORCE2P,
     ENV_AIMLOG,
+    ENV_D1057PROBE,
     ENV_COUNT
 };
 const char* const kEnvName[ENV_COUNT] = {"QF_INPUTSCRIPT",    "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2",
                                          "QF_INPUTSCRIPT_P3", "QF_INPUTSCRIPT_MS", "QF_INPUTSCRIPT_MOUSERATE",
                                          "QF_INPUTRECORD",    "QF_INPUTREPLAY",    "QF_FORCESTICK",
-                                         "QF_GYROFAKE",       "QF_FORCE2P",        "QF_AIMLOG"};
+                                         "QF_GYROFAKE",       "QF_FORCE2P",        "QF_AIMLOG",
+                                         "QF_D1057PROBE"};
 struct EnvCache {
     bool read = false;
     bool set = false;
@@ -254,7 +260,8 @@ bool s_replayPolled = false; // this poll's line was fetched
 u64 s_lastMouseUs = 0;       // controller 0's previous scripted mouse poll
 s32 s_clock0 = 0;            // controller 0's script clock of the current poll
 bool s_liveUse = false, s_liveReload = false;
-s32 s_poll0 = 0; // controller 0's polls, for the fake gyro's window
+s32 s_poll0 = 0;      // controller 0's polls, for the fake gyro's window
+s32 s_probeCount = 0; // snapshots with the first player placed, for the movement probe
 
 void openFiles() {
     if (s_filesOpened) {
@@ -667,6 +674,36 @@ void inputAidsForceStick(u16* buttons, s8* sx, s8* sy) {
     }
 }
 
+void inputAidsMovementProbe(void) {
+    if (!envGet(ENV_D1057PROBE)) {
+        return;
+    }
+    const player* p = g_playerPointers[0];
+    const PlayerControl* pc = playerControl(0);
+    if (!p || !p->prop || !pc) {
+        return;
+    }
+    const s32 n = ++s_probeCount;
+    if ((n - 1) % 30 != 0) {
+        return;
+    }
+    const OSContPad& pad = g_contPad[0];
+    const collision434& col = p->field_488; // the record after previous_collision_info
+    aidLog(
+        LOG_NOTE,
+        "D1057: f=%d ct=%d btn=0x%04x stick=(%d,%d) ring=(0x%04x,%d) cam=%d timerAct=%d sf=%.2f mt=%d "
+        "pos=(%.1f,%.1f,%.1f) col=(%.1f,%.1f,%.1f) hp=(%.2f,%.2f,%.2f) th=(%.2f,%.2f,%.2f) hanim=%d sth=%.1f",
+        n, pc->cur_player_control_type_0, pad.button, pad.stick_x, pad.stick_y, joyGetButtons(0, 0xFFFF),
+        joyGetStickY(0), g_CameraMode, is_timer_active, static_cast<double>(p->speedforwards), mission_timer,
+        static_cast<double>(p->prop->pos.x), static_cast<double>(p->prop->pos.y),
+        static_cast<double>(p->prop->pos.z), static_cast<double>(col.collision_position.x),
+        static_cast<double>(col.collision_position.y), static_cast<double>(col.collision_position.z),
+        static_cast<double>(p->headpos.x), static_cast<double>(p->headpos.y),
+        static_cast<double>(p->headpos.z), static_cast<double>(col.theta_transform.x),
+        static_cast<double>(col.theta_transform.y), static_cast<double>(col.theta_transform.z), p->headanim,
+        static_cast<double>(p->standheight));
+}
+
 int gyroFakeInit(void) {
     if (s_gyroRead) {
         return s_gyroOn;
@@ -757,6 +794,7 @@ void inputScriptTestReset(void) {
     s_clock0 = 0;
     s_liveUse = s_liveReload = false;
     s_poll0 = 0;
+    s_probeCount = 0;
     s_gyroRead = s_gyroOn = false;
     s_force2pLogged = 0;
 }

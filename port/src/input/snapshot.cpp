@@ -22,4 +22,5 @@ void contSnapshotFromKeyboard(void) {
         }
     }
     inputAidsForceStick(&g_contPad[0].button, &g_contPad[0].stick_x, &g_contPad[0].stick_y);
+    inputAidsMovementProbe();
 }

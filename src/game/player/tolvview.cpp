@@ -7,6 +7,8 @@ TolvviewStandIn g_TolvviewStandIn[4];
 s32 g_TolvviewVisibleToGuards = 1;
 s32 g_TolvviewObjCollision = 1;
 s32 g_CameraMode = 0;
+s32 mission_timer = 0;
+s32 is_timer_active = 0;
 s32 g_TolvviewLastProjectileItem = -1;
 
 namespace {

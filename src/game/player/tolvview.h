@@ -58,5 +58,8 @@ extern TolvviewStandIn g_TolvviewStandIn[4];
 extern s32 g_TolvviewVisibleToGuards;
 extern s32 g_TolvviewObjCollision;
 extern s32 g_CameraMode;
+// The mission timer (ticks) and whether it runs; the player camera step advances it.
+extern s32 mission_timer;
+extern s32 is_timer_active;
 extern s32 g_TolvviewLastProjectileItem;
 void tolvviewStandInReset(void);

@@ -18,6 +18,8 @@
 #include "game/player/player.h"
 #include "players.h"
 #include "game/player/player_input.h"
+#include "cart/service_entry.h"
+#include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/standin_trace.h"
 #include "input/aids.h"
@@ -42,7 +44,8 @@ u64 fakeClock() {
 const char* const kVars[] = {
     "QF_INPUTSCRIPT",    "QF_INPUTSCRIPT_P1", "QF_INPUTSCRIPT_P2",        "QF_INPUTSCRIPT_P3",
     "QF_INPUTSCRIPT_MS", "QF_INPUTRECORD",    "QF_INPUTREPLAY",           "QF_FORCESTICK",
-    "QF_GYROFAKE",       "QF_FORCE2P",        "QF_INPUTSCRIPT_MOUSERATE", "QF_AIMLOG"};
+    "QF_GYROFAKE",       "QF_FORCE2P",        "QF_INPUTSCRIPT_MOUSERATE", "QF_AIMLOG",
+    "QF_D1057PROBE"};
 
 struct Reading {
     u16 b;
@@ -367,6 +370,49 @@ TEST_F(InputScript, ForcedStick) {
     inputAidsForceStick(&b, &x, &y); // unset: nothing
     EXPECT_EQ(b, kCUp);
     g_playerPointers[0]->prop = nullptr;
+}
+
+// The movement probe: the 1st, 31st and 61st snapshot with the first player placed, each
+// with the snapshot, the controller layer's reading (nothing read yet: 0) and the player.
+TEST_F(InputScript, MovementProbeEveryThirtiethPlacedSnapshot) {
+    setenv("QF_D1057PROBE", "1", 1);
+    PropRecord prop{};
+    prop.pos = {{1.5f, -2.25f, 300.0f}};
+    ::player* p = g_playerPointers[0];
+    p->field_488.collision_position = {{4.0f, 5.0f, 6.0f}};
+    p->field_488.theta_transform = {{0.5f, 0.25f, -1.0f}};
+    p->previous_collision_info.collision_position = {{9.0f, 9.0f, 9.0f}}; // not the one printed
+    p->headpos = {{0.125f, -0.5f, 2.0f}};
+    p->headanim = 3;
+    p->standheight = 42.5f;
+    p->speedforwards = 0.75f;
+    player->cur_player_control_type_0 = 2;
+    mission_timer = 120;
+    is_timer_active = 1;
+    g_CameraMode = 4;
+    g_contPad[0] = {kA, -12, 34, 0};
+    p->prop = nullptr;
+    inputAidsMovementProbe(); // not placed: not counted
+    p->prop = &prop;
+    for (int i = 0; i < 61; i++) {
+        inputAidsMovementProbe();
+    }
+    p->prop = nullptr;
+    std::vector<std::string> lines;
+    for (const std::string& l : log) {
+        if (l.rfind("D1057: ", 0) == 0) {
+            lines.push_back(l);
+        }
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0],
+              "D1057: f=1 ct=2 btn=0x8000 stick=(-12,34) ring=(0x0000,0) cam=4 timerAct=1 sf=0.75 mt=120 "
+              "pos=(1.5,-2.2,300.0) col=(4.0,5.0,6.0) hp=(0.12,-0.50,2.00) th=(0.50,0.25,-1.00) "
+              "hanim=3 sth=42.5");
+    EXPECT_EQ(lines[1].rfind("D1057: f=31 ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("D1057: f=61 ", 0), 0u);
+    g_CameraMode = 0;
+    mission_timer = is_timer_active = 0;
 }
 
 TEST_F(InputScript, FakeGyroTurnsWithinItsWindow) {
