@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
