@@ -10,8 +10,6 @@
 const struct Gfx_le* optionsOverlayEmit(void) __attribute__((weak));
 // options: no room has a translucent list to sort.
 u32 qolRoomSecondaryDl(u32 roomKey) __attribute__((weak));
-// stage: the debug menu's model loads do nothing.
-void modelLoad(s32 modelId) __attribute__((weak));
 // texpack: decoded game textures are not registered for replacement.
 void texpackRegister(const void* data, int texnum) __attribute__((weak));
 // stage, light fixtures: no texture is a breakable light.

@@ -18,6 +18,7 @@
 #include "game/player/gun.h"
 #include "game/player/tolvview.h"
 #include "game/prop/roomblocks.h"
+#include "game/stage/setup_models.h"
 #include "kernel/dram.h"
 #include "region.h"
 #include "weak_refs.h"
@@ -248,9 +249,7 @@ template <class F> void forEachPlayer(F f) {
 }
 
 void loadModel(s32 id) {
-    if (modelLoad) {
-        modelLoad(id);
-    }
+    modelLoad(id);
 }
 
 // Models a built-in weapon list names; none are known here, so it only holds the end.
