@@ -11,6 +11,7 @@
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
 #include "game/model/modelwalk.h"
+#include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "video/video.h"
 
@@ -363,7 +364,8 @@ void modelUpdateDistanceRelations(Model* inst, ModelNode* node) {
     f32 d = 0;
     if (!g_ModelDistanceDisabled) {
         Mtxf* m = modelFindNodeMtx(inst, node, 0);
-        const f32 lodScale = getPlayer_c_lodscalez();
+        // No current player (nothing is drawn then): the 60-degree view's scale.
+        const f32 lodScale = g_CurrentPlayer != nullptr ? getPlayer_c_lodscalez() : 1.0f;
         d = (m ? -m->m[3][2] : 0) * lodScale * portLodScaleOwnFov();
         if (g_ModelDistanceScale != 1.0f) {
             d *= g_ModelDistanceScale;

@@ -215,6 +215,25 @@ TEST(ModelMatrices, LevelsOfDetailAtTheirBoundaries) {
     }
 }
 
+// Without a current player (a fuzzed model before any stage load) the level of detail uses
+// the 60-degree view's scale instead of reading a missing record.
+TEST(ModelMatrices, LevelOfDetailWithoutAPlayer) {
+    tst::usePlayers(0);
+    ASSERT_EQ(configSetValue("Video.LodDistance", 100), 1);
+    Tree t;
+    ModelNode* root = t.add(MODELNODE_OPCODE_GROUPSIMPLE, nullptr);
+    root->Data->GroupSimple.Origin = {{0, 0, -500}};
+    ModelNode* lod = t.add(MODELNODE_OPCODE_LOD, root);
+    ModelNode* level = t.add(MODELNODE_OPCODE_GROUPSIMPLE, lod);
+    level->Data->GroupSimple.Group1 = 1;
+    lod->Data->LOD.MinDistance = 0;
+    lod->Data->LOD.MaxDistance = 500;
+    lod->Data->LOD.Affects = level;
+    t.start();
+    t.run();
+    EXPECT_EQ(val(lod->Child), level);
+}
+
 TEST(ModelMatrices, BspOrderByMode) {
     struct Case {
         s16 mode;
