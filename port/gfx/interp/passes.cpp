@@ -1,6 +1,7 @@
 #include "gfx/interp/passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "gfx/shader_list.h"
 #include "gfx/state.h"
 #include "gfx/textures.h"
+#include "video/video.h"
 
 namespace {
 
@@ -39,6 +41,40 @@ bool s_interp_have_prev = false;
 int s_interp_body_runs = 0;
 bool s_interp_last_exact = false;
 u32 s_trig_turn = 0, s_trig_clamp = 0, s_trig_set = 0, s_trig_room = 0;
+float s_interp_next_req = 1.0f; // softening carried into the next tick
+u32 s_ticks = 0;                // interpolated ticks drawn (numbers the notes)
+u32 s_note_reach = 0, s_note_reach_skip = 0, s_note_cut = 0;
+struct Decisions {
+    u32 pre_softened, inplace_exact, inplace_softened, late_exact;
+};
+Decisions s_dec = {};
+
+constexpr float kAlphaEps = 0.0001f;
+constexpr int kReachMax = 64;
+
+bool isOne(float a) {
+    return std::fabs(a - 1.0f) <= kAlphaEps;
+}
+
+// 1 - (1 - alpha) * c for every alpha of the list not already 1.
+void soften(float* alphas, int from, int n, float c) {
+    for (int k = from; k < n; k++) {
+        if (!isOne(alphas[k])) {
+            alphas[k] = 1.0f - (1.0f - alphas[k]) * c;
+        }
+    }
+}
+
+// The first `first` notes, then every `every`-th.
+bool rationed(u32* count, u32 first, u32 every) {
+    const u32 n = ++*count;
+    return n <= first || n % every == 0;
+}
+
+bool reachOff(void) {
+    static const bool off = envSet("QF_INTERPREACH_OFF");
+    return off;
+}
 
 // The interpreter's state before the first pass; every further pass starts from it.
 struct InterpSnap {
@@ -162,15 +198,26 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
     (void)alphas_in;
     n = std::clamp(n, 1, kSlots);
     base = ((base % kSlots) + kSlots) % kSlots;
-    // Every pass shows the newest tick for now: the matrices are still recorded, so the tick
-    // after this one pairs with them.
     float alphas[kSlots];
     for (int k = 0; k < n; k++) {
-        alphas[k] = 1.0f;
+        alphas[k] = alphas_in != nullptr ? std::clamp(alphas_in[k], 0.0f, 1.0f) : 1.0f;
     }
     snapTake();
     s_interp_last_exact = false;
     s_interp_body_runs = 0;
+    s_ticks++;
+
+    // A fast turn last tick softens this tick's in-between images from the start.
+    s_interp_pre_req = 1.0f;
+    if (s_interp_have_prev) {
+        s_interp_pre_req = std::min(s_interp_next_req, 1.0f);
+        if (s_interp_pre_req < 1.0f) {
+            soften(alphas, 0, n, s_interp_pre_req);
+            s_dec.pre_softened++;
+        }
+    }
+    const int mode = s_interp_have_prev ? 2 : 1;
+    float turn_tick = 0.0f;
 
     const Gfx_le* overlay = nullptr;
     for (int k = 0; k < n; k++) {
@@ -178,10 +225,104 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
             snapRestore();
         }
         const bool first = k == 0;
-        gfx_interp_pass_begin(s_interp_have_prev ? 2 : 1, alphas[k], first, first);
+        const float alpha = alphas[k];
+        gfx_interp_pass_begin(mode, alpha, first, first);
         interpPortalPassBegin(commands);
         gfx_frame_body(commands, s_interp_body_runs == 0, &overlay, 0, nullptr, nullptr);
         s_interp_body_runs++;
+        turn_tick = std::max(turn_tick, s_interp_turn_max);
+        const bool blend = mode == 2 && !isOne(alpha);
+
+        if (s_interp_inplace_exact != 0) {
+            // The pass already switched to the newest tick: it is the tick's image.
+            for (int j = 0; j < n; j++) {
+                alphas[j] = 1.0f;
+            }
+            s_dec.inplace_exact++;
+            s_trig_turn++;
+            s_interp_last_exact = true;
+            for (int j = 0; j < n; j++) {
+                storeSlot((base + j) % kSlots);
+            }
+            break;
+        }
+        if (s_interp_inplace_req > 0.0f) {
+            soften(alphas, k + 1, n, s_interp_inplace_req);
+            s_dec.inplace_softened++;
+            s_trig_clamp++;
+        }
+
+        int why = s_interp_fast != 0 ? (s_interp_why != 0 ? s_interp_why : 1) : 0;
+        // Reach: rooms the blended camera sees that the game did not draw this tick.
+        const int extra_total = interpPortalExtraCount();
+        u32 vphys[kReachMax];
+        int prevdrew[kReachMax];
+        const int got = interpPortalTakeExtraRooms(vphys, prevdrew, kReachMax);
+        if (got > 0) {
+            int left = std::max(extra_total - got, 0), neither = 0;
+            for (int i = 0; i < got; i++) {
+                // Drawn last tick, or unknown: the room left the view since then.
+                if (prevdrew[i] != 0) {
+                    left++;
+                } else {
+                    neither++;
+                }
+            }
+            if (left > 0 && blend && !reachOff()) {
+                if (why == 0) {
+                    why = 3;
+                }
+                if (rationed(&s_note_reach, 12, 120)) {
+                    sysLogPrintf(
+                        LOG_NOTE,
+                        "D578 REACH frame %u (#%u): replay reaches %d undrawn room(s) (%d left since the "
+                        "last frame, %d in this DL, %d in neither) at alpha %.2f -> exact presents",
+                        videoGetFrameCount(), s_note_reach, got, left, 0, neither, alpha);
+                }
+            } else if (left == 0 && rationed(&s_note_reach_skip, 12, 600)) {
+                sysLogPrintf(
+                    LOG_NOTE,
+                    "D583 REACH skipped frame %u (#%u): %d reached, %d in this DL, %d in neither DL (%d "
+                    "in prev room table)",
+                    videoGetFrameCount(), s_note_reach_skip, got, 0, neither, 0);
+            }
+        }
+        // Cut: most of the pass's cameras jumped between the ticks.
+        if (s_interp_cut > 0 && s_interp_cut >= s_interp_proj_ok && blend) {
+            if (why == 0) {
+                why = 2;
+            }
+            if (rationed(&s_note_cut, 12, 120)) {
+                sysLogPrintf(LOG_NOTE,
+                             "D583 CUT frame %u (#%u): %d of %d projections jumped -> exact presents",
+                             videoGetFrameCount(), s_note_cut, s_interp_cut, s_interp_cut + s_interp_proj_ok);
+            }
+        }
+
+        if (why != 0 && blend) {
+            // Exact presents: the newest tick, drawn once more, in every slot of the tick.
+            if (why == 3) {
+                s_trig_room++;
+            } else if (why == 2) {
+                s_trig_set++;
+            } else {
+                s_trig_turn++;
+            }
+            for (int j = 0; j < n; j++) {
+                alphas[j] = 1.0f;
+            }
+            snapRestore();
+            gfx_interp_pass_begin(mode, 1.0f, false, false);
+            interpPortalPassBegin(commands);
+            gfx_frame_body(commands, false, &overlay, 0, nullptr, nullptr);
+            s_interp_body_runs++;
+            s_dec.late_exact++;
+            s_interp_last_exact = true;
+            for (int j = 0; j < n; j++) {
+                storeSlot((base + j) % kSlots);
+            }
+            break;
+        }
         storeSlot((base + k) % kSlots);
     }
 
@@ -190,6 +331,9 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
     s_interp_first_pass = false;
     gfx_interp_tick_end();
     s_interp_have_prev = true;
+    // A turn faster than the soft limit softens the next tick's images from the start.
+    const float soft = gfx_interp_soft_deg();
+    s_interp_next_req = turn_tick > soft && turn_tick > 0.0f ? soft / turn_tick : 1.0f;
     return n;
 }
 
@@ -214,6 +358,7 @@ void gfx_interp_present(int slot, int vsync) {
 void gfx_interp_passes_reset(void) {
     gfx_interp_reset();
     s_interp_have_prev = false;
+    s_interp_next_req = 1.0f;
     s_interp_mode = 0;
     s_interp_recording = false;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ constexpr tst::CombineSel kShade = {15, 15, 31, 4, 7, 7, 7, 4};
 constexpr tst::CombineSel kNone = {15, 15, 31, 7, 7, 7, 7, 7};
 
 // The slot calls go into the recorder's call list, so they sit between the passes' draws.
-std::vector<int> g_modes; // s_interp_mode seen at each store
+std::vector<int> g_modes;    // s_interp_mode seen at each store
+std::vector<float> g_alphas; // s_interp_alpha seen at each store
 int g_rewinds = 0;
 int g_syncs = 0;
 s64 g_now = 0;
@@ -34,6 +36,7 @@ void recStore(int slot, u32 w, u32 h) {
     tst::recorder().calls.push_back(
         {"store(" + std::to_string(slot) + "," + std::to_string(w) + "," + std::to_string(h) + ")", {}, 0});
     g_modes.push_back(s_interp_mode);
+    g_alphas.push_back(s_interp_alpha);
 }
 void recShow(int slot) {
     tst::recorder().calls.push_back({"show(" + std::to_string(slot) + ")", {}, 0});
@@ -78,6 +81,9 @@ class Passes : public ::testing::Test {
         gfx_interp_passes_reset();
         gfx_interp_present_sync_reset();
         g_modes.clear();
+        g_alphas.clear();
+        u32 t, c, st, r;
+        gfx_interp_trigger_counts(&t, &c, &st, &r);
         g_rewinds = g_syncs = 0;
         g_now = 1'000'000;
         g_syncCost = 0;
@@ -115,6 +121,18 @@ class Passes : public ::testing::Test {
             .vertices(3, 0, verts)
             .tri1(0, 1, 2)
             .end();
+        return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    }
+
+    // A list that only loads a camera turned by `deg` about y (rows 0 and 2 turn, row 3 = 5 x
+    // the turned z axis).
+    const Gfx_le* cameraList(float deg) {
+        const double a = deg * M_PI / 180.0;
+        const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+        float m[4][4] = {{c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {5 * s, 0, 5 * c, 1}};
+        const u32 proj = arena.putBytes(m, sizeof(m));
+        DlBuilder b;
+        b.matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj).end();
         return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
     }
 
@@ -192,6 +210,45 @@ TEST_F(Passes, FirstTickAfterAResetRecordsOnlyAndTheNextBlends) {
     gfx_interp_passes_reset();
     ASSERT_EQ(gfx_interp_tick(dl, alphas, 2, 4), 2);
     EXPECT_EQ(g_modes, (std::vector<int>{1, 1}));
+}
+
+TEST_F(Passes, InBetweenImagesBlendUnlessTheCameraTurnedFastOrJumped) {
+    struct Case {
+        const char* what;
+        float from, to;
+        std::vector<float> alphasAtStore;
+        int runs, lastExact;
+        u32 turn, set;
+    };
+    // 3 degrees a tick blends; 10 (above 8 a tick) makes the first pass exact in place and it
+    // fills both slots; 60 is a cut: the newest tick is drawn once more into both slots.
+    const std::vector<Case> cases = {
+        {"slow turn", 0, 3, {0.5f, 1.0f}, 2, 0, 0, 0},
+        {"fast turn", 0, 10, {1.0f, 1.0f}, 1, 1, 1, 0},
+        {"cut", 0, 60, {1.0f, 1.0f}, 2, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_interp_passes_reset();
+        const float one[1] = {1.0f};
+        ASSERT_EQ(gfx_interp_tick(cameraList(c.from), one, 1, 0), 1);
+        tst::recorder().clear();
+        g_alphas.clear();
+        const float alphas[2] = {0.5f, 1.0f};
+        ASSERT_EQ(gfx_interp_tick(cameraList(c.to), alphas, 2, 6), 2);
+        EXPECT_EQ(stores(), (std::vector<std::string>{"store(6,640,480)", "store(7,640,480)"}));
+        EXPECT_EQ(g_alphas, c.alphasAtStore);
+        EXPECT_EQ(gfx_interp_body_runs(), c.runs);
+        EXPECT_EQ(gfx_interp_last_exact(), c.lastExact);
+        u32 turn = 9, clamp = 9, set = 9, room = 9;
+        gfx_interp_trigger_counts(&turn, &clamp, &set, &room);
+        EXPECT_EQ(turn, c.turn);
+        EXPECT_EQ(set, c.set);
+        EXPECT_EQ(clamp, 0u);
+        EXPECT_EQ(room, 0u);
+        gfx_interp_trigger_counts(&turn, &clamp, &set, &room); // read once, then cleared
+        EXPECT_EQ(turn + set, 0u);
+    }
 }
 
 TEST_F(Passes, DeclinedFrameStoresNothing) {
