@@ -71,6 +71,36 @@ bool rationed(u32* count, u32 first, u32 every) {
     return n <= first || n % every == 0;
 }
 
+// ---- ten-second report -----------------------------------------------------------------
+
+constexpr s64 kReportUs = 10'000'000;
+s64 s_report_last = -1;
+
+void reports(void) {
+    const s64 now = interpNowUs();
+    if (s_report_last < 0) {
+        s_report_last = now;
+        return;
+    }
+    if (now - s_report_last < kReportUs) {
+        return;
+    }
+    s_report_last = now;
+    sysLogPrintf(
+        LOG_NOTE,
+        "D583 decisions: pre-softened %u, in-place exact %u, in-place softened %u, late exact %u, late "
+        "softened (redrawn) %u, late soften skipped (over budget) %u",
+        s_dec.pre_softened, s_dec.inplace_exact, s_dec.inplace_softened, s_dec.late_exact, 0u, 0u);
+    // Object instances are not keyed yet: every instance draws with its own matrices.
+    sysLogPrintf(
+        LOG_NOTE,
+        "D955 obj%s: %u frames (%u no prev, %u room-origin change), %u instances, groups %u blended / %u "
+        "exact, joint loads %u blended of %u keyed, %u unkeyed in window, %u gate rejects, max step %.1f, "
+        "static residual mean %.2g max %.2g (%u)",
+        " (OFF)", 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0.0, 0.0, 0.0, 0u);
+    s_dec = Decisions{};
+}
+
 bool reachOff(void) {
     static const bool off = envSet("QF_INTERPREACH_OFF");
     return off;
@@ -326,6 +356,7 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
         storeSlot((base + k) % kSlots);
     }
 
+    reports();
     s_interp_mode = 0;
     s_interp_recording = false;
     s_interp_first_pass = false;
@@ -383,8 +414,11 @@ int gfx_interp_present_sync_off(void) {
     return s_sync_off ? 1 : 0;
 }
 
-void gfx_interp_present_sync_reset(void) {
+void gfx_interp_passes_reset_for_test(void) {
     s_sync_off = false;
     s_sync_first_us = -1;
     syncCountersClear();
+    s_report_last = -1;
+    s_dec = Decisions{};
+    s_trig_turn = s_trig_clamp = s_trig_set = s_trig_room = 0;
 }

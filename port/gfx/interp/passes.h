@@ -30,5 +30,5 @@ void gfx_interp_set_slot_ops(const InterpSlotOps* ops);
 
 // 1 once the post-swap sync was switched off for the session.
 int gfx_interp_present_sync_off(void);
-// Forgets the present-sync counters and its verdict (tests).
-void gfx_interp_present_sync_reset(void);
+// Forgets the present-sync counters and verdict, the report period and its counts (tests).
+void gfx_interp_passes_reset_for_test(void);

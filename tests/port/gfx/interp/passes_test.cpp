@@ -14,6 +14,7 @@
 #include "gfx/interpreter.h"
 #include "gfx/lifecycle.h"
 #include "gfx/state.h"
+#include "fixtures.h"
 #include "gfx_builder.h"
 #include "recording_backend.h"
 
@@ -79,7 +80,7 @@ class Passes : public ::testing::Test {
         tst::installRecordingBackend(640, 480);
         gfx_interp_set_slot_ops(&kRecSlots);
         gfx_interp_passes_reset();
-        gfx_interp_present_sync_reset();
+        gfx_interp_passes_reset_for_test();
         g_modes.clear();
         g_alphas.clear();
         u32 t, c, st, r;
@@ -251,6 +252,28 @@ TEST_F(Passes, InBetweenImagesBlendUnlessTheCameraTurnedFastOrJumped) {
     }
 }
 
+TEST_F(Passes, TenSecondReportCountsTheDecisionsAndClearsThem) {
+    const float one[1] = {1.0f}, half[2] = {0.5f, 1.0f};
+    testing::internal::CaptureStderr();
+    gfx_interp_tick(cameraList(0), one, 1, 0);   // starts the report period
+    gfx_interp_tick(cameraList(10), half, 2, 1); // exact in place
+    g_now += 10'000'000;
+    gfx_interp_tick(cameraList(10), one, 1, 3); // alpha 1: nothing to decide
+    g_now += 9'999'999;
+    gfx_interp_tick(cameraList(10), one, 1, 4);
+    g_now += 1;
+    gfx_interp_tick(cameraList(10), one, 1, 5);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string first =
+        "D583 decisions: pre-softened 0, in-place exact 1, in-place softened 0, late exact 0, "
+        "late softened (redrawn) 0, late soften skipped (over budget) 0";
+    const std::string second =
+        "D583 decisions: pre-softened 0, in-place exact 0, in-place softened 0, late exact 0, "
+        "late softened (redrawn) 0, late soften skipped (over budget) 0";
+    tst::expectInOrder(log, {first, "D955 obj (OFF): 0 frames", second});
+    EXPECT_EQ(log.find("D583 decisions", log.find(second) + 1), std::string::npos) << log;
+}
+
 TEST_F(Passes, DeclinedFrameStoresNothing) {
     const Gfx_le* dl = movingTriangleList();
     const float alphas[2] = {0.5f, 1.0f};
@@ -313,14 +336,14 @@ TEST_F(Passes, PresentSyncStaysOnBelowAnEighthOrWithShortWaits) {
     };
     // 1 in 9 is 14 of 120 (15 needed); exactly half a refresh is not over it.
     for (const Case c : {Case{9, 9000}, Case{8, 8333}, Case{2, 8000}}) {
-        gfx_interp_present_sync_reset();
+        gfx_interp_passes_reset_for_test();
         presentMany(601 + 10 * 120, c.every, c.longUs);
         EXPECT_EQ(gfx_interp_present_sync_off(), 0) << c.every << " " << c.longUs;
     }
     // Without a refresh rate: windows of 120 and half a refresh of 8,333 us.
     const InterpClock none = {fakeNow, fakeSleep, fakeRelax, fakeRefreshNone, fakeScan, fakeSwap};
     interpSetClock(&none);
-    gfx_interp_present_sync_reset();
+    gfx_interp_passes_reset_for_test();
     presentMany(601 + 3 * 120, 8, 8400);
     EXPECT_EQ(gfx_interp_present_sync_off(), 1);
 }
