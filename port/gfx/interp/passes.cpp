@@ -42,7 +42,6 @@ int s_interp_body_runs = 0;
 bool s_interp_last_exact = false;
 u32 s_trig_turn = 0, s_trig_clamp = 0, s_trig_set = 0, s_trig_room = 0;
 float s_interp_next_req = 1.0f; // softening carried into the next tick
-u32 s_ticks = 0;                // interpolated ticks drawn (numbers the notes)
 u32 s_note_reach = 0, s_note_reach_skip = 0, s_note_cut = 0;
 struct Decisions {
     u32 pre_softened, inplace_exact, inplace_softened, late_exact;
@@ -225,17 +224,15 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
     if (gfx_shader_prewarm_pending()) {
         gfx_shader_prewarm();
     }
-    (void)alphas_in;
     n = std::clamp(n, 1, kSlots);
     base = ((base % kSlots) + kSlots) % kSlots;
     float alphas[kSlots];
     for (int k = 0; k < n; k++) {
-        alphas[k] = alphas_in != nullptr ? std::clamp(alphas_in[k], 0.0f, 1.0f) : 1.0f;
+        alphas[k] = alphas_in != nullptr ? alphas_in[k] : 1.0f;
     }
     snapTake();
     s_interp_last_exact = false;
     s_interp_body_runs = 0;
-    s_ticks++;
 
     // A fast turn last tick softens this tick's in-between images from the start.
     s_interp_pre_req = 1.0f;
