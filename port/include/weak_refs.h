@@ -23,18 +23,6 @@ struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((we
 struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
 // game/player (items): an item's handling record; while absent no weapon row of a mod applies.
 struct WeaponStats* get_ptr_item_statistics(s32 item) __attribute__((weak));
-// gfx/interp, passes: an interpolated tick draws nothing and stores no slot: 0 passes.
-int gfx_interp_tick(const struct Gfx_le* commands, const float* alphas, int n, int base) __attribute__((weak));
-// gfx/interp, passes: no previous tick is kept, so a fresh start has nothing to forget.
-void gfx_interp_reset(void) __attribute__((weak));
-// gfx/interp, passes: a stored slot is not shown.
-void gfx_interp_present(int slot, int vsync) __attribute__((weak));
-// gfx/interp, passes: no tick counts as drawn exactly.
-int gfx_interp_last_exact(void) __attribute__((weak));
-// gfx/interp, passes: list runs are not counted; the pass average divides by the slots stored.
-int gfx_interp_body_runs(void) __attribute__((weak));
-// gfx/interp, passes: the trigger counts of the pacing report stay 0.
-void gfx_interp_trigger_counts(u32* turn, u32* clamp, u32* set, u32* room) __attribute__((weak));
 // video: an interpolated present goes to gfx_interp_present directly.
 void videoInterpPresent(int slot) __attribute__((weak));
 // options, diagnostics: a screenshot asked for by path is reported to nobody.

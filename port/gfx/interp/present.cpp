@@ -10,6 +10,7 @@
 #include "base/system.h"
 #include "gfx/diag.h"
 #include "gfx/interp/clock_seam.h"
+#include "gfx/interp/passes.h"
 #include "gfx/interp/present_testhooks.h"
 #include "kernel/kernel.h"
 #include "options/options_overlay.h"
@@ -37,29 +38,24 @@ void realFrameEnd(void) {
 void realPresent(int slot) {
     if (videoInterpPresent != nullptr) {
         videoInterpPresent(slot);
-    } else if (gfx_interp_present != nullptr) {
+    } else {
         gfx_interp_present(slot, realVsyncOn());
     }
 }
 int realPasses(const Gfx_le* dl, const float* alphas, int n, int base) {
-    return gfx_interp_tick != nullptr ? gfx_interp_tick(dl, alphas, n, base) : 0;
+    return gfx_interp_tick(dl, alphas, n, base);
 }
 void realPassReset(void) {
-    if (gfx_interp_reset != nullptr) {
-        gfx_interp_reset();
-    }
+    gfx_interp_passes_reset();
 }
 int realLastExact(void) {
-    return gfx_interp_last_exact != nullptr ? gfx_interp_last_exact() : 0;
+    return gfx_interp_last_exact();
 }
 int realBodyRuns(void) {
-    return gfx_interp_body_runs != nullptr ? gfx_interp_body_runs() : 0;
+    return gfx_interp_body_runs();
 }
 void realTriggers(u32* turn, u32* clamp, u32* set, u32* room) {
-    *turn = *clamp = *set = *room = 0;
-    if (gfx_interp_trigger_counts != nullptr) {
-        gfx_interp_trigger_counts(turn, clamp, set, room);
-    }
+    gfx_interp_trigger_counts(turn, clamp, set, room);
 }
 int realIplog(void) {
     return portInterpLog();

@@ -12,6 +12,7 @@
 
 #include "PR/gbi.h"
 #include "base/system.h"
+#include "gfx/interp/clock_seam.h"
 #include "gfx/interp/present.h"
 #include "kernel/kernel.h"
 #include "kernel/threadprio.h"
@@ -350,6 +351,14 @@ void portRenderSubmitTask(OSTask* task) {
     s_rwCond.notify_all();
 }
 
+namespace {
+// Polled by the waits for a due present.
+int taskPosted(void* /*ctx*/) {
+    std::lock_guard<std::mutex> g(s_rwLock);
+    return s_rwTask != nullptr ? 1 : 0;
+}
+} // namespace
+
 void* portRenderWorker(void* /*arg*/) {
     sysThreadRaisePriority("render", 1);
     if (envSet("QF_INTERPLOG")) {
@@ -361,6 +370,14 @@ void* portRenderWorker(void* /*arg*/) {
             if (videoQuitRequested()) {
                 lk.unlock();
                 videoRenderParkIdle();
+            }
+            if (portInterpQueueLen() > 0) {
+                // Show the next stored image when it is due, unless a task arrives first.
+                lk.unlock();
+                if (interpWaitUntil(portInterpHeadDueUs(), taskPosted, nullptr) != 0) {
+                    portInterpPresentNext();
+                }
+                continue;
             }
             s_rwCond.wait_for(lk, std::chrono::milliseconds(100));
             continue;
@@ -405,8 +422,7 @@ void* portRenderWorker(void* /*arg*/) {
 }
 
 int portInterpAvailable(void) {
-    // The schedule is built; the passes that draw its slots are the missing piece until they land.
-    return gfx_interp_tick != nullptr ? 1 : 0;
+    return 1;
 }
 
 void portRenderGfxTask(const Gfx_le* dl) {

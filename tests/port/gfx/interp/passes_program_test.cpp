@@ -1,0 +1,60 @@
+// The program with interpolation on (offscreen window, synthetic cartridge): with the frame
+// cap above the tick rate the ticks are drawn as two passes, more images are presented than
+// ticks are drawn, and the quit frame still ends the program with 0.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "fixtures.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        n++;
+    }
+    return n;
+}
+
+TEST(PassesProgram, FrameCapAboveTheTickRateDrawsTwoPassesATickAndPresentsMoreThanItDraws) {
+    tst::TempDir dir;
+    mkdir(dir.file("data").c_str(), 0755);
+    tst::CartridgeBuilder cart(tst::kCartJpn);
+    ASSERT_TRUE(cart.placeSynthFiles());
+    cart.write(dir.file("data/tamro.jpn-final.z64"));
+    tst::writeEmptySidecars(dir.file("data"), "jpn-final");
+    tst::writeFile(dir.file("data/tamro.ini"), "[Video]\nFpsCap = 120\nVSync = 0\n");
+
+    tst::ProcessOptions opt;
+    opt.cwd = dir.path();
+    opt.setEnv = std::map<std::string, std::string>{{"SDL_VIDEODRIVER", "offscreen"},
+                                                    {"QF_WINRECT", "0,0,160,120"},
+                                                    {"QF_INTERP_FORCE", "1"},
+                                                    {"QF_INTERPLOG", "5000"},
+                                                    {"QF_QUITFRAME", "180"}};
+    opt.timeoutSeconds = 90;
+    const tst::ProcessResult r = tst::runProcess({TAMRO_JPN_EXE}, opt);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    tst::expectInOrder(r.err,
+                       {"video: frame interpolation on: 120 fps presents",
+                        "frame 1 rendered (2 interp pass(es)", "video: quit requested (QF_QUITFRAME)"});
+    // The pass limit may hold a tick to one pass while the first frame's shader builds weigh
+    // on the pass-time estimate; the rest draw two.
+    const size_t ticks = countOf(r.err, "IPLOG tick ");
+    const size_t twoPass = countOf(r.err, " n=2: ");
+    const size_t presents = countOf(r.err, "IPLOG present ");
+    EXPECT_GE(ticks, 30u) << r.err;
+    EXPECT_GE(twoPass * 2, ticks) << r.err;
+    EXPECT_GT(presents, ticks) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// Interpolation passes against the recording backend: how many times the list runs, from which
+// state, which slots the images go to, and the present with its post-swap sync.
+#include "gfx/interp/passes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx/interp/clock_seam.h"
+#include "gfx/interp/matrix_replay.h"
+#include "gfx/interpreter.h"
+#include "gfx/lifecycle.h"
+#include "gfx/state.h"
+#include "fixtures.h"
+#include "gfx_builder.h"
+#include "recording_backend.h"
+
+namespace {
+
+using tst::DlBuilder;
+
+constexpr tst::CombineSel kShade = {15, 15, 31, 4, 7, 7, 7, 4};
+constexpr tst::CombineSel kNone = {15, 15, 31, 7, 7, 7, 7, 7};
+
+// The slot calls go into the recorder's call list, so they sit between the passes' draws.
+std::vector<int> g_modes;    // s_interp_mode seen at each store
+std::vector<float> g_alphas; // s_interp_alpha seen at each store
+int g_rewinds = 0;
+int g_syncs = 0;
+s64 g_now = 0;
+s64 g_syncCost = 0; // what one sync takes on the fake clock
+
+void recStore(int slot, u32 w, u32 h) {
+    tst::recorder().calls.push_back(
+        {"store(" + std::to_string(slot) + "," + std::to_string(w) + "," + std::to_string(h) + ")", {}, 0});
+    g_modes.push_back(s_interp_mode);
+    g_alphas.push_back(s_interp_alpha);
+}
+void recShow(int slot) {
+    tst::recorder().calls.push_back({"show(" + std::to_string(slot) + ")", {}, 0});
+}
+void recSync(void) {
+    g_syncs++;
+    g_now += g_syncCost;
+    tst::recorder().calls.push_back({"sync()", {}, 0});
+}
+void recRewind(void) {
+    g_rewinds++;
+}
+const InterpSlotOps kRecSlots = {recStore, recShow, recSync, recRewind};
+
+s64 fakeNow(void) {
+    return g_now;
+}
+void fakeSleep(s64 us) {
+    g_now += us;
+}
+void fakeRelax(void) {
+    g_now += 1;
+}
+int fakeRefresh60(void) {
+    return 60000;
+}
+int fakeRefreshNone(void) {
+    return 0;
+}
+double fakeScan(void) {
+    return -1.0;
+}
+int fakeSwap(void) {
+    return 1;
+}
+
+class Passes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tst::installRecordingBackend(640, 480);
+        gfx_interp_set_slot_ops(&kRecSlots);
+        gfx_interp_passes_reset();
+        gfx_interp_passes_reset_for_test();
+        g_modes.clear();
+        g_alphas.clear();
+        u32 t, c, st, r;
+        gfx_interp_trigger_counts(&t, &c, &st, &r);
+        g_rewinds = g_syncs = 0;
+        g_now = 1'000'000;
+        g_syncCost = 0;
+        const InterpClock clock = {fakeNow, fakeSleep, fakeRelax, fakeRefresh60, fakeScan, fakeSwap};
+        interpSetClock(&clock);
+    }
+    void TearDown() override {
+        gfx_interp_set_slot_ops(nullptr);
+        interpSetClock(nullptr);
+        gfx_interp_passes_reset();
+    }
+
+    // A list whose drawing depends on the state it starts from: the model-view matrix is
+    // multiplied (not loaded) by a move of 10 units in x (0.1 in clip space), so a pass that started from the
+    // previous pass's state would draw the triangle 10 units further.
+    const Gfx_le* movingTriangleList() {
+        float ident[4][4] = {{0.01f, 0, 0, 0}, {0, 0.01f, 0, 0}, {0, 0, 0.01f, 0}, {0, 0, 0, 1}};
+        float move[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}};
+        const u32 proj = arena.putBytes(ident, sizeof(ident));
+        const u32 mv = arena.putBytes(move, sizeof(move));
+        std::vector<Vtx> v(3);
+        const s16 pts[3][3] = {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}};
+        for (int i = 0; i < 3; i++) {
+            std::memset(&v[i], 0, sizeof(Vtx));
+            v[i].ob[0] = pts[i][0], v[i].ob[1] = pts[i][1], v[i].ob[2] = pts[i][2];
+            v[i].cn[0] = v[i].cn[1] = v[i].cn[2] = v[i].cn[3] = 255;
+        }
+        const u32 verts = arena.putArray(v);
+        DlBuilder b;
+        b.combine(kShade, kNone)
+            .otherMode(1u << 19, 0)
+            .texture(0xFFFF, 0xFFFF, 0, 0)
+            .matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj)
+            .matrix(0x80, mv)
+            .vertices(3, 0, verts)
+            .tri1(0, 1, 2)
+            .end();
+        return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    }
+
+    // A list that only loads a camera turned by `deg` about y (rows 0 and 2 turn, row 3 = 5 x
+    // the turned z axis).
+    const Gfx_le* cameraList(float deg) {
+        const double a = deg * M_PI / 180.0;
+        const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+        float m[4][4] = {{c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {5 * s, 0, 5 * c, 1}};
+        const u32 proj = arena.putBytes(m, sizeof(m));
+        DlBuilder b;
+        b.matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj).end();
+        return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    }
+
+    std::vector<std::string> stores() const { return tst::recorder().texts({"store"}); }
+
+    tst::GfxArena arena;
+};
+
+TEST_F(Passes, OnePassAtAlphaOneRunsTheListOnceAndStoresOneSlot) {
+    const Gfx_le* dl = movingTriangleList();
+    const float alphas[1] = {1.0f};
+    EXPECT_EQ(gfx_interp_tick(dl, alphas, 1, 5), 1);
+    EXPECT_EQ(gfx_interp_body_runs(), 1);
+    EXPECT_EQ(gfx_interp_last_exact(), 0);
+    EXPECT_EQ(g_rewinds, 0);
+    EXPECT_EQ(stores(), (std::vector<std::string>{"store(5,640,480)"}));
+    EXPECT_EQ(tst::recorder().draws().size(), 1u);
+    EXPECT_EQ(s_interp_mode, 0); // between ticks
+}
+
+TEST_F(Passes, PassKGoesToSlotBasePlusKModEight) {
+    struct Case {
+        int n, base;
+        std::vector<std::string> slots;
+    };
+    const std::vector<Case> cases = {
+        {3, 6, {"store(6,640,480)", "store(7,640,480)", "store(0,640,480)"}},
+        {2, 0, {"store(0,640,480)", "store(1,640,480)"}},
+        {8,
+         3,
+         {"store(3,640,480)", "store(4,640,480)", "store(5,640,480)", "store(6,640,480)", "store(7,640,480)",
+          "store(0,640,480)", "store(1,640,480)", "store(2,640,480)"}},
+        {12,
+         7, // more than eight passes are limited to eight
+         {"store(7,640,480)", "store(0,640,480)", "store(1,640,480)", "store(2,640,480)", "store(3,640,480)",
+          "store(4,640,480)", "store(5,640,480)", "store(6,640,480)"}},
+        {0, 2, {"store(2,640,480)"}}, // fewer than one: one
+    };
+    const Gfx_le* dl = movingTriangleList();
+    const float alphas[12] = {0.2f, 0.4f, 0.6f, 0.8f, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (const Case& c : cases) {
+        tst::recorder().clear();
+        const int expected = static_cast<int>(c.slots.size());
+        EXPECT_EQ(gfx_interp_tick(dl, alphas, c.n, c.base), expected) << c.n << " at " << c.base;
+        EXPECT_EQ(stores(), c.slots) << c.n << " at " << c.base;
+        EXPECT_EQ(gfx_interp_body_runs(), expected);
+    }
+}
+
+TEST_F(Passes, EveryPassStartsFromTheSameStateAndDrawsTheSame) {
+    const Gfx_le* dl = movingTriangleList();
+    const float alphas[3] = {1.0f, 1.0f, 1.0f};
+    ASSERT_EQ(gfx_interp_tick(dl, alphas, 3, 0), 3);
+    EXPECT_EQ(g_rewinds, 2); // the backend's frame counter, before each further run
+    // Each pass drew the triangle once, at the same place: the move was applied once a pass.
+    const auto draws = tst::recorder().draws();
+    ASSERT_EQ(draws.size(), 3u);
+    ASSERT_FALSE(draws[0]->vbo.empty());
+    EXPECT_EQ(draws[1]->vbo, draws[0]->vbo);
+    EXPECT_EQ(draws[2]->vbo, draws[0]->vbo);
+    // Each image went to its slot after its own draw.
+    EXPECT_EQ(tst::recorder().texts({"draw_triangles", "store"}).size(), 6u);
+    EXPECT_EQ(tst::recorder().texts({"draw_triangles", "store"})[1], "store(0,640,480)");
+}
+
+TEST_F(Passes, FirstTickAfterAResetRecordsOnlyAndTheNextBlends) {
+    const Gfx_le* dl = movingTriangleList();
+    const float alphas[2] = {0.5f, 1.0f};
+    ASSERT_EQ(gfx_interp_tick(dl, alphas, 2, 0), 2);
+    EXPECT_EQ(g_modes, (std::vector<int>{1, 1}));
+    g_modes.clear();
+    ASSERT_EQ(gfx_interp_tick(dl, alphas, 2, 2), 2);
+    EXPECT_EQ(g_modes, (std::vector<int>{2, 2}));
+    g_modes.clear();
+    gfx_interp_passes_reset();
+    ASSERT_EQ(gfx_interp_tick(dl, alphas, 2, 4), 2);
+    EXPECT_EQ(g_modes, (std::vector<int>{1, 1}));
+}
+
+TEST_F(Passes, InBetweenImagesBlendUnlessTheCameraTurnedFastOrJumped) {
+    struct Case {
+        const char* what;
+        float from, to;
+        std::vector<float> alphasAtStore;
+        int runs, lastExact;
+        u32 turn, set;
+    };
+    // 3 degrees a tick blends; 10 (above 8 a tick) makes the first pass exact in place and it
+    // fills both slots; 60 is a cut: the newest tick is drawn once more into both slots.
+    const std::vector<Case> cases = {
+        {"slow turn", 0, 3, {0.5f, 1.0f}, 2, 0, 0, 0},
+        {"fast turn", 0, 10, {1.0f, 1.0f}, 1, 1, 1, 0},
+        {"cut", 0, 60, {1.0f, 1.0f}, 2, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_interp_passes_reset();
+        const float one[1] = {1.0f};
+        ASSERT_EQ(gfx_interp_tick(cameraList(c.from), one, 1, 0), 1);
+        tst::recorder().clear();
+        g_alphas.clear();
+        const float alphas[2] = {0.5f, 1.0f};
+        ASSERT_EQ(gfx_interp_tick(cameraList(c.to), alphas, 2, 6), 2);
+        EXPECT_EQ(stores(), (std::vector<std::string>{"store(6,640,480)", "store(7,640,480)"}));
+        EXPECT_EQ(g_alphas, c.alphasAtStore);
+        EXPECT_EQ(gfx_interp_body_runs(), c.runs);
+        EXPECT_EQ(gfx_interp_last_exact(), c.lastExact);
+        u32 turn = 9, clamp = 9, set = 9, room = 9;
+        gfx_interp_trigger_counts(&turn, &clamp, &set, &room);
+        EXPECT_EQ(turn, c.turn);
+        EXPECT_EQ(set, c.set);
+        EXPECT_EQ(clamp, 0u);
+        EXPECT_EQ(room, 0u);
+        gfx_interp_trigger_counts(&turn, &clamp, &set, &room); // read once, then cleared
+        EXPECT_EQ(turn + set, 0u);
+    }
+}
+
+TEST_F(Passes, TenSecondReportCountsTheDecisionsAndClearsThem) {
+    const float one[1] = {1.0f}, half[2] = {0.5f, 1.0f};
+    testing::internal::CaptureStderr();
+    gfx_interp_tick(cameraList(0), one, 1, 0);   // starts the report period
+    gfx_interp_tick(cameraList(10), half, 2, 1); // exact in place
+    g_now += 10'000'000;
+    gfx_interp_tick(cameraList(10), one, 1, 3); // alpha 1: nothing to decide
+    g_now += 9'999'999;
+    gfx_interp_tick(cameraList(10), one, 1, 4);
+    g_now += 1;
+    gfx_interp_tick(cameraList(10), one, 1, 5);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string first =
+        "D583 decisions: pre-softened 0, in-place exact 1, in-place softened 0, late exact 0, "
+        "late softened (redrawn) 0, late soften skipped (over budget) 0";
+    const std::string second =
+        "D583 decisions: pre-softened 0, in-place exact 0, in-place softened 0, late exact 0, "
+        "late softened (redrawn) 0, late soften skipped (over budget) 0";
+    tst::expectInOrder(log, {first, "D955 obj (OFF): 0 frames", second});
+    EXPECT_EQ(log.find("D583 decisions", log.find(second) + 1), std::string::npos) << log;
+}
+
+TEST_F(Passes, DeclinedFrameStoresNothing) {
+    const Gfx_le* dl = movingTriangleList();
+    const float alphas[2] = {0.5f, 1.0f};
+    tst::recorder().acceptFrames = false;
+    EXPECT_EQ(gfx_interp_tick(dl, alphas, 2, 0), 0);
+    tst::recorder().acceptFrames = true;
+    EXPECT_TRUE(dropped_frame);
+    EXPECT_TRUE(stores().empty());
+    EXPECT_TRUE(tst::recorder().draws().empty());
+    // An aspect change still settling drops the frame and counts down.
+    g_aspect_settle = 1;
+    EXPECT_EQ(gfx_interp_tick(dl, alphas, 2, 0), 0);
+    EXPECT_EQ(g_aspect_settle, 0);
+    EXPECT_EQ(gfx_interp_tick(dl, alphas, 2, 0), 2);
+    EXPECT_FALSE(dropped_frame);
+}
+
+TEST_F(Passes, PresentShowsTheSlotThenSwapsThenSyncsWithVsync) {
+    gfx_interp_present(3, 1);
+    EXPECT_EQ(tst::recorder().texts({"show", "swap_buffers_begin", "finish_render", "sync"}),
+              (std::vector<std::string>{"show(3)", "swap_buffers_begin()", "finish_render()", "sync()"}));
+    tst::recorder().clear();
+    gfx_interp_present(4, 0);
+    EXPECT_EQ(tst::recorder().texts({"show", "sync"}), (std::vector<std::string>{"show(4)"}));
+}
+
+// Presents `count` times with vsync; every `every`-th sync waits `longUs`, the others 1 ms.
+void presentMany(int count, int every, s64 longUs) {
+    for (int i = 0; i < count; i++) {
+        g_syncCost = (i % every == 0) ? longUs : 1000;
+        gfx_interp_present(0, 1);
+        g_now += 16'667 - g_syncCost;
+    }
+}
+
+TEST_F(Passes, PresentSyncTurnsOffAfterThreeWindowsWithAnEighthWaitingOverHalfARefresh) {
+    // 60 Hz: windows of 120 presents, over half a refresh = over 8,333 us. The first 10 s
+    // (600 presents at 60 Hz) are not judged.
+    presentMany(601, 8, 9000); // 1 in 8 long
+    EXPECT_EQ(gfx_interp_present_sync_off(), 0);
+    testing::internal::CaptureStderr();
+    presentMany(2 * 120, 8, 9000);
+    EXPECT_EQ(gfx_interp_present_sync_off(), 0);
+    presentMany(120, 8, 9000);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gfx_interp_present_sync_off(), 1);
+    EXPECT_NE(log.find("D1218 present sync: 3 windows of 120 presents, last 15 waited over half a refresh "
+                       "(8333 us at 60 Hz), fixed-refresh display -> post-swap sync off for this session"),
+              std::string::npos)
+        << log;
+    const int before = g_syncs;
+    presentMany(10, 1, 9000);
+    EXPECT_EQ(g_syncs, before); // off until the program exits
+}
+
+TEST_F(Passes, PresentSyncStaysOnBelowAnEighthOrWithShortWaits) {
+    struct Case {
+        int every;
+        s64 longUs;
+    };
+    // 1 in 9 is 14 of 120 (15 needed); exactly half a refresh is not over it.
+    for (const Case c : {Case{9, 9000}, Case{8, 8333}, Case{2, 8000}}) {
+        gfx_interp_passes_reset_for_test();
+        presentMany(601 + 10 * 120, c.every, c.longUs);
+        EXPECT_EQ(gfx_interp_present_sync_off(), 0) << c.every << " " << c.longUs;
+    }
+    // Without a refresh rate: windows of 120 and half a refresh of 8,333 us.
+    const InterpClock none = {fakeNow, fakeSleep, fakeRelax, fakeRefreshNone, fakeScan, fakeSwap};
+    interpSetClock(&none);
+    gfx_interp_passes_reset_for_test();
+    presentMany(601 + 3 * 120, 8, 8400);
+    EXPECT_EQ(gfx_interp_present_sync_off(), 1);
+}
+
+TEST_F(Passes, LongSyncsInTheFirstTenSecondsAreNotCounted) {
+    presentMany(590, 1, 9000); // every sync long, but still settling
+    presentMany(120 * 2 + 20, 100, 9000);
+    EXPECT_EQ(gfx_interp_present_sync_off(), 0);
+}
+
+} // namespace
