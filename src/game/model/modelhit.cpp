@@ -487,7 +487,8 @@ bool modelTestRayIntersectsTransformedBBox(ModelRoData_BoundingBoxRecord* box, M
         in[i] = f0 < f1 ? f0 : f1;
         out[i] = f0 < f1 ? f1 : f0;
         den[i] = s;
-        // Parallel to this slab and starting outside it: never crosses it.
+        // Parallel to this slab and starting outside it: never crosses it. The comparisons
+        // below find that too, except for a ray without direction, which they call a hit.
         if (s == 0 && in[i] > 0) {
             return false;
         }

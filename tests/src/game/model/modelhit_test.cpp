@@ -458,6 +458,8 @@ TEST(ModelHitBox, RayAgainstBox) {
         {"scaled box reaches 2", 2, {{-5, 1.5f, 0}}, {{1, 0, 0}}, -1, 1, true},
         {"scaled box ends at 2", 2, {{-5, 2.5f, 0}}, {{1, 0, 0}}, -1, 1, false},
         {"parallel outside a slab", 1, {{-5, 3, 0}}, {{1, 0, 0}}, -1, 1, false},
+        {"no direction, outside", 1, {{-5, 0, 0}}, {{0, 0, 0}}, -1, 1, false},
+        {"no direction, inside", 1, {{0, 0, 0}}, {{0, 0, 0}}, -1, 1, true},
         {"oblique through", 1, {{-3, -3, -3}}, {{1, 1, 1}}, -1, 1, true},
         {"oblique past", 1, {{-4, 0, 0.5f}}, {{1, 0, 1}}, -1, 1, false},
     };
