@@ -59,5 +59,5 @@ void modelSetAnimTranslationScale(Model* inst, f32 factor);
 f32 getjointsize(Model* inst, ModelNode* node);
 f32 getinstsize(Model* inst);
 
-// Stand-in (modelhit.cpp) until the model hit tests are built: no hit entries are kept.
+// The hit-entry pool (modelhit.cpp): every entry back on the free list.
 void initModelHitEntryFreeList(void);
