@@ -58,4 +58,13 @@ bool writeEmptySidecars(const std::string& dataDir, const std::string& region) {
     return none.write(dataDir, "pcmodels", region) && none.write(dataDir, "pccg", region);
 }
 
+bool placeSynthCartridge(const std::string& dataDir, char country) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    const std::string region = country == kCartPal ? "pal-final" : "jpn-final";
+    CartridgeBuilder cart(country);
+    return cart.placeSynthFiles() && cart.write(dataDir + "/tamro." + region + ".z64") &&
+           writeEmptySidecars(dataDir, region);
+}
+
 } // namespace tst

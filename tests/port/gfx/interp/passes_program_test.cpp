@@ -27,11 +27,7 @@ size_t countOf(const std::string& text, const std::string& what) {
 
 TEST(PassesProgram, FrameCapAboveTheTickRateDrawsTwoPassesATickAndPresentsMoreThanItDraws) {
     tst::TempDir dir;
-    mkdir(dir.file("data").c_str(), 0755);
-    tst::CartridgeBuilder cart(tst::kCartJpn);
-    ASSERT_TRUE(cart.placeSynthFiles());
-    cart.write(dir.file("data/tamro.jpn-final.z64"));
-    tst::writeEmptySidecars(dir.file("data"), "jpn-final");
+    ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), tst::kCartJpn));
     tst::writeFile(dir.file("data/tamro.ini"), "[Video]\nFpsCap = 120\nVSync = 0\n");
 
     tst::ProcessOptions opt;

@@ -18,11 +18,7 @@ namespace {
 
 TEST(InputProgram, StartLogsInputReady) {
     tst::TempDir dir;
-    mkdir(dir.file("data").c_str(), 0755);
-    tst::CartridgeBuilder cart(tst::kCartJpn);
-    ASSERT_TRUE(cart.placeSynthFiles());
-    cart.write(dir.file("data/tamro.jpn-final.z64"));
-    tst::writeEmptySidecars(dir.file("data"), "jpn-final");
+    ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), tst::kCartJpn));
     tst::ProcessOptions opt;
     opt.cwd = dir.path();
     opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "5"}};
@@ -53,11 +49,7 @@ std::vector<std::string> lines(const std::string& text) {
 // capture and look-scale fields included.
 TEST(InputProgram, ReplayOfARecordingReproducesItsLines) {
     tst::TempDir dir;
-    mkdir(dir.file("data").c_str(), 0755);
-    tst::CartridgeBuilder cart(tst::kCartJpn);
-    ASSERT_TRUE(cart.placeSynthFiles());
-    cart.write(dir.file("data/tamro.jpn-final.z64"));
-    tst::writeEmptySidecars(dir.file("data"), "jpn-final");
+    ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), tst::kCartJpn));
     const std::string rec1 = dir.file("rec1.txt");
     const std::string rec2 = dir.file("rec2.txt");
     auto run = [&](std::map<std::string, std::string> env) {

@@ -21,13 +21,8 @@ namespace {
 struct Program {
     tst::TempDir dir;
     std::string exe;
-    Program(const char* program, char country, const char* region) : exe(program) {
-        mkdir(dir.file("data").c_str(), 0755);
-        tst::CartridgeBuilder cart(country);
-        EXPECT_TRUE(cart.placeSynthFiles());
-        cart.write(
-            dir.file(std::string("data/tamro.") + (country == tst::kCartPal ? "pal" : "jpn") + "-final.z64"));
-        tst::writeEmptySidecars(dir.file("data"), region);
+    Program(const char* program, char country) : exe(program) {
+        EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), country));
     }
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env,
                            int timeout = 90) {
@@ -67,7 +62,7 @@ const Case kCases[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final"},
 TEST(VideoProgram, TitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.region);
-        Program p(c.exe, c.country, c.region);
+        Program p(c.exe, c.country);
         auto r = p.run({}, {{"QF_WINRECT", "0,0,320,240"}, {"QF_SHOTFRAME", "3"}, {"QF_QUITFRAME", "6"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         tst::expectInOrder(r.err, {
@@ -99,7 +94,7 @@ TEST(VideoProgram, TitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
 }
 
 TEST(VideoProgram, ScreenshotNumbersSkipFilesAlreadyThere) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     mkdir(p.dir.file("screenshots").c_str(), 0755);
     tst::writeFile(p.dir.file("screenshots/shot_000.png"), "x");
     tst::writeFile(p.dir.file("screenshots/shot_001.png"), "x");
@@ -110,7 +105,7 @@ TEST(VideoProgram, ScreenshotNumbersSkipFilesAlreadyThere) {
 }
 
 TEST(VideoProgram, InlineModeDrawsOnTheSchedulerAndStillQuits) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "4"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     tst::expectInOrder(r.err,
@@ -120,7 +115,7 @@ TEST(VideoProgram, InlineModeDrawsOnTheSchedulerAndStillQuits) {
 }
 
 TEST(VideoProgram, WindowStateAndMigrationsAreSavedAtExit) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     tst::writeFile(p.dir.file("data/tamro.ini"),
                    "[Window]\nWindow.Width = 400\nWindow.Height = 300\n[Video]\nVideo.DrawDistance = 250\n");
     auto r = p.run({}, {{"QF_QUITFRAME", "2"}});
@@ -138,7 +133,7 @@ TEST(VideoProgram, WindowStateAndMigrationsAreSavedAtExit) {
 }
 
 TEST(VideoProgram, FakeLowEndLowersTheDefaultsOnce) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     auto r = p.run({}, {{"QF_FAKE_LOWEND", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "2"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("(QF_FAKE_LOWEND); lowered 3 default(s): DrawDistance=100 LodDistance=100 MSAA=1"),
@@ -150,7 +145,7 @@ TEST(VideoProgram, FakeLowEndLowersTheDefaultsOnce) {
 }
 
 TEST(VideoProgram, NoWindowIsAStartUpFailureWithExitCodeOne) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     auto r = p.run({}, {{"SDL_VIDEODRIVER", "no-such-driver"}, {"QF_QUITFRAME", "2"}}, 30);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     tst::expectInOrder(r.err, {"[ERROR] video: no window can be opened: ", "[ERROR] videoInit failed"});

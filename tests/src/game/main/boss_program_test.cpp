@@ -18,13 +18,8 @@ namespace {
 struct Program {
     tst::TempDir dir;
     std::string exe;
-    Program(const char* program, char country, const char* region) : exe(program) {
-        mkdir(dir.file("data").c_str(), 0755);
-        tst::CartridgeBuilder cart(country);
-        EXPECT_TRUE(cart.placeSynthFiles());
-        cart.write(
-            dir.file(std::string("data/tamro.") + (country == tst::kCartPal ? "pal" : "jpn") + "-final.z64"));
-        tst::writeEmptySidecars(dir.file("data"), region);
+    Program(const char* program, char country) : exe(program) {
+        EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), country));
     }
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env,
                            int timeout = 60) {
@@ -48,7 +43,7 @@ TEST(BossProgram, TitleStageRunsFramesUntilTheQuitFrame) {
     for (const Case& c : {Case{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final"},
                           Case{TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final"}}) {
         SCOPED_TRACE(c.region);
-        Program p(c.exe, c.country, c.region);
+        Program p(c.exe, c.country);
         auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "12"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         tst::expectInOrder(r.err,
@@ -66,7 +61,7 @@ TEST(BossProgram, TitleStageRunsFramesUntilTheQuitFrame) {
 }
 
 TEST(BossProgram, LevelArgumentBootsStraightIntoTheStageWithItsTokens) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     auto r = p.run({"-level_09", "-hard2"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "5"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     // Row 9 of the memory-token table: "-ma150", a heap of 150 KiB.
@@ -77,7 +72,7 @@ TEST(BossProgram, LevelArgumentBootsStraightIntoTheStageWithItsTokens) {
 }
 
 TEST(BossProgram, OversizedHeapTokenIsCutToTheStageBank) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     // With a "-m" token of its own the command line keeps its tokens: 99,999 KiB of heap.
     auto r = p.run({"-level_09", "-ma99999"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -88,7 +83,7 @@ TEST(BossProgram, OversizedHeapTokenIsCutToTheStageBank) {
 }
 
 TEST(BossProgram, StopTokenKeepsTheGameFromRunning) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final");
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     // The game thread stops before the scheduler exists, so no frame ever comes: the run is
     // ended by the timeout.
     auto r = p.run({"-d"}, {{"QF_QUITFRAME", "1"}}, 3);

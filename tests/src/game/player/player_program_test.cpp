@@ -31,12 +31,7 @@ TEST(PlayerProgram, StageNineWithOneAndTwoPlayers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.region) + " players " + std::to_string(c.players));
         tst::TempDir dir;
-        mkdir(dir.file("data").c_str(), 0755);
-        tst::CartridgeBuilder cart(c.country);
-        ASSERT_TRUE(cart.placeSynthFiles());
-        cart.write(dir.file(std::string("data/tamro.") + (c.country == tst::kCartPal ? "pal" : "jpn") +
-                            "-final.z64"));
-        tst::writeEmptySidecars(dir.file("data"), c.region);
+        ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
         opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}};

@@ -27,12 +27,7 @@ const Program kPrograms[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final"},
 tst::ProcessResult run(const Program& p, std::vector<std::string> args,
                        std::map<std::string, std::string> env) {
     tst::TempDir dir;
-    mkdir(dir.file("data").c_str(), 0755);
-    tst::CartridgeBuilder cart(p.country);
-    EXPECT_TRUE(cart.placeSynthFiles());
-    cart.write(
-        dir.file(std::string("data/tamro.") + (p.country == tst::kCartPal ? "pal" : "jpn") + "-final.z64"));
-    tst::writeEmptySidecars(dir.file("data"), p.region);
+    EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));
     args.insert(args.begin(), p.exe);
     tst::ProcessOptions opt;
     opt.cwd = dir.path();
