@@ -13,6 +13,7 @@
 
 #include "sdk/audio/heap.h"
 #include "sdk/audio/load.h"
+#include "sdkwd/audio/synthesizer.h"
 
 namespace tst {
 
@@ -116,5 +117,30 @@ struct RefResampleResult {
     std::array<int16_t, 4> hist;
 };
 RefResampleResult refResample(const std::vector<int16_t>& in, uint32_t pitch, uint32_t frac, int outCount);
+
+// ---- a synthesizer client -------------------------------------------------------------
+
+// A player that starts one voice on `wave` (priority 5, full volume, centre pan) at its first
+// call and then only waits; add `player` with `handler` set to StartOneVoice::handler.
+struct StartOneVoice {
+    ALPlayer player{};
+    ALVoice voice{};
+    ALWaveTable* wave = nullptr;
+    float pitch = 1.0f;
+    uint8_t fxmix = 0;
+    bool started = false;
+    static ALMicroTime handler(void* self) {
+        auto* c = static_cast<StartOneVoice*>(self);
+        ALSynth* d = &alGlobals->drvr;
+        if (!c->started) {
+            ALVoiceConfig vc{};
+            vc.priority = 5;
+            alSynAllocVoice(d, &c->voice, &vc);
+            alSynStartVoiceParams(d, &c->voice, c->wave, c->pitch, 0x7FFF, 64, c->fxmix, 0);
+            c->started = true;
+        }
+        return 1000000;
+    }
+};
 
 } // namespace tst

@@ -26,26 +26,6 @@ namespace {
 constexpr u32 kWaveAt = 0x200000;
 constexpr u32 kWaveSamples = 400;
 
-// Starts one voice on the looping wave at its first call, then only waits.
-struct StartOne {
-    ALPlayer player{};
-    ALVoice voice{};
-    ALWaveTable* wave = nullptr;
-    bool started = false;
-    static ALMicroTime handler(void* self) {
-        auto* c = static_cast<StartOne*>(self);
-        ALSynth* d = &alGlobals->drvr;
-        if (!c->started) {
-            ALVoiceConfig vc{};
-            vc.priority = 5;
-            alSynAllocVoice(d, &c->voice, &vc);
-            alSynStartVoiceParams(d, &c->voice, c->wave, 1.0f, 0x7FFF, 64, 0, 0);
-            c->started = true;
-        }
-        return 1000000;
-    }
-};
-
 template <typename F> bool waitFor(F done) {
     for (int i = 0; i < 2000; i++) {
         if (done()) {
@@ -90,7 +70,7 @@ class AudioThread : public testing::Test {
     tst::DataFolder folder;
     std::unique_ptr<tst::MappedCartridge> cart;
     std::unique_ptr<tst::AudioTestHeap> heap;
-    StartOne client;
+    tst::StartOneVoice client;
 
     void SetUp() override {
         std::string wave;
@@ -119,7 +99,7 @@ class AudioThread : public testing::Test {
         client.wave->len = 2 * kWaveSamples;
         client.wave->type = AL_RAW16_WAVE;
         client.wave->waveInfo.rawWave.loop = loop;
-        client.player.handler = StartOne::handler;
+        client.player.handler = tst::StartOneVoice::handler;
         alSynAddPlayer(&g_AudioManager.g.drvr, &client.player);
     }
 

@@ -289,26 +289,6 @@ TEST(Synth, SettersPostAtParamSamplesPlusTheOffset) {
     EXPECT_EQ(a.priority, 9);
 }
 
-// A client that starts one voice on a looping raw sample and then only waits.
-struct StartOne {
-    ALPlayer player{};
-    ALVoice voice{};
-    ALWaveTable* wave = nullptr;
-    bool started = false;
-    static ALMicroTime handler(void* self) {
-        auto* c = static_cast<StartOne*>(self);
-        ALSynth* d = &alGlobals->drvr;
-        if (!c->started) {
-            ALVoiceConfig vc{};
-            vc.priority = 5;
-            alSynAllocVoice(d, &c->voice, &vc);
-            alSynStartVoiceParams(d, &c->voice, c->wave, 1.25f, 0x7FFF, 64, 30, 0);
-            c->started = true;
-        }
-        return 1000000;
-    }
-};
-
 TEST(Synth, AFrameCarriesAStartedVoiceToTheOutput) {
     for (u8 fx : {static_cast<u8>(AL_FX_NONE), static_cast<u8>(AL_FX_CUSTOM)}) {
         SCOPED_TRACE(fx);
@@ -319,14 +299,16 @@ TEST(Synth, AFrameCarriesAStartedVoiceToTheOutput) {
         }
         auto* loop = static_cast<ALRawLoop*>(alHeapAlloc(s.heap.heap(), 1, sizeof(ALRawLoop)));
         *loop = ALRawLoop{0, 400, 0xFFFFFFFF};
-        StartOne client;
+        tst::StartOneVoice client;
+        client.pitch = 1.25f;
+        client.fxmix = 30;
         client.wave = static_cast<ALWaveTable*>(alHeapAlloc(s.heap.heap(), 1, sizeof(ALWaveTable)));
         memset(client.wave, 0, sizeof(ALWaveTable));
         client.wave->base = reinterpret_cast<u8*>(uintptr_t{s.rom.placeSamples(samples)});
         client.wave->len = 800;
         client.wave->type = AL_RAW16_WAVE;
         client.wave->waveInfo.rawWave.loop = loop;
-        client.player.handler = StartOne::handler;
+        client.player.handler = tst::StartOneVoice::handler;
         alSynAddPlayer(s.drvr, &client.player);
         s64 energy[2] = {};
         for (int f = 0; f < 3; f++) {
