@@ -5,6 +5,7 @@
 // descriptor is only pointed to here.
 #include <cstddef>
 
+#include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "types.h"
 
@@ -19,10 +20,25 @@ union RenderPosView {
 };
 static_assert(sizeof(RenderPosView) == 64);
 
-// What a matrix pass needs of its caller.
+// The parameters of one draw (matrix pass and drawing). Callers copy a template with
+// zbufferenabled 1 and flags 3 and set the rest.
 struct ModelRenderData {
     Mtxf* basemtx;          // for nodes without a parent
+    s32 zbufferenabled;     // render modes compare and update depth
+    u32 flags;              // bit 0: opaque pass, bit 1: translucent pass
+    Gfx_le* gdl;            // display-list write cursor
     RenderPosView* mtxlist; // next free matrix of the frame's matrix memory
+    u32 unk14;
+    u32 unk18; // non-zero: display lists and rotating textures emit nothing
+    u32 unk1c;
+    u32 unk20;
+    u32 unk24;
+    u32 unk28;
+    u32 unk2c;
+    s32 PropType;  // drawing style
+    u32 envcolour; // bits 0-7 fade level (e0), 8-15 tint level (e1)
+    u32 fogcolour;
+    u32 cullmode; // 0 leave, 1 clear both, 2 cull front, 3 cull back
 };
 
 // One animation of the animation table (host order, console addresses already fixed).

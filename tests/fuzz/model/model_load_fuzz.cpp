@@ -87,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     animInit(&inst, &desc, rw.data());
     Mtxf base;
     matrix_4x4_set_identity(&base);
-    ModelRenderData rd{&base, mtx.data()};
+    ModelRenderData rd{};
+    rd.basemtx = &base;
+    rd.mtxlist = mtx.data();
     instcalcmatrices(&rd, &inst);
     modelUpdateNodeRelations(&inst);
     return 0;
