@@ -14,8 +14,12 @@
 #include "game/model/modelhit.h"
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
+#include "gfx/interpreter.h"
+#include "gfx/triangles.h"
 #include "gfx_builder.h"
 #include "kelm/kelm_models.h"
+#include "model_fixture.h"
+#include "recording_backend.h"
 
 namespace {
 
@@ -139,7 +143,8 @@ constexpr u64 P = 0x05000100, S = 0x05000200, G = 0x05000300;
 // A model built in host memory, with its matrices, vertices and load address in console
 // memory (their console addresses are the words the segments must carry).
 struct Draw {
-    tst::GfxArena arena;
+    tst::GfxArena arena{0x70800000}; // above the memory banks
+
     std::vector<ModelNode> nodes = std::vector<ModelNode>(32);
     std::vector<ModelRoData> recs = std::vector<ModelRoData>(32);
     std::vector<u32> words = std::vector<u32>(256);
@@ -805,6 +810,87 @@ TEST_F(JointDraw, EntriesWithoutAFileAreSkipped) {
     const std::string none = tst::stderrOf([&] { drawjointlist(&rd, list); });
     if constexpr (!kRegion.pal) {
         EXPECT_NE(none.find("drawjointlist: no gfxlist!\n"), std::string::npos) << none;
+    }
+}
+
+// The same lists run by the renderer: a loaded file's list reaches the instance's matrices
+// through segment 3 and its own vertex copy through segment 4.
+std::string bytesOf(const tst::DlBuilder& b) {
+    return std::string(reinterpret_cast<const char*>(b.commands().data()), b.size() * sizeof(Gfx_le));
+}
+
+TEST(ModelDrawRendered, TrianglesArriveThroughTheInstanceMatricesAndVertices) {
+    // The file: a header owning matrix 0 over a kind-24 node whose list loads matrix 1 and
+    // three vertices from the instance and draws one triangle.
+    tst::ModelFileBuilder b(0, 0);
+    const tst::ModelRef list = b.displayList(bytesOf(
+        tst::DlBuilder().matrix(0x80 | 0x02, 0x03000040).vertices(3, 0, 0x04000000).tri1(0, 1, 2).end()));
+    const tst::ModelRef fileVerts = b.vertices(3);
+    const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
+    const tst::ModelRef rec = b.dlCollision(list, {}, fileVerts, 3, {}, 0, {});
+    b.raw(rec.plus(48), std::string(2, '\0')); // model type 0: no render modes of its own
+    b.node(MODELNODE_OPCODE_DLCOLLISION, root, rec);
+    mdl::ModelWorld world({{"PdrawZ", b.build()}});
+    ModelFileHeader file{};
+    file.numMatrices = 2;
+    fileLoad(&file, mdl::nm("PdrawZ"));
+    ASSERT_NE(file.RootNode, nullptr);
+    modelCalculateRwDataLen(&file);
+
+    tst::installRecordingBackend(640, 480);
+    tst::GfxArena arena(0x70C00000);
+    std::vector<u32> words(64);
+    Model inst{};
+    modelInit(&inst, &file, words.data());
+    // Matrix 1 scales by 1/100 and moves by (0.1, 0.2, 0.3); matrix 0 would move far away.
+    inst.render_pos = static_cast<RenderPosView*>(arena.host(arena.alloc(2 * sizeof(RenderPosView))));
+    coord3d far = {{50, 50, 50}};
+    matrix_4x4_set_identity_and_position(&far, &inst.render_pos[0].mtx);
+    Mtxf& m = inst.render_pos[1].mtx;
+    matrix_4x4_set_identity(&m);
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 0.01f;
+    m.m[3][0] = 0.1f, m.m[3][1] = 0.2f, m.m[3][2] = 0.3f;
+    // The instance's own vertex copy (the file's vertices are all zero).
+    auto* verts = static_cast<Vertex*>(arena.host(arena.alloc(3 * sizeof(Vertex))));
+    memset(verts, 0, 3 * sizeof(Vertex));
+    verts[0].coord.x = 10;
+    verts[1].coord.y = 10;
+    verts[2].coord.z = 10;
+    verts[0].a = verts[1].a = verts[2].a = 255;
+    auto* slot = static_cast<ModelRwData*>(modelGetNodeRwData(&inst, file.RootNode->Child));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->DisplayListCollision.gdl, 0x05000000u + b.offsetOf(list));
+    slot->DisplayListCollision.Vertices = verts;
+
+    const u32 outAddr = arena.alloc(64 * sizeof(Gfx_le));
+    ModelRenderData rd{};
+    rd.zbufferenabled = 1;
+    rd.flags = 3;
+    rd.PropType = 4;
+    rd.gdl = static_cast<Gfx_le*>(arena.host(outAddr));
+    subdraw(&rd, &inst);
+    *rd.gdl++ = {0xB8000000, 0};
+
+    const float ident[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const u32 proj = arena.putBytes(ident, sizeof ident);
+    const tst::CombineSel shade = {15, 15, 31, 4, 7, 7, 7, 4}, none = {15, 15, 31, 7, 7, 7, 7, 7};
+    // The model list sets its own modes; the shade combiner goes in before the call instead.
+    tst::DlBuilder run;
+    run.matrix(0x80 | 0x01 | 0x02, proj).combine(shade, none).otherMode(1u << 19, 0);
+    run.clearGeometry(0xFFFFFFFF).call(outAddr).end();
+    gfx_run_dl(run.place(arena));
+    gfx_flush();
+
+    const auto draws = tst::recorder().draws();
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0]->tris, 1u);
+    const std::vector<float>& vbo = draws[0]->vbo;
+    const size_t stride = vbo.size() / 3;
+    const float want[3][4] = {{0.2f, 0.2f, 0.3f, 1}, {0.1f, 0.3f, 0.3f, 1}, {0.1f, 0.2f, 0.4f, 1}};
+    for (int v = 0; v < 3; v++) {
+        for (int k = 0; k < 4; k++) {
+            EXPECT_NEAR(vbo[v * stride + k], want[v][k], 1e-5) << "vertex " << v << " component " << k;
+        }
     }
 }
 
