@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -819,79 +821,133 @@ std::string bytesOf(const tst::DlBuilder& b) {
     return std::string(reinterpret_cast<const char*>(b.commands().data()), b.size() * sizeof(Gfx_le));
 }
 
-TEST(ModelDrawRendered, TrianglesArriveThroughTheInstanceMatricesAndVertices) {
-    // The file: a header owning matrix 0 over a kind-24 node whose list loads matrix 1 and
-    // three vertices from the instance and draws one triangle.
-    tst::ModelFileBuilder b(0, 0);
-    const tst::ModelRef list = b.displayList(bytesOf(
-        tst::DlBuilder().matrix(0x80 | 0x02, 0x03000040).vertices(3, 0, 0x04000000).tri1(0, 1, 2).end()));
-    const tst::ModelRef fileVerts = b.vertices(3);
-    const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
-    const tst::ModelRef rec = b.dlCollision(list, {}, fileVerts, 3, {}, 0, {});
-    b.raw(rec.plus(48), std::string(2, '\0')); // model type 0: no render modes of its own
-    b.node(MODELNODE_OPCODE_DLCOLLISION, root, rec);
-    mdl::ModelWorld world({{"PdrawZ", b.build()}});
-    ModelFileHeader file{};
-    file.numMatrices = 2;
-    fileLoad(&file, mdl::nm("PdrawZ"));
-    ASSERT_NE(file.RootNode, nullptr);
-    modelCalculateRwDataLen(&file);
+// A loaded file: a header owning matrix 0 over a kind-24 node whose list loads matrix 1 and
+// three vertices from the instance and draws one triangle. Instances get matrices and vertex
+// copies in console memory.
+class ModelDrawRendered : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        list = b.displayList(bytesOf(
+            tst::DlBuilder().matrix(0x80 | 0x02, 0x03000040).vertices(3, 0, 0x04000000).tri1(0, 1, 2).end()));
+        const tst::ModelRef fileVerts = b.vertices(3);
+        const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
+        const tst::ModelRef rec = b.dlCollision(list, {}, fileVerts, 3, {}, 0, {});
+        b.raw(rec.plus(48), std::string(2, '\0')); // model type 0: no render modes of its own
+        b.node(MODELNODE_OPCODE_DLCOLLISION, root, rec);
+        // One cartridge for the suite: its file table keeps the names it is given.
+        const std::string bytes = b.build();
+        static mdl::ModelWorld* world = new mdl::ModelWorld({{"PdrawZ", bytes}});
+        (void)world;
+        tst::setUpMemoryBanks();
+        file.numMatrices = 2;
+        fileLoad(&file, mdl::nm("PdrawZ"));
+        ASSERT_NE(file.RootNode, nullptr);
+        modelCalculateRwDataLen(&file);
+        tst::installRecordingBackend(640, 480);
+        kelmModelsSetTestHooks(nullptr);
+    }
 
-    tst::installRecordingBackend(640, 480);
-    tst::GfxArena arena(0x70C00000);
-    std::vector<u32> words(64);
-    Model inst{};
-    modelInit(&inst, &file, words.data());
-    // Matrix 1 scales by 1/100 and moves by (0.1, 0.2, 0.3); matrix 0 would move far away.
-    inst.render_pos = static_cast<RenderPosView*>(arena.host(arena.alloc(2 * sizeof(RenderPosView))));
-    coord3d far = {{50, 50, 50}};
-    matrix_4x4_set_identity_and_position(&far, &inst.render_pos[0].mtx);
-    Mtxf& m = inst.render_pos[1].mtx;
-    matrix_4x4_set_identity(&m);
-    m.m[0][0] = m.m[1][1] = m.m[2][2] = 0.01f;
-    m.m[3][0] = 0.1f, m.m[3][1] = 0.2f, m.m[3][2] = 0.3f;
-    // The instance's own vertex copy (the file's vertices are all zero).
-    auto* verts = static_cast<Vertex*>(arena.host(arena.alloc(3 * sizeof(Vertex))));
-    memset(verts, 0, 3 * sizeof(Vertex));
-    verts[0].coord.x = 10;
-    verts[1].coord.y = 10;
-    verts[2].coord.z = 10;
-    verts[0].a = verts[1].a = verts[2].a = 255;
-    auto* slot = static_cast<ModelRwData*>(modelGetNodeRwData(&inst, file.RootNode->Child));
-    ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(slot->DisplayListCollision.gdl, 0x05000000u + b.offsetOf(list));
-    slot->DisplayListCollision.Vertices = verts;
+    // An instance whose matrix 1 scales by 1/100 and moves by (dx + 0.1, 0.2, 0.3) (matrix 0
+    // would move it far away), with its own vertices (the file's are all zero).
+    Model* instance(f32 dx) {
+        Inst& i = *insts.emplace_back(std::make_unique<Inst>());
+        modelInit(&i.m, &file, i.words);
+        i.m.render_pos = static_cast<RenderPosView*>(arena.host(arena.alloc(2 * sizeof(RenderPosView))));
+        coord3d far = {{50, 50, 50}};
+        matrix_4x4_set_identity_and_position(&far, &i.m.render_pos[0].mtx);
+        Mtxf& m = i.m.render_pos[1].mtx;
+        matrix_4x4_set_identity(&m);
+        m.m[0][0] = m.m[1][1] = m.m[2][2] = 0.01f;
+        m.m[3][0] = dx + 0.1f, m.m[3][1] = 0.2f, m.m[3][2] = 0.3f;
+        auto* verts = static_cast<Vertex*>(arena.host(arena.alloc(3 * sizeof(Vertex))));
+        memset(verts, 0, 3 * sizeof(Vertex));
+        verts[0].coord.x = 10;
+        verts[1].coord.y = 10;
+        verts[2].coord.z = 10;
+        auto* slot = static_cast<ModelRwData*>(modelGetNodeRwData(&i.m, file.RootNode->Child));
+        EXPECT_NE(slot, nullptr);
+        EXPECT_EQ(slot->DisplayListCollision.gdl, 0x05000000u + b.offsetOf(list));
+        slot->DisplayListCollision.Vertices = verts;
+        return &i.m;
+    }
 
-    const u32 outAddr = arena.alloc(64 * sizeof(Gfx_le));
-    ModelRenderData rd{};
-    rd.zbufferenabled = 1;
-    rd.flags = 3;
-    rd.PropType = 4;
-    rd.gdl = static_cast<Gfx_le*>(arena.host(outAddr));
-    subdraw(&rd, &inst);
-    *rd.gdl++ = {0xB8000000, 0};
+    ModelRenderData renderData() {
+        outAddr = arena.alloc(256 * sizeof(Gfx_le));
+        ModelRenderData rd{};
+        rd.zbufferenabled = 1;
+        rd.flags = 3;
+        rd.PropType = 4;
+        rd.gdl = static_cast<Gfx_le*>(arena.host(outAddr));
+        return rd;
+    }
 
-    const float ident[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    const u32 proj = arena.putBytes(ident, sizeof ident);
-    const tst::CombineSel shade = {15, 15, 31, 4, 7, 7, 7, 4}, none = {15, 15, 31, 7, 7, 7, 7, 7};
-    // The model list sets its own modes; the shade combiner goes in before the call instead.
-    tst::DlBuilder run;
-    run.matrix(0x80 | 0x01 | 0x02, proj).combine(shade, none).otherMode(1u << 19, 0);
-    run.clearGeometry(0xFFFFFFFF).call(outAddr).end();
-    gfx_run_dl(run.place(arena));
-    gfx_flush();
+    // Ends the written list, runs it with an identity projection and the shade combiner, and
+    // returns each drawn vertex's clip-space position.
+    std::vector<std::array<float, 4>> render(ModelRenderData& rd) {
+        *rd.gdl++ = {0xB8000000, 0};
+        const float ident[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        const u32 proj = arena.putBytes(ident, sizeof ident);
+        const tst::CombineSel shade = {15, 15, 31, 4, 7, 7, 7, 4}, none = {15, 15, 31, 7, 7, 7, 7, 7};
+        tst::DlBuilder run;
+        run.matrix(0x80 | 0x01 | 0x02, proj).combine(shade, none).otherMode(1u << 19, 0);
+        run.clearGeometry(0xFFFFFFFF).call(outAddr).end();
+        gfx_run_dl(run.place(arena));
+        gfx_flush();
+        std::vector<std::array<float, 4>> out;
+        for (const tst::GfxCall* c : tst::recorder().draws()) {
+            const size_t stride = c->vbo.size() / (3 * c->tris);
+            for (size_t v = 0; v < 3 * c->tris; v++) {
+                out.push_back({c->vbo[v * stride], c->vbo[v * stride + 1], c->vbo[v * stride + 2],
+                               c->vbo[v * stride + 3]});
+            }
+        }
+        return out;
+    }
 
-    const auto draws = tst::recorder().draws();
-    ASSERT_EQ(draws.size(), 1u);
-    ASSERT_EQ(draws[0]->tris, 1u);
-    const std::vector<float>& vbo = draws[0]->vbo;
-    const size_t stride = vbo.size() / 3;
-    const float want[3][4] = {{0.2f, 0.2f, 0.3f, 1}, {0.1f, 0.3f, 0.3f, 1}, {0.1f, 0.2f, 0.4f, 1}};
-    for (int v = 0; v < 3; v++) {
-        for (int k = 0; k < 4; k++) {
-            EXPECT_NEAR(vbo[v * stride + k], want[v][k], 1e-5) << "vertex " << v << " component " << k;
+    static void expectTriangle(const std::vector<std::array<float, 4>>& got, size_t first, f32 dx) {
+        const float want[3][4] = {{0.2f, 0.2f, 0.3f, 1}, {0.1f, 0.3f, 0.3f, 1}, {0.1f, 0.2f, 0.4f, 1}};
+        ASSERT_GE(got.size(), first + 3);
+        for (size_t v = 0; v < 3; v++) {
+            for (size_t k = 0; k < 4; k++) {
+                EXPECT_NEAR(got[first + v][k], want[v][k] + (k == 0 ? dx : 0), 1e-5)
+                    << "vertex " << first + v << " component " << k;
+            }
         }
     }
+
+    struct Inst {
+        Model m{};
+        u32 words[64] = {};
+    };
+    tst::ModelFileBuilder b{0, 0};
+    tst::ModelRef list;
+    ModelFileHeader file{};
+    tst::GfxArena arena{0x70C00000};
+    std::vector<std::unique_ptr<Inst>> insts;
+    u32 outAddr = 0;
+};
+
+TEST_F(ModelDrawRendered, TrianglesArriveThroughTheInstanceMatricesAndVertices) {
+    Model* inst = instance(0);
+    ModelRenderData rd = renderData();
+    subdraw(&rd, inst);
+    const auto got = render(rd);
+    ASSERT_EQ(got.size(), 3u);
+    expectTriangle(got, 0, 0);
+}
+
+TEST_F(ModelDrawRendered, EachJointEntryDrawsWithItsOwnInstanceMatrices) {
+    initModelHitEntryFreeList();
+    Model* a = instance(0);
+    Model* c = instance(-0.5f);
+    ModelHitEntry* joints = sub_GAME_7F06B120(sub_GAME_7F06B120(nullptr, a), c);
+    ModelRenderData rd = renderData();
+    drawjointlist(&rd, joints);
+    const auto got = render(rd);
+    ASSERT_EQ(got.size(), 6u);
+    expectTriangle(got, 0, 0);
+    expectTriangle(got, 3, -0.5f);
+    sub_GAME_7F06B248(joints);
 }
 
 } // namespace
