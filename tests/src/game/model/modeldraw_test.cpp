@@ -16,6 +16,7 @@
 #include "game/model/modelhit.h"
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
+#include "game/tex/texselect.h"
 #include "gfx/interpreter.h"
 #include "gfx/triangles.h"
 #include "gfx_builder.h"
@@ -709,6 +710,60 @@ TEST_F(ModelDraw, AFileNotMarkedLoadedIsReportedAndDrawn) {
     }
 }
 
+TEST_F(ModelDraw, LoopingLinksEndTheWalk) {
+    Draw d;
+    ModelNode* root = d.add(MODELNODE_OPCODE_HEADER, nullptr);
+    ModelNode* g = d.add(MODELNODE_OPCODE_GROUP, root);
+    d.start();
+    g->Next = g; // a bad file or a bad re-link
+    std::vector<Gfx_le> got;
+    const std::string log = tst::stderrOf([&] { got = d.draw(); });
+    EXPECT_EQ(text(got), text(resolve(d.head(), true)));
+    EXPECT_NE(log.find("draw walked"), std::string::npos) << log;
+}
+
+TEST_F(ModelDraw, PositionMatricesAndDrawInOneCall) {
+    Draw d;
+    ModelNode* root = d.add(MODELNODE_OPCODE_HEADER, nullptr);
+    d.gun(root, 0);
+    d.start();
+    auto* head = d.slot<ModelRwData_HeaderRecord>(root);
+    head->unk34 = {{5, 6, 7}}; // this frame's root position
+    Mtxf base;
+    matrix_4x4_set_identity(&base);
+    const u32 frame = d.arena.alloc(8 * sizeof(RenderPosView));
+    d.rd.basemtx = &base;
+    d.rd.mtxlist = static_cast<RenderPosView*>(d.arena.host(frame));
+    d.rd.gdl = d.out.data();
+    sub_GAME_7F074790(&d.rd, &d.inst);
+    EXPECT_EQ(d.inst.render_pos, d.arena.host(frame));
+    EXPECT_EQ(d.rd.mtxlist, static_cast<RenderPosView*>(d.arena.host(frame)) + 8);
+    EXPECT_EQ(head->pos.x, 5);
+    EXPECT_EQ(d.inst.render_pos[0].mtx.m[3][0], 5);
+    EXPECT_EQ(d.inst.render_pos[0].mtx.m[3][1], 6);
+    EXPECT_EQ(d.inst.render_pos[0].mtx.m[3][2], 7);
+    EXPECT_EQ(text(std::vector<Gfx_le>(d.out.data(), d.rd.gdl)),
+              text(resolve(L{seg(3, frame), seg(5, d.baseAddr), CULL_BACK, dl(P)}, true)));
+}
+
+TEST_F(ModelDraw, ImageSelectionOnTheRenderDataList) {
+    for (int z = 0; z <= 1; z++) {
+        for (s32 kind : {1, 4}) {
+            std::vector<Gfx_le> viaHelper(64), direct(64);
+            ModelRenderData rd{};
+            rd.zbufferenabled = z;
+            rd.gdl = viaHelper.data();
+            Gfx_le* end = sub_GAME_7F073038(&rd, nullptr, kind);
+            EXPECT_EQ(end, rd.gdl);
+            Gfx_le* cursor = direct.data();
+            texSelect(&cursor, nullptr, kind, z, 2);
+            EXPECT_EQ(text(std::vector<Gfx_le>(viaHelper.data(), rd.gdl)),
+                      text(std::vector<Gfx_le>(direct.data(), cursor)))
+                << kind << " " << z;
+        }
+    }
+}
+
 TEST_F(ModelDraw, HelpersWithoutCallers) {
     view4s32 in[4] = {{{1, 2, 3, 4}}, {{5, 6, 7, 8}}, {{9, 10, 11, 12}}, {{-1, -2, -3, -4}}};
     view4s32 out[4] = {};
@@ -790,6 +845,18 @@ TEST_F(JointDraw, DepthClippedModeLeavesOutJointsReachingTheEye) {
         EXPECT_EQ(rd.gdl, out.data()) << "no matrices and no lists in this mode";
         EXPECT_EQ(m.lod->Child != nullptr, c.visited) << c.radius << " " << c.depth;
     }
+}
+
+TEST_F(JointDraw, ALoopInTheEntryLinksEnds) {
+    JointModel m;
+    ModelHitEntry* list = sub_GAME_7F06B120(nullptr, &m.d.inst);
+    list->next = list; // a list linked to itself
+    std::vector<Gfx_le> out(4 * MODEL_HIT_ENTRIES);
+    ModelRenderData rd = m.d.rd;
+    rd.gdl = out.data();
+    drawjointlist(&rd, list);
+    // Each visit of the root entry writes its matrices and its one list: at most a pool's worth.
+    EXPECT_EQ(rd.gdl - out.data(), 3 * MODEL_HIT_ENTRIES);
 }
 
 TEST_F(JointDraw, EntriesWithoutAFileAreSkipped) {
