@@ -6,7 +6,6 @@
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "game/model/modelfile.h"
-#include "game/player/player.h"
 #include "game/stage/setup.h"
 #include "types.h"
 
@@ -30,8 +29,8 @@ struct ObjectRecord {
     void* projectile; // or the embedment, as runtime_bitflags tell
     f32 maxdamage;
     f32 damage;
-    rgba_u8 shadecol;
-    rgba_u8 nextcol;
+    u8 shadecol[4]; // r, g, b, a
+    u8 nextcol[4];
 };
 static_assert(sizeof(ObjectRecord) == 144 && offsetof(ObjectRecord, prop) == 16 &&
               offsetof(ObjectRecord, model) == 24 && offsetof(ObjectRecord, runtime_pos) == 96 &&
