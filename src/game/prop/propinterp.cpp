@@ -95,6 +95,8 @@ void walkProp(const PropRecord* prop, s32 group) {
         }
         break;
     case PROP_TYPE_DOOR: {
+        // Flag 4 hides a door from the snapshot; eyelid and iris doors turn their parts inside
+        // the model rather than moving it as one, so they are left out too.
         const DoorRecord* door = prop->door;
         if (door != nullptr && (door->doorFlags & 4) == 0 && door->doorType != DOORTYPE_EYE &&
             door->doorType != DOORTYPE_IRIS) {

@@ -16,7 +16,6 @@
 #include "game/model/modelfile.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
-#include "game/prop/propinterp.h"
 #include "gfx/interp/portal_replay.h"
 
 namespace {
@@ -257,7 +256,7 @@ class PropWalk : public ::testing::TestWithParam<Case> {
             *out = g_cam;
             return true;
         });
-        interpPortalSetPropWalker(propinterpWalkOnScreen);
+        // No walker is set: the portal replay walks the list with the prop walk from the start.
     }
     void TearDown() override {
         std::memset(g_OnScreenPropList, 0, sizeof(g_OnScreenPropList));
