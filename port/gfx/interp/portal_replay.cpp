@@ -13,6 +13,7 @@
 #include "core/vi.h"
 #include "game/main/dyn.h"
 #include "game/model/rsp.h"
+#include "game/prop/propinterp.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/fog.h"
 #include "gfx/interp/matrix_replay.h"
@@ -100,7 +101,7 @@ u32 s_objSerial = 0;
 IpRoomPart s_wRoom;
 IpObjPart s_wObj;
 IpCameraSource s_camSource = nullptr;
-IpPropWalker s_propWalker = nullptr;
+IpPropWalker s_propWalker = propinterpWalkOnScreen;
 bool s_warned955 = false, s_warned957 = false, s_warned958 = false;
 
 void publish(std::atomic<u32>& seq, std::atomic<u32>* dst, const void* src, size_t bytes) {

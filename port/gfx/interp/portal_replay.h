@@ -46,8 +46,8 @@ using IpCameraSource = bool (*)(IpCameraIn* out);
 void interpPortalSetCameraSource(IpCameraSource source); // null restores the player's
 
 // The snapshot's on-screen prop walk: called inside a send once the cameras were captured; it
-// adds each model through interpPortalAddInstance. Null (the default until the prop module is
-// built) adds none.
+// adds each model through interpPortalAddInstance. The prop module's walk is set from the
+// start; null adds none.
 using IpPropWalker = void (*)(void);
 void interpPortalSetPropWalker(IpPropWalker walker);
 // Adds one model instance to the snapshot being written (game thread, inside a walk): needs

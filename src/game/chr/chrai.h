@@ -17,10 +17,12 @@ struct AIRecord;
 struct GuardRecord;
 struct StandTile;
 
-// A character slot: the fields the stage code reads.
+// A character slot: the fields the stage code and the snapshot's prop walk read.
 struct ChrRecord {
     PropRecord* prop;
-    Model* model; // null: slot empty
+    Model* model;                // the body; null: slot empty
+    PropRecord* weapons_held[2]; // right (0) and left (1) hand
+    PropRecord* handle_positiondata_hat;
 };
 
 extern ChrRecord* g_ChrSlots;

@@ -3,6 +3,10 @@
 
 #include "game/stage/standin_trace.h"
 
+PropRecord* g_OnScreenPropList[kOnScreenPropListLen + 1] = {};
+s32 g_OnScreenPropCount = 0;
+PropRecord** g_LastOnScreenProp = g_OnScreenPropList;
+
 s32 g_NumExplosionEntries = 0;
 ExplosionRecord* g_ExplosionBuffer = nullptr;
 s32 g_ExplosionBufferLen = 0;

@@ -1,24 +1,54 @@
 #pragma once
-// Stand-in for the props, objects and effects: the prop calls of the frame, the explosion
-// and smoke slots the teardown walks, and the release of props and objects. No prop exists.
+// Stand-in for the props, objects and effects: the prop record and the on-screen list, the prop
+// calls of the frame, the explosion and smoke slots the teardown walks, and the release of props
+// and objects. No prop is made: the on-screen list stays empty.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "types.h"
 
-// A prop: only the fields the stage code reads.
 struct ObjectRecord;
 struct ChrRecord;
-struct PropRecord {
-    u8 type;
-    coord3d pos;
-    ChrRecord* chr; // the character of a character prop, else null
-};
 struct StandTile;
-struct ModelFileHeader;
 struct DoorRecord;
 struct WeaponObjRecord;
-struct MonitorRecord;
 struct HatRecord;
+
+enum PROP_TYPE : u8 {
+    PROP_TYPE_NUL = 0,
+    PROP_TYPE_OBJ = 1,
+    PROP_TYPE_DOOR = 2,
+    PROP_TYPE_CHR = 3,
+    PROP_TYPE_WEAPON = 4,
+    PROP_TYPE_PLAYER = 5,
+    PROP_TYPE_VIEWER = 6,
+    PROP_TYPE_EXPLOSION = 7,
+    PROP_TYPE_SMOKE = 8,
+};
+
+// One prop of the pool. Children hang off `child` through their `prev` links.
+struct PropRecord {
+    u8 type; // PROP_TYPE
+    u8 flags;
+    s16 timetoregen;
+    union { // chosen by `type`
+        ChrRecord* chr;
+        ObjectRecord* obj;
+        DoorRecord* door;
+        WeaponObjRecord* weapon;
+        void* voidp;
+    };
+    coord3d pos;
+    StandTile* stan;
+    f32 zDepth;
+    PropRecord* parent;
+    PropRecord* child; // the newest child
+    PropRecord* prev;
+    PropRecord* next;
+    u8 rooms[8]; // ended by 255
+    s32 unk30;
+};
+struct ModelFileHeader;
+struct MonitorRecord;
 struct Embedment;
 struct ModelRoData_BoundingBoxRecord;
 struct ALSoundState;
@@ -29,6 +59,12 @@ struct ExplosionRecord {
 struct SmokeRecord {
     PropRecord* prop;
 };
+
+// The current player's on-screen props in drawing order, ended by null.
+constexpr s32 kOnScreenPropListLen = 4096;
+extern PropRecord* g_OnScreenPropList[kOnScreenPropListLen + 1];
+extern s32 g_OnScreenPropCount;
+extern PropRecord** g_LastOnScreenProp; // the terminator slot
 
 extern s32 g_NumExplosionEntries; // the explosion screen-shake countdown
 extern ExplosionRecord* g_ExplosionBuffer;

@@ -204,7 +204,9 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     // Three character slots, the middle one empty; one explosion and one smoke slot with a prop.
     PropRecord props[4] = {};
     Model* someModel = reinterpret_cast<Model*>(&props[3]);
-    ChrRecord chrs[3] = {{&props[0], someModel}, {&props[1], nullptr}, {&props[2], someModel}};
+    ChrRecord chrs[3] = {{&props[0], someModel, {}, nullptr},
+                         {&props[1], nullptr, {}, nullptr},
+                         {&props[2], someModel, {}, nullptr}};
     g_ChrSlots = chrs;
     g_NumChrSlots = 3;
     ExplosionRecord expl[2] = {{nullptr}, {&props[0]}};
