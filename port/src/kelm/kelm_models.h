@@ -18,3 +18,18 @@ Gfx_le* kelmpropsNodeGdl(const ModelFileHeader* header, ModelNode* node, Gfx_le*
 Gfx_le* kelmpropsNodeGlassGdl(const ModelFileHeader* header, ModelNode* node);
 Gfx_le* kelmpropsNodeReflGdl(const ModelFileHeader* header, ModelNode* node);
 Gfx_le* kelmpropsNodeTintGdl(const ModelFileHeader* header, ModelNode* node);
+
+// Tests stand in for the HD assets: each hook that is set answers in place of "no HD".
+struct KelmModelsHooks {
+    s32 (*chrModelIsHd)(const ModelFileHeader* header) = nullptr;
+    Gfx_le* (*chrNodeGdl)(Model* instance, ModelNode* node, Gfx_le* current, void* baseAddr) = nullptr;
+    Gfx_le* (*gunNodeGdl)(Model* instance, ModelNode* node, void* primary, void* baseAddr) = nullptr;
+    s32 (*propsModelIsHd)(const ModelFileHeader* header) = nullptr;
+    Gfx_le* (*propsNodeGdl)(const ModelFileHeader* header, ModelNode* node, Gfx_le* current,
+                            void* baseAddr) = nullptr;
+    Gfx_le* (*propsNodeGlassGdl)(const ModelFileHeader* header, ModelNode* node) = nullptr;
+    Gfx_le* (*propsNodeReflGdl)(const ModelFileHeader* header, ModelNode* node) = nullptr;
+    Gfx_le* (*propsNodeTintGdl)(const ModelFileHeader* header, ModelNode* node) = nullptr;
+};
+// Null (the default) clears every hook.
+void kelmModelsSetTestHooks(const KelmModelsHooks* hooks);

@@ -5,9 +5,12 @@
 #include <cmath>
 
 #include "base/system.h"
+#include "game/model/modeldraw.h"
 #include "game/model/modelmgr.h"
 #include "game/model/modelmtx.h"
 #include "game/model/modelwalk.h"
+#include "kernel/port_addr.h"
+#include "region.h"
 
 ModelHitEntry g_ModelHitEntries[MODEL_HIT_ENTRIES];
 ModelHitEntry* g_ModelHitFreeList;
@@ -197,6 +200,29 @@ ModelNode* nextInside(ModelWalk& walk, ModelNode* node, ModelNode* top, bool ent
         }
     }
     return nullptr;
+}
+
+template <class H> bool fileLoaded(const H* file) {
+    if constexpr (!kRegion.pal) {
+        return file->isLoaded != 0;
+    } else {
+        return true;
+    }
+}
+
+// The debug lines of the per-joint drawing; false when the entry cannot be drawn.
+bool jointDrawable(ModelHitEntry* e) {
+    Model* inst = e->model;
+    if constexpr (!kRegion.pal) {
+        if (inst && !inst->obj) {
+            osSyncPrintf("drawjointlist: no object! (0x%X)\n", osVirtualToPhysical(inst));
+            return_null();
+        } else if (inst && !fileLoaded(inst->obj)) {
+            osSyncPrintf("drawjointlist: object not initialised! (0x%X)\n", osVirtualToPhysical(inst->obj));
+            return_null();
+        }
+    }
+    return inst && inst->obj && e->rootnode;
 }
 
 s32 hitPart(ModelNode* node) {
@@ -552,4 +578,44 @@ bool sub_GAME_7F074CAC(Model* inst, ModelNode* node, coord3d* start, coord3d* di
     }
     const f32 g = dot3(u, c);
     return g > 0 && g * g >= (dot3(c, c) - rec.radiusSq) * dot3(u, u);
+}
+
+void drawjointlist(ModelRenderData* rd, ModelHitEntry* list) {
+    if constexpr (!kRegion.pal) {
+        if (rd && !rd->gdl) {
+            osSyncPrintf("drawjointlist: no gfxlist!\n");
+            return_null();
+        }
+    }
+    // Nowhere to write.
+    if (!rd || !rd->gdl) {
+        return;
+    }
+    s32 left = kListCap;
+    for (ModelHitEntry* e = list; e && left-- > 0; e = e->next) {
+        if (!jointDrawable(e)) {
+            continue;
+        }
+        ModelNode* top = e->rootnode;
+        if (rd->unk18) {
+            // Depth-clipped: a joint reaching the eye's plane is left out.
+            if (getjointsize(e->model, top) > e->sortvalue) {
+                continue;
+            }
+        } else {
+            rd->gdl->w0 = 0xBC000C06u; // segment 3: this entry's matrices
+            rd->gdl->w1 = osVirtualToPhysical(e->model->render_pos);
+            rd->gdl++;
+        }
+        ModelWalk walk{"joint drawing"};
+        ModelNode* n = top;
+        while (n) {
+            // Joints below this one are drawn through their own entries.
+            const bool other = n != top && modelHitIsJointKind(modelNodeKind(n));
+            if (!other) {
+                sub_GAME_7F074534(rd, e->model, n);
+            }
+            n = nextInside(walk, n, top, !other);
+        }
+    }
 }

@@ -35,6 +35,10 @@ void sub_GAME_7F06B248(ModelHitEntry* list);
 void sub_GAME_7F06B29C(ModelHitEntry* list);
 ModelHitEntry* sub_GAME_7F06BB28(ModelHitEntry* list);
 
+// Draws each entry's joint subtree in list order; with rd->unk18 set, joints that reach the
+// eye's plane are left out and no matrices are set.
+void drawjointlist(ModelRenderData* rd, ModelHitEntry* list);
+
 s32 sub_GAME_7F06C010(ModelHitEntry** list, coord3d* start, coord3d* dir, Model** outInst,
                       ModelNode** outNode);
 s32 probably_damage_detail_blood_effect_related(ModelHitEntry** entry, coord3d* start, coord3d* dir,
