@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "kernel/dram.h"
 #include "kernel/port_addr.h"
 
@@ -21,9 +22,10 @@ u64 rgba(u8 r, u8 g, u8 b, u8 a) {
 }
 } // namespace
 
+// Shares the memory fixtures' mapping, so a test may use both.
 void ensureConsoleMemory() {
     if (!s_dramMapped) {
-        ASSERT_EQ(dramReserve(), DRAM_V1_BASE);
+        mapConsoleMemory();
         s_dramMapped = true;
     }
 }

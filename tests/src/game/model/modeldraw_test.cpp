@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,13 @@
 #include "game/model/modelhit.h"
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
+#include "game/tex/texselect.h"
+#include "gfx/interpreter.h"
+#include "gfx/triangles.h"
 #include "gfx_builder.h"
 #include "kelm/kelm_models.h"
+#include "model_fixture.h"
+#include "recording_backend.h"
 
 namespace {
 
@@ -139,7 +146,8 @@ constexpr u64 P = 0x05000100, S = 0x05000200, G = 0x05000300;
 // A model built in host memory, with its matrices, vertices and load address in console
 // memory (their console addresses are the words the segments must carry).
 struct Draw {
-    tst::GfxArena arena;
+    tst::GfxArena arena{0x70800000}; // above the memory banks
+
     std::vector<ModelNode> nodes = std::vector<ModelNode>(32);
     std::vector<ModelRoData> recs = std::vector<ModelRoData>(32);
     std::vector<u32> words = std::vector<u32>(256);
@@ -702,6 +710,60 @@ TEST_F(ModelDraw, AFileNotMarkedLoadedIsReportedAndDrawn) {
     }
 }
 
+TEST_F(ModelDraw, LoopingLinksEndTheWalk) {
+    Draw d;
+    ModelNode* root = d.add(MODELNODE_OPCODE_HEADER, nullptr);
+    ModelNode* g = d.add(MODELNODE_OPCODE_GROUP, root);
+    d.start();
+    g->Next = g; // a bad file or a bad re-link
+    std::vector<Gfx_le> got;
+    const std::string log = tst::stderrOf([&] { got = d.draw(); });
+    EXPECT_EQ(text(got), text(resolve(d.head(), true)));
+    EXPECT_NE(log.find("draw walked"), std::string::npos) << log;
+}
+
+TEST_F(ModelDraw, PositionMatricesAndDrawInOneCall) {
+    Draw d;
+    ModelNode* root = d.add(MODELNODE_OPCODE_HEADER, nullptr);
+    d.gun(root, 0);
+    d.start();
+    auto* head = d.slot<ModelRwData_HeaderRecord>(root);
+    head->unk34 = {{5, 6, 7}}; // this frame's root position
+    Mtxf base;
+    matrix_4x4_set_identity(&base);
+    const u32 frame = d.arena.alloc(8 * sizeof(RenderPosView));
+    d.rd.basemtx = &base;
+    d.rd.mtxlist = static_cast<RenderPosView*>(d.arena.host(frame));
+    d.rd.gdl = d.out.data();
+    sub_GAME_7F074790(&d.rd, &d.inst);
+    EXPECT_EQ(d.inst.render_pos, d.arena.host(frame));
+    EXPECT_EQ(d.rd.mtxlist, static_cast<RenderPosView*>(d.arena.host(frame)) + 8);
+    EXPECT_EQ(head->pos.x, 5);
+    EXPECT_EQ(d.inst.render_pos[0].mtx.m[3][0], 5);
+    EXPECT_EQ(d.inst.render_pos[0].mtx.m[3][1], 6);
+    EXPECT_EQ(d.inst.render_pos[0].mtx.m[3][2], 7);
+    EXPECT_EQ(text(std::vector<Gfx_le>(d.out.data(), d.rd.gdl)),
+              text(resolve(L{seg(3, frame), seg(5, d.baseAddr), CULL_BACK, dl(P)}, true)));
+}
+
+TEST_F(ModelDraw, ImageSelectionOnTheRenderDataList) {
+    for (int z = 0; z <= 1; z++) {
+        for (s32 kind : {1, 4}) {
+            std::vector<Gfx_le> viaHelper(64), direct(64);
+            ModelRenderData rd{};
+            rd.zbufferenabled = z;
+            rd.gdl = viaHelper.data();
+            Gfx_le* end = sub_GAME_7F073038(&rd, nullptr, kind);
+            EXPECT_EQ(end, rd.gdl);
+            Gfx_le* cursor = direct.data();
+            texSelect(&cursor, nullptr, kind, z, 2);
+            EXPECT_EQ(text(std::vector<Gfx_le>(viaHelper.data(), rd.gdl)),
+                      text(std::vector<Gfx_le>(direct.data(), cursor)))
+                << kind << " " << z;
+        }
+    }
+}
+
 TEST_F(ModelDraw, HelpersWithoutCallers) {
     view4s32 in[4] = {{{1, 2, 3, 4}}, {{5, 6, 7, 8}}, {{9, 10, 11, 12}}, {{-1, -2, -3, -4}}};
     view4s32 out[4] = {};
@@ -785,6 +847,18 @@ TEST_F(JointDraw, DepthClippedModeLeavesOutJointsReachingTheEye) {
     }
 }
 
+TEST_F(JointDraw, ALoopInTheEntryLinksEnds) {
+    JointModel m;
+    ModelHitEntry* list = sub_GAME_7F06B120(nullptr, &m.d.inst);
+    list->next = list; // a list linked to itself
+    std::vector<Gfx_le> out(4 * MODEL_HIT_ENTRIES);
+    ModelRenderData rd = m.d.rd;
+    rd.gdl = out.data();
+    drawjointlist(&rd, list);
+    // Each visit of the root entry writes its matrices and its one list: at most a pool's worth.
+    EXPECT_EQ(rd.gdl - out.data(), 3 * MODEL_HIT_ENTRIES);
+}
+
 TEST_F(JointDraw, EntriesWithoutAFileAreSkipped) {
     JointModel m;
     ModelHitEntry* list = sub_GAME_7F06B120(nullptr, &m.d.inst);
@@ -806,6 +880,141 @@ TEST_F(JointDraw, EntriesWithoutAFileAreSkipped) {
     if constexpr (!kRegion.pal) {
         EXPECT_NE(none.find("drawjointlist: no gfxlist!\n"), std::string::npos) << none;
     }
+}
+
+// The same lists run by the renderer: a loaded file's list reaches the instance's matrices
+// through segment 3 and its own vertex copy through segment 4.
+std::string bytesOf(const tst::DlBuilder& b) {
+    return std::string(reinterpret_cast<const char*>(b.commands().data()), b.size() * sizeof(Gfx_le));
+}
+
+// A loaded file: a header owning matrix 0 over a kind-24 node whose list loads matrix 1 and
+// three vertices from the instance and draws one triangle. Instances get matrices and vertex
+// copies in console memory.
+class ModelDrawRendered : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        list = b.displayList(bytesOf(
+            tst::DlBuilder().matrix(0x80 | 0x02, 0x03000040).vertices(3, 0, 0x04000000).tri1(0, 1, 2).end()));
+        const tst::ModelRef fileVerts = b.vertices(3);
+        const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
+        const tst::ModelRef rec = b.dlCollision(list, {}, fileVerts, 3, {}, 0, {});
+        b.raw(rec.plus(48), std::string(2, '\0')); // model type 0: no render modes of its own
+        b.node(MODELNODE_OPCODE_DLCOLLISION, root, rec);
+        // One cartridge for the suite: its file table keeps the names it is given.
+        const std::string bytes = b.build();
+        static mdl::ModelWorld* world = new mdl::ModelWorld({{"PdrawZ", bytes}});
+        (void)world;
+        tst::setUpMemoryBanks();
+        file.numMatrices = 2;
+        fileLoad(&file, mdl::nm("PdrawZ"));
+        ASSERT_NE(file.RootNode, nullptr);
+        modelCalculateRwDataLen(&file);
+        tst::installRecordingBackend(640, 480);
+        kelmModelsSetTestHooks(nullptr);
+    }
+
+    // An instance whose matrix 1 scales by 1/100 and moves by (dx + 0.1, 0.2, 0.3) (matrix 0
+    // would move it far away), with its own vertices (the file's are all zero).
+    Model* instance(f32 dx) {
+        Inst& i = *insts.emplace_back(std::make_unique<Inst>());
+        modelInit(&i.m, &file, i.words);
+        i.m.render_pos = static_cast<RenderPosView*>(arena.host(arena.alloc(2 * sizeof(RenderPosView))));
+        coord3d far = {{50, 50, 50}};
+        matrix_4x4_set_identity_and_position(&far, &i.m.render_pos[0].mtx);
+        Mtxf& m = i.m.render_pos[1].mtx;
+        matrix_4x4_set_identity(&m);
+        m.m[0][0] = m.m[1][1] = m.m[2][2] = 0.01f;
+        m.m[3][0] = dx + 0.1f, m.m[3][1] = 0.2f, m.m[3][2] = 0.3f;
+        auto* verts = static_cast<Vertex*>(arena.host(arena.alloc(3 * sizeof(Vertex))));
+        memset(verts, 0, 3 * sizeof(Vertex));
+        verts[0].coord.x = 10;
+        verts[1].coord.y = 10;
+        verts[2].coord.z = 10;
+        auto* slot = static_cast<ModelRwData*>(modelGetNodeRwData(&i.m, file.RootNode->Child));
+        EXPECT_NE(slot, nullptr);
+        EXPECT_EQ(slot->DisplayListCollision.gdl, 0x05000000u + b.offsetOf(list));
+        slot->DisplayListCollision.Vertices = verts;
+        return &i.m;
+    }
+
+    ModelRenderData renderData() {
+        outAddr = arena.alloc(256 * sizeof(Gfx_le));
+        ModelRenderData rd{};
+        rd.zbufferenabled = 1;
+        rd.flags = 3;
+        rd.PropType = 4;
+        rd.gdl = static_cast<Gfx_le*>(arena.host(outAddr));
+        return rd;
+    }
+
+    // Ends the written list, runs it with an identity projection and the shade combiner, and
+    // returns each drawn vertex's clip-space position.
+    std::vector<std::array<float, 4>> render(ModelRenderData& rd) {
+        *rd.gdl++ = {0xB8000000, 0};
+        const float ident[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        const u32 proj = arena.putBytes(ident, sizeof ident);
+        const tst::CombineSel shade = {15, 15, 31, 4, 7, 7, 7, 4}, none = {15, 15, 31, 7, 7, 7, 7, 7};
+        tst::DlBuilder run;
+        run.matrix(0x80 | 0x01 | 0x02, proj).combine(shade, none).otherMode(1u << 19, 0);
+        run.clearGeometry(0xFFFFFFFF).call(outAddr).end();
+        gfx_run_dl(run.place(arena));
+        gfx_flush();
+        std::vector<std::array<float, 4>> out;
+        for (const tst::GfxCall* c : tst::recorder().draws()) {
+            const size_t stride = c->vbo.size() / (3 * c->tris);
+            for (size_t v = 0; v < 3 * c->tris; v++) {
+                out.push_back({c->vbo[v * stride], c->vbo[v * stride + 1], c->vbo[v * stride + 2],
+                               c->vbo[v * stride + 3]});
+            }
+        }
+        return out;
+    }
+
+    static void expectTriangle(const std::vector<std::array<float, 4>>& got, size_t first, f32 dx) {
+        const float want[3][4] = {{0.2f, 0.2f, 0.3f, 1}, {0.1f, 0.3f, 0.3f, 1}, {0.1f, 0.2f, 0.4f, 1}};
+        ASSERT_GE(got.size(), first + 3);
+        for (size_t v = 0; v < 3; v++) {
+            for (size_t k = 0; k < 4; k++) {
+                EXPECT_NEAR(got[first + v][k], want[v][k] + (k == 0 ? dx : 0), 1e-5)
+                    << "vertex " << first + v << " component " << k;
+            }
+        }
+    }
+
+    struct Inst {
+        Model m{};
+        u32 words[64] = {};
+    };
+    tst::ModelFileBuilder b{0, 0};
+    tst::ModelRef list;
+    ModelFileHeader file{};
+    tst::GfxArena arena{0x70C00000};
+    std::vector<std::unique_ptr<Inst>> insts;
+    u32 outAddr = 0;
+};
+
+TEST_F(ModelDrawRendered, TrianglesArriveThroughTheInstanceMatricesAndVertices) {
+    Model* inst = instance(0);
+    ModelRenderData rd = renderData();
+    subdraw(&rd, inst);
+    const auto got = render(rd);
+    ASSERT_EQ(got.size(), 3u);
+    expectTriangle(got, 0, 0);
+}
+
+TEST_F(ModelDrawRendered, EachJointEntryDrawsWithItsOwnInstanceMatrices) {
+    initModelHitEntryFreeList();
+    Model* a = instance(0);
+    Model* c = instance(-0.5f);
+    ModelHitEntry* joints = sub_GAME_7F06B120(sub_GAME_7F06B120(nullptr, a), c);
+    ModelRenderData rd = renderData();
+    drawjointlist(&rd, joints);
+    const auto got = render(rd);
+    ASSERT_EQ(got.size(), 6u);
+    expectTriangle(got, 0, 0);
+    expectTriangle(got, 3, -0.5f);
+    sub_GAME_7F06B248(joints);
 }
 
 } // namespace
