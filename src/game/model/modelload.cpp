@@ -152,7 +152,8 @@ class FileCheck {
         u32 off;
         return ptr(at, static_cast<u32>(count * 16), 4, what, &off);
     }
-    bool childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesAt);
+    // `strips`: a vertex entry names its count of vertices (at least the pinned pair of a tube).
+    bool childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesAt, bool strips);
     // The words the load writes later (the numbering's index, the display-list references):
     // no relocated slot may share them.
     bool written(u32 kind, u32 d) {
@@ -185,7 +186,7 @@ class FileCheck {
     bool failed_ = false;
 };
 
-bool FileCheck::childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesAt) {
+bool FileCheck::childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesAt, bool strips) {
     const s32 num = field<s32>(rec);
     if (num < 0 || num > 0x10000) {
         return fail("child table count %d is out of range", num);
@@ -211,7 +212,9 @@ bool FileCheck::childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesA
             s64 imgEnd = -1;
             switch (ent[0]) {
             case MODELNODE_CHILD_VTX:
-                vtxEnd = (static_cast<s64>(field<u16>(entries + e * 4 + 2)) + 1) * 16;
+                vtxEnd = (static_cast<s64>(field<u16>(entries + e * 4 + 2)) +
+                          (strips ? std::max<s64>(ent[1], 2) : 1)) *
+                         16;
                 break;
             case MODELNODE_CHILD_IMAGE:
                 imgEnd = (static_cast<s64>(ent[1]) + 1) * 12;
@@ -255,14 +258,15 @@ bool FileCheck::record(u32 kind, u32 d, u32 nodeOff) {
     case MODELNODE_OPCODE_DL:
         return vertices(d + 24, field<u16>(d + 32), "display-list vertices") && mark8(d + 16);
     case MODELNODE_OPCODE_OP05:
-        return childTables(d, d + 8, d + 16, d + 24) && mark8(d + 440);
+        return childTables(d, d + 8, d + 16, d + 24, false) && mark8(d + 440);
     case MODELNODE_OPCODE_OP07:
         return node(d + 0, "tube node", &off) && node(d + 8, "tube node", &off) &&
-               childTables(d + 16, d + 24, d + 32, d + 40) && mark8(d + 456);
+               childTables(d + 16, d + 24, d + 32, d + 40, true) && mark8(d + 456);
     case MODELNODE_OPCODE_OP06:
         return mark8(d + 24);
     case MODELNODE_OPCODE_DLPRIMARY:
-        return vertices(d + 8, field<s32>(d), "display-list vertices") && mark8(d + 24);
+        // The count is of quads: four vertices each.
+        return vertices(d + 8, static_cast<s64>(field<s32>(d)) * 4, "display-list vertices") && mark8(d + 24);
     case MODELNODE_OPCODE_LOD:
         return node(d + 8, "level of detail", &off);
     case MODELNODE_OPCODE_BSP:

@@ -363,6 +363,22 @@ const Crafted kCrafted[] = {
          b.node(MODELNODE_OPCODE_OP05, c, b.op05(1, b.childTable({0xFFFF0001u}), b.vertices(1), {}));
      },
      0, 0, 4, "names a vertex past the file"},
+    {"tube strip past the file",
+     [](tst::ModelFileBuilder& b) {
+         int r, c;
+         base(b, &r, &c);
+         // Its first vertex is in the file, the 254 after it are not.
+         b.node(MODELNODE_OPCODE_OP07, c, b.tube(1, b.childTable({0x0000FF01u}), b.vertices(1), {}));
+     },
+     0, 0, 4, "names a vertex past the file"},
+    {"rotating-texture quads past the file",
+     [](tst::ModelFileBuilder& b) {
+         int r, c;
+         base(b, &r, &c);
+         // 20 vertices are in the file; 20 quads are 80.
+         b.node(MODELNODE_OPCODE_DLPRIMARY, c, b.dlPrimary(b.displayList(endList()), b.vertices(20), 20));
+     },
+     0, 0, 4, "passes the file's end"},
     {"child image index past the file",
      [](tst::ModelFileBuilder& b) {
          int r, c;
