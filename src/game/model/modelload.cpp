@@ -217,7 +217,9 @@ bool FileCheck::childTables(u32 rec, u32 childrenAt, u32 verticesAt, u32 imagesA
                          16;
                 break;
             case MODELNODE_CHILD_IMAGE:
-                imgEnd = (static_cast<s64>(ent[1]) + 1) * 12;
+                if (ent[1] != 255) { // 255: no image
+                    imgEnd = (static_cast<s64>(ent[1]) + 1) * 12;
+                }
                 break;
             case MODELNODE_CHILD_TRI:
                 vtxEnd = (static_cast<s64>(std::max({ent[1], ent[2], ent[3]})) + 1) * 16;

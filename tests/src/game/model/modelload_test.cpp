@@ -383,7 +383,7 @@ const Crafted kCrafted[] = {
      [](tst::ModelFileBuilder& b) {
          int r, c;
          base(b, &r, &c);
-         b.node(MODELNODE_OPCODE_OP07, c, b.tube(1, b.childTable({0x0000FF02u}), {}, b.plain(12)));
+         b.node(MODELNODE_OPCODE_OP07, c, b.tube(1, b.childTable({0x0000FE02u}), {}, b.plain(12)));
      },
      0, 0, 4, "names an image past the file"},
     {"child tables past the file",
@@ -505,6 +505,18 @@ INSTANTIATE_TEST_SUITE_P(Crafted, ModelLoadRefusal, testing::ValuesIn(kCrafted),
                              }
                              return n;
                          });
+
+// Image 255 is "no image": a tube without an image table may use it.
+TEST(ModelLoad, TheNoImageEntryNeedsNoImageTable) {
+    tst::ModelFileBuilder b(0, 0);
+    int r, c;
+    base(b, &r, &c);
+    b.node(MODELNODE_OPCODE_OP07, c, b.tube(1, b.childTable({0x0000FF02u}), {}, {}));
+    ModelWorld w({{"PnoimgZ", b.build()}});
+    ModelFileHeader h = descFor(0, 0, 4);
+    const std::string log = tst::stderrOf([&] { fileLoad(&h, nm("PnoimgZ")); });
+    EXPECT_NE(h.RootNode, nullptr) << log;
+}
 
 TEST(ModelLoad, AnExpansionPastTheCallerBufferIsRefused) {
     tst::ModelFileBuilder b(0, 0);
