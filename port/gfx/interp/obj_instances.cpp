@@ -252,7 +252,7 @@ void gfx_interp_obj_prepare(void) {
     if (!finite(L)) {
         return;
     }
-    std::vector<IpObjInst> snap(kIpMaxObj);
+    static std::vector<IpObjInst> snap(kIpMaxObj);
     float origin[3] = {};
     u32 serial = 0;
     const int n = interpPortalObjInstances(snap.data(), origin, &serial);

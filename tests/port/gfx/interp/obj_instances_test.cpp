@@ -341,7 +341,8 @@ TEST_F(ObjInstances, StepAndCosineLimitsComeFromTheEnvironment) {
 TEST_F(ObjInstances, NothingBlendsWithoutAContinuousPreviousTick) {
     struct Case {
         const char* what;
-        int breakWith; // 0 none, 1 no cameras last tick, 2 origin moved, 3 a snapshot in between
+        int breakWith; // 0 none, 1 no cameras last tick, 2 origin moved, 3 a snapshot in between,
+                       // 4 a reset in between
         bool blends;
         const char* counts;
     };
@@ -352,6 +353,7 @@ TEST_F(ObjInstances, NothingBlendsWithoutAContinuousPreviousTick) {
         {"room origin changed", 2, false,
          "2 frames (1 no prev, 1 room-origin change), 2 instances, groups 0"},
         {"serial gap", 3, false, "2 frames (2 no prev, 0 room-origin change), 2 instances, groups 0"},
+        {"reset", 4, false, "2 frames (2 no prev, 0 room-origin change), 2 instances, groups 0"},
     };
     alignas(16) static unsigned char otherList[64];
     for (const Case& c : cases) {
@@ -371,6 +373,9 @@ TEST_F(ObjInstances, NothingBlendsWithoutAContinuousPreviousTick) {
         }
         if (c.breakWith == 3) {
             interpPortalSnapshot(otherList);
+        }
+        if (c.breakWith == 4) {
+            gfx_interp_passes_reset();
         }
         g_now += 10'000'000;
         testing::internal::CaptureStderr();
