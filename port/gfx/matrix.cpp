@@ -9,6 +9,7 @@
 #include "base/system.h"
 #include "gfx/addr.h"
 #include "gfx/interp/matrix_replay.h"
+#include "gfx/interp/obj_instances.h"
 #include "gfx/lifecycle.h"
 #include "gfx/state.h"
 #include "gfx/triangles.h"
@@ -138,6 +139,9 @@ void gfx_sp_matrix(u8 parameters, u64 addr) {
             std::memcpy(m, fixed, sizeof(m)); // props follow the blended room camera
         } else {
             gfx_interp_matrix(m, (parameters & GFX_MTX_PROJECTION) != 0, (parameters & GFX_MTX_LOAD) != 0);
+        }
+        if (p != nullptr && !(parameters & GFX_MTX_PROJECTION) && (parameters & GFX_MTX_LOAD)) {
+            gfx_interp_obj_matrix(addr, m); // a model's joint: blended with its whole group
         }
     }
     if (parameters & GFX_MTX_PROJECTION) {

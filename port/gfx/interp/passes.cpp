@@ -10,6 +10,7 @@
 #include "gfx/gl/gfx_opengl.h"
 #include "gfx/interp/clock_seam.h"
 #include "gfx/interp/matrix_replay.h"
+#include "gfx/interp/obj_instances.h"
 #include "gfx/interp/portal_replay.h"
 #include "gfx/interp/present.h"
 #include "gfx/interpreter.h"
@@ -90,13 +91,7 @@ void reports(void) {
         "D583 decisions: pre-softened %u, in-place exact %u, in-place softened %u, late exact %u, late "
         "softened (redrawn) %u, late soften skipped (over budget) %u",
         s_dec.pre_softened, s_dec.inplace_exact, s_dec.inplace_softened, s_dec.late_exact, 0u, 0u);
-    // Object instances are not keyed yet: every instance draws with its own matrices.
-    sysLogPrintf(
-        LOG_NOTE,
-        "D955 obj%s: %u frames (%u no prev, %u room-origin change), %u instances, groups %u blended / %u "
-        "exact, joint loads %u blended of %u keyed, %u unkeyed in window, %u gate rejects, max step %.1f, "
-        "static residual mean %.2g max %.2g (%u)",
-        " (OFF)", 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0.0, 0.0, 0.0, 0u);
+    gfx_interp_obj_report();
     s_dec = Decisions{};
 }
 
@@ -246,6 +241,9 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
     const int mode = s_interp_have_prev ? 2 : 1;
     float turn_tick = 0.0f;
 
+    interpPortalPassBegin(commands);
+    gfx_interp_obj_prepare();
+
     const Gfx_le* overlay = nullptr;
     for (int k = 0; k < n; k++) {
         if (s_interp_body_runs > 0) {
@@ -358,6 +356,7 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
     s_interp_recording = false;
     s_interp_first_pass = false;
     gfx_interp_tick_end();
+    gfx_interp_obj_tick_end();
     s_interp_have_prev = true;
     // A turn faster than the soft limit softens the next tick's images from the start.
     const float soft = gfx_interp_soft_deg();
@@ -385,6 +384,7 @@ void gfx_interp_present(int slot, int vsync) {
 
 void gfx_interp_passes_reset(void) {
     gfx_interp_reset();
+    gfx_interp_obj_reset();
     s_interp_have_prev = false;
     s_interp_next_req = 1.0f;
     s_interp_mode = 0;
@@ -417,5 +417,6 @@ void gfx_interp_passes_reset_for_test(void) {
     syncCountersClear();
     s_report_last = -1;
     s_dec = Decisions{};
+    gfx_interp_obj_clear_counts();
     s_trig_turn = s_trig_clamp = s_trig_set = s_trig_room = 0;
 }
