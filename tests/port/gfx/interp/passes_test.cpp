@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "gfx/diag.h"
 #include "gfx/interp/clock_seam.h"
 #include "gfx/interp/matrix_replay.h"
 #include "gfx/interpreter.h"
@@ -137,6 +139,28 @@ class Passes : public ::testing::Test {
         return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
     }
 
+    // A list that draws the rooms `keys` (segment 14 set to each, in that order).
+    const Gfx_le* roomList(const std::vector<u32>& keys) {
+        DlBuilder b;
+        for (u32 k : keys) {
+            b.segment(14, k);
+        }
+        b.end();
+        return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    }
+
+    // A list loading one camera whose fourth column (the view direction) is (e0, e1, e2);
+    // the rest is the camera of cameraList turned by `deg`.
+    const Gfx_le* directedCamera(float deg, float e0, float e1, float e2) {
+        const double a = deg * M_PI / 180.0;
+        const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+        float m[4][4] = {{c, 0, s, e0}, {0, 1, 0, e1}, {-s, 0, c, e2}, {5 * s, 0, 5 * c, 0}};
+        const u32 proj = arena.putBytes(m, sizeof(m));
+        DlBuilder b;
+        b.matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj).end();
+        return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    }
+
     std::vector<std::string> stores() const { return tst::recorder().texts({"store"}); }
 
     tst::GfxArena arena;
@@ -250,6 +274,192 @@ TEST_F(Passes, InBetweenImagesBlendUnlessTheCameraTurnedFastOrJumped) {
         gfx_interp_trigger_counts(&turn, &clamp, &set, &room); // read once, then cleared
         EXPECT_EQ(turn + set, 0u);
     }
+}
+
+TEST_F(Passes, RoomSetChangeAtHalfShowsTheNewestTickInEverySlot) {
+    struct Case {
+        const char* what;
+        std::vector<u32> before, now;
+        std::vector<float> alphasAtStore;
+        int lastExact;
+        u32 room;
+        const char* change; // the pass's note, "" none
+        const char* set;    // the tick's note, "" none
+    };
+    const std::vector<Case> cases = {
+        {"a room enters",
+         {0x1000},
+         {0x1000, 0x2000},
+         {1, 1},
+         1,
+         1,
+         ": room set 1 -> 2: +00002000 -> exact presents",
+         ": 1 -> 2: +02000\n"},
+        {"a room leaves",
+         {0x2000, 0x1000},
+         {0x2000},
+         {1, 1},
+         1,
+         1,
+         ": room set 2 -> 1: -00001000 -> exact presents",
+         ": 2 -> 1: -01000\n"},
+        {"one enters, one leaves",
+         {0x1000},
+         {0x3000},
+         {1, 1},
+         1,
+         1,
+         ": room set 1 -> 1: +00003000 -00001000 -> exact presents",
+         ": 1 -> 1: +03000 -01000\n"},
+        // Order and repeats do not make another set.
+        {"the same rooms", {0x2000, 0x1000}, {0x1000, 0x2000, 0x1000, 0x1000}, {0.5f, 1}, 0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_interp_passes_reset();
+        const float one[1] = {1.0f}, half[2] = {0.5f, 1.0f};
+        ASSERT_EQ(gfx_interp_tick(roomList(c.before), one, 1, 0), 1);
+        tst::recorder().clear();
+        g_alphas.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(gfx_interp_tick(roomList(c.now), half, 2, 6), 2);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stores(), (std::vector<std::string>{"store(6,640,480)", "store(7,640,480)"}));
+        EXPECT_EQ(g_alphas, c.alphasAtStore);
+        EXPECT_EQ(gfx_interp_body_runs(), 2);
+        EXPECT_EQ(gfx_interp_last_exact(), c.lastExact);
+        u32 turn = 9, clamp = 9, set = 9, room = 9;
+        gfx_interp_trigger_counts(&turn, &clamp, &set, &room);
+        EXPECT_EQ(room, c.room);
+        EXPECT_EQ(turn + clamp + set, 0u);
+        if (c.change[0] != '\0') {
+            tst::expectInOrder(log, {"D578 ROOMCHANGE frame ", c.change, "D583 ROOMSET frame ", c.set});
+        } else {
+            EXPECT_EQ(log.find("ROOMCHANGE"), std::string::npos) << log;
+            EXPECT_EQ(log.find("ROOMSET"), std::string::npos) << log;
+        }
+        // The rooms of the tick's last pass, sorted once each, are the next tick's previous set.
+        std::vector<u32> want = c.now;
+        std::sort(want.begin(), want.end());
+        want.erase(std::unique(want.begin(), want.end()), want.end());
+        EXPECT_TRUE(gfx_interp_rooms_prev_valid());
+        EXPECT_EQ(gfx_interp_rooms_prev(), want);
+    }
+}
+
+TEST_F(Passes, RoomsAreOnlyGatheredWhileInterpolatingAndForgottenAtReset) {
+    const float one[1] = {1.0f};
+    // A first tick has no previous set to differ from: it blends nothing and notes nothing.
+    EXPECT_FALSE(gfx_interp_rooms_prev_valid());
+    ASSERT_EQ(gfx_interp_tick(roomList({0x5000}), one, 1, 0), 1);
+    EXPECT_EQ(gfx_interp_rooms_prev(), (std::vector<u32>{0x5000}));
+    // A plain frame records the room key but adds no room to the pass's list.
+    gfx_run(roomList({0x6000, 0x7000}));
+    EXPECT_EQ(gfx_room_key(), 0x7000u);
+    EXPECT_EQ(gfx_interp_rooms_pass(), (std::vector<u32>{0x5000}));
+    gfx_interp_passes_reset();
+    EXPECT_FALSE(gfx_interp_rooms_prev_valid());
+    EXPECT_TRUE(gfx_interp_rooms_prev().empty());
+}
+
+// Values of the gun flags at each store.
+struct GunSeen {
+    bool sec, have;
+    u32 pn;
+    bool changed;
+    bool operator==(const GunSeen&) const = default;
+};
+std::vector<GunSeen> g_gun;
+void gunStore(int slot, u32 w, u32 h) {
+    recStore(slot, w, h);
+    g_gun.push_back({s_gun_sec, s_gun_have_pn, s_gun_pn, s_gun_pn_changed});
+}
+
+TEST_F(Passes, GunPartOpensAtSegment15AndKeepsItsFirstPerspectiveValue) {
+    struct Case {
+        const char* what;
+        int mode;
+        u32 first, second; // perspective values inside the gun's part
+        GunSeen seen;
+    };
+    const std::vector<Case> cases = {
+        {"not interpolating", 0, 0x20, 0x30, {false, false, 0, false}},
+        {"recording", 1, 0x20, 0x20, {true, true, 0x20, false}},
+        {"blending, same value", 2, 0x20, 0x20, {true, true, 0x20, false}},
+        {"blending, another value", 2, 0x20, 0x30, {true, true, 0x20, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DlBuilder b;
+        b.moveWord(GFX_MW_PERSPNORM, 0, 0x11) // before the gun's part: not kept
+            .segment(15, 0x100)
+            .moveWord(GFX_MW_PERSPNORM, 0, c.first)
+            .moveWord(GFX_MW_PERSPNORM, 0, c.second)
+            .end();
+        const u32 dl = b.place(arena);
+        gfx_interp_pass_begin(c.mode, 0.5f, true, true);
+        gfx_run_dl(reinterpret_cast<uintptr_t>(arena.host(dl)));
+        EXPECT_EQ((GunSeen{s_gun_sec, s_gun_have_pn, s_gun_pn, s_gun_pn_changed}), c.seen);
+        gfx_interp_pass_begin(0, 1.0f, false, false);
+    }
+}
+
+TEST_F(Passes, GunFlagsStartClearInEveryPassAndAreClearedAtTheTicksEnd) {
+    const InterpSlotOps ops = {gunStore, recShow, recSync, recRewind};
+    gfx_interp_set_slot_ops(&ops);
+    g_gun.clear();
+    // A pass that began inside the previous pass's gun part would keep 0x11 as a change.
+    DlBuilder b;
+    b.moveWord(GFX_MW_PERSPNORM, 0, 0x11).segment(15, 0x100).moveWord(GFX_MW_PERSPNORM, 0, 0x22).end();
+    const auto* dl = static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    const float alphas[3] = {0.25f, 0.5f, 1.0f};
+    ASSERT_EQ(gfx_interp_tick(dl, alphas, 1, 0), 1);
+    ASSERT_EQ(gfx_interp_tick(dl, alphas, 3, 1), 3);
+    const GunSeen inGun = {true, true, 0x22, false};
+    EXPECT_EQ(g_gun, (std::vector<GunSeen>{inGun, inGun, inGun, inGun}));
+    EXPECT_EQ((GunSeen{s_gun_sec, s_gun_have_pn, s_gun_pn, s_gun_pn_changed}),
+              (GunSeen{false, false, 0, false}));
+}
+
+TEST_F(Passes, EachSlotKeepsTheYawAndPitchOfItsPassCamera) {
+    struct Case {
+        float e0, e1, e2;
+        float yaw, pitch;
+    };
+    // yaw = atan2(e0, e2), pitch = atan2(e1, sqrt(e0² + e2²)); a column pointing (almost)
+    // straight along z gives none.
+    const std::vector<Case> cases = {
+        {0, 0, 1, 0, 0},      {1, 0, 0, 90, 0},          {0, 1, 1, 0, 45},
+        {-1, 0, -1, -135, 0}, {3, 4, 0, 90, 53.130102f}, {0.00005f, 0.00005f, -1, 0, 0},
+    };
+    int slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.e0 << " " << c.e1 << " " << c.e2);
+        gfx_camtrace_record(slot, 77, 77);
+        const float one[1] = {1.0f};
+        ASSERT_EQ(gfx_interp_tick(directedCamera(0, c.e0, c.e1, c.e2), one, 1, slot), 1);
+        float yaw = 0, pitch = 0;
+        gfx_camtrace_slot(slot, &yaw, &pitch);
+        EXPECT_NEAR(yaw, c.yaw, 1e-4f);
+        EXPECT_NEAR(pitch, c.pitch, 1e-4f);
+        slot = (slot + 1) % 8;
+    }
+    // Blended: halfway between a camera looking along z and one turned 3 degrees, the lerped
+    // column (sin 3, 0, 1 + cos 3) / 2 points at 1.5 degrees.
+    gfx_interp_passes_reset();
+    const float one[1] = {1.0f}, half[2] = {0.5f, 1.0f};
+    ASSERT_EQ(gfx_interp_tick(directedCamera(0, 0, 0, 1), one, 1, 0), 1);
+    const double a = 3 * M_PI / 180.0;
+    ASSERT_EQ(gfx_interp_tick(
+                  directedCamera(3, static_cast<float>(std::sin(a)), 0, static_cast<float>(std::cos(a))),
+                  half, 2, 7),
+              2);
+    ASSERT_EQ(gfx_interp_last_exact(), 0);
+    float yaw = 0, pitch = 0;
+    gfx_camtrace_slot(7, &yaw, &pitch);
+    EXPECT_NEAR(yaw, 1.5f, 1e-3f);
+    gfx_camtrace_slot(0, &yaw, &pitch);
+    EXPECT_NEAR(yaw, 3.0f, 1e-3f);
 }
 
 TEST_F(Passes, TenSecondReportCountsTheDecisionsAndClearsThem) {
