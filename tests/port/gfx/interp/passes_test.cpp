@@ -484,6 +484,58 @@ TEST_F(Passes, TenSecondReportCountsTheDecisionsAndClearsThem) {
     EXPECT_EQ(log.find("D583 decisions", log.find(second) + 1), std::string::npos) << log;
 }
 
+TEST_F(Passes, TenSecondReportCountsTheReplaysWorkAndClearsIt) {
+    // Camera loaded twice, then the gun's part with one model-view load of the gun; the gun's
+    // vertices are the same in every tick (they key its matrix).
+    std::vector<Vtx> v(1);
+    std::memset(v.data(), 0, sizeof(Vtx));
+    const u32 verts = arena.putArray(v);
+    auto list = [&](float deg) {
+        const double a = deg * M_PI / 180.0;
+        const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+        float cam[4][4] = {{c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {5 * s, 0, 5 * c, 1}};
+        float gun[4][4] = {{c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {1, 2, 3, 1}};
+        const u32 proj = arena.putBytes(cam, sizeof(cam)), mv = arena.putBytes(gun, sizeof(gun));
+        DlBuilder b;
+        b.matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj)
+            .matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj)
+            .segment(15, 0x100)
+            .matrix(0x80 | GFX_MTX_LOAD, mv)
+            .vertices(1, 0, verts)
+            .end();
+        return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    };
+    const float one[1] = {1.0f}, half[2] = {0.5f, 1.0f};
+    testing::internal::CaptureStderr();
+    gfx_interp_tick(list(0), one, 1, 0); // starts the report period
+    gfx_interp_tick(list(3), half, 2, 1);
+    // What other parts of the renderer count.
+    gfx_interp_note_sky();
+    gfx_interp_note_sky();
+    gfx_interp_note_hidden(0x1000);
+    gfx_interp_note_hidden(0x2000);
+    gfx_interp_note_hidden(0x1000);
+    g_now += 10'000'000;
+    gfx_interp_tick(list(3), one, 1, 3);
+    g_now += 10'000'000;
+    gfx_interp_tick(list(3), one, 1, 4);
+    const std::string log = testing::internal::GetCapturedStderr();
+    // The blending pass met its camera twice, had no snapshot for the props' camera, and
+    // blended the gun.
+    tst::expectInOrder(
+        log,
+        {"D583 projection memo: 1 repeat loads, 0 where the pairing gave a different camera",
+         "D954 prop camera: 0 passes corrected, 0 prop projection loads, prop-vs-room camera offset removed: "
+         "mean 0.00 max 0.00 deg, 1 passes without a snapshot, 0 ended at the gun",
+         "D955 obj", "D1217 gun: 1 joint loads paired, 1 blended", "D955 sky: 2 passes re-projected",
+         "D583 entering rooms hidden in in-between passes: 3",
+         "D583 projection memo: 0 repeat loads, 0 where",
+         "D954 prop camera: 0 passes corrected, 0 prop projection loads, prop-vs-room camera offset removed: "
+         "mean 0.00 max 0.00 deg, 0 passes without a snapshot, 0 ended at the gun",
+         "D1217 gun: 0 joint loads paired, 0 blended", "D955 sky: 0 passes re-projected"});
+    EXPECT_EQ(log.find("entering rooms hidden", log.find("D955 sky: 0")), std::string::npos) << log;
+}
+
 TEST_F(Passes, DeclinedFrameStoresNothing) {
     const Gfx_le* dl = movingTriangleList();
     const float alphas[2] = {0.5f, 1.0f};
