@@ -536,6 +536,54 @@ TEST_F(Passes, TenSecondReportCountsTheReplaysWorkAndClearsIt) {
     EXPECT_EQ(log.find("entering rooms hidden", log.find("D955 sky: 0")), std::string::npos) << log;
 }
 
+TEST_F(Passes, CrosshairIsDrawnBetweenWhereTheTwoTicksDrewIt) {
+    // The crosshair's rectangle with its upper-left corner at (x, y) quarter pixels.
+    auto crosshair = [&](s32 x, s32 y, bool drawn) {
+        DlBuilder b;
+        b.combine(kShade, kNone).noop(0x51465848); // "QFXH"
+        if (drawn) {
+            b.texRect(x, y, x + 40, y + 40, 0, 0, 0, 1024, 1024);
+        }
+        b.noop(0x51465845).end(); // "QFXE"
+        return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    };
+    auto drawnAlone = [&](s32 x, s32 y) {
+        tst::recorder().clear();
+        gfx_run(crosshair(x, y, true));
+        const auto d = tst::recorder().draws();
+        return d.empty() ? std::vector<float>{} : d[0]->vbo;
+    };
+    struct Case {
+        const char* what;
+        s32 x0, y0;
+        bool drawn0;
+        s32 x1, y1;
+        float alpha;
+        s32 wantX, wantY; // where the in-between image draws it
+    };
+    const std::vector<Case> cases = {
+        // d = prev - cur = (-40, 20); shifted by round(d x (1 - alpha)).
+        {"halfway", 100, 100, true, 140, 80, 0.5f, 120, 90},
+        {"a quarter", 100, 100, true, 140, 80, 0.25f, 110, 95},
+        {"240 quarter pixels still blend", 100, 100, true, 340, 100, 0.5f, 220, 100},
+        {"a jump does not", 100, 100, true, 341, 100, 0.5f, 341, 100},
+        {"not drawn last tick", 100, 100, false, 140, 80, 0.5f, 140, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_interp_passes_reset();
+        const float one[1] = {1.0f}, alphas[2] = {c.alpha, 1.0f};
+        ASSERT_EQ(gfx_interp_tick(crosshair(c.x0, c.y0, c.drawn0), one, 1, 0), 1);
+        tst::recorder().clear();
+        ASSERT_EQ(gfx_interp_tick(crosshair(c.x1, c.y1, true), alphas, 2, 1), 2);
+        const auto d = tst::recorder().draws();
+        ASSERT_EQ(d.size(), 2u);
+        const std::vector<float> between = d[0]->vbo, newest = d[1]->vbo;
+        EXPECT_EQ(between, drawnAlone(c.wantX, c.wantY));
+        EXPECT_EQ(newest, drawnAlone(c.x1, c.y1));
+    }
+}
+
 TEST_F(Passes, DeclinedFrameStoresNothing) {
     const Gfx_le* dl = movingTriangleList();
     const float alphas[2] = {0.5f, 1.0f};
