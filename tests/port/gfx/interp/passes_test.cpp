@@ -347,6 +347,32 @@ TEST_F(Passes, RoomSetChangeAtHalfShowsTheNewestTickInEverySlot) {
     }
 }
 
+// The triangle code hides an entering room in in-between images; here the end of every
+// blending pass stands in for it and hides room 0x2000.
+void (*g_plainEndFrame)(void) = nullptr;
+void endFrameHiding(void) {
+    if (s_interp_mode == 2 && s_interp_alpha < 1.0f && gfx_interp_room_entering(0x2000)) {
+        gfx_interp_note_hidden(0x2000);
+    }
+    g_plainEndFrame();
+}
+
+TEST_F(Passes, RoomSetNoteNamesTheEnteringRoomsTheInBetweenImagesHid) {
+    const float one[1] = {1.0f}, half[2] = {0.5f, 1.0f};
+    EXPECT_FALSE(gfx_interp_room_entering(0x2000)) << "no previous set: nothing is known to enter";
+    ASSERT_EQ(gfx_interp_tick(roomList({0x1000}), one, 1, 0), 1);
+    EXPECT_TRUE(gfx_interp_room_entering(0x2000));
+    EXPECT_FALSE(gfx_interp_room_entering(0x1000));
+    g_plainEndFrame = tst::recorder().rapi.end_frame;
+    tst::recorder().rapi.end_frame = endFrameHiding;
+    testing::internal::CaptureStderr();
+    gfx_interp_tick(roomList({0x1000, 0x2000}), half, 2, 1);
+    gfx_interp_tick(roomList({0x1000}), half, 2, 3); // 0x2000 was drawn last tick: not entering
+    const std::string log = testing::internal::GetCapturedStderr();
+    tst::recorder().rapi.end_frame = g_plainEndFrame;
+    tst::expectInOrder(log, {": 1 -> 2: +02000 | hidden 02000\n", ": 2 -> 1: -02000\n"});
+}
+
 TEST_F(Passes, RoomsAreOnlyGatheredWhileInterpolatingAndForgottenAtReset) {
     const float one[1] = {1.0f};
     // A first tick has no previous set to differ from: it blends nothing and notes nothing.
