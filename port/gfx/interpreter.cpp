@@ -11,6 +11,7 @@
 #include "gfx/combiner.h"
 #include "gfx/diag.h"
 #include "gfx/interp/matrix_replay.h"
+#include "gfx/interp/passes.h"
 #include "gfx/lifecycle.h"
 #include "gfx/matrix.h"
 #include "gfx/rectangles.h"
@@ -19,6 +20,7 @@
 #include "gfx/textures.h"
 #include "gfx/triangles.h"
 #include "kernel/port_addr.h"
+#include "options/options_overlay.h"
 #include "weak_refs.h"
 #include "video/video.h"
 
@@ -42,6 +44,8 @@ u32 s_commands = 0; // run by the current top-level list
 bool s_xh_in = false;
 u32 s_xh_pass_n = 0;
 bool s_xh_new_tick = false, s_xh_have = false, s_xh_drawn = false;
+bool s_xh_prev_ok = false;    // the previous tick drew it: its position may be blended toward
+bool s_xh_drawn_last = false; // drawn in the tick that ended last
 s32 s_xh_cur[2] = {0, 0}, s_xh_prev[2] = {0, 0};
 
 // Translucent-room bracket.
@@ -326,9 +330,36 @@ void setSegment(u32 seg, u64 value) {
     segmentPointers[seg] = stored;
     if (seg == 14) {
         s_interp_seg14 = static_cast<u32>(value);
+        if (s_interp_mode != 0) {
+            gfx_interp_room_drawn(s_interp_seg14);
+        }
     }
-    if (seg == 15 && s_interp_mode == 2) {
-        gfx_pcam_arm(); // the props' part of the list begins
+    if (seg == 15) {
+        // The first-person gun's part of the list begins.
+        if (s_interp_mode == 2) {
+            gfx_pcam_arm();
+        }
+        if (s_interp_mode != 0) {
+            s_gun_sec = true;
+        }
+    }
+}
+
+void perspNormalize(u32 value) {
+    if (s_interp_mode == 0) {
+        return; // the value itself plays no part in the transform
+    }
+    if (gfx_pcam_end(g_rsp.P_matrix)) {
+        const int n = g_rsp.modelview_matrix_stack_size > 0 ? g_rsp.modelview_matrix_stack_size : 1;
+        gfx_matrix_mul(g_rsp.MP_matrix, g_rsp.modelview_matrix_stack[n - 1], g_rsp.P_matrix);
+    }
+    if (s_gun_sec) {
+        if (!s_gun_have_pn) {
+            s_gun_pn = value;
+            s_gun_have_pn = true;
+        } else if (value != s_gun_pn) {
+            s_gun_pn_changed = true;
+        }
     }
 }
 
@@ -349,8 +380,11 @@ void moveWord(u64 w0, u64 w1) {
         g_rsp.fog_linear = false;
         afterFog();
         break;
+    case GFX_MW_PERSPNORM:
+        perspNormalize(static_cast<u32>(w1));
+        break;
     default:
-        break; // 14 (perspective normalisation) matters to interpolated passes only
+        break;
     }
 }
 
@@ -373,9 +407,27 @@ void crosshairAdjust(s32* ulx, s32* uly, s32* lrx, s32* lry) {
         s_xh_new_tick = false;
     }
     s_xh_drawn = true;
-    // Blending toward the previous position needs interpolated passes; none run without them.
-    (void)lrx;
-    (void)lry;
+    static const bool off = [] {
+        const char* e = getenv("QF_INTERPXHAIR_OFF");
+        return e != nullptr && e[0] != '\0';
+    }();
+    const float a = s_interp_alpha;
+    if (off || !s_xh_prev_ok || s_interp_mode != 2 || (a >= 0.9999f && a <= 1.0001f)) {
+        return;
+    }
+    // An in-between image shows the crosshair between its two ticks' places; a jump (a new
+    // weapon's, a menu's) is not blended.
+    const s32 dx = s_xh_prev[0] - s_xh_cur[0], dy = s_xh_prev[1] - s_xh_cur[1];
+    if (dx < -240 || dx > 240 || dy < -240 || dy > 240) {
+        return;
+    }
+    const s32 sx = static_cast<s32>(std::lroundf(dx * (1.0f - a)));
+    const s32 sy = static_cast<s32>(std::lroundf(dy * (1.0f - a)));
+    *ulx += sx, *lrx += sx;
+    *uly += sy, *lry += sy;
+    if (portCamTraceOn()) {
+        portCamTrace('X', "%.3f %d %d %d %d", a, *ulx, *uly, *lrx, *lry);
+    }
 }
 
 void imageRect(const Gfx_le* c) {
@@ -524,6 +576,9 @@ void gfx_run_dl(u64 cmd) {
                 s_interp_next_geo = nextGeometry(pc + size);
             }
             gfx_sp_matrix(bits(w0, 16, 8), seg_addr(w1));
+            if (s_interp_mode != 0 && (bits(w0, 16, 8) & GFX_MTX_PROJECTION) != 0) {
+                gfx_pcam_after_projection((bits(w0, 16, 8) & GFX_MTX_LOAD) != 0, g_rsp.P_matrix);
+            }
             break;
         case GFX_OP_MOVE_MEM:
             moveMem(w0, w1);
@@ -999,4 +1054,37 @@ const XYWidthHeight& gfx_raw_viewport(void) {
 }
 u32 gfx_room_key(void) {
     return s_interp_seg14;
+}
+
+void gfx_interp_flags_tick_begin(void) {
+    s_xh_prev_ok = s_xh_drawn_last;
+    s_xh_new_tick = true;
+    s_xh_drawn = false;
+}
+
+void gfx_interp_flags_pass_begin(void) {
+    s_xh_pass_n = 0;
+    gfx_sky_set_state(0);
+}
+
+void gfx_interp_flags_tick_end(void) {
+    s_xh_drawn_last = s_xh_drawn;
+    s_xh_drawn = false;
+    s_xh_new_tick = false;
+    s_xh_pass_n = 0;
+    s_gun_sec = false;
+    s_gun_pn = 0;
+    s_gun_have_pn = false;
+    s_gun_pn_changed = false;
+    gfx_sky_set_state(-1);
+}
+
+void gfx_interp_flags_reset(void) {
+    gfx_interp_flags_tick_end();
+    s_xh_drawn_last = false;
+    s_xh_prev_ok = false;
+}
+
+bool gfx_xh_prev_ok(void) {
+    return s_xh_prev_ok;
 }

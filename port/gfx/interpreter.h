@@ -4,7 +4,6 @@
 // only (or inline on the thread that submits tasks).
 #include "PR/gbi.h"
 #include "gfx/state.h"
-#include "gfx/state.h"
 #include "types.h"
 
 // Draws one game frame.
@@ -41,3 +40,12 @@ u32 gfx_room_key(void);        // segment 14's value, 0 while none is set this p
 // The last scissor and viewport as the list gave them, in native pixels.
 const XYWidthHeight& gfx_raw_scissor(void);
 const XYWidthHeight& gfx_raw_viewport(void);
+
+// Around interpolated passes: a tick begins (the crosshair's position moves on at its first
+// draw; it may be blended toward where the previous tick drew it), every pass begins, the tick
+// ends (the per-pass flags are cleared), and the previous tick is forgotten.
+void gfx_interp_flags_tick_begin(void);
+void gfx_interp_flags_pass_begin(void);
+void gfx_interp_flags_tick_end(void);
+void gfx_interp_flags_reset(void);
+bool gfx_xh_prev_ok(void); // the crosshair was drawn in the previous tick

@@ -35,6 +35,9 @@ int s_interp_gun_blends = 0;
 int s_interp_memo_hits = 0;
 bool s_fb_engaged = false;
 bool s_gun_sec = false;
+u32 s_gun_pn = 0;
+bool s_gun_have_pn = false;
+bool s_gun_pn_changed = false;
 
 namespace {
 
@@ -53,16 +56,20 @@ InterpMtx s_interp_note_bl{};
 InterpMtx s_interp_proj_raw{};
 bool s_interp_have_proj_raw = false;
 
-bool s_first_proj_seen = false;   // the pass met its first projection load
+bool s_first_proj_seen = false; // the pass met its first projection load
+bool s_cam_seen = false;        // the pass's first camera was looked at
+bool s_cam_have = false;        // ... and gave angles
+float s_cam_yaw = 0.0f, s_cam_pitch = 0.0f;
+InterpReplayStats s_stats = {};
 bool s_soft_applied_tick = false; // softening in place was applied this tick
 u32 s_fallback_notes = 0;
 
 // Prop camera.
 InterpMtx s_pcam_P{}, s_pcam_fix{};
 bool s_pcam_armed = false;
-int s_pcam_conv = 0; // 0 not yet tried, 1 passed, -1 disabled
+bool s_pcam_applied = false; // the projection in use is the corrected one
+int s_pcam_conv = 0;         // 0 not yet tried, 1 passed, -1 disabled
 int s_pcam_fail = 0;
-int s_pcam_nosnap = 0;
 
 // Switches are read once.
 float envFloat(const char* name, float dflt) {
@@ -260,6 +267,7 @@ void body(float m[4][4], bool proj, bool load) {
     const bool gun = !proj && load && s_gun_sec && !gunOff();
     if (gun) {
         s_interp_gun_loads++;
+        s_stats.gun_paired++;
     }
     if (!proj && !gun) {
         return;
@@ -291,6 +299,7 @@ void body(float m[4][4], bool proj, bool load) {
                 }
             }
         }
+        s_stats.gun_blended++;
         if (s_interp_gun_blends++ == 0 && portCamTraceOn()) {
             portCamTrace(71, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f", a, raw.m[3][0], raw.m[3][1], raw.m[3][2],
                          m[3][0], m[3][1], m[3][2]);
@@ -337,11 +346,21 @@ void gfx_interp_pass_begin(int mode, float alpha, bool recording, bool first_pas
     s_interp_proj_blends = s_interp_proj_ok = s_interp_cut = s_interp_unmatched = 0;
     s_interp_gun_loads = s_interp_gun_blends = s_interp_memo_hits = 0;
     s_pcam_armed = false;
+    s_pcam_applied = false;
+    s_gun_sec = false;
+    s_gun_pn = 0;
+    s_gun_have_pn = false;
+    s_gun_pn_changed = false;
+    s_cam_seen = false;
+    s_cam_have = false;
+    s_cam_yaw = s_cam_pitch = 0.0f;
 }
 
 void gfx_interp_tick_end(void) {
     s_interp_prev.swap(s_interp_cur);
     s_interp_cur.clear();
+    s_pcam_armed = false;
+    s_pcam_applied = false;
 }
 
 void gfx_interp_reset(void) {
@@ -364,7 +383,41 @@ int gfx_interp_recorded(u64 key) {
     return it == s_interp_cur.end() ? 0 : static_cast<int>(it->second.size());
 }
 
-void gfx_interp_matrix(float m[4][4], bool proj, bool load) {
+void gfx_interp_cur_clear(void) {
+    s_interp_cur.clear();
+}
+
+bool gfx_interp_pass_camera(float* yaw, float* pitch) {
+    *yaw = s_cam_have ? s_cam_yaw : 0.0f;
+    *pitch = s_cam_have ? s_cam_pitch : 0.0f;
+    return s_cam_have;
+}
+
+void gfx_interp_replay_stats(InterpReplayStats* out) {
+    *out = s_stats;
+    s_stats = InterpReplayStats{};
+}
+
+namespace {
+
+// The pass's first camera as the image shows it: its view direction is the fourth column of
+// the blended projection.
+void firstCamera() {
+    if (s_cam_seen) {
+        return;
+    }
+    s_cam_seen = true;
+    const float e0 = s_interp_note_bl.m[0][3], e1 = s_interp_note_bl.m[1][3], e2 = s_interp_note_bl.m[2][3];
+    if (std::fabs(e0) < 0.0001f && std::fabs(e1) < 0.0001f) {
+        return;
+    }
+    s_cam_yaw = static_cast<float>(std::atan2(e0, e2) * 180.0 / M_PI);
+    s_cam_pitch = static_cast<float>(std::atan2(e1, std::sqrt(e2 * e2 + e0 * e0)) * 180.0 / M_PI);
+    s_cam_have = true;
+}
+
+// Recording, pairing and blending, and the projection memo of a blending pass.
+void matrixOnce(float m[4][4], bool proj, bool load) {
     if (!(proj && load && blending())) {
         body(m, proj, load);
         return;
@@ -376,10 +429,12 @@ void gfx_interp_matrix(float m[4][4], bool proj, bool load) {
         InterpProjMemo& e = s_interp_pmemo[i];
         if (same(e.raw.m, raw.m)) {
             body(m, proj, load);
+            s_stats.memo_repeats++;
             if (!same(m, e.out.m)) {
                 copy(m, e.out.m);
                 note(e.raw.m, e.note.m);
                 s_interp_memo_hits++;
+                s_stats.memo_replaced++;
             }
             return;
         }
@@ -393,13 +448,22 @@ void gfx_interp_matrix(float m[4][4], bool proj, bool load) {
     }
 }
 
+} // namespace
+
+void gfx_interp_matrix(float m[4][4], bool proj, bool load) {
+    matrixOnce(m, proj, load);
+    if (proj && load) {
+        firstCamera();
+    }
+}
+
 void gfx_pcam_arm(void) {
     if (propCamOff() || s_pcam_conv < 0 || !blending()) {
         return;
     }
     s32 pw[16], rw[16];
     if (!interpPortalCamMatrices(pw, rw)) {
-        s_pcam_nosnap++;
+        s_stats.pcam_nosnap++;
         return;
     }
     float P[4][4], R[4][4], Rinv[4][4];
@@ -485,6 +549,33 @@ void gfx_pcam_arm(void) {
     }
     copy(s_pcam_P.m, P);
     s_pcam_armed = true;
+    s_pcam_applied = false;
+    const float off = gfx_interp_cam_offset_deg(R, R2);
+    s_stats.pcam_passes++;
+    s_stats.pcam_off_sum += off;
+    s_stats.pcam_off_max = std::fmax(s_stats.pcam_off_max, off);
+}
+
+void gfx_pcam_after_projection(bool load, const float projection[4][4]) {
+    // The matrix command swaps in the corrected camera for a load of the expected one.
+    s_pcam_applied = s_pcam_armed && load && same(projection, s_pcam_fix.m);
+    if (s_pcam_applied) {
+        s_stats.pcam_loads++;
+    }
+}
+
+bool gfx_pcam_end(float projection[4][4]) {
+    if (!s_pcam_armed) {
+        return false;
+    }
+    s_pcam_armed = false;
+    s_stats.pcam_gun_ends++;
+    if (!s_pcam_applied) {
+        return false;
+    }
+    s_pcam_applied = false;
+    copy(projection, s_pcam_P.m); // only a load equal to it bit for bit was replaced
+    return true;
 }
 
 bool gfx_pcam_get(float expected[4][4], float fixed[4][4]) {

@@ -39,6 +39,11 @@ extern int s_interp_gun_blends;    // gun matrices blended
 extern int s_interp_memo_hits;     // projection loads replaced by the memo's result
 extern bool s_fb_engaged;          // a fast turn is in progress (kept across ticks)
 extern bool s_gun_sec;             // the interpreter is in the gun's part of the list
+// Perspective normalisation inside the gun's part: the first value, whether one was met, and
+// whether a later one differed. Set by the interpreter, cleared at every pass start.
+extern u32 s_gun_pn;
+extern bool s_gun_have_pn;
+extern bool s_gun_pn_changed;
 
 // Turn thresholds in degrees per tick (QF_INTERPFALLBACK_HARD, QF_INTERPFALLBACK_DEG).
 float gfx_interp_hard_deg(void);
@@ -52,6 +57,25 @@ void gfx_interp_tick_end(void);
 void gfx_interp_reset(void);
 // Number of matrices recorded under a key this tick (tests and diagnostics).
 int gfx_interp_recorded(u64 key);
+// Forgets this tick's recorded matrices (the passes redraw from the first).
+void gfx_interp_cur_clear(void);
+// Yaw and pitch in degrees of the pass's first camera; false when the pass had none usable.
+bool gfx_interp_pass_camera(float* yaw, float* pitch);
+
+// Counts since the last call, for the passes' report; the call clears them.
+struct InterpReplayStats {
+    u32 memo_repeats;    // projection loads met again within a pass
+    u32 memo_replaced;   // ... whose pairing gave another camera than the first time
+    u32 pcam_passes;     // passes whose props follow the blended room camera
+    u32 pcam_loads;      // prop projection loads replaced by the corrected one
+    u32 pcam_nosnap;     // passes that wanted the correction without a snapshot
+    u32 pcam_gun_ends;   // corrections ended where the gun's part begins
+    double pcam_off_sum; // prop-vs-room camera offset removed, degrees
+    float pcam_off_max;
+    u32 gun_paired;  // gun model-view loads paired with the previous tick's
+    u32 gun_blended; // ... and blended
+};
+void gfx_interp_replay_stats(InterpReplayStats* out);
 
 // Every matrix command while interpolating: may rewrite `m` in place. proj: projection flag
 // of the command; load: load rather than multiply.
@@ -61,6 +85,11 @@ void gfx_interp_matrix(float m[4][4], bool proj, bool load);
 void gfx_pcam_arm(void);
 // The prop camera of this pass: whether armed, the expected and the corrected projection.
 bool gfx_pcam_get(float expected[4][4], float fixed[4][4]);
+// After every projection command: notes whether the correction is what `projection` now holds.
+void gfx_pcam_after_projection(bool load, const float projection[4][4]);
+// The gun's part begins: ends an armed correction. True when `projection` held the corrected
+// camera; it then holds the camera as the list gave it.
+bool gfx_pcam_end(float projection[4][4]);
 
 // The console's 16.16 `Mtx` words (integer halves first, high half first) to floats.
 void gfx_decode_mtx_words(const u32 words[16], float out[4][4]);

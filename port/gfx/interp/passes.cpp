@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/system.h"
 #include "gfx/addr.h"
+#include "gfx/diag.h"
 #include "gfx/gl/gfx_opengl.h"
 #include "gfx/interp/clock_seam.h"
 #include "gfx/interp/matrix_replay.h"
@@ -44,10 +48,21 @@ bool s_interp_last_exact = false;
 u32 s_trig_turn = 0, s_trig_clamp = 0, s_trig_set = 0, s_trig_room = 0;
 float s_interp_next_req = 1.0f; // softening carried into the next tick
 u32 s_note_reach = 0, s_note_reach_skip = 0, s_note_cut = 0;
+u32 s_note_roomchange = 0, s_note_roomset = 0;
 struct Decisions {
-    u32 pre_softened, inplace_exact, inplace_softened, late_exact;
+    u32 pre_softened, inplace_exact, inplace_softened, late_exact, late_softened, late_skipped;
 };
 Decisions s_dec = {};
+u32 s_sky_passes = 0;   // passes whose sky was re-projected
+u32 s_hid_entering = 0; // entering rooms hidden in in-between passes
+
+// Rooms drawn in the pass being drawn, and in the last pass of the previous tick.
+std::vector<u32> s_interp_rooms_pass, s_interp_rooms_prev;
+bool s_interp_rooms_prev_valid = false;
+// Entering rooms hidden this tick, for the tick's room-set note.
+constexpr int kHiddenNamed = 8;
+u32 s_hid_ids[kHiddenNamed];
+int s_hid_n = 0;
 
 constexpr float kAlphaEps = 0.0001f;
 constexpr int kReachMax = 64;
@@ -71,6 +86,11 @@ bool rationed(u32* count, u32 first, u32 every) {
     return n <= first || n % every == 0;
 }
 
+bool gunOff(void) {
+    static const bool off = envSet("QF_INTERPGUN_OFF");
+    return off;
+}
+
 // ---- ten-second report -----------------------------------------------------------------
 
 constexpr s64 kReportUs = 10'000'000;
@@ -86,13 +106,82 @@ void reports(void) {
         return;
     }
     s_report_last = now;
+    InterpReplayStats rs;
+    gfx_interp_replay_stats(&rs);
     sysLogPrintf(
         LOG_NOTE,
         "D583 decisions: pre-softened %u, in-place exact %u, in-place softened %u, late exact %u, late "
         "softened (redrawn) %u, late soften skipped (over budget) %u",
-        s_dec.pre_softened, s_dec.inplace_exact, s_dec.inplace_softened, s_dec.late_exact, 0u, 0u);
+        s_dec.pre_softened, s_dec.inplace_exact, s_dec.inplace_softened, s_dec.late_exact,
+        s_dec.late_softened, s_dec.late_skipped);
+    sysLogPrintf(LOG_NOTE,
+                 "D583 projection memo: %u repeat loads, %u where the pairing gave a different camera",
+                 rs.memo_repeats, rs.memo_replaced);
+    sysLogPrintf(
+        LOG_NOTE,
+        "D954 prop camera: %u passes corrected, %u prop projection loads, prop-vs-room camera offset "
+        "removed: mean %.2f max %.2f deg, %u passes without a snapshot, %u ended at the gun",
+        rs.pcam_passes, rs.pcam_loads, rs.pcam_passes > 0 ? rs.pcam_off_sum / rs.pcam_passes : 0.0,
+        static_cast<double>(rs.pcam_off_max), rs.pcam_nosnap, rs.pcam_gun_ends);
     gfx_interp_obj_report();
+    sysLogPrintf(LOG_NOTE, "D1217 gun%s: %u joint loads paired, %u blended", gunOff() ? " (OFF)" : "",
+                 rs.gun_paired, rs.gun_blended);
+    sysLogPrintf(LOG_NOTE, "D955 sky: %u passes re-projected", s_sky_passes);
+    if (s_hid_entering != 0) {
+        sysLogPrintf(LOG_NOTE, "D583 entering rooms hidden in in-between passes: %u", s_hid_entering);
+    }
     s_dec = Decisions{};
+    s_sky_passes = 0;
+    s_hid_entering = 0;
+}
+
+bool roomOff(void) {
+    static const bool off = envSet("QF_INTERPROOM_OFF");
+    return off;
+}
+
+bool has(const std::vector<u32>& set, u32 key) {
+    return std::binary_search(set.begin(), set.end(), key);
+}
+
+// " +key" for each room of `now` not in `before`, then " -key" for each room that left.
+std::string roomDiff(const std::vector<u32>& before, const std::vector<u32>& now, const char* add,
+                     const char* gone) {
+    std::string out;
+    char buf[24];
+    for (u32 r : now) {
+        if (!has(before, r)) {
+            std::snprintf(buf, sizeof(buf), add, r);
+            out += buf;
+        }
+    }
+    for (u32 r : before) {
+        if (!has(now, r)) {
+            std::snprintf(buf, sizeof(buf), gone, r);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// End of a tick whose rooms differ from the previous tick's: which came, which went, and which
+// entering rooms the in-between images hid.
+void roomSetNote(void) {
+    if (!s_interp_rooms_prev_valid || s_interp_rooms_pass == s_interp_rooms_prev || s_note_roomset >= 800) {
+        return;
+    }
+    s_note_roomset++;
+    std::string list = roomDiff(s_interp_rooms_prev, s_interp_rooms_pass, " +%05x", " -%05x");
+    if (s_hid_n > 0) {
+        list += " | hidden";
+        char buf[24];
+        for (int i = 0; i < s_hid_n; i++) {
+            std::snprintf(buf, sizeof(buf), " %05x", s_hid_ids[i]);
+            list += buf;
+        }
+    }
+    sysLogPrintf(LOG_NOTE, "D583 ROOMSET frame %u: %zu -> %zu:%s", videoGetFrameCount(),
+                 s_interp_rooms_prev.size(), s_interp_rooms_pass.size(), list.c_str());
 }
 
 bool reachOff(void) {
@@ -195,6 +284,94 @@ void presentSync(void) {
     }
 }
 
+void storeWithCamera(int slot) {
+    float yaw = 0.0f, pitch = 0.0f;
+    gfx_interp_pass_camera(&yaw, &pitch);
+    gfx_camtrace_record(slot, yaw, pitch);
+    storeSlot(slot);
+}
+
+// One run of the list with the replays set for the pass.
+void runPass(const Gfx_le* commands, int mode, float alpha, bool recording, bool firstOfTick,
+             const Gfx_le** overlay) {
+    gfx_interp_pass_begin(mode, alpha, recording, firstOfTick);
+    gfx_interp_flags_pass_begin();
+    s_interp_rooms_pass.clear();
+    interpPortalPassBegin(commands);
+    gfx_frame_body(commands, s_interp_body_runs == 0, overlay, 0, nullptr, nullptr);
+    s_interp_body_runs++;
+    std::sort(s_interp_rooms_pass.begin(), s_interp_rooms_pass.end());
+    s_interp_rooms_pass.erase(std::unique(s_interp_rooms_pass.begin(), s_interp_rooms_pass.end()),
+                              s_interp_rooms_pass.end());
+}
+
+// Rooms the blended camera reaches that the game did not draw this tick: the image would show
+// a room that left the view since the previous tick. Returns whether that is so.
+bool reach(bool blend, float alpha) {
+    const int extra_total = interpPortalExtraCount();
+    u32 vphys[kReachMax];
+    int prevdrew[kReachMax];
+    const int got = interpPortalTakeExtraRooms(vphys, prevdrew, kReachMax);
+    if (got <= 0) {
+        return false;
+    }
+    // Rooms beyond those handed over are not known: they count as left.
+    int left = std::max(extra_total - got, 0), in_dl = 0, neither = 0, in_prev = 0;
+    for (int i = 0; i < got; i++) {
+        const bool here = has(s_interp_rooms_pass, vphys[i]);
+        const bool before = s_interp_rooms_prev_valid && has(s_interp_rooms_prev, vphys[i]);
+        in_prev += before ? 1 : 0;
+        if (here) {
+            in_dl++;
+        } else if (before || !s_interp_rooms_prev_valid) {
+            left++;
+        } else {
+            neither++;
+        }
+    }
+    if (left > 0) {
+        if (!blend || reachOff()) {
+            return false;
+        }
+        if (rationed(&s_note_reach, 12, 120)) {
+            sysLogPrintf(
+                LOG_NOTE,
+                "D578 REACH frame %u (#%u): replay reaches %d undrawn room(s) (%d left since the last "
+                "frame, %d in this DL, %d in neither) at alpha %.2f -> exact presents",
+                videoGetFrameCount(), s_note_reach, got, left, in_dl, neither, alpha);
+        }
+        return true;
+    }
+    if (rationed(&s_note_reach_skip, 12, 600)) {
+        sysLogPrintf(LOG_NOTE,
+                     "D583 REACH skipped frame %u (#%u): %d reached, %d in this DL, %d in neither DL (%d in "
+                     "prev room table)",
+                     videoGetFrameCount(), s_note_reach_skip, got, in_dl, neither, in_prev);
+    }
+    return false;
+}
+
+// The pass drew another set of rooms than the previous tick's last pass: blending the camera
+// would show rooms where the game drew none.
+bool roomChange(bool blend) {
+    if (!blend || !s_interp_rooms_prev_valid || s_interp_rooms_pass == s_interp_rooms_prev ||
+        interpPortalReplayedThisPass() != 0 || roomOff()) {
+        return false;
+    }
+    if (rationed(&s_note_roomchange, 12, 120)) {
+        const std::string list = roomDiff(s_interp_rooms_prev, s_interp_rooms_pass, " +%08x", " -%08x");
+        sysLogPrintf(LOG_NOTE, "D578 ROOMCHANGE frame %u (#%u): room set %zu -> %zu:%s -> exact presents",
+                     videoGetFrameCount(), s_note_roomchange, s_interp_rooms_prev.size(),
+                     s_interp_rooms_pass.size(), list.c_str());
+    }
+    return true;
+}
+
+// Time for one pass that late softening may spend redrawing them all.
+double lateBudgetUs(void) {
+    return videoIsPal() != 0 ? 15000.0 : 12500.25;
+}
+
 } // namespace
 
 void gfx_interp_set_slot_ops(const InterpSlotOps* ops) {
@@ -226,8 +403,11 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
         alphas[k] = alphas_in != nullptr ? alphas_in[k] : 1.0f;
     }
     snapTake();
+    gfx_interp_cur_clear();
     s_interp_last_exact = false;
     s_interp_body_runs = 0;
+    bool softened = false; // softening applied this tick (in place or late)
+    s_hid_n = 0;
 
     // A fast turn last tick softens this tick's in-between images from the start.
     s_interp_pre_req = 1.0f;
@@ -240,6 +420,8 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
     }
     const int mode = s_interp_have_prev ? 2 : 1;
     float turn_tick = 0.0f;
+    gfx_interp_flags_tick_begin();
+    const s64 t0 = interpNowUs();
 
     interpPortalPassBegin(commands);
     gfx_interp_obj_prepare();
@@ -249,12 +431,8 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
         if (s_interp_body_runs > 0) {
             snapRestore();
         }
-        const bool first = k == 0;
         const float alpha = alphas[k];
-        gfx_interp_pass_begin(mode, alpha, first, first);
-        interpPortalPassBegin(commands);
-        gfx_frame_body(commands, s_interp_body_runs == 0, &overlay, 0, nullptr, nullptr);
-        s_interp_body_runs++;
+        runPass(commands, mode, alpha, k == 0, s_interp_body_runs == 0, &overlay);
         turn_tick = std::max(turn_tick, s_interp_turn_max);
         const bool blend = mode == 2 && !isOne(alpha);
 
@@ -267,50 +445,23 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
             s_trig_turn++;
             s_interp_last_exact = true;
             for (int j = 0; j < n; j++) {
-                storeSlot((base + j) % kSlots);
+                storeWithCamera((base + j) % kSlots);
             }
             break;
         }
         if (s_interp_inplace_req > 0.0f) {
-            soften(alphas, k + 1, n, s_interp_inplace_req);
+            soften(alphas, k, n, s_interp_inplace_req);
             s_dec.inplace_softened++;
             s_trig_clamp++;
+            softened = true;
         }
 
         int why = s_interp_fast != 0 ? (s_interp_why != 0 ? s_interp_why : 1) : 0;
-        // Reach: rooms the blended camera sees that the game did not draw this tick.
-        const int extra_total = interpPortalExtraCount();
-        u32 vphys[kReachMax];
-        int prevdrew[kReachMax];
-        const int got = interpPortalTakeExtraRooms(vphys, prevdrew, kReachMax);
-        if (got > 0) {
-            int left = std::max(extra_total - got, 0), neither = 0;
-            for (int i = 0; i < got; i++) {
-                // Drawn last tick, or unknown: the room left the view since then.
-                if (prevdrew[i] != 0) {
-                    left++;
-                } else {
-                    neither++;
-                }
-            }
-            if (left > 0 && blend && !reachOff()) {
-                if (why == 0) {
-                    why = 3;
-                }
-                if (rationed(&s_note_reach, 12, 120)) {
-                    sysLogPrintf(
-                        LOG_NOTE,
-                        "D578 REACH frame %u (#%u): replay reaches %d undrawn room(s) (%d left since the "
-                        "last frame, %d in this DL, %d in neither) at alpha %.2f -> exact presents",
-                        videoGetFrameCount(), s_note_reach, got, left, 0, neither, alpha);
-                }
-            } else if (left == 0 && rationed(&s_note_reach_skip, 12, 600)) {
-                sysLogPrintf(
-                    LOG_NOTE,
-                    "D583 REACH skipped frame %u (#%u): %d reached, %d in this DL, %d in neither DL (%d "
-                    "in prev room table)",
-                    videoGetFrameCount(), s_note_reach_skip, got, 0, neither, 0);
-            }
+        if (roomChange(blend) && why == 0) {
+            why = 3;
+        }
+        if (reach(blend, alpha) && why == 0) {
+            why = 3;
         }
         // Cut: most of the pass's cameras jumped between the ticks.
         if (s_interp_cut > 0 && s_interp_cut >= s_interp_proj_ok && blend) {
@@ -321,6 +472,23 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
                 sysLogPrintf(LOG_NOTE,
                              "D583 CUT frame %u (#%u): %d of %d projections jumped -> exact presents",
                              videoGetFrameCount(), s_note_cut, s_interp_cut, s_interp_cut + s_interp_proj_ok);
+            }
+        }
+
+        // Late softening: a turn faster than the soft limit met after the first camera of the
+        // tick; every image is redrawn closer to the newest tick when that fits in the budget.
+        if (why == 0 && s_interp_clamp_req > 0.0f && !softened && !isOne(alpha)) {
+            const double per_pass = static_cast<double>(interpNowUs() - t0) / s_interp_body_runs;
+            if ((n + 1) * per_pass > lateBudgetUs()) {
+                s_dec.late_skipped++;
+            } else {
+                soften(alphas, 0, n, s_interp_clamp_req);
+                softened = true;
+                gfx_interp_cur_clear();
+                s_dec.late_softened++;
+                s_trig_clamp++;
+                k = -1;
+                continue;
             }
         }
 
@@ -337,27 +505,29 @@ int gfx_interp_tick(const Gfx_le* commands, const float* alphas_in, int n, int b
                 alphas[j] = 1.0f;
             }
             snapRestore();
-            gfx_interp_pass_begin(mode, 1.0f, false, false);
-            interpPortalPassBegin(commands);
-            gfx_frame_body(commands, false, &overlay, 0, nullptr, nullptr);
-            s_interp_body_runs++;
+            runPass(commands, mode, 1.0f, false, false, &overlay);
             s_dec.late_exact++;
             s_interp_last_exact = true;
             for (int j = 0; j < n; j++) {
-                storeSlot((base + j) % kSlots);
+                storeWithCamera((base + j) % kSlots);
             }
             break;
         }
-        storeSlot((base + k) % kSlots);
+        storeWithCamera((base + k) % kSlots);
     }
 
     reports();
     s_interp_mode = 0;
     s_interp_recording = false;
     s_interp_first_pass = false;
+    gfx_interp_flags_tick_end();
     gfx_interp_tick_end();
     gfx_interp_obj_tick_end();
     s_interp_have_prev = true;
+    roomSetNote();
+    s_interp_rooms_prev = s_interp_rooms_pass;
+    s_interp_rooms_prev_valid = true;
+    s_hid_n = 0;
     // A turn faster than the soft limit softens the next tick's images from the start.
     const float soft = gfx_interp_soft_deg();
     s_interp_next_req = turn_tick > soft && turn_tick > 0.0f ? soft / turn_tick : 1.0f;
@@ -385,6 +555,11 @@ void gfx_interp_present(int slot, int vsync) {
 void gfx_interp_passes_reset(void) {
     gfx_interp_reset();
     gfx_interp_obj_reset();
+    gfx_interp_flags_reset();
+    s_interp_rooms_pass.clear();
+    s_interp_rooms_prev.clear();
+    s_interp_rooms_prev_valid = false;
+    s_hid_n = 0;
     s_interp_have_prev = false;
     s_interp_next_req = 1.0f;
     s_interp_mode = 0;
@@ -419,4 +594,44 @@ void gfx_interp_passes_reset_for_test(void) {
     s_dec = Decisions{};
     gfx_interp_obj_clear_counts();
     s_trig_turn = s_trig_clamp = s_trig_set = s_trig_room = 0;
+    s_sky_passes = s_hid_entering = 0;
+    s_note_reach = s_note_reach_skip = s_note_cut = s_note_roomchange = s_note_roomset = 0;
+    InterpReplayStats rs;
+    gfx_interp_replay_stats(&rs);
+}
+
+void gfx_interp_room_drawn(u32 key) {
+    s_interp_rooms_pass.push_back(key);
+}
+
+bool gfx_interp_room_entering(u32 key) {
+    return s_interp_rooms_prev_valid && !has(s_interp_rooms_prev, key);
+}
+
+void gfx_interp_note_hidden(u32 key) {
+    s_hid_entering++;
+    for (int i = 0; i < s_hid_n; i++) {
+        if (s_hid_ids[i] == key) {
+            return;
+        }
+    }
+    if (s_hid_n < kHiddenNamed) {
+        s_hid_ids[s_hid_n++] = key;
+    }
+}
+
+void gfx_interp_note_sky(void) {
+    s_sky_passes++;
+}
+
+const std::vector<u32>& gfx_interp_rooms_pass(void) {
+    return s_interp_rooms_pass;
+}
+
+const std::vector<u32>& gfx_interp_rooms_prev(void) {
+    return s_interp_rooms_prev;
+}
+
+bool gfx_interp_rooms_prev_valid(void) {
+    return s_interp_rooms_prev_valid;
 }

@@ -2,6 +2,8 @@
 // Interpolation passes: one game tick's display list drawn n times (1 to 8) from one saved
 // interpreter state, each image kept in one of eight stored slots until the schedule shows it,
 // and the post-swap sync of those presents. Render worker only.
+#include <vector>
+
 #include "PR/gbi.h"
 #include "types.h"
 
@@ -17,6 +19,20 @@ int gfx_interp_last_exact(void);
 int gfx_interp_body_runs(void);
 // Returns and clears the turn-exact, softened, set-change-exact and room-change-exact counts.
 void gfx_interp_trigger_counts(u32* turn, u32* clamp, u32* set, u32* room);
+
+// Rooms, by their segment-14 key, drawn in the pass the interpreter is drawing (while
+// interpolating); the pass sorts them and drops repeats.
+void gfx_interp_room_drawn(u32 key);
+// The previous tick's room set is known and lacks `key`: the room enters the view this tick.
+bool gfx_interp_room_entering(u32 key);
+// An entering room hidden in an in-between image (counted; named in the tick's room-set note).
+void gfx_interp_note_hidden(u32 key);
+// The sky of this pass was re-projected with the blended camera (counted).
+void gfx_interp_note_sky(void);
+// The rooms of the last pass drawn, and the previous tick's (empty while not known).
+const std::vector<u32>& gfx_interp_rooms_pass(void);
+const std::vector<u32>& gfx_interp_rooms_prev(void);
+bool gfx_interp_rooms_prev_valid(void);
 
 // The stored slots as the passes reach them (the OpenGL backend's by default). Tests put a
 // recorder in; null restores the backend's.

@@ -181,8 +181,8 @@ TEST_F(MatrixReplay, GunJumpOf100AtDistance10IsNotBlended) {
     M4 a = jumped;
     gfx_interp_matrix(a.m, false, true);
     gfx_interp_tick_end();
-    s_gun_sec = true;
     gfx_interp_pass_begin(2, 0.5f, true, true);
+    s_gun_sec = true; // the list opened the gun's part (every pass starts outside it)
     M4 b = prev;
     gfx_interp_matrix(b.m, false, true);
     EXPECT_EQ(std::memcmp(b.m, prev.m, sizeof(b.m)), 0);
@@ -196,8 +196,8 @@ TEST_F(MatrixReplay, GunAxesKeepTheirLengthWhileTurning) {
     M4 a = mv(0, 1, 2, 3);
     gfx_interp_matrix(a.m, false, true);
     gfx_interp_tick_end();
-    s_gun_sec = true;
     gfx_interp_pass_begin(2, 0.5f, true, true);
+    s_gun_sec = true; // the list opened the gun's part (every pass starts outside it)
     M4 b = mv(30, 3, 2, 1);
     gfx_interp_matrix(b.m, false, true);
     // A plain blend of two unit axes 30 degrees apart is cos 15 = 0.966 long; the rule keeps 1.
@@ -217,8 +217,8 @@ TEST_F(MatrixReplay, TwoAndTwoPairByNearestEachPreviousOnce) {
     gfx_interp_matrix(b.m, false, true);
     EXPECT_EQ(gfx_interp_recorded(0x123456789ABCull), 2);
     gfx_interp_tick_end();
-    s_gun_sec = true;
     gfx_interp_pass_begin(2, 0.5f, true, true);
+    s_gun_sec = true; // the list opened the gun's part (every pass starts outside it)
     // Both new ones lie nearest to the first: x = 1 takes it, x = 2 gets the second.
     M4 x = mv(0, 1, 0, 0), y = mv(0, 2, 0, 0);
     gfx_interp_matrix(x.m, false, true);

@@ -8,6 +8,11 @@
 #include "game/main/dyn.h"
 #include "gfx/interp/matrix_replay.h"
 #include "gfx/interp/portal_replay.h"
+#include "gfx/interpreter.h"
+#include "gfx/matrix.h"
+#include "gfx/state.h"
+#include "gfx_builder.h"
+#include "recording_backend.h"
 #include "synth_stage.h"
 
 namespace {
@@ -104,6 +109,52 @@ TEST_F(PropCamera, WithoutCameraMatricesNothingIsArmed) {
     g_VtxBuffers[0] = g_VtxBuffers[1] = g_VtxBuffers[2] = nullptr; // matrices outside any pool
     float fixed[4][4], expected[4][4];
     EXPECT_FALSE(arm(raw.persp, raw.proj, prev.proj, fixed, expected));
+}
+
+TEST_F(PropCamera, PerspectiveNormalisationEndsTheCorrectionAndRestoresTheProjection) {
+    const tst::SynthCamera raw = tst::SynthCamera::at(0, 0, 0), prev = tst::SynthCamera::at(-0.1f, 0, 0);
+    const float scale2[4][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}};
+    struct Case {
+        const char* what;
+        bool loadExpected; // the list loads the props' projection (else another one)
+        bool restored;
+    };
+    for (const Case c : {Case{"corrected load", true, true}, Case{"other load", false, false}}) {
+        SCOPED_TRACE(c.what);
+        tst::installRecordingBackend();
+        tst::GfxArena arena;
+        InterpReplayStats st;
+        gfx_interp_replay_stats(&st);
+        float fixed[4][4], expected[4][4];
+        ASSERT_TRUE(arm(raw.persp, raw.proj, prev.proj, fixed, expected));
+        const u32 mv = arena.putBytes(scale2, sizeof(scale2));
+        const u32 proj = arena.putBytes(c.loadExpected ? expected : raw.proj, sizeof(expected));
+        tst::DlBuilder first, second;
+        first.matrix(0x80 | GFX_MTX_LOAD, mv).matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj).end();
+        second.moveWord(GFX_MW_PERSPNORM, 0, 0x1234).end();
+        gfx_run_dl(reinterpret_cast<uintptr_t>(arena.host(first.place(arena))));
+        float drawn[4][4];
+        std::memcpy(drawn, g_rsp.P_matrix, sizeof(drawn));
+        if (c.loadExpected) {
+            EXPECT_EQ(std::memcmp(drawn, fixed, sizeof(drawn)), 0);
+        }
+        gfx_run_dl(reinterpret_cast<uintptr_t>(arena.host(second.place(arena))));
+        const float(*want)[4] = c.restored ? expected : drawn;
+        EXPECT_EQ(std::memcmp(g_rsp.P_matrix, want, sizeof(drawn)), 0);
+        float mp[4][4];
+        gfx_matrix_mul(mp, scale2, want);
+        for (int i = 0; i < 16; i++) {
+            EXPECT_FLOAT_EQ(g_rsp.MP_matrix[i / 4][i % 4], mp[i / 4][i % 4]) << i;
+        }
+        // The correction has ended: a later load of the props' projection stays as given.
+        float e2[4][4], f2[4][4];
+        EXPECT_FALSE(gfx_pcam_get(e2, f2));
+        gfx_interp_replay_stats(&st);
+        EXPECT_EQ(st.pcam_passes, 1u);
+        EXPECT_EQ(st.pcam_loads, c.loadExpected ? 1u : 0u);
+        EXPECT_EQ(st.pcam_gun_ends, 1u);
+        gfx_interp_pass_begin(0, 1.0f, false, false);
+    }
 }
 
 } // namespace
