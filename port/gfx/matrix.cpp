@@ -11,8 +11,8 @@
 #include "gfx/interp/matrix_replay.h"
 #include "gfx/interp/obj_instances.h"
 #include "gfx/lifecycle.h"
-#include "gfx/state.h"
 #include "gfx/triangles.h"
+#include "gfx/state.h"
 #include "weak_refs.h"
 #include "video/video.h"
 
@@ -145,6 +145,9 @@ void gfx_sp_matrix(u8 parameters, u64 addr) {
         }
     }
     if (parameters & GFX_MTX_PROJECTION) {
+        if (s_interp_sc_hidden) {
+            g_rdp.viewport_or_scissor_changed = true; // a new camera may reach the hidden room
+        }
         if (parameters & GFX_MTX_LOAD) {
             std::memcpy(g_rsp.P_matrix, m, sizeof(m));
         } else {

@@ -10,6 +10,10 @@
 #include "gfx/addr.h"
 #include "gfx/clip_probe.h"
 #include "gfx/interpreter.h"
+#include "gfx/interp/matrix_replay.h"
+#include "gfx/interp/passes.h"
+#include "gfx/interp/portal_replay.h"
+#include "gfx/rectangles.h"
 #include "gfx/combiner.h"
 #include "gfx/diag.h"
 #include "gfx/lifecycle.h"
@@ -78,6 +82,30 @@ bool xluSplit() {
 }
 bool texEdgeZ() {
     return once(s_texEdgeZ, [] { return !envStarts("QF_TEXEDGE_ZOPAQUE", '0'); });
+}
+
+int s_interpPortalOff = -1, s_interpHideAll = -1;
+
+// The interpolated scissor applies in blending passes over a room's geometry.
+bool interpScissorActive() {
+    return s_interp_mode == 2 && (s_interp_alpha < 0.9999f || s_interp_alpha > 1.0001f) &&
+           !g_overlay_window_space && gfx_room_key() != 0 &&
+           !envSet(s_interpPortalOff, "QF_INTERPPORTAL_OFF");
+}
+
+// The pass draws with another projection than the snapshot's room camera (the game's own view
+// of an entering room can then stand).
+bool passCameraDiffers() {
+    if (!s_interp_have_proj_raw) {
+        return false;
+    }
+    s32 proj[16], room[16];
+    if (!interpPortalCamMatrices(proj, room)) {
+        return false;
+    }
+    float roomCam[4][4];
+    gfx_decode_mtx_words(reinterpret_cast<const u32*>(room), roomCam);
+    return std::memcmp(roomCam, s_interp_proj_raw.m, sizeof(roomCam)) != 0;
 }
 
 // What one texture unit contributes to each emitted vertex.
@@ -433,6 +461,37 @@ void sortBatch() {
 
 } // namespace
 
+bool s_interp_sc_hidden = false;
+
+XYWidthHeight gfx_apply_scissor(void) {
+    XYWidthHeight sc = g_rdp.scissor;
+    s_interp_sc_hidden = false;
+    if (!interpScissorActive()) {
+        return sc;
+    }
+    const XYWidthHeight& raw = gfx_raw_scissor(); // y is the lower edge
+    const u32 key = gfx_room_key();
+    float ol, ot, orr, ob;
+    const int answer = interpPortalScissor(key, static_cast<float>(raw.x),
+                                           static_cast<float>(raw.y) - static_cast<float>(raw.height),
+                                           static_cast<float>(raw.x) + static_cast<float>(raw.width),
+                                           static_cast<float>(raw.y), 1, &ol, &ot, &orr, &ob);
+    if (answer == 1) {
+        const auto quarter = [](float v) { return static_cast<u32>(std::clamp(v * 4.0f, 0.0f, 4095.0f)); };
+        sc = gfx_scissor_raw(quarter(ol), quarter(ot), quarter(orr), quarter(ob));
+        gfx_adjust_viewport_or_scissor(&sc, g_rsp.aspect_mode != 0, false);
+    } else if (answer == 2 && gfx_interp_room_entering(key)) {
+        const bool keepGame = !envSet(s_interpHideAll, "QF_INTERPHIDE_ALL") && passCameraDiffers();
+        if (!keepGame) {
+            sc.width = 0;
+            sc.height = 0;
+            s_interp_sc_hidden = true;
+            gfx_interp_note_hidden(key);
+        }
+    }
+    return sc;
+}
+
 void gfx_render_state_reset(void) {
     std::memset(&rendering_state, 0, sizeof(rendering_state));
     s_buf_vbo_len = 0;
@@ -549,8 +608,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
                                    static_cast<int>(g_rdp.viewport.height));
             rendering_state.viewport = g_rdp.viewport;
         }
-        // Interpolated passes replace the scissor here once they exist.
-        const XYWidthHeight sc = g_rdp.scissor;
+        const XYWidthHeight sc = gfx_apply_scissor();
         if (gfx_qol_grate()) {
             gfx_qol_note_clip(sc, gfx_raw_scissor());
         }

@@ -33,6 +33,12 @@ extern bool s_in_texrect;
 // Nesting of room translucent lists (the interpreter raises it around them).
 extern int s_qol_room_xlu_depth;
 
+// The room's scissor replaced or hidden in an in-between pass (cleared at every scissor).
+extern bool s_interp_sc_hidden;
+// The scissor to draw with: the game's, or in a blending pass the portal replay's for the
+// current room; an entering room the replay cannot reach is hidden (zero size).
+XYWidthHeight gfx_apply_scissor(void);
+
 // One triangle of vertex slots; rectangles pass slots 128-131 with is_rect.
 void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
 // Submits the pending batch; nothing when it is empty.

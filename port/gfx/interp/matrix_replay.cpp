@@ -38,6 +38,8 @@ bool s_gun_sec = false;
 u32 s_gun_pn = 0;
 bool s_gun_have_pn = false;
 bool s_gun_pn_changed = false;
+InterpMtx s_interp_proj_raw{};
+bool s_interp_have_proj_raw = false;
 
 namespace {
 
@@ -53,8 +55,6 @@ InterpProjMemo s_interp_pmemo[kMemoSize];
 int s_interp_pmemo_n = 0;
 
 InterpMtx s_interp_note_bl{};
-InterpMtx s_interp_proj_raw{};
-bool s_interp_have_proj_raw = false;
 
 bool s_first_proj_seen = false; // the pass met its first projection load
 bool s_cam_seen = false;        // the pass's first camera was looked at

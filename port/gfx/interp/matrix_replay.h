@@ -23,22 +23,24 @@ extern bool s_interp_recording;  // the tick's first pass records its matrices
 extern bool s_interp_first_pass; // the tick's first pass (in-place decisions are made there)
 
 // Per-pass results read by the interpolation passes.
-extern int s_interp_fast;          // the tick falls back to exact presents
-extern int s_interp_why;           // reason of an exact tick (1 turn), 0 none
-extern int s_interp_inplace_exact; // this pass switched to the newest tick in place
-extern float s_interp_inplace_req; // softening applied in place (0 none)
-extern float s_interp_clamp_req;   // late softening asked for (0 none)
-extern float s_interp_pre_req;     // softening of a pre-softened tick (1 none)
-extern float s_interp_turn_max;    // largest degrees per tick measured this pass
-extern int s_interp_proj_blends;   // projection loads blended
-extern int s_interp_proj_ok;       // plausible projection pairings
-extern int s_interp_cut;           // implausible projection pairings
-extern int s_interp_unmatched;     // matrices without a previous one to pair with
-extern int s_interp_gun_loads;     // gun model-view loads met
-extern int s_interp_gun_blends;    // gun matrices blended
-extern int s_interp_memo_hits;     // projection loads replaced by the memo's result
-extern bool s_fb_engaged;          // a fast turn is in progress (kept across ticks)
-extern bool s_gun_sec;             // the interpreter is in the gun's part of the list
+extern int s_interp_fast;           // the tick falls back to exact presents
+extern int s_interp_why;            // reason of an exact tick (1 turn), 0 none
+extern int s_interp_inplace_exact;  // this pass switched to the newest tick in place
+extern float s_interp_inplace_req;  // softening applied in place (0 none)
+extern float s_interp_clamp_req;    // late softening asked for (0 none)
+extern float s_interp_pre_req;      // softening of a pre-softened tick (1 none)
+extern float s_interp_turn_max;     // largest degrees per tick measured this pass
+extern InterpMtx s_interp_proj_raw; // the pass's projection as loaded, before blending
+extern bool s_interp_have_proj_raw;
+extern int s_interp_proj_blends; // projection loads blended
+extern int s_interp_proj_ok;     // plausible projection pairings
+extern int s_interp_cut;         // implausible projection pairings
+extern int s_interp_unmatched;   // matrices without a previous one to pair with
+extern int s_interp_gun_loads;   // gun model-view loads met
+extern int s_interp_gun_blends;  // gun matrices blended
+extern int s_interp_memo_hits;   // projection loads replaced by the memo's result
+extern bool s_fb_engaged;        // a fast turn is in progress (kept across ticks)
+extern bool s_gun_sec;           // the interpreter is in the gun's part of the list
 // Perspective normalisation inside the gun's part: the first value, whether one was met, and
 // whether a later one differed. Set by the interpreter, cleared at every pass start.
 extern u32 s_gun_pn;
