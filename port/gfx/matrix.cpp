@@ -10,6 +10,8 @@
 #include "gfx/addr.h"
 #include "gfx/interp/matrix_replay.h"
 #include "gfx/interp/obj_instances.h"
+#include "gfx/interp/passes.h"
+#include "gfx/interp/portal_replay.h"
 #include "gfx/lifecycle.h"
 #include "gfx/triangles.h"
 #include "gfx/state.h"
@@ -19,6 +21,8 @@
 namespace {
 
 int s_sky_state = 0;
+float s_sky_C[3][3] = {};
+float s_sky_sx = 1.0f, s_sky_sy = 1.0f;
 int s_nocull = -1;
 int s_d75v = -1; // 1 with a frame range
 int s_d75vFirst = 0, s_d75vLast = -1;
@@ -349,9 +353,56 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
 }
 
 void gfx_sky_prepare(void) {
-    // Re-projection needs the interpolated passes' camera store; without it the sky is
-    // drawn as the list gives it.
     s_sky_state = -1;
+    static const bool off = std::getenv("QF_INTERPPROPCAM_OFF") != nullptr;
+    if (s_interp_mode != 2 || (s_interp_alpha >= 0.9999f && s_interp_alpha <= 1.0001f) || off) {
+        return;
+    }
+    s32 pw[16], rw[16];
+    if (!interpPortalCamMatrices(pw, rw)) {
+        return;
+    }
+    float P[4][4], R[4][4];
+    gfx_decode_mtx_words(reinterpret_cast<const u32*>(pw), P);
+    gfx_decode_mtx_words(reinterpret_cast<const u32*>(rw), R);
+    const std::vector<InterpMtx>* prevs = gfx_interp_prev_list(kInterpProjKey);
+    if (prevs == nullptr) {
+        return;
+    }
+    const InterpMtx* pick = nullptr;
+    float bestD = 0.0f;
+    for (const InterpMtx& m : *prevs) {
+        const float d = gfx_interp_dist(m.m, R);
+        if (pick == nullptr || d < bestD) {
+            pick = &m;
+            bestD = d;
+        }
+    }
+    float Pinv[4][4], Rinv[4][4];
+    if (!gfx_mat4_inverse(P, Pinv) || !gfx_mat4_inverse(R, Rinv) || std::fabs(P[0][0]) < 1e-6f ||
+        std::fabs(P[1][1]) < 1e-6f || !gfx_interp_plausible(pick->m, R, true)) {
+        return;
+    }
+    float Rb[4][4];
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            Rb[i][j] = pick->m[i][j] + (R[i][j] - pick->m[i][j]) * s_interp_alpha;
+        }
+    }
+    float C[4][4];
+    gfx_matrix_mul(C, P, Rinv);
+    gfx_matrix_mul(C, C, Rb);
+    gfx_matrix_mul(C, C, Pinv);
+    constexpr int kAt[3] = {0, 1, 3};
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            s_sky_C[i][j] = C[kAt[i]][kAt[j]];
+        }
+    }
+    s_sky_sx = P[0][0];
+    s_sky_sy = P[1][1];
+    s_sky_state = 1;
+    gfx_interp_note_sky();
 }
 
 void gfx_sky_set_state(int state) {
@@ -371,6 +422,18 @@ void gfx_sp_vertex_float(size_t n, size_t dest, u64 addr) {
         std::memcpy(&v, src + i * sizeof(v), sizeof(v));
         if (s_sky_state == 0) {
             gfx_sky_prepare();
+        }
+        if (s_sky_state > 0 && v.w > 1e-6f) {
+            // The sky follows the blended camera: back to view directions, turned, projected.
+            const float X = v.x / s_sky_sx, Y = v.y / s_sky_sy, Z = -v.w;
+            const float x2 = X * s_sky_C[0][0] + Y * s_sky_C[1][0] + Z * s_sky_C[2][0];
+            const float y2 = X * s_sky_C[0][1] + Y * s_sky_C[1][1] + Z * s_sky_C[2][1];
+            const float z2 = X * s_sky_C[0][2] + Y * s_sky_C[1][2] + Z * s_sky_C[2][2];
+            if (z2 < -1e-6f) {
+                v.x = x2 * s_sky_sx;
+                v.y = y2 * s_sky_sy;
+                v.w = -z2;
+            }
         }
         LoadedVertex& d = g_rsp.loaded_vertices[dest + i];
         d.x = fbActive ? v.x : gfx_adjust_x_for_aspect_ratio(v.x, v.w);

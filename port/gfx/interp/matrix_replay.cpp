@@ -316,6 +316,11 @@ void body(float m[4][4], bool proj, bool load) {
 
 } // namespace
 
+const std::vector<InterpMtx>* gfx_interp_prev_list(u64 key) {
+    const auto it = s_interp_prev.find(key);
+    return it == s_interp_prev.end() || it->second.empty() ? nullptr : &it->second;
+}
+
 float gfx_interp_hard_deg(void) {
     static const float v = envFloat("QF_INTERPFALLBACK_HARD", 8.0f);
     return v;

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // Matrix replay for in-between images: the matrices of each tick recorded by key, paired with
 // the previous tick's, blended when the pairing is trusted, and the turn check that makes a
 // fast-turning camera show the newest tick exactly. Render worker only.
@@ -96,6 +97,8 @@ bool gfx_pcam_end(float projection[4][4]);
 // The console's 16.16 `Mtx` words (integer halves first, high half first) to floats.
 void gfx_decode_mtx_words(const u32 words[16], float out[4][4]);
 // Gauss-Jordan in doubles with partial pivoting; false when a pivot is below 1e-12.
+// The previous tick's matrices recorded under `key` (null when none).
+const std::vector<InterpMtx>* gfx_interp_prev_list(u64 key);
 bool gfx_mat4_inverse(const float in[4][4], float out[4][4]);
 bool gfx_mat4_inverse_d(const double in[4][4], double out[4][4]);
 // Pairing distance: rotation difference weighted by the current translation, plus the

@@ -1,12 +1,14 @@
 // Model files: the input is a descriptor's counts (switches, textures, matrices: one byte each)
 // and a model file. The file is put on a cartridge row in the game's compressed form and loaded
 // into the stage bank, then numbered, its lists iterated, an instance made and its matrices
-// and relations computed, as the stage loader and a draw would.
+// and relations computed and both drawing passes run, as the stage loader and a draw would.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "cartridge.h"
 #include "core/memp.h"
@@ -14,6 +16,8 @@
 #include "fixtures.h"
 #include "game/file/ob.h"
 #include "game/math/matrix.h"
+#include "game/model/modeldraw.h"
+#include "game/model/modelfx.h"
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
 #include "game/model/modelmtx.h"
@@ -23,6 +27,26 @@ namespace {
 constexpr u32 kRowOffset = 0x100000;
 constexpr u32 kRoom = 0x40000; // the row's room on the cartridge
 constexpr size_t kMaxFile = 0x20000;
+
+// The walk appends without an end (tube nodes repeat their child lists), so the list is a
+// large reservation whose pages exist only once written.
+constexpr size_t kListBytes = size_t(2) << 30;
+Gfx_le* listMemory() {
+    static void* p =
+        mmap(nullptr, kListBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<Gfx_le*>(p);
+}
+
+Vertex s_vtx[4096];
+size_t s_vtxUsed = 0;
+Vertex* fuzzVertices(s32 count) {
+    if (count <= 0 || s_vtxUsed + static_cast<size_t>(count) > std::size(s_vtx)) {
+        return nullptr;
+    }
+    Vertex* v = s_vtx + s_vtxUsed;
+    s_vtxUsed += static_cast<size_t>(count);
+    return v;
+}
 
 char* name() {
     static char n[] = "PfuzzZ";
@@ -92,5 +116,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rd.mtxlist = mtx.data();
     instcalcmatrices(&rd, &inst);
     modelUpdateNodeRelations(&inst);
+    // Both drawing passes, with the frame's vertex memory running out part way.
+    Gfx_le* list = listMemory();
+    if (list == nullptr) {
+        return 0;
+    }
+    s_vtxUsed = 0;
+    set_vtxallocator(fuzzVertices);
+    rd.gdl = list;
+    rd.flags = 3;
+    rd.zbufferenabled = 1;
+    rd.PropType = data[0] % 11;
+    rd.envcolour = 0x80u | (static_cast<u32>(data[1]) << 8);
+    rd.cullmode = data[2] & 3;
+    subdraw(&rd, &inst);
     return 0;
 }
