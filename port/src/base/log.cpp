@@ -410,16 +410,24 @@ void sysLogTestHoldWriter(int hold) {
 }
 
 int sysLogCrashDrain(void) {
-    // Called from a fatal-signal handler: drains only when no thread (the faulting one
-    // included) holds the log's locks, and never waits for them.
-    if (pthread_mutex_trylock(&s_outMutex) != 0) {
+    // Called from a fatal-signal handler. The writer thread may be in the middle of a batch:
+    // wait for it a little (never for ever: the faulting thread itself may hold the lock),
+    // then keep the output locked so no queued line lands inside the report. The process
+    // ends after the report, so the lock is never given back.
+    bool locked = false;
+    for (int i = 0; i < 200 && !locked; i++) {
+        locked = pthread_mutex_trylock(&s_outMutex) == 0;
+        if (!locked) {
+            const timespec ms = {0, 1000000};
+            nanosleep(&ms, nullptr);
+        }
+    }
+    if (!locked) {
         return s_logFile != nullptr ? fileno(s_logFile) : -1;
     }
     if (pthread_mutex_trylock(&s_ringMutex) == 0) {
         pthread_mutex_unlock(&s_ringMutex);
         drainLocked(1);
     }
-    const int fd = s_logFile != nullptr && !s_logCapped ? fileno(s_logFile) : -1;
-    pthread_mutex_unlock(&s_outMutex);
-    return fd;
+    return s_logFile != nullptr && !s_logCapped ? fileno(s_logFile) : -1;
 }

@@ -23,9 +23,10 @@ void sysAppendFileAsync(const char* path, const char* text);
 // process; it must not return (a harness jumps back to its own frame). Null restores the end.
 void sysSetFatalHandlerForFuzzing(void (*handler)(const char* line));
 void sysLogClockCorrelation(void);
-// For the crash report's signal handler: drains queued lines to both outputs when no thread
-// holds the log's locks (it never waits), and returns the log file's descriptor for the
-// report to be appended with write(2), or -1 when there is no log file.
+// For the crash report's signal handler: drains queued lines to both outputs (waiting at most
+// 200 ms for a writer in the middle of a batch), keeps the output locked for the rest of the
+// process, and returns the log file's descriptor for the report to be appended with write(2),
+// or -1 when there is no log file.
 int sysLogCrashDrain(void);
 
 void osSyncPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
