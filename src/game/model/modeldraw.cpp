@@ -8,6 +8,7 @@
 #include "game/model/modelfx.h"
 #include "game/model/modelmgr.h"
 #include "game/model/modelmtx.h"
+#include "game/main/dyn.h"
 #include "game/model/modelwalk.h"
 #include "game/tex/texselect.h"
 #include "kelm/kelm_models.h"
@@ -440,9 +441,29 @@ void modelRenderNodeDl(ModelRenderData* rd, Model* inst, ModelNode* node) {
     }
 }
 
+bool modelGdlHasRoom(const Gfx_le* gdl, s32 commands) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(gdl);
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(g_GfxBuffers[0]);
+    const uintptr_t hi = reinterpret_cast<uintptr_t>(g_GfxBuffers[2]);
+    if (lo == 0 || hi == 0 || at < lo || at > hi) {
+        return true;
+    }
+    return dynGetFreeGfx(gdl) >= commands;
+}
+
 void sub_GAME_7F074534(ModelRenderData* rd, Model* inst, ModelNode* node) {
     if (!node->Data) {
         return; // every kind drawn here reads its record
+    }
+    // A crafted file can ask for more commands than the frame's list holds: the rest of the
+    // model is left out rather than written past the list.
+    if (!modelGdlHasRoom(rd->gdl, MODEL_NODE_COMMANDS)) {
+        static bool s_reported = false;
+        if (!s_reported) {
+            s_reported = true;
+            sysLogPrintf(LOG_ERROR, "model drawing: the frame's display list is full; nodes are left out");
+        }
+        return;
     }
     switch (modelNodeKind(node)) {
     case MODELNODE_OPCODE_DL:
@@ -496,6 +517,9 @@ void subdraw(ModelRenderData* rd, Model* inst) {
     }
     // Nothing to write to or nothing to draw.
     if (!rd || !rd->gdl || !inst || !inst->obj || !inst->obj->RootNode) {
+        return;
+    }
+    if (!modelGdlHasRoom(rd->gdl, MODEL_NODE_COMMANDS)) {
         return;
     }
     segment(rd, kMoveWordSeg3, inst->render_pos);

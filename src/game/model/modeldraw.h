@@ -18,6 +18,12 @@ static_assert(sizeof(view4s32) == 16);
 // The instance whose kind-4 node is being drawn (the HD gun hook reads it).
 extern Model* s_gundlModel;
 
+// Commands one node may append at most (tube strips check their own entries).
+constexpr s32 MODEL_NODE_COMMANDS = 96;
+// False when `gdl` lies in the frame's display-list memory with fewer than `commands` left
+// before the end of its half; a list elsewhere was sized by its owner.
+bool modelGdlHasRoom(const Gfx_le* gdl, s32 commands);
+
 void subdraw(ModelRenderData* rd, Model* inst);
 // The step of one node, shared with the per-joint lists.
 void sub_GAME_7F074534(ModelRenderData* rd, Model* inst, ModelNode* node);

@@ -12,6 +12,7 @@
 #include "base/system.h"
 #include "game/math/matrix.h"
 #include "game/math/trig.h"
+#include "game/model/modeldraw.h"
 #include "game/model/modelmgr.h"
 #include "game/model/modelmtx.h"
 #include "game/tex/texselect.h"
@@ -41,6 +42,8 @@ constexpr u32 kQuadIndexes = 0x3210;
 
 // A tube strip loads at most the renderer's 16 vertex slots; two of them are the pinned pair.
 constexpr s32 kTubeMaxStrip = 16;
+// Commands one child-list entry may append at most (an image selection is the largest).
+constexpr s32 kTubeEntryCommands = 48;
 constexpr u8 kNoImage = 255;
 
 Gfx_le* put(Gfx_le* g, u64 w0, u64 w1) {
@@ -393,6 +396,9 @@ void dotube(ModelRenderData* rd, Model* inst, ModelNode* node) {
     Gfx_le* g = segment(rd->gdl, 5, addrWord(own.BaseAddr));
     const ModelRoData_Child& list = own.Children[i];
     for (u32 e = 0; list.Entries && e < list.NumEntries; e++) {
+        if (!modelGdlHasRoom(g, kTubeEntryCommands)) {
+            break; // the frame's list is full
+        }
         const ModelRoData_Child_Entry& entry = list.Entries[e];
         if (entry.Type == MODELNODE_CHILD_IMAGE) {
             const u8 index = entry.image.ImageIndex;

@@ -603,6 +603,9 @@ void drawjointlist(ModelRenderData* rd, ModelHitEntry* list) {
                 continue;
             }
         } else {
+            if (!modelGdlHasRoom(rd->gdl, MODEL_NODE_COMMANDS)) {
+                return; // the frame's list is full
+            }
             rd->gdl->w0 = 0xBC000C06u; // segment 3: this entry's matrices
             rd->gdl->w1 = osVirtualToPhysical(e->model->render_pos);
             rd->gdl++;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "game/main/dyn.h"
 #include "game/math/matrix.h"
 #include "game/model/modelhit.h"
 #include "game/model/modelload.h"
@@ -720,6 +722,42 @@ TEST_F(ModelDraw, LoopingLinksEndTheWalk) {
     const std::string log = tst::stderrOf([&] { got = d.draw(); });
     EXPECT_EQ(text(got), text(resolve(d.head(), true)));
     EXPECT_NE(log.find("draw walked"), std::string::npos) << log;
+}
+
+// A model asking for more commands than the frame's display-list half has left: drawing stops
+// short of the half's end and says so once; a list outside the frame's memory is not limited.
+TEST_F(ModelDraw, AFullFrameListLeavesTheRestOfTheModelOut) {
+    Draw d;
+    ModelNode* root = d.add(MODELNODE_OPCODE_HEADER, nullptr);
+    for (int i = 0; i < 30; i++) {
+        d.gun(root, 3); // segment, cull, 6 mode commands and 2 lists: 10 each
+    }
+    d.start();
+    const std::vector<Gfx_le> unlimited = d.draw();
+    ASSERT_GT(unlimited.size(), 250u);
+
+    // Half 0 of the frame's list is the first 200 commands of the output.
+    u8* saved[3];
+    std::copy(g_GfxBuffers, g_GfxBuffers + 3, saved);
+    const u8 savedIndex = g_GfxActiveBufferIndex;
+    std::fill(d.out.begin(), d.out.end(), Gfx_le{0xDEAD, 0xBEEF});
+    u8* at = reinterpret_cast<u8*>(d.out.data());
+    g_GfxBuffers[0] = at;
+    g_GfxBuffers[1] = at + 200 * sizeof(Gfx_le);
+    g_GfxBuffers[2] = at + 400 * sizeof(Gfx_le);
+    g_GfxActiveBufferIndex = 0;
+    std::vector<Gfx_le> got;
+    const std::string log = tst::stderrOf([&] { got = d.draw(); });
+    std::copy(saved, saved + 3, g_GfxBuffers);
+    g_GfxActiveBufferIndex = savedIndex;
+
+    EXPECT_LE(got.size(), 200u);
+    EXPECT_GE(got.size(), 200u - MODEL_NODE_COMMANDS) << "nodes are drawn while room is left";
+    EXPECT_EQ(text(got), text(std::vector<Gfx_le>(unlimited.begin(), unlimited.begin() + got.size())));
+    for (size_t i = got.size(); i < d.out.size(); i++) {
+        ASSERT_EQ(d.out[i].w0, 0xDEADu) << "command " << i << " written past the drawn part";
+    }
+    EXPECT_NE(log.find("the frame's display list is full"), std::string::npos) << log;
 }
 
 TEST_F(ModelDraw, PositionMatricesAndDrawInOneCall) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/random.h"
+#include "game/main/dyn.h"
 #include "modelfx_fixture.h"
 
 namespace {
@@ -377,6 +379,37 @@ TEST(ModelTube, AnUnknownEntryEndsTheList) {
     dotube(&s.rd, &s.inst, s.own);
     ASSERT_EQ(s.emitted(), 2u);
     expectCmd(s.list[1], 0xBF000000, 10 << 16 | 20 << 8 | 30);
+}
+
+// A child list longer than the frame's display-list half has room for ends short of its end.
+TEST(ModelTube, ALongListStopsBeforeTheEndOfTheFramesList) {
+    TubeScene s(true);
+    std::vector<ModelRoData_Child_Entry> tris(250);
+    for (auto& e : tris) {
+        e.tri = {MODELNODE_CHILD_TRI, {1, 2, 3}};
+    }
+    s.tables[5].Entries = tris.data();
+    s.tables[5].NumEntries = 250;
+    s.pictures(5, 0);
+    for (auto& g : s.list) {
+        g = {0xDEAD, 0xBEEF};
+    }
+    u8* saved[3];
+    std::copy(g_GfxBuffers, g_GfxBuffers + 3, saved);
+    const u8 savedIndex = g_GfxActiveBufferIndex;
+    u8* at = reinterpret_cast<u8*>(s.list.data());
+    g_GfxBuffers[0] = at;
+    g_GfxBuffers[1] = at + 100 * sizeof(Gfx_le);
+    g_GfxBuffers[2] = at + 200 * sizeof(Gfx_le);
+    g_GfxActiveBufferIndex = 0;
+    dotube(&s.rd, &s.inst, s.own);
+    std::copy(saved, saved + 3, g_GfxBuffers);
+    g_GfxActiveBufferIndex = savedIndex;
+    EXPECT_LE(s.emitted(), 100u);
+    EXPECT_GT(s.emitted(), 40u);
+    for (size_t i = s.emitted(); i < s.list.size(); i++) {
+        ASSERT_EQ(s.list[i].w0, 0xDEADu) << "command " << i;
+    }
 }
 
 TEST(ModelTube, APartnerStripWithoutVerticesLeavesThePairAsItIs) {
