@@ -21,8 +21,11 @@
 #include "fixtures.h"
 #include "gfx_builder.h"
 #include "recording_backend.h"
+#include "fake_clock.h"
 
 namespace {
+
+using namespace ifc;
 
 using tst::DlBuilder;
 
@@ -71,7 +74,6 @@ struct Inst {
 IpCameraIn g_cam{};
 std::vector<Inst> g_insts;
 u64 g_poolHost = 0;
-s64 g_now = 0;
 
 void walk(void) {
     for (const Inst& in : g_insts) {
@@ -81,24 +83,6 @@ void walk(void) {
     }
 }
 
-s64 fakeNow(void) {
-    return g_now;
-}
-void fakeSleep(s64 us) {
-    g_now += us;
-}
-void fakeRelax(void) {
-    g_now += 1;
-}
-int fakeRefresh(void) {
-    return 60000;
-}
-double fakeScan(void) {
-    return -1.0;
-}
-int fakeSwap(void) {
-    return 1;
-}
 void recStore(int slot, u32, u32) {
     tst::recorder().calls.push_back({"store(" + std::to_string(slot) + ")", {}, 0});
 }
@@ -112,8 +96,7 @@ class ObjInstances : public ::testing::Test {
         gfx_interp_passes_reset();
         gfx_interp_passes_reset_for_test();
         g_now = 1'000'000;
-        const InterpClock clock = {fakeNow, fakeSleep, fakeRelax, fakeRefresh, fakeScan, fakeSwap};
-        interpSetClock(&clock);
+        interpSetClock(&ifc::kClock60);
         interpPortalResetForTest();
         pool_ = arena.alloc(0x2000, 64);
         g_poolHost = reinterpret_cast<u64>(arena.host(pool_));

@@ -19,8 +19,11 @@
 #include "fixtures.h"
 #include "gfx_builder.h"
 #include "recording_backend.h"
+#include "fake_clock.h"
 
 namespace {
+
+using namespace ifc;
 
 using tst::DlBuilder;
 
@@ -32,7 +35,6 @@ std::vector<int> g_modes;    // s_interp_mode seen at each store
 std::vector<float> g_alphas; // s_interp_alpha seen at each store
 int g_rewinds = 0;
 int g_syncs = 0;
-s64 g_now = 0;
 s64 g_syncCost = 0; // what one sync takes on the fake clock
 
 void recStore(int slot, u32 w, u32 h) {
@@ -54,28 +56,6 @@ void recRewind(void) {
 }
 const InterpSlotOps kRecSlots = {recStore, recShow, recSync, recRewind};
 
-s64 fakeNow(void) {
-    return g_now;
-}
-void fakeSleep(s64 us) {
-    g_now += us;
-}
-void fakeRelax(void) {
-    g_now += 1;
-}
-int fakeRefresh60(void) {
-    return 60000;
-}
-int fakeRefreshNone(void) {
-    return 0;
-}
-double fakeScan(void) {
-    return -1.0;
-}
-int fakeSwap(void) {
-    return 1;
-}
-
 class Passes : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -90,8 +70,7 @@ class Passes : public ::testing::Test {
         g_rewinds = g_syncs = 0;
         g_now = 1'000'000;
         g_syncCost = 0;
-        const InterpClock clock = {fakeNow, fakeSleep, fakeRelax, fakeRefresh60, fakeScan, fakeSwap};
-        interpSetClock(&clock);
+        interpSetClock(&ifc::kClock60);
     }
     void TearDown() override {
         gfx_interp_set_slot_ops(nullptr);

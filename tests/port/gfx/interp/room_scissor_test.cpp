@@ -17,8 +17,11 @@
 #include "gfx_builder.h"
 #include "recording_backend.h"
 #include "synth_stage.h"
+#include "fake_clock.h"
 
 namespace {
+
+using namespace ifc;
 
 using tst::DlBuilder;
 using tst::SynthCamera;
@@ -37,26 +40,6 @@ void recSync(void) {}
 void recRewind(void) {}
 const InterpSlotOps kSlots = {recStore, recShow, recSync, recRewind};
 
-s64 g_now = 1'000'000;
-s64 fakeNow(void) {
-    return g_now;
-}
-void fakeSleep(s64 us) {
-    g_now += us;
-}
-void fakeRelax(void) {
-    g_now += 1;
-}
-int fakeRefresh(void) {
-    return 60000;
-}
-double fakeScan(void) {
-    return -1.0;
-}
-int fakeSwap(void) {
-    return 1;
-}
-
 // Game scissors (left, top, right, bottom) of the three rooms from eye x = 0.
 struct Room {
     int room;
@@ -73,8 +56,8 @@ class RoomScissor : public ::testing::Test {
         interpPortalResetForTest();
         gfx_interp_passes_reset();
         gfx_interp_passes_reset_for_test();
-        const InterpClock clock = {fakeNow, fakeSleep, fakeRelax, fakeRefresh, fakeScan, fakeSwap};
-        interpSetClock(&clock);
+        ifc::g_now = 1'000'000;
+        interpSetClock(&ifc::kClock60);
     }
     void TearDown() override {
         gfx_interp_set_slot_ops(nullptr);

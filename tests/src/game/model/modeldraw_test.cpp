@@ -25,6 +25,7 @@
 #include "kelm/kelm_models.h"
 #include "model_fixture.h"
 #include "recording_backend.h"
+#include "node_link.h"
 
 namespace {
 
@@ -177,19 +178,7 @@ struct Draw {
         n->Opcode = opcode;
         n->Data = &recs[static_cast<size_t>(used)];
         used++;
-        if (parent) {
-            n->Parent = parent;
-            ModelNode** link = &parent->Child;
-            ModelNode* prev = nullptr;
-            while (*link) {
-                prev = *link;
-                link = &(*link)->Next;
-            }
-            *link = n;
-            n->Prev = prev;
-        } else if (!file.RootNode) {
-            file.RootNode = n;
-        }
+        mdl::linkTestNode(file, n, parent);
         return n;
     }
     u8* base() { return static_cast<u8*>(arena.host(baseAddr)); }

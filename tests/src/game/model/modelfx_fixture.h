@@ -13,6 +13,7 @@
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
 #include "fixtures.h"
+#include "node_link.h"
 
 namespace fx {
 
@@ -65,19 +66,7 @@ struct Scene {
         n->Opcode = opcode;
         n->Data = &recs[static_cast<size_t>(used)];
         used++;
-        if (parent) {
-            n->Parent = parent;
-            ModelNode** link = &parent->Child;
-            ModelNode* prev = nullptr;
-            while (*link) {
-                prev = *link;
-                link = &(*link)->Next;
-            }
-            *link = n;
-            n->Prev = prev;
-        } else if (!file.RootNode) {
-            file.RootNode = n;
-        }
+        mdl::linkTestNode(file, n, parent);
         return n;
     }
     // A group joint owning main matrix `m` and bend matrix `bend`.

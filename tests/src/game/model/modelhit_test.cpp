@@ -11,6 +11,7 @@
 #include "game/math/matrix.h"
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
+#include "node_link.h"
 
 namespace {
 
@@ -39,19 +40,7 @@ struct Tree {
         n->Opcode = opcode;
         n->Data = &recs[static_cast<size_t>(used)];
         used++;
-        if (parent) {
-            n->Parent = parent;
-            ModelNode** link = &parent->Child;
-            ModelNode* prev = nullptr;
-            while (*link) {
-                prev = *link;
-                link = &(*link)->Next;
-            }
-            *link = n;
-            n->Prev = prev;
-        } else if (!file.RootNode) {
-            file.RootNode = n;
-        }
+        mdl::linkTestNode(file, n, parent);
         return n;
     }
     // A simple group owning matrix `index`.

@@ -16,6 +16,7 @@
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
 #include "model_fixture.h"
+#include "node_link.h"
 
 using namespace mdl;
 
@@ -47,19 +48,7 @@ struct Tree {
         n->Opcode = opcode;
         n->Data = &recs[used];
         used++;
-        if (parent) {
-            n->Parent = parent;
-            ModelNode** link = &parent->Child;
-            ModelNode* prev = nullptr;
-            while (*link) {
-                prev = *link;
-                link = &(*link)->Next;
-            }
-            *link = n;
-            n->Prev = prev;
-        } else if (!file.RootNode) {
-            file.RootNode = n;
-        }
+        mdl::linkTestNode(file, n, parent);
         return n;
     }
     void start() {
