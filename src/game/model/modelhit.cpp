@@ -229,6 +229,35 @@ s32 hitPart(ModelNode* node) {
     return static_cast<s32>(node->Data->BoundingBox.ModelNumber);
 }
 
+// One node of a ray walk: levels of detail, switches and heads are re-linked as drawing would,
+// boxes and hit spheres are tested. True on a hit; `enter` says whether the walk goes on below
+// the node (not below a tested one).
+bool rayStep(Model* inst, ModelNode* n, coord3d* start, coord3d* dir, bool* enter) {
+    *enter = true;
+    if (!n->Data) {
+        return false; // nothing to test or re-link: go on below
+    }
+    switch (modelNodeKind(n)) {
+    case MODELNODE_OPCODE_LOD:
+        modelApplyDistanceRelations(inst, n);
+        return false;
+    case MODELNODE_OPCODE_SWITCH:
+        modelApplyToggleRelations(inst, n);
+        return false;
+    case MODELNODE_OPCODE_HEAD:
+        modelApplyHeadRelations(inst, n);
+        return false;
+    case MODELNODE_OPCODE_BBOX:
+        *enter = false;
+        return modelTestRayIntersectsNodeBBox(inst, n, start, dir);
+    case MODELNODE_OPCODE_OP17:
+        *enter = false;
+        return sub_GAME_7F074CAC(inst, n, start, dir);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool modelHitIsJointKind(u32 kind) {
@@ -392,33 +421,17 @@ s32 probably_damage_detail_blood_effect_related(ModelHitEntry** entry, coord3d* 
         ModelNode* from = resume ? resume : top;
         resume = nullptr;
         for (ModelNode* n = nextInside(walk, from, top, true); n;) {
-            bool enter = true;
-            const u32 kind = modelNodeKind(n);
-            if (modelHitIsJointKind(kind)) {
-                enter = false;
-            } else if (!n->Data) {
-                // nothing to test or re-link: go on below
-            } else if (kind == MODELNODE_OPCODE_LOD) {
-                modelApplyDistanceRelations(inst, n);
-            } else if (kind == MODELNODE_OPCODE_SWITCH) {
-                modelApplyToggleRelations(inst, n);
-            } else if (kind == MODELNODE_OPCODE_HEAD) {
-                modelApplyHeadRelations(inst, n);
-            } else if (kind == MODELNODE_OPCODE_BBOX || kind == MODELNODE_OPCODE_OP17) {
-                const bool hit = kind == MODELNODE_OPCODE_BBOX
-                                     ? modelTestRayIntersectsNodeBBox(inst, n, start, dir)
-                                     : sub_GAME_7F074CAC(inst, n, start, dir);
-                if (hit) {
-                    if (outInst) {
-                        *outInst = inst;
-                    }
-                    if (node) {
-                        *node = n;
-                    }
-                    *entry = e;
-                    return hitPart(n);
+            // Joints below this one are tested through their own entries.
+            bool enter = false;
+            if (!modelHitIsJointKind(modelNodeKind(n)) && rayStep(inst, n, start, dir, &enter)) {
+                if (outInst) {
+                    *outInst = inst;
                 }
-                enter = false;
+                if (node) {
+                    *node = n;
+                }
+                *entry = e;
+                return hitPart(n);
             }
             n = nextInside(walk, n, top, enter);
         }
@@ -441,26 +454,11 @@ s32 modelFindNextProjectileHitCandidate(Model* inst, coord3d* start, coord3d* di
     ModelWalk walk{"model hit test"};
     for (ModelNode* n = nextInside(walk, from, nullptr, true); n;) {
         bool enter = true;
-        const u32 kind = modelNodeKind(n);
-        if (!n->Data) {
-            // nothing to test or re-link: go on below
-        } else if (kind == MODELNODE_OPCODE_LOD) {
-            modelApplyDistanceRelations(inst, n);
-        } else if (kind == MODELNODE_OPCODE_SWITCH) {
-            modelApplyToggleRelations(inst, n);
-        } else if (kind == MODELNODE_OPCODE_HEAD) {
-            modelApplyHeadRelations(inst, n);
-        } else if (kind == MODELNODE_OPCODE_BBOX || kind == MODELNODE_OPCODE_OP17) {
-            const bool hit = kind == MODELNODE_OPCODE_BBOX
-                                 ? modelTestRayIntersectsNodeBBox(inst, n, start, dir)
-                                 : sub_GAME_7F074CAC(inst, n, start, dir);
-            if (hit) {
-                if (node) {
-                    *node = n;
-                }
-                return hitPart(n);
+        if (rayStep(inst, n, start, dir, &enter)) {
+            if (node) {
+                *node = n;
             }
-            enter = false;
+            return hitPart(n);
         }
         n = nextInside(walk, n, nullptr, enter);
     }
