@@ -51,6 +51,16 @@ u32 GfxArena::putBytes(const void* data, size_t n) {
     return a;
 }
 
+u32 putWhiteVertices(GfxArena& arena, const std::vector<std::array<s16, 3>>& points) {
+    std::vector<Vtx> v(points.size());
+    for (size_t i = 0; i < points.size(); i++) {
+        std::memset(&v[i], 0, sizeof(Vtx));
+        v[i].ob[0] = points[i][0], v[i].ob[1] = points[i][1], v[i].ob[2] = points[i][2];
+        v[i].cn[0] = v[i].cn[1] = v[i].cn[2] = v[i].cn[3] = 255;
+    }
+    return arena.putArray(v);
+}
+
 Mtx toFixedMtx(const float m[4][4]) {
     Mtx r;
     s32* w = &r.m[0][0];

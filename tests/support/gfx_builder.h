@@ -2,6 +2,7 @@
 // Display-list fixtures: console memory to put them in, and a builder that writes Gfx_le
 // commands field by field (the encodings are written out here from the command table, so
 // tests compare the interpreter against an independent encoder).
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,9 @@ class GfxArena {
   private:
     u32 next_;
 };
+
+// Opaque white vertices at `points` (x, y, z each) in the arena; their console address.
+u32 putWhiteVertices(GfxArena& arena, const std::vector<std::array<s16, 3>>& points);
 
 // A console fixed-point matrix from floats (row by row), 16.16 with the console's split of
 // integer and fraction halves.

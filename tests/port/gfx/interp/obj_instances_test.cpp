@@ -142,14 +142,7 @@ class ObjInstances : public ::testing::Test {
     const Gfx_le* list() {
         const M4 proj = diag(kClip, kClip, kClip, 1);
         const u32 projAddr = arena.putBytes(proj.m, sizeof(proj.m));
-        std::vector<Vtx> v(3);
-        const s16 pts[3][3] = {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}};
-        for (int i = 0; i < 3; i++) {
-            std::memset(&v[i], 0, sizeof(Vtx));
-            v[i].ob[0] = pts[i][0], v[i].ob[1] = pts[i][1], v[i].ob[2] = pts[i][2];
-            v[i].cn[0] = v[i].cn[1] = v[i].cn[2] = v[i].cn[3] = 255;
-        }
-        const u32 verts = arena.putArray(v);
+        const u32 verts = tst::putWhiteVertices(arena, {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}});
         DlBuilder b;
         b.combine(kShade, kNone)
             .otherMode(1u << 19, 0)

@@ -86,14 +86,7 @@ class Passes : public ::testing::Test {
         float move[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}};
         const u32 proj = arena.putBytes(ident, sizeof(ident));
         const u32 mv = arena.putBytes(move, sizeof(move));
-        std::vector<Vtx> v(3);
-        const s16 pts[3][3] = {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}};
-        for (int i = 0; i < 3; i++) {
-            std::memset(&v[i], 0, sizeof(Vtx));
-            v[i].ob[0] = pts[i][0], v[i].ob[1] = pts[i][1], v[i].ob[2] = pts[i][2];
-            v[i].cn[0] = v[i].cn[1] = v[i].cn[2] = v[i].cn[3] = 255;
-        }
-        const u32 verts = arena.putArray(v);
+        const u32 verts = tst::putWhiteVertices(arena, {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}});
         DlBuilder b;
         b.combine(kShade, kNone)
             .otherMode(1u << 19, 0)
