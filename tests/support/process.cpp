@@ -158,4 +158,14 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     return r;
 }
 
+ProcessResult runIn(const std::string& cwd, const std::string& exe, std::vector<std::string> args,
+                    std::map<std::string, std::string> env, int timeoutSeconds) {
+    args.insert(args.begin(), exe);
+    ProcessOptions opt;
+    opt.cwd = cwd;
+    opt.setEnv = std::move(env);
+    opt.timeoutSeconds = timeoutSeconds;
+    return runProcess(args, opt);
+}
+
 } // namespace tst

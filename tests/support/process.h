@@ -23,5 +23,8 @@ struct ProcessOptions {
 
 // argv[0] is the program path; no shell is involved.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& opt = {});
+// Runs `exe` with `args` in the folder `cwd`, `env` added to the environment.
+ProcessResult runIn(const std::string& cwd, const std::string& exe, std::vector<std::string> args,
+                    std::map<std::string, std::string> env, int timeoutSeconds = 60);
 
 } // namespace tst

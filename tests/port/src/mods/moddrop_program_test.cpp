@@ -36,12 +36,8 @@ struct Program {
         EXPECT_TRUE(tst::run7zz({"a", "-t7z", "-m0=lzma2", "-mx=5", archive, "release"}, pack));
     }
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env) {
-        args.insert(args.begin(), TAMRO_SYNTH_JPN_EXE);
-        tst::ProcessOptions opt;
-        opt.cwd = dir.path();
         env.emplace("QF_DETERM", "1");
-        opt.setEnv = std::move(env);
-        return tst::runProcess(args, opt);
+        return tst::runIn(dir.path(), TAMRO_SYNTH_JPN_EXE, std::move(args), std::move(env));
     }
 };
 

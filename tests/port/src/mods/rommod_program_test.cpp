@@ -29,13 +29,9 @@ struct Program {
         EXPECT_TRUE(tst::writeSynthMod(dir.file("data/mods/synthmod"), manifest));
     }
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env) {
-        args.insert(args.begin(), TAMRO_SYNTH_JPN_EXE);
-        tst::ProcessOptions opt;
-        opt.cwd = dir.path();
         env["QF_DETERM"] = "1";
         env["QF_QUITFRAME"] = "4";
-        opt.setEnv = std::move(env);
-        return tst::runProcess(args, opt);
+        return tst::runIn(dir.path(), TAMRO_SYNTH_JPN_EXE, std::move(args), std::move(env));
     }
 };
 

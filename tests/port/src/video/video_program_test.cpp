@@ -26,12 +26,7 @@ struct Program {
     }
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env,
                            int timeout = 90) {
-        args.insert(args.begin(), exe);
-        tst::ProcessOptions opt;
-        opt.cwd = dir.path();
-        opt.setEnv = std::move(env);
-        opt.timeoutSeconds = timeout;
-        return tst::runProcess(args, opt);
+        return tst::runIn(dir.path(), exe, std::move(args), std::move(env), timeout);
     }
 };
 

@@ -23,14 +23,9 @@ struct Program {
     }
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env,
                            int timeout = 60) {
-        args.insert(args.begin(), exe);
-        tst::ProcessOptions opt;
-        opt.cwd = dir.path();
-        opt.setEnv = std::move(env);
         // The stage heap as the tokens give it: the video settings' room-pool scale stays 1.
-        opt.setEnv.emplace("QF_ROOMPOOL", "1");
-        opt.timeoutSeconds = timeout;
-        return tst::runProcess(args, opt);
+        env.emplace("QF_ROOMPOOL", "1");
+        return tst::runIn(dir.path(), exe, std::move(args), std::move(env), timeout);
     }
 };
 

@@ -28,12 +28,7 @@ tst::ProcessResult run(const Program& p, std::vector<std::string> args,
                        std::map<std::string, std::string> env) {
     tst::TempDir dir;
     EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));
-    args.insert(args.begin(), p.exe);
-    tst::ProcessOptions opt;
-    opt.cwd = dir.path();
-    opt.setEnv = std::move(env);
-    opt.timeoutSeconds = 60;
-    return tst::runProcess(args, opt);
+    return tst::runIn(dir.path(), p.exe, std::move(args), std::move(env));
 }
 
 TEST(StageProgram, StageNineWithItsDifficultyRunsFramesAndQuits) {
