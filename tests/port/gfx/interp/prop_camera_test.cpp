@@ -12,14 +12,15 @@
 #include "gfx/matrix.h"
 #include "gfx/state.h"
 #include "gfx_builder.h"
+#include "pool_camera.h"
 #include "recording_backend.h"
 #include "synth_stage.h"
 
 namespace {
 
+using namespace ifc;
+
 alignas(16) unsigned char g_dl[64];
-alignas(16) u8 g_pool[3 * 256];
-IpCameraIn g_cam{};
 
 // Floats to the console's 16.16 words (integer halves first, the even element high).
 void encode(const float m[4][4], s32 out[16]) {
@@ -37,21 +38,11 @@ void encode(const float m[4][4], s32 out[16]) {
 class PropCamera : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memcpy(saved_, g_VtxBuffers, sizeof(saved_));
-        g_VtxBuffers[0] = g_pool;
-        g_VtxBuffers[1] = g_pool + 256;
-        g_VtxBuffers[2] = g_pool + 512;
+        poolCameraBegin(saved_);
         interpPortalResetForTest();
         gfx_interp_reset();
-        interpPortalSetCameraSource([](IpCameraIn* out) {
-            *out = g_cam;
-            return true;
-        });
     }
-    void TearDown() override {
-        interpPortalSetCameraSource(nullptr);
-        std::memcpy(g_VtxBuffers, saved_, sizeof(saved_));
-    }
+    void TearDown() override { poolCameraEnd(saved_); }
     // Snapshot with props drawn through `p` and rooms through `r`; the previous tick loaded
     // `prevRoom`; then a blending pass at 0.5 arms the prop camera.
     bool arm(const float p[4][4], const float r[4][4], const float prevRoom[4][4], float fixed[4][4],

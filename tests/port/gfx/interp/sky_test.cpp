@@ -11,13 +11,14 @@
 #include "gfx/matrix.h"
 #include "gfx/state.h"
 #include "gfx_builder.h"
+#include "pool_camera.h"
 #include "recording_backend.h"
 
 namespace {
 
+using namespace ifc;
+
 alignas(16) unsigned char g_dl[64];
-alignas(16) u8 g_pool[3 * 256];
-IpCameraIn g_cam{};
 
 constexpr float kIdent[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
@@ -25,30 +26,18 @@ class Sky : public ::testing::Test {
   protected:
     void SetUp() override {
         tst::installRecordingBackend(320, 240);
-        std::memcpy(saved_, g_VtxBuffers, sizeof(saved_));
-        g_VtxBuffers[0] = g_pool;
-        g_VtxBuffers[1] = g_pool + 256;
-        g_VtxBuffers[2] = g_pool + 512;
+        poolCameraBegin(saved_);
         interpPortalResetForTest();
         gfx_interp_reset();
-        interpPortalSetCameraSource([](IpCameraIn* out) {
-            *out = g_cam;
-            return true;
-        });
         // Props and rooms drawn through the identity this tick.
         const Mtx id = tst::toFixedMtx(kIdent);
         std::memcpy(g_pool, &id, sizeof(id));
         std::memcpy(g_pool + 64, &id, sizeof(id));
-        g_cam = IpCameraIn{};
-        g_cam.propProj = reinterpret_cast<const s32*>(g_pool);
-        g_cam.roomProj = reinterpret_cast<const s32*>(g_pool + 64);
-        g_cam.playerCount = 1;
     }
     void TearDown() override {
         gfx_sky_set_state(-1);
         gfx_interp_reset();
-        interpPortalSetCameraSource(nullptr);
-        std::memcpy(g_VtxBuffers, saved_, sizeof(saved_));
+        poolCameraEnd(saved_);
     }
 
     // The previous tick loaded `prev` as its projection; this tick's pass at `alpha` loads one
