@@ -82,7 +82,6 @@ constexpr u32 kBankEndBig = 0x70F00000;
 constexpr s32 kMaxPendingGfx = 2;
 
 char s_tokenBuf[256];
-bool s_frameSubmitted = false;
 
 bool envSet(const char* name) {
     const char* v = getenv(name);
@@ -277,7 +276,6 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     memaSingleDefragPass();
     speedgraphMarkerHandler(0x10000);
     (*pendingGfx)++;
-    s_frameSubmitted = true;
 }
 
 void loadStage(OSScMsg* doneMsg) {
@@ -356,9 +354,9 @@ void runStage() {
         const auto* msg = static_cast<const OSScMsg*>(m);
         const s16 type = msg ? msg->type : 0;
         u32 elapsed = osGetCount() - copy_of_osgetcount_value_1;
-        if (portDetermEnabled() && !s_frameSubmitted) {
-            // The fixed-tick counter does not move before the first task has run: let the first
-            // frame through as if a tick had passed.
+        if (portDetermEnabled()) {
+            // The fixed counter moves only at frame starts, so a retrace counts as the tick it
+            // stands for.
             elapsed = g_region.countsPerTick;
         }
         const BossCycleAction action = bossFrameCycleStep(type, elapsed, &pendingGfx, g_MainStageNum >= 0);
@@ -425,7 +423,8 @@ BossCycleAction bossFrameCycleStep(s16 type, u32 elapsed, s32* pendingGfx, bool 
 }
 
 bool bossFrameGateOpen(u32 elapsed, s32 pendingGfx, bool changeRequested) {
-    return elapsed > g_region.countsPerTick / 2 && pendingGfx < kMaxPendingGfx && !changeRequested;
+    // Open from half a tick on: 387,937 counts (PAL 465,525), the rounded half.
+    return elapsed >= g_region.countsPerTick / 2 && pendingGfx < kMaxPendingGfx && !changeRequested;
 }
 
 void bossInit(void) {

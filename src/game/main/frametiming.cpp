@@ -54,19 +54,17 @@ void store_osgetcount(void) {
 }
 
 void waitForNextFrame(void) {
+    if (portDetermEnabled()) {
+        // The fixed counter moves here and only here: every frame covers its delay.
+        portDetermFrameAdvance(frameDelay);
+    }
     u32 raw = nowCount() - copy_of_osgetcount_value_1;
-    if (!portDetermEnabled()) {
-        while (frameTicksRounded(raw) < frameDelay) {
-            shortSleep();
-            raw = nowCount() - copy_of_osgetcount_value_1;
-        }
+    while (frameTicksRounded(raw) < frameDelay && !portDetermEnabled()) {
+        shortSleep();
+        raw = nowCount() - copy_of_osgetcount_value_1;
     }
     frameDelay = 1;
-    s32 ticks = frameTicksCounted(raw);
-    if (portDetermEnabled() && ticks < 1) {
-        ticks = 1; // the counter stands still before the first task: count the frame as one tick
-    }
-    updateFrameCounters(ticks);
+    updateFrameCounters(frameTicksCounted(raw));
 }
 
 void updateFrameCounters(s32 ticks) {

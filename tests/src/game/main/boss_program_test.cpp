@@ -77,6 +77,40 @@ TEST(BossProgram, OversizedHeapTokenIsCutToTheStageBank) {
     EXPECT_NE(r.err.find("boss: stage 9 loaded"), std::string::npos);
 }
 
+// The lines of the fixed counter: its seed and one line per frame with the ticks it covered.
+std::vector<std::string> determTraceLines(const std::string& err) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = err.find("DETERMTRACE ", at)) != std::string::npos) {
+        const size_t end = err.find('\n', at);
+        lines.push_back(err.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+TEST(BossProgram, DeterministicRunsRepeatTickForTick) {
+    constexpr int kFrames = 60;
+    std::vector<std::string> runs[2];
+    for (auto& lines : runs) {
+        Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
+        auto r =
+            p.run({"-level_09"},
+                  {{"QF_DETERM", "1"}, {"QF_DETERM_TRACE", "1"}, {"QF_QUITFRAME", std::to_string(kFrames)}});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        lines = determTraceLines(r.err);
+    }
+    // Every frame drawn was started first, each with its own line after the seed and the
+    // stage load's; the frames begun after the last one drawn may differ.
+    for (auto& lines : runs) {
+        ASSERT_GE(lines.size(), static_cast<size_t>(kFrames + 2));
+        lines.resize(kFrames + 2);
+    }
+    EXPECT_EQ(runs[0].front(), "DETERMTRACE seq=0 ticks=775875 event=seed");
+    EXPECT_EQ(runs[0][1], "DETERMTRACE seq=1 ticks=1551750 event=advance frameTicks=1");
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
 TEST(BossProgram, StopTokenKeepsTheGameFromRunning) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     // The game thread stops before the scheduler exists, so no frame ever comes: the run is
