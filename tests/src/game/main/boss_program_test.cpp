@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,14 +92,21 @@ std::vector<std::string> determTraceLines(const std::string& err) {
 
 TEST(BossProgram, DeterministicRunsRepeatTickForTick) {
     constexpr int kFrames = 60;
+    Program programs[2] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}, {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}};
+    std::vector<std::function<tst::ProcessResult()>> jobs;
+    for (Program& p : programs) {
+        jobs.push_back([&p] {
+            return p.run(
+                {"-level_09"},
+                {{"QF_DETERM", "1"}, {"QF_DETERM_TRACE", "1"}, {"QF_QUITFRAME", std::to_string(kFrames)}});
+        });
+    }
+    // Side by side, the two runs also compete for the machine, each in its own way.
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(jobs);
     std::vector<std::string> runs[2];
-    for (auto& lines : runs) {
-        Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-        auto r =
-            p.run({"-level_09"},
-                  {{"QF_DETERM", "1"}, {"QF_DETERM_TRACE", "1"}, {"QF_QUITFRAME", std::to_string(kFrames)}});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        lines = determTraceLines(r.err);
+    for (size_t i = 0; i < 2; i++) {
+        ASSERT_EQ(results[i].exitCode, 0) << results[i].err;
+        runs[i] = determTraceLines(results[i].err);
     }
     // Every frame drawn was started first, each with its own line after the seed and the
     // stage load's; the frames begun after the last one drawn may differ.
