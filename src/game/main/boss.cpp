@@ -1,7 +1,9 @@
 // The main loop, the stage cycle and the game's one-time initialisation.
 #include "game/main/boss.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,9 +90,18 @@ bool envSet(const char* name) {
     return v && *v;
 }
 
-s32 tokenInt(const char* token, s32 fallback) {
-    const char* text = tokenFind(1, token);
-    return text ? static_cast<s32>(strtol(text, nullptr, 10)) : fallback;
+// The "-ma" heap in bytes (the token is in KiB), or -1 without a usable token. Computed in 64
+// bits: a token too large for the 32-bit heap size stays too large instead of wrapping.
+s64 tokenHeapBytes() {
+    const char* text = tokenFind(1, "-ma");
+    if (!text) {
+        return -1;
+    }
+    const long long kib = strtoll(text, nullptr, 10); // saturates on overflow
+    if (kib < 0) {
+        return -1;
+    }
+    return kib > INT64_MAX / 1024 ? INT64_MAX : static_cast<s64>(kib) * 1024;
 }
 
 // Two digits after "-level_", or -1.
@@ -290,24 +301,26 @@ void loadStage(OSScMsg* doneMsg) {
 
     mempResetBank(MEMPOOL_STAGE);
     obBlankResourcesLoadedInBank(MEMPOOL_STAGE);
-    const s32 ma = tokenInt("-ma", -1);
-    if (ma >= 0) {
-        g_CurentMaMallocValue = static_cast<u32>(ma) * 1024u;
+    const s64 tokenHeap = tokenHeapBytes();
+    u64 heapBytes = tokenHeap >= 0 ? static_cast<u64>(tokenHeap) : g_CurentMaMallocValue;
+    if (heapBytes <= UINT32_MAX) {
+        heapBytes = scaledHeap(static_cast<u32>(heapBytes));
     }
-    g_CurentMaMallocValue = scaledHeap(g_CurentMaMallocValue);
     if (envSet("QF_D294")) {
-        fprintf(stderr, "D294 stage=%d ma=%d\n", g_StageNum, static_cast<int>(g_CurentMaMallocValue));
+        fprintf(stderr, "D294 stage=%d ma=%d\n", g_StageNum,
+                static_cast<int>(std::min<u64>(heapBytes, INT32_MAX)));
     }
 
     // A heap token larger than the stage bank would end the process in the bank allocator:
     // take what the bank has and say so.
     const u32 bankLeft = mempGetBankSizeLeft(MEMPOOL_STAGE);
-    if (g_CurentMaMallocValue > bankLeft) {
+    if (heapBytes > bankLeft) {
         sysLogPrintf(LOG_WARNING,
-                     "boss: stage %d: heap of %u bytes does not fit the stage bank (%u left); using %u",
-                     g_StageNum, g_CurentMaMallocValue, bankLeft, bankLeft);
-        g_CurentMaMallocValue = bankLeft;
+                     "boss: stage %d: heap of %llu bytes does not fit the stage bank (%u left); using %u",
+                     g_StageNum, static_cast<unsigned long long>(heapBytes), bankLeft, bankLeft);
+        heapBytes = bankLeft;
     }
+    g_CurentMaMallocValue = static_cast<u32>(heapBytes);
     void* heap = mempAllocBytesInBank(g_CurentMaMallocValue, MEMPOOL_STAGE);
     memaReset(heap, g_CurentMaMallocValue);
     reset_play_data_ptrs();

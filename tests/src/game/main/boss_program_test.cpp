@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,14 +69,37 @@ TEST(BossProgram, LevelArgumentBootsStraightIntoTheStageWithItsTokens) {
 }
 
 TEST(BossProgram, OversizedHeapTokenIsCutToTheStageBank) {
-    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    // With a "-m" token of its own the command line keeps its tokens: 99,999 KiB of heap.
-    auto r = p.run({"-level_09", "-ma99999"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("[WARN ] boss: stage 9: heap of 102398976 bytes does not fit the stage bank"),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("boss: stage 9 loaded"), std::string::npos);
+    // With a "-m" token of its own the command line keeps its tokens. KiB times 1,024 is worked
+    // in 64 bits: the tokens that wrap a 32-bit product (to 0 and to 1,024) or a 32-bit
+    // token are as oversized as they look.
+    const struct {
+        const char* token;
+        const char* bytes;
+    } cases[] = {
+        {"-ma99999", "102398976"},
+        {"-ma4194304", "4294967296"},
+        {"-ma4194305", "4294968320"},
+        {"-ma4294967297", "4398046512128"},
+    };
+    Program programs[std::size(cases)] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn},
+                                          {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn},
+                                          {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn},
+                                          {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}};
+    std::vector<std::function<tst::ProcessResult()>> jobs;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        jobs.push_back([&p = programs[i], token = cases[i].token] {
+            return p.run({"-level_09", token}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
+        });
+    }
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(jobs);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].token);
+        const tst::ProcessResult& r = results[i];
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        tst::expectInOrder(r.err, {"[WARN ] boss: stage 9: heap of " + std::string(cases[i].bytes) +
+                                       " bytes does not fit the stage bank",
+                                   "boss: stage 9 loaded"});
+    }
 }
 
 // The lines of the fixed counter: its seed and one line per frame with the ticks it covered.
