@@ -36,6 +36,7 @@
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
 #include "game/tex/tex.h"
+#include "gfx/textures.h"
 #include "input/inputscript.h"
 #include "kernel/dram.h"
 #include "kernel/kernel.h"
@@ -224,6 +225,29 @@ void drainFrameQueue() {
     }
 }
 
+// QF_D250: the mean time of the stage's render step, once a second.
+void renderTimeNote(u64 us) {
+    static const bool on = envSet("QF_D250");
+    static u64 windowStart = 0;
+    static u64 total = 0;
+    static s32 n = 0;
+    if (!on) {
+        return;
+    }
+    const u64 now = sysGetMicroseconds();
+    if (windowStart == 0) {
+        windowStart = now;
+    }
+    total += us;
+    n++;
+    if (now - windowStart >= 1000000) {
+        fprintf(stderr, "[D250] lvlRender avg=%lluus n=%d\n", static_cast<unsigned long long>(total / n), n);
+        windowStart = now;
+        total = 0;
+        n = 0;
+    }
+}
+
 void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     if (get_is_ramrom_flag()) {
         iterate_ramrom_entries_handle_camera_out();
@@ -256,7 +280,9 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
             lvlViewMoveTick();
         }
     }
+    const u64 renderStart = sysGetMicroseconds();
     gdl = lvlRender(gdl);
+    renderTimeNote(sysGetMicroseconds() - renderStart);
 
     if (g_region.hasDebugMenu) {
         gdl = debugDrawCoverageView(gdl, viGetViewWidth(), viGetViewHeight());
@@ -324,6 +350,10 @@ void loadStage(OSScMsg* doneMsg) {
     void* heap = mempAllocBytesInBank(g_CurentMaMallocValue, MEMPOOL_STAGE);
     memaReset(heap, g_CurentMaMallocValue);
     reset_play_data_ptrs();
+    if (envSet("QF_D235")) {
+        fprintf(stderr, "D235: stage=%d texcache entries purged at load=%d\n", g_StageNum,
+                gfx_texture_cache_count());
+    }
     videoResetTextureCache();
 
     s32 players = 0;

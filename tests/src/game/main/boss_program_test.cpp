@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,27 @@ TEST(BossProgram, DeterministicRunsRepeatTickForTick) {
     EXPECT_EQ(runs[0].front(), "DETERMTRACE seq=0 ticks=775875 event=seed");
     EXPECT_EQ(runs[0][1], "DETERMTRACE seq=1 ticks=1551750 event=advance frameTicks=1");
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST(BossProgram, DiagnosticSwitchesPrintTheirLines) {
+    // Real-time frames: 90 of them take a second and a half, so the once-a-second lines come.
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
+    auto r =
+        p.run({"-level_09"}, {{"QF_D193", "1"}, {"QF_D235", "1"}, {"QF_D250", "1"}, {"QF_QUITFRAME", "90"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The first stage load finds the texture cache empty.
+    EXPECT_NE(r.err.find("D235: stage=9 texcache entries purged at load=0\n"), std::string::npos) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        r.err, m,
+        std::regex(R"(\[D193\] wall=(\d+\.\d{3})s render=(\d+) sim=(\d+) clamped=(\d+) maxraw=(\d+)\n)")))
+        << r.err;
+    EXPECT_GE(std::stod(m[1]), 1.0);
+    EXPECT_GE(std::stoi(m[3]), std::stoi(m[2])) << "every frame covers at least one tick";
+    EXPECT_LE(std::stoi(m[4]), std::stoi(m[2]));
+    EXPECT_GE(std::stoi(m[5]), 1);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\[D250\] lvlRender avg=\d+us n=[1-9]\d*\n)")))
+        << r.err;
 }
 
 TEST(BossProgram, StopTokenKeepsTheGameFromRunning) {
