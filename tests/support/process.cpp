@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 extern char** environ;
 
@@ -166,6 +167,20 @@ ProcessResult runIn(const std::string& cwd, const std::string& exe, std::vector<
     opt.setEnv = std::move(env);
     opt.timeoutSeconds = timeoutSeconds;
     return runProcess(args, opt);
+}
+
+std::vector<ProcessResult> runConcurrently(const std::vector<std::function<ProcessResult()>>& jobs) {
+    std::vector<std::future<ProcessResult>> running;
+    running.reserve(jobs.size());
+    for (const auto& job : jobs) {
+        running.push_back(std::async(std::launch::async, job));
+    }
+    std::vector<ProcessResult> results;
+    results.reserve(jobs.size());
+    for (auto& r : running) {
+        results.push_back(r.get());
+    }
+    return results;
 }
 
 } // namespace tst

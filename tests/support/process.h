@@ -1,5 +1,6 @@
 #pragma once
 // Runs a program as a child process and collects what it printed and how it ended.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,5 +27,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
 // Runs `exe` with `args` in the folder `cwd`, `env` added to the environment.
 ProcessResult runIn(const std::string& cwd, const std::string& exe, std::vector<std::string> args,
                     std::map<std::string, std::string> env, int timeoutSeconds = 60);
+// Runs each job on a thread of its own and returns the results in the jobs' order: program
+// runs that do not depend on each other take the time of the slowest, not the sum.
+std::vector<ProcessResult> runConcurrently(const std::vector<std::function<ProcessResult()>>& jobs);
 
 } // namespace tst

@@ -162,7 +162,6 @@ void osSpTaskStartGo(OSTask* task) {
         return;
     }
     const u32 type = task->t.type;
-    portDetermTaskRan(static_cast<int>(type));
     if (type == M_AUDTASK) {
         portPostEventForce(OS_EVENT_SP);
         return;

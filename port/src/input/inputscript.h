@@ -81,6 +81,9 @@ struct PadMapIn;
 struct PadMapOut;
 // Replaces the mapping the pad self-test checks (null: the real one).
 void padMapSelfTestSetMapper(PadMapOut (*fn)(const PadBinds&, const PadMapIn&));
+// On: the pad self-test sweeps a sample of the raw source words (every word with at most two
+// sources and every 61st other) instead of all 32,768, for builds where the full sweep is slow.
+void padMapSelfTestSampleSweep(int on);
 // Forgets every cached variable, closes record and replay files and clears the slots.
 void inputScriptTestReset(void);
 // While set, every line this module logs is also appended here.

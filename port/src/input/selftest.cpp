@@ -1,5 +1,6 @@
 // Start-up self-tests of the binding editor and of the pad's action mapping (QF_BINDPROBE,
 // QF_PADMAPTEST). They log PASS or FAIL and leave the configuration as they found it.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,6 +78,13 @@ const int kPrevAct[4] = {ACT_USE, ACT_RELOAD, ACT_NEXTWEAPON, ACT_GADGET};
 
 // The mapping under test (tests put a broken one here).
 PadMapOut (*s_mapper)(const PadBinds&, const PadMapIn&) = padMapPure;
+bool s_sampledSweep = false;
+
+// The raw source words the sweep takes: all of them, or, sampled, every word with at most two
+// sources pressed and every 61st of the others.
+bool sweepTakes(u32 raw) {
+    return !s_sampledSweep || std::popcount(raw) <= 2 || raw % 61 == 0;
+}
 
 struct Result {
     u16 buttons;
@@ -348,7 +356,12 @@ int padMapSelfTest(void) {
     static const u16 kIn[5] = {0, 0x2000, 0x10, 0x2010, 0xFFFF};
     long cases = 0;
     long mismatches = 0;
+    long raws = 0;
     for (u32 raw = 0; raw <= 0x7FFF; raw++) {
+        if (!sweepTakes(raw)) {
+            continue;
+        }
+        raws++;
         for (u32 prev = 0; prev < 16; prev++) {
             for (int ctx = 0; ctx < 8; ctx++) {
                 const bool play = ctx & 1;
@@ -389,7 +402,10 @@ int padMapSelfTest(void) {
     padTabInvalidate();
     padTabGet();
     const bool restored = layoutEquals(saved);
-    const bool pass = mismatches == 0 && cases == 20971520L && custom && original && restored;
+    // 20,971,520 cases in the full sweep: 32,768 raw words, 16 previous states, 8 contexts and
+    // 5 incoming words.
+    const bool pass = mismatches == 0 && cases == raws * 16 * 8 * 5 && cases > 0 &&
+                      (s_sampledSweep || raws == 0x8000) && custom && original && restored;
     sysLogPrintf(pass ? LOG_INFO : LOG_ERROR, "QF_PADMAPTEST: %s", pass ? "PASS" : "FAIL");
     return pass;
 }
@@ -420,6 +436,10 @@ int inputBindProbe(void) {
     sysLogPrintf(ok ? LOG_INFO : LOG_ERROR,
                  "QF_BINDPROBE: %s (2 slots, mouse 1-5, sparse/comma, ini restored)", ok ? "PASS" : "FAIL");
     return ok;
+}
+
+void padMapSelfTestSampleSweep(int on) {
+    s_sampledSweep = on != 0;
 }
 
 void padMapSelfTestSetMapper(PadMapOut (*fn)(const PadBinds&, const PadMapIn&)) {

@@ -15,11 +15,10 @@ namespace {
 
 std::atomic<bool> s_initDone{false};
 
-// Deterministic mode: osGetCount is frame-locked and the retrace is made by its receiver.
+// Deterministic mode: osGetCount moves only with the frames the game starts, and the
+// retrace is made by its receiver.
 std::atomic<bool> s_determ{false};
 std::atomic<bool> s_determTrace{false};
-std::atomic<bool> s_taskEverRun{false};
-std::atomic<bool> s_preTaskAdvanced{false}; // the one advance allowed before the first task
 std::atomic<u32> s_traceSeq{0};
 
 // Switches that are on when set, whatever their value (an empty one too).
@@ -80,29 +79,14 @@ int portDetermEnabled(void) {
     return s_determ.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-void portDetermTaskRan(int taskType) {
-    if (!s_determ.load(std::memory_order_relaxed) || s_taskEverRun.exchange(true)) {
+void portDetermFrameAdvance(s32 ticks) {
+    if (!s_determ.load(std::memory_order_relaxed)) {
         return;
     }
+    const u32 step = g_determQuantum.load() * static_cast<u32>(ticks < 1 ? 1 : ticks);
+    const u32 now = g_determTicks.fetch_add(step) + step;
     if (s_determTrace.load(std::memory_order_relaxed)) {
-        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=first_task_run tasktype=%d",
-                     s_traceSeq.fetch_add(1) + 1, g_determTicks.load(), taskType);
-    }
-}
-
-void portDetermRetraceAdvance(void) {
-    const bool everRun = s_taskEverRun.load();
-    const bool trace = s_determTrace.load(std::memory_order_relaxed);
-    // Before the first task only one retrace may advance the counter: the boot waits on
-    // retraces before it submits anything, and it must not see time run ahead of the frames.
-    if (everRun || !s_preTaskAdvanced.exchange(true)) {
-        const u32 ticks = g_determTicks.fetch_add(g_determQuantum.load()) + g_determQuantum.load();
-        if (trace) {
-            sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=advance taskEverRun=%d",
-                         s_traceSeq.fetch_add(1) + 1, ticks, everRun ? 1 : 0);
-        }
-    } else if (trace) {
-        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=capped taskEverRun=%d",
-                     s_traceSeq.fetch_add(1) + 1, g_determTicks.load(), 0);
+        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=advance frameTicks=%d",
+                     s_traceSeq.fetch_add(1) + 1, now, ticks < 1 ? 1 : ticks);
     }
 }

@@ -32,9 +32,10 @@ u64 portGameUs(void);
 extern std::atomic<u32> g_determQuantum; // counts a tick: 775,875 (PAL 931,050)
 extern std::atomic<u32> g_determTicks;   // osGetCount's value in deterministic mode
 int portDetermEnabled(void);
-// To be called for every console task started (taskType: 1 graphics, 2 audio). From the
-// first task on, each retrace advances the fixed counter; the first also writes its trace.
-void portDetermTaskRan(int taskType);
+// The one rule that moves the fixed counter: a frame the game starts covers `ticks` ticks
+// (at least 1). Retraces do not move it, so how fast the threads run never shows in the
+// count; the game's frame start is its only caller.
+void portDetermFrameAdvance(s32 ticks);
 
 // ---- queues and events -----------------------------------------------------------------
 struct PortQueue;
@@ -94,8 +95,6 @@ inline constexpr size_t kPortThreadStackBytes = 0x800000;
 
 extern std::atomic<OSMesgQueue*> g_viRetraceMQ;
 extern std::atomic<OSMesg> g_viRetraceMsg;
-// Deterministic retrace: advances the fixed counter by the rules of the mode.
-void portDetermRetraceAdvance(void);
 // The tick thread's body.
 void* portTickThread(void* arg);
 // Sets the watchdog's last-frame and last-report times to now (kernel start).

@@ -161,8 +161,8 @@ s32 osRecvMesg(OSMesgQueue* mq, OSMesg* msg, s32 flag) {
             return -1;
         }
         if (portDetermEnabled() && mq == g_viRetraceMQ.load()) {
-            // The fixed-tick mode makes the retrace on demand: queued and taken at once.
-            portDetermRetraceAdvance();
+            // The fixed-tick mode makes the retrace on demand: queued and taken at once. It
+            // leaves the counter alone; the frames move it.
             if (msg) {
                 *msg = g_viRetraceMsg.load();
             }

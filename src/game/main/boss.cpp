@@ -1,7 +1,9 @@
 // The main loop, the stage cycle and the game's one-time initialisation.
 #include "game/main/boss.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,7 @@
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
 #include "game/tex/tex.h"
+#include "gfx/textures.h"
 #include "input/inputscript.h"
 #include "kernel/dram.h"
 #include "kernel/kernel.h"
@@ -82,16 +85,24 @@ constexpr u32 kBankEndBig = 0x70F00000;
 constexpr s32 kMaxPendingGfx = 2;
 
 char s_tokenBuf[256];
-bool s_frameSubmitted = false;
 
 bool envSet(const char* name) {
     const char* v = getenv(name);
     return v && *v;
 }
 
-s32 tokenInt(const char* token, s32 fallback) {
-    const char* text = tokenFind(1, token);
-    return text ? static_cast<s32>(strtol(text, nullptr, 10)) : fallback;
+// The "-ma" heap in bytes (the token is in KiB), or -1 without a usable token. Computed in 64
+// bits: a token too large for the 32-bit heap size stays too large instead of wrapping.
+s64 tokenHeapBytes() {
+    const char* text = tokenFind(1, "-ma");
+    if (!text) {
+        return -1;
+    }
+    const long long kib = strtoll(text, nullptr, 10); // saturates on overflow
+    if (kib < 0) {
+        return -1;
+    }
+    return kib > INT64_MAX / 1024 ? INT64_MAX : static_cast<s64>(kib) * 1024;
 }
 
 // Two digits after "-level_", or -1.
@@ -214,6 +225,29 @@ void drainFrameQueue() {
     }
 }
 
+// QF_D250: the mean time of the stage's render step, once a second.
+void renderTimeNote(u64 us) {
+    static const bool on = envSet("QF_D250");
+    static u64 windowStart = 0;
+    static u64 total = 0;
+    static s32 n = 0;
+    if (!on) {
+        return;
+    }
+    const u64 now = sysGetMicroseconds();
+    if (windowStart == 0) {
+        windowStart = now;
+    }
+    total += us;
+    n++;
+    if (now - windowStart >= 1000000) {
+        fprintf(stderr, "[D250] lvlRender avg=%lluus n=%d\n", static_cast<unsigned long long>(total / n), n);
+        windowStart = now;
+        total = 0;
+        n = 0;
+    }
+}
+
 void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     if (get_is_ramrom_flag()) {
         iterate_ramrom_entries_handle_camera_out();
@@ -246,7 +280,9 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
             lvlViewMoveTick();
         }
     }
+    const u64 renderStart = sysGetMicroseconds();
     gdl = lvlRender(gdl);
+    renderTimeNote(sysGetMicroseconds() - renderStart);
 
     if (g_region.hasDebugMenu) {
         gdl = debugDrawCoverageView(gdl, viGetViewWidth(), viGetViewHeight());
@@ -277,7 +313,6 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     memaSingleDefragPass();
     speedgraphMarkerHandler(0x10000);
     (*pendingGfx)++;
-    s_frameSubmitted = true;
 }
 
 void loadStage(OSScMsg* doneMsg) {
@@ -292,27 +327,33 @@ void loadStage(OSScMsg* doneMsg) {
 
     mempResetBank(MEMPOOL_STAGE);
     obBlankResourcesLoadedInBank(MEMPOOL_STAGE);
-    const s32 ma = tokenInt("-ma", -1);
-    if (ma >= 0) {
-        g_CurentMaMallocValue = static_cast<u32>(ma) * 1024u;
+    const s64 tokenHeap = tokenHeapBytes();
+    u64 heapBytes = tokenHeap >= 0 ? static_cast<u64>(tokenHeap) : g_CurentMaMallocValue;
+    if (heapBytes <= UINT32_MAX) {
+        heapBytes = scaledHeap(static_cast<u32>(heapBytes));
     }
-    g_CurentMaMallocValue = scaledHeap(g_CurentMaMallocValue);
     if (envSet("QF_D294")) {
-        fprintf(stderr, "D294 stage=%d ma=%d\n", g_StageNum, static_cast<int>(g_CurentMaMallocValue));
+        fprintf(stderr, "D294 stage=%d ma=%d\n", g_StageNum,
+                static_cast<int>(std::min<u64>(heapBytes, INT32_MAX)));
     }
 
     // A heap token larger than the stage bank would end the process in the bank allocator:
     // take what the bank has and say so.
     const u32 bankLeft = mempGetBankSizeLeft(MEMPOOL_STAGE);
-    if (g_CurentMaMallocValue > bankLeft) {
+    if (heapBytes > bankLeft) {
         sysLogPrintf(LOG_WARNING,
-                     "boss: stage %d: heap of %u bytes does not fit the stage bank (%u left); using %u",
-                     g_StageNum, g_CurentMaMallocValue, bankLeft, bankLeft);
-        g_CurentMaMallocValue = bankLeft;
+                     "boss: stage %d: heap of %llu bytes does not fit the stage bank (%u left); using %u",
+                     g_StageNum, static_cast<unsigned long long>(heapBytes), bankLeft, bankLeft);
+        heapBytes = bankLeft;
     }
+    g_CurentMaMallocValue = static_cast<u32>(heapBytes);
     void* heap = mempAllocBytesInBank(g_CurentMaMallocValue, MEMPOOL_STAGE);
     memaReset(heap, g_CurentMaMallocValue);
     reset_play_data_ptrs();
+    if (envSet("QF_D235")) {
+        fprintf(stderr, "D235: stage=%d texcache entries purged at load=%d\n", g_StageNum,
+                gfx_texture_cache_count());
+    }
     videoResetTextureCache();
 
     s32 players = 0;
@@ -356,9 +397,9 @@ void runStage() {
         const auto* msg = static_cast<const OSScMsg*>(m);
         const s16 type = msg ? msg->type : 0;
         u32 elapsed = osGetCount() - copy_of_osgetcount_value_1;
-        if (portDetermEnabled() && !s_frameSubmitted) {
-            // The fixed-tick counter does not move before the first task has run: let the first
-            // frame through as if a tick had passed.
+        if (portDetermEnabled()) {
+            // The fixed counter moves only at frame starts, so a retrace counts as the tick it
+            // stands for.
             elapsed = g_region.countsPerTick;
         }
         const BossCycleAction action = bossFrameCycleStep(type, elapsed, &pendingGfx, g_MainStageNum >= 0);
@@ -425,7 +466,8 @@ BossCycleAction bossFrameCycleStep(s16 type, u32 elapsed, s32* pendingGfx, bool 
 }
 
 bool bossFrameGateOpen(u32 elapsed, s32 pendingGfx, bool changeRequested) {
-    return elapsed > g_region.countsPerTick / 2 && pendingGfx < kMaxPendingGfx && !changeRequested;
+    // Open from half a tick on: 387,937 counts (PAL 465,525), the rounded half.
+    return elapsed >= g_region.countsPerTick / 2 && pendingGfx < kMaxPendingGfx && !changeRequested;
 }
 
 void bossInit(void) {

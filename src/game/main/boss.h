@@ -44,8 +44,8 @@ void sub_GAME_7F0D1A7C(void);
 // The memory-token row for a stage (the multiplayer row, stage + 400, when `multiplayer` and
 // it exists; else the stage's row; else the default row).
 const char* bossMemTokensForStage(s32 stage, bool multiplayer);
-// Whether a retrace starts a frame: more than half a tick since the last frame start, fewer
-// than two tasks pending and no stage change requested.
+// Whether a retrace starts a frame: at least half a tick (rounded down) since the last frame
+// start, fewer than two tasks pending and no stage change requested.
 bool bossFrameGateOpen(u32 elapsed, s32 pendingGfx, bool changeRequested);
 
 // One message of the frame cycle: what the cycle does with it. `pendingGfx` counts graphics

@@ -3,7 +3,11 @@
 
 #include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "PR/os.h"
+#include "base/system.h"
 #include "kernel/kernel.h"
 #include "region.h"
 #include "weak_refs.h"
@@ -39,6 +43,41 @@ void shortSleep() {
     nanosleep(&ts, nullptr);
 }
 
+// QF_D193: frames, simulated ticks, frames clamped to the cap and the largest raw tick count,
+// once a second of wall time.
+struct FrameRateWindow {
+    u64 startUs = 0;
+    u32 frames = 0;
+    u32 ticks = 0;
+    u32 clamped = 0;
+    u32 maxRaw = 0;
+};
+
+void frameRateNote(u32 raw, s32 ticks) {
+    static const bool on = [] {
+        const char* v = getenv("QF_D193");
+        return v && *v;
+    }();
+    static FrameRateWindow w;
+    if (!on) {
+        return;
+    }
+    const u64 now = sysGetMicroseconds();
+    if (w.startUs == 0) {
+        w.startUs = now;
+    }
+    const u32 rawTicks = static_cast<u32>(frameTicksRounded(raw));
+    w.frames++;
+    w.ticks += static_cast<u32>(ticks);
+    w.clamped += rawTicks != static_cast<u32>(ticks) ? 1 : 0;
+    w.maxRaw = rawTicks > w.maxRaw ? rawTicks : w.maxRaw;
+    if (now - w.startUs >= 1000000) {
+        fprintf(stderr, "[D193] wall=%.3fs render=%u sim=%u clamped=%u maxraw=%u\n",
+                static_cast<double>(now - w.startUs) / 1e6, w.frames, w.ticks, w.clamped, w.maxRaw);
+        w = FrameRateWindow{now};
+    }
+}
+
 } // namespace
 
 s32 frameTicksRounded(u32 raw) {
@@ -54,18 +93,18 @@ void store_osgetcount(void) {
 }
 
 void waitForNextFrame(void) {
+    if (portDetermEnabled()) {
+        // The fixed counter moves here and only here: every frame covers its delay.
+        portDetermFrameAdvance(frameDelay);
+    }
     u32 raw = nowCount() - copy_of_osgetcount_value_1;
-    if (!portDetermEnabled()) {
-        while (frameTicksRounded(raw) < frameDelay) {
-            shortSleep();
-            raw = nowCount() - copy_of_osgetcount_value_1;
-        }
+    while (frameTicksRounded(raw) < frameDelay && !portDetermEnabled()) {
+        shortSleep();
+        raw = nowCount() - copy_of_osgetcount_value_1;
     }
     frameDelay = 1;
-    s32 ticks = frameTicksCounted(raw);
-    if (portDetermEnabled() && ticks < 1) {
-        ticks = 1; // the counter stands still before the first task: count the frame as one tick
-    }
+    const s32 ticks = frameTicksCounted(raw);
+    frameRateNote(raw, ticks);
     updateFrameCounters(ticks);
 }
 

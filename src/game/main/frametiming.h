@@ -21,8 +21,8 @@ constexpr s32 kFrameTicksCap = 6;
 
 void store_osgetcount(void);
 // Waits until `frameDelay` whole ticks have passed since the last frame start, then updates
-// the counters. In the deterministic test mode the counter moves only with retraces, which the
-// main loop's frame gate already waited for, so it does not wait there.
+// the counters. In the deterministic test mode there is no wait: the fixed counter is moved
+// on by `frameDelay` ticks here, so every frame covers exactly its delay.
 void waitForNextFrame(void);
 void updateFrameCounters(s32 ticks);
 void setFrameDelay(s32 ticks);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "base/system.h"
 #include "cart/romdata.h"
@@ -43,13 +44,34 @@ u16 negate16(u32 v) {
     return static_cast<u16>(v == 0 ? 0 : 65536 - (v & 0xFFFF));
 }
 
-// One line per kind of refusal per run, naming the animation.
+// One line per kind of refusal and animation per run: a bad record is read every tick. The
+// first kRefusalsKept pairs are remembered; past them one more line says the rest go unlogged.
+constexpr int kRefusalsKept = 256;
+struct Refusal {
+    const ModelAnimation* anim;
+    const char* what;
+};
+std::mutex s_refusalLock;
+Refusal s_refusals[kRefusalsKept];
+int s_refusalCount = 0;
+bool s_refusalsFull = false;
+
 void refuse(ModelAnimation* anim, const char* what) {
-    static const char* last = nullptr;
-    if (last != what) {
-        last = what;
-        sysLogPrintf(LOG_ERROR, "anim %p: %s; read as zero", static_cast<void*>(anim), what);
+    std::lock_guard<std::mutex> lock(s_refusalLock);
+    for (int i = 0; i < s_refusalCount; i++) {
+        if (s_refusals[i].anim == anim && s_refusals[i].what == what) {
+            return;
+        }
     }
+    if (s_refusalCount == kRefusalsKept) {
+        if (!s_refusalsFull) {
+            s_refusalsFull = true;
+            sysLogPrintf(LOG_ERROR, "anim: more than %d refusals; later ones are not logged", kRefusalsKept);
+        }
+        return;
+    }
+    s_refusals[s_refusalCount++] = {anim, what};
+    sysLogPrintf(LOG_ERROR, "anim %p: %s; read as zero", static_cast<void*>(anim), what);
 }
 
 // A read of `len` bytes at console address `addr` stays in one region: console memory, the
@@ -1020,4 +1042,10 @@ void subcalcpos(Model* inst) {
         return;
     }
     sub_GAME_7F06D490(inst);
+}
+
+void modelAnimTestForgetRefusals(void) {
+    std::lock_guard<std::mutex> lock(s_refusalLock);
+    s_refusalCount = 0;
+    s_refusalsFull = false;
 }

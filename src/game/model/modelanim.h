@@ -77,3 +77,6 @@ f32 modelGetEffectiveAnimSpeed(Model* inst);
 
 // The frames of this draw: fetched into the scratch before a matrix pass.
 void modelFetchFramesForDraw(Model* inst);
+
+// Test seam: forgets which refusals were logged, so each test sees its own first lines.
+void modelAnimTestForgetRefusals(void);

@@ -125,6 +125,23 @@ class FileCheck {
         return true;
     }
     bool mark8(u32 at) { return mark4(at) && mark4(at + 4); }
+    // A record link that becomes the node's child at run time (a switch's controlled node, a
+    // BSP side) must not name the node itself or an ancestor: every walk would go round.
+    bool notAbove(u32 nodeOff, u32 target, const char* what) {
+        u32 n = nodeOff;
+        for (s32 steps = 0; n != kNone && steps < kModelWalkCap; steps++) {
+            if (n == target) {
+                return fail("%s at 0x%X names 0x%X, %s (a loop)", what, nodeOff, target,
+                            n == nodeOff ? "itself" : "an ancestor");
+            }
+            const u64 parent = slot(n + 16);
+            if (parent < MODEL_SEGMENT_BASE || parent - MODEL_SEGMENT_BASE + 48 > size_) {
+                break; // the top, or a parent link the walk checks on its own
+            }
+            n = static_cast<u32>(parent - MODEL_SEGMENT_BASE);
+        }
+        return true;
+    }
     // A pointer slot of a record: checked, then marked as written by relocation.
     bool ptr(u32 at, u32 need, u32 align, const char* what, u32* off) {
         return addr(slot(at), need, align, what, off) && mark8(at);
@@ -272,7 +289,8 @@ bool FileCheck::record(u32 kind, u32 d, u32 nodeOff) {
     case MODELNODE_OPCODE_LOD:
         return node(d + 8, "level of detail", &off);
     case MODELNODE_OPCODE_BSP:
-        return node(d + 24, "BSP left", &off) && node(d + 32, "BSP right", &off);
+        return node(d + 24, "BSP left", &off) && notAbove(nodeOff, off, "BSP side") &&
+               node(d + 32, "BSP right", &off) && notAbove(nodeOff, off, "BSP side");
     case MODELNODE_OPCODE_OP11: {
         const u32 w = word(d + 60);
         return addr(w, 1, 1, "record word", &off) && mark4(d + 60) && mark8(d + 72);
@@ -283,7 +301,7 @@ bool FileCheck::record(u32 kind, u32 d, u32 nodeOff) {
         return ptr(d + 16, 12, 4, "shadow image", &off) && node(d + 24, "shadow header", &off) &&
                mark8(d + 40);
     case MODELNODE_OPCODE_SWITCH:
-        return node(d + 0, "switch", &off);
+        return node(d + 0, "switch", &off) && notAbove(nodeOff, off, "switch");
     case MODELNODE_OPCODE_GROUPSIMPLE:
         return matrix(field<s16>(d + 12), "simple group");
     case MODELNODE_OPCODE_DLCOLLISION: {

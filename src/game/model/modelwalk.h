@@ -14,7 +14,8 @@ struct ModelWalk {
     // The node after `node`: its Child, else its Next, else the Next of the first ancestor
     // that has one; null when the climb reaches `stop` (or passes the top) or the bound is hit.
     ModelNode* next(ModelNode* node, const ModelNode* stop);
-    // Counts one node visit; false (logged once) once the bound is spent.
+    // Counts one node visit; false once the bound is spent (logged the first time a walk of
+    // this `what` hits it in the run).
     bool step();
 };
 

@@ -669,11 +669,12 @@ TEST_F(TexturesWithPack, OpaqueImagesAgainstTheConsoleTransparency) {
 }
 
 TEST_F(TexturesWithPack, LargeImageIsScaledToTheMaximum) {
-    g_maxTex = 2048;
+    // A backend maximum far below real ones keeps the image small.
+    g_maxTex = 64;
     max_tex_size_cached = 0;
     gfx_textures_init();
     setenv("QF_TEXPACK_MAXDIM", "0", 1);
-    pack(9, tst::pngSolid(4096, 4096, 90, 80, 70));
+    pack(9, tst::pngSolid(128, 128, 90, 80, 70));
     unsetenv("QF_TEXPACK_MAXDIM");
     const u32 a = block(std::vector<u8>(16, 0xFF), 0, 2, 2, 8, 1);
     texpackRegister(reinterpret_cast<const void*>(uintptr_t{a}), 9);
@@ -681,11 +682,11 @@ TEST_F(TexturesWithPack, LargeImageIsScaledToTheMaximum) {
     import_texture(0, 0);
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_EQ(g_uploads.size(), 1u);
-    EXPECT_EQ(g_uploads[0].w, 2048u);
-    EXPECT_EQ(g_uploads[0].h, 2048u);
+    EXPECT_EQ(g_uploads[0].w, 64u);
+    EXPECT_EQ(g_uploads[0].h, 64u);
     // A flat image stays flat through the filter (weights sum to one).
-    EXPECT_EQ(px(g_uploads[0], 2048 * 1000 + 7), (std::vector<u8>{90, 80, 70, 255}));
-    EXPECT_NE(log.find("D625: texpack image 4096x4096 exceeds the GL max (2048); downscaled to 2048x2048"),
+    EXPECT_EQ(px(g_uploads[0], 64 * 40 + 7), (std::vector<u8>{90, 80, 70, 255}));
+    EXPECT_NE(log.find("D625: texpack image 128x128 exceeds the GL max (64); downscaled to 64x64"),
               std::string::npos)
         << log;
 }

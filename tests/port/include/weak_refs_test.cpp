@@ -2,6 +2,7 @@
 // second place would hide which module is still missing, or bind two stand-ins at once.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -41,6 +43,22 @@ std::vector<std::string> weakNames(const std::string& text) {
     return names;
 }
 
+// Whether a text may declare anything weak: "weak" right after "((", "::" or "pragma" (blanks
+// between). Nearly every file only includes the list, so the patterns above run on few.
+bool mayDeclareWeak(const std::string& t) {
+    for (size_t at = t.find("weak"); at != std::string::npos; at = t.find("weak", at + 1)) {
+        size_t i = at;
+        while (i > 0 && std::isspace(static_cast<unsigned char>(t[i - 1]))) {
+            --i;
+        }
+        const std::string_view before(t.data(), i);
+        if (before.ends_with("((") || before.ends_with("::") || before.ends_with("pragma")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(WeakRefs, ListParsesToNamesTheFileDeclares) {
     auto names = weakNames(readAll(kList));
     std::set<std::string> unique(names.begin(), names.end());
@@ -57,7 +75,11 @@ TEST(WeakRefs, NoNameIsDeclaredWeakOutsideTheList) {
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) {
                 continue;
             }
-            for (const auto& n : weakNames(readAll(e.path()))) {
+            const std::string text = readAll(e.path());
+            if (!mayDeclareWeak(text)) {
+                continue;
+            }
+            for (const auto& n : weakNames(text)) {
                 places[n].push_back(fs::relative(e.path(), kRoot).string());
             }
         }
@@ -72,12 +94,19 @@ TEST(WeakRefs, NoNameIsDeclaredWeakOutsideTheList) {
 }
 
 TEST(WeakRefs, ScannerSeesEveryForm) {
-    auto names = weakNames("void a(int x) __attribute__((weak));\n"
-                           "extern int b __attribute__((weak));\n"
-                           "[[gnu::weak]] void c(void);\n"
-                           "#pragma weak d\n");
+    const char* forms[] = {"void a(int x) __attribute__((weak));\n",
+                           "extern int b __attribute__(( \n weak));\n", "[[gnu::weak]] void c(void);\n",
+                           "# pragma  weak d\n"};
+    std::string all;
+    for (const char* f : forms) {
+        EXPECT_TRUE(mayDeclareWeak(f)) << f;
+        all += f;
+    }
+    auto names = weakNames(all);
     std::set<std::string> got(names.begin(), names.end());
     EXPECT_EQ(got, (std::set<std::string>{"a", "b", "c", "d"}));
+    // What nearly every file holds is passed over without the patterns.
+    EXPECT_FALSE(mayDeclareWeak("#include \"weak_refs.h\"\n// a weak reference, see the list\n"));
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "cartridge.h"
 #include "process.h"
@@ -23,10 +26,14 @@ TEST(MusicProgram, StageNineMainThemeReachesTheOutput) {
         const char* regionArg;
         const char* image;
     };
-    for (const Case& c : {Case{TAMRO_JPN_EXE, "jpn-final", "jpn", "data/tamro.jpn-final.z64"},
-                          Case{TAMRO_PAL_EXE, "pal-final", "pal", "data/tamro.pal-final.z64"}}) {
-        SCOPED_TRACE(c.region);
-        tst::TempDir dir;
+    const Case cases[] = {{TAMRO_JPN_EXE, "jpn-final", "jpn", "data/tamro.jpn-final.z64"},
+                          {TAMRO_PAL_EXE, "pal-final", "pal", "data/tamro.pal-final.z64"}};
+    // The two programs play side by side.
+    tst::TempDir dirs[std::size(cases)];
+    std::vector<std::function<tst::ProcessResult()>> runs;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        const tst::TempDir& dir = dirs[i];
         mkdir(dir.file("data").c_str(), 0755);
         std::string msg;
         ASSERT_EQ(tst::mkcartMain({"--audio", "--region", c.regionArg, dir.file(c.image)}, msg), 0) << msg;
@@ -37,14 +44,19 @@ TEST(MusicProgram, StageNineMainThemeReachesTheOutput) {
         opt.setEnv = {
             {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", dir.file("out.raw")}, {"QF_QUITFRAME", "120"}};
         opt.timeoutSeconds = 60;
-        auto r = tst::runProcess({c.exe, "-level_09"}, opt);
+        runs.push_back([exe = c.exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
+    }
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].region);
+        const tst::ProcessResult& r = results[i];
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("music: audio heap"), std::string::npos) << r.err;
-        const std::string out = tst::readFile(dir.file("out.raw"));
+        const std::string out = tst::readFile(dirs[i].file("out.raw"));
         long energy = 0;
-        for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        for (size_t k = 0; k + 1 < out.size(); k += 2) {
             int16_t v;
-            std::memcpy(&v, out.data() + i, 2);
+            std::memcpy(&v, out.data() + k, 2);
             energy += std::abs(v);
         }
         EXPECT_GT(energy, 1000000) << out.size() << " bytes\n" << r.err;

@@ -457,11 +457,18 @@ TEST_F(PortalReplay, PreviousTicksDrawnBoxWidensTheLimit) {
 namespace {
 
 // Stage data is outside input: random rooms, control bytes and visibility records never make
-// the replay read or write outside its tables (AddressSanitizer watches), and always end.
+// the replay read or write outside its tables (AddressSanitizer watches), and always end. The
+// sanitizer builds, several times slower a round, take the first third of the rounds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kRandomRounds = 500;
+#else
+constexpr int kRandomRounds = 1500;
+#endif
+
 TEST_F(PortalReplay, RandomStageDataStaysInsideTheTables) {
     std::mt19937 rng(12345);
     const SynthCamera raw = SynthCamera::at(0, 0, 0), prev = SynthCamera::turned(3, -8, 0, 0);
-    for (int round = 0; round < 1500; round++) {
+    for (int round = 0; round < kRandomRounds; round++) {
         SetUp();
         SynthStage st = SynthStage::threeRooms(static_cast<float>(rng() % 64) - 32, 40);
         st.curroom = static_cast<s32>(rng() % 300) - 20;

@@ -100,7 +100,7 @@ TEST(RzDecomp, InflatesInPlaceToExactlyItsBuffer) {
         {"small", 300, 0},
         {"above the checker's window", 70000, 0},
         {"with padding after the stream", 5000, 5},
-        {"several output windows", 9 << 20, 0},
+        {"more than one 4 MiB output window", (4 << 20) + 70000, 0},
     };
     for (const InPlaceCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,23 @@
 
 namespace {
 
+// The full sweep (20,971,520 cases) takes most of a minute under the sanitizers: there the
+// tests sweep the sample, which holds every word the broken rules below touch.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSampled = 1;
+#else
+constexpr int kSampled = 0;
+#endif
+
+class PadMapSelfTest : public testing::Test {
+  protected:
+    void SetUp() override { padMapSelfTestSampleSweep(kSampled); }
+    void TearDown() override {
+        padMapSelfTestSampleSweep(0);
+        padMapSelfTestSetMapper(nullptr);
+    }
+};
+
 PadMapOut noSouthpaw(const PadBinds& b, const PadMapIn& in) {
     PadMapIn m = in;
     m.southpaw = false;
@@ -28,12 +45,12 @@ PadMapOut startDropped(const PadBinds& b, const PadMapIn& in) {
     return o;
 }
 
-TEST(PadMapSelfTest, PassesOnTheRealMapping) {
+TEST_F(PadMapSelfTest, PassesOnTheRealMapping) {
     padMapSelfTestSetMapper(nullptr);
     EXPECT_EQ(padMapSelfTest(), 1);
 }
 
-TEST(PadMapSelfTest, FailsWhenARuleIsBroken) {
+TEST_F(PadMapSelfTest, FailsWhenARuleIsBroken) {
     for (auto fn : {noSouthpaw, startDropped}) {
         padMapSelfTestSetMapper(fn);
         EXPECT_EQ(padMapSelfTest(), 0);
@@ -43,7 +60,7 @@ TEST(PadMapSelfTest, FailsWhenARuleIsBroken) {
 
 // The layout checks set up what they need whatever the configuration holds, and put the
 // scheme, presets and texts back afterwards; the published table is rebuilt from them.
-TEST(PadMapSelfTest, LeavesAnUnusualLayoutAsItFoundIt) {
+TEST_F(PadMapSelfTest, LeavesAnUnusualLayoutAsItFoundIt) {
     padMapSelfTestSetMapper(nullptr);
     ASSERT_EQ(configSetValue("Input.ControlScheme", 1), 1);
     ASSERT_EQ(configSetValue("Input.PadPreset3", 3), 1);

@@ -45,12 +45,13 @@ void put(const tst::TempDir& d, const std::string& rel, const std::string& data)
     ASSERT_TRUE(tst::writeFile(d.file(rel), data));
 }
 
-// A tree with nested folders, an empty file, small and large files, text and noise.
+// A tree with nested folders, an empty file, small and large files, text and noise. The large
+// text passes the reader's 1 MiB decoding step and the 1 MB solid blocks, not much more.
 void makeTree(const tst::TempDir& d, const std::string& top) {
     put(d, top + "/readme.txt", textBytes(3000, 1));
     put(d, top + "/empty.bin", "");
     put(d, top + "/a/b/noise.bin", randomBytes(300000, 2));
-    put(d, top + "/a/big.txt", textBytes(3500000, 3));
+    put(d, top + "/a/big.txt", textBytes(1300000, 3));
     put(d, top + "/a/b/c/tiny", "x");
     put(d, top + "/z/exe.bin", textBytes(200000, 4) + randomBytes(5000, 5));
 }
@@ -152,7 +153,7 @@ TEST_F(KelmArchive, ListAndFindSeeFilesNotFolders) {
     EXPECT_EQ(kelmArchiveList(arc.c_str(), collect, &l), 6);
     std::sort(l.entries.begin(), l.entries.end());
     const std::vector<std::pair<std::string, u64>> want = {{"a/b/c/tiny", 1},      {"a/b/noise.bin", 300000},
-                                                           {"a/big.txt", 3500000}, {"empty.bin", 0},
+                                                           {"a/big.txt", 1300000}, {"empty.bin", 0},
                                                            {"readme.txt", 3000},   {"z/exe.bin", 205000}};
     EXPECT_EQ(l.entries, want);
 

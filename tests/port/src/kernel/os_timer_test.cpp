@@ -15,7 +15,6 @@ namespace {
 
 constexpr u64 kStartUs = 5000000;
 
-
 OSMesg M(uintptr_t v) {
     return reinterpret_cast<OSMesg>(v);
 }
@@ -248,7 +247,7 @@ TEST(ConsoleClock, ReplaySpeedBelowOneIsRealTime) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(DeterministicMode, RetracesAreMadeByTheirReceiverAndAdvanceTheFixedCounter) {
+TEST(DeterministicMode, RetracesAreMadeByTheirReceiverAndOnlyFramesMoveTheCounter) {
     setenv("QF_DETERM", "1", 1);
     setenv("QF_DETERM_TRACE", "1", 1);
     testing::internal::CaptureStderr();
@@ -266,36 +265,39 @@ TEST(DeterministicMode, RetracesAreMadeByTheirReceiverAndAdvanceTheFixedCounter)
     EXPECT_EQ(s_viQ.validCount, 0);
     EXPECT_EQ(osRecvMesg(&s_viQ, nullptr, OS_MESG_NOBLOCK), -1);
 
+    // However many retraces a thread takes between two frames, the count stays; each frame
+    // moves it by the ticks it covers (a delay below one counts as one).
     const struct {
-        bool taskFirst;
+        int retraces;
+        s32 frameTicks;
         u32 count;
     } steps[] = {
-        {false, 2 * q}, // the first receive before any task advances
-        {false, 2 * q}, // later ones before a task are capped
-        {true, 3 * q},  // from the first task on, every retrace advances
-        {false, 4 * q},
+        {1, 1, 2 * q},
+        {7, 1, 3 * q},
+        {0, 3, 6 * q},
+        {2, 0, 7 * q},
     };
     for (const auto& s : steps) {
-        if (s.taskFirst) {
-            portDetermTaskRan(1);
+        const u32 start = osGetCount();
+        for (int i = 0; i < s.retraces; ++i) {
+            OSMesg m = nullptr;
+            EXPECT_EQ(osRecvMesg(&s_viQ, &m, OS_MESG_BLOCK), 0);
+            EXPECT_EQ(m, M(666));
+            EXPECT_EQ(s_viQ.validCount, 0);
         }
-        OSMesg m = nullptr;
-        EXPECT_EQ(osRecvMesg(&s_viQ, &m, OS_MESG_BLOCK), 0);
-        EXPECT_EQ(m, M(666));
+        EXPECT_EQ(osGetCount(), start);
+        portDetermFrameAdvance(s.frameTicks);
         EXPECT_EQ(osGetCount(), s.count);
-        EXPECT_EQ(s_viQ.validCount, 0);
     }
-    portDetermTaskRan(2); // traced once only
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(
         err, "[NOTE ] QF_DETERM=1: fixed-tick deterministic mode (test-only, quantum=775875) -- osGetCount() "
              "is now frame-locked, not wall-clock\n"
              "[NOTE ] DETERMTRACE seq=0 ticks=775875 event=seed\n"
-             "[NOTE ] DETERMTRACE seq=1 ticks=1551750 event=advance taskEverRun=0\n"
-             "[NOTE ] DETERMTRACE seq=2 ticks=1551750 event=capped taskEverRun=0\n"
-             "[NOTE ] DETERMTRACE seq=3 ticks=1551750 event=first_task_run tasktype=1\n"
-             "[NOTE ] DETERMTRACE seq=4 ticks=2327625 event=advance taskEverRun=1\n"
-             "[NOTE ] DETERMTRACE seq=5 ticks=3103500 event=advance taskEverRun=1\n");
+             "[NOTE ] DETERMTRACE seq=1 ticks=1551750 event=advance frameTicks=1\n"
+             "[NOTE ] DETERMTRACE seq=2 ticks=2327625 event=advance frameTicks=1\n"
+             "[NOTE ] DETERMTRACE seq=3 ticks=4655250 event=advance frameTicks=3\n"
+             "[NOTE ] DETERMTRACE seq=4 ticks=5431125 event=advance frameTicks=1\n");
 }
 
 } // namespace

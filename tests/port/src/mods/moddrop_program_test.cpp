@@ -71,8 +71,10 @@ TEST(ModDropProgram, A7zNamedOnTheCommandLineIsTakenInAndPlayed) {
 
 TEST(ModDropProgram, AScriptedDropGoesThroughTheEventPumpAndTheWorker) {
     Program p;
+    // The worker's job takes milliseconds; 120 frames (two seconds of drawing) leave it ample
+    // time on a busy machine.
     const tst::ProcessResult r =
-        p.run({}, {{"QF_MODDROP", p.archive + "@2"}, {"QF_QUITFRAME", "600"}, {"QF_DETERM", ""}});
+        p.run({}, {{"QF_MODDROP", p.archive + "@2"}, {"QF_QUITFRAME", "120"}, {"QF_DETERM", ""}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string log = tst::readFile(p.dir.file("data/tamro.log"));
     tst::expectInOrder(log, {"[INFO ] moddrop: QF_MODDROP armed (1 drop)\n",

@@ -27,7 +27,8 @@ struct Mods : tst::DataFolder {
     u32 romBytes = 0;
 
     Mods() {
-        tst::CartridgeBuilder cart(tst::kCartJpn);
+        // Far below a playable image: every request hashes the whole of it.
+        tst::CartridgeBuilder cart(tst::kCartJpn, 0x200000);
         cart.placeRaw(0x200000, tst::pattern(0x1000));
         EXPECT_TRUE(cart.write(data("tamro.jpn-final.z64")));
         romBytes = static_cast<u32>(cart.image().size());

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,14 +70,99 @@ TEST(BossProgram, LevelArgumentBootsStraightIntoTheStageWithItsTokens) {
 }
 
 TEST(BossProgram, OversizedHeapTokenIsCutToTheStageBank) {
+    // With a "-m" token of its own the command line keeps its tokens. KiB times 1,024 is worked
+    // in 64 bits: the tokens that wrap a 32-bit product (to 0 and to 1,024) or a 32-bit
+    // token are as oversized as they look.
+    const struct {
+        const char* token;
+        const char* bytes;
+    } cases[] = {
+        {"-ma99999", "102398976"},
+        {"-ma4194304", "4294967296"},
+        {"-ma4194305", "4294968320"},
+        {"-ma4294967297", "4398046512128"},
+    };
+    Program programs[std::size(cases)] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn},
+                                          {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn},
+                                          {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn},
+                                          {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}};
+    std::vector<std::function<tst::ProcessResult()>> jobs;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        jobs.push_back([&p = programs[i], token = cases[i].token] {
+            return p.run({"-level_09", token}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
+        });
+    }
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(jobs);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].token);
+        const tst::ProcessResult& r = results[i];
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        tst::expectInOrder(r.err, {"[WARN ] boss: stage 9: heap of " + std::string(cases[i].bytes) +
+                                       " bytes does not fit the stage bank",
+                                   "boss: stage 9 loaded"});
+    }
+}
+
+// The lines of the fixed counter: its seed and one line per frame with the ticks it covered.
+std::vector<std::string> determTraceLines(const std::string& err) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = err.find("DETERMTRACE ", at)) != std::string::npos) {
+        const size_t end = err.find('\n', at);
+        lines.push_back(err.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+TEST(BossProgram, DeterministicRunsRepeatTickForTick) {
+    constexpr int kFrames = 60;
+    Program programs[2] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}, {TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}};
+    std::vector<std::function<tst::ProcessResult()>> jobs;
+    for (Program& p : programs) {
+        jobs.push_back([&p] {
+            return p.run(
+                {"-level_09"},
+                {{"QF_DETERM", "1"}, {"QF_DETERM_TRACE", "1"}, {"QF_QUITFRAME", std::to_string(kFrames)}});
+        });
+    }
+    // Side by side, the two runs also compete for the machine, each in its own way.
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(jobs);
+    std::vector<std::string> runs[2];
+    for (size_t i = 0; i < 2; i++) {
+        ASSERT_EQ(results[i].exitCode, 0) << results[i].err;
+        runs[i] = determTraceLines(results[i].err);
+    }
+    // Every frame drawn was started first, each with its own line after the seed and the
+    // stage load's; the frames begun after the last one drawn may differ.
+    for (auto& lines : runs) {
+        ASSERT_GE(lines.size(), static_cast<size_t>(kFrames + 2));
+        lines.resize(kFrames + 2);
+    }
+    EXPECT_EQ(runs[0].front(), "DETERMTRACE seq=0 ticks=775875 event=seed");
+    EXPECT_EQ(runs[0][1], "DETERMTRACE seq=1 ticks=1551750 event=advance frameTicks=1");
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST(BossProgram, DiagnosticSwitchesPrintTheirLines) {
+    // Real-time frames: 90 of them take a second and a half, so the once-a-second lines come.
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    // With a "-m" token of its own the command line keeps its tokens: 99,999 KiB of heap.
-    auto r = p.run({"-level_09", "-ma99999"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("[WARN ] boss: stage 9: heap of 102398976 bytes does not fit the stage bank"),
-              std::string::npos)
+    auto r =
+        p.run({"-level_09"}, {{"QF_D193", "1"}, {"QF_D235", "1"}, {"QF_D250", "1"}, {"QF_QUITFRAME", "90"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The first stage load finds the texture cache empty.
+    EXPECT_NE(r.err.find("D235: stage=9 texcache entries purged at load=0\n"), std::string::npos) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        r.err, m,
+        std::regex(R"(\[D193\] wall=(\d+\.\d{3})s render=(\d+) sim=(\d+) clamped=(\d+) maxraw=(\d+)\n)")))
         << r.err;
-    EXPECT_NE(r.err.find("boss: stage 9 loaded"), std::string::npos);
+    EXPECT_GE(std::stod(m[1]), 1.0);
+    EXPECT_GE(std::stoi(m[3]), std::stoi(m[2])) << "every frame covers at least one tick";
+    EXPECT_LE(std::stoi(m[4]), std::stoi(m[2]));
+    EXPECT_GE(std::stoi(m[5]), 1);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\[D250\] lvlRender avg=\d+us n=[1-9]\d*\n)")))
+        << r.err;
 }
 
 TEST(BossProgram, StopTokenKeepsTheGameFromRunning) {

@@ -28,8 +28,8 @@ TEST(FrameGate, HalfATickAndFewerThanTwoPendingTasks) {
         {"0.6 tick", kTick * 6 / 10, 0, false, true},
         {"0.6 tick, one pending", kTick * 6 / 10, 1, false, true},
         {"0.6 tick, two pending", kTick * 6 / 10, 2, false, false},
-        {"exactly half a tick (387,937)", 387937, 0, false, false},
-        {"one count more", 387938, 0, false, true},
+        {"half a tick less one count (387,936)", 387936, 0, false, false},
+        {"half a tick, rounded (387,937)", 387937, 0, false, true},
         {"stage change requested", kTick * 3, 0, true, false},
     };
     for (const Case& c : cases) {

@@ -39,7 +39,10 @@ ModelAnimation record(const tst::AnimBuilder& b, s32 address, u32 desc = 0, u32 
 
 class ModelAnim : public testing::Test {
   protected:
-    void SetUp() override { tst::setUpMemoryBanks(); }
+    void SetUp() override {
+        tst::setUpMemoryBanks();
+        modelAnimTestForgetRefusals();
+    }
 };
 
 TEST_F(ModelAnim, AnglesAreLeftAlignedAndMirrored) {
@@ -127,6 +130,45 @@ TEST_F(ModelAnim, RootFieldsSignExtendAndStayInTheirStream) {
     a.unk0C = 20;
     log = tst::stderrOf([&] { sub_GAME_7F06D2E4(0, 0, &skel, &a, 1, &t); });
     EXPECT_THAT(log, HasSubstr("root-motion bits past the frame's stream"));
+}
+
+// A record read every tick logs each of its faults once per run, each record its own.
+TEST_F(ModelAnim, RefusalsAreLoggedOncePerKindAndRecord) {
+    tst::AnimBuilder b(2, 4, 8);
+    b.rootFrameBits(32);
+    b.rootField(0, 5, 100);
+    b.rootField(0, 0, 7);
+    b.rootField(5, 16, 0);
+    b.rootField(21, 8, 0);
+    const u32 desc = place(b.descriptors());
+    const u32 stream = place(b.stream());
+    const u32 frames = place(b.frames());
+    ModelAnimation records[2] = {record(b, static_cast<s32>(frames), desc, stream),
+                                 record(b, static_cast<s32>(frames), desc, stream)};
+    for (ModelAnimation& a : records) {
+        a.unk0C = 20; // the fields pass the frame's stream bits
+    }
+    ModelJoint joints[1] = {{0x401, 0, 0}};
+    ModelSkeleton skel{1, joints, 1};
+    const std::string log = tst::stderrOf([&] {
+        for (int tick = 0; tick < 600; tick++) {
+            for (ModelAnimation& a : records) {
+                coord16 t;
+                sub_GAME_7F06D2E4(0, 0, &skel, &a, 2, &t); // a frame outside the animation
+                sub_GAME_7F06D2E4(0, 0, &skel, &a, 1, &t); // bits past the stream
+            }
+        }
+    });
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) {
+            n++;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("read as zero"), 4u) << log;
+    EXPECT_EQ(count("a root-motion frame outside the animation"), 2u) << log;
+    EXPECT_EQ(count("root-motion bits past the frame's stream"), 2u) << log;
 }
 
 TEST_F(ModelAnim, FramesLargerThanTheScratchAreRefused) {

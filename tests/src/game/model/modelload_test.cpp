@@ -310,6 +310,39 @@ const Crafted kCrafted[] = {
          b.link(l, tst::kSlotData, b.lod(0, 1, b.nodeRef(c)));
      },
      0, 0, 4, "reached twice"},
+    {"switch controlling its own parent",
+     [](tst::ModelFileBuilder& b) {
+         int r, c;
+         base(b, &r, &c);
+         b.node(MODELNODE_OPCODE_SWITCH, c, b.switchRec(b.nodeRef(c)));
+     },
+     0, 0, 4, "an ancestor (a loop)"},
+    {"switch controlling the root",
+     [](tst::ModelFileBuilder& b) {
+         int r, c;
+         base(b, &r, &c);
+         const int d = b.node(MODELNODE_OPCODE_GROUPSIMPLE, c, b.groupSimple(0, 0, 0, 1));
+         b.node(MODELNODE_OPCODE_SWITCH, d, b.switchRec(b.nodeRef(r)));
+     },
+     0, 0, 4, "an ancestor (a loop)"},
+    {"BSP side naming its own node",
+     [](tst::ModelFileBuilder& b) {
+         int r, c;
+         base(b, &r, &c);
+         const int n = b.node(MODELNODE_OPCODE_BSP, c);
+         const int side = b.node(MODELNODE_OPCODE_NULL, n);
+         b.link(n, tst::kSlotData, b.bsp(0, 0, 0, 0, 0, 1, 0, b.nodeRef(n), b.nodeRef(side)));
+     },
+     0, 0, 4, "itself (a loop)"},
+    {"BSP side naming an ancestor",
+     [](tst::ModelFileBuilder& b) {
+         int r, c;
+         base(b, &r, &c);
+         const int n = b.node(MODELNODE_OPCODE_BSP, c);
+         const int side = b.node(MODELNODE_OPCODE_NULL, n);
+         b.link(n, tst::kSlotData, b.bsp(0, 0, 0, 0, 0, 1, 0, b.nodeRef(side), b.nodeRef(r)));
+     },
+     0, 0, 4, "an ancestor (a loop)"},
     {"switch naming a node outside the tree",
      [](tst::ModelFileBuilder& b) {
          int r, c;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,10 +30,13 @@ TEST(PlayerProgram, StageNineWithOneAndTwoPlayers) {
         {TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final", nullptr, 1},
         {TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final", "9", 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.region) + " players " + std::to_string(c.players));
-        tst::TempDir dir;
-        ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
+    // The four runs are independent: they run side by side.
+    tst::TempDir dirs[std::size(cases)];
+    std::vector<std::function<tst::ProcessResult()>> runs;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        const tst::TempDir& dir = dirs[i];
+        EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
         opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}};
@@ -39,7 +44,13 @@ TEST(PlayerProgram, StageNineWithOneAndTwoPlayers) {
             opt.setEnv["QF_FORCE2P"] = c.force2p;
         }
         opt.timeoutSeconds = 120;
-        const auto r = tst::runProcess({c.exe, "-level_09"}, opt);
+        runs.push_back([exe = c.exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
+    }
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        const tst::ProcessResult& r = results[i];
+        SCOPED_TRACE(std::string(c.region) + " players " + std::to_string(c.players));
         EXPECT_EQ(r.exitCode, 0) << r.err;
         tst::expectInOrder(r.err,
                            {"[INFO ] boss: stage 9 loaded (" + std::to_string(c.players) + " player(s)",
