@@ -1,5 +1,7 @@
 #pragma once
 // Runs a program as a child process and collects what it printed and how it ended.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,5 +28,14 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
 // Runs `exe` with `args` in the folder `cwd`, `env` added to the environment.
 ProcessResult runIn(const std::string& cwd, const std::string& exe, std::vector<std::string> args,
                     std::map<std::string, std::string> env, int timeoutSeconds = 60);
+
+// Runs fn in a forked child: its result (0 to 255), or -1 when it did not finish within
+// timeoutSeconds (it is then killed). For code that could hang when broken.
+int runForked(const std::function<int()>& fn, int timeoutSeconds = 30);
+
+// Runs fn in a forked child and answers how far the child's peak resident memory rose above
+// what it held when fn started (the peak is reset first), in bytes; -1 when that cannot be
+// measured or the child did not finish within timeoutSeconds.
+int64_t childPeakGrowth(const std::function<void()>& fn, int timeoutSeconds = 60);
 
 } // namespace tst
