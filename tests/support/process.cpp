@@ -183,4 +183,80 @@ std::vector<ProcessResult> runConcurrently(const std::vector<std::function<Proce
     return results;
 }
 
+namespace {
+
+// A field of /proc/self/status in bytes ("VmHWM", "VmRSS"), or -1.
+int64_t statusBytes(const char* field) {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (f == nullptr) {
+        return -1;
+    }
+    char line[256];
+    int64_t kb = -1;
+    const size_t n = strlen(field);
+    while (fgets(line, sizeof line, f) != nullptr) {
+        if (strncmp(line, field, n) == 0 && line[n] == ':') {
+            kb = strtoll(line + n + 1, nullptr, 10);
+            break;
+        }
+    }
+    fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+// Runs fn in a child that sends its 8-byte answer back; -1 when none came in time.
+int64_t forkedAnswer(const std::function<int64_t()>& fn, int timeoutSeconds) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return -1;
+    }
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const int64_t answer = fn();
+        ssize_t w = write(fds[1], &answer, sizeof answer);
+        (void)w;
+        _exit(0);
+    }
+    close(fds[1]);
+    int64_t answer = -1;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    if (poll(&p, 1, timeoutSeconds * 1000) != 1 || read(fds[0], &answer, sizeof answer) != sizeof answer) {
+        answer = -1;
+    }
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return answer;
+}
+
+} // namespace
+
+int runForked(const std::function<int()>& fn, int timeoutSeconds) {
+    return int(forkedAnswer([&] { return int64_t(fn() & 0xFF); }, timeoutSeconds));
+}
+
+int64_t childPeakGrowth(const std::function<void()>& fn, int timeoutSeconds) {
+    return forkedAnswer(
+        [&]() -> int64_t {
+            // Writing 5 resets the peak to what is resident now.
+            int c = open("/proc/self/clear_refs", O_WRONLY);
+            if (c < 0 || write(c, "5", 1) != 1) {
+                return -1;
+            }
+            close(c);
+            const int64_t before = statusBytes("VmRSS");
+            fn();
+            const int64_t peak = statusBytes("VmHWM");
+            return before < 0 || peak < 0 ? -1 : peak - before;
+        },
+        timeoutSeconds);
+}
+
 } // namespace tst

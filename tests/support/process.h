@@ -1,5 +1,6 @@
 #pragma once
 // Runs a program as a child process and collects what it printed and how it ended.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,5 +31,14 @@ ProcessResult runIn(const std::string& cwd, const std::string& exe, std::vector<
 // Runs each job on a thread of its own and returns the results in the jobs' order: program
 // runs that do not depend on each other take the time of the slowest, not the sum.
 std::vector<ProcessResult> runConcurrently(const std::vector<std::function<ProcessResult()>>& jobs);
+
+// Runs fn in a forked child: its result (0 to 255), or -1 when it did not finish within
+// timeoutSeconds (it is then killed). For code that could hang when broken.
+int runForked(const std::function<int()>& fn, int timeoutSeconds = 30);
+
+// Runs fn in a forked child and answers how far the child's peak resident memory rose above
+// what it held when fn started (the peak is reset first), in bytes; -1 when that cannot be
+// measured or the child did not finish within timeoutSeconds.
+int64_t childPeakGrowth(const std::function<void()>& fn, int timeoutSeconds = 60);
 
 } // namespace tst

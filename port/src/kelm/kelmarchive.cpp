@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "Alloc.h"
 #include "Lzma2Dec.h"
 #include "LzmaDec.h"
+#include "base/logtext.h"
 #include "base/system.h"
 #include "kelm/archivewrite.h"
 
@@ -32,14 +35,69 @@ constexpr size_t kNameMax = 512;             // names of 512 or more characters 
 constexpr u32 kMethodLzma = 0x030101;
 constexpr u32 kMethodLzma2 = 0x21;
 
+constexpr size_t kHeaderBlockCap = 16u << 20; // one block of an archive's headers
+constexpr size_t kHeaderLiveCap = 64u << 20;  // all that reading the headers holds at once
+
 std::atomic<u64> s_decodedBytes{0};
+thread_local char t_lastError[256];
+
+// The allocator the SDK reads an archive's headers with. A header block is a few bytes per
+// entry, so a block or a sum far above what any real archive needs is refused before it is
+// allocated: a small archive whose encoded header declares gigabytes is turned away without
+// the memory ever being taken.
+struct headerAlloc {
+    ISzAlloc vt; // first, so the SDK's pointer is this record's
+    size_t live;
+    size_t refused; // the largest request refused, 0 when none was
+};
+
+constexpr size_t kAllocPrefix = 16; // keeps each block's size, and malloc's alignment
+
+void* headerAllocAlloc(ISzAllocPtr p, size_t size) {
+    auto* a = reinterpret_cast<headerAlloc*>(const_cast<ISzAlloc*>(p));
+    if (size == 0) {
+        return nullptr;
+    }
+    if (size > kHeaderBlockCap || size > kHeaderLiveCap - std::min(a->live, kHeaderLiveCap)) {
+        a->refused = std::max(a->refused, size);
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(malloc(size + kAllocPrefix));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    memcpy(block, &size, sizeof size);
+    a->live += size;
+    return block + kAllocPrefix;
+}
+
+void headerAllocFree(ISzAllocPtr p, void* address) {
+    if (address == nullptr) {
+        return;
+    }
+    auto* a = reinterpret_cast<headerAlloc*>(const_cast<ISzAlloc*>(p));
+    auto* block = static_cast<unsigned char*>(address) - kAllocPrefix;
+    size_t size;
+    memcpy(&size, block, sizeof size);
+    a->live -= size;
+    free(block);
+}
+
+void setLastError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void setLastError(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(t_lastError, sizeof t_lastError, fmt, ap);
+    va_end(ap);
+}
 
 struct archive7z {
     CFileInStream file;
     CLookToRead2 look;
     CSzArEx db;
-    ISzAlloc allocMain;
-    ISzAlloc allocTemp;
+    headerAlloc header; // the database and the header reading
+    ISzAlloc allocMain; // whole-block output
+    ISzAlloc allocTemp; // the decoders of a whole block
 };
 
 void crcTableOnce() {
@@ -48,10 +106,13 @@ void crcTableOnce() {
 }
 
 int archive7zOpen(archive7z* a, const char* path) {
+    t_lastError[0] = '\0';
+    a->header = {{headerAllocAlloc, headerAllocFree}, 0, 0};
     a->allocMain = g_Alloc;
     a->allocTemp = g_Alloc;
     File_Construct(&a->file.file);
     if (InFile_Open(&a->file.file, path) != 0) {
+        setLastError("the file does not open");
         return 0;
     }
     FileInStream_CreateVTable(&a->file);
@@ -63,8 +124,18 @@ int archive7zOpen(archive7z* a, const char* path) {
     LookToRead2_INIT(&a->look);
     crcTableOnce();
     SzArEx_Init(&a->db);
-    if (a->look.buf == nullptr || SzArEx_Open(&a->db, &a->look.vt, &a->allocMain, &a->allocTemp) != SZ_OK) {
-        SzArEx_Free(&a->db, &a->allocMain);
+    SRes res = a->look.buf == nullptr ? SRes(SZ_ERROR_MEM)
+                                      : SzArEx_Open(&a->db, &a->look.vt, &a->header.vt, &a->header.vt);
+    if (res != SZ_OK) {
+        if (a->header.refused != 0) {
+            setLastError("its headers ask for a %zu-byte block (headers are held to %zu bytes)",
+                         a->header.refused,
+                         a->header.refused > kHeaderBlockCap ? kHeaderBlockCap : kHeaderLiveCap);
+            sysLogPrintf(LOG_WARNING, "kelmarchive: %s refused: %s", logEscape(path).c_str(), t_lastError);
+        } else {
+            setLastError("not a 7z archive (reader error %d)", int(res));
+        }
+        SzArEx_Free(&a->db, &a->header.vt);
         File_Close(&a->file.file);
         free(a->look.buf);
         return 0;
@@ -73,7 +144,7 @@ int archive7zOpen(archive7z* a, const char* path) {
 }
 
 void archive7zClose(archive7z* a) {
-    SzArEx_Free(&a->db, &a->allocMain);
+    SzArEx_Free(&a->db, &a->header.vt);
     File_Close(&a->file.file);
     free(a->look.buf);
 }
@@ -168,13 +239,34 @@ struct extraction {
     const char* destDir;
     int destFd;
     int written;
+    bool strict; // an entry that cannot be extracted fails its block
 };
+
+const char* sdkErrorText(SRes res) {
+    switch (res) {
+    case SZ_ERROR_DATA:
+        return "its data is corrupt";
+    case SZ_ERROR_CRC:
+        return "it fails its CRC check";
+    case SZ_ERROR_UNSUPPORTED:
+        return "its compression method is not supported";
+    case SZ_ERROR_MEM:
+        return "out of memory";
+    case SZ_ERROR_INPUT_EOF:
+    case SZ_ERROR_READ:
+        return "its data ends early";
+    default:
+        return "the decoder failed";
+    }
+}
 
 // Opens the output of a planned entry; -1 (logged) when it cannot be written.
 int archive7zOpenEntry(extraction* x, const blockEntry& e) {
     int fd = archiveCreateFile(x->destFd, e.name.c_str());
     if (fd < 0) {
-        sysLogPrintf(LOG_ERROR, "kelmarchive: could not write %s/%s", x->destDir, e.name.c_str());
+        sysLogPrintf(LOG_ERROR, "kelmarchive: could not write %s/%s", logEscape(x->destDir).c_str(),
+                     logEscape(e.name.c_str()).c_str());
+        setLastError("could not write %s", e.name.c_str());
         return -1;
     }
     g_ArchiveProgressDone.fetch_add(1, std::memory_order_relaxed);
@@ -255,8 +347,9 @@ int decodeStreamed(extraction* x, u32 f, const CSzCoderInfo& coder, const Byte* 
                 fd = -1;
                 if (SzBitWithVals_Check(&db->CRCs, e.index) &&
                     CRC_GET_DIGEST(crc) != db->CRCs.Vals[e.index]) {
-                    sysLogPrintf(LOG_ERROR, "kelmarchive: %s in %s fails its CRC check", e.name.c_str(),
-                                 x->path);
+                    sysLogPrintf(LOG_ERROR, "kelmarchive: %s in %s fails its CRC check",
+                                 logEscape(e.name.c_str()).c_str(), logEscape(x->path).c_str());
+                    setLastError("%s fails its CRC check", e.name.c_str());
                     archiveRemoveFile(x->destFd, e.name.c_str());
                     return false;
                 }
@@ -281,6 +374,7 @@ int decodeStreamed(extraction* x, u32 f, const CSzCoderInfo& coder, const Byte* 
         const void* in = nullptr;
         size_t inAvail = size_t(std::min<u64>(packLeft, kLookSize));
         if (inAvail > 0 && (ILookInStream_Look(&x->a->look.vt, &in, &inAvail) != SZ_OK || inAvail == 0)) {
+            setLastError("its data ends early");
             ok = false;
             break;
         }
@@ -292,11 +386,15 @@ int decodeStreamed(extraction* x, u32 f, const CSzCoderInfo& coder, const Byte* 
                                               static_cast<const Byte*>(in), &inLen, LZMA_FINISH_ANY, &status)
                        : LzmaDec_DecodeToBuf(&dec.lzma, window.data(), &outLen, static_cast<const Byte*>(in),
                                              &inLen, LZMA_FINISH_ANY, &status);
+        // A step that neither takes input nor gives output would repeat forever: the packed
+        // data ended before the block's unpacked size was reached.
         if (res != SZ_OK || (inLen == 0 && outLen == 0)) {
+            setLastError(res != SZ_OK ? "its data is corrupt" : "its packed data ends early");
             ok = false;
             break;
         }
         if (inLen > 0 && ILookInStream_Skip(&x->a->look.vt, inLen) != SZ_OK) {
+            setLastError("its data ends early");
             ok = false;
             break;
         }
@@ -309,9 +407,9 @@ int decodeStreamed(extraction* x, u32 f, const CSzCoderInfo& coder, const Byte* 
             size_t take = size_t(std::min<u64>(left, outLen - pos));
             if (fd >= 0) {
                 if (!archiveWriteAll(fd, window.data() + pos, take)) {
-                    sysLogPrintf(LOG_ERROR, "kelmarchive: a write failed extracting %s", x->path);
-                    close(fd);
-                    fd = -1;
+                    sysLogPrintf(LOG_ERROR, "kelmarchive: a write failed extracting %s",
+                                 logEscape(x->path).c_str());
+                    setLastError("a write failed");
                     ok = false;
                     break;
                 }
@@ -322,8 +420,10 @@ int decodeStreamed(extraction* x, u32 f, const CSzCoderInfo& coder, const Byte* 
             ok = settle();
         }
     }
+    // An entry still open was cut short by the failure: no part of it stays.
     if (fd >= 0) {
         close(fd);
+        archiveRemoveFile(x->destFd, entries[k].name.c_str());
     }
     if (dec.lzma2) {
         Lzma2Dec_Free(&dec.lzma2dec, &g_Alloc);
@@ -333,11 +433,14 @@ int decodeStreamed(extraction* x, u32 f, const CSzCoderInfo& coder, const Byte* 
     return ok && remaining == 0;
 }
 
-// Lets the SDK decode the whole block once and writes each wanted entry from it.
-void decodeWhole(extraction* x, const std::vector<blockEntry>& entries) {
+// Lets the SDK decode the whole block once and writes each wanted entry from it. Leniently, an
+// entry that cannot be extracted or written is logged and the others go on; strictly, it fails
+// the block (false).
+bool decodeWhole(extraction* x, const std::vector<blockEntry>& entries) {
     UInt32 blockIndex = 0xFFFFFFFF;
     Byte* outBuf = nullptr;
     size_t outBufSize = 0;
+    bool ok = true;
     for (const auto& e : entries) {
         if (!e.write) {
             continue;
@@ -346,17 +449,34 @@ void decodeWhole(extraction* x, const std::vector<blockEntry>& entries) {
         SRes res = SzArEx_Extract(&x->a->db, &x->a->look.vt, e.index, &blockIndex, &outBuf, &outBufSize,
                                   &offset, &processed, &x->a->allocMain, &x->a->allocTemp);
         if (res != SZ_OK) {
-            sysLogPrintf(LOG_WARNING, "kelmarchive: could not extract %s from %s", e.name.c_str(), x->path);
+            sysLogPrintf(x->strict ? LOG_ERROR : LOG_WARNING,
+                         "kelmarchive: could not extract %s from %s (%s)", logEscape(e.name.c_str()).c_str(),
+                         logEscape(x->path).c_str(), sdkErrorText(res));
+            setLastError("%s: %s", e.name.c_str(), sdkErrorText(res));
+            if (x->strict) {
+                ok = false;
+                break;
+            }
             continue;
         }
         int fd = archive7zOpenEntry(x, e);
         if (fd < 0) {
+            if (x->strict) {
+                ok = false;
+                break;
+            }
             continue;
         }
         bool good = archiveWriteAll(fd, outBuf + offset, processed);
         close(fd);
         if (!good) {
-            sysLogPrintf(LOG_ERROR, "kelmarchive: a write failed extracting %s", x->path);
+            sysLogPrintf(LOG_ERROR, "kelmarchive: a write failed extracting %s", logEscape(x->path).c_str());
+            setLastError("a write failed");
+            if (x->strict) {
+                archiveRemoveFile(x->destFd, e.name.c_str());
+                ok = false;
+                break;
+            }
             continue;
         }
         x->written++;
@@ -365,6 +485,7 @@ void decodeWhole(extraction* x, const std::vector<blockEntry>& entries) {
         s_decodedBytes.fetch_add(outBufSize, std::memory_order_relaxed);
     }
     ISzAlloc_Free(&x->a->allocMain, outBuf);
+    return ok;
 }
 
 } // namespace
@@ -446,12 +567,10 @@ int kelmArchiveSurvey(const char* path, kelmarchivesurvey* out) {
     return 0;
 }
 
-int kelmArchiveExtractMatching(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx) {
-    return kelmArchiveExtractLimited(path, destDir, filter, ctx, 0);
-}
+namespace {
 
-int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx,
-                              u64 maxBlockBytes) {
+int extractArchive(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx,
+                   u64 maxBlockBytes, bool strict) {
     g_ArchiveProgressDone.store(0, std::memory_order_relaxed);
     g_ArchiveProgressTotal.store(0, std::memory_order_relaxed);
     s_decodedBytes.store(0, std::memory_order_relaxed);
@@ -460,16 +579,18 @@ int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchive
     }
     int destFd = archiveOpenDestFolder(destDir);
     if (destFd < 0) {
-        sysLogPrintf(LOG_ERROR, "kelmarchive: could not write %s", destDir);
+        sysLogPrintf(LOG_ERROR, "kelmarchive: could not write %s", logEscape(destDir).c_str());
+        setLastError("could not create the destination folder");
         return -1;
     }
     archive7z a;
     if (!archive7zOpen(&a, path)) {
-        sysLogPrintf(LOG_ERROR, "kelmarchive: could not read %s as a 7z", path);
+        sysLogPrintf(LOG_ERROR, "kelmarchive: could not read %s as a 7z (%s)", logEscape(path).c_str(),
+                     t_lastError);
         close(destFd);
         return -1;
     }
-    extraction x{&a, path, destDir, destFd, 0};
+    extraction x{&a, path, destDir, destFd, 0, strict};
     CSzArEx* db = &a.db;
 
     // Plan every entry once: which are wanted, which of those may be written.
@@ -489,7 +610,8 @@ int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchive
             if (filter == nullptr || filter(name, ctx)) {
                 total++;
                 if (!archiveNameIsSafe(name)) {
-                    sysLogPrintf(LOG_WARNING, "kelmarchive: skipping %s in %s", name, path);
+                    sysLogPrintf(LOG_WARNING, "kelmarchive: skipping %s in %s", logEscape(name).c_str(),
+                                 logEscape(path).c_str());
                 } else {
                     e.write = !entryIsLink(db, i);
                 }
@@ -522,9 +644,14 @@ int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchive
             continue;
         }
         bool failed = false;
+        t_lastError[0] = '\0';
         if (maxBlockBytes != 0 && SzAr_GetFolderUnpackSize(&db->db, f) > maxBlockBytes) {
             sysLogPrintf(LOG_ERROR,
-                         "kelmarchive: block %u of %s unpacks to %llu bytes (cap %llu); not decoded", f, path,
+                         "kelmarchive: block %u of %s unpacks to %llu bytes (cap %llu); not decoded", f,
+                         logEscape(path).c_str(),
+                         static_cast<unsigned long long>(SzAr_GetFolderUnpackSize(&db->db, f)),
+                         static_cast<unsigned long long>(maxBlockBytes));
+            setLastError("a block unpacks to %llu bytes (cap %llu)",
                          static_cast<unsigned long long>(SzAr_GetFolderUnpackSize(&db->db, f)),
                          static_cast<unsigned long long>(maxBlockBytes));
             failed = true;
@@ -545,20 +672,42 @@ int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchive
                 } else if (dict > 0) {
                     failed = !decodeStreamed(&x, f, coder, props, entries);
                 } else {
-                    decodeWhole(&x, entries);
+                    failed = !decodeWhole(&x, entries);
                 }
             } else {
-                decodeWhole(&x, entries);
+                failed = !decodeWhole(&x, entries);
             }
         }
         if (failed) {
-            sysLogPrintf(LOG_ERROR, "kelmarchive: block %u of %s would not decode", f, path);
+            sysLogPrintf(LOG_ERROR, "kelmarchive: block %u of %s would not decode", f,
+                         logEscape(path).c_str());
+            if (t_lastError[0] == '\0') {
+                setLastError("its coders or their properties are refused");
+            }
             result = -1;
         }
     }
     archive7zClose(&a);
     close(destFd);
+    if (result == 0) {
+        t_lastError[0] = '\0';
+    }
     return result < 0 ? -1 : x.written;
+}
+
+} // namespace
+
+int kelmArchiveExtractMatching(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx) {
+    return extractArchive(path, destDir, filter, ctx, 0, false);
+}
+
+int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx,
+                              u64 maxBlockBytes) {
+    return extractArchive(path, destDir, filter, ctx, maxBlockBytes, true);
+}
+
+const char* kelmArchiveLastError(void) {
+    return t_lastError;
 }
 
 void kelmArchiveGetProgress(int* done, int* total) {

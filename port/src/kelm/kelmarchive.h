@@ -2,7 +2,9 @@
 // 7z archives read through the LZMA SDK: listing, finding an entry, and extraction in one pass
 // in archive order. Single-coder LZMA and LZMA2 blocks are decoded as a stream through a 1 MiB
 // window and stop as soon as their last wanted entry is written; other blocks (filter chains
-// such as BCJ and BCJ2) are decoded whole by the SDK. Every call opens and closes its archive.
+// such as BCJ and BCJ2) are decoded whole by the SDK. Every call opens and closes its archive;
+// the headers are read under a memory bound (16 MiB a block, 64 MiB in all), so an archive
+// whose headers declare more is refused at opening, before anything of it is decoded.
 #include <atomic>
 
 #include "types.h"
@@ -33,12 +35,17 @@ int kelmArchiveList(const char* path, kelmarchivelistfn fn, void* ctx);
 // the path is not a supported archive, does not open, or a block fails to decode.
 int kelmArchiveExtractMatching(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx);
 
-// The same, refusing (as a failed block, before decoding anything of it) every block that would
-// unpack to more than maxBlockBytes; 0 sets no limit.
+// The same for archives from untrusted hands: every block that would unpack to more than
+// maxBlockBytes is refused (as a failed block, before decoding anything of it; 0 sets no
+// limit), and an entry that cannot be decoded or written fails its block, whatever its coders.
 int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchivefilter filter, void* ctx,
                               u64 maxBlockBytes);
 
 void kelmArchiveGetProgress(int* done, int* total);
+
+// Why the last call on this thread failed (the archive refused at opening, the entry or block
+// that would not decode); "" after a success. Entry names in it are as stored, not escaped.
+const char* kelmArchiveLastError(void);
 
 // What an archive holds, counting every file entry, named or not (for the callers' caps).
 struct kelmarchivesurvey {

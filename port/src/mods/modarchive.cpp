@@ -15,6 +15,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "base/logtext.h"
 #include "base/system.h"
 #include "kelm/archivewrite.h"
 #include "kelm/kelmarchive.h"
@@ -339,8 +340,11 @@ int extractZip(const char* path, int destFd, char* reason, size_t reasonN) {
         if (e.isDir || unixLink) {
             continue;
         }
+        // A NUL inside the stored name would cut it short ("mod.bps\0.txt" written as "mod.bps").
         if (memchr(h + 46, 0, nameLen) != nullptr || !nameShapeIsSafe(e.name) || !maNameIsSafe(e.name)) {
-            sysLogPrintf(LOG_WARNING, "modarchive: skipping %s in %s (unsafe name)", e.name, path);
+            sysLogPrintf(LOG_WARNING, "modarchive: skipping %s in %s (unsafe name)",
+                         logEscapeN(reinterpret_cast<const char*>(h + 46), nameLen).c_str(),
+                         logEscape(path).c_str());
             continue;
         }
         if (e.usize > kModArchiveEntryCap) {
@@ -395,7 +399,7 @@ void sevenZTallyFn(const char* name, u64 size, void* arg) {
 
 int sevenZFilterSafe(const char* name, void*) {
     if (!nameShapeIsSafe(name) || !maNameIsSafe(name)) {
-        sysLogPrintf(LOG_WARNING, "modarchive: skipping %s (unsafe name)", name);
+        sysLogPrintf(LOG_WARNING, "modarchive: skipping %s (unsafe name)", logEscape(name).c_str());
         return 0;
     }
     return 1;
@@ -405,7 +409,7 @@ int extract7z(const char* path, const char* destDir, char* reason, size_t reason
     sevenZTally t{};
     kelmarchivesurvey s{};
     if (kelmArchiveList(path, sevenZTallyFn, &t) < 0 || kelmArchiveSurvey(path, &s) < 0) {
-        maReason(reason, reasonN, "could not read the archive's directory");
+        maReason(reason, reasonN, "could not read the archive's directory: %s", kelmArchiveLastError());
         return -1;
     }
     // Entries the listing cannot name count too, and so do the blocks' own unpacked sizes:
@@ -432,7 +436,7 @@ int extract7z(const char* path, const char* destDir, char* reason, size_t reason
     }
     int n = kelmArchiveExtractLimited(path, destDir, sevenZFilterSafe, nullptr, kModArchiveTotalCap);
     if (n < 0) {
-        maReason(reason, reasonN, "a block would not decode (see the kelmarchive log line above)");
+        maReason(reason, reasonN, "a block would not decode: %s", kelmArchiveLastError());
         return n;
     }
     return n;

@@ -13,6 +13,7 @@
 #include <string>
 #include <strings.h>
 
+#include "base/logtext.h"
 #include "base/system.h"
 #include "mods/moddrop_intake.h"
 #include "mods/rommodimport.h"
@@ -110,10 +111,10 @@ void runJob(const char* path) {
         if (j->kind == 1) {
             mdNotice(0, "Importing mod '%.32s'", j->stem);
             sysLogPrintf(LOG_INFO,
-                         "moddrop: importing '%s' on the worker thread (%lu) via the boot-scan path", j->name,
-                         threadId());
+                         "moddrop: importing '%s' on the worker thread (%lu) via the boot-scan path",
+                         logEscape(j->name).c_str(), threadId());
             const int rc = rommodImportFile(j->root, j->name, 1);
-            sysLogPrintf(LOG_INFO, "moddrop: rommodImportFile('%s') = %d", j->name, rc);
+            sysLogPrintf(LOG_INFO, "moddrop: rommodImportFile('%s') = %d", logEscape(j->name).c_str(), rc);
         }
         mdReport(j);
     }
@@ -140,7 +141,8 @@ int mdWorker(void*) {
         }
         SDL_UnlockMutex(s_mx);
 
-        sysLogPrintf(LOG_INFO, "moddrop: worker (thread %lu) takes '%s'", threadId(), path);
+        sysLogPrintf(LOG_INFO, "moddrop: worker (thread %lu) takes '%s'", threadId(),
+                     logEscape(path).c_str());
         mdNotice(0, "Adding mod %.40s", baseName(path).c_str());
         runJob(path);
         free(path);
@@ -253,8 +255,8 @@ void timeFrames(unsigned frame) {
         sysLogPrintf(LOG_INFO,
                      "moddrop: main loop: job %d ('%s') done at frame %u; the game ran %u frames in %.0f ms "
                      "meanwhile, longest frame gap %.1f ms",
-                     s_timedJob, name, frame, frame - s_timedFrame, double(now - s_timedUs) / 1000.0,
-                     s_timedLongest);
+                     s_timedJob, logEscape(name).c_str(), frame, frame - s_timedFrame,
+                     double(now - s_timedUs) / 1000.0, s_timedLongest);
         s_timedJob = 0;
     }
 }
@@ -321,7 +323,8 @@ void moddropHandleDrop(const char* path) {
     SDL_LockMutex(s_mx);
     if (s_qN >= kQueueMax) {
         SDL_UnlockMutex(s_mx);
-        sysLogPrintf(LOG_WARNING, "moddrop: '%s' refused: %d drops are already waiting", path, kQueueMax);
+        sysLogPrintf(LOG_WARNING, "moddrop: '%s' refused: %d drops are already waiting",
+                     logEscape(path).c_str(), kQueueMax);
         mdNotice(6000, "Too many drops waiting");
         return;
     }
@@ -335,10 +338,11 @@ void moddropHandleDrop(const char* path) {
     s_qN++;
     // Logged before the worker can take the job, so the log shows the drop before its work.
     if (ahead == 0) {
-        sysLogPrintf(LOG_INFO, "moddrop: drop received on the main thread (%lu): '%s'", threadId(), path);
+        sysLogPrintf(LOG_INFO, "moddrop: drop received on the main thread (%lu): '%s'", threadId(),
+                     logEscape(path).c_str());
     } else {
         sysLogPrintf(LOG_INFO, "moddrop: drop received on the main thread (%lu): '%s' (queued behind %d)",
-                     threadId(), path, ahead);
+                     threadId(), logEscape(path).c_str(), ahead);
     }
     SDL_CondBroadcast(s_cv);
     SDL_UnlockMutex(s_mx);
@@ -383,11 +387,12 @@ void moddropPumpTick(unsigned frame) {
         ev.drop.file = SDL_strdup(d.path);
         if (ev.drop.file == nullptr || SDL_PushEvent(&ev) != 1) {
             SDL_free(ev.drop.file);
-            sysLogPrintf(LOG_WARNING, "moddrop: QF_MODDROP could not push a drop of '%s': %s", d.path,
-                         SDL_GetError());
+            sysLogPrintf(LOG_WARNING, "moddrop: QF_MODDROP could not push a drop of '%s': %s",
+                         logEscape(d.path).c_str(), SDL_GetError());
             continue;
         }
-        sysLogPrintf(LOG_INFO, "moddrop: QF_MODDROP pushed a drop of '%s' at frame %u", d.path, frame);
+        sysLogPrintf(LOG_INFO, "moddrop: QF_MODDROP pushed a drop of '%s' at frame %u",
+                     logEscape(d.path).c_str(), frame);
     }
     timeFrames(frame);
 }
@@ -407,16 +412,19 @@ void moddropBootArgs(int argc, char** argv) {
         }
         const int kind = mdStat(a);
         if (kind != MD_FILE && kind != MD_FOLDER) {
-            sysLogPrintf(LOG_WARNING, "moddrop: argument '%s' is not a file or folder; ignored", a);
+            sysLogPrintf(LOG_WARNING, "moddrop: argument '%s' is not a file or folder; ignored",
+                         logEscape(a).c_str());
             continue;
         }
         if (taken >= kBootMax) {
-            sysLogPrintf(LOG_WARNING, "moddrop: argument '%s' ignored (at most %d per launch)", a, kBootMax);
+            sysLogPrintf(LOG_WARNING, "moddrop: argument '%s' ignored (at most %d per launch)",
+                         logEscape(a).c_str(), kBootMax);
             continue;
         }
         taken++;
         sysLogPrintf(LOG_INFO,
-                     "moddrop: path argument '%s' (a drop on the exe): adding it before the boot import", a);
+                     "moddrop: path argument '%s' (a drop on the exe): adding it before the boot import",
+                     logEscape(a).c_str());
         if (mdIntake(a, &s_boot[s_bootN])) {
             s_bootN++;
         }

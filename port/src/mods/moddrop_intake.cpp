@@ -14,8 +14,10 @@
 #include <string>
 #include <strings.h>
 
+#include "base/logtext.h"
 #include "base/system.h"
 #include "mods/modarchive.h"
+#include "mods/modname.h"
 #include "mods/rompatch.h"
 
 namespace {
@@ -66,9 +68,10 @@ bool fits(const std::string& s) {
 }
 
 // Calls fn for each entry of dir but "." and ".."; 0 when the folder cannot be read or fn
-// stopped the walk. The folder itself is opened without following a link.
-int mdForEach(const char* dir, mdEntryFn fn, void* ctx) {
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// stopped the walk. The folder itself is opened without following a link, unless it is a mods
+// root the user set up (which may well be a link to a folder elsewhere).
+int mdForEach(const char* dir, mdEntryFn fn, void* ctx, bool followDir = false) {
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | (followDir ? 0 : O_NOFOLLOW) | O_CLOEXEC);
     if (fd < 0) {
         return 0;
     }
@@ -125,7 +128,8 @@ int mdCopyEntry(void* ctx, const char* dir, const char* name) {
     case MD_MISSING:
         return 1; // gone while we walked
     default:
-        sysLogPrintf(LOG_WARNING, "moddrop: skipped '%s' (a link or special file)", from.c_str());
+        sysLogPrintf(LOG_WARNING, "moddrop: skipped '%s' (a link or special file)",
+                     logEscape(from.c_str()).c_str());
         return 1;
     }
 }
@@ -222,7 +226,7 @@ int mdChooseRoot(mdJob* j) {
 
 // Logs and shows a refusal; always 0.
 int refuse(const char* in, const char* title, const char* reason) {
-    sysLogPrintf(LOG_WARNING, "moddrop: '%s' refused: %s", in, reason);
+    sysLogPrintf(LOG_WARNING, "moddrop: '%s' refused: %s", logEscape(in).c_str(), logEscape(reason).c_str());
     std::string src = in;
     while (src.size() > 1 && src.back() == '/') {
         src.pop_back();
@@ -329,24 +333,29 @@ int intakeInRoot(const char* in, mdJob* j) {
         snprintf(why, sizeof why, "the mod name must be 1-%d characters", kMdStemMax);
         return refuse(in, "Rename it first", why);
     }
+    if (!modNameIsUsable(stem.c_str())) {
+        return refuse(in, "Rename it first", kModNameRule);
+    }
     snprintf(j->stem, sizeof j->stem, "%s", stem.c_str());
     snprintf(j->name, sizeof j->name, "%s", name.c_str());
     snprintf(j->src, sizeof j->src, "%s", src.c_str());
 
     for (const char* r : kRoots) {
         const std::string root = sysResolvePath(r);
-        if (mdStat(root.c_str()) != MD_FOLDER) {
+        // A root is followed when it is a link: the clash rule holds wherever its mods live.
+        struct stat st;
+        if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             continue;
         }
         mdClashCtx c = {};
         c.stem = j->stem;
-        mdForEach(root.c_str(), mdClashEntry, &c);
+        mdForEach(root.c_str(), mdClashEntry, &c, true);
         if (c.hit[0] != '\0') {
             sysLogPrintf(
                 LOG_WARNING,
                 "moddrop: '%s' refused: a mod named '%s' already exists (%s); nothing was overwritten "
                 "(delete or rename it first)",
-                in, j->stem, c.hit);
+                logEscape(in).c_str(), j->stem, logEscape(c.hit).c_str());
             mdNotice(8000, "Mod '%.32s' already exists", j->stem);
             return 0;
         }
@@ -355,7 +364,8 @@ int intakeInRoot(const char* in, mdJob* j) {
     const std::string tmp = std::string(j->root) + "/.moddrop-tmp-" + name;
     const std::string fin = std::string(j->root) + "/" + name;
     if (!fits(tmp) || !fits(fin)) {
-        sysLogPrintf(LOG_ERROR, "moddrop: '%s' refused: the mods folder path is too long", in);
+        sysLogPrintf(LOG_ERROR, "moddrop: '%s' refused: the mods folder path is too long",
+                     logEscape(in).c_str());
         mdNotice(8000, "Mod path too long");
         return 0;
     }
@@ -378,13 +388,13 @@ int intakeInRoot(const char* in, mdJob* j) {
     }
     if (why != nullptr) {
         mdRemoveTree(tmp.c_str());
-        sysLogPrintf(LOG_ERROR, "moddrop: '%s' not added: %s", in, why);
+        sysLogPrintf(LOG_ERROR, "moddrop: '%s' not added: %s", logEscape(in).c_str(), logEscape(why).c_str());
         mdNotice(8000, "Mod '%.32s' not added: copy failed", j->stem);
         return 0;
     }
-    sysLogPrintf(LOG_INFO, "moddrop: copied '%s' to %s (%s, %d file%s)", src.c_str(), fin.c_str(),
-                 j->kind == 2 ? "prepared mod folder" : "patch/ROM to import", c.files,
-                 c.files == 1 ? "" : "s");
+    sysLogPrintf(LOG_INFO, "moddrop: copied '%s' to %s (%s, %d file%s)", logEscape(src.c_str()).c_str(),
+                 logEscape(fin.c_str()).c_str(), j->kind == 2 ? "prepared mod folder" : "patch/ROM to import",
+                 c.files, c.files == 1 ? "" : "s");
     return 1;
 }
 
@@ -510,7 +520,7 @@ int mdIntake(const char* in, mdJob* j) {
     if (!mdChooseRoot(j)) {
         sysLogPrintf(LOG_ERROR,
                      "moddrop: '%s' refused: no mods folder is writable (tried $S/mods, $E/mods, ./mods)",
-                     in);
+                     logEscape(in).c_str());
         mdNotice(8000, "No writable mods folder");
         return 0;
     }
@@ -554,6 +564,6 @@ void mdReport(const mdJob* j) {
     }
     sysLogPrintf(LOG_ERROR,
                  "moddrop: mod '%s' import failed: %s (see %s/%s/IMPORT.txt; delete that folder to retry)",
-                 j->stem, reason.c_str(), j->root, j->stem);
+                 j->stem, logEscape(reason.c_str()).c_str(), logEscape(j->root).c_str(), j->stem);
     mdNotice(10000, "Mod '%.32s' import failed", j->stem);
 }

@@ -10,11 +10,13 @@
 #include <cstring>
 
 #include "base/config.h"
+#include "base/logtext.h"
 #include "base/system.h"
 #include "cart/romdata.h"
 #include "cart/rzdecomp.h"
 #include "fileentry.h"
 #include "game/prop/prop_limits.h"
+#include "mods/modname.h"
 #include "mods/modvalidate.h"
 #include "mods/rommod_apply.h"
 #include "mods/rommod_state.h"
@@ -88,14 +90,6 @@ bool fileExists(const char* path) {
 // The build's region name, as mods are stamped with it.
 const char* regionName() {
     return g_region.pal ? "pal-final" : "jpn-final";
-}
-
-// Names become path parts: one that could leave the mods folder, or name a hidden one, is
-// refused before any path is built.
-bool nameIsSafe(const char* name) {
-    const size_t n = strlen(name);
-    return n < 64 && name[0] != '.' && !strchr(name, '/') && !strchr(name, '\\') && !strchr(name, ':') &&
-           !strstr(name, "..");
 }
 
 std::string fileTableName(int row) {
@@ -224,7 +218,8 @@ int rommodListRefresh(void) {
                 break;
             }
             const char* name = e->d_name;
-            if (name[0] == '.' || strlen(name) >= 64) {
+            // Only names a request would take are listed.
+            if (!modNameIsUsable(name)) {
                 continue;
             }
             char manifest[2048];
@@ -487,12 +482,11 @@ int rommodRequestOne(const char* name) {
     if (!name || !*name) {
         return 0;
     }
-    if (!nameIsSafe(name)) {
-        sysLogPrintf(
-            LOG_ERROR,
-            "rommod: mod name '%.80s' refused: a name is under 64 characters, does not begin with '.' and "
-            "holds no '/', '\\', ':' or \"..\"",
-            name);
+    // Names become path parts: one that could leave the mods folder, or name a hidden one, is
+    // refused before any path is built.
+    if (!modNameIsUsable(name)) {
+        sysLogPrintf(LOG_ERROR, "rommod: mod name '%.80s' refused: %s", logEscape(name).c_str(),
+                     kModNameRule);
         return -1;
     }
     rommodResetState();

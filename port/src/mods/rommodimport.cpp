@@ -15,10 +15,12 @@
 #include <strings.h>
 #include <vector>
 
+#include "base/logtext.h"
 #include "base/system.h"
 #include "cart/romconvert.h"
 #include "cart/romdata.h"
 #include "mods/modarchive.h"
+#include "mods/modname.h"
 #include "mods/rommod.h"
 #include "mods/rompatch.h"
 
@@ -93,13 +95,13 @@ int rmiReadAll(const char* path, u8** out, u32* outSize) {
         return 0;
     }
     if (st.st_size == 0) {
-        sysLogPrintf(LOG_ERROR, "rommod: '%s' is empty; nothing to import", path);
+        sysLogPrintf(LOG_ERROR, "rommod: '%s' is empty; nothing to import", logEscape(path).c_str());
         close(fd);
         return 0;
     }
     if (u64(st.st_size) > kRmiReadMax) {
-        sysLogPrintf(LOG_ERROR, "rommod: '%s' is %u bytes, over the %u-byte import limit; refused", path,
-                     u32(std::min<u64>(u64(st.st_size), 0xFFFFFFFFu)), kRmiReadMax);
+        sysLogPrintf(LOG_ERROR, "rommod: '%s' is %u bytes, over the %u-byte import limit; refused",
+                     logEscape(path).c_str(), u32(std::min<u64>(u64(st.st_size), 0xFFFFFFFFu)), kRmiReadMax);
         close(fd);
         return 0;
     }
@@ -155,10 +157,20 @@ int rmiImportNeeded(const char* importTxt) {
 void rmiWriteFailStamp(const char* modDir, const char* msg) {
     mkdir(modDir, 0755);
     char text[512];
-    snprintf(text, sizeof text, "importer: %d\nerror: %.447s\n", 3, msg != nullptr ? msg : "");
+    // The reason may hold an archive's entry names: escaped, it stays one line of the stamp.
+    snprintf(text, sizeof text, "importer: %d\nerror: %.447s\n", 3,
+             logEscape(msg != nullptr ? msg : "").c_str());
     std::string path = std::string(modDir) + "/IMPORT.txt";
     if (!writeFileAt(path.c_str(), reinterpret_cast<const u8*>(text), strlen(text), false)) {
-        sysLogPrintf(LOG_ERROR, "rommod: cannot write %s", path.c_str());
+        sysLogPrintf(LOG_ERROR, "rommod: cannot write %s", logEscape(path.c_str()).c_str());
+    }
+}
+
+void rmiWriteDoneStamp(const char* modDir) {
+    const std::string path = std::string(modDir) + "/IMPORT.txt";
+    static const char kText[] = "importer: 3\n";
+    if (!writeFileAt(path.c_str(), reinterpret_cast<const u8*>(kText), sizeof kText - 1, false)) {
+        sysLogPrintf(LOG_ERROR, "rommod: cannot write %s", logEscape(path.c_str()).c_str());
     }
 }
 
@@ -217,13 +229,15 @@ void rmiRemoveTree(const char* path) {
 
 int rmiImportStaged(const char* root, const char* stem, const char* modDir, const char* srcPath,
                     const char* logName, int isPatch, int background, const char*) {
+    const std::string shownName = logEscape(logName);
+    const char* const shown = shownName.c_str(); // the entry's name as log lines show it
     char basePath[1024];
     if (!romdataResolveBasePath(basePath, sizeof basePath)) {
         sysLogPrintf(
             LOG_ERROR,
             "rommod: no base ROM found for the import of '%s' (put it at data/tamro.<region>.z64); retry "
             "after adding it",
-            logName);
+            shown);
         return RMI_NO_BASE_ROM;
     }
     const std::string base = sysResolvePath(basePath);
@@ -237,7 +251,7 @@ int rmiImportStaged(const char* root, const char* stem, const char* modDir, cons
         if (!rmiReadAll(base.c_str(), &baseRom, &baseLen) || !rmiReadAll(srcPath, &patch, &patchLen)) {
             free(baseRom);
             free(patch);
-            sysLogPrintf(LOG_ERROR, "rommod: cannot read the base ROM or '%s'", logName);
+            sysLogPrintf(LOG_ERROR, "rommod: cannot read the base ROM or '%s'", shown);
             rmiWriteFailStamp(modDir, "cannot read the base ROM or the patch file");
             return RMI_FAILED_STAMPED;
         }
@@ -247,13 +261,13 @@ int rmiImportStaged(const char* root, const char* stem, const char* modDir, cons
         free(patch);
         if (kind < 0) {
             const char* why = err[0] != '\0' ? err : "unknown error";
-            sysLogPrintf(LOG_ERROR, "rommod: applying '%s' failed: %s", logName, why);
+            sysLogPrintf(LOG_ERROR, "rommod: applying '%s' failed: %s", shown, logEscape(why).c_str());
             rmiWriteFailStamp(modDir, why);
             return RMI_FAILED_STAMPED;
         }
     } else {
         if (!rmiReadAll(srcPath, &rom, &romLen)) {
-            sysLogPrintf(LOG_ERROR, "rommod: cannot read '%s'", logName);
+            sysLogPrintf(LOG_ERROR, "rommod: cannot read '%s'", shown);
             rmiWriteFailStamp(modDir, "cannot read the mod ROM file");
             return RMI_FAILED_STAMPED;
         }
@@ -262,7 +276,7 @@ int rmiImportStaged(const char* root, const char* stem, const char* modDir, cons
             free(rom);
             sysLogPrintf(LOG_ERROR,
                          "rommod: '%s' does not start with the console magic (80 37 12 40); not a mod ROM",
-                         logName);
+                         shown);
             rmiWriteFailStamp(modDir, "not an console ROM (missing the 80 37 12 40 magic)");
             return RMI_FAILED_STAMPED;
         }
@@ -273,28 +287,29 @@ int rmiImportStaged(const char* root, const char* stem, const char* modDir, cons
     free(rom);
     if (!wrote) {
         unlink(staged.c_str());
-        sysLogPrintf(LOG_ERROR, "rommod: cannot write %s", staged.c_str());
+        sysLogPrintf(LOG_ERROR, "rommod: cannot write %s", logEscape(staged.c_str()).c_str());
         rmiWriteFailStamp(modDir, "cannot write the staged mod ROM");
         return RMI_FAILED_STAMPED;
     }
     const int code = romConvertImportMod(base.c_str(), staged.c_str(), stem, root, logName, background);
     if (unlink(staged.c_str()) != 0) {
-        sysLogPrintf(LOG_WARNING, "rommod: cannot delete %s (delete it by hand)", staged.c_str());
+        sysLogPrintf(LOG_WARNING, "rommod: cannot delete %s (delete it by hand)",
+                     logEscape(staged.c_str()).c_str());
     }
     if (code == -1) {
         sysLogPrintf(
             LOG_ERROR,
             "rommod: '%s' not imported \xE2\x80\x94 the converter is missing; it will be retried at the next "
             "launch",
-            logName);
+            shown);
         return RMI_NO_CONVERTER;
     }
     if (code != 0) {
-        sysLogPrintf(LOG_ERROR, "rommod: importing '%s' failed (converter exit %d); see %s/IMPORT.txt",
-                     logName, code, modDir);
+        sysLogPrintf(LOG_ERROR, "rommod: importing '%s' failed (converter exit %d); see %s/IMPORT.txt", shown,
+                     code, logEscape(modDir).c_str());
         return RMI_CONVERTER_FAILED;
     }
-    sysLogPrintf(LOG_INFO, "rommod: imported '%s' from %s", stem, logName);
+    sysLogPrintf(LOG_INFO, "rommod: imported '%s' from %s", stem, shown);
     return RMI_IMPORTED;
 }
 
@@ -313,11 +328,17 @@ int rommodImportFile(const char* root, const char* fn, int background) {
     if (stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(src.c_str(), R_OK) != 0) {
         return RMI_NOT_A_SOURCE;
     }
+    const std::string shown = logEscape(fn); // the entry's name as log lines show it
     std::string stem = fn;
     stem = stem.substr(0, stem.rfind('.'));
     if (stem.size() > size_t(kRmiModNameMax)) {
-        sysLogPrintf(LOG_ERROR, "rommod: '%s' is too long to import (the mod name fits in %d chars)", fn,
-                     kRmiModNameMax);
+        sysLogPrintf(LOG_ERROR, "rommod: '%s' is too long to import (the mod name fits in %d chars)",
+                     shown.c_str(), kRmiModNameMax);
+        return RMI_NAME_TOO_LONG;
+    }
+    // A mod the request would refuse by its name is not made: nothing is written for it.
+    if (!modNameIsUsable(stem.c_str())) {
+        sysLogPrintf(LOG_ERROR, "rommod: '%s' is not imported: %s; rename it", shown.c_str(), kModNameRule);
         return RMI_NAME_TOO_LONG;
     }
     const std::string modDir = std::string(root) + "/" + stem;
@@ -340,7 +361,7 @@ int rommodImportFile(const char* root, const char* fn, int background) {
                                        sizeof reason);
     }
     if (kind == 0) {
-        sysLogPrintf(LOG_ERROR, "rommod: '%s' refused: %s", fn, reason);
+        sysLogPrintf(LOG_ERROR, "rommod: '%s' refused: %s", shown.c_str(), logEscape(reason).c_str());
         rmiWriteFailStamp(modDir.c_str(), reason);
         rmiRemoveTree(work.c_str());
         return RMI_FAILED_STAMPED;
@@ -348,7 +369,14 @@ int rommodImportFile(const char* root, const char* fn, int background) {
     int result;
     if (kind == 2) {
         if (rmiCopyTree(cand, modDir.c_str())) {
-            sysLogPrintf(LOG_INFO, "rommod: imported '%s' (a prepared mod folder) from %s", stem.c_str(), fn);
+            // The stamp records the import, so later starts neither unpack the archive again
+            // nor, finding the files already there, stamp the working mod as failed. A stamp
+            // the folder brought along that already says so is kept.
+            if (rmiImportNeeded(importTxt.c_str())) {
+                rmiWriteDoneStamp(modDir.c_str());
+            }
+            sysLogPrintf(LOG_INFO, "rommod: imported '%s' (a prepared mod folder) from %s", stem.c_str(),
+                         shown.c_str());
             result = RMI_IMPORTED;
         } else {
             rmiWriteFailStamp(modDir.c_str(), "could not copy the mod folder out of the archive");

@@ -13,7 +13,7 @@ enum rommodimportresult {
     RMI_CONVERTER_FAILED = 4,
     RMI_NO_CONVERTER = 5,
     RMI_NO_BASE_ROM = 6,
-    RMI_NAME_TOO_LONG = 7,
+    RMI_NAME_TOO_LONG = 7, // or a mod name the request would refuse (mods/modname.h); nothing written
 };
 
 constexpr int kRmiModNameMax = 63;
@@ -29,6 +29,10 @@ int rmiImportNeeded(const char* importTxt);
 
 // Writes "importer: 3\nerror: <msg>\n" to modDir/IMPORT.txt (modDir created, one level).
 void rmiWriteFailStamp(const char* modDir, const char* msg);
+
+// Writes the stamp of a finished import, "importer: 3\n", to modDir/IMPORT.txt (a prepared mod
+// folder copied out of an archive, which no converter stamps).
+void rmiWriteDoneStamp(const char* modDir);
 
 // Builds the mod ROM from srcPath (applying it to the base ROM when isPatch), stages it and runs
 // the converter: RMI_IMPORTED, RMI_FAILED_STAMPED, RMI_CONVERTER_FAILED, RMI_NO_CONVERTER or

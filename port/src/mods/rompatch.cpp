@@ -1,14 +1,21 @@
 // Mod patches applied in memory: VCDIFF (RFC 3284 as xdelta3 writes it), BPS and IPS.
 #include "mods/rompatch.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -488,6 +495,150 @@ const char* compressorName(int id) {
 
 const u8 kVcdMagic[4] = {0xD6, 0xC3, 0xC4, 0x00};
 
+// The output all windows declare, read from their headers alone (sections skipped, each
+// checked to lie inside the patch); 0 when a header cannot be read, which leaves the sizing to
+// the decoding pass that reports it.
+u64 vcdDeclaredOutput(vcdreader r) {
+    u64 total = 0;
+    while (r.p < r.end) {
+        u8 winInd = 0, deltaInd = 0;
+        u32 srclen = 0, srcpos = 0, deltalen = 0, tgtlen = 0, datalen = 0, instlen = 0, addrlen = 0;
+        vcdByte(&r, &winInd);
+        if (winInd & 0x03) {
+            vcdInt(&r, &srclen) && vcdInt(&r, &srcpos);
+        }
+        vcdInt(&r, &deltalen) && vcdInt(&r, &tgtlen) && vcdByte(&r, &deltaInd) && vcdInt(&r, &datalen) &&
+            vcdInt(&r, &instlen) && vcdInt(&r, &addrlen);
+        if ((winInd & 0x04) && !r.bad) {
+            if (r.end - r.p < 4) {
+                return 0;
+            }
+            r.p += 4;
+        }
+        if (r.bad || u64(datalen) + instlen + addrlen > u64(r.end - r.p)) {
+            return 0;
+        }
+        r.p += u64(datalen) + instlen + addrlen;
+        total += tgtlen;
+        if (total > kRomPatchMaxOutput) {
+            return 0;
+        }
+    }
+    return total;
+}
+
+// An output buffer of n bytes (freed with free()). A large one has its pages made present in
+// one call: an image is written once from end to end, and taking a fault for each 4 KiB page
+// costs about as much as the decoding.
+u8* allocOutput(u64 n) {
+    u8* p = static_cast<u8*>(malloc(size_t(n)));
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    if (p != nullptr && n >= (4u << 20)) {
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // a hint: refusal is harmless
+    }
+#endif
+    return p;
+}
+
+// Checks the windows' Adler-32 on a second thread, following the decoding a piece behind, so
+// the checksum (about as costly as the decoding on a large image) runs meanwhile and reads
+// bytes still in the cache. Bytes before a window's current position are final (a copy only
+// reads them), so the two threads never touch the same bytes for writing. A buffer that may
+// still move (grown by realloc) is checked on the calling thread.
+class windowSums {
+  public:
+    explicit windowSums(bool threaded) {
+        if (threaded) {
+            try {
+                worker_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                // No second thread: the pieces are checked as they come.
+            }
+        }
+    }
+    ~windowSums() { finish(); }
+
+    // The next n bytes of the current window; first starts a window.
+    void piece(const u8* p, u32 n, bool first) { push({p, n, first, false, 0}); }
+    // The current window is complete and must have the checksum want.
+    void close(u32 want) { push({nullptr, 0, false, true, want}); }
+    // True once a window did not match.
+    bool failed() const { return bad_.load(std::memory_order_relaxed); }
+    // Waits for every piece handed over (later ones are checked here); true when all matched.
+    bool finish() {
+        if (worker_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mx_);
+                done_ = true;
+            }
+            cv_.notify_one();
+            worker_.join();
+        }
+        return !failed();
+    }
+
+  private:
+    struct job {
+        const u8* p;
+        u32 n;
+        bool first;
+        bool close;
+        u32 want;
+    };
+    void push(const job& j) {
+        if (!worker_.joinable()) {
+            take(j);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mx_);
+            jobs_.push_back(j);
+        }
+        cv_.notify_one();
+    }
+    void take(const job& j) {
+        if (j.first) {
+            adler_ = adler32(0L, Z_NULL, 0);
+        }
+        if (j.close) {
+            if (u32(adler_) != j.want) {
+                bad_.store(true, std::memory_order_relaxed);
+            }
+        } else if (!failed()) {
+            adler_ = adler32_z(adler_, j.p, j.n);
+        }
+    }
+    void run() {
+        for (;;) {
+            job j;
+            {
+                std::unique_lock<std::mutex> lock(mx_);
+                cv_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+                if (jobs_.empty()) {
+                    return;
+                }
+                j = jobs_.front();
+                jobs_.pop_front();
+            }
+            take(j);
+        }
+    }
+
+    std::thread worker_;
+    std::mutex mx_;
+    std::condition_variable cv_;
+    std::deque<job> jobs_;
+    bool done_ = false;
+    uLong adler_ = 1;              // the current window's, so far (the worker's, or ours without one)
+    std::atomic<bool> bad_{false}; // read by the decoding thread
+};
+
+constexpr const char* kVcdSumMismatch =
+    "xdelta window checksum does not match: is this patch for a different base ROM?";
+
 } // namespace
 
 s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** out, u32* outlen, char* err,
@@ -534,10 +685,20 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
     }
 
     const vcdtable& table = defaultTable();
-    u8* buf = nullptr;
-    u64 cap = 0;
+    u64 cap = vcdDeclaredOutput(r);
+    u8* buf = cap > 0 ? allocOutput(cap) : nullptr;
+    if (cap > 0 && buf == nullptr) {
+        seterr(err, errlen, "out of memory");
+        return -1;
+    }
     u64 total = 0;
+    // Sized from the headers, the buffer never moves, so its windows can be checked meanwhile.
+    windowSums sums(cap >= (8u << 20));
     auto fail = [&](const char* msg) {
+        // An earlier window that failed its checksum is the first fault, and the likelier one.
+        if (!sums.finish()) {
+            msg = kVcdSumMismatch;
+        }
         free(buf);
         seterr(err, errlen, "%s", msg);
         return -1;
@@ -583,6 +744,10 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
             return fail("xdelta output is implausibly large");
         }
         if (total + tgtlen > cap || buf == nullptr) {
+            // The buffer is about to move: the windows in hand are checked before it does.
+            if (!sums.finish()) {
+                return fail(kVcdSumMismatch);
+            }
             u64 want = cap == 0 ? 0x100000 : cap;
             while (want < total + tgtlen) {
                 want *= 2;
@@ -613,6 +778,13 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
         vcdreader inst{data.end, data.end + instlen, 0};
         vcdreader addrs{inst.end, inst.end + addrlen, 0};
         vcdcache cache{};
+        // The checksum follows the output a piece at a time.
+        const bool summed = (winInd & 0x04) != 0;
+        u32 handed = 0;
+        constexpr u32 kSumPiece = 256 * 1024;
+        if (summed) {
+            sums.piece(w.tgt, 0, true);
+        }
         while (inst.p < inst.end) {
             const vcdcode& e = table.code[*inst.p++];
             const u8 halves[2][3] = {{e.inst1, e.size1, e.mode1}, {e.inst2, e.size2, e.mode2}};
@@ -628,18 +800,29 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
                     return fail("xdelta instruction stream is corrupt");
                 }
             }
+            if (summed && w.tgtpos - handed >= kSumPiece) {
+                sums.piece(w.tgt + handed, w.tgtpos - handed, false);
+                handed = w.tgtpos;
+            }
         }
         if (w.tgtpos != w.tgtlen) {
             return fail("xdelta window came out the wrong size");
         }
-        if ((winInd & 0x04) && u32(adler32(adler32(0L, Z_NULL, 0), w.tgt, tgtlen)) != sum) {
-            return fail("xdelta window checksum does not match: is this patch for a different base ROM?");
+        if (summed) {
+            sums.piece(w.tgt + handed, w.tgtpos - handed, false);
+            sums.close(sum);
+        }
+        if (sums.failed()) {
+            return fail(kVcdSumMismatch);
         }
         total += tgtlen;
         r.p = addrs.end;
     }
     if (total == 0) {
         return fail("xdelta patch produces an empty ROM");
+    }
+    if (!sums.finish()) {
+        return fail(kVcdSumMismatch);
     }
     if (total < cap) {
         u8* shrunk = static_cast<u8*>(realloc(buf, total));

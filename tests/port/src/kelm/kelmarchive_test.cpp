@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "process.h"
 #include "sevenz.h"
 #include "tempdir.h"
 
@@ -392,6 +394,96 @@ TEST_F(KelmArchive, StreamedEntryWithAWrongCrcIsRemovedAndFails) {
     std::string out = dir.file("out");
     EXPECT_EQ(kelmArchiveExtractMatching(arc.c_str(), out.c_str(), acceptAll, nullptr), -1);
     EXPECT_FALSE(tst::fileExists(out + "/data.txt"));
+}
+
+TEST_F(KelmArchive, AHeaderThatDeclaresTooMuchIsRefusedByEveryCall) {
+    // 256 MiB of zeros behind an encoded header of a few tens of KB.
+    const std::string bomb = tst::sevenZHeaderBomb(dir.path(), 256u << 20);
+    ASSERT_FALSE(bomb.empty());
+    ASSERT_LT(bomb.size(), 200000u);
+    const std::string arc = dir.file("bomb.7z");
+    ASSERT_TRUE(tst::writeFile(arc, bomb));
+    const std::string why = "its headers ask for a 268435456-byte block (headers are held to 16777216 bytes)";
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kelmArchiveFindEntry(arc.c_str(), ""), 0);
+    EXPECT_EQ(kelmArchiveLastError(), why);
+    EXPECT_EQ(kelmArchiveList(arc.c_str(), collect, nullptr), -1);
+    kelmarchivesurvey s{};
+    EXPECT_EQ(kelmArchiveSurvey(arc.c_str(), &s), -1);
+    const std::string out = dir.file("out");
+    EXPECT_EQ(kelmArchiveExtractMatching(arc.c_str(), out.c_str(), acceptAll, nullptr), -1);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("kelmarchive: " + arc + " refused: " + why), std::string::npos) << log;
+    EXPECT_NE(log.find("kelmarchive: could not read " + arc + " as a 7z (" + why + ")"), std::string::npos)
+        << log;
+    EXPECT_TRUE(tst::treeFiles(out).empty());
+
+    // The refusal comes before the memory is taken: the peak stays far below what the header declares.
+    const int64_t growth = tst::childPeakGrowth([&] { kelmArchiveFindEntry(arc.c_str(), ""); });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 16 << 20);
+}
+
+// A byte of a whole-block entry's data flipped where it lies in the file.
+std::string flipPackedByte(const std::string& archive, size_t at) {
+    std::string bytes = tst::readFile(archive);
+    bytes[32 + at] ^= 0x40;
+    return bytes;
+}
+
+TEST_F(KelmArchive, ADamagedWholeBlockEntryWarnsForTheDumpAndFailsWhenLimited) {
+    put(dir, "d/first.bin", randomBytes(3000, 21));
+    put(dir, "d/second.bin", randomBytes(3000, 22));
+    // Copy keeps the files' bytes as they are, in name order: byte 100 belongs to first.bin.
+    const std::string arc = make("d.7z", "d", {"-m0=Copy"});
+    ASSERT_TRUE(tst::writeFile(arc, flipPackedByte(arc, 100)));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kelmArchiveExtractMatching(arc.c_str(), dir.file("dump").c_str(), acceptAll, nullptr), 1);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("kelmarchive: could not extract first.bin from " + arc + " (it fails its CRC check)"),
+              std::string::npos)
+        << log;
+    auto files = tst::treeFiles(dir.file("dump"));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].first, "second.bin");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kelmArchiveExtractLimited(arc.c_str(), dir.file("mod").c_str(), acceptAll, nullptr, 0), -1);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(kelmArchiveLastError(), "first.bin: it fails its CRC check");
+    EXPECT_NE(log.find("kelmarchive: block 0 of " + arc + " would not decode"), std::string::npos) << log;
+    EXPECT_TRUE(tst::treeFiles(dir.file("mod")).empty());
+}
+
+TEST_F(KelmArchive, AStreamedBlockWhosePackedDataEndsEarlyFails) {
+    // The header claims half the packed bytes the block needs: decoding runs dry before the
+    // block's unpacked size is reached, and must stop there rather than ask again forever.
+    put(dir, "s/noise.bin", randomBytes(100000, 23));
+    for (const char* method : {"-m0=LZMA2", "-m0=LZMA"}) {
+        const std::string arc = make(std::string("s") + method + ".7z", "s", {method, "-mhc=off"});
+        std::string bytes = tst::readFile(arc);
+        uint64_t packSize = 0;
+        for (int i = 7; i >= 0; i--) {
+            packSize =
+                (packSize << 8) | uint8_t(bytes[12 + i]); // one stream: it ends where the header starts
+        }
+        const std::string was = tst::sevenZNumber(packSize), now = tst::sevenZNumber(packSize / 2);
+        ASSERT_EQ(was.size(), now.size());
+        ASSERT_TRUE(
+            tst::sevenZPatchHeader(bytes, std::string("\x09", 1) + was, std::string("\x09", 1) + now));
+        ASSERT_TRUE(tst::writeFile(arc, bytes));
+        const std::string out = dir.file(std::string("out") + method);
+        const int result = tst::runForked(
+            [&] {
+                int n = kelmArchiveExtractMatching(arc.c_str(), out.c_str(), acceptAll, nullptr);
+                return n == -1 && strcmp(kelmArchiveLastError(), "its packed data ends early") == 0 ? 1 : 2;
+            },
+            20);
+        EXPECT_EQ(result, 1) << method << (result == -1 ? ": still decoding after 20 s" : "");
+        EXPECT_FALSE(tst::fileExists(out + "/noise.bin")) << method;
+    }
 }
 
 } // namespace

@@ -431,12 +431,86 @@ TEST_F(ModArchive7z, ABlockThatWillNotDecodeIsReported) {
     ASSERT_TRUE(tst::writeFile(arc, bytes));
     Result r = extract(arc, dir.file("o"));
     EXPECT_EQ(r.n, -1);
-    EXPECT_EQ(r.reason, "a block would not decode (see the kelmarchive log line above)");
+    EXPECT_EQ(r.reason, "a block would not decode: its coders or their properties are refused");
     EXPECT_NE(r.log.find("kelmarchive: block 0 of " + arc + " would not decode"), std::string::npos);
 
     put(dir.file("junk.7z"), "not an archive");
     r = extract(dir.file("junk.7z"), dir.file("o2"));
-    EXPECT_EQ(r.reason, "could not read the archive's directory");
+    EXPECT_EQ(r.reason.rfind("could not read the archive's directory: not a 7z archive", 0), 0u) << r.reason;
+}
+
+TEST_F(ModArchive7z, AHeaderBombIsRefusedBeforeItsMemoryIsTaken) {
+    const std::string bomb = tst::sevenZHeaderBomb(dir.path(), 256u << 20);
+    ASSERT_FALSE(bomb.empty());
+    const std::string arc = dir.file("bomb.7z");
+    ASSERT_TRUE(tst::writeFile(arc, bomb));
+    Result r = extract(arc, dir.file("o"));
+    EXPECT_EQ(r.n, -1);
+    EXPECT_EQ(r.reason, "could not read the archive's directory: its headers ask for a 268435456-byte block "
+                        "(headers are held to 16777216 bytes)");
+    EXPECT_TRUE(tst::treeFiles(dir.file("o")).empty());
+    const int64_t growth = tst::childPeakGrowth([&] {
+        char reason[300];
+        modArchiveExtract(arc.c_str(), dir.file("o2").c_str(), reason, sizeof reason);
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 16 << 20);
+}
+
+TEST_F(ModArchive7z, ADamagedEntryOfAWholeBlockFailsTheExtraction) {
+    put(dir.file("w/mod.bps"), randomBytes(20000, 30));
+    put(dir.file("w/readme.txt"), textBytes(20000, 31));
+    const struct {
+        const char* name;
+        std::vector<std::string> switches;
+    } methods[] = {
+        {"copy", {"-m0=Copy"}},
+        {"bcj", {"-m0=BCJ", "-m1=LZMA", "-ms=on"}},
+        {"bcj2",
+         {"-m0=BCJ2", "-m1=LZMA", "-m2=LZMA", "-m3=LZMA", "-mb0:1", "-mb0s1:2", "-mb0s2:3", "-ms=on"}},
+        {"delta", {"-m0=Delta:4", "-m1=LZMA2", "-ms=on"}},
+    };
+    for (const auto& m : methods) {
+        const std::string arc = make(std::string(m.name) + ".7z", "w", m.switches);
+        std::string bytes = tst::readFile(arc);
+        bytes[32 + 200] ^= 0x40; // inside the block's first packed stream
+        ASSERT_TRUE(tst::writeFile(arc, bytes));
+        const std::string out = dir.file(std::string("o-") + m.name);
+        Result r = extract(arc, out);
+        EXPECT_EQ(r.n, -1) << m.name;
+        EXPECT_EQ(r.reason.rfind("a block would not decode: ", 0), 0u) << m.name << ": " << r.reason;
+        EXPECT_NE(r.log.find("kelmarchive: block 0 of " + arc + " would not decode"), std::string::npos)
+            << m.name << ": " << r.log;
+        // Nothing damaged is left as if it were whole.
+        for (const auto& f : tst::treeFiles(out)) {
+            EXPECT_EQ(f.second, tst::readFile(dir.file("w/" + f.first))) << m.name << ": " << f.first;
+        }
+    }
+}
+
+TEST_F(ModArchiveZip, ANulInsideANameSkipsTheEntry) {
+    // zip stores "mod.bpsX.txt"; the X becomes a NUL in both headers (the CRC covers the data only).
+    put(dir.file("z/mod.bpsX.txt"), "not a patch");
+    put(dir.file("z/readme.txt"), "read me");
+    const std::string zip = dir.file("nul.zip");
+    ASSERT_TRUE(runTool({"/usr/bin/zip", "-q", "-0", zip, "mod.bpsX.txt", "readme.txt"}, dir.file("z")));
+    std::string bytes = tst::readFile(zip);
+    int patched = 0;
+    for (size_t at = bytes.find("mod.bpsX.txt"); at != std::string::npos;
+         at = bytes.find("mod.bpsX.txt", at)) {
+        bytes[at + 7] = '\0';
+        patched++;
+    }
+    ASSERT_EQ(patched, 2);
+    ASSERT_TRUE(tst::writeFile(zip, bytes));
+    Result r = extract(zip, dir.file("o"));
+    EXPECT_EQ(r.n, 1) << r.reason;
+    auto files = tst::treeFiles(dir.file("o"));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].first, "readme.txt");
+    EXPECT_NE(r.log.find("modarchive: skipping mod.bps\\x00.txt in " + zip + " (unsafe name)"),
+              std::string::npos)
+        << r.log;
 }
 
 // ---- candidate search ----

@@ -147,6 +147,28 @@ TEST_F(DropIntake, RefusedDropsLeaveEveryModsRootAsItWas) {
              return d + "/" + std::string(63, 'n') + ".bps";
          },
          "the mod name must be 1-62 characters", "RENAME IT FIRST: " + std::string(40, 'N')},
+        // Names the mod request would refuse are refused here first, archives' names included.
+        {"two dots in the mod name",
+         [](const std::string& d) {
+             put(d + "/my..mod.bps", "p");
+             return d + "/my..mod.bps";
+         },
+         "a name is under 64 characters, does not begin with '.' and holds no '/', '\\', ':', \"..\" or "
+         "control "
+         "character",
+         "RENAME IT FIRST: MY..MOD.BPS"},
+        {"backslash in the mod name",
+         [](const std::string& d) {
+             put(d + "/back\\slash.ips", "p");
+             return d + "/back\\slash.ips";
+         },
+         "a name is under 64", "RENAME IT FIRST: BACK\\SLASH.IPS"},
+        {"colon in an archive's name",
+         [](const std::string& d) {
+             put(d + "/c:olon.zip", tst::ZipBuilder().add("inner/.import/mod.json", "{}").finish());
+             return d + "/c:olon.zip";
+         },
+         "a name is under 64", "RENAME IT FIRST: C:OLON.ZIP"},
         {"archive with two candidates",
          [](const std::string& d) {
              put(d + "/pair.zip", tst::ZipBuilder().add("a.bps", "1").add("b.ips", "2").finish());
@@ -231,6 +253,61 @@ TEST_F(DropIntake, AModNameThatExistsInAnyRootInAnyCaseIsNeverOverwritten) {
             EXPECT_EQ(r, 1) << log;
             EXPECT_EQ(tst::readFile(mods() + "/" + c.drop), "new patch");
         }
+    }
+}
+
+TEST_F(DropIntake, AModsRootThatIsALinkKeepsTheClashRule) {
+    // The data root's mods folder is a link to a folder elsewhere, as a user may set it up.
+    const std::string real = dir.file("shared-mods");
+    fs::remove_all(mods());
+    put(real + "/Foo/.import/mod.json", "{}");
+    put(real + "/Foo/IMPORT.txt", "importer: 3\n");
+    fs::create_directory_symlink(real, mods());
+    const struct {
+        const char* drop;
+        bool clash;
+    } cases[] = {{"Foo.bps", true}, {"FOO.xdelta", true}, {"Bar.bps", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drop);
+        put(in + "/" + c.drop, "new patch");
+        const auto before = listing(real);
+        mdJob j;
+        std::string log;
+        const int r = intake(in + "/" + c.drop, &j, &log);
+        if (c.clash) {
+            EXPECT_EQ(r, 0);
+            EXPECT_NE(log.find("' refused: a mod named '" + std::string(j.stem) +
+                               "' already exists (data/mods/Foo)"),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(listing(real), before);
+        } else {
+            EXPECT_EQ(r, 1) << log;
+            EXPECT_EQ(tst::readFile(real + "/Bar.bps"), "new patch");
+        }
+    }
+}
+
+TEST_F(DropIntake, NamesFromOutsideCannotForgeALogLine) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"two\nlines.bps", "two\\x0Alines.bps"},
+        {"bell\a.ips", "bell\\x07.ips"},
+        {"esc\x1b[31m.z64", "esc\\x1B[31m.z64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        put(in + "/" + c.name, "p");
+        mdJob j;
+        std::string log;
+        EXPECT_EQ(intake(in + "/" + c.name, &j, &log), 0);
+        EXPECT_NE(log.find("[WARN ] moddrop: '" + in + "/" + c.shown +
+                           "' refused: rename it to plain ASCII letters first\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find(c.name), std::string::npos) << "the raw name reached the log";
     }
 }
 

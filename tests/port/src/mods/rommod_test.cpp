@@ -333,6 +333,29 @@ TEST(RommodList, EachModOnceSortedAcrossTheRoots) {
     EXPECT_STREQ(rommodListName(-1), "");
 }
 
+TEST(RommodList, OnlyNamesARequestTakesAreListed) {
+    Mods m;
+    const std::string manifest = m.stamped("\"rom_size\": 0");
+    const std::vector<std::string> refused = {"my..mod", "back\\slash", "c:olon", "tab\there",
+                                              std::string(64, 'n')};
+    for (const std::string& name : refused) {
+        m.mod(name, manifest);
+    }
+    m.mod("fine.mod", manifest);
+    m.mod(std::string(63, 'n'), manifest);
+    ASSERT_EQ(rommodListRefresh(), 2);
+    EXPECT_STREQ(rommodListName(0), "fine.mod");
+    EXPECT_EQ(rommodListName(1), std::string(63, 'n'));
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(request(rommodListName(i)).rc, 0) << rommodListName(i);
+    }
+    for (const std::string& name : refused) {
+        const Request r = request(name);
+        EXPECT_EQ(r.rc, -1) << name;
+        EXPECT_THAT(r.log, Not(HasSubstr("\t"))) << "control bytes are escaped in the log";
+    }
+}
+
 TEST(RommodBootResident, TheBanksLoadedAtBoot) {
     for (const char* yes :
          {"LgunE", "LtitleJ", "LmpmenuP", "LpropobjE", "LmpweaponsJ", "LoptionsE", "LmiscP"}) {

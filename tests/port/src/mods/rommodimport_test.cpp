@@ -203,6 +203,67 @@ TEST_F(ModImport, PreparedFolderInAnArchiveIsCopiedIn) {
     EXPECT_TRUE(workFilesGone());
 }
 
+TEST_F(ModImport, APreparedModArchiveIsImportedOnceAcrossStarts) {
+    // A prepared folder that brings no stamp of its own, once as a 7z and once as a zip.
+    fs::create_directories(dir.file("pm/Ready/.import"));
+    fs::create_directories(dir.file("pm/Ready/files"));
+    ASSERT_TRUE(tst::writeFile(dir.file("pm/Ready/.import/mod.json"), "{\"importer_version\":3}"));
+    ASSERT_TRUE(tst::writeFile(dir.file("pm/Ready/files/a.bin"), "data"));
+    ASSERT_TRUE(tst::run7zz({"a", "-bd", mods + "/seven.7z", "."}, dir.file("pm")));
+    ASSERT_TRUE(
+        tst::writeFile(mods + "/zipped.zip", tst::ZipBuilder()
+                                                 .add("Ready/.import/mod.json", "{\"importer_version\":3}")
+                                                 .add("Ready/files/a.bin", "data")
+                                                 .finish()));
+    for (const std::string mod : {"seven", "zipped"}) {
+        SCOPED_TRACE(mod);
+        const std::string entry = mod + (mod == "seven" ? ".7z" : ".zip");
+        std::string log;
+        EXPECT_EQ(import(entry, &log), RMI_IMPORTED) << log;
+        EXPECT_EQ(stamp(mod), "importer: 3\n");
+        // The next start finds the stamp: nothing is unpacked again and the mod stays as it is.
+        EXPECT_EQ(import(entry, &log), RMI_ALREADY_IMPORTED) << log;
+        EXPECT_EQ(stamp(mod), "importer: 3\n");
+        EXPECT_EQ(tst::readFile(mods + "/" + mod + "/files/a.bin"), "data");
+        EXPECT_TRUE(workFilesGone());
+    }
+    EXPECT_EQ(runs(), "");
+}
+
+TEST_F(ModImport, ADamagedEntryInAWholeBlockOfA7zIsStampedWithItsReason) {
+    // One flipped byte of a Copy 7z: the mod is not taken in without its file.
+    fs::create_directories(dir.file("dm/Ready/.import"));
+    fs::create_directories(dir.file("dm/Ready/files"));
+    ASSERT_TRUE(tst::writeFile(dir.file("dm/Ready/.import/mod.json"), "{\"importer_version\":3}"));
+    ASSERT_TRUE(tst::writeFile(dir.file("dm/Ready/files/a.bin"), std::string(4000, 'd')));
+    ASSERT_TRUE(tst::run7zz({"a", "-bd", "-m0=Copy", mods + "/broken.7z", "."}, dir.file("dm")));
+    std::string bytes = tst::readFile(mods + "/broken.7z");
+    bytes[32 + 1000] ^= 0x40; // inside a.bin, the larger file
+    ASSERT_TRUE(tst::writeFile(mods + "/broken.7z", bytes));
+    std::string log;
+    EXPECT_EQ(import("broken.7z", &log), RMI_FAILED_STAMPED);
+    const std::string why = "a block would not decode: Ready/files/a.bin: it fails its CRC check";
+    EXPECT_NE(log.find("rommod: 'broken.7z' refused: " + why), std::string::npos) << log;
+    EXPECT_EQ(stamp("broken"), "importer: 3\nerror: " + why + "\n");
+    EXPECT_FALSE(fs::exists(mods + "/broken/.import/mod.json"));
+    EXPECT_TRUE(workFilesGone());
+}
+
+TEST_F(ModImport, NamesARequestWouldRefuseAreNotImported) {
+    putBase();
+    installConverter();
+    for (const std::string stem : {"my..mod", "back\\slash", "c:olon", "tab\there"}) {
+        SCOPED_TRACE(stem);
+        ASSERT_TRUE(tst::writeFile(mods + "/" + stem + ".z64", modRom()));
+        std::string log;
+        EXPECT_EQ(import(stem + ".z64", &log), RMI_NAME_TOO_LONG);
+        EXPECT_NE(log.find("is not imported: a name is under 64 characters"), std::string::npos) << log;
+        EXPECT_EQ(log.find('\t'), std::string::npos) << "control bytes are escaped in the log";
+        EXPECT_FALSE(fs::exists(mods + "/" + stem));
+    }
+    EXPECT_EQ(runs(), "");
+}
+
 TEST_F(ModImport, FailuresAreStampedOrLeftToRetry) {
     const struct {
         const char* name;

@@ -327,6 +327,95 @@ TEST_F(RomPatchXdelta3, AnotherBaseOfTheSameSizeFailsTheChecksum) {
     EXPECT_EQ(a.err, "xdelta window checksum does not match: is this patch for a different base ROM?");
 }
 
+// Where each window of a VCDIFF keeps its delta indicator and its Adler-32 (offsets into the patch).
+struct WindowSpot {
+    size_t delta = 0;
+    size_t sum = 0; // 0 when the window has none
+};
+
+std::vector<WindowSpot> windowSpots(const std::string& patch) {
+    size_t p = 5;
+    auto num = [&]() {
+        uint64_t v = 0;
+        uint8_t c;
+        do {
+            c = uint8_t(patch.at(p++));
+            v = (v << 7) | (c & 0x7F);
+        } while (c & 0x80);
+        return v;
+    };
+    if (patch.at(4) & 0x04) {
+        const uint64_t appLen = num();
+        p += appLen;
+    }
+    std::vector<WindowSpot> spots;
+    while (p < patch.size()) {
+        const uint8_t ind = uint8_t(patch[p++]);
+        if (ind & 3) {
+            num();
+            num();
+        }
+        num();
+        num(); // the target length
+        WindowSpot w;
+        w.delta = p++;
+        const uint64_t data = num(), inst = num(), addr = num();
+        if (ind & 4) {
+            w.sum = p;
+            p += 4;
+        }
+        p += data + inst + addr;
+        spots.push_back(w);
+    }
+    return spots;
+}
+
+TEST_F(RomPatchXdelta3, ALargeImageIsCheckedWindowByWindow) {
+    // 13 MiB in 4 MiB windows: the windows' checksums run beside the decoding of the next ones.
+    const std::string base = randomBytes(12u << 20, 6);
+    std::string target = base;
+    for (size_t at = 4096; at + 8 < target.size(); at += 300000) {
+        target.replace(at, 8, "mod data");
+    }
+    target += randomBytes(1u << 20, 7);
+    const std::string patch = encode(base, target, {"-S", "none", "-W", "4194304"});
+    const auto spots = windowSpots(patch);
+    ASSERT_GE(spots.size(), 4u);
+    for (const auto& w : spots) {
+        ASSERT_NE(w.sum, 0u);
+    }
+    Applied a = applyPatch(base, patch);
+    ASSERT_EQ(a.result, ROMPATCH_XDELTA) << a.err;
+    EXPECT_TRUE(a.out == target);
+    EXPECT_TRUE(a.out == decode(base, patch));
+
+    const std::string hint = "xdelta window checksum does not match: is this patch for a different base ROM?";
+    const struct {
+        const char* name;
+        int badSum;    // the window whose checksum is altered, -1 none
+        int badHeader; // the window whose header claims secondary compression, -1 none
+        const char* err;
+    } cases[] = {
+        {"first window's checksum", 0, -1, hint.c_str()},
+        {"a middle window's checksum", 1, -1, hint.c_str()},
+        {"the last window's checksum", int(spots.size()) - 1, -1, hint.c_str()},
+        {"a checksum, then a later window that does not decode", 1, 2, hint.c_str()},
+        {"a window that does not decode after good ones", -1, 2, "xdelta window uses secondary compression"},
+    };
+    for (const auto& c : cases) {
+        std::string bad = patch;
+        if (c.badSum >= 0) {
+            bad[spots[size_t(c.badSum)].sum + 3] ^= 1;
+        }
+        if (c.badHeader >= 0) {
+            bad[spots[size_t(c.badHeader)].delta] = 1;
+        }
+        Applied r = applyPatch(base, bad);
+        EXPECT_EQ(r.result, -1) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+}
+
 // ---- IPS ----
 
 TEST(RomPatchIps, RecordsRunsAndTruncation) {

@@ -1,0 +1,28 @@
+// Outside names made fit for one log line.
+#include "base/logtext.h"
+
+#include <cstdio>
+#include <cstring>
+
+std::string logEscapeN(const char* s, size_t n) {
+    std::string out;
+    if (s == nullptr) {
+        return out;
+    }
+    out.reserve(n);
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string logEscape(const char* s) {
+    return logEscapeN(s, s != nullptr ? strlen(s) : 0);
+}
