@@ -221,6 +221,9 @@ void stanDetermineEOF(StanPrefixRecord* file, s32 origBase, u32 newBase) {
         s_checked.first = 0;
         return;
     }
+    if (s_checked.records == 0) {
+        return;
+    }
     s_first = first;
     s_end = reinterpret_cast<StandTile*>(bytes + s_checked.end);
     s_tileCount = s_checked.records;
