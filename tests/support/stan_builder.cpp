@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -52,6 +53,13 @@ uint32_t StanFileBuilder::offsetOf(int i) const {
 std::string StanFileBuilder::bytes(bool endWord) const {
     std::string s(24, '\0');
     s[8] = 24; // the one slot: the first record
+    std::unordered_map<std::string, uint32_t> offsets; // the first tile of each name
+    uint32_t next = 24;
+    for (const StanTileDef& t : tiles_) {
+        offsets.emplace(t.name, next);
+        const int count = t.pointCount >= 0 ? t.pointCount : static_cast<int>(t.points.size());
+        next += recordSize(count < 16 ? count : 15);
+    }
     for (const StanTileDef& t : tiles_) {
         const int count = t.pointCount >= 0 ? t.pointCount : static_cast<int>(t.points.size());
         const size_t at = s.size();
@@ -71,16 +79,11 @@ std::string StanFileBuilder::bytes(bool endWord) const {
             const StanPt& p = t.points[i];
             uint16_t link = p.link;
             if (!p.raw && !p.to.empty()) {
-                int target = -1;
-                for (int k = 0; k < size(); k++) {
-                    if (tiles_[static_cast<size_t>(k)].name == p.to) {
-                        target = k;
-                    }
-                }
-                if (target < 0) {
+                const auto target = offsets.find(p.to);
+                if (target == offsets.end()) {
                     throw std::runtime_error("stan builder: no tile " + p.to);
                 }
-                link = static_cast<uint16_t>((offsetOf(target) - 24 + 128) / 8);
+                link = static_cast<uint16_t>((target->second - 24 + 128) / 8);
             }
             const size_t pt = at + 8 + 8 * i;
             put16(s, pt, static_cast<uint16_t>(p.x));
