@@ -290,7 +290,8 @@ int main(int argc, char** argv) {
         b.link(0, 2, 1, 0);
         b.link(1, 2, 2, 0);
         b[2].special = 3;
-        seed("stan_file", "three.bin", std::string(reinterpret_cast<const char*>(pos), sizeof pos) + b.bytes());
+        seed("stan_file", "three.bin",
+             std::string(reinterpret_cast<const char*>(pos), sizeof pos) + b.bytes());
     }
     return 0;
 }

@@ -52,7 +52,7 @@ uint32_t StanFileBuilder::offsetOf(int i) const {
 
 std::string StanFileBuilder::bytes(bool endWord) const {
     std::string s(24, '\0');
-    s[8] = 24; // the one slot: the first record
+    s[8] = 24;                                         // the one slot: the first record
     std::unordered_map<std::string, uint32_t> offsets; // the first tile of each name
     uint32_t next = 24;
     for (const StanTileDef& t : tiles_) {

@@ -241,6 +241,10 @@ void stanLoadFile(StanPrefixRecord* file) {
     } else {
         standTileStart = reinterpret_cast<u8*>(file->ptr_firstroom) - 128;
     }
+    // Tiles of the stage before are gone with its bank: nothing may point at them.
+    stanResetHits();
+    stanSavedColl_posData = nullptr;
+    dword_CODE_bss_8007BA0C = nullptr;
     stanlinelog_flag = tokenFind(1, "-stanlinelog") != nullptr;
     stanBuildRoomData();
     level_scale = 1.0f;
@@ -442,7 +446,7 @@ bool stanTileHasZeroArea(StandTile* tile) {
     const StandTilePoint* c = stanOrderedPoint(tile, 0);
     const StandTilePoint* d = stanOrderedPoint(tile, 1);
     const StandTilePoint* e = stanOrderedPoint(tile, 2);
-    return (s32(d->x) - c->x) * (s32(e->z) - c->z) == (s32(d->z) - c->z) * (s32(e->x) - c->x);
+    return (s64(d->x) - c->x) * (s64(e->z) - c->z) == (s64(d->z) - c->z) * (s64(e->x) - c->x);
 }
 
 f32 stanGetPositionYValue(StandTile* tile, f32 x, f32 z) {

@@ -32,11 +32,10 @@ tst::StanFileBuilder grid() {
         const int rc = room % (kCols / kRoomTiles), rr = room / (kCols / kRoomTiles);
         for (int i = 0; i < kRoomTiles * kRoomTiles; i++) {
             const int col = rc * kRoomTiles + i % kRoomTiles, row = rr * kRoomTiles + i / kRoomTiles;
-            index[row * kCols + col] = b.rect(tileName(col, row), static_cast<uint8_t>(room + 1),
-                                              static_cast<int16_t>(col * kTile), static_cast<int16_t>(row * kTile),
-                                              static_cast<int16_t>(col * kTile + kTile),
-                                              static_cast<int16_t>(row * kTile + kTile),
-                                              static_cast<int16_t>((col + row) % 7));
+            index[row * kCols + col] =
+                b.rect(tileName(col, row), static_cast<uint8_t>(room + 1), static_cast<int16_t>(col * kTile),
+                       static_cast<int16_t>(row * kTile), static_cast<int16_t>(col * kTile + kTile),
+                       static_cast<int16_t>(row * kTile + kTile), static_cast<int16_t>((col + row) % 7));
         }
     }
     for (int row = 0; row < kRows; row++) {
@@ -98,13 +97,14 @@ void BM_StanGuardQueries(benchmark::State& state) {
         scanTime += t2 - t1;
         benchmark::DoNotOptimize(found);
     }
-    const double perIteration =
-        std::chrono::duration<double, std::micro>(queryTime).count() / static_cast<double>(state.iterations());
+    const double perIteration = std::chrono::duration<double, std::micro>(queryTime).count() /
+                                static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kGuards);
     state.counters["tiles"] = stanGetTileCount();
     state.counters["tick_share"] = perIteration / 16667.0;
     state.counters["ratio"] =
-        scanTime.count() > 0 ? static_cast<double>(queryTime.count()) / static_cast<double>(scanTime.count()) : 0.0;
+        scanTime.count() > 0 ? static_cast<double>(queryTime.count()) / static_cast<double>(scanTime.count())
+                             : 0.0;
 }
 BENCHMARK(BM_StanGuardQueries)->Unit(benchmark::kMicrosecond);
 

@@ -107,6 +107,17 @@ TEST(StanQueries, FloorHeightOnSlopedTilesWorkedByHand) {
     EXPECT_TRUE(stanTileHasZeroArea(f.tile(2)));
 }
 
+TEST(StanQueries, AreaTestOverTheWholeCoordinateRange) {
+    tst::StanFileBuilder b;
+    // Differences of 60,000 multiply past 32 bits.
+    b.tile(triangle("p1a", {-30000, 0, -30000, 0}, {-30000, 0, 30000, 0}, {30000, 0, 30000, 0}));
+    b.tile(triangle("p2a", {-30000, 0, -30000, 0}, {0, 0, 0, 0}, {30000, 0, 30000, 0}));
+    tst::StanFile f(b);
+    EXPECT_FALSE(stanTileHasZeroArea(f.tile(0)));
+    EXPECT_TRUE(stanTileHasZeroArea(f.tile(1)));
+    EXPECT_FLOAT_EQ(stanGetPositionYValue(f.tile(0), -29000, 29000), 0);
+}
+
 TEST(StanQueries, EdgeDistancesAtLevelScaleTwo) {
     tst::StanFileBuilder b;
     b.rect("p1a", 1, 0, 0, 100, 100); // edge 0 is x = 0, the triple's first edge too

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,29 @@ TEST(StanRadius, MoveCollisionTilesPickTheFirstRisingQuad) {
         EXPECT_FLOAT_EQ(q[i].y, want[i].y);
         EXPECT_FLOAT_EQ(q[i].z, want[i].z);
     }
+}
+
+TEST(StanRadius, ALoadForgetsTheTilesOfTheStageBefore) {
+    Row row;
+    row.b[1].special = 3;
+    auto first = std::make_unique<tst::StanFile>(row.b);
+    StandTile* tile = first->tile(0);
+    StandTileLocusCallbackRecord record;
+    stanTileDistanceRelated(&tile, 95, 50, 10, &record);
+    walkTilesBetweenPoints_NoCallback(&tile, 50, 50, 50, 150);
+    ASSERT_NE(dword_CODE_bss_8007BA0C, nullptr);
+    ASSERT_NE(sub_GAME_7F0B1CE0(), nullptr);
+    first.reset();
+    tst::StanFile second(row.b);
+    EXPECT_EQ(dword_CODE_bss_8007BA0C, nullptr);
+    EXPECT_EQ(sub_GAME_7F0B1CE0(), nullptr);
+    coord3d a, b;
+    EXPECT_FALSE(getCollisionEdge_maybe(&a, &b));
+    StandTile* t1 = nullptr;
+    StandTile* t2 = nullptr;
+    coord3d quad[4];
+    stanGetMoveTolvCollisionTiles(&t1, &t2, quad);
+    EXPECT_EQ(t1, nullptr);
 }
 
 // ---- props ----
