@@ -4,15 +4,38 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace tst {
 
 namespace {
 
 uint32_t recordSize(int points) {
     return 8u + 8u * static_cast<uint32_t>(points < 3 ? 3 : points);
+}
+
+// The name as the file stores it: p or q, a number up to 32767, a letter, an optional digit
+// 1-7; anything else as 0xFFFF and 255.
+void packName(const std::string& name, uint16_t* hi, uint8_t* lo) {
+    *hi = 0xFFFF;
+    *lo = 255;
+    size_t i = 1;
+    unsigned long number = 0;
+    while (i < name.size() && i < 7 && name[i] >= '0' && name[i] <= '9') {
+        number = number * 10 + static_cast<unsigned long>(name[i++] - '0');
+    }
+    if (name.empty() || (name[0] != 'p' && name[0] != 'q') || i == 1 || number > 32767 || i >= name.size() ||
+        name[i] < 'a' || name[i] > 'z') {
+        return;
+    }
+    const int letter = name[i++] - 'a';
+    int digit = 0;
+    if (i < name.size() && name[i] >= '1' && name[i] <= '7') {
+        digit = name[i++] - '0';
+    }
+    if (i != name.size()) {
+        return;
+    }
+    *hi = static_cast<uint16_t>(number | (name[0] == 'q' ? 0x8000u : 0u));
+    *lo = static_cast<uint8_t>(letter * 8 + digit);
 }
 
 void put16(std::string& s, size_t at, uint16_t v) {
@@ -64,9 +87,9 @@ std::string StanFileBuilder::bytes(bool endWord) const {
         const int count = t.pointCount >= 0 ? t.pointCount : static_cast<int>(t.points.size());
         const size_t at = s.size();
         s.resize(at + recordSize(count < 16 ? count : 15), '\0');
-        u16 hi = 0xFFFF;
-        u8 lo = 255;
-        stanPackId(t.name.c_str(), &hi, &lo);
+        uint16_t hi;
+        uint8_t lo;
+        packName(t.name, &hi, &lo);
         put16(s, at, hi);
         s[at + 2] = static_cast<char>(lo);
         s[at + 3] = static_cast<char>(t.room);
@@ -96,55 +119,6 @@ std::string StanFileBuilder::bytes(bool endWord) const {
         s.append(8, '\0');
     }
     return s;
-}
-
-StanFile::StanFile(const std::string& bytes, float scale) {
-    size_ = static_cast<uint32_t>(bytes.size());
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t data = (size_ + page - 1) / page * page;
-    mapBytes_ = data + page;
-    // The fix-up takes 32-bit addresses: a free spot below the image window.
-    for (uintptr_t at = 0x30000000; at < 0x3F000000 && !map_; at += 0x01000000) {
-        void* p = mmap(reinterpret_cast<void*>(at), mapBytes_, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-        if (p == MAP_FAILED) {
-            continue;
-        }
-        if (p != reinterpret_cast<void*>(at)) {
-            munmap(p, mapBytes_);
-            continue;
-        }
-        map_ = p;
-    }
-    if (!map_) {
-        throw std::runtime_error("stan file: no room below 4 GiB");
-    }
-    u8* mem = static_cast<u8*>(map_);
-    mprotect(mem + data, page, PROT_NONE);
-    // 8-byte aligned as the loader's records are; at most 7 bytes between the end and the guard.
-    u8* at = reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(mem + data - size_) & ~uintptr_t(7));
-    std::memcpy(at, bytes.data(), bytes.size());
-    file_ = reinterpret_cast<StanPrefixRecord*>(at);
-    records_ = stanCheckFile(file_, size_);
-    stanDetermineEOF(file_, 0, static_cast<u32>(reinterpret_cast<uintptr_t>(file_)));
-    stanLoadFile(file_);
-    setLevelScale(scale);
-}
-
-StanFile::StanFile(const StanFileBuilder& b, float scale) : StanFile(b.bytes(), scale) {
-    for (int i = 0; i < b.size(); i++) {
-        offsets_.push_back(b.offsetOf(i));
-    }
-}
-
-StanFile::~StanFile() {
-    if (map_) {
-        munmap(map_, mapBytes_);
-    }
-}
-
-StandTile* StanFile::tile(int i) const {
-    return reinterpret_cast<StandTile*>(reinterpret_cast<u8*>(file_) + offsets_[static_cast<size_t>(i)]);
 }
 
 } // namespace tst
