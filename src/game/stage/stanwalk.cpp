@@ -69,6 +69,29 @@ template <class F> void forEachProp(const s32* rooms, s32 count, u32 cdtypes, F&
     }
 }
 
+// Each edge of a closed outline that the segment s->e crosses, with the crossing's fraction
+// along s->e.
+template <class F>
+void forEachCrossing(const coord2d* outline, s32 points, const coord2d& s, const coord2d& e, F&& f) {
+    for (s32 j = 0; j < points; j++) {
+        const coord2d& a = outline[j];
+        const coord2d& b = outline[(j + 1) % points];
+        if (doSegmentsIntersect(s.x, s.y, e.x, e.y, a.x, a.y, b.x, b.y)) {
+            f(a, b, calculateSegmentIntersectionFraction(&s, &e, &a, &b));
+        }
+    }
+}
+
+// The collision record names a prop's outline edge a->b.
+void recordPropEdge(const coord2d& a, const coord2d& b, PropRecord* prop) {
+    D_800413BC = 1;
+    stanSavedColl_tile = nullptr;
+    stanSavedColl_pointI = 0;
+    stanSavedColl_pntA = a;
+    stanSavedColl_pntB = b;
+    stanSavedColl_posData = prop;
+}
+
 // Some portal joins the two rooms, in either order.
 bool roomsSharePortal(s32 a, s32 b) {
     for (const bg_portal_data_entry* p = g_BgPortals; p && p->offset_portal; p++) {
@@ -350,18 +373,12 @@ PropRecord* sub_GAME_7F0B1410(StandTile* tile, f32 sx, f32 sz, f32 ex, f32 ez, u
     f32 best = 1.0f;
     const coord2d s = pt2(sx, sz), e = pt2(ex, ez);
     forEachProp(rooms, count, cdtypes, [&](PropRecord* prop, coord2d* outline, s32 points, f32, f32) {
-        for (s32 j = 0; j < points; j++) {
-            const coord2d& a = outline[j];
-            const coord2d& b = outline[(j + 1) % points];
-            if (!doSegmentsIntersect(sx, sz, ex, ez, a.x, a.y, b.x, b.y)) {
-                continue;
-            }
-            const f32 g = calculateSegmentIntersectionFraction(&s, &e, &a, &b);
+        forEachCrossing(outline, points, s, e, [&](const coord2d&, const coord2d&, f32 g) {
             if (g < best) {
                 best = g;
                 found = prop;
             }
-        }
+        });
     });
     return found;
 }
@@ -391,48 +408,41 @@ s32 stanTestLineUnobstructed(StandTile** tile, f32 x, f32 z, f32 dx, f32 dz, u32
         const bool band = startTop >= startBottom;
         bool sloped = false;
         f32 sb = 0.0f, st = 0.0f;
+        // The band's slopes are fixed at the first crossing that counts.
+        auto slopes = [&] {
+            if (endTop >= endBottom) {
+                sb = endBottom - startBottom;
+                st = endTop - startTop;
+                return;
+            }
+            // The band follows the floor from the start to where the line stops.
+            const f32 floor0 = stanGetPositionYValue(startTile, x, z);
+            const f32 floor1 = stanGetPositionYValue(reached, x + (dx - x) * f, z + (dz - z) * f);
+            startTop += floor0;
+            startBottom += floor0;
+            sb = st = (floor1 - floor0) / f;
+        };
         forEachProp(rooms, data.count, cdtypes,
                     [&](PropRecord* prop, coord2d* outline, s32 points, f32 top, f32 bottom) {
-                        for (s32 j = 0; j < points; j++) {
-                            const coord2d& a = outline[j];
-                            const coord2d& b = outline[(j + 1) % points];
-                            if (!doSegmentsIntersect(x, z, dx, dz, a.x, a.y, b.x, b.y)) {
-                                continue;
-                            }
-                            const f32 g = calculateSegmentIntersectionFraction(&s, &e, &a, &b);
-                            if (!(g < f)) {
-                                continue;
-                            }
-                            if (band) {
-                                if (!sloped) {
-                                    sloped = true;
-                                    if (endTop >= endBottom) {
-                                        sb = endBottom - startBottom;
-                                        st = endTop - startTop;
-                                    } else {
-                                        // The band follows the floor from the start to where the line stops.
-                                        const f32 floor0 = stanGetPositionYValue(startTile, x, z);
-                                        const f32 floor1 = stanGetPositionYValue(reached, x + (dx - x) * f,
-                                                                                 z + (dz - z) * f);
-                                        startTop += floor0;
-                                        startBottom += floor0;
-                                        sb = st = (floor1 - floor0) / f;
+                        forEachCrossing(
+                            outline, points, s, e, [&](const coord2d& a, const coord2d& b, f32 g) {
+                                if (!(g < f)) {
+                                    return;
+                                }
+                                if (band) {
+                                    if (!sloped) {
+                                        sloped = true;
+                                        slopes();
+                                    }
+                                    if (top <= startBottom + sb * g || bottom >= startTop + st * g) {
+                                        return;
                                     }
                                 }
-                                if (top <= startBottom + sb * g || bottom >= startTop + st * g) {
-                                    continue;
-                                }
-                            }
-                            D_800413BC = 1;
-                            stanSavedColl_tile = nullptr;
-                            stanSavedColl_pointI = 0;
-                            stanSavedColl_pntA = a;
-                            stanSavedColl_pntB = b;
-                            stanSavedColl_posData = prop;
-                            f = g;
-                            result = 0;
-                            propHit = true;
-                        }
+                                recordPropEdge(a, b, prop);
+                                f = g;
+                                result = 0;
+                                propHit = true;
+                            });
                     });
     }
     if (propHit) {
@@ -488,12 +498,7 @@ StanCollisionResult stanTestVolume(StandTile** tile, f32 x, f32 z, f32 radius, u
                         if (d > recorded && radius > d &&
                             (radius > distBetweenPoints2d(&p, &a) || radius > distBetweenPoints2d(&p, &b) ||
                              stanPointProjectsOntoEdge(&a, &b, &p))) {
-                            D_800413BC = 1;
-                            stanSavedColl_pointI = 0;
-                            stanSavedColl_pntA = a;
-                            stanSavedColl_pntB = b;
-                            stanSavedColl_tile = nullptr;
-                            stanSavedColl_posData = prop;
+                            recordPropEdge(a, b, prop);
                             recorded = d;
                         }
                     }

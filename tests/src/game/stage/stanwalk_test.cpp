@@ -28,6 +28,16 @@ struct Row {
     }
 };
 
+// The collision record's edge, x and z of its two ends.
+void expectCollisionEdge(float ax, float az, float bx, float bz) {
+    coord3d a, b;
+    ASSERT_TRUE(getCollisionEdge_maybe(&a, &b));
+    EXPECT_FLOAT_EQ(a.x, ax);
+    EXPECT_FLOAT_EQ(a.z, az);
+    EXPECT_FLOAT_EQ(b.x, bx);
+    EXPECT_FLOAT_EQ(b.z, bz);
+}
+
 // A strip of n tiles 10 wide (x 10i..10i+10, z 0..1000), each linked to the next.
 tst::StanFileBuilder strip(int n) {
     tst::StanFileBuilder b;
@@ -80,13 +90,9 @@ TEST(StanWalk, AWallHitLeavesItsEdgeInTheRecord) {
     EXPECT_FALSE(walkTilesBetweenPoints_NoCallback(&tile, 100, 100, 100, 300));
     EXPECT_EQ(sub_GAME_7F0B1CE0(), f.tile(0));
     EXPECT_EQ(sub_GAME_7F0B1CEC(), 1); // z = 100
-    coord3d a, b;
-    ASSERT_TRUE(getCollisionEdge_maybe(&a, &b));
-    EXPECT_FLOAT_EQ(a.x, 0);
-    EXPECT_FLOAT_EQ(a.z, 200);
-    EXPECT_FLOAT_EQ(b.x, 200);
-    EXPECT_FLOAT_EQ(b.z, 200);
+    expectCollisionEdge(0, 200, 200, 200);
     stanResetHits();
+    coord3d a, b;
     EXPECT_FALSE(getCollisionEdge_maybe(&a, &b));
     EXPECT_EQ(sub_GAME_7F0B1CE0(), nullptr);
     EXPECT_EQ(sub_GAME_7F0B1CEC(), 0);
@@ -383,12 +389,10 @@ TEST_F(StanProps, APropEdgeBeforeAWall) {
     EXPECT_EQ(stanSavedColl_posData, &fake.props[0]);
     EXPECT_EQ(tile, f.tile(1)); // the tile at x = 70
     EXPECT_EQ(fake.lastRooms, (std::vector<s16>{1, 2}));
+    expectCollisionEdge(70, 40, 70, 60);
     coord3d a, b;
-    ASSERT_TRUE(getCollisionEdge_maybe(&a, &b));
-    EXPECT_FLOAT_EQ(a.x, 70);
-    EXPECT_FLOAT_EQ(a.z, 40);
-    EXPECT_FLOAT_EQ(b.z, 60);
-    EXPECT_FLOAT_EQ(b.y, 0);
+    getCollisionEdge_maybe(&a, &b);
+    EXPECT_FLOAT_EQ(b.y, 0); // a prop edge has no height
     // Kinds not asked for: the wall alone.
     tile = f.tile(0);
     EXPECT_EQ(stanTestLineUnobstructed(&tile, 20, 50, 120, 50, 2, -1, 0, -1, 0), 0);
