@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/token.h"
+#include "debug/deb.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
+#include "kernel/port_addr.h"
 #include "stan_builder.h"
 
 namespace {
@@ -397,6 +399,37 @@ TEST(StanLoading, FixUpRelocatesByTheBaseDifference) {
         EXPECT_EQ(dword_CODE_bss_8007B9DC, c.loads ? 2 : 0);
         EXPECT_EQ(stanGetTileCount(), c.loads ? 2 : 0);
     }
+}
+
+// A file inside the executable image has a console address in the image window; the fix-up
+// translates it back.
+alignas(8) u8 s_inImage[512];
+
+TEST(StanLoading, FixUpTranslatesTheImageWindow) {
+    portAddrInit();
+    if (!g_portUseImageRel) {
+        GTEST_SKIP() << "the image lies below 4 GiB";
+    }
+    tst::StanFileBuilder b;
+    b.rect("p1a", 1, 0, 0, 100, 100);
+    const std::string bytes = b.bytes();
+    ASSERT_LE(bytes.size(), sizeof s_inImage);
+    std::memcpy(s_inImage, bytes.data(), bytes.size());
+    auto* file = reinterpret_cast<StanPrefixRecord*>(s_inImage);
+    const u32 con = osVirtualToPhysical(s_inImage);
+    ASSERT_GE(con, PORT_ADDR_IMAGE_WINDOW);
+    ASSERT_EQ(stanCheckFile(file, static_cast<u32>(bytes.size())), 1);
+    stanDetermineEOF(file, 0, con);
+    stanLoadFile(file);
+    EXPECT_EQ(file->ptr_firstroom, reinterpret_cast<StandTile*>(s_inImage + 24));
+    EXPECT_EQ(standTileStart, s_inImage + 24 - 128);
+    EXPECT_EQ(stanMatchTileName("p1a"), file->ptr_firstroom);
+}
+
+TEST(StanLoading, BootRegistersTheDebugEntry) {
+    EXPECT_EQ(debFind("stan_c_debug"), nullptr);
+    stanInit();
+    EXPECT_NE(debFind("stan_c_debug"), nullptr);
 }
 
 } // namespace
