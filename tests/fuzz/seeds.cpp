@@ -15,6 +15,7 @@
 #include "romdata_builder.h"
 #include "save_fixtures.h"
 #include "sidecar_builder.h"
+#include "stan_builder.h"
 #include "tex_encoder.h"
 #include "tempdir.h"
 #include "zipmake.h"
@@ -278,6 +279,19 @@ int main(int argc, char** argv) {
         b.node(23, root, b.head());
         b.setSwitch(0, b.nodeRef(grp));
         seed("model_load", "sample.bin", std::string("\1\1\4", 3) + b.build());
+    }
+    {
+        // Positions (50, 50) (150, 50) (250, 60) (-10, 120), then three linked floors.
+        const int16_t pos[8] = {50, 50, 150, 50, 250, 60, -10, 120};
+        tst::StanFileBuilder b;
+        b.rect("p1a", 1, 0, 0, 100, 100);
+        b.rect("p2a", 2, 100, 0, 200, 100, 20);
+        b.rect("q3b2", 2, 200, 0, 300, 100);
+        b.link(0, 2, 1, 0);
+        b.link(1, 2, 2, 0);
+        b[2].special = 3;
+        seed("stan_file", "three.bin",
+             std::string(reinterpret_cast<const char*>(pos), sizeof pos) + b.bytes());
     }
     return 0;
 }

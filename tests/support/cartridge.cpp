@@ -167,6 +167,7 @@ bool CartridgeBuilder::placeSynthFiles() {
         fits = fits && stored.size() <= synth::synthRoom(row);
         placeRaw(f.offset, stored);
     }
+    placeRaw(synth::kSynthEndOffset, ""); // the last file's room: the loader reads up to the closing row
     return fits;
 }
 

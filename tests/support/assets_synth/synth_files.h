@@ -24,13 +24,17 @@ struct SynthFile {
 // just a little more room than its compressed bytes (a second load into a buffer of exactly
 // its inflated size must still fit) and "synth_emptyZ" gets none.
 inline constexpr SynthFile kSynthFiles[] = {
-    {"synth_aZ", 0x100000, 5000, 1, true},        {"synth_bZ", 0x100800, 12345, 2, true},
-    {"synth_emptyZ", 0x101800, 0, 0, true},       {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
+    {"synth_aZ", 0x100000, 5000, 1, true},
+    {"synth_bZ", 0x100800, 12345, 2, true},
+    {"synth_emptyZ", 0x101800, 0, 0, true},
+    {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
     {"synth_raw.bin", 0x104800, 0x400, 4, false},
+    // Stage 9 (made by the test kit, synthFileBytes below).
+    {"Tbg_sev_all_p_stanZ", 0x104C00, 800, 0, true},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x104C00;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x104D40;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.
@@ -49,8 +53,14 @@ inline uint32_t synthRoom(int row) {
     return next - kSynthFiles[row - 1].offset;
 }
 
+// Files the test kit builds (tests/support): only its users call synthFileBytes.
+std::string synthStage9StanFile();
+
 // The file's content (before compression). Four letters only, so it compresses well.
 inline std::string synthFileBytes(const SynthFile& f) {
+    if (std::strcmp(f.name, "Tbg_sev_all_p_stanZ") == 0) {
+        return synthStage9StanFile();
+    }
     std::string s(f.size, '\0');
     uint32_t x = 0x9E3779B9u * (f.seed + 1);
     for (char& c : s) {

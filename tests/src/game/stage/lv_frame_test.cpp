@@ -14,6 +14,7 @@
 #include "core/token.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/stan.h"
+#include "stan_builder.h"
 #include "kernel/port_addr.h"
 #include "lv_fixture.h"
 #include "region.h"
@@ -193,25 +194,29 @@ TEST_F(RenderPass, DebugSelectionsChooseTheCameraOverlaysAndHud) {
 TEST_F(RenderPass, StandTileNamedByTheNthShowTokenIsOutlinedInItsColour) {
     struct Case {
         const char* tokens;
-        const char* tile; // the name that matches a tile
+        const char* tile; // the file's one tile
         Calls outline;
     };
     const Case cases[] = {
-        {"-stanshow_aa -stanshow_bb -stanshow_cc",
-         "aa",
+        {"-stanshow_p1a -stanshow_p2a -stanshow_p3a",
+         "p1a",
          {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 -16776961"}},
-        {"-stanshow_aa -stanshow_bb -stanshow_cc", "bb", {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 16711935"}},
-        {"-stanshow_aa -stanshow_bb -stanshow_cc", "cc", {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 65535"}},
-        {"-stanshow_aa -stanshow_bb -stanshow_cc -stanshow_dd", "dd", {}}, // a fourth is not read
-        {"-stanshow_aa", "zz", {}},
+        {"-stanshow_p9a -stanshow_p2a -stanshow_p9b",
+         "p2a",
+         {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 16711935"}},
+        {"-stanshow_p9a -stanshow_p9b -stanshow_p3a",
+         "p3a",
+         {"sub_GAME_7F0B3034", "sub_GAME_7F0B3024 65535"}},
+        {"-stanshow_p9a -stanshow_p9b -stanshow_p9c -stanshow_p4a", "p4a", {}}, // a fourth is not read
+        {"-stanshow_p9z", "p8a", {}},                                           // no such tile
     };
-    int tileStorage = 0;
-    auto* tile = reinterpret_cast<StandTile*>(&tileStorage);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tokens);
         loadStage(LEVELID_BUNKER1, 1);
+        tst::StanFileBuilder b;
+        b.rect(c.tile, 1, 0, 0, 10, 10);
+        tst::StanFile stan(b);
         tokenSetString(c.tokens);
-        stanSetTileNameForTest(c.tile, tile);
         standinTraceOpen();
         render();
         const Calls calls = standinTraceClose();
@@ -219,7 +224,6 @@ TEST_F(RenderPass, StandTileNamedByTheNthShowTokenIsOutlinedInItsColour) {
         outline.pop_back();
         EXPECT_EQ(outline, c.outline);
     }
-    stanSetTileNameForTest(nullptr, nullptr);
     tokenSetString("");
 }
 

@@ -1,0 +1,57 @@
+#include "stage9_stan.h"
+
+#include "stan_builder.h"
+
+namespace synth {
+
+namespace {
+
+// World 200 and 50 at level scale 0.5393143, rounded to file units; the step of 20 is 11.
+constexpr int16_t kEdge = 108, kDoor = 27, kMid = 54, kBack = 216, kFar = 324, kStep = 11;
+
+// One room: a 3 x 2 grid of cells (columns split at the doorway's sides, rows at z0, zMid,
+// z1), each cell two triangles (points found anywhere need the triple to cover the tile).
+// Cell c gives tiles 2c (left and top edges) and 2c + 1 (right and bottom edges), named
+// p<room><letter> from a. Returns the index of the first tile.
+int room(tst::StanFileBuilder& b, uint8_t num, int16_t z0, int16_t zMid, int16_t z1, int16_t yBack) {
+    const int16_t xs[4] = {-kEdge, -kDoor, kDoor, kEdge};
+    const int16_t zs[3] = {z0, zMid, z1};
+    const int first = b.size();
+    for (int c = 0; c < 6; c++) {
+        const int col = c % 3, row = c / 3;
+        const int16_t x0 = xs[col], x1 = xs[col + 1], za = zs[row], zb = zs[row + 1];
+        const int16_t y = row == 1 ? yBack : 0;
+        const std::string name = "p" + std::to_string(num);
+        tst::StanTileDef upper; // edges: x = x0, z = zb, the diagonal
+        upper.name = name + static_cast<char>('a' + 2 * c);
+        upper.room = num;
+        upper.points = {{x0, y, za, ""}, {x0, y, zb, ""}, {x1, y, zb, ""}};
+        tst::StanTileDef lower; // edges: the diagonal, x = x1, z = za
+        lower.name = name + static_cast<char>('a' + 2 * c + 1);
+        lower.room = num;
+        lower.points = {{x0, y, za, ""}, {x1, y, zb, ""}, {x1, y, za, ""}};
+        const int u = b.tile(upper);
+        const int l = b.tile(lower);
+        b.link(u, 2, l, 0);
+        if (col > 0) {
+            b.link(u - 2 + 1, 1, u, 0); // the left cell's right edge
+        }
+        if (row > 0) {
+            b.link(u - 6, 1, l, 2); // the lower cell's top edge
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+std::string synthStage9StanFile() {
+    tst::StanFileBuilder b;
+    // Room 1's front row ends at z = 54 so the origin is off its cells' diagonals.
+    const int one = room(b, 1, -kEdge, kMid, kEdge, 0);
+    const int two = room(b, 2, kEdge, kBack, kFar, kStep);
+    b.link(one + 2 * 4, 1, two + 2 * 1 + 1, 2); // the doorway: room 1's cell 4 to room 2's cell 1
+    return b.bytes();
+}
+
+} // namespace synth
