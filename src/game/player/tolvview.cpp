@@ -106,3 +106,7 @@ void solo_char_load(void) {
 void weaponLoadProjectileModels(s32 item) {
     g_TolvviewLastProjectileItem = item;
 }
+
+Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 /*withalpha*/) {
+    return gdl;
+}
