@@ -237,6 +237,9 @@ void roomGetProps(const s16* rooms) {
         num_obj_position_data_entries = 1;
         return;
     }
+    // Which props are listed already: a bit per pool record rather than a search of the list,
+    // so a query over a crowded area stays linear.
+    u64 seen[kPropPoolLen / 64] = {};
     for (; *rooms >= 0; rooms++) {
         if (!roomInRange(*rooms)) {
             continue;
@@ -245,20 +248,19 @@ void roomGetProps(const s16* rooms) {
             const s16* b = block(i);
             for (s32 j = 0; j < kRoomPropsPerBlock; j++) {
                 const s16 propnum = b[j];
-                if (propnum < 0) {
+                if (propnum < 0 || propnum >= kPropPoolLen) {
                     continue;
                 }
-                bool seen = false;
-                for (s32 k = 0; k < n && !seen; k++) {
-                    seen = out[k] == propnum;
-                }
-                if (seen) {
+                u64& word = seen[propnum >> 6];
+                const u64 bit = u64{1} << (propnum & 63);
+                if ((word & bit) != 0) {
                     continue;
                 }
                 if (n == kPropLookupEntries - 1) {
                     // Full: what has been collected is kept.
                     goto done;
                 }
+                word |= bit;
                 out[n++] = propnum;
             }
         }
