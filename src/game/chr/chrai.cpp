@@ -33,7 +33,8 @@ s32 chrHasStageFlag(void* /*chr*/, u32 /*bits*/) {
 void chrlvExplosionDamage(ChrRecord* /*chr*/, coord3d* /*from*/, f32 /*damage*/, s32 /*type*/) {}
 void chrlvMergeKneelToStand(ChrRecord* /*chr*/, s32 /*arg*/) {}
 void chrRemoved7F022E1C(f32 /*arg*/) {}
-Gfx_le* chrRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 /*withalpha*/) {
+Gfx_le* chrRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("chrRenderProp", withalpha);
     return gdl;
 }
 void chrSetFiring(ChrRecord* /*chr*/, s32 /*hand*/, s32 /*firing*/) {}

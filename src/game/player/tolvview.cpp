@@ -2,6 +2,7 @@
 #include "game/player/tolvview.h"
 
 #include "game/player/player.h"
+#include "game/stage/standin_trace.h"
 
 TolvviewStandIn g_TolvviewStandIn[4];
 s32 g_TolvviewVisibleToGuards = 1;
@@ -107,6 +108,7 @@ void weaponLoadProjectileModels(s32 item) {
     g_TolvviewLastProjectileItem = item;
 }
 
-Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 /*withalpha*/) {
+Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("tolvviewRenderProp", withalpha);
     return gdl;
 }

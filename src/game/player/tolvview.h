@@ -66,5 +66,5 @@ extern s32 mission_timer;
 extern s32 is_timer_active;
 extern s32 g_TolvviewLastProjectileItem;
 void tolvviewStandInReset(void);
-// Draws the player's own prop (its third-person body); nothing here.
+// Draws the player's own prop (its third-person body); here it only notes the call.
 Gfx_le* tolvviewRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha);

@@ -193,12 +193,15 @@ void sub_GAME_7F056690(void) {}
 void trigger_remote_mine_detonation(void) {}
 void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
-Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 /*withalpha*/) {
+Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("chrobjRenderProp", withalpha);
     return gdl;
 }
-Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 /*withalpha*/) {
+Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("explosionRenderPropExplosion", withalpha);
     return gdl;
 }
-Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 /*withalpha*/) {
+Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("explosionRenderPropSmoke", withalpha);
     return gdl;
 }

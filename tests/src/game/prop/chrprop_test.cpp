@@ -2,6 +2,7 @@
 // and the tick operations.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "fixtures.h"
@@ -10,6 +11,7 @@
 #include "game/prop/prop_limits.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/stage_init.h"
+#include "game/stage/standin_trace.h"
 #include "region.h"
 
 namespace {
@@ -299,6 +301,36 @@ TEST_F(PropPool, StageLoadEmptiesTheActiveAndOnScreenLists) {
     EXPECT_EQ(g_OnScreenPropCount, 0);
     EXPECT_EQ(g_OnScreenPropList[0], nullptr);
     EXPECT_EQ(g_LastOnScreenProp, &g_OnScreenPropList[0]);
+}
+
+TEST_F(PropPool, EachTypeIsDrawnByItsOwnRenderer) {
+    struct Case {
+        u8 type;
+        const char* drawn; // null: the list comes back untouched and nothing is called
+    };
+    const Case cases[] = {
+        {PROP_TYPE_NUL, nullptr},
+        {PROP_TYPE_OBJ, "chrobjRenderProp"},
+        {PROP_TYPE_DOOR, "chrobjRenderProp"},
+        {PROP_TYPE_CHR, "chrRenderProp"},
+        {PROP_TYPE_WEAPON, "chrobjRenderProp"},
+        {PROP_TYPE_PLAYER, nullptr},
+        {PROP_TYPE_VIEWER, "tolvviewRenderProp"},
+        {PROP_TYPE_EXPLOSION, "explosionRenderPropExplosion"},
+        {PROP_TYPE_SMOKE, "explosionRenderPropSmoke"},
+        {9, nullptr},
+        {200, nullptr},
+    };
+    Gfx_le* gdl = reinterpret_cast<Gfx_le*>(&g_Props[10]);
+    for (const Case& c : cases) {
+        PropRecord prop{};
+        prop.type = c.type;
+        standinTraceOpen();
+        EXPECT_EQ(chrpropRender(gdl, &prop, 1), gdl);
+        const std::vector<std::string> want =
+            c.drawn ? std::vector<std::string>{std::string(c.drawn) + " 1"} : std::vector<std::string>{};
+        EXPECT_EQ(standinTraceClose(), want) << int{c.type};
+    }
 }
 
 } // namespace
