@@ -6,39 +6,31 @@
 #include <vector>
 
 #include "audio/sfx.h"
-#include "fixtures.h"
 #include "game/chr/chrai.h"
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
 #include "game/model/modelhit.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
-#include "game/prop/prop_limits.h"
-#include "game/stage/bg_rooms.h"
 #include "game/stage/setup.h"
-#include "game/stage/stage_init.h"
 #include "game/stage/standin_trace.h"
+#include "prop_stage.h"
 
 namespace {
 
-class ChrSlots : public testing::Test {
+class ChrSlots : public tst::PropStageTest {
   protected:
     void SetUp() override {
-        tst::setUpMemoryBanks();
-        savedMaxProps_ = g_MaxProps;
-        savedRooms_ = g_MaxNumRooms;
-        g_MaxNumRooms = 4;
+        PropStageTest::SetUp();
         stage(600);
     }
     void TearDown() override {
         g_CurrentSetup = {};
-        g_MaxProps = savedMaxProps_;
-        g_MaxNumRooms = savedRooms_;
+        PropStageTest::TearDown();
     }
     // The stage load's part that concerns slots: pool, guard reset, a setup without guards.
     static void stage(s32 props) {
-        g_MaxProps = props;
-        init_load_objpos_table();
+        PropStageTest::stage(props, 4);
         init_guards();
         proplvreset2(9);
     }
@@ -49,10 +41,6 @@ class ChrSlots : public testing::Test {
     static s32 slotOf(const PropRecord* prop) { return static_cast<s32>(prop->chr - g_ChrSlots); }
 
     Model models_[16] = {};
-
-  private:
-    s32 savedMaxProps_ = 0;
-    s32 savedRooms_ = 0;
 };
 
 TEST_F(ChrSlots, AStageWithoutGuardsHasTenFreeSlots) {

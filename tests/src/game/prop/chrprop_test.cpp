@@ -5,35 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
-#include "game/prop/prop_limits.h"
-#include "game/stage/bg_rooms.h"
-#include "game/stage/stage_init.h"
+#include "prop_stage.h"
 #include "game/stage/standin_trace.h"
 #include "region.h"
 
 namespace {
 
-class PropPool : public testing::Test {
+class PropPool : public tst::PropStageTest {
   protected:
-    void SetUp() override {
-        tst::setUpMemoryBanks();
-        savedMaxProps_ = g_MaxProps;
-        savedRooms_ = g_MaxNumRooms;
-        g_MaxNumRooms = 8;
-    }
-    void TearDown() override {
-        g_MaxProps = savedMaxProps_;
-        g_MaxNumRooms = savedRooms_;
-    }
-    // A stage load's reset of a pool of `count` props.
-    void reset(s32 count) {
-        g_MaxProps = count;
-        init_load_objpos_table();
-    }
-    static PropRecord* P(s32 i) { return &g_Props[i]; }
+    static void reset(s32 count) { stage(count, 8); }
     // The active list from the tail through `prev`, as the passes walk it.
     static std::vector<PropRecord*> walk() {
         std::vector<PropRecord*> out;
@@ -42,21 +24,6 @@ class PropPool : public testing::Test {
         }
         return out;
     }
-    // Props listed for the rooms, in list order.
-    static std::vector<s16> listed(std::initializer_list<s16> rooms) {
-        std::vector<s16> r(rooms);
-        r.push_back(-1);
-        roomGetProps(r.data());
-        std::vector<s16> out;
-        for (s32 i = 0; ptr_list_object_lookup_indices[i] >= 0; i++) {
-            out.push_back(ptr_list_object_lookup_indices[i]);
-        }
-        return out;
-    }
-
-  private:
-    s32 savedMaxProps_ = 0;
-    s32 savedRooms_ = 0;
 };
 
 TEST_F(PropPool, AllocationFollowsIndexOrderThenLastFreedFirst) {

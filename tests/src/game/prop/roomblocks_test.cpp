@@ -6,34 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
-#include "game/prop/prop_limits.h"
-#include "game/stage/bg_rooms.h"
-#include "game/stage/stage_init.h"
+#include "prop_stage.h"
 
 namespace {
 
-class RoomLists : public testing::Test {
+class RoomLists : public tst::PropStageTest {
   protected:
-    void SetUp() override {
-        tst::setUpMemoryBanks();
-        savedMaxProps_ = g_MaxProps;
-        savedRooms_ = g_MaxNumRooms;
-        stage(600, 8);
-    }
-    void TearDown() override {
-        g_MaxProps = savedMaxProps_;
-        g_MaxNumRooms = savedRooms_;
-    }
-    static void stage(s32 props, s32 rooms) {
-        g_MaxProps = props;
-        g_MaxNumRooms = rooms;
-        init_load_objpos_table();
-    }
-    static PropRecord* P(s32 i) { return &g_Props[i]; }
     // The room's chain as block indices.
     static std::vector<s32> chain(s32 room) {
         std::vector<s32> out;
@@ -54,15 +35,6 @@ class RoomLists : public testing::Test {
         return out;
     }
     static bool isFree(s32 block) { return RoomPropListBlocks[block].propnums[0] == -2; }
-    static std::vector<s16> listed(std::vector<s16> rooms) {
-        rooms.push_back(-1);
-        roomGetProps(rooms.data());
-        std::vector<s16> out;
-        for (s32 i = 0; ptr_list_object_lookup_indices[i] >= 0; i++) {
-            out.push_back(ptr_list_object_lookup_indices[i]);
-        }
-        return out;
-    }
     static void registerRange(s32 first, s32 last, s16 room) {
         for (s32 i = first; i <= last; i++) {
             chrpropRegisterRoom(P(i), room);
@@ -73,10 +45,6 @@ class RoomLists : public testing::Test {
             chrpropDeregisterRoom(P(i), room);
         }
     }
-
-  private:
-    s32 savedMaxProps_ = 0;
-    s32 savedRooms_ = 0;
 };
 
 TEST_F(RoomLists, AStageStartsWithEveryBlockFreeAndNoChains) {
