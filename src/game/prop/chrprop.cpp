@@ -157,10 +157,14 @@ ObjectRecord* objectOfPickup(PropRecord* prop) {
     return nullptr;
 }
 
-// Out of the room lists and the active list, and no longer enabled.
+// Out of the room lists and the active list, and no longer enabled. A carried prop is on its
+// parent's child list, not the active list: delisting it would relink its siblings behind the
+// parent's back and lose the older ones when it is then detached.
 void takeOut(PropRecord* prop) {
     chrpropDeregisterRooms(prop);
-    chrpropDelist(prop);
+    if (prop->parent == nullptr) {
+        chrpropDelist(prop);
+    }
     chrpropDisable(prop);
 }
 

@@ -1,6 +1,7 @@
 // Stand-in for the parts of the props, objects and effects not built yet.
 #include "game/prop/prop_standins.h"
 
+#include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
 
 #include "game/stage/standin_trace.h"
@@ -153,7 +154,25 @@ s32 is_clock_drawn_onscreen(void) {
 }
 void maybe_detonate_object_and_its_children(PropRecord* /*prop*/, f32 /*damage*/, coord3d* /*pos*/,
                                             s32 /*weapon*/, s32 /*owner*/) {}
-void objDetach(PropRecord* /*prop*/) {}
+void objDetach(PropRecord* prop) {
+    // Only the unlinking: the model's attachment and the firing stop come with the object code.
+    PropRecord* parent = prop->parent;
+    if (parent == nullptr) {
+        return;
+    }
+    chrpropDetach(prop);
+    if ((parent->type == PROP_TYPE_CHR || parent->type == PROP_TYPE_VIEWER) && parent->chr != nullptr) {
+        ChrRecord* chr = parent->chr;
+        if (chr->handle_positiondata_hat == prop) {
+            chr->handle_positiondata_hat = nullptr;
+        }
+        for (PropRecord*& held : chr->weapons_held) {
+            if (held == prop) {
+                held = nullptr;
+            }
+        }
+    }
+}
 PropRecord* objInitWithAutoModel(ObjectRecord* /*obj*/) {
     return nullptr;
 }

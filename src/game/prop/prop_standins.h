@@ -84,6 +84,7 @@ void explosionScreenShake(coord3d* viewpos, coord3d* look, coord3d* out);
 s32 is_clock_drawn_onscreen(void);
 void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3d* pos, s32 weapon,
                                             s32 owner);
+// Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 PropRecord* objInitWithAutoModel(ObjectRecord* obj);
 PropRecord* objInitWithModelDef(ObjectRecord* obj, ModelFileHeader* header);
