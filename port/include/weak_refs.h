@@ -4,6 +4,7 @@
 // before calling. When the module lands, its line goes and the caller calls it directly.
 // No weak reference is declared anywhere else.
 #include "PR/os.h"
+#include "game/math/matrix_types.h"
 #include "types.h"
 
 // options: the overlay draws no list over the game.
@@ -31,3 +32,5 @@ void portSpotShotDone(int ok) __attribute__((weak));
 void portCamViewDescribe(char* buf, int size) __attribute__((weak));
 // menu, front end: the game's screen-ratio setting reads as 4:3, never 16:9.
 s32 get_screen_ratio(void) __attribute__((weak));
+// stage, background: no room is added to a prop's rooms for meeting its box.
+void sub_GAME_7F0BA2D4(coord3d* bbmin, coord3d* bbmax, s32* rooms, s32* count, s32 max) __attribute__((weak));

@@ -380,3 +380,8 @@ void mempRedzoneCheck(const char* why) {
     sysLogPrintf(LOG_INFO, "MEMPREDZONE: check '%s': %u tracked, %u new hit(s), %u untracked(no room)",
                  reason, s_rzCount, hits, s_rzUntracked);
 }
+
+void* mempAllocAlignedInBank(u32 bytes, u8 bank, u32 align) {
+    const auto raw = reinterpret_cast<uintptr_t>(mempAllocBytesInBank(bytes + align - 1, bank));
+    return reinterpret_cast<void*>((raw + align - 1) & ~static_cast<uintptr_t>(align - 1));
+}

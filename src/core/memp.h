@@ -46,6 +46,8 @@ void mempSetBankStarts(const memallocation* pairs);
 // A block of exactly `bytes` bytes (no rounding) from `bank`, or from the permanent bank when
 // `bank` is full. Running out of both ends the process ("memp OOM").
 void* mempAllocBytesInBank(u32 bytes, u8 bank);
+// The same, starting at a multiple of `align` (a power of two): for records with wider fields.
+void* mempAllocAlignedInBank(u32 bytes, u8 bank, u32 align);
 // The size is value >> 3, the bank value & 7.
 void* mempAllocPackedBytesInBank(u32 value);
 

@@ -1,12 +1,12 @@
 #pragma once
-// Stand-in for the characters and their AI: the character slots and the object sound slots
-// the teardown walks, the guards' difficulty modifiers, and the calls the stage and player
-// code make, and the AI services the debug tools use (the patrol display flag, body and head
-// loads, command lengths, the built-in AI list table). No character exists, no AI list is
-// found and nothing is drawn.
+// Stand-in for the characters' AI, tick and drawing: the object sound slots the teardown walks,
+// the calls the stage and player code make, and the AI services the debug tools use (body and
+// head loads, command lengths, the built-in AI list table). No AI list is found, no character
+// ticks and nothing is drawn. The slots themselves are chrslots.h.
 #include "types.h"
 
 #include "PR/gbi_types.h"
+#include "game/chr/chrslots.h"
 #include "game/math/matrix_types.h"
 
 struct PropRecord;
@@ -17,50 +17,28 @@ struct AIRecord;
 struct GuardRecord;
 struct StandTile;
 
-// A character slot: the fields the stage code and the snapshot's prop walk read.
-struct ChrRecord {
-    PropRecord* prop;
-    Model* model;                // the body; null: slot empty
-    PropRecord* weapons_held[2]; // right (0) and left (1) hand
-    PropRecord* handle_positiondata_hat;
-};
-
-extern ChrRecord* g_ChrSlots;
-extern s32 g_NumChrSlots;
-
 struct sfxRecord {
     ALSoundState* state;
 };
 constexpr s32 kObjectSoundSlots = 8;
 extern sfxRecord sfx_related[kObjectSoundSlots];
 
-// Difficulty modifiers of the guards (1.0 at stage start).
-extern f32 g_AiAccuracyModifier;
-extern f32 g_AiDamageModifier;
-extern f32 g_AiHealthModifier;
-extern f32 g_AiReactionSpeed;
 // Set only while one character's matrices are computed; defined by the model matrix pass.
 extern void (*g_ModelJointPositionedFunc)(s32 joint, Mtxf* matrix);
 
 void chraiUpdateOnscreenPropCount(void);
 AIRecord* ailistFindById(s32 id); // stand-in: none
-void alloc_false_GUARDdata_to_exec_global_action(void);
 s32 chrCanUseMoggModeScaling(s32 body, s32 head);
 void chrCheckGuardsHeardSound(f32 noise);
 void chrDetectRooms(ChrRecord* chr);
-ChrRecord* chrFindByLiteralId(s32 chrnum); // stand-in: none
-PropRecord* chrGetEquippedWeaponProp(ChrRecord* chr, s32 hand);
 s32 chrHasStageFlag(void* chr, u32 bits);
 void chrlvExplosionDamage(ChrRecord* chr, coord3d* from, f32 damage, s32 type);
 void chrlvMergeKneelToStand(ChrRecord* chr, s32 arg);
 void chrRemoved7F022E1C(f32 arg);
 Gfx_le* chrRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 void chrSetFiring(ChrRecord* chr, s32 hand, s32 firing);
-void chrSetMoving(ChrRecord* chr, bool moving);
 s32 chrTick(PropRecord* prop);
 void expand_09_characters(s32 stage, GuardRecord* guard, s32 index);
-s32 get_numguards(void);
-void init_obj_register_difficulty_vals(void);
 Model* makeonebody(s32 body, s32 head, ModelFileHeader* bodyHeader, ModelFileHeader* headHeader, s32 arg,
                    Model* model); // stand-in: no model
 void chrDecrementAnimationTablePointerCount(void);
@@ -85,8 +63,6 @@ constexpr u8 AI_END = 4;
 // so it holds only the end row.
 extern AIListRecord* g_GlobalAILists;
 
-void set_show_patrols_flag(s32 flag);
-s32 get_show_patrols_flag(void);
 // Loads a body or head model file unless loaded; returns whether it loaded.
 s32 load_body_head_if_not_loaded(s32 num);
 // Byte length of the AI command at `offset`.

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "PR/gbi_types.h"
+#include "game/chr/chrrecord.h"
 #include "game/math/matrix_types.h"
 #include "game/player/gun.h"
 #include "game/player/player_data.h"
@@ -37,13 +38,6 @@ enum CROUCH : s32 {
 // A screen box: minimum x, minimum y, maximum x, maximum y.
 struct bbox2d {
     f32 minx, miny, maxx, maxy;
-};
-// Four corner points (x, z) of a collision shape.
-struct rect4f {
-    coord2d corner[4];
-};
-struct rgba_u8 {
-    u8 r, g, b, a;
 };
 // One health or armour arc segment: its two vertices.
 struct damage_display_parent {

@@ -2,6 +2,7 @@
 #include "game/player/tolvview.h"
 
 #include "game/player/player.h"
+#include "game/stage/standin_trace.h"
 
 TolvviewStandIn g_TolvviewStandIn[4];
 s32 g_TolvviewVisibleToGuards = 1;
@@ -105,4 +106,9 @@ void solo_char_load(void) {
 }
 void weaponLoadProjectileModels(s32 item) {
     g_TolvviewLastProjectileItem = item;
+}
+
+Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("tolvviewRenderProp", withalpha);
+    return gdl;
 }

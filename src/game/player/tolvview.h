@@ -2,8 +2,11 @@
 // Stand-in for the player services the debug tools call: view and camera of the current
 // player, invincibility and cheat switches, hands and body models. Each keeps the smallest
 // state that lets a caller see its effect; the player module replaces the whole file.
+#include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "types.h"
+
+struct PropRecord;
 
 // Removes the player's third-person body model and disarms (single player only).
 void tolvviewRemovePlayerBody(void);
@@ -63,3 +66,5 @@ extern s32 mission_timer;
 extern s32 is_timer_active;
 extern s32 g_TolvviewLastProjectileItem;
 void tolvviewStandInReset(void);
+// Draws the player's own prop (its third-person body); here it only notes the call.
+Gfx_le* tolvviewRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha);

@@ -1,228 +1,208 @@
-// Stand-in for the props, objects and effects.
+// The prop pool: the free, active and child lists, the tick operations and the draw by type.
 #include "game/prop/chrprop.h"
 
-#include "game/stage/standin_trace.h"
+#include "game/chr/chrai.h"
+#include "game/player/player.h"
+#include "game/player/tolvview.h"
+#include "game/prop/objects.h"
+#include "region.h"
+
+PropRecord g_Props[kPropPoolLen] = {};
+PropRecord* g_FreeProps = nullptr;
+PropRecord* g_ActivePropsHead = nullptr;
+PropRecord* g_ActivePropsTail = nullptr;
 
 PropRecord* g_OnScreenPropList[kOnScreenPropListLen + 1] = {};
 s32 g_OnScreenPropCount = 0;
 PropRecord** g_LastOnScreenProp = g_OnScreenPropList;
 
-s32 g_NumExplosionEntries = 0;
-ExplosionRecord* g_ExplosionBuffer = nullptr;
-s32 g_ExplosionBufferLen = 0;
-SmokeRecord* g_SmokeBuffer = nullptr;
-s32 g_SmokeBufferLen = 0;
+s16 chrpropRegenTicks(void) {
+    return g_region.pal ? 1000 : 1200;
+}
 
-void propsTick(void) {
-    standinNote("propsTick");
+PropRecord* chrpropAllocate(void) {
+    PropRecord* prop = g_FreeProps;
+    if (prop == nullptr) {
+        return nullptr;
+    }
+    g_FreeProps = prop->prev;
+    prop->stan = nullptr;
+    prop->rooms[0] = kPropRoomsEnd;
+    prop->flags = 0;
+    prop->timetoregen = 0;
+    prop->parent = nullptr;
+    prop->child = nullptr;
+    prop->prev = nullptr;
+    prop->next = nullptr;
+    return prop;
 }
-void propsTickPlayer(void) {
-    standinNote("propsTickPlayer");
+
+void chrpropFree(PropRecord* prop) {
+    prop->next = nullptr;
+    prop->prev = g_FreeProps;
+    prop->stan = nullptr;
+    g_FreeProps = prop;
 }
-void chrpropTick(void) {
-    standinNote("chrpropTick");
+
+void chrpropActivate(PropRecord* prop) {
+    prop->next = nullptr;
+    prop->prev = g_ActivePropsTail;
+    if (g_ActivePropsTail != nullptr) {
+        g_ActivePropsTail->next = prop;
+    } else {
+        g_ActivePropsHead = prop;
+    }
+    g_ActivePropsTail = prop;
 }
-void chrpropUpdateAutoaimTarget(void) {
-    standinNote("chrpropUpdateAutoaimTarget");
+
+void chrpropActivateThisFrame(PropRecord* prop) {
+    prop->prev = nullptr;
+    prop->next = g_ActivePropsHead;
+    if (g_ActivePropsHead != nullptr) {
+        g_ActivePropsHead->prev = prop;
+    } else {
+        g_ActivePropsTail = prop;
+    }
+    g_ActivePropsHead = prop;
 }
-s32 tolv_interact_object(void) {
-    standinNote("tolv_interact_object");
-    return 1; // nothing to use
+
+void chrpropDelist(PropRecord* prop) {
+    if (prop == g_ActivePropsHead) {
+        g_ActivePropsHead = prop->next;
+    }
+    if (prop == g_ActivePropsTail) {
+        g_ActivePropsTail = prop->prev;
+    }
+    if (prop->prev != nullptr) {
+        prop->prev->next = prop->next;
+    }
+    if (prop->next != nullptr) {
+        prop->next->prev = prop->prev;
+    }
+    prop->prev = nullptr;
+    prop->next = nullptr;
 }
-Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
-    standinNote("weaponRenderTracers");
-    return gdl;
+
+void chrpropEnable(PropRecord* prop) {
+    prop->flags |= PROPFLAG_ENABLED;
 }
-void explosionUpdateFlyingParticles(void) {
-    standinNote("explosionUpdateFlyingParticles");
+
+void chrpropDisable(PropRecord* prop) {
+    prop->flags &= static_cast<u8>(~PROPFLAG_ENABLED);
 }
-Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl) {
-    standinNote("explosionRenderFlyingParticles");
-    return gdl;
+
+PropRecord* chrpropGetActiveTail(void) {
+    return g_ActivePropsTail;
 }
-void init_ejected_cartridges(void) {
-    standinNote("init_ejected_cartridges");
+
+void chrpropReparent(PropRecord* child, PropRecord* host) {
+    child->parent = host;
+    child->prev = host->child;
+    child->next = nullptr;
+    child->stan = nullptr;
+    if (host->child != nullptr) {
+        host->child->next = child;
+    }
+    host->child = child;
 }
-void chrpropCleanupForRemoval(PropRecord* /*prop*/) {
-    standinNote("chrpropCleanupForRemoval");
+
+void chrpropDetach(PropRecord* prop) {
+    PropRecord* parent = prop->parent;
+    if (parent == nullptr) {
+        return;
+    }
+    if (parent->child == prop) {
+        parent->child = prop->prev;
+    }
+    if (prop->prev != nullptr) {
+        prop->prev->next = prop->next;
+    }
+    if (prop->next != nullptr) {
+        prop->next->prev = prop->prev;
+    }
+    prop->parent = nullptr;
+    prop->prev = nullptr;
+    prop->next = nullptr;
 }
-void chrpropDelist(PropRecord* /*prop*/) {
-    standinNote("chrpropDelist");
-}
-void chrpropDisable(PropRecord* /*prop*/) {
-    standinNote("chrpropDisable");
-}
-void chrpropFree(PropRecord* /*prop*/) {
-    standinNote("chrpropFree");
-}
-void alarmDeactivate(void) {
-    standinNote("alarmDeactivate");
-}
-void check_deactivate_gas_sound(void) {
-    standinNote("check_deactivate_gas_sound");
-}
-void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
-    // The record type, so a trace shows which records went.
-    standinNoteArg("objFreePermanently", reinterpret_cast<const u8*>(obj)[3] * 10 + freeprop);
+
+Gfx_le* chrpropRender(Gfx_le* gdl, PropRecord* prop, s32 withalpha) {
+    switch (prop->type) {
+    case PROP_TYPE_OBJ:
+    case PROP_TYPE_DOOR:
+    case PROP_TYPE_WEAPON:
+        return chrobjRenderProp(prop, gdl, withalpha);
+    case PROP_TYPE_CHR:
+        return chrRenderProp(prop, gdl, withalpha);
+    case PROP_TYPE_VIEWER:
+        return tolvviewRenderProp(prop, gdl, withalpha);
+    case PROP_TYPE_EXPLOSION:
+        return explosionRenderPropExplosion(prop, gdl, withalpha);
+    case PROP_TYPE_SMOKE:
+        return explosionRenderPropSmoke(prop, gdl, withalpha);
+    default:
+        return gdl;
+    }
 }
 
 namespace {
-s16 s_lookup[kPropLookupEntries] = {-1};
+
+// The object record of an object or weapon prop; null for any other type.
+ObjectRecord* objectOfPickup(PropRecord* prop) {
+    if (prop->type == PROP_TYPE_OBJ) {
+        return prop->obj;
+    }
+    if (prop->type == PROP_TYPE_WEAPON && prop->weapon != nullptr) {
+        return &prop->weapon->base;
+    }
+    return nullptr;
+}
+
+// Out of the room lists and the active list, and no longer enabled. A carried prop is on its
+// parent's child list, not the active list: delisting it would relink its siblings behind the
+// parent's back and lose the older ones when it is then detached.
+void takeOut(PropRecord* prop) {
+    chrpropDeregisterRooms(prop);
+    if (prop->parent == nullptr) {
+        chrpropDelist(prop);
+    }
+    chrpropDisable(prop);
+}
+
 } // namespace
 
-s16* ptr_list_object_lookup_indices = s_lookup;
-s32 g_PitemZCount = 0;
-
-void add_ammo_to_inventory(s32 /*kind*/, s32 /*amount*/, s32 /*showText*/, s32 /*playSound*/) {}
-void chraiGetCollisionBounds(PropRecord* /*prop*/, coord2d** outline, s32* count, f32* ymax, f32* ymin) {
-    if (outline) {
-        *outline = nullptr;
+void propExecuteTickOperation(PropRecord* prop, s32 op) {
+    switch (op) {
+    case TICKOP_FREE: {
+        ObjectRecord* obj = objectOfPickup(prop);
+        if (obj != nullptr && (obj->header.state & PROPSTATE_RESPAWN) != 0) {
+            // It stays on the active list so that the logic pass counts it back in.
+            prop->timetoregen = chrpropRegenTicks();
+            obj->header.state &= static_cast<u8>(~PROPSTATE_DESTROYED);
+            obj->maxdamage = 0.0f;
+            obj->runtime_bitflags &= ~static_cast<u32>(RUNTIMEBITFLAG_REMOVE);
+            obj->runtime_bitflags |= RUNTIMEBITFLAG_REGENERATING;
+            chrpropDeregisterRooms(prop);
+            chrpropDisable(prop);
+            return;
+        }
+        takeOut(prop);
+        chrpropFree(prop);
+        return;
     }
-    if (count) {
-        *count = 0;
+    case TICKOP_DISABLE:
+        takeOut(prop);
+        return;
+    case TICKOP_GIVETOPLAYER: {
+        takeOut(prop);
+        objDetach(prop);
+        objFreeEmbedmentOrProjectile(prop);
+        PropRecord* host = g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
+        if (host != nullptr) {
+            chrpropReparent(prop, host);
+        }
+        return;
     }
-    if (ymax) {
-        *ymax = 0.0f;
-    }
-    if (ymin) {
-        *ymin = 0.0f;
-    }
-}
-void chraiGetCollisionBoundsWithoutY(PropRecord* /*prop*/, coord2d** outline, s32* count) {
-    if (outline) {
-        *outline = nullptr;
-    }
-    if (count) {
-        *count = 0;
-    }
-}
-void chraiGetPropRoomIds(PropRecord* /*prop*/, s32* rooms) {
-    if (rooms) {
-        rooms[0] = -1;
-    }
-}
-void chrobjApplySpeed(f32* /*value*/, f32 /*target*/, f32* /*speed*/, f32 /*accel*/, f32 /*decel*/,
-                      f32 /*maxspeed*/) {}
-void chrobjCollisionRelated(ObjectRecord* /*obj*/) {}
-void* chrobjGetBboxFromObjectRecord(ObjectRecord* /*obj*/) {
-    return nullptr;
-}
-void chrobjSndCreatePostEventDefault(ALSoundState* /*state*/, coord3d* /*pos*/) {}
-s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
-    return 0;
-}
-s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* /*first*/, s32 /*firstCount*/, coord2d* /*second*/,
-                                          s32 /*secondCount*/) {
-    return 0;
-}
-void chrpropActivate(PropRecord* /*prop*/) {}
-void chrpropEnable(PropRecord* /*prop*/) {}
-void chrpropReparent(PropRecord* /*child*/, PropRecord* /*host*/) {}
-void chrpropRegisterRooms(PropRecord* /*prop*/) {}
-void chrpropDeregisterRooms(PropRecord* /*prop*/) {}
-PropRecord* chrpropAllocate(void) {
-    return nullptr;
-}
-f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* /*box*/) {
-    return 0.0f;
-}
-PropRecord* chrpropGetActiveTail(void) {
-    return nullptr;
-}
-void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f32* floorOffset) {
-    if (radius) {
-        *radius = 0.0f;
-    }
-    if (height) {
-        *height = 0.0f;
-    }
-    if (floorOffset) {
-        *floorOffset = 0.0f;
+    default:
+        return;
     }
 }
-void chrpropRegisterRoom(PropRecord* /*prop*/, s16 /*room*/) {}
-void chrpropDeregisterRoom(PropRecord* /*prop*/, s16 /*room*/) {}
-Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 /*room*/, s32 /*pass*/) {
-    return gdl;
-}
-s32 chrpropTestPointInPolygon(coord3d* /*point*/, coord2d* /*polygon*/, s32 /*edges*/) {
-    return 0;
-}
-void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 hand) {
-    standinNoteArg("chrSetWeaponFlag4", hand);
-}
-void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
-                                      void* /*weapon*/, void* /*itemmodel*/) {
-    standinNoteArg("something_with_generating_object", model);
-    standinNoteArg("something_with_generating_object item", item);
-    standinNoteArg("something_with_generating_object flags", static_cast<s32>(propflags));
-}
-void countdownTimerSetVisible(s32 /*bits*/, bool /*show*/) {}
-Gfx_le* countdownTimerRender(Gfx_le* gdl) {
-    return gdl;
-}
-ObjectRecord* create_new_item_instance_of_model(s32 /*model*/, s32 /*item*/) {
-    return nullptr;
-}
-void deactivate_alarm_sound_effect(void) {}
-void doorDeactivatePortal(DoorRecord* /*door*/) {}
-void drop_inventory(void) {}
-Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl) {
-    return gdl;
-}
-void explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 /*type*/,
-                     s32 /*flags*/, s32 /*player*/, u8* /*rooms*/, s32 /*extra*/) {}
-Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl) {
-    return gdl;
-}
-void explosionScreenShake(coord3d* /*viewpos*/, coord3d* /*look*/, coord3d* out) {
-    if (out) {
-        *out = {0.0f, 0.0f, 0.0f};
-    }
-}
-s32 is_clock_drawn_onscreen(void) {
-    return 0;
-}
-void maybe_detonate_object_and_its_children(PropRecord* /*prop*/, f32 /*damage*/, coord3d* /*pos*/,
-                                            s32 /*weapon*/, s32 /*owner*/) {}
-void objDetach(PropRecord* /*prop*/) {}
-PropRecord* objInitWithAutoModel(ObjectRecord* /*obj*/) {
-    return nullptr;
-}
-PropRecord* objInitWithModelDef(ObjectRecord* /*obj*/, ModelFileHeader* /*header*/) {
-    return nullptr;
-}
-s32 objIsHealthy(ObjectRecord* /*obj*/) {
-    return 1;
-}
-void objUpdateThrowKnifeSound(ObjectRecord* /*obj*/) {}
-void projectileSetSticky(PropRecord* /*prop*/) {}
-PropRecord* propFindForInteract(void) {
-    return nullptr;
-}
-s32 propIsOfCdType(PropRecord* /*prop*/, u32 /*kinds*/) {
-    return 0;
-}
-void propweaponSetDual(WeaponObjRecord* /*a*/, WeaponObjRecord* /*b*/) {}
-void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 /*image*/) {}
-Embedment* embedmentAllocate(void) {
-    return nullptr;
-}
-void roomGetProps(const s16* /*rooms*/) {
-    ptr_list_object_lookup_indices[0] = -1;
-}
-void setSixExplosionAndSmokeEntries(void) {}
-void setupUpdateObjectRoomPosition(ObjectRecord* /*obj*/) {}
-void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
-void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
-void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
-PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* /*weapon*/, ModelFileHeader* /*header*/) {
-    return nullptr;
-}
-void sub_GAME_7F052030(WeaponObjRecord* /*weapon*/, ChrRecord* /*chr*/) {}
-void hatAssignToChr(HatRecord* /*hat*/, ChrRecord* /*chr*/) {}
-f32 sub_GAME_7F0539E4(coord3d* /*pos*/) {
-    return 0.0f;
-}
-void sub_GAME_7F056690(void) {}
-void trigger_remote_mine_detonation(void) {}

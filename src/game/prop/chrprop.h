@@ -1,7 +1,6 @@
 #pragma once
-// Stand-in for the props, objects and effects: the prop record and the on-screen list, the prop
-// calls of the frame, the explosion and smoke slots the teardown walks, and the release of props
-// and objects. No prop is made: the on-screen list stays empty.
+// The prop pool: every prop of a stage is one record of g_Props, on the free list, the active
+// list, a parent's child list, or none of them. Game thread only.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "types.h"
@@ -11,7 +10,9 @@ struct ChrRecord;
 struct StandTile;
 struct DoorRecord;
 struct WeaponObjRecord;
-struct HatRecord;
+struct Explosion;
+struct Smoke;
+struct Scorch;
 
 enum PROP_TYPE : u8 {
     PROP_TYPE_NUL = 0,
@@ -19,46 +20,72 @@ enum PROP_TYPE : u8 {
     PROP_TYPE_DOOR = 2,
     PROP_TYPE_CHR = 3,
     PROP_TYPE_WEAPON = 4,
-    PROP_TYPE_PLAYER = 5,
-    PROP_TYPE_VIEWER = 6,
+    PROP_TYPE_PLAYER = 5, // skipped by every pass
+    PROP_TYPE_VIEWER = 6, // the player's own prop
     PROP_TYPE_EXPLOSION = 7,
     PROP_TYPE_SMOKE = 8,
 };
+// The spellings other parts of the game use for the same types.
+constexpr PROP_TYPE PROP_RECORD_OBJ = PROP_TYPE_OBJ;
+constexpr PROP_TYPE PROP_RECORD_DOOR = PROP_TYPE_DOOR;
+constexpr PROP_TYPE PROP_RECORD_CHR = PROP_TYPE_CHR;
+constexpr PROP_TYPE PROP_RECORD_WEAPON = PROP_TYPE_WEAPON;
+
+// PropRecord.flags.
+enum PROPFLAG : u8 {
+    PROPFLAG_RENDERPOSTBG = 0x01, // drawn in pass 2 instead of pass 0
+    PROPFLAG_ONSCREEN = 0x02,
+    PROPFLAG_ENABLED = 0x04,    // takes part in the on-screen list
+    PROPFLAG_FIXEDROOMS = 0x08, // `rooms` was given by the creator, not searched from the tile
+    PROPFLAG_KEEPROOMS = 0x10,  // leaving the room lists leaves `rooms` as it is
+    PROPFLAG_OPAQUEINXLU = 0x20,
+    PROPFLAG_DRAWNONLY = 0x80, // drawn for the raised draw distance only
+};
+
+constexpr u8 kPropRoomsEnd = 255;
+constexpr s32 kPropRoomsLen = 8; // at most 7 rooms and the terminator
 
 // One prop of the pool. Children hang off `child` through their `prev` links.
 struct PropRecord {
     u8 type; // PROP_TYPE
     u8 flags;
-    s16 timetoregen;
-    union { // chosen by `type`
+    s16 timetoregen; // ticks until a regenerating object comes back; <= 0: not regenerating
+    union {          // chosen by `type`
         ChrRecord* chr;
         ObjectRecord* obj;
         DoorRecord* door;
         WeaponObjRecord* weapon;
+        Explosion* explosion;
+        Smoke* smoke;
+        Scorch* scorch;
         void* voidp;
     };
     coord3d pos;
-    StandTile* stan;
-    f32 zDepth;
+    StandTile* stan; // null while carried or not placed
+    f32 zDepth;      // the current view's sort key, largest first
     PropRecord* parent;
     PropRecord* child; // the newest child
     PropRecord* prev;
     PropRecord* next;
-    u8 rooms[8]; // ended by 255
+    u8 rooms[kPropRoomsLen]; // ended by 255
     s32 unk30;
 };
-struct ModelFileHeader;
-struct MonitorRecord;
-struct Embedment;
-struct ModelRoData_BoundingBoxRecord;
-struct ALSoundState;
 
-struct ExplosionRecord {
-    PropRecord* prop;
+// What a prop tick or an interaction asks of the pool.
+enum TICKOP : s32 {
+    TICKOP_NONE = 0,
+    TICKOP_FREE = 1,    // release, or start regenerating
+    TICKOP_DISABLE = 2, // out of the room and active lists, not freed
+    TICKOP_RETICK = 3,  // the pass ticks the prop again (the pass handles it)
+    TICKOP_GIVETOPLAYER = 4,
+    TICKOP_CHANGEDLIST = 5, // the pass goes on from its saved neighbour (the pass handles it)
 };
-struct SmokeRecord {
-    PropRecord* prop;
-};
+
+constexpr s32 kPropPoolLen = 4096;
+extern PropRecord g_Props[kPropPoolLen]; // the first g_MaxProps are in use
+extern PropRecord* g_FreeProps;          // linked through `prev`
+extern PropRecord* g_ActivePropsHead;    // oldest end
+extern PropRecord* g_ActivePropsTail;    // newest end; the passes walk from here through `prev`
 
 // The current player's on-screen props in drawing order, ended by null.
 constexpr s32 kOnScreenPropListLen = 4096;
@@ -66,98 +93,33 @@ extern PropRecord* g_OnScreenPropList[kOnScreenPropListLen + 1];
 extern s32 g_OnScreenPropCount;
 extern PropRecord** g_LastOnScreenProp; // the terminator slot
 
-extern s32 g_NumExplosionEntries; // the explosion screen-shake countdown
-extern ExplosionRecord* g_ExplosionBuffer;
-extern s32 g_ExplosionBufferLen;
-extern SmokeRecord* g_SmokeBuffer;
-extern s32 g_SmokeBufferLen;
+// Ticks a regenerating object stays away: 20 seconds.
+s16 chrpropRegenTicks(void);
 
-void propsTick(void);
-void propsTickPlayer(void);
-void chrpropTick(void);
-void chrpropUpdateAutoaimTarget(void);
-// The current player's use action: nonzero when nothing was found to use.
-s32 tolv_interact_object(void);
-Gfx_le* weaponRenderTracers(Gfx_le* gdl);
-void explosionUpdateFlyingParticles(void);
-Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl);
-void init_ejected_cartridges(void);
-
-void chrpropCleanupForRemoval(PropRecord* prop);
-void chrpropDelist(PropRecord* prop);
-void chrpropDisable(PropRecord* prop);
+// The head of the free list with its links, stand tile, flags and regeneration cleared and
+// `rooms` empty; null when the pool is empty. Type, record and position are the caller's.
+PropRecord* chrpropAllocate(void);
+// Pushes a prop on the free list. The caller has taken it out of every other list.
 void chrpropFree(PropRecord* prop);
-void alarmDeactivate(void);
-void check_deactivate_gas_sound(void);
-void objFreePermanently(ObjectRecord* obj, s32 freeprop);
-
-// ---- further services the stage and player code call; no prop or object exists ----
-constexpr s32 kPropLookupEntries = 256;
-extern s16* ptr_list_object_lookup_indices; // props of the rooms asked for, ended by -1
-extern s32 g_PitemZCount;
-
-void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
-void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* ymax, f32* ymin);
-void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count);
-void chraiGetPropRoomIds(PropRecord* prop, s32* rooms);
-void chrobjApplySpeed(f32* value, f32 target, f32* speed, f32 accel, f32 decel, f32 maxspeed);
-void chrobjCollisionRelated(ObjectRecord* obj);
-void* chrobjGetBboxFromObjectRecord(ObjectRecord* obj);
-void chrobjSndCreatePostEventDefault(ALSoundState* state, coord3d* pos);
-s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon, s32 edges);
-s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
+// Appends at the tail: a walk in progress does not reach it this frame.
 void chrpropActivate(PropRecord* prop);
+// Inserts at the head: a walk in progress still reaches it.
+void chrpropActivateThisFrame(PropRecord* prop);
+// Unlinks from the active list and clears the prop's links.
+void chrpropDelist(PropRecord* prop);
 void chrpropEnable(PropRecord* prop);
-void chrpropReparent(PropRecord* child, PropRecord* host);
-void chrpropRegisterRooms(PropRecord* prop);
-void chrpropDeregisterRooms(PropRecord* prop);
-PropRecord* chrpropAllocate(void); // null: the pool is empty
-f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
+void chrpropDisable(PropRecord* prop);
 PropRecord* chrpropGetActiveTail(void);
-void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
-void chrpropRegisterRoom(PropRecord* prop, s16 room);
-void chrpropDeregisterRoom(PropRecord* prop, s16 room);
-Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 room, s32 pass);
-s32 chrpropTestPointInPolygon(coord3d* point, coord2d* polygon, s32 edges);
-void chrSetWeaponFlag4(ChrRecord* chr, s32 hand);
-// Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
-// the left hand).
-void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
-                                      void* itemmodel);
-void countdownTimerSetVisible(s32 bits, bool show);
-Gfx_le* countdownTimerRender(Gfx_le* gdl);
-ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item); // null: none free
-void deactivate_alarm_sound_effect(void);
-void doorDeactivatePortal(DoorRecord* door);
-void drop_inventory(void);
-Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl);
-void explosionCreate(PropRecord* owner, coord3d* pos, StandTile* tile, s16 type, s32 flags, s32 player,
-                     u8* rooms, s32 extra);
-Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl);
-void explosionScreenShake(coord3d* viewpos, coord3d* look, coord3d* out);
-s32 is_clock_drawn_onscreen(void);
-void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3d* pos, s32 weapon,
-                                            s32 owner);
-void objDetach(PropRecord* prop);
-PropRecord* objInitWithAutoModel(ObjectRecord* obj);
-PropRecord* objInitWithModelDef(ObjectRecord* obj, ModelFileHeader* header);
-s32 objIsHealthy(ObjectRecord* obj);
-void objUpdateThrowKnifeSound(ObjectRecord* obj);
-void projectileSetSticky(PropRecord* prop);
-PropRecord* propFindForInteract(void);
-s32 propIsOfCdType(PropRecord* prop, u32 kinds);
-void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b);
-void monitorSetImageByNum(MonitorRecord* monitor, s32 image);
-Embedment* embedmentAllocate(void); // null: all taken
-void roomGetProps(const s16* rooms);
-void setSixExplosionAndSmokeEntries(void);
-void setupUpdateObjectRoomPosition(ObjectRecord* obj);
-void sub_GAME_7F03D058(PropRecord* prop, s32 on);
-void sub_GAME_7F03FDA8(PropRecord* prop);
-void sub_GAME_7F04F218(PropRecord* prop, s32 on);
-PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* header);
-void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* chr);
-void hatAssignToChr(HatRecord* hat, ChrRecord* chr);
-f32 sub_GAME_7F0539E4(coord3d* pos);
-void sub_GAME_7F056690(void);
-void trigger_remote_mine_detonation(void);
+// Makes `child` the host's newest child. The caller has delisted it.
+void chrpropReparent(PropRecord* child, PropRecord* host);
+// Takes a prop off its parent's child list; nothing without a parent.
+void chrpropDetach(PropRecord* prop);
+// Draws one prop by its type; types without a renderer return `gdl` unchanged.
+Gfx_le* chrpropRender(Gfx_le* gdl, PropRecord* prop, s32 withalpha);
+// Applies FREE, DISABLE or GIVETOPLAYER; every other value does nothing.
+void propExecuteTickOperation(PropRecord* prop, s32 op);
+
+// The per-room lists, and the services of the parts not built yet, which callers of the pool
+// reach through this header.
+#include "game/prop/prop_standins.h"
+#include "game/prop/roomblocks.h"

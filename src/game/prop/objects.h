@@ -13,6 +13,19 @@ struct PropRecord;
 struct Model;
 struct ALSoundState;
 
+// PropDefHeaderRecord.state bits the prop pool reads.
+enum PROPSTATE : u8 {
+    PROPSTATE_RESPAWN = 0x04, // the object regenerates after being freed
+    PROPSTATE_DESTROYED = 0x80,
+};
+
+// ObjectRecord.runtime_bitflags bits the prop pool and the room lists read.
+enum RUNTIMEBITFLAG : u32 {
+    RUNTIMEBITFLAG_REMOVE = 0x4,
+    RUNTIMEBITFLAG_HASPROJECTILE = 0x80, // `projectile` holds a Projectile
+    RUNTIMEBITFLAG_REGENERATING = 0x800,
+};
+
 // The head of every object record, as stored in the setup file (pointer slots 8 bytes wide).
 struct ObjectRecord {
     PropDefHeaderRecord header;

@@ -1,6 +1,8 @@
 // The setup record lengths; stand-in for the setup loader.
 #include "game/stage/setup.h"
 
+#include "game/chr/chrslots.h"
+#include "game/stage/stage_init.h"
 #include "game/stage/standin_trace.h"
 
 stagesetup g_CurrentSetup = {};
@@ -24,4 +26,6 @@ void proplvreset2(s32 stage) {
     standinNoteArg("proplvreset2", stage);
     g_CurrentSetup = {};
     g_ptrStageSetupFile = nullptr;
+    alloc_init_GUARDdata_entries(0);
+    alloc_false_GUARDdata_to_exec_global_action();
 }

@@ -82,5 +82,6 @@ extern u8* g_ptrStageSetupFile;
 // A record's length in 4-byte words (1 for type 0 and types above 47).
 s32 sizepropdef(const PropDefHeaderRecord* record);
 
-// Loads the stage's setup and places what it lists. Stand-in: no setup; the slots are cleared.
+// Loads the stage's setup and places what it lists. Stand-in: no setup, so the stage has the
+// ten spare character slots and no background runners.
 void proplvreset2(s32 stage);

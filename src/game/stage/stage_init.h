@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the boot- and stage-time initialisers: each notes its call and sets up
-// nothing, except the front end's title-stage reset and the character slot globals, which
-// the stage load relies on.
+// nothing, except the front end's title-stage reset, the prop pool with its room lists and the
+// character slots, which the stage load relies on.
 #include "types.h"
 
 // Boot.
@@ -15,10 +15,13 @@ void init_weapon_animation_groups_maybe(void);
 // Stage load.
 void set_mt_tex_alloc(void);
 void init_menus_or_reset(void); // title stage: the front end's title-load values
+// Empties the active and on-screen lists, threads the pool and allocates the room lists.
 void init_load_objpos_table(void);
 void reinit_between_menus(void);
 void init_sound_effects_registers(void);
-void init_guards(void); // no character slots
+void init_guards(void); // no character slots until the setup's guard count is known
+// g_NumChrSlots = count + 10 free slots in the stage bank (count 0 without a setup).
+void alloc_init_GUARDdata_entries(s32 count);
 void bodiesReset(s32 stage);
 void alloc_explosion_smoke_casing_scorch_impact_buffers(void);
 void sub_GAME_7F007290(void);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "game/prop/chrprop.h"
+#include "game/prop/prop_limits.h"
+#include "game/prop/roomblocks.h"
 #include "game/stage/bg_rooms.h"
 
 StandTile* stanSavedColl_tile = nullptr;
@@ -25,9 +27,9 @@ constexpr s32 kLocusList = kLocusLimit + 10 + 2; // the limit plus one tile's ne
 constexpr s32 kFillLimit = 350;
 constexpr s32 kPropRooms = 20;
 
-// The prop services have no prop numbers yet; their stand-in lists no props.
-PropRecord* propByIndex(s16 /*index*/) {
-    return nullptr;
+// A number from the room lists names a record of the pool; anything else is no prop.
+PropRecord* propByIndex(s16 index) {
+    return index >= 0 && index < g_MaxProps ? &g_Props[index] : nullptr;
 }
 s16* lookupList() {
     return ptr_list_object_lookup_indices;

@@ -7,6 +7,7 @@
 
 #include "audio/sfx.h"
 #include "game/chr/chrai.h"
+#include "game/model/model.h"
 #include "game/player/player.h"
 #include "game/player/player_data.h"
 #include "game/prop/chrprop.h"
@@ -202,15 +203,28 @@ class StageTeardown : public stagetest::StageTest {
 TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     loadStage(LEVELID_BUNKER1, 1);
     // Three character slots, the middle one empty; one explosion and one smoke slot with a prop.
-    PropRecord props[4] = {};
-    Model* someModel = reinterpret_cast<Model*>(&props[3]);
-    ChrRecord chrs[3] = {{&props[0], someModel, {}, nullptr},
-                         {&props[1], nullptr, {}, nullptr},
-                         {&props[2], someModel, {}, nullptr}};
+    // All four props come from the pool and are active.
+    PropRecord* props[4];
+    for (PropRecord*& p : props) {
+        p = chrpropAllocate();
+        ASSERT_NE(p, nullptr);
+        chrpropActivate(p);
+        chrpropEnable(p);
+    }
+    Model models[2] = {};
+    ChrRecord chrs[3] = {};
+    chrs[0].prop = props[0];
+    chrs[0].model = &models[0];
+    chrs[0].chrnum = 5000;
+    chrs[2].prop = props[1];
+    chrs[2].model = &models[1];
+    chrs[2].chrnum = 5001;
+    props[0]->chr = &chrs[0];
+    props[1]->chr = &chrs[2];
     g_ChrSlots = chrs;
     g_NumChrSlots = 3;
-    ExplosionRecord expl[2] = {{nullptr}, {&props[0]}};
-    SmokeRecord smoke[1] = {{&props[1]}};
+    ExplosionRecord expl[2] = {{nullptr}, {props[2]}};
+    SmokeRecord smoke[1] = {{props[3]}};
     g_ExplosionBuffer = expl;
     g_ExplosionBufferLen = 2;
     g_SmokeBuffer = smoke;
@@ -237,22 +251,6 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
         "store_favorite_weapon_current_player left 0",
         "set_cur_player 0",
         "cheatDisableAllCheats",
-        // guards: slots 0 and 2
-        "chrpropCleanupForRemoval",
-        "chrpropDelist",
-        "chrpropDisable",
-        "chrpropFree",
-        "chrpropCleanupForRemoval",
-        "chrpropDelist",
-        "chrpropDisable",
-        "chrpropFree",
-        // explosion slot 1, smoke slot 0
-        "chrpropDelist",
-        "chrpropDisable",
-        "chrpropFree",
-        "chrpropDelist",
-        "chrpropDisable",
-        "chrpropFree",
         "alarmDeactivate",
         "check_deactivate_gas_sound",
         // objects: the door and the glass pane (type × 10 + the free-prop argument 1)
@@ -264,6 +262,21 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     EXPECT_EQ(expl[1].prop, nullptr);
     EXPECT_EQ(smoke[0].prop, nullptr);
     EXPECT_EQ(g_NumExplosionEntries, 0);
+    // Guards in slot order, then the explosion and the smoke: all back on the free list (last
+    // freed first), none left active or enabled, the two guard slots free.
+    EXPECT_EQ(g_ActivePropsHead, nullptr);
+    EXPECT_EQ(g_ActivePropsTail, nullptr);
+    const PropRecord* freed = g_FreeProps;
+    for (const PropRecord* want : {props[3], props[2], props[1], props[0]}) {
+        ASSERT_EQ(freed, want);
+        EXPECT_EQ(freed->flags & PROPFLAG_ENABLED, 0);
+        freed = freed->prev;
+    }
+    for (const ChrRecord& c : chrs) {
+        EXPECT_EQ(c.model, nullptr);
+    }
+    EXPECT_EQ(chrs[0].chrnum, -1);
+    EXPECT_EQ(chrs[2].chrnum, -1);
 }
 
 TEST_F(StageTeardown, TitleStageKeepsItsTextAndFavouriteWeapons) {

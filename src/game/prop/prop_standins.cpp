@@ -1,0 +1,226 @@
+// Stand-in for the parts of the props, objects and effects not built yet.
+#include "game/prop/prop_standins.h"
+
+#include "game/chr/chrrecord.h"
+#include "game/prop/chrprop.h"
+
+#include "game/stage/standin_trace.h"
+
+s32 g_NumExplosionEntries = 0;
+ExplosionRecord* g_ExplosionBuffer = nullptr;
+s32 g_ExplosionBufferLen = 0;
+SmokeRecord* g_SmokeBuffer = nullptr;
+s32 g_SmokeBufferLen = 0;
+
+void propsTick(void) {
+    standinNote("propsTick");
+}
+void propsTickPlayer(void) {
+    standinNote("propsTickPlayer");
+}
+void chrpropTick(void) {
+    standinNote("chrpropTick");
+}
+void chrpropUpdateAutoaimTarget(void) {
+    standinNote("chrpropUpdateAutoaimTarget");
+}
+s32 tolv_interact_object(void) {
+    standinNote("tolv_interact_object");
+    return 1; // nothing to use
+}
+Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
+    standinNote("weaponRenderTracers");
+    return gdl;
+}
+void explosionUpdateFlyingParticles(void) {
+    standinNote("explosionUpdateFlyingParticles");
+}
+Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl) {
+    standinNote("explosionRenderFlyingParticles");
+    return gdl;
+}
+void init_ejected_cartridges(void) {
+    standinNote("init_ejected_cartridges");
+}
+void alarmDeactivate(void) {
+    standinNote("alarmDeactivate");
+}
+void check_deactivate_gas_sound(void) {
+    standinNote("check_deactivate_gas_sound");
+}
+void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
+    // The record type, so a trace shows which records went.
+    standinNoteArg("objFreePermanently", reinterpret_cast<const u8*>(obj)[3] * 10 + freeprop);
+}
+
+s32 g_PitemZCount = 0;
+
+void add_ammo_to_inventory(s32 /*kind*/, s32 /*amount*/, s32 /*showText*/, s32 /*playSound*/) {}
+void chraiGetCollisionBounds(PropRecord* /*prop*/, coord2d** outline, s32* count, f32* ymax, f32* ymin) {
+    if (outline) {
+        *outline = nullptr;
+    }
+    if (count) {
+        *count = 0;
+    }
+    if (ymax) {
+        *ymax = 0.0f;
+    }
+    if (ymin) {
+        *ymin = 0.0f;
+    }
+}
+void chraiGetCollisionBoundsWithoutY(PropRecord* /*prop*/, coord2d** outline, s32* count) {
+    if (outline) {
+        *outline = nullptr;
+    }
+    if (count) {
+        *count = 0;
+    }
+}
+void chraiGetPropRoomIds(PropRecord* /*prop*/, s32* rooms) {
+    if (rooms) {
+        rooms[0] = -1;
+    }
+}
+void chrobjApplySpeed(f32* /*value*/, f32 /*target*/, f32* /*speed*/, f32 /*accel*/, f32 /*decel*/,
+                      f32 /*maxspeed*/) {}
+void chrobjCollisionRelated(ObjectRecord* /*obj*/) {}
+void* chrobjGetBboxFromObjectRecord(ObjectRecord* /*obj*/) {
+    return nullptr;
+}
+void chrobjSndCreatePostEventDefault(ALSoundState* /*state*/, coord3d* /*pos*/) {}
+s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
+    return 0;
+}
+s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* /*first*/, s32 /*firstCount*/, coord2d* /*second*/,
+                                          s32 /*secondCount*/) {
+    return 0;
+}
+f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* /*box*/) {
+    return 0.0f;
+}
+void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f32* floorOffset) {
+    if (radius) {
+        *radius = 0.0f;
+    }
+    if (height) {
+        *height = 0.0f;
+    }
+    if (floorOffset) {
+        *floorOffset = 0.0f;
+    }
+}
+Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 /*room*/, s32 /*pass*/) {
+    return gdl;
+}
+s32 chrpropTestPointInPolygon(coord3d* /*point*/, coord2d* /*polygon*/, s32 /*edges*/) {
+    return 0;
+}
+void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 hand) {
+    standinNoteArg("chrSetWeaponFlag4", hand);
+}
+void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
+                                      void* /*weapon*/, void* /*itemmodel*/) {
+    standinNoteArg("something_with_generating_object", model);
+    standinNoteArg("something_with_generating_object item", item);
+    standinNoteArg("something_with_generating_object flags", static_cast<s32>(propflags));
+}
+void countdownTimerSetVisible(s32 /*bits*/, bool /*show*/) {}
+Gfx_le* countdownTimerRender(Gfx_le* gdl) {
+    return gdl;
+}
+ObjectRecord* create_new_item_instance_of_model(s32 /*model*/, s32 /*item*/) {
+    return nullptr;
+}
+void deactivate_alarm_sound_effect(void) {}
+void doorDeactivatePortal(DoorRecord* /*door*/) {}
+void drop_inventory(void) {}
+Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl) {
+    return gdl;
+}
+void explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 /*type*/,
+                     s32 /*flags*/, s32 /*player*/, u8* /*rooms*/, s32 /*extra*/) {}
+Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl) {
+    return gdl;
+}
+void explosionScreenShake(coord3d* /*viewpos*/, coord3d* /*look*/, coord3d* out) {
+    if (out) {
+        *out = {0.0f, 0.0f, 0.0f};
+    }
+}
+s32 is_clock_drawn_onscreen(void) {
+    return 0;
+}
+void maybe_detonate_object_and_its_children(PropRecord* /*prop*/, f32 /*damage*/, coord3d* /*pos*/,
+                                            s32 /*weapon*/, s32 /*owner*/) {}
+void objDetach(PropRecord* prop) {
+    // Only the unlinking: the model's attachment and the firing stop come with the object code.
+    PropRecord* parent = prop->parent;
+    if (parent == nullptr) {
+        return;
+    }
+    chrpropDetach(prop);
+    if ((parent->type == PROP_TYPE_CHR || parent->type == PROP_TYPE_VIEWER) && parent->chr != nullptr) {
+        ChrRecord* chr = parent->chr;
+        if (chr->handle_positiondata_hat == prop) {
+            chr->handle_positiondata_hat = nullptr;
+        }
+        for (PropRecord*& held : chr->weapons_held) {
+            if (held == prop) {
+                held = nullptr;
+            }
+        }
+    }
+}
+PropRecord* objInitWithAutoModel(ObjectRecord* /*obj*/) {
+    return nullptr;
+}
+PropRecord* objInitWithModelDef(ObjectRecord* /*obj*/, ModelFileHeader* /*header*/) {
+    return nullptr;
+}
+s32 objIsHealthy(ObjectRecord* /*obj*/) {
+    return 1;
+}
+void objUpdateThrowKnifeSound(ObjectRecord* /*obj*/) {}
+void projectileSetSticky(PropRecord* /*prop*/) {}
+PropRecord* propFindForInteract(void) {
+    return nullptr;
+}
+s32 propIsOfCdType(PropRecord* /*prop*/, u32 /*kinds*/) {
+    return 0;
+}
+void propweaponSetDual(WeaponObjRecord* /*a*/, WeaponObjRecord* /*b*/) {}
+void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 /*image*/) {}
+Embedment* embedmentAllocate(void) {
+    return nullptr;
+}
+void setSixExplosionAndSmokeEntries(void) {}
+void setupUpdateObjectRoomPosition(ObjectRecord* /*obj*/) {}
+void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
+void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
+void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
+PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* /*weapon*/, ModelFileHeader* /*header*/) {
+    return nullptr;
+}
+void sub_GAME_7F052030(WeaponObjRecord* /*weapon*/, ChrRecord* /*chr*/) {}
+void hatAssignToChr(HatRecord* /*hat*/, ChrRecord* /*chr*/) {}
+f32 sub_GAME_7F0539E4(coord3d* /*pos*/) {
+    return 0.0f;
+}
+void sub_GAME_7F056690(void) {}
+void trigger_remote_mine_detonation(void) {}
+void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}
+void sub_GAME_7F050DE8(Model* /*model*/) {}
+Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("chrobjRenderProp", withalpha);
+    return gdl;
+}
+Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("explosionRenderPropExplosion", withalpha);
+    return gdl;
+}
+Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("explosionRenderPropSmoke", withalpha);
+    return gdl;
+}

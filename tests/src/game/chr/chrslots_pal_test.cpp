@@ -1,0 +1,2 @@
+// The character slots in the 50 Hz program.
+#include "chrslots_test.cpp"
