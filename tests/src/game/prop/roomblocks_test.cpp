@@ -10,6 +10,7 @@
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
 #include "prop_stage.h"
+#include "stan_builder.h"
 
 namespace {
 
@@ -287,6 +288,39 @@ TEST_F(RoomLists, FixedRoomsComeFromThePropOrItsLostProjectile) {
             got.push_back(prop.rooms[i]);
         }
         EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
+TEST_F(RoomLists, SearchedRoomsAreThoseOfTheTilesWithinTheRadius) {
+    // Three tiles in a row, rooms 2, 3 and 4, each 100 wide; the prop stands at x 50 on the
+    // first, so the second's edge is 50 away and the third's 150.
+    tst::StanFileBuilder b;
+    const int a = b.rect("pa1", 2, 0, 0, 100, 100);
+    const int m = b.rect("pa2", 3, 100, 0, 200, 100);
+    const int c = b.rect("pa3", 4, 200, 0, 300, 100);
+    b.link(a, 2, m, 0);
+    b.link(m, 2, c, 0);
+    tst::StanFile file(b);
+    struct Case {
+        f32 radius;
+        std::vector<u8> want;
+    };
+    const Case cases[] = {{20.0f, {2}}, {80.0f, {2, 3}}, {180.0f, {2, 3, 4}}};
+    for (const Case& k : cases) {
+        PropRecord prop{};
+        prop.type = PROP_TYPE_OBJ;
+        prop.stan = file.tile(a);
+        prop.pos.x = 50.0f;
+        prop.pos.z = 50.0f;
+        coord3d lo{{50, 0, 50}}, hi{{50, 0, 50}};
+        chrpropUpdateRoomList(&prop, &lo, &hi, k.radius);
+        std::vector<u8> got;
+        for (s32 i = 0; prop.rooms[i] != 255; i++) {
+            got.push_back(prop.rooms[i]);
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, k.want) << k.radius;
+        EXPECT_EQ(prop.stan, file.tile(a)) << "the search keeps the prop's own tile";
     }
 }
 
