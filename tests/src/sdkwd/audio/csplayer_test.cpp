@@ -4,12 +4,17 @@
 #include "sdkwd/audio/csplayer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "audio_kit.h"
 #include "audiohw/mixer.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -219,6 +224,31 @@ TEST_F(CSPlayer, HugeDeltasAndDurationsWaitInsteadOfOverflowing) {
     runUntil(nowUs() + 1000000);
     ASSERT_EQ(voices(), 1);
     EXPECT_NE(player.vAllocHead->envPhase, 3);
+}
+
+TEST_F(CSPlayer, EveryStartedNoteTracesOneLine) {
+    tst::TempDir dir;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    setenv("QF_AUDIOTRACE", "1", 1);
+    // Two notes at once and a third 10 ticks on.
+    play({0x00, 0x90, 60, 100, 0x20, 0x00, 0x90, 64, 90, 0x20, 10, 0x90, 67, 80, 0x20, 0x00, 0xFF, 0x2F});
+    runUntil(100000);
+    const std::string log = tst::readFile(dir.file("audiotrace.log"));
+    ASSERT_EQ(chdir(cwd), 0);
+    std::vector<std::string> notes;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("[MUSICNOTE]") != std::string::npos) {
+            EXPECT_EQ(line.rfind("[MUSICNOTE] csp=", 0), 0u) << line; // at the line's start
+            notes.push_back(line.substr(line.find(" key=")));
+        }
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{" key=60 vel=100", " key=64 vel=90", " key=67 vel=80"}))
+        << log;
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
 }
 
 // A plain type-0 file on the plain player: note-offs come from the file, and a loop replays.
