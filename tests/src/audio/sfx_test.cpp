@@ -22,6 +22,7 @@ struct SoundSpec {
     bool adpcmEndless = false;
     s32 decayUs = 3000000;
     s32 releaseUs = 20000;
+    u8 samplePan = 64;
 };
 
 class SfxPlayer : public testing::Test {
@@ -91,7 +92,7 @@ class SfxPlayer : public testing::Test {
         }
         w->flags = 1;
         auto* snd = alloc<ALSound>();
-        *snd = ALSound{env, km, w, 64, 127, 0};
+        *snd = ALSound{env, km, w, s.samplePan, 127, 0};
         return snd;
     }
 
@@ -459,6 +460,58 @@ TEST_F(SfxPlayer, ASaturatedQueueNeitherHangsNorLosesTheWakeUp) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(pvFree + pvLame + pvAlloc, 24);
     EXPECT_EQ(pvAlloc, 2);
+}
+
+TEST_F(SfxPlayer, EffectValuesReachTheVoicesMixer) {
+    // A looping sound (its level stays the attack level, 127) and one request.
+    // Pan index: state pan + sample pan - 64, held to 0..127. Reverb send k: (key map's low
+    // four bits + fxMix) × 8, held to 127; dry cos(k π/254), wet cos((127 - k) π/254), × 32767
+    // rounded. Volume: slot × (vol × 127 × level / 16129) / 32767 - 1, the mixer keeping its
+    // square >> 15.
+    struct Case {
+        const char* what;
+        u8 samplePan, reverbBits;
+        s16 type;
+        s32 arg;
+        s16 pan, dry, wet, volume;
+    };
+    const Case cases[] = {
+        {"start", 64, 0, 0, 0, 64, 32767, 0, 32764},
+        {"start with a send of 2", 64, 2, 0, 0, 64, 32127, 6442, 32764},
+        {"send 2 + 3", 64, 2, AL_SNDP_FX_EVT, 3, 64, 28838, 15558, 32764},
+        {"send held to 127", 64, 0, AL_SNDP_FX_EVT, 20, 64, 0, 32767, 32764},
+        {"pan 30", 64, 0, AL_SNDP_PAN_EVT, 30, 30, 32767, 0, 32764},
+        {"pan held to 127", 100, 0, AL_SNDP_PAN_EVT, 100, 127, 32767, 0, 32764},
+        {"pan held to 0", 20, 0, AL_SNDP_PAN_EVT, 10, 0, 32767, 0, 32764},
+        {"start pan held to 0", 0, 0, 0, 0, 0, 32767, 0, 32764},
+        // At the decay level 100: 0x7FFF × (0x4000 × 127 × 100 / 16129) / 32767 - 1 = 12899.
+        {"volume 0x4000", 64, 0, AL_SNDP_VOL_EVT, 0x4000, 64, 32767, 0, 5077},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundSpec spec;
+        spec.loop = true;
+        spec.samplePan = c.samplePan;
+        spec.flags = c.reverbBits;
+        makeBank({spec});
+        ALSoundState* slot = nullptr;
+        ALSoundState* h = sndPlaySfx(bank, 1, &slot);
+        runUntilTrue([&] { return h->playingState == SOUND_STATE_PLAYING; }, kWake);
+        ASSERT_EQ(h->playingState, SOUND_STATE_PLAYING);
+        if (c.type != 0) {
+            sndCreatePostEvent(h, c.type, c.arg);
+        }
+        runUntil(nowUs() + kWake + 2000);
+        ASSERT_NE(h->voice.pvoice, nullptr);
+        const ALEnvMixer& e = h->voice.pvoice->envmixer;
+        EXPECT_EQ(e.pan, c.pan);
+        EXPECT_EQ(e.dryamt, c.dry);
+        EXPECT_EQ(e.wetamt, c.wet);
+        EXPECT_EQ(e.volume, c.volume);
+        sndDeactivate(h);
+        runUntil(nowUs() + kWake + 30000);
+        ASSERT_EQ(slot, nullptr);
+    }
 }
 
 TEST_F(SfxPlayer, DeactivatingManyLiveLoopsEndsEveryOne) {
