@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -357,6 +358,53 @@ template <typename A> void decodeFrames(s32 in, s32 wpos, s32 frames, s16 last[1
     }
 }
 
+// One group of 8 samples from its 8 scaled residuals `x` and the group before it (`before`,
+// whose last two samples predict): the five residual pairs against the predictor's weights,
+// each output's 32-bit sum shifted down by 11 and saturated to 16 bits by the pack.
+inline __m128i decodeGroup(__m128i x, __m128i before, const __m128i* w) {
+    __m128i lo = _mm_setzero_si128();
+    __m128i hi = _mm_setzero_si128();
+    const __m128i pairs[5] = {_mm_shuffle_epi32(x, 0x00), _mm_shuffle_epi32(x, 0x55), _mm_shuffle_epi32(x, 0xAA),
+                              _mm_shuffle_epi32(x, 0xFF), _mm_shuffle_epi32(before, 0xFF)};
+    for (int q = 0; q < 5; q++) {
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(pairs[q], _mm_load_si128(w + 2 * q)));
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(pairs[q], _mm_load_si128(w + 2 * q + 1)));
+    }
+    return _mm_packs_epi32(_mm_srai_epi32(lo, 11), _mm_srai_epi32(hi, 11));
+}
+
+// The same decode for frames wholly inside the DMEM whose output does not overlap their
+// input: each frame's 16 residuals unpacked at once, its two groups as two vectors.
+void decodeFramesWords(s32 in, s32 wpos, s32 frames, s16 last[16]) {
+    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 8));
+    for (s32 fr = 0; fr < frames; fr++) {
+        const u8 header = sDmem[in];
+        const int pred = (header & 0xF) & 7;
+        if ((sAdpcmWeightsStale & (1u << pred)) != 0) {
+            buildAdpcmWeights(pred);
+        }
+        const __m128i* w = reinterpret_cast<const __m128i*>(sAdpcmPairs[pred]);
+        // Each byte in the top of a 16-bit lane: its high nibble sign-extended by one shift,
+        // its low nibble by two; interleaved high first, then scaled with 16-bit wrap.
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sDmem + in + 1));
+        const __m128i top = _mm_unpacklo_epi8(_mm_setzero_si128(), bytes);
+        const __m128i hiNib = _mm_srai_epi16(top, 12);
+        const __m128i loNib = _mm_srai_epi16(_mm_slli_epi16(top, 4), 12);
+        const __m128i scale = _mm_cvtsi32_si128(header >> 4);
+        const __m128i x0 = _mm_sll_epi16(_mm_unpacklo_epi16(hiNib, loNib), scale);
+        const __m128i x1 = _mm_sll_epi16(_mm_unpackhi_epi16(hiNib, loNib), scale);
+        first = decodeGroup(x0, second, w);
+        second = decodeGroup(x1, first, w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sDmem + wpos), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sDmem + wpos + 16), second);
+        in += 9;
+        wpos += 32;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last + 8), second);
+}
+
 } // namespace
 
 void aADPCMdecImpl(u8 flags, u32 stateAddr) {
@@ -378,7 +426,10 @@ void aADPCMdecImpl(u8 flags, u32 stateAddr) {
     }
     s32 in = sCtx.in;
     s32 frames = sCtx.count > 0 ? (sCtx.count + 31) / 32 : 0;
-    if (in >= 0 && in + 9 * frames <= kDmem && wordRange(out + 32, 32 * frames)) {
+    const bool apart = in + 9 * frames <= out + 32 || out + 32 + 32 * frames <= in;
+    if (in >= 0 && in + 9 * frames <= kDmem && wordRange(out + 32, 32 * frames) && apart) {
+        decodeFramesWords(in, out + 32, frames, last);
+    } else if (in >= 0 && in + 9 * frames <= kDmem && wordRange(out + 32, 32 * frames)) {
         decodeFrames<WordAccess>(in, out + 32, frames, last);
     } else {
         decodeFrames<ClippedAccess>(in, out + 32, frames, last);
@@ -432,6 +483,43 @@ template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u3
     return pos;
 }
 
+// Four output samples at a time: their positions and rows found one after another, their
+// sixteen products (each rounded and shifted on its own) summed per sample and saturated by
+// the pack. The caller made sure the input reach and the output are whole and apart.
+s32 resampleWords(s32 pos, s32 out, s32 count, u32 step, u32* fracp) {
+    u32 frac = *fracp;
+    const __m128i round = _mm_set1_epi32(0x4000);
+    auto taps = [&](s32 p, u32 f) {
+        return std::pair{_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sDmemWords[p >> 1])),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sResampleTable.row[f >> 10]))};
+    };
+    auto terms = [&](__m128i sv, __m128i tv, __m128i* a, __m128i* b) {
+        const __m128i lo = _mm_mullo_epi16(sv, tv);
+        const __m128i hi = _mm_mulhi_epi16(sv, tv);
+        *a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15);
+        *b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15);
+    };
+    s32 i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::pair<__m128i, __m128i> t[4];
+        for (int k = 0; k < 4; k++) {
+            t[k] = taps(pos, frac);
+            frac += step;
+            pos += 2 * static_cast<s32>(frac >> 16);
+            frac &= 0xFFFF;
+        }
+        __m128i a, b, c, d;
+        terms(_mm_unpacklo_epi64(t[0].first, t[1].first), _mm_unpacklo_epi64(t[0].second, t[1].second), &a, &b);
+        terms(_mm_unpacklo_epi64(t[2].first, t[3].first), _mm_unpacklo_epi64(t[2].second, t[3].second), &c, &d);
+        const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+        const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+        const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&sDmemWords[(out >> 1) + i]), _mm_packs_epi32(sums, sums));
+    }
+    *fracp = frac;
+    return resampleLoop<WordAccess>(pos, out + 2 * i, count - i, step, fracp);
+}
+
 } // namespace
 
 void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
@@ -455,7 +543,10 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     u32 step = 2u * pitch;
     // The last input sample read lies below this many past the start.
     s64 reach = 2 * ((static_cast<s64>(frac) + static_cast<s64>(step) * outSamples) / 65536 + 4);
-    if (reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples)) {
+    const bool whole = reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples);
+    if (whole && (pos + reach <= out || out + 2 * outSamples <= pos)) {
+        pos = resampleWords(pos, out, outSamples, step, &frac);
+    } else if (whole) {
         pos = resampleLoop<WordAccess>(pos, out, outSamples, step, &frac);
     } else {
         pos = resampleLoop<ClippedAccess>(pos, out, outSamples, step, &frac);
@@ -496,6 +587,26 @@ template <typename A> void mixLoop(s32 gain, s32 in, s32 out, s32 n) {
     }
 }
 
+// in × gain + out × 32767 + 0x4000 stays inside 32 bits (out's factor is never -32768), so
+// each pair takes one multiply-add; the pack saturates the sum >> 15 as the clamp does.
+void mixWords(s32 gain, s32 in, s32 out, s32 n) {
+    const __m128i coef = _mm_set1_epi32(static_cast<int>(static_cast<u16>(gain) | (0x7FFFu << 16)));
+    const __m128i round = _mm_set1_epi32(0x4000);
+    const s16* src = &sDmemWords[in >> 1];
+    s16* dst = &sDmemWords[out >> 1];
+    s32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), coef);
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), coef);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, round), 15),
+                                         _mm_srai_epi32(_mm_add_epi32(hi, round), 15)));
+    }
+    mixLoop<WordAccess>(gain, in + 2 * i, out + 2 * i, n - i);
+}
+
 } // namespace
 
 void aMixImpl(u8 /*flags*/, s16 gain, u16 in, u16 out) {
@@ -504,7 +615,7 @@ void aMixImpl(u8 /*flags*/, s16 gain, u16 in, u16 out) {
     // must see the samples already written, as the clipped path does).
     bool apart = in == out || in + 2 * n <= out || out + 2 * n <= in;
     if (apart && wordRange(in, 2 * n) && wordRange(out, 2 * n)) {
-        mixLoop<WordAccess>(gain, in, out, n);
+        mixWords(gain, in, out, n);
     } else {
         mixLoop<ClippedAccess>(gain, in, out, n);
     }
