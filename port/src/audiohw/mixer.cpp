@@ -364,8 +364,9 @@ template <typename A> void decodeFrames(s32 in, s32 wpos, s32 frames, s16 last[1
 inline __m128i decodeGroup(__m128i x, __m128i before, const __m128i* w) {
     __m128i lo = _mm_setzero_si128();
     __m128i hi = _mm_setzero_si128();
-    const __m128i pairs[5] = {_mm_shuffle_epi32(x, 0x00), _mm_shuffle_epi32(x, 0x55), _mm_shuffle_epi32(x, 0xAA),
-                              _mm_shuffle_epi32(x, 0xFF), _mm_shuffle_epi32(before, 0xFF)};
+    const __m128i pairs[5] = {_mm_shuffle_epi32(x, 0x00), _mm_shuffle_epi32(x, 0x55),
+                              _mm_shuffle_epi32(x, 0xAA), _mm_shuffle_epi32(x, 0xFF),
+                              _mm_shuffle_epi32(before, 0xFF)};
     for (int q = 0; q < 5; q++) {
         lo = _mm_add_epi32(lo, _mm_madd_epi16(pairs[q], _mm_load_si128(w + 2 * q)));
         hi = _mm_add_epi32(hi, _mm_madd_epi16(pairs[q], _mm_load_si128(w + 2 * q + 1)));
@@ -509,12 +510,15 @@ s32 resampleWords(s32 pos, s32 out, s32 count, u32 step, u32* fracp) {
             frac &= 0xFFFF;
         }
         __m128i a, b, c, d;
-        terms(_mm_unpacklo_epi64(t[0].first, t[1].first), _mm_unpacklo_epi64(t[0].second, t[1].second), &a, &b);
-        terms(_mm_unpacklo_epi64(t[2].first, t[3].first), _mm_unpacklo_epi64(t[2].second, t[3].second), &c, &d);
+        terms(_mm_unpacklo_epi64(t[0].first, t[1].first), _mm_unpacklo_epi64(t[0].second, t[1].second), &a,
+              &b);
+        terms(_mm_unpacklo_epi64(t[2].first, t[3].first), _mm_unpacklo_epi64(t[2].second, t[3].second), &c,
+              &d);
         const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
         const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
         const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&sDmemWords[(out >> 1) + i]), _mm_packs_epi32(sums, sums));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&sDmemWords[(out >> 1) + i]),
+                         _mm_packs_epi32(sums, sums));
     }
     *fracp = frac;
     return resampleLoop<WordAccess>(pos, out + 2 * i, count - i, step, fracp);
@@ -543,7 +547,8 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     u32 step = 2u * pitch;
     // The last input sample read lies below this many past the start.
     s64 reach = 2 * ((static_cast<s64>(frac) + static_cast<s64>(step) * outSamples) / 65536 + 4);
-    const bool whole = reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples);
+    const bool whole =
+        reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples);
     if (whole && (pos + reach <= out || out + 2 * outSamples <= pos)) {
         pos = resampleWords(pos, out, outSamples, step, &frac);
     } else if (whole) {
@@ -666,6 +671,76 @@ inline void mixSample(s32 in, const s32 outs[4], s32 i, s32 dry, s32 wet, s32 gl
     }
 }
 
+// The gain factor of an amount and a gain, saturated to 16 bits as the min does (its floor
+// is -32768 already).
+inline __m128i gainFactor(__m128i amt, __m128i g) {
+    const __m128i round = _mm_set1_epi32(0x4000);
+    const __m128i lo = _mm_mullo_epi16(amt, g);
+    const __m128i hi = _mm_mulhi_epi16(amt, g);
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15),
+                           _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15));
+}
+
+// o + (v × f >> 15), saturated. A factor is never -32768 (an amount times a gain is at
+// least -32768 × 32767), so v × f >> 15 fits 16 bits and is put together from the two halves
+// of the product.
+inline __m128i mixInto(__m128i o, __m128i v, __m128i f) {
+    const __m128i lo = _mm_mullo_epi16(v, f);
+    const __m128i hi = _mm_mulhi_epi16(v, f);
+    return _mm_adds_epi16(o, _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)));
+}
+
+// `count` (a multiple of 8) samples from sample `first` on, the gains stepping by sl and sr
+// from cl and cr (the run stays short of both targets); the four outputs in vectors.
+void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr, s32 sl, s32 sr, s32 dry,
+                 s32 wet) {
+    if (count == 0) {
+        return;
+    }
+    const __m128i amt[2] = {_mm_set1_epi16(static_cast<s16>(dry)), _mm_set1_epi16(static_cast<s16>(wet))};
+    const s16* src = &sDmemWords[(in >> 1) + first];
+    s16* dst[4];
+    for (int k = 0; k < 4; k++) {
+        dst[k] = &sDmemWords[(outs[k] >> 1) + first];
+    }
+    // The gains of samples 1-4 and 5-8 after cl, cr; each step of eight adds 8 × step.
+    const __m128i ramp = _mm_setr_epi32(1, 2, 3, 4);
+    auto times = [](__m128i a, s32 b) {
+        // a × b in 32-bit lanes, low half, from SSE2's even-lane multiply.
+        const __m128i bv = _mm_set1_epi32(b);
+        const __m128i ev = _mm_mul_epu32(a, bv);
+        const __m128i od = _mm_mul_epu32(_mm_srli_epi64(a, 32), bv);
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(ev, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(od, _MM_SHUFFLE(0, 0, 2, 0)));
+    };
+    __m128i gl0 = _mm_add_epi32(_mm_set1_epi32(cl), times(ramp, sl));
+    __m128i gl1 = _mm_add_epi32(gl0, _mm_set1_epi32(static_cast<s32>(4u * static_cast<u32>(sl))));
+    __m128i gr0 = _mm_add_epi32(_mm_set1_epi32(cr), times(ramp, sr));
+    __m128i gr1 = _mm_add_epi32(gr0, _mm_set1_epi32(static_cast<s32>(4u * static_cast<u32>(sr))));
+    const __m128i stepL = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sl)));
+    const __m128i stepR = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sr)));
+    const bool steady = sl == 0 && sr == 0;
+    __m128i f[4];
+    for (s32 j = 0; j < count; j += 8) {
+        if (!steady || j == 0) {
+            const __m128i g[2] = {_mm_packs_epi32(_mm_srai_epi32(gl0, 16), _mm_srai_epi32(gl1, 16)),
+                                  _mm_packs_epi32(_mm_srai_epi32(gr0, 16), _mm_srai_epi32(gr1, 16))};
+            for (int k = 0; k < 4; k++) {
+                f[k] = gainFactor(amt[k >> 1], g[k & 1]);
+            }
+            gl0 = _mm_add_epi32(gl0, stepL);
+            gl1 = _mm_add_epi32(gl1, stepL);
+            gr0 = _mm_add_epi32(gr0, stepR);
+            gr1 = _mm_add_epi32(gr1, stepR);
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+        for (int k = 0; k < 4; k++) {
+            __m128i* o = reinterpret_cast<__m128i*>(dst[k] + j);
+            _mm_storeu_si128(o, mixInto(_mm_loadu_si128(o), v, f[k]));
+        }
+    }
+}
+
 // Per sample: each side's gain steps, stopping exactly at its target; the four outputs take
 // the input times the dry and wet factors of the gains. Worked in runs between the samples
 // where a side reaches its target, so the runs need no test.
@@ -704,9 +779,13 @@ void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cu
         s32 cl = cur[0], cr = cur[1];
         const s32 sl = stepv[0], sr = stepv[1];
         if constexpr (A::kWords) {
-            // In blocks, each output a loop of its own: the same sums, in a form the compiler
-            // can vectorise (the caller made sure no two ranges overlap).
-            for (s32 j0 = i; j0 < i + run; j0 += kEnvBlock) {
+            // Eight samples at a time, then the rest in blocks the compiler vectorises (the
+            // caller made sure no two ranges overlap).
+            const s32 whole = run & ~7;
+            envMixWords(in, outs, i, whole, cl, cr, sl, sr, dry, wet);
+            cl = static_cast<s32>(static_cast<u32>(cl) + static_cast<u32>(whole) * static_cast<u32>(sl));
+            cr = static_cast<s32>(static_cast<u32>(cr) + static_cast<u32>(whole) * static_cast<u32>(sr));
+            for (s32 j0 = i + whole; j0 < i + run; j0 += kEnvBlock) {
                 s32 m = std::min(kEnvBlock, i + run - j0);
                 s16 g[2][kEnvBlock];
                 for (s32 j = 0; j < m; j++) {

@@ -350,6 +350,39 @@ TEST(MixerMix, GainAndExistingOutput) {
     }
 }
 
+TEST(MixerMix, MatchesTheFormulaOverTheWholeRange) {
+    // out = clamp((in × gain + out × 32767 + 0x4000) >> 15), worked in 64 bits; lengths that
+    // are not whole vectors, the extremes of every operand, and the same buffer as in and out.
+    std::mt19937 rng(11);
+    const s16 extremes[] = {-32768, -32767, -1, 0, 1, 32766, 32767};
+    auto pick = [&]() {
+        return rng() % 4 == 0 ? extremes[rng() % 7]
+                              : static_cast<s16>(static_cast<s32>(rng() % 65536) - 32768);
+    };
+    for (int round = 0; round < 300; round++) {
+        mixerInit();
+        const int n = 1 + static_cast<int>(rng() % 160);
+        const s16 gain = pick();
+        const bool self = round % 5 == 0;
+        std::vector<s16> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++) {
+            in[static_cast<size_t>(i)] = pick();
+            out[static_cast<size_t>(i)] = self ? in[static_cast<size_t>(i)] : pick();
+        }
+        putS16(0x440, out);
+        putS16(0x6C0, in);
+        aSetBufferImpl(0, 0, 0, static_cast<u16>(2 * n));
+        aMixImpl(0, gain, self ? 0x440 : 0x6C0, 0x440);
+        std::vector<s16> want(static_cast<size_t>(n));
+        for (size_t i = 0; i < want.size(); i++) {
+            const s64 sum = s64{self ? out[i] : in[i]} * gain + s64{out[i]} * 32767 + 0x4000;
+            want[i] =
+                static_cast<s16>(std::clamp<s64>(static_cast<s64>(std::floor(sum / 32768.0)), -32768, 32767));
+        }
+        ASSERT_EQ(getS16(0x440, static_cast<size_t>(n)), want) << "round " << round;
+    }
+}
+
 TEST(MixerMix, InterleaveWritesPairs) {
     mixerInit();
     putS16(0x440, {1, 2, 3});
@@ -538,6 +571,46 @@ TEST(MixerEnvMix, MatchesASampleBySampleModelOnRandomRampsAndRanges) {
         EXPECT_EQ(r.state()->curR, s.curR) << round;
         EXPECT_EQ(r.state()->stepL, s.stepL) << round;
         EXPECT_EQ(r.state()->stepR, s.stepR) << round;
+    }
+}
+
+TEST(MixerEnvMix, MatchesTheModelAtTheExtremes) {
+    // Negative and extreme gains, amounts and samples: the factor of -32768 × 32767, the
+    // product of -32768 × -32768 and the saturations both ways.
+    std::mt19937 rng(13);
+    const s16 extremes[] = {-32768, -32767, -16384, -1, 0, 1, 16384, 32767};
+    auto pick = [&]() {
+        return rng() % 2 == 0 ? extremes[rng() % 8]
+                              : static_cast<s16>(static_cast<s32>(rng() % 65536) - 32768);
+    };
+    for (int round = 0; round < 300; round++) {
+        mixerInit();
+        EnvRun r;
+        EnvMixerState s{};
+        s.curL = pick() * 65536;
+        s.curR = pick() * 65536 + static_cast<s32>(rng() % 65536);
+        s.tgtL = pick();
+        s.tgtR = pick();
+        s.stepL = round % 3 == 0 ? 0 : static_cast<s32>(rng() % 2000000) - 1000000;
+        s.stepR = round % 4 == 0 ? 0 : static_cast<s32>(rng() % 2000000) - 1000000;
+        s.dry = pick();
+        s.wet = pick();
+        *r.state() = s;
+        const int n = 1 + static_cast<int>(rng() % 160);
+        const int outs[4] = {0x440, 0x580, 0x6C0, 0x800};
+        std::vector<s16> dmem(2048);
+        for (auto& v : dmem) {
+            v = pick();
+        }
+        putS16(0, dmem);
+        aSetBufferImpl(0, 0, static_cast<u16>(outs[0]), static_cast<u16>(2 * n));
+        aSetBufferImpl(A_AUX, static_cast<u16>(outs[1]), static_cast<u16>(outs[2]),
+                       static_cast<u16>(outs[3]));
+        aEnvMixerImpl(0, r.st.addr());
+        refEnvMix(s, dmem, 0, outs, n);
+        ASSERT_EQ(getS16(0, 2048), dmem) << "round " << round;
+        EXPECT_EQ(r.state()->curL, s.curL) << round;
+        EXPECT_EQ(r.state()->curR, s.curR) << round;
     }
 }
 
