@@ -196,6 +196,13 @@ inline s16 clamp16(s32 v) {
 
 // ---- trace helpers -------------------------------------------------------------------
 
+// Every command asks; the answer is kept so that the question costs a load when the trace
+// is off.
+inline bool tracing() {
+    static const bool on = traceFile() != nullptr;
+    return on;
+}
+
 void traceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void traceLine(const char* fmt, ...) {
     FILE* f = traceFile();
@@ -224,7 +231,9 @@ void aSetBufferImpl(u8 flags, u16 in, u16 out, u16 count) {
         sCtx.out = out;
         sCtx.count = count;
     }
-    traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+    if (tracing()) {
+        traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+    }
 }
 
 void aClearBufferImpl(u16 dmem, s32 count) {
@@ -410,9 +419,11 @@ void decodeFramesWords(s32 in, s32 wpos, s32 frames, s16 last[16]) {
 
 void aADPCMdecImpl(u8 flags, u32 stateAddr) {
     s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
-    traceLine("[ADPCMDEC] flags=%u state=%p in=%u out=%u count=%u book0=%d\n", flags,
-              static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count),
-              sAdpcmTable[0][0][0]);
+    if (tracing()) {
+        traceLine("[ADPCMDEC] flags=%u state=%p in=%u out=%u count=%u book0=%d\n", flags,
+                  static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count),
+                  sAdpcmTable[0][0][0]);
+    }
 
     s16 last[16] = {};
     if ((flags & A_INIT) == 0) {
@@ -486,8 +497,9 @@ template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u3
 
 // Four output samples at a time: their positions and rows found one after another, their
 // sixteen products (each rounded and shifted on its own) summed per sample and saturated by
-// the pack. The caller made sure the input reach and the output are whole and apart.
-s32 resampleWords(s32 pos, s32 out, s32 count, u32 step, u32* fracp) {
+// the pack. The first `vectorCount` outputs must not land where any input is read; the rest
+// go one at a time, each seeing the outputs before it.
+s32 resampleWords(s32 pos, s32 out, s32 count, s32 vectorCount, u32 step, u32* fracp) {
     u32 frac = *fracp;
     const __m128i round = _mm_set1_epi32(0x4000);
     auto taps = [&](s32 p, u32 f) {
@@ -501,7 +513,7 @@ s32 resampleWords(s32 pos, s32 out, s32 count, u32 step, u32* fracp) {
         *b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15);
     };
     s32 i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (; i + 4 <= vectorCount; i += 4) {
         std::pair<__m128i, __m128i> t[4];
         for (int k = 0; k < 4; k++) {
             t[k] = taps(pos, frac);
@@ -528,8 +540,10 @@ s32 resampleWords(s32 pos, s32 out, s32 count, u32 step, u32* fracp) {
 
 void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
-    traceLine("[RESAMPLE] flags=%u pitch=%u state=%p in=%u out=%u count=%u\n", flags, pitch,
-              static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count));
+    if (tracing()) {
+        traceLine("[RESAMPLE] flags=%u pitch=%u state=%p in=%u out=%u count=%u\n", flags, pitch,
+                  static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count));
+    }
     s16 hist[4] = {};
     u32 frac = 0;
     if ((flags & A_INIT) == 0 && state != nullptr) {
@@ -549,10 +563,11 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     s64 reach = 2 * ((static_cast<s64>(frac) + static_cast<s64>(step) * outSamples) / 65536 + 4);
     const bool whole =
         reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples);
-    if (whole && (pos + reach <= out || out + 2 * outSamples <= pos)) {
-        pos = resampleWords(pos, out, outSamples, step, &frac);
-    } else if (whole) {
-        pos = resampleLoop<WordAccess>(pos, out, outSamples, step, &frac);
+    if (whole) {
+        // Reads never go below `pos`: outputs before it, or past the reach, are apart from
+        // them. (A late sub-frame's rounded-up count can run into the input.)
+        const s32 apart = pos + reach <= out ? outSamples : std::clamp((pos - out) / 2, 0, outSamples);
+        pos = resampleWords(pos, out, outSamples, apart, step, &frac);
     } else {
         pos = resampleLoop<ClippedAccess>(pos, out, outSamples, step, &frac);
     }
@@ -825,9 +840,11 @@ void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cu
 
 void aEnvMixerImpl(u8 flags, u32 stateAddr) {
     EnvMixerState* rec = static_cast<EnvMixerState*>(osPhysicalToVirtual(stateAddr));
-    traceLine("[ENVMIX] flags=%u state=%p in=%u out=%u dryR=%u wetL=%u wetR=%u count=%u\n", flags,
-              static_cast<void*>(rec), sCtx.in, sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR,
-              static_cast<u32>(sCtx.count));
+    if (tracing()) {
+        traceLine("[ENVMIX] flags=%u state=%p in=%u out=%u dryR=%u wetL=%u wetR=%u count=%u\n", flags,
+                  static_cast<void*>(rec), sCtx.in, sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR,
+                  static_cast<u32>(sCtx.count));
+    }
     EnvMixerState s{};
     if ((flags & A_INIT) != 0) {
         s.curL = sVol.volCur[0] * 65536;
@@ -899,14 +916,14 @@ void mixerInit(void) {
 void mixerDestroy(void) {}
 
 int mixerTraceOn(void) {
-    return traceFile() != nullptr ? 1 : 0;
+    return tracing() ? 1 : 0;
 }
 
 void mixerTracePrintf(const char* fmt, ...) {
-    FILE* f = traceFile();
-    if (f == nullptr) {
+    if (!tracing()) {
         return;
     }
+    FILE* f = traceFile();
     va_list ap;
     va_start(ap, fmt);
     vfprintf(f, fmt, ap);

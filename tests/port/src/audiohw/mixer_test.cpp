@@ -322,6 +322,48 @@ TEST(MixerResample, MatchesTheReferenceOnRandomInputPitchAndPhase) {
     }
 }
 
+TEST(MixerResample, OutputRunningIntoItsInputSeesItsOwnWrites) {
+    // Outputs that start a little below the input and run into it: each sample reads what the
+    // ones before it wrote, as a sample-by-sample model on a copy of the DMEM does.
+    std::mt19937 rng(5);
+    const auto& table = tst::refResampleTable();
+    for (int round = 0; round < 200; round++) {
+        mixerInit();
+        ConsoleRecord st;
+        memset(st.rec, 0, 32);
+        std::vector<s16> dmem(2048);
+        for (auto& v : dmem) {
+            v = static_cast<s16>(static_cast<s32>(rng() % 65536) - 32768);
+        }
+        const int in = 0x400;
+        const int gap = 2 * static_cast<int>(rng() % 40); // bytes between the output and the history
+        const int n = 8 * (1 + static_cast<int>(rng() % 20));
+        const int out = in - 8 - gap;
+        const u16 pitch = static_cast<u16>(1 + rng() % 0xFFFF);
+        putS16(0, dmem);
+        aSetBufferImpl(0, static_cast<u16>(in), static_cast<u16>(out), static_cast<u16>(2 * n));
+        aResampleImpl(A_INIT, pitch, st.addr());
+        // The model: zero history before the input, then output by output.
+        int pos = (in - 8) / 2;
+        for (int k = 0; k < 4; k++) {
+            dmem[static_cast<size_t>(pos + k)] = 0;
+        }
+        u32 frac = 0;
+        for (int i = 0; i < n; i++) {
+            const auto& row = table[frac >> 10];
+            s32 sum = 0;
+            for (int k = 0; k < 4; k++) {
+                sum += (dmem[static_cast<size_t>(pos + k)] * row[static_cast<size_t>(k)] + 0x4000) >> 15;
+            }
+            dmem[static_cast<size_t>(out / 2 + i)] = static_cast<s16>(std::clamp(sum, -32768, 32767));
+            frac += 2u * pitch;
+            pos += static_cast<int>(frac >> 16);
+            frac &= 0xFFFF;
+        }
+        ASSERT_EQ(getS16(0, 2048), dmem) << "round " << round << " gap " << gap << " pitch " << pitch;
+    }
+}
+
 // ---- mixing ------------------------------------------------------------------------
 
 TEST(MixerMix, GainAndExistingOutput) {
