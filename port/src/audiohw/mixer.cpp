@@ -371,15 +371,21 @@ template <typename A> void decodeFrames(s32 in, s32 wpos, s32 frames, s16 last[1
 // whose last two samples predict): the five residual pairs against the predictor's weights,
 // each output's 32-bit sum shifted down by 11 and saturated to 16 bits by the pack.
 inline __m128i decodeGroup(__m128i x, __m128i before, const __m128i* w) {
-    __m128i lo = _mm_setzero_si128();
-    __m128i hi = _mm_setzero_si128();
-    const __m128i pairs[5] = {_mm_shuffle_epi32(x, 0x00), _mm_shuffle_epi32(x, 0x55),
-                              _mm_shuffle_epi32(x, 0xAA), _mm_shuffle_epi32(x, 0xFF),
-                              _mm_shuffle_epi32(before, 0xFF)};
-    for (int q = 0; q < 5; q++) {
-        lo = _mm_add_epi32(lo, _mm_madd_epi16(pairs[q], _mm_load_si128(w + 2 * q)));
-        hi = _mm_add_epi32(hi, _mm_madd_epi16(pairs[q], _mm_load_si128(w + 2 * q + 1)));
-    }
+    auto term = [&](__m128i pair, int q, int half) {
+        return _mm_madd_epi16(pair, _mm_load_si128(w + 2 * q + half));
+    };
+    const __m128i p0 = _mm_shuffle_epi32(x, 0x00);
+    const __m128i p1 = _mm_shuffle_epi32(x, 0x55);
+    const __m128i p2 = _mm_shuffle_epi32(x, 0xAA);
+    const __m128i p3 = _mm_shuffle_epi32(x, 0xFF);
+    // The residuals' share first: only the last term waits for the group before.
+    __m128i lo = _mm_add_epi32(_mm_add_epi32(term(p0, 0, 0), term(p1, 1, 0)),
+                               _mm_add_epi32(term(p2, 2, 0), term(p3, 3, 0)));
+    __m128i hi = _mm_add_epi32(_mm_add_epi32(term(p0, 0, 1), term(p1, 1, 1)),
+                               _mm_add_epi32(term(p2, 2, 1), term(p3, 3, 1)));
+    const __m128i p4 = _mm_shuffle_epi32(before, 0xFF);
+    lo = _mm_add_epi32(lo, term(p4, 4, 0));
+    hi = _mm_add_epi32(hi, term(p4, 4, 1));
     return _mm_packs_epi32(_mm_srai_epi32(lo, 11), _mm_srai_epi32(hi, 11));
 }
 
@@ -514,13 +520,15 @@ s32 resampleWords(s32 pos, s32 out, s32 count, s32 vectorCount, u32 step, u32* f
     };
     s32 i = 0;
     for (; i + 4 <= vectorCount; i += 4) {
+        // Each position from the batch's start, so the four need not wait for one another.
         std::pair<__m128i, __m128i> t[4];
-        for (int k = 0; k < 4; k++) {
-            t[k] = taps(pos, frac);
-            frac += step;
-            pos += 2 * static_cast<s32>(frac >> 16);
-            frac &= 0xFFFF;
+        for (u32 k = 0; k < 4; k++) {
+            const u32 at = frac + k * step;
+            t[k] = taps(pos + 2 * static_cast<s32>(at >> 16), at & 0xFFFF);
         }
+        const u32 next = frac + 4 * step;
+        pos += 2 * static_cast<s32>(next >> 16);
+        frac = next & 0xFFFF;
         __m128i a, b, c, d;
         terms(_mm_unpacklo_epi64(t[0].first, t[1].first), _mm_unpacklo_epi64(t[0].second, t[1].second), &a,
               &b);
