@@ -44,9 +44,9 @@ ALCSeq g_musicXTrack3Seq;
 u8* g_musicXTrack1SeqData = nullptr;
 u8* g_musicXTrack2SeqData = nullptr;
 u8* g_musicXTrack3SeqData = nullptr;
-s32 g_musicXTrack1CurrentTrackNum = 0;
-s32 g_musicXTrack2CurrentTrackNum = 0;
-s32 g_musicXTrack3CurrentTrackNum = 0;
+std::atomic<s32> g_musicXTrack1CurrentTrackNum{0};
+std::atomic<s32> g_musicXTrack2CurrentTrackNum{0};
+std::atomic<s32> g_musicXTrack3CurrentTrackNum{0};
 std::atomic<u16> g_musicXTrack1Volume{0x7FFF};
 std::atomic<u16> g_musicXTrack2Volume{0x7FFF};
 std::atomic<u16> g_musicXTrack3Volume{0x7FFF};
@@ -83,7 +83,7 @@ struct Track {
     ALCSeq* seq;
     u8** data;
     u32 dataBytes;
-    s32* current;
+    std::atomic<s32>* current; // written by play and stop, read by the fade step
     std::atomic<u16>* volume;
     std::atomic<s32>* fade;
     std::atomic<u16>* saved;
@@ -142,7 +142,7 @@ bool seqValid(s32 track) {
 }
 
 void setPlayerVolume(const Track& t) {
-    alCSPSetVol(*t.player, musicPlayerVolume(*t.current, t.volume->load(kRelaxed)));
+    alCSPSetVol(*t.player, musicPlayerVolume(t.current->load(kRelaxed), t.volume->load(kRelaxed)));
 }
 
 // Waits for the player to report stopped; bounded, and not at all once the audio thread has
@@ -187,13 +187,13 @@ void trackPlay(Track& t, s32 track) {
     }
     ALCSPlayer* p = *t.player;
     for (int attempt = 0; attempt < 2; attempt++) {
-        if (*t.current != 0) {
+        if (t.current->load(kRelaxed) != 0) {
             t.fade->store(0, kRelaxed);
             if (alCSPGetState(p) == AL_PLAYING) {
                 alCSPStop(p);
             }
         }
-        *t.current = track;
+        t.current->store(track, kRelaxed);
         waitStopped(p);
         if (!seqValid(track)) {
             // Track 1 stands in for a missing track, once.
@@ -201,11 +201,11 @@ void trackPlay(Track& t, s32 track) {
                 track = 1;
                 continue;
             }
-            *t.current = 0;
+            t.current->store(0, kRelaxed);
             return;
         }
         if (!loadSeq(t, track)) {
-            *t.current = 0;
+            t.current->store(0, kRelaxed);
             return;
         }
         setPlayerVolume(t);
@@ -219,10 +219,10 @@ void trackStop(Track& t) {
         return;
     }
     t.fade->store(0, kRelaxed);
-    if (*t.current != 0 && alCSPGetState(*t.player) == AL_PLAYING) {
+    if (t.current->load(kRelaxed) != 0 && alCSPGetState(*t.player) == AL_PLAYING) {
         alCSPStop(*t.player);
     }
-    *t.current = 0;
+    t.current->store(0, kRelaxed);
 }
 
 void trackApplyVol(Track& t, u16 volume) {
@@ -237,8 +237,9 @@ void trackSaveDefault(Track& t) {
     if (audioOff()) {
         return;
     }
-    if (*t.current >= 0 && *t.current < 65) {
-        g_musicDefaultTrackVolume[*t.current] = static_cast<s16>(t.volume->load(kRelaxed));
+    const s32 current = t.current->load(kRelaxed);
+    if (current >= 0 && current < 65) {
+        g_musicDefaultTrackVolume[current] = static_cast<s16>(t.volume->load(kRelaxed));
     }
 }
 

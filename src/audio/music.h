@@ -67,9 +67,9 @@ extern ALCSeq g_musicXTrack3Seq;
 extern u8* g_musicXTrack1SeqData;
 extern u8* g_musicXTrack2SeqData;
 extern u8* g_musicXTrack3SeqData;
-extern s32 g_musicXTrack1CurrentTrackNum;
-extern s32 g_musicXTrack2CurrentTrackNum;
-extern s32 g_musicXTrack3CurrentTrackNum;
+extern std::atomic<s32> g_musicXTrack1CurrentTrackNum;
+extern std::atomic<s32> g_musicXTrack2CurrentTrackNum;
+extern std::atomic<s32> g_musicXTrack3CurrentTrackNum;
 // Shared with the scheduler thread's fade step.
 extern std::atomic<u16> g_musicXTrack1Volume;
 extern std::atomic<u16> g_musicXTrack2Volume;

@@ -99,20 +99,89 @@ s32 queuedEvents() {
     return n;
 }
 
+// Set when a state keeps a request; the wake-up then looks for it.
+bool s_keptAny = false;
+
+int keptKind(s16 type) {
+    switch (type) {
+    case AL_SNDP_END_EVT:
+        return SND_KEPT_END;
+    case AL_SNDP_DEACTIVATE_EVT:
+        return SND_KEPT_DEACTIVATE;
+    case AL_SNDP_STOP_EVT:
+        return SND_KEPT_STOP;
+    default:
+        return -1;
+    }
+}
+constexpr s16 kKeptTypes[3] = {AL_SNDP_END_EVT, AL_SNDP_DEACTIVATE_EVT, AL_SNDP_STOP_EVT};
+
 // Every event but the player's wake-up leaves one queue item free, so that the wake-up is
 // never dropped: a lost wake-up would leave game requests waiting for the next sound event.
-void postKeepingRoom(ALEvent* e, ALMicroTime delta) {
+// True when the event was queued.
+bool postKeepingRoom(ALEvent* e, ALMicroTime delta) {
     const OSIntMask im = osSetIntMask(OS_IM_NONE);
     const ALLink* free = g_sndPlayer.evtq.freeList.next;
-    if (free != nullptr && free->next != nullptr) {
+    const bool room = free != nullptr && free->next != nullptr;
+    if (room) {
         alEvtqPostEvent(&g_sndPlayer.evtq, e, delta);
+    }
+    osSetIntMask(im);
+    return room;
+}
+
+// A full queue drops ordinary requests, but a lost stop, deactivate or end leaves a sound
+// holding its state and voice for ever (waiting sounds each keep a retry queued, so many live
+// loops fill the queue), so those are kept on the state instead. Only the audio thread posts
+// them with a delay, so reading its clock for the due time is safe.
+void post(ALSoundState* s, s16 type, s32 arg, ALMicroTime delta, ALBankAlt_s* bank = nullptr) {
+    ALEvent e = makeEvent(type, s, arg, bank);
+    const OSIntMask im = osSetIntMask(OS_IM_NONE);
+    const int kind = keptKind(type);
+    if (!postKeepingRoom(&e, delta) && kind >= 0 && s != nullptr && s->sound != nullptr) {
+        const u8 bit = static_cast<u8>(1u << kind);
+        if (delta > 0) {
+            const ALMicroTime due = wrapAdd(g_sndPlayer.curTime, delta);
+            // Of two kept requests of one kind the earlier counts.
+            if (!(s->keptKinds & bit) || ((s->keptTimed & bit) && wrapSub(due, s->keptDue[kind]) < 0)) {
+                s->keptTimed |= bit;
+                s->keptDue[kind] = due;
+            }
+        } else {
+            s->keptTimed &= static_cast<u8>(~bit);
+        }
+        s->keptKinds |= bit;
+        __atomic_store_n(&s_keptAny, true, __ATOMIC_RELAXED);
     }
     osSetIntMask(im);
 }
 
-void post(ALSoundState* s, s16 type, s32 arg, ALMicroTime delta, ALBankAlt_s* bank = nullptr) {
-    ALEvent e = makeEvent(type, s, arg, bank);
-    postKeepingRoom(&e, delta);
+// The first kept request due now, taken off its state; false when none is.
+bool takeDueKept(ALSoundState** state, s16* type) {
+    const OSIntMask im = osSetIntMask(OS_IM_NONE);
+    bool any = false;
+    for (ALLink* l = D_800243E4.next; l != nullptr; l = l->next) {
+        auto* s = reinterpret_cast<ALSoundState*>(l);
+        for (int kind = 0; kind < 3 && s->keptKinds != 0; kind++) {
+            const u8 bit = static_cast<u8>(1u << kind);
+            if (!(s->keptKinds & bit)) {
+                continue;
+            }
+            if ((s->keptTimed & bit) && wrapSub(g_sndPlayer.curTime, s->keptDue[kind]) < 0) {
+                any = true;
+                continue;
+            }
+            s->keptKinds &= static_cast<u8>(~bit);
+            s->keptTimed &= static_cast<u8>(~bit);
+            *state = s;
+            *type = kKeptTypes[kind];
+            osSetIntMask(im);
+            return true;
+        }
+    }
+    __atomic_store_n(&s_keptAny, any, __ATOMIC_RELAXED);
+    osSetIntMask(im);
+    return false;
 }
 
 ALKeyMap* keyMap(const ALSoundState* s) {
@@ -208,6 +277,8 @@ void sndUnlinkClearSound(ALSoundState* s) {
         g_sndAllocatedVoicesCount--;
     }
     psSet(s, SOUND_STATE_NONE);
+    s->keptKinds = 0;
+    s->keptTimed = 0;
     if (s->state != nullptr && *s->state == s) {
         *s->state = nullptr;
     }
@@ -269,6 +340,8 @@ ALSoundState* sndSetupSound(ALSound* sound) {
     s->pan = 64;
     s->fxMix = 0;
     s->vol = 0x7FFF;
+    s->keptKinds = 0;
+    s->keptTimed = 0;
     osSetIntMask(im);
     return s;
 }
@@ -512,6 +585,14 @@ void sndHandleEvent(ALSndPlayer* /*sndp*/, ALEvent* event) {
 
 ALMicroTime sndPlayerVoiceHandler(void* node) {
     auto* sndp = static_cast<ALSndPlayer*>(static_cast<ALPlayer*>(node)->clientData);
+    if (__atomic_load_n(&s_keptAny, __ATOMIC_RELAXED)) {
+        ALSoundState* s = nullptr;
+        s16 type = 0;
+        while (takeDueKept(&s, &type)) {
+            ALEvent e = makeEvent(type, s, 0);
+            sndHandleEvent(sndp, &e);
+        }
+    }
     ALMicroTime delta = 0;
     do {
         if (sndp->nextEvent.type == AL_SNDP_API_EVT) {
@@ -533,7 +614,8 @@ ALMicroTime sndPlayerVoiceHandler(void* node) {
         }
     } while (delta == 0);
     sndp->nextDelta = delta;
-    sndp->curTime += delta;
+    // The clock wraps after about 36 minutes of play.
+    sndp->curTime = wrapAdd(sndp->curTime, delta);
     return delta;
 }
 
@@ -561,6 +643,7 @@ void sndNewPlayerInit(ALSeqpSfxConfig* c) {
         p->sndState[i].link.next = i + 1 < c->maxStates ? &p->sndState[i + 1].link : nullptr;
     }
     g_sndPlayerSoundStatePtr = &p->sndState[0];
+    __atomic_store_n(&s_keptAny, false, __ATOMIC_RELAXED);
     D_800243E4.next = D_800243E4.prev = nullptr;
     g_sndAllocatedVoicesCount = 0;
     g_sndSfxVolumeScale = 1.0f;

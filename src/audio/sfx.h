@@ -60,7 +60,14 @@ struct ALSoundState {
     u8 fxMix;
     u8 unk3e;        // SoundFlags
     u8 playingState; // SoundState
+    // Stop, deactivate and end requests that found the queue full: kept here (one bit per
+    // kind, SND_KEPT_*) and carried out at the player's next wake-up on or after their time.
+    u8 keptKinds;
+    u8 keptTimed; // kinds whose keptDue holds a time; the others are due at once
+    ALMicroTime keptDue[3];
 };
+
+enum SndKeptKind : u8 { SND_KEPT_END = 0, SND_KEPT_DEACTIVATE = 1, SND_KEPT_STOP = 2 };
 
 // This player's view of a bank and its instrument: the sound pointers follow 16 bytes.
 struct ALInstrumentAlt_s {

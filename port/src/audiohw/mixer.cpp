@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -195,6 +196,13 @@ inline s16 clamp16(s32 v) {
 
 // ---- trace helpers -------------------------------------------------------------------
 
+// Every command asks; the answer is kept so that the question costs a load when the trace
+// is off.
+inline bool tracing() {
+    static const bool on = traceFile() != nullptr;
+    return on;
+}
+
 void traceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void traceLine(const char* fmt, ...) {
     FILE* f = traceFile();
@@ -223,7 +231,9 @@ void aSetBufferImpl(u8 flags, u16 in, u16 out, u16 count) {
         sCtx.out = out;
         sCtx.count = count;
     }
-    traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+    if (tracing()) {
+        traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+    }
 }
 
 void aClearBufferImpl(u16 dmem, s32 count) {
@@ -357,13 +367,69 @@ template <typename A> void decodeFrames(s32 in, s32 wpos, s32 frames, s16 last[1
     }
 }
 
+// One group of 8 samples from its 8 scaled residuals `x` and the group before it (`before`,
+// whose last two samples predict): the five residual pairs against the predictor's weights,
+// each output's 32-bit sum shifted down by 11 and saturated to 16 bits by the pack.
+inline __m128i decodeGroup(__m128i x, __m128i before, const __m128i* w) {
+    auto term = [&](__m128i pair, int q, int half) {
+        return _mm_madd_epi16(pair, _mm_load_si128(w + 2 * q + half));
+    };
+    const __m128i p0 = _mm_shuffle_epi32(x, 0x00);
+    const __m128i p1 = _mm_shuffle_epi32(x, 0x55);
+    const __m128i p2 = _mm_shuffle_epi32(x, 0xAA);
+    const __m128i p3 = _mm_shuffle_epi32(x, 0xFF);
+    // The residuals' share first: only the last term waits for the group before.
+    __m128i lo = _mm_add_epi32(_mm_add_epi32(term(p0, 0, 0), term(p1, 1, 0)),
+                               _mm_add_epi32(term(p2, 2, 0), term(p3, 3, 0)));
+    __m128i hi = _mm_add_epi32(_mm_add_epi32(term(p0, 0, 1), term(p1, 1, 1)),
+                               _mm_add_epi32(term(p2, 2, 1), term(p3, 3, 1)));
+    const __m128i p4 = _mm_shuffle_epi32(before, 0xFF);
+    lo = _mm_add_epi32(lo, term(p4, 4, 0));
+    hi = _mm_add_epi32(hi, term(p4, 4, 1));
+    return _mm_packs_epi32(_mm_srai_epi32(lo, 11), _mm_srai_epi32(hi, 11));
+}
+
+// The same decode for frames wholly inside the DMEM whose output does not overlap their
+// input: each frame's 16 residuals unpacked at once, its two groups as two vectors.
+void decodeFramesWords(s32 in, s32 wpos, s32 frames, s16 last[16]) {
+    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 8));
+    for (s32 fr = 0; fr < frames; fr++) {
+        const u8 header = sDmem[in];
+        const int pred = (header & 0xF) & 7;
+        if ((sAdpcmWeightsStale & (1u << pred)) != 0) {
+            buildAdpcmWeights(pred);
+        }
+        const __m128i* w = reinterpret_cast<const __m128i*>(sAdpcmPairs[pred]);
+        // Each byte in the top of a 16-bit lane: its high nibble sign-extended by one shift,
+        // its low nibble by two; interleaved high first, then scaled with 16-bit wrap.
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sDmem + in + 1));
+        const __m128i top = _mm_unpacklo_epi8(_mm_setzero_si128(), bytes);
+        const __m128i hiNib = _mm_srai_epi16(top, 12);
+        const __m128i loNib = _mm_srai_epi16(_mm_slli_epi16(top, 4), 12);
+        const __m128i scale = _mm_cvtsi32_si128(header >> 4);
+        const __m128i x0 = _mm_sll_epi16(_mm_unpacklo_epi16(hiNib, loNib), scale);
+        const __m128i x1 = _mm_sll_epi16(_mm_unpackhi_epi16(hiNib, loNib), scale);
+        first = decodeGroup(x0, second, w);
+        second = decodeGroup(x1, first, w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sDmem + wpos), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sDmem + wpos + 16), second);
+        in += 9;
+        wpos += 32;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last + 8), second);
+}
+
 } // namespace
 
 void aADPCMdecImpl(u8 flags, u32 stateAddr) {
     s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
-    traceLine("[ADPCMDEC] flags=%u state=%p in=%u out=%u count=%u book0=%d\n", flags,
-              static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count),
-              sAdpcmTable[0][0][0]);
+    if (tracing()) {
+        traceLine("[ADPCMDEC] flags=%u state=%p in=%u out=%u count=%u book0=%d\n", flags,
+                  static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count),
+                  sAdpcmTable[0][0][0]);
+    }
 
     s16 last[16] = {};
     if ((flags & A_INIT) == 0) {
@@ -378,7 +444,10 @@ void aADPCMdecImpl(u8 flags, u32 stateAddr) {
     }
     s32 in = sCtx.in;
     s32 frames = sCtx.count > 0 ? (sCtx.count + 31) / 32 : 0;
-    if (in >= 0 && in + 9 * frames <= kDmem && wordRange(out + 32, 32 * frames)) {
+    const bool apart = in + 9 * frames <= out + 32 || out + 32 + 32 * frames <= in;
+    if (in >= 0 && in + 9 * frames <= kDmem && wordRange(out + 32, 32 * frames) && apart) {
+        decodeFramesWords(in, out + 32, frames, last);
+    } else if (in >= 0 && in + 9 * frames <= kDmem && wordRange(out + 32, 32 * frames)) {
         decodeFrames<WordAccess>(in, out + 32, frames, last);
     } else {
         decodeFrames<ClippedAccess>(in, out + 32, frames, last);
@@ -432,12 +501,57 @@ template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u3
     return pos;
 }
 
+// Four output samples at a time: their positions and rows found one after another, their
+// sixteen products (each rounded and shifted on its own) summed per sample and saturated by
+// the pack. The first `vectorCount` outputs must not land where any input is read; the rest
+// go one at a time, each seeing the outputs before it.
+s32 resampleWords(s32 pos, s32 out, s32 count, s32 vectorCount, u32 step, u32* fracp) {
+    u32 frac = *fracp;
+    const __m128i round = _mm_set1_epi32(0x4000);
+    auto taps = [&](s32 p, u32 f) {
+        return std::pair{_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sDmemWords[p >> 1])),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sResampleTable.row[f >> 10]))};
+    };
+    auto terms = [&](__m128i sv, __m128i tv, __m128i* a, __m128i* b) {
+        const __m128i lo = _mm_mullo_epi16(sv, tv);
+        const __m128i hi = _mm_mulhi_epi16(sv, tv);
+        *a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15);
+        *b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15);
+    };
+    s32 i = 0;
+    for (; i + 4 <= vectorCount; i += 4) {
+        // Each position from the batch's start, so the four need not wait for one another.
+        std::pair<__m128i, __m128i> t[4];
+        for (u32 k = 0; k < 4; k++) {
+            const u32 at = frac + k * step;
+            t[k] = taps(pos + 2 * static_cast<s32>(at >> 16), at & 0xFFFF);
+        }
+        const u32 next = frac + 4 * step;
+        pos += 2 * static_cast<s32>(next >> 16);
+        frac = next & 0xFFFF;
+        __m128i a, b, c, d;
+        terms(_mm_unpacklo_epi64(t[0].first, t[1].first), _mm_unpacklo_epi64(t[0].second, t[1].second), &a,
+              &b);
+        terms(_mm_unpacklo_epi64(t[2].first, t[3].first), _mm_unpacklo_epi64(t[2].second, t[3].second), &c,
+              &d);
+        const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+        const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+        const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&sDmemWords[(out >> 1) + i]),
+                         _mm_packs_epi32(sums, sums));
+    }
+    *fracp = frac;
+    return resampleLoop<WordAccess>(pos, out + 2 * i, count - i, step, fracp);
+}
+
 } // namespace
 
 void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     s16* state = static_cast<s16*>(osPhysicalToVirtual(stateAddr));
-    traceLine("[RESAMPLE] flags=%u pitch=%u state=%p in=%u out=%u count=%u\n", flags, pitch,
-              static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count));
+    if (tracing()) {
+        traceLine("[RESAMPLE] flags=%u pitch=%u state=%p in=%u out=%u count=%u\n", flags, pitch,
+                  static_cast<void*>(state), sCtx.in, sCtx.out, static_cast<u32>(sCtx.count));
+    }
     s16 hist[4] = {};
     u32 frac = 0;
     if ((flags & A_INIT) == 0 && state != nullptr) {
@@ -455,8 +569,13 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     u32 step = 2u * pitch;
     // The last input sample read lies below this many past the start.
     s64 reach = 2 * ((static_cast<s64>(frac) + static_cast<s64>(step) * outSamples) / 65536 + 4);
-    if (reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples)) {
-        pos = resampleLoop<WordAccess>(pos, out, outSamples, step, &frac);
+    const bool whole =
+        reach < kDmem && wordRange(pos, static_cast<s32>(reach)) && wordRange(out, 2 * outSamples);
+    if (whole) {
+        // Reads never go below `pos`: outputs before it, or past the reach, are apart from
+        // them. (A late sub-frame's rounded-up count can run into the input.)
+        const s32 apart = pos + reach <= out ? outSamples : std::clamp((pos - out) / 2, 0, outSamples);
+        pos = resampleWords(pos, out, outSamples, apart, step, &frac);
     } else {
         pos = resampleLoop<ClippedAccess>(pos, out, outSamples, step, &frac);
     }
@@ -496,6 +615,26 @@ template <typename A> void mixLoop(s32 gain, s32 in, s32 out, s32 n) {
     }
 }
 
+// in × gain + out × 32767 + 0x4000 stays inside 32 bits (out's factor is never -32768), so
+// each pair takes one multiply-add; the pack saturates the sum >> 15 as the clamp does.
+void mixWords(s32 gain, s32 in, s32 out, s32 n) {
+    const __m128i coef = _mm_set1_epi32(static_cast<int>(static_cast<u16>(gain) | (0x7FFFu << 16)));
+    const __m128i round = _mm_set1_epi32(0x4000);
+    const s16* src = &sDmemWords[in >> 1];
+    s16* dst = &sDmemWords[out >> 1];
+    s32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), coef);
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), coef);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, round), 15),
+                                         _mm_srai_epi32(_mm_add_epi32(hi, round), 15)));
+    }
+    mixLoop<WordAccess>(gain, in + 2 * i, out + 2 * i, n - i);
+}
+
 } // namespace
 
 void aMixImpl(u8 /*flags*/, s16 gain, u16 in, u16 out) {
@@ -504,7 +643,7 @@ void aMixImpl(u8 /*flags*/, s16 gain, u16 in, u16 out) {
     // must see the samples already written, as the clipped path does).
     bool apart = in == out || in + 2 * n <= out || out + 2 * n <= in;
     if (apart && wordRange(in, 2 * n) && wordRange(out, 2 * n)) {
-        mixLoop<WordAccess>(gain, in, out, n);
+        mixWords(gain, in, out, n);
     } else {
         mixLoop<ClippedAccess>(gain, in, out, n);
     }
@@ -555,6 +694,76 @@ inline void mixSample(s32 in, const s32 outs[4], s32 i, s32 dry, s32 wet, s32 gl
     }
 }
 
+// The gain factor of an amount and a gain, saturated to 16 bits as the min does (its floor
+// is -32768 already).
+inline __m128i gainFactor(__m128i amt, __m128i g) {
+    const __m128i round = _mm_set1_epi32(0x4000);
+    const __m128i lo = _mm_mullo_epi16(amt, g);
+    const __m128i hi = _mm_mulhi_epi16(amt, g);
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15),
+                           _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15));
+}
+
+// o + (v × f >> 15), saturated. A factor is never -32768 (an amount times a gain is at
+// least -32768 × 32767), so v × f >> 15 fits 16 bits and is put together from the two halves
+// of the product.
+inline __m128i mixInto(__m128i o, __m128i v, __m128i f) {
+    const __m128i lo = _mm_mullo_epi16(v, f);
+    const __m128i hi = _mm_mulhi_epi16(v, f);
+    return _mm_adds_epi16(o, _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)));
+}
+
+// `count` (a multiple of 8) samples from sample `first` on, the gains stepping by sl and sr
+// from cl and cr (the run stays short of both targets); the four outputs in vectors.
+void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr, s32 sl, s32 sr, s32 dry,
+                 s32 wet) {
+    if (count == 0) {
+        return;
+    }
+    const __m128i amt[2] = {_mm_set1_epi16(static_cast<s16>(dry)), _mm_set1_epi16(static_cast<s16>(wet))};
+    const s16* src = &sDmemWords[(in >> 1) + first];
+    s16* dst[4];
+    for (int k = 0; k < 4; k++) {
+        dst[k] = &sDmemWords[(outs[k] >> 1) + first];
+    }
+    // The gains of samples 1-4 and 5-8 after cl, cr; each step of eight adds 8 × step.
+    const __m128i ramp = _mm_setr_epi32(1, 2, 3, 4);
+    auto times = [](__m128i a, s32 b) {
+        // a × b in 32-bit lanes, low half, from SSE2's even-lane multiply.
+        const __m128i bv = _mm_set1_epi32(b);
+        const __m128i ev = _mm_mul_epu32(a, bv);
+        const __m128i od = _mm_mul_epu32(_mm_srli_epi64(a, 32), bv);
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(ev, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(od, _MM_SHUFFLE(0, 0, 2, 0)));
+    };
+    __m128i gl0 = _mm_add_epi32(_mm_set1_epi32(cl), times(ramp, sl));
+    __m128i gl1 = _mm_add_epi32(gl0, _mm_set1_epi32(static_cast<s32>(4u * static_cast<u32>(sl))));
+    __m128i gr0 = _mm_add_epi32(_mm_set1_epi32(cr), times(ramp, sr));
+    __m128i gr1 = _mm_add_epi32(gr0, _mm_set1_epi32(static_cast<s32>(4u * static_cast<u32>(sr))));
+    const __m128i stepL = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sl)));
+    const __m128i stepR = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sr)));
+    const bool steady = sl == 0 && sr == 0;
+    __m128i f[4];
+    for (s32 j = 0; j < count; j += 8) {
+        if (!steady || j == 0) {
+            const __m128i g[2] = {_mm_packs_epi32(_mm_srai_epi32(gl0, 16), _mm_srai_epi32(gl1, 16)),
+                                  _mm_packs_epi32(_mm_srai_epi32(gr0, 16), _mm_srai_epi32(gr1, 16))};
+            for (int k = 0; k < 4; k++) {
+                f[k] = gainFactor(amt[k >> 1], g[k & 1]);
+            }
+            gl0 = _mm_add_epi32(gl0, stepL);
+            gl1 = _mm_add_epi32(gl1, stepL);
+            gr0 = _mm_add_epi32(gr0, stepR);
+            gr1 = _mm_add_epi32(gr1, stepR);
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+        for (int k = 0; k < 4; k++) {
+            __m128i* o = reinterpret_cast<__m128i*>(dst[k] + j);
+            _mm_storeu_si128(o, mixInto(_mm_loadu_si128(o), v, f[k]));
+        }
+    }
+}
+
 // Per sample: each side's gain steps, stopping exactly at its target; the four outputs take
 // the input times the dry and wet factors of the gains. Worked in runs between the samples
 // where a side reaches its target, so the runs need no test.
@@ -593,9 +802,13 @@ void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cu
         s32 cl = cur[0], cr = cur[1];
         const s32 sl = stepv[0], sr = stepv[1];
         if constexpr (A::kWords) {
-            // In blocks, each output a loop of its own: the same sums, in a form the compiler
-            // can vectorise (the caller made sure no two ranges overlap).
-            for (s32 j0 = i; j0 < i + run; j0 += kEnvBlock) {
+            // Eight samples at a time, then the rest in blocks the compiler vectorises (the
+            // caller made sure no two ranges overlap).
+            const s32 whole = run & ~7;
+            envMixWords(in, outs, i, whole, cl, cr, sl, sr, dry, wet);
+            cl = static_cast<s32>(static_cast<u32>(cl) + static_cast<u32>(whole) * static_cast<u32>(sl));
+            cr = static_cast<s32>(static_cast<u32>(cr) + static_cast<u32>(whole) * static_cast<u32>(sr));
+            for (s32 j0 = i + whole; j0 < i + run; j0 += kEnvBlock) {
                 s32 m = std::min(kEnvBlock, i + run - j0);
                 s16 g[2][kEnvBlock];
                 for (s32 j = 0; j < m; j++) {
@@ -635,9 +848,11 @@ void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cu
 
 void aEnvMixerImpl(u8 flags, u32 stateAddr) {
     EnvMixerState* rec = static_cast<EnvMixerState*>(osPhysicalToVirtual(stateAddr));
-    traceLine("[ENVMIX] flags=%u state=%p in=%u out=%u dryR=%u wetL=%u wetR=%u count=%u\n", flags,
-              static_cast<void*>(rec), sCtx.in, sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR,
-              static_cast<u32>(sCtx.count));
+    if (tracing()) {
+        traceLine("[ENVMIX] flags=%u state=%p in=%u out=%u dryR=%u wetL=%u wetR=%u count=%u\n", flags,
+                  static_cast<void*>(rec), sCtx.in, sCtx.out, sCtx.dryR, sCtx.wetL, sCtx.wetR,
+                  static_cast<u32>(sCtx.count));
+    }
     EnvMixerState s{};
     if ((flags & A_INIT) != 0) {
         s.curL = sVol.volCur[0] * 65536;
@@ -709,14 +924,14 @@ void mixerInit(void) {
 void mixerDestroy(void) {}
 
 int mixerTraceOn(void) {
-    return traceFile() != nullptr ? 1 : 0;
+    return tracing() ? 1 : 0;
 }
 
 void mixerTracePrintf(const char* fmt, ...) {
-    FILE* f = traceFile();
-    if (f == nullptr) {
+    if (!tracing()) {
         return;
     }
+    FILE* f = traceFile();
     va_list ap;
     va_start(ap, fmt);
     vfprintf(f, fmt, ap);

@@ -89,6 +89,8 @@ void speedgraphMarkerUpdate(void) {
     if constexpr (kRegion.pal) {
         return;
     }
+    // The audio thread adds markers while the game thread reads the ring.
+    std::lock_guard<std::mutex> lock(s_markerLock);
     for (s32 t = 0; t < SPEEDGRAPH_TRACKS; t++) {
         gSpeedGraphMarkerNextIndices[t] =
             (gSpeedGraphMarkerHeadIndices[t] + SPEEDGRAPH_MARKERS - 1) % SPEEDGRAPH_MARKERS;
@@ -125,6 +127,7 @@ void speedgraphRenderGraph(void) {
     Gfx_le* gdl = InitializeSpeedGraphDL(start);
     const u32 frameStart = g_speedGraphLastOsCount;
     const f32 countsPerUnit = static_cast<f32>(g_region.countsPerTick);
+    std::lock_guard<std::mutex> lock(s_markerLock);
     for (s32 t = 0; t < SPEEDGRAPH_TRACKS; t++) {
         s32 current = 0;
         u32 previous = frameStart;

@@ -10,6 +10,15 @@ typedef s32 ALMicroTime;
 // The end value: an event posted with it runs right after the last one queued.
 constexpr ALMicroTime AL_EVTQ_END = 0x7FFFFFFF;
 
+// Player clocks (microseconds) and synthesizer clocks (samples) wrap round as the console's
+// do, without overflow; differences of two times stay right across the wrap.
+inline s32 wrapAdd(s32 a, s32 b) {
+    return static_cast<s32>(static_cast<u32>(a) + static_cast<u32>(b));
+}
+inline s32 wrapSub(s32 a, s32 b) {
+    return static_cast<s32>(static_cast<u32>(a) - static_cast<u32>(b));
+}
+
 enum ALMsg : s16 {
     AL_SEQ_REF_EVT = 0,
     AL_SEQ_MIDI_EVT = 1,

@@ -65,8 +65,10 @@ s32 fetchLoad(ALLoadFilter* f, s32 addr, s32 nbytes, s32 pos) {
     s32 misalign = 0;
     for (s32 done = 0; done < nbytes; done += AL_DMA_MAX_BYTES) {
         s32 part = std::min(nbytes - done, AL_DMA_MAX_BYTES);
-        mixerTracePrintf("[DMAREQ] filter=%p memin=0x%08x nbytes=%d\n", static_cast<void*>(f),
-                         static_cast<u32>(addr + done), part);
+        if (mixerTraceOn()) {
+            mixerTracePrintf("[DMAREQ] filter=%p memin=0x%08x nbytes=%d\n", static_cast<void*>(f),
+                             static_cast<u32>(addr + done), part);
+        }
         s32 got = f->dma != nullptr ? f->dma(addr + done, part, f->dmaState) : 0;
         s32 a = got & 7;
         if (done == 0) {

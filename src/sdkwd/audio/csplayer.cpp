@@ -27,15 +27,6 @@ void setState(ALCSPlayer* p, s32 state) {
     __atomic_store_n(&p->state, state, __ATOMIC_RELAXED);
 }
 
-// The clock wraps round as the console's does (after about 36 minutes), without overflow.
-ALMicroTime wrapAdd(ALMicroTime a, ALMicroTime b) {
-    return static_cast<ALMicroTime>(static_cast<u32>(a) + static_cast<u32>(b));
-}
-
-ALMicroTime wrapSub(ALMicroTime a, ALMicroTime b) {
-    return static_cast<ALMicroTime>(static_cast<u32>(a) - static_cast<u32>(b));
-}
-
 // The longest wait a queued event can have (AL_EVTQ_END itself means "after all the others").
 constexpr s64 kLongestWait = AL_EVTQ_END - 1;
 
@@ -303,7 +294,7 @@ void noteOn(ALCSPlayer* p, u8 c, u8 k, u8 v, u32 duration) {
     alSynStartVoiceParams(p->drvr, &vs->voice, sound->wavetable, vs->pitch * ch->pitchBend * vs->vibrato,
                           voiceVol(p, vs), voicePan(p, vs), ch->fxmix, env->attackTime);
     if (traceOn()) {
-        qfTracePrintf("audiotrace.log", "[MUSICNOTE] csp=%p key=%d vel=%d", static_cast<void*>(p), k, v);
+        qfTracePrintf("audiotrace.log", "[MUSICNOTE] csp=%p key=%d vel=%d\n", static_cast<void*>(p), k, v);
     }
     ALEvent e{};
     e.type = AL_SEQP_ENV_EVT;

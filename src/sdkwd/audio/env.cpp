@@ -6,6 +6,7 @@
 
 #include "audiohw/mixer.h"
 #include "kernel/port_addr.h"
+#include "sdk/audio/event.h"
 #include "sdkwd/audio/synthesizer.h"
 
 const s16 eqpower[128] = {
@@ -195,7 +196,7 @@ Acmd* alEnvmixerPull(void* filter, s16* /*outp*/, s32 outCount, s32 sampleOffset
 
     while (e->ctrlList != nullptr) {
         ALParam* u = e->ctrlList;
-        s32 s = u->delta - lastOffset;
+        s32 s = wrapSub(u->delta, lastOffset);
         if (s > count) {
             break;
         }
@@ -282,7 +283,9 @@ Acmd* alEnvmixerPull(void* filter, s16* /*outp*/, s32 outCount, s32 sampleOffset
             break;
         }
 
-        lastOffset = std::max(u->delta, lastOffset);
+        if (wrapSub(u->delta, lastOffset) > 0) {
+            lastOffset = u->delta;
+        }
         e->ctrlList = u->next;
         if (e->ctrlList == nullptr) {
             e->ctrlTail = nullptr;

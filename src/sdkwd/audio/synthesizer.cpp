@@ -8,6 +8,7 @@
 #include "audiohw/mixer.h"
 #include "base/system.h"
 #include "kernel/port_addr.h"
+#include "sdk/audio/event.h"
 
 ALGlobals* alGlobals = nullptr;
 
@@ -60,7 +61,7 @@ ALParam* newUpdate(ALSynth* drvr, PVoice* pv, s16 type) {
     if (p == nullptr) {
         return nullptr;
     }
-    p->delta = drvr->paramSamples + pv->offset;
+    p->delta = wrapAdd(drvr->paramSamples, pv->offset);
     p->type = type;
     return p;
 }
@@ -220,7 +221,7 @@ s32 alSynAllocVoice(ALSynth* drvr, ALVoice* voice, ALVoiceConfig* vc) {
             post(pv, ramp);
             ALParam* stop = __allocParam();
             if (stop != nullptr) {
-                stop->delta = drvr->paramSamples + kStealOffset;
+                stop->delta = wrapAdd(drvr->paramSamples, kStealOffset);
                 stop->type = AL_FILTER_STOP_VOICE;
                 post(pv, stop);
             }
@@ -236,13 +237,15 @@ void alSynFreeVoice(ALSynth* drvr, ALVoice* voice) {
     if (pv == nullptr) {
         return;
     }
-    if (pv->offset != 0) {
-        ALParam* p = newUpdate(drvr, pv, AL_FILTER_FREE_VOICE);
-        if (p != nullptr) {
-            p->u.freeVoice.pvoice = pv;
-            post(pv, p);
-        }
+    ALParam* p = pv->offset != 0 ? newUpdate(drvr, pv, AL_FILTER_FREE_VOICE) : nullptr;
+    if (p != nullptr) {
+        p->u.freeVoice.pvoice = pv;
+        post(pv, p);
     } else {
+        // A stolen voice whose delayed release finds no record free is released now: left
+        // allocated with its offset it could never be stolen or freed again. Updates still
+        // queued on it run before those of its next owner.
+        pv->offset = 0;
         _freePVoice(drvr, pv);
     }
     voice->pvoice = nullptr;
@@ -347,17 +350,18 @@ Acmd* alAudioFrame(Acmd* cmdList, s32* cmdLen, s16* outBuf, s32 outLen) {
     auto nextDue = [drvr]() {
         ALPlayer* best = drvr->head;
         for (ALPlayer* c = drvr->head; c != nullptr; c = c->next) {
-            if (c->samplesLeft - drvr->curSamples < best->samplesLeft - drvr->curSamples) {
+            if (wrapSub(c->samplesLeft, drvr->curSamples) < wrapSub(best->samplesLeft, drvr->curSamples)) {
                 best = c;
             }
         }
         return best;
     };
-    for (ALPlayer* c = nextDue(); c->samplesLeft - drvr->curSamples < outLen; c = nextDue()) {
+    // Sample times wrap after about 27 hours of output.
+    for (ALPlayer* c = nextDue(); wrapSub(c->samplesLeft, drvr->curSamples) < outLen; c = nextDue()) {
         drvr->paramSamples = c->samplesLeft & ~15;
         // A client asking to run again within the same sample would be called for ever: it
         // moves on by one sample at least.
-        c->samplesLeft += std::max(_timeToSamplesNoRound(drvr, c->handler(c)), 1);
+        c->samplesLeft = wrapAdd(c->samplesLeft, std::max(_timeToSamplesNoRound(drvr, c->handler(c)), 1));
     }
     drvr->paramSamples = nextDue()->samplesLeft & ~15;
 
@@ -369,7 +373,7 @@ Acmd* alAudioFrame(Acmd* cmdList, s32* cmdLen, s16* outBuf, s32 outLen) {
         save->setParam(save, AL_FILTER_SET_DRAM, alParamInt(static_cast<s32>(out)));
         s16 outp = 0;
         p = save->handler(save, &outp, n, drvr->curSamples, p);
-        drvr->curSamples += n;
+        drvr->curSamples = wrapAdd(drvr->curSamples, n);
         out += static_cast<u32>(4 * n);
         outLen -= n;
     }

@@ -22,6 +22,7 @@ struct SoundSpec {
     bool adpcmEndless = false;
     s32 decayUs = 3000000;
     s32 releaseUs = 20000;
+    u8 samplePan = 64;
 };
 
 class SfxPlayer : public testing::Test {
@@ -40,8 +41,10 @@ class SfxPlayer : public testing::Test {
         mixerInit();
         g_sndBootswitchSound = 0;
         ALSynConfig c{};
+        // The game's configuration: 24 voices, 128 update records; 64 states, 64 events and
+        // 8 sounds below.
         c.maxPVoices = 24;
-        c.maxUpdates = 256;
+        c.maxUpdates = 128;
         c.dmaproc = tst::FakeSampleRom::dmaNew();
         c.heap = heap.heap();
         c.outputRate = 22050;
@@ -89,7 +92,7 @@ class SfxPlayer : public testing::Test {
         }
         w->flags = 1;
         auto* snd = alloc<ALSound>();
-        *snd = ALSound{env, km, w, 64, 127, 0};
+        *snd = ALSound{env, km, w, s.samplePan, 127, 0};
         return snd;
     }
 
@@ -141,6 +144,43 @@ class SfxPlayer : public testing::Test {
             }
         }
         return times;
+    }
+
+    // Fills the queue with events of no sound far ahead, leaving only the wake-up's item free.
+    void fillQueue() {
+        ALEvent filler{};
+        filler.type = AL_SNDP_PAN_EVT;
+        while (g_sndPlayer.evtq.freeList.next != nullptr && g_sndPlayer.evtq.freeList.next->next != nullptr) {
+            alEvtqPostEvent(&g_sndPlayer.evtq, &filler, 100000000);
+        }
+    }
+    // Takes the events fillQueue added out again.
+    void drainQueue() {
+        ALLink* node = g_sndPlayer.evtq.allocList.next;
+        while (node != nullptr) {
+            ALLink* next = node->next;
+            auto* item = reinterpret_cast<ALEventListItem*>(node);
+            if (item->evt.msg.words[0] == nullptr && item->evt.type == AL_SNDP_PAN_EVT) {
+                if (next != nullptr) {
+                    reinterpret_cast<ALEventListItem*>(next)->delta += item->delta;
+                }
+                alUnlink(node);
+                alLink(node, &g_sndPlayer.evtq.freeList);
+            }
+            node = next;
+        }
+    }
+    struct Pools {
+        s16 states = 0;
+        s32 voices = 0, evtqUsed = 0, pvAlloc = 0;
+    };
+    Pools pools() {
+        Pools p;
+        s16 free = 0;
+        sndCountAllocList(&p.states, &free);
+        s32 max = 0, pvFree = 0, pvLame = 0;
+        sndD322PoolSummary(&p.voices, &max, &p.evtqUsed, &pvFree, &pvLame, &p.pvAlloc);
+        return p;
     }
 };
 
@@ -420,6 +460,153 @@ TEST_F(SfxPlayer, ASaturatedQueueNeitherHangsNorLosesTheWakeUp) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(pvFree + pvLame + pvAlloc, 24);
     EXPECT_EQ(pvAlloc, 2);
+}
+
+TEST_F(SfxPlayer, EffectValuesReachTheVoicesMixer) {
+    // A looping sound (its level stays the attack level, 127) and one request.
+    // Pan index: state pan + sample pan - 64, held to 0..127. Reverb send k: (key map's low
+    // four bits + fxMix) × 8, held to 127; dry cos(k π/254), wet cos((127 - k) π/254), × 32767
+    // rounded. Volume: slot × (vol × 127 × level / 16129) / 32767 - 1, the mixer keeping its
+    // square >> 15.
+    struct Case {
+        const char* what;
+        u8 samplePan, reverbBits;
+        s16 type;
+        s32 arg;
+        s16 pan, dry, wet, volume;
+    };
+    const Case cases[] = {
+        {"start", 64, 0, 0, 0, 64, 32767, 0, 32764},
+        {"start with a send of 2", 64, 2, 0, 0, 64, 32127, 6442, 32764},
+        {"send 2 + 3", 64, 2, AL_SNDP_FX_EVT, 3, 64, 28838, 15558, 32764},
+        {"send held to 127", 64, 0, AL_SNDP_FX_EVT, 20, 64, 0, 32767, 32764},
+        {"pan 30", 64, 0, AL_SNDP_PAN_EVT, 30, 30, 32767, 0, 32764},
+        {"pan held to 127", 100, 0, AL_SNDP_PAN_EVT, 100, 127, 32767, 0, 32764},
+        {"pan held to 0", 20, 0, AL_SNDP_PAN_EVT, 10, 0, 32767, 0, 32764},
+        {"start pan held to 0", 0, 0, 0, 0, 0, 32767, 0, 32764},
+        // At the decay level 100: 0x7FFF × (0x4000 × 127 × 100 / 16129) / 32767 - 1 = 12899.
+        {"volume 0x4000", 64, 0, AL_SNDP_VOL_EVT, 0x4000, 64, 32767, 0, 5077},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundSpec spec;
+        spec.loop = true;
+        spec.samplePan = c.samplePan;
+        spec.flags = c.reverbBits;
+        makeBank({spec});
+        ALSoundState* slot = nullptr;
+        ALSoundState* h = sndPlaySfx(bank, 1, &slot);
+        runUntilTrue([&] { return h->playingState == SOUND_STATE_PLAYING; }, kWake);
+        ASSERT_EQ(h->playingState, SOUND_STATE_PLAYING);
+        if (c.type != 0) {
+            sndCreatePostEvent(h, c.type, c.arg);
+        }
+        runUntil(nowUs() + kWake + 2000);
+        ASSERT_NE(h->voice.pvoice, nullptr);
+        const ALEnvMixer& e = h->voice.pvoice->envmixer;
+        EXPECT_EQ(e.pan, c.pan);
+        EXPECT_EQ(e.dryamt, c.dry);
+        EXPECT_EQ(e.wetamt, c.wet);
+        EXPECT_EQ(e.volume, c.volume);
+        sndDeactivate(h);
+        runUntil(nowUs() + kWake + 30000);
+        ASSERT_EQ(slot, nullptr);
+    }
+}
+
+TEST_F(SfxPlayer, DeactivatingManyLiveLoopsEndsEveryOne) {
+    // Past 8 voices each waiting loop keeps a retry queued; the deactivations that no longer
+    // fit the queue must still reach their sounds.
+    SoundSpec loop;
+    loop.loop = true;
+    makeBank({loop});
+    for (int n : {36, 64}) {
+        SCOPED_TRACE(n);
+        std::vector<ALSoundState*> slots(static_cast<size_t>(n));
+        for (ALSoundState*& slot : slots) {
+            ASSERT_NE(sndPlaySfx(bank, 1, &slot), nullptr);
+        }
+        runUntil(nowUs() + 100000);
+        Pools before = pools();
+        ASSERT_EQ(before.states, n);
+        ASSERT_EQ(before.voices, 8);
+        EXPECT_GE(before.evtqUsed, n - 9); // a retry each, but for the one taken next
+        sndDeactivateAllSfxByFlag_1();
+        runUntil(nowUs() + 2000000);
+        const Pools after = pools();
+        EXPECT_EQ(after.states, 0);
+        EXPECT_EQ(after.voices, 0);
+        EXPECT_EQ(after.pvAlloc, 0);
+        EXPECT_LE(after.evtqUsed, 1);
+        for (ALSoundState* slot : slots) {
+            EXPECT_EQ(slot, nullptr);
+        }
+    }
+}
+
+TEST_F(SfxPlayer, StopsThatFindTheQueueFullStillReleaseOverTheReleaseTime) {
+    struct Case {
+        const char* how;
+        void (*stop)(ALSoundState*);
+    };
+    const Case cases[] = {
+        {"deactivate", [](ALSoundState* h) { sndDeactivate(h); }},
+        {"stop", [](ALSoundState* h) { sndCreatePostEvent(h, AL_SNDP_STOP_EVT, 0); }},
+    };
+    SoundSpec s;
+    s.loop = true;
+    s.releaseUs = 200000;
+    makeBank({s});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ALSoundState* slot = nullptr;
+        ALSoundState* h = sndPlaySfx(bank, 1, &slot);
+        runUntilTrue([&] { return h->playingState == SOUND_STATE_PLAYING; }, kWake);
+        ASSERT_EQ(h->playingState, SOUND_STATE_PLAYING);
+        fillQueue();
+        c.stop(h);
+        // Carried out at the next wake-up; its end event, again without room, is kept too.
+        const s64 t0 = runUntilTrue([&] { return h->playingState == SOUND_STATE_STOPPING; }, kWake);
+        ASSERT_EQ(h->playingState, SOUND_STATE_STOPPING);
+        runUntil(t0 + 200000 - 2000);
+        EXPECT_EQ(h->playingState, SOUND_STATE_STOPPING); // the release is not cut short
+        runUntil(t0 + 200000 + kWake);
+        EXPECT_EQ(slot, nullptr);
+        EXPECT_EQ(pools().voices, 0);
+        EXPECT_EQ(pools().pvAlloc, 0);
+        EXPECT_LE(pools().evtqUsed, 63); // the wake-up's item stayed free
+        drainQueue();
+    }
+}
+
+TEST_F(SfxPlayer, TheClockRunsOnPastItsWrap) {
+    // The player's clock (µs) wraps after about 35 minutes 47 seconds of play; the delays of
+    // a start, a decay, a kept end and an expiry hold across it.
+    SoundSpec delayed;
+    delayed.delay = 3;
+    delayed.decayUs = 60000;
+    SoundSpec endless;
+    endless.loop = true;
+    endless.adpcmEndless = true;
+    makeBank({delayed, endless});
+    g_sndPlayer.curTime = 0x7FFFFFFF - 50000;
+    ALSoundState* slot = nullptr;
+    ALSoundState* h = sndPlaySfx(bank, 1, &slot);
+    ALSoundState* ownerless = sndPlaySfx(bank, 2, nullptr);
+    runUntil(99000);
+    EXPECT_EQ(h->playingState, SOUND_STATE_INIT);
+    runUntil(101000);
+    EXPECT_EQ(h->playingState, SOUND_STATE_PLAYING);
+    EXPECT_LT(g_sndPlayer.curTime, 0); // wrapped
+    fillQueue();
+    // Decay ends at about 161 ms; the release's end (20 ms) finds no room and is kept.
+    runUntil(161000 + 20000 + kWake);
+    EXPECT_EQ(slot, nullptr);
+    drainQueue();
+    runUntil(2001000);
+    EXPECT_EQ(ownerless->playingState, SOUND_STATE_STOPPING);
+    runUntil(2502000);
+    EXPECT_EQ(ownerless->playingState, SOUND_STATE_NONE);
 }
 
 } // namespace

@@ -3,15 +3,79 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "audiohw/mixer.h"
 #include "kernel/dram.h"
 #include "kernel/port_addr.h"
 #include "sdk/audio/bus.h"
 #include "sdkwd/audio/synthesizer.h"
+
+// Every allocation is counted, operator new's too (it takes its memory from malloc): a frame
+// should make none. The sanitizers bring their own allocator, so their builds count nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+namespace {
+constexpr bool kCountsAllocations = false;
+u64 allocations() {
+    return 0;
+}
+} // namespace
+#else
+namespace {
+constexpr bool kCountsAllocations = true;
+constinit std::atomic<u64> g_allocs{0};
+u64 allocations() {
+    return g_allocs.load(std::memory_order_relaxed);
+}
+void counted() {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+
+void* malloc(size_t size) {
+    counted();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    counted();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    counted();
+    return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) {
+    counted();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    counted();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    counted();
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr) {
+        return ENOMEM;
+    }
+    *out = p;
+    return 0;
+}
+void free(void* p) {
+    __libc_free(p);
+}
+}
+#endif
 
 namespace {
 
@@ -191,7 +255,23 @@ struct Synth {
 
 // ---- the whole frame with the synthesizer and the custom reverb ------------------------
 
-std::atomic<u64> g_allocs{0};
+// 1% of the 33.3 ms frame.
+constexpr double kBudgetUs = 333.0;
+
+// Runs `body` for the benchmark's iterations and reports, beside the time, the budget and
+// the share of it one iteration takes.
+template <typename F> void timedAgainstBudget(benchmark::State& state, F body) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        body();
+    }
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["budget_us"] = kBudgetUs;
+    if (state.iterations() > 0) {
+        state.counters["of_budget"] = us / static_cast<double>(state.iterations()) / kBudgetUs;
+    }
+}
 
 s32 kCustomFx[] = {6,     6400,  0,     160,    9830, -9830, 0,      0,     0,      0,    160,  320,   9830,
                    -9830, 11140, 0,     0,      9472, 800,   2560,   16384, -16384, 4587, 0,    0,     12288,
@@ -261,43 +341,29 @@ void BM_AudioFrame24Reverb(benchmark::State& state) {
     alGlobals = &synth->globals;
     s32 len = 0;
     alAudioFrame(nullptr, &len, synth->out, kFrame); // the voices start
-    u64 before = g_allocs.load();
-    for (auto _ : state) {
+    // Counted around the frame alone: the benchmark's own loop may allocate.
+    u64 frameAllocs = 0;
+    timedAgainstBudget(state, [&] {
+        const u64 before = allocations();
         alAudioFrame(nullptr, &len, synth->out, kFrame);
+        frameAllocs += allocations() - before;
         benchmark::DoNotOptimize(synth->out[0]);
+    });
+    if (kCountsAllocations) {
+        state.counters["allocs"] =
+            benchmark::Counter(static_cast<double>(frameAllocs), benchmark::Counter::kAvgIterations);
     }
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - before), benchmark::Counter::kAvgIterations);
-    state.counters["budget_us"] = 333;
 }
 BENCHMARK(BM_AudioFrame24Reverb)->Unit(benchmark::kMicrosecond);
 
 void BM_VoiceChain24(benchmark::State& state) {
     static Synth* synth = new Synth();
     alGlobals = &synth->globals;
-    for (auto _ : state) {
+    timedAgainstBudget(state, [&] {
         synth->frame();
         benchmark::DoNotOptimize(synth->out[0]);
-    }
-    state.counters["budget_us"] = 333;
+    });
 }
 BENCHMARK(BM_VoiceChain24)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-// Every allocation through operator new is counted: a frame should make none. The compiler
-// cannot see that new is malloc here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}

@@ -322,6 +322,48 @@ TEST(MixerResample, MatchesTheReferenceOnRandomInputPitchAndPhase) {
     }
 }
 
+TEST(MixerResample, OutputRunningIntoItsInputSeesItsOwnWrites) {
+    // Outputs that start a little below the input and run into it: each sample reads what the
+    // ones before it wrote, as a sample-by-sample model on a copy of the DMEM does.
+    std::mt19937 rng(5);
+    const auto& table = tst::refResampleTable();
+    for (int round = 0; round < 200; round++) {
+        mixerInit();
+        ConsoleRecord st;
+        memset(st.rec, 0, 32);
+        std::vector<s16> dmem(2048);
+        for (auto& v : dmem) {
+            v = static_cast<s16>(static_cast<s32>(rng() % 65536) - 32768);
+        }
+        const int in = 0x400;
+        const int gap = 2 * static_cast<int>(rng() % 40); // bytes between the output and the history
+        const int n = 8 * (1 + static_cast<int>(rng() % 20));
+        const int out = in - 8 - gap;
+        const u16 pitch = static_cast<u16>(1 + rng() % 0xFFFF);
+        putS16(0, dmem);
+        aSetBufferImpl(0, static_cast<u16>(in), static_cast<u16>(out), static_cast<u16>(2 * n));
+        aResampleImpl(A_INIT, pitch, st.addr());
+        // The model: zero history before the input, then output by output.
+        int pos = (in - 8) / 2;
+        for (int k = 0; k < 4; k++) {
+            dmem[static_cast<size_t>(pos + k)] = 0;
+        }
+        u32 frac = 0;
+        for (int i = 0; i < n; i++) {
+            const auto& row = table[frac >> 10];
+            s32 sum = 0;
+            for (int k = 0; k < 4; k++) {
+                sum += (dmem[static_cast<size_t>(pos + k)] * row[static_cast<size_t>(k)] + 0x4000) >> 15;
+            }
+            dmem[static_cast<size_t>(out / 2 + i)] = static_cast<s16>(std::clamp(sum, -32768, 32767));
+            frac += 2u * pitch;
+            pos += static_cast<int>(frac >> 16);
+            frac &= 0xFFFF;
+        }
+        ASSERT_EQ(getS16(0, 2048), dmem) << "round " << round << " gap " << gap << " pitch " << pitch;
+    }
+}
+
 // ---- mixing ------------------------------------------------------------------------
 
 TEST(MixerMix, GainAndExistingOutput) {
@@ -347,6 +389,39 @@ TEST(MixerMix, GainAndExistingOutput) {
         aSetBufferImpl(0, 0, 0, 4);
         aMixImpl(0, c.gain, c.self ? 0x440 : 0x6C0, 0x440);
         EXPECT_EQ(getS16(0x440, 2), (std::vector<s16>{c.expect, c.expect}));
+    }
+}
+
+TEST(MixerMix, MatchesTheFormulaOverTheWholeRange) {
+    // out = clamp((in × gain + out × 32767 + 0x4000) >> 15), worked in 64 bits; lengths that
+    // are not whole vectors, the extremes of every operand, and the same buffer as in and out.
+    std::mt19937 rng(11);
+    const s16 extremes[] = {-32768, -32767, -1, 0, 1, 32766, 32767};
+    auto pick = [&]() {
+        return rng() % 4 == 0 ? extremes[rng() % 7]
+                              : static_cast<s16>(static_cast<s32>(rng() % 65536) - 32768);
+    };
+    for (int round = 0; round < 300; round++) {
+        mixerInit();
+        const int n = 1 + static_cast<int>(rng() % 160);
+        const s16 gain = pick();
+        const bool self = round % 5 == 0;
+        std::vector<s16> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++) {
+            in[static_cast<size_t>(i)] = pick();
+            out[static_cast<size_t>(i)] = self ? in[static_cast<size_t>(i)] : pick();
+        }
+        putS16(0x440, out);
+        putS16(0x6C0, in);
+        aSetBufferImpl(0, 0, 0, static_cast<u16>(2 * n));
+        aMixImpl(0, gain, self ? 0x440 : 0x6C0, 0x440);
+        std::vector<s16> want(static_cast<size_t>(n));
+        for (size_t i = 0; i < want.size(); i++) {
+            const s64 sum = s64{self ? out[i] : in[i]} * gain + s64{out[i]} * 32767 + 0x4000;
+            want[i] =
+                static_cast<s16>(std::clamp<s64>(static_cast<s64>(std::floor(sum / 32768.0)), -32768, 32767));
+        }
+        ASSERT_EQ(getS16(0x440, static_cast<size_t>(n)), want) << "round " << round;
     }
 }
 
@@ -538,6 +613,46 @@ TEST(MixerEnvMix, MatchesASampleBySampleModelOnRandomRampsAndRanges) {
         EXPECT_EQ(r.state()->curR, s.curR) << round;
         EXPECT_EQ(r.state()->stepL, s.stepL) << round;
         EXPECT_EQ(r.state()->stepR, s.stepR) << round;
+    }
+}
+
+TEST(MixerEnvMix, MatchesTheModelAtTheExtremes) {
+    // Negative and extreme gains, amounts and samples: the factor of -32768 × 32767, the
+    // product of -32768 × -32768 and the saturations both ways.
+    std::mt19937 rng(13);
+    const s16 extremes[] = {-32768, -32767, -16384, -1, 0, 1, 16384, 32767};
+    auto pick = [&]() {
+        return rng() % 2 == 0 ? extremes[rng() % 8]
+                              : static_cast<s16>(static_cast<s32>(rng() % 65536) - 32768);
+    };
+    for (int round = 0; round < 300; round++) {
+        mixerInit();
+        EnvRun r;
+        EnvMixerState s{};
+        s.curL = pick() * 65536;
+        s.curR = pick() * 65536 + static_cast<s32>(rng() % 65536);
+        s.tgtL = pick();
+        s.tgtR = pick();
+        s.stepL = round % 3 == 0 ? 0 : static_cast<s32>(rng() % 2000000) - 1000000;
+        s.stepR = round % 4 == 0 ? 0 : static_cast<s32>(rng() % 2000000) - 1000000;
+        s.dry = pick();
+        s.wet = pick();
+        *r.state() = s;
+        const int n = 1 + static_cast<int>(rng() % 160);
+        const int outs[4] = {0x440, 0x580, 0x6C0, 0x800};
+        std::vector<s16> dmem(2048);
+        for (auto& v : dmem) {
+            v = pick();
+        }
+        putS16(0, dmem);
+        aSetBufferImpl(0, 0, static_cast<u16>(outs[0]), static_cast<u16>(2 * n));
+        aSetBufferImpl(A_AUX, static_cast<u16>(outs[1]), static_cast<u16>(outs[2]),
+                       static_cast<u16>(outs[3]));
+        aEnvMixerImpl(0, r.st.addr());
+        refEnvMix(s, dmem, 0, outs, n);
+        ASSERT_EQ(getS16(0, 2048), dmem) << "round " << round;
+        EXPECT_EQ(r.state()->curL, s.curL) << round;
+        EXPECT_EQ(r.state()->curR, s.curR) << round;
     }
 }
 

@@ -4,12 +4,17 @@
 #include "sdkwd/audio/csplayer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "audio_kit.h"
 #include "audiohw/mixer.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -219,6 +224,89 @@ TEST_F(CSPlayer, HugeDeltasAndDurationsWaitInsteadOfOverflowing) {
     runUntil(nowUs() + 1000000);
     ASSERT_EQ(voices(), 1);
     EXPECT_NE(player.vAllocHead->envPhase, 3);
+}
+
+TEST_F(CSPlayer, ControllersReachTheVoicesMixer) {
+    // A second instrument (volume 80, pan 30) for the program change.
+    auto* second = alloc<ALInstrument>();
+    *second = *bank->instArray[0];
+    second->volume = 80;
+    second->pan = 30;
+    auto* two = static_cast<ALBank*>(alHeapAlloc(heap.heap(), 1, sizeof(ALBank) + sizeof(ALInstrument*)));
+    *two = *bank;
+    two->instCount = 2;
+    two->instArray[1] = second;
+    alSeqpSetBank(&player, two);
+
+    // Note 60 at velocity 100 for 2 s; 4 ticks on (past the 10 ms attack, so the envelope
+    // gain is the decay level 100) the message, then note 64 at velocity 100.
+    // Voice volume: ((127 × vel × env) >> 6) × ((127 × 0x7FFF × chan) >> 14) >> 15; the mixer
+    // keeps its square >> 15. Pan index: chan pan + 64 - 64. Effect k: dry cos(k π/254),
+    // wet cos((127 - k) π/254), × 32767 rounded.
+    struct Case {
+        const char* what;
+        std::vector<u8> msg;
+        bool second; // the value is read on the note started after the message
+        s16 volume, pan, dry, wet;
+    };
+    const Case cases[] = {
+        {"volume 127", {0xB0, 7, 127}, false, 11643, 64, 32767, 0},
+        {"volume 64", {0xB0, 7, 64}, false, 2956, 64, 32767, 0},
+        {"volume 0", {0xB0, 7, 0}, false, 0, 64, 32767, 0},
+        {"pan 20", {0xB0, 10, 20}, false, 11643, 20, 32767, 0},
+        {"effect 40", {0xB0, 91, 40}, false, 11643, 64, 28838, 15558},
+        {"pressure 50", {0xD0, 50}, false, 2910, 64, 32767, 0},
+        // Attack level 127 at the start of the new note: ((127 × 100 × 127) >> 6) ×
+        // ((127 × 0x7FFF × 80) >> 14) >> 15 = 15626, squared 7451.
+        {"program 1", {0xC0, 1}, true, 7451, 30, 32767, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> seq = {0x00, 0x90, 60, 100, 0x8F, 0x00, 0x04};
+        seq.insert(seq.end(), c.msg.begin(), c.msg.end());
+        seq.insert(seq.end(), {0x00, 0x90, 64, 100, 0x8F, 0x00, 0x83, 0x00, 0xFF, 0x2F});
+        play(seq);
+        // The second note starts with the message; its updates run within the next chunks.
+        runUntilTrue([&] { return voices() == 2; }, 100000);
+        runUntil(nowUs() + 3000);
+        ASSERT_EQ(voices(), 2);
+        ALVoiceState* vs = c.second ? player.vAllocTail : player.vAllocHead;
+        ASSERT_EQ(vs->key, c.second ? 64 : 60);
+        ASSERT_NE(vs->voice.pvoice, nullptr);
+        const ALEnvMixer& e = vs->voice.pvoice->envmixer;
+        EXPECT_EQ(e.volume, c.volume);
+        EXPECT_EQ(e.pan, c.pan);
+        EXPECT_EQ(e.dryamt, c.dry);
+        EXPECT_EQ(e.wetamt, c.wet);
+        alCSPStop(&player);
+        runUntilTrue([&] { return alCSPGetState(&player) == AL_STOPPED; }, 200000);
+        ASSERT_EQ(alCSPGetState(&player), AL_STOPPED);
+    }
+}
+
+TEST_F(CSPlayer, EveryStartedNoteTracesOneLine) {
+    tst::TempDir dir;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    setenv("QF_AUDIOTRACE", "1", 1);
+    // Two notes at once and a third 10 ticks on.
+    play({0x00, 0x90, 60, 100, 0x20, 0x00, 0x90, 64, 90, 0x20, 10, 0x90, 67, 80, 0x20, 0x00, 0xFF, 0x2F});
+    runUntil(100000);
+    const std::string log = tst::readFile(dir.file("audiotrace.log"));
+    ASSERT_EQ(chdir(cwd), 0);
+    std::vector<std::string> notes;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("[MUSICNOTE]") != std::string::npos) {
+            EXPECT_EQ(line.rfind("[MUSICNOTE] csp=", 0), 0u) << line; // at the line's start
+            notes.push_back(line.substr(line.find(" key=")));
+        }
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{" key=60 vel=100", " key=64 vel=90", " key=67 vel=80"}))
+        << log;
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
 }
 
 // A plain type-0 file on the plain player: note-offs come from the file, and a loop replays.

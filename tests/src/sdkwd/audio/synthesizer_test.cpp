@@ -202,15 +202,17 @@ TEST(Synth, StealsTheLowestPriorityNearestTheTail) {
     ASSERT_EQ(alSynAllocVoice(s.drvr, &v2, &c3), 1);
     PVoice* p1 = v1.pvoice;
     PVoice* p2 = v2.pvoice;
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
     EXPECT_EQ(p1->offset, 0);
     s.drvr->paramSamples = 96;
     // Priorities 3 (v2, newest), 3 (v1), 5 (v0): the older of the two 3s goes.
     ASSERT_EQ(alSynAllocVoice(s.drvr, &x, &c4), 1);
-    EXPECT_EQ(x.pvoice, p1);
+    ASSERT_EQ(x.pvoice, p1);
     EXPECT_EQ(v1.pvoice, nullptr);
     EXPECT_EQ(p1->vvoice, &x);
     EXPECT_EQ(p1->offset, 512);
-    EXPECT_EQ(updates(p1),
+    ASSERT_EQ(updates(p1),
               (std::vector<std::pair<int, int>>{{AL_FILTER_SET_VOLUME, 96}, {AL_FILTER_STOP_VOICE, 608}}));
     EXPECT_EQ(p1->envmixer.ctrlList->u.data[1].i, 448);
     // Nothing at or below priority 2.
@@ -259,6 +261,96 @@ TEST(Synth, VoiceFreedWhileRampingDownIsReleased512SamplesLater) {
     EXPECT_EQ(count(s.drvr->pAllocList), 0);
     EXPECT_EQ(count(s.drvr->pFreeList), 1);
     EXPECT_EQ(pv->offset, 0);
+}
+
+TEST(Synth, StolenVoiceFreedWithNoRecordLeftIsReleasedAtOnce) {
+    // Two records: the steal's ramp and stop take both, so the delayed release finds none.
+    Synth s(1, AL_FX_NONE, 2);
+    Client idle("i", 1000000);
+    std::vector<std::string> log;
+    Client::log = &log;
+    alSynAddPlayer(s.drvr, &idle.player);
+    ALVoice a{}, b{}, c{};
+    ALVoiceConfig prio = cfg(1);
+    ASSERT_EQ(alSynAllocVoice(s.drvr, &a, &prio), 1);
+    ASSERT_EQ(alSynAllocVoice(s.drvr, &b, &prio), 1);
+    PVoice* pv = b.pvoice;
+    ASSERT_NE(pv, nullptr);
+    ASSERT_EQ(pv->offset, 512);
+    ASSERT_EQ(s.drvr->paramList, nullptr);
+    alSynFreeVoice(s.drvr, &b);
+    EXPECT_EQ(b.pvoice, nullptr);
+    EXPECT_EQ(pv->offset, 0);
+    EXPECT_EQ(count(s.drvr->pAllocList), 0);
+    s.frame(736);
+    EXPECT_EQ(count(s.drvr->pFreeList), 1);
+    // The voice is not lost: the next request gets it without a steal.
+    ASSERT_EQ(alSynAllocVoice(s.drvr, &c, &prio), 1);
+    EXPECT_EQ(c.pvoice, pv);
+    EXPECT_EQ(pv->offset, 0);
+}
+
+// Every 5 ms a new volume ramp and pan on the voice another client started.
+struct Mover {
+    ALPlayer player{};
+    ALVoice* voice = nullptr;
+    int step = 0;
+    static ALMicroTime handler(void* self) {
+        auto* m = static_cast<Mover*>(self);
+        if (m->voice->pvoice != nullptr) {
+            m->step++;
+            alSynSetVol(&alGlobals->drvr, m->voice, static_cast<s16>(0x2000 + (m->step % 5) * 0x1400), 3000);
+            alSynSetPan(&alGlobals->drvr, m->voice, static_cast<u8>((m->step * 37) % 128));
+        }
+        return 5000;
+    }
+};
+
+TEST(Synth, OutputDoesNotDependOnWhereTheSampleClockStands) {
+    // The clock wraps after about 27 hours; a run across the wrap makes the same samples as
+    // one from 0.
+    std::vector<s16> reference;
+    for (s32 origin : {0, 0x7FFFFFFF - 0xFFF, -0x8000}) {
+        SCOPED_TRACE(origin);
+        Synth s(24, AL_FX_CUSTOM);
+        s.drvr->curSamples = origin;
+        std::vector<s16> samples(400);
+        for (size_t i = 0; i < samples.size(); i++) {
+            samples[i] = static_cast<s16>((i % 50) * 400 - 10000);
+        }
+        auto* loop = static_cast<ALRawLoop*>(alHeapAlloc(s.heap.heap(), 1, sizeof(ALRawLoop)));
+        *loop = ALRawLoop{0, 400, 0xFFFFFFFF};
+        tst::StartOneVoice client;
+        client.fxmix = 40;
+        client.wave = static_cast<ALWaveTable*>(alHeapAlloc(s.heap.heap(), 1, sizeof(ALWaveTable)));
+        memset(client.wave, 0, sizeof(ALWaveTable));
+        client.wave->base = reinterpret_cast<u8*>(uintptr_t{s.rom.placeSamples(samples)});
+        client.wave->len = 800;
+        client.wave->type = AL_RAW16_WAVE;
+        client.wave->waveInfo.rawWave.loop = loop;
+        client.player.handler = tst::StartOneVoice::handler;
+        Mover mover;
+        mover.voice = &client.voice;
+        mover.player.handler = Mover::handler;
+        alSynAddPlayer(s.drvr, &mover.player);
+        alSynAddPlayer(s.drvr, &client.player);
+        std::vector<s16> made;
+        for (int f = 0; f < 12; f++) {
+            s.frame(736);
+            made.insert(made.end(), s.out, s.out + 2 * 736);
+        }
+        EXPECT_EQ(s.drvr->curSamples, static_cast<s32>(static_cast<u32>(origin) + 12u * 736u));
+        if (reference.empty()) {
+            reference = made;
+            s64 energy = 0;
+            for (s16 v : made) {
+                energy += std::abs(v);
+            }
+            EXPECT_GT(energy, 1000000);
+        } else {
+            EXPECT_EQ(made, reference);
+        }
+    }
 }
 
 TEST(Synth, SettersPostAtParamSamplesPlusTheOffset) {
