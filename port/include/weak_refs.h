@@ -31,3 +31,13 @@ void portSpotShotDone(int ok) __attribute__((weak));
 void portCamViewDescribe(char* buf, int size) __attribute__((weak));
 // menu, front end: the game's screen-ratio setting reads as 4:3, never 16:9.
 s32 get_screen_ratio(void) __attribute__((weak));
+// stage, stand tiles: the tile file is loaded but nothing reads it, and no scale reaches it.
+void stanDetermineEOF(struct StanPrefixRecord* file, s32 origBase, u32 newBase) __attribute__((weak));
+void stanLoadFile(struct StanPrefixRecord* file) __attribute__((weak));
+void setLevelScale(f32 ls) __attribute__((weak));
+// stage, light fixtures: no fixture tables to reset, clear or redarken.
+void lightFixtureInitTables(void) __attribute__((weak));
+void clear_light_fixturetable_in_room(s32 room) __attribute__((weak));
+void redarken_lights_in_room(s32 room) __attribute__((weak));
+// player, camera: the eye position is not scaled by the stage's visibility.
+void sub_GAME_7F08976C(f32 visibility) __attribute__((weak));

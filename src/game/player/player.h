@@ -8,6 +8,7 @@
 #include "game/math/matrix_types.h"
 #include "game/player/gun.h"
 #include "game/player/player_data.h"
+#include "game/stage/bg_rooms.h"
 #include "game/tex/tex.h"
 #include "types.h"
 
@@ -34,10 +35,6 @@ enum CROUCH : s32 {
 
 // ---- Record types the player embeds that belong to other modules (stand-ins until they land) ----
 
-// A screen box: minimum x, minimum y, maximum x, maximum y.
-struct bbox2d {
-    f32 minx, miny, maxx, maxy;
-};
 // Four corner points (x, z) of a collision shape.
 struct rect4f {
     coord2d corner[4];
