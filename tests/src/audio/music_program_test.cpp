@@ -1,6 +1,6 @@
 // The programs heard: each boots straight into stage 9 on a cartridge written by
-// `tamro-mkcart --audio`, with SDL's disk driver as the output, and writes sound (the stage's
-// main theme).
+// `tamro-mkcart --audio --synth` (the synthetic library holds stage 9's files), with SDL's disk driver as the
+// output, and writes sound (the stage's main theme).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -23,13 +23,14 @@ TEST(MusicProgram, StageNineMainThemeReachesTheOutput) {
         const char* regionArg;
         const char* image;
     };
-    for (const Case& c : {Case{TAMRO_JPN_EXE, "jpn-final", "jpn", "data/tamro.jpn-final.z64"},
-                          Case{TAMRO_PAL_EXE, "pal-final", "pal", "data/tamro.pal-final.z64"}}) {
+    for (const Case& c : {Case{TAMRO_SYNTH_JPN_EXE, "jpn-final", "jpn", "data/tamro.jpn-final.z64"},
+                          Case{TAMRO_SYNTH_PAL_EXE, "pal-final", "pal", "data/tamro.pal-final.z64"}}) {
         SCOPED_TRACE(c.region);
         tst::TempDir dir;
         mkdir(dir.file("data").c_str(), 0755);
         std::string msg;
-        ASSERT_EQ(tst::mkcartMain({"--audio", "--region", c.regionArg, dir.file(c.image)}, msg), 0) << msg;
+        ASSERT_EQ(tst::mkcartMain({"--audio", "--synth", "--region", c.regionArg, dir.file(c.image)}, msg), 0)
+            << msg;
         tst::writeEmptySidecars(dir.file("data"), c.region);
         tst::ProcessOptions opt;
         opt.cwd = dir.path();

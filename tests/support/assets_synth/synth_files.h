@@ -38,7 +38,7 @@ inline constexpr SynthFile kSynthFiles[] = {
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10C400;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C080;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.

@@ -72,7 +72,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "load_font_tables",
         // Only the enemy-rockets cheat before the guards exist.
         "cheatButtonTurnOnCheatForPlayers 28",
-        "load_bg_file 9",
+        // the background's load (load_bg_file) runs here: it is the real module, not a stand-in
         "skySetStageNum 9",
         "init_watch_at_start_of_stage",
         "copy_aim_settings_to_playerdata",
@@ -231,34 +231,17 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     lvlUnloadStageTextData();
     const Calls expected = {
         // favourite weapons of the one player, the current player restored
-        "set_cur_player 0",
-        "tolvinvGetWeaponOfChoice",
-        "store_favorite_weapon_current_player 0",
-        "store_favorite_weapon_current_player left 0",
-        "set_cur_player 0",
-        "cheatDisableAllCheats",
+        "set_cur_player 0", "tolvinvGetWeaponOfChoice", "store_favorite_weapon_current_player 0",
+        "store_favorite_weapon_current_player left 0", "set_cur_player 0", "cheatDisableAllCheats",
         // guards: slots 0 and 2
-        "chrpropCleanupForRemoval",
-        "chrpropDelist",
-        "chrpropDisable",
-        "chrpropFree",
-        "chrpropCleanupForRemoval",
-        "chrpropDelist",
-        "chrpropDisable",
-        "chrpropFree",
+        "chrpropCleanupForRemoval", "chrpropDelist", "chrpropDisable", "chrpropFree",
+        "chrpropCleanupForRemoval", "chrpropDelist", "chrpropDisable", "chrpropFree",
         // explosion slot 1, smoke slot 0
-        "chrpropDelist",
-        "chrpropDisable",
-        "chrpropFree",
-        "chrpropDelist",
-        "chrpropDisable",
-        "chrpropFree",
-        "alarmDeactivate",
-        "check_deactivate_gas_sound",
+        "chrpropDelist", "chrpropDisable", "chrpropFree", "chrpropDelist", "chrpropDisable", "chrpropFree",
+        "alarmDeactivate", "check_deactivate_gas_sound",
         // objects: the door and the glass pane (type × 10 + the free-prop argument 1)
-        "objFreePermanently 11",
-        "objFreePermanently 421",
-        "cleanup_rooms",
+        "objFreePermanently 11", "objFreePermanently 421",
+        // the rooms' teardown (cleanup_rooms) runs last: it is the real module, not a stand-in
     };
     EXPECT_EQ(standinTraceClose(), expected);
     EXPECT_EQ(expl[1].prop, nullptr);
@@ -270,8 +253,8 @@ TEST_F(StageTeardown, TitleStageKeepsItsTextAndFavouriteWeapons) {
     loadStage(LEVELID_TITLE, 0);
     standinTraceOpen();
     lvlUnloadStageTextData();
-    const Calls expected = {"cheatDisableAllCheats", "alarmDeactivate", "check_deactivate_gas_sound",
-                            "cleanup_rooms"};
+    // The rooms' teardown (cleanup_rooms) follows; it is the real module, not a stand-in.
+    const Calls expected = {"cheatDisableAllCheats", "alarmDeactivate", "check_deactivate_gas_sound"};
     EXPECT_EQ(standinTraceClose(), expected);
 }
 
