@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio_cart.h"
+#include "bg_builder.h"
 #include "cartridge.h"
 #include "gfx_builder.h"
 #include "model_builder.h"
@@ -278,6 +279,20 @@ int main(int argc, char** argv) {
         b.node(23, root, b.head());
         b.setSwitch(0, b.nodeRef(grp));
         seed("model_load", "sample.bin", std::string("\1\1\4", 3) + b.build());
+    }
+
+    // Backgrounds: stage 9 of the synthetic library, one with visibility commands, and one
+    // room's blocks (the vertex length, the vertices, the list).
+    {
+        tst::BgFileBuilder b = tst::synthStage9Background();
+        seed("bg_file", "stage9.seg", b.build());
+        b.vis = {{30, 1, 0}, {32, 2, 0}, {'r', 0, 2},    {1, 1, 1},
+                 {90, 1, 0}, {34, 2, 0}, {100, 0, 0, 0}, {92, 1, 0}};
+        seed("bg_file", "commands.seg", b.build());
+        const tst::BgRoom& r = tst::synthStage9Background().rooms[0];
+        const std::string vtx = tst::bgVertexBytes(r.vtx);
+        std::string room = {static_cast<char>(vtx.size() >> 8), static_cast<char>(vtx.size() & 0xFF)};
+        seed("bg_room", "room1.bin", room + vtx + tst::bgListBytes(r.pri));
     }
     return 0;
 }
