@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
         b.vis = {{30, 1, 0}, {32, 2, 0}, {'r', 0, 2},    {1, 1, 1},
                  {90, 1, 0}, {34, 2, 0}, {100, 0, 0, 0}, {92, 1, 0}};
         seed("bg_file", "commands.seg", b.build());
-        const tst::BgRoom& r = tst::synthStage9Background().rooms[0];
+        const tst::BgRoom r = tst::synthStage9Background().rooms[0];
         const std::string vtx = tst::bgVertexBytes(r.vtx);
         std::string room = {static_cast<char>(vtx.size() >> 8), static_cast<char>(vtx.size() & 0xFF)};
         seed("bg_room", "room1.bin", room + vtx + tst::bgListBytes(r.pri));
