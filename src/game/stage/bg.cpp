@@ -368,7 +368,8 @@ s32 bgLoadFileChecked(s32 stage, const char** why) {
     }
     // The bank hands out blocks at any byte; the tables want their natural alignment.
     auto* raw = static_cast<u8*>(mempAllocBytesInBank(g_BgPrimarySize + 15, MEMPOOL_STAGE));
-    ptr_bg_data = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(raw) + 15) & ~static_cast<uintptr_t>(15));
+    ptr_bg_data =
+        reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(raw) + 15) & ~static_cast<uintptr_t>(15));
     obLoadBGFileBytesAtOffset(reinterpret_cast<u8*>(bgName), ptr_bg_data, 0,
                               static_cast<s32>(g_BgPrimarySize));
     g_BgHeader = reinterpret_cast<bg_header*>(ptr_bg_data);

@@ -48,6 +48,12 @@ u32 roundUp16(u32 v) {
     return (v + 15u) & ~15u;
 }
 
+// The room origin as whole file units, toward zero; an origin the s32 range cannot hold (or
+// not a number) is taken as 0, since the file is outside input.
+s32 wholeUnits(f32 v) {
+    return v > -2147483648.0f && v < 2147483648.0f ? static_cast<s32>(v) : 0;
+}
+
 u16 swap16(u16 v) {
     return static_cast<u16>((v >> 8) | (v << 8));
 }
@@ -194,8 +200,8 @@ void buildBatchBounds(s32 room) {
         osSyncPrintf("D69bb room=%d runaway cmd walk, aborting\n", room);
         return;
     }
-    if (count == 0) {
-        return;
+    if (count == 0 || count > 0x7FFF) {
+        return; // the count is an s16
     }
     const u32 bytes = roundUp16(static_cast<u32>(count) * sizeof(RoomVtxBatchBounds));
     auto* bb = static_cast<RoomVtxBatchBounds*>(memaAlloc(bytes));
@@ -203,7 +209,7 @@ void buildBatchBounds(s32 room) {
         return;
     }
     const coord3d& pos = g_BgRoomTable[room].pos;
-    const s32 ipos[3] = {static_cast<s32>(pos.x), static_cast<s32>(pos.y), static_cast<s32>(pos.z)};
+    const s32 ipos[3] = {wholeUnits(pos.x), wholeUnits(pos.y), wholeUnits(pos.z)};
     const s16* v = static_cast<const s16*>(ri.vertices);
     s32 k = 0;
     for (s32 i = 0; i < end; i++) {
@@ -234,8 +240,8 @@ void buildBatchBounds(s32 room) {
             if (e.min[a] == e.max[a]) {
                 e.max[a] = e.min[a] + 1;
             }
-            e.min[a] += ipos[a];
-            e.max[a] += ipos[a];
+            e.min[a] = static_cast<s32>(static_cast<s64>(e.min[a]) + ipos[a]);
+            e.max[a] = static_cast<s32>(static_cast<s64>(e.max[a]) + ipos[a]);
         }
     }
     ri.vtx_batch_bounds = bb;

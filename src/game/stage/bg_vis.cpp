@@ -426,7 +426,7 @@ void addHdRooms(void) {
         }
         const f32 d = std::sqrt(d2);
         bbox2d b = s_fullBox;
-        sub_GAME_7F0B39BC(r, d > 25500.0f ? 255 : static_cast<s32>(d / 100.0f), &b, 1);
+        sub_GAME_7F0B39BC(r, !(d <= 25500.0f) ? 255 : static_cast<s32>(d / 100.0f), &b, 1);
     }
 }
 

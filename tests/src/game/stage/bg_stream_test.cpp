@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "PR/gbi_types.h"
@@ -134,6 +135,18 @@ TEST(BgStream, StageNineRoomsHaveABoundPerVertexLoad) {
     EXPECT_EQ(wall.min[0], -108);
     EXPECT_EQ(wall.max[0], -107);
     EXPECT_EQ(wall.max[1], 108);
+}
+
+TEST(BgStream, AnOriginPastTheIntegersAddsNothingToTheBounds) {
+    for (float x : {std::numeric_limits<float>::quiet_NaN(), 3e9f, -3e9f}) {
+        tst::BgFileBuilder b = oneRoom();
+        b.rooms[0].pos = {x, 0, 0};
+        World w(b.build());
+        ASSERT_EQ(w.loaded, 1) << w.why;
+        bgLoadRoomModelData(1);
+        ASSERT_EQ(g_BgRoomInfo[1].num_vtx_batch_bounds, 1);
+        EXPECT_EQ(g_BgRoomInfo[1].vtx_batch_bounds[0].min[0], 5) << x;
+    }
 }
 
 TEST(BgStream, AListWithoutItsEndGetsNoBatchBounds) {
