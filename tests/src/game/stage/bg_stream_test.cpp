@@ -11,6 +11,7 @@
 #include "bg_test_world.h"
 #include "core/mema.h"
 #include "game/math/matrix.h"
+#include "game/stage/bg_draw.h"
 #include "game/stage/bg_stream.h"
 #include "game/stage/levelinfo.h"
 
@@ -55,8 +56,10 @@ TEST(BgStream, FirstLoadTakesTheLongestFreeBlockAndKeepsWhatItUsedPlus32) {
     EXPECT_EQ(ri.cur_room_totalsize, 128) << "48 bytes of vertices, 48 of list, 32 spare";
     ri.cur_room_totalsize = -1; // as before its first load
     const u32 longest = memaGetLongestFree();
+    bgDrawStandInReset();
     bgLoadRoomModelData(1);
     ASSERT_EQ(ri.model_bin_loaded, 1);
+    EXPECT_EQ(bgDrawStandInPatchCount(), 1) << "the render modes of its one list patched";
     EXPECT_EQ(ri.cur_room_totalsize, 128);
     EXPECT_EQ(memaGetLongestFree(), longest - 128 - 32)
         << "the block, then one batch bound (28 bytes, 32 taken)";
