@@ -197,6 +197,25 @@ TEST(BgVis, CommandsAddSuppressAndBranch) {
     }
 }
 
+TEST(BgVis, CommandsRunningToTheEndOfThePrimaryPartStopThere) {
+    tst::BgFileBuilder b = corridor();
+    b.vis = {cmd(30, 1), cmd(32, 2), operand(4)};
+    std::string bytes = b.build();
+    const tst::BgLayout& L = b.layout();
+    // No end entry: pushes from the third entry up to the primary part's end.
+    for (u32 at = L.vis + 3 * 8; at < L.primaryEnd; at += 8) {
+        bytes[at] = 1;
+        bytes[at + 1] = 1;
+    }
+    const s32 entries = static_cast<s32>((L.primaryEnd - L.vis) / 8);
+    Scene s(bytes);
+    EXPECT_EQ(g_BgVisCommandCount, entries);
+    g_BgStackCount = 0;
+    bgRoomVisibilityRelated();
+    EXPECT_EQ(g_BgStackCount, (entries - 3) % 20) << "one push per entry inside the primary part";
+    EXPECT_EQ(getROOMID_isRendered(4), 1);
+}
+
 TEST(BgVis, CommandWorkBoxFollowsPortalBoxes) {
     tst::BgFileBuilder b = corridor();
     b.vis = {cmd(31, 2), operand(0)};
