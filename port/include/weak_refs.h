@@ -31,7 +31,9 @@ void portSpotShotDone(int ok) __attribute__((weak));
 void portCamViewDescribe(char* buf, int size) __attribute__((weak));
 // menu, front end: the game's screen-ratio setting reads as 4:3, never 16:9.
 s32 get_screen_ratio(void) __attribute__((weak));
-// stage, stand tiles: the tile file is loaded but nothing reads it, and no scale reaches it.
+// stage, stand tiles: the tile file is loaded but nothing checks or reads it, and no scale
+// reaches it.
+s32 stanCheckFile(struct StanPrefixRecord* file, u32 size) __attribute__((weak));
 void stanDetermineEOF(struct StanPrefixRecord* file, s32 origBase, u32 newBase) __attribute__((weak));
 void stanLoadFile(struct StanPrefixRecord* file) __attribute__((weak));
 void setLevelScale(f32 ls) __attribute__((weak));

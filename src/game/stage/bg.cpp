@@ -378,6 +378,11 @@ s32 bgLoadFileChecked(s32 stage, const char** why) {
     gptr_stan = _fileNameLoadToBank(stanName, FILELOADMETHOD_UNK2, 0, MEMPOOL_STAGE);
     if (stanDetermineEOF && stanLoadFile) {
         auto* file = static_cast<StanPrefixRecord*>(gptr_stan);
+        if (stanCheckFile) {
+            // The tile file is outside input too: checked over its loaded size first.
+            stanCheckFile(file,
+                          static_cast<u32>(get_pc_buffer_remaining_value(reinterpret_cast<u8*>(stanName))));
+        }
         stanDetermineEOF(file, 0, static_cast<u32>(reinterpret_cast<uintptr_t>(gptr_stan)));
         stanLoadFile(file);
     }
