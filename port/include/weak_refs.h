@@ -34,3 +34,9 @@ void portCamViewDescribe(char* buf, int size) __attribute__((weak));
 s32 get_screen_ratio(void) __attribute__((weak));
 // stage, background: no room is added to a prop's rooms for meeting its box.
 void sub_GAME_7F0BA2D4(coord3d* bbmin, coord3d* bbmax, s32* rooms, s32* count, s32 max) __attribute__((weak));
+// stage, light fixtures: no fixture tables to reset, clear or redarken.
+void lightFixtureInitTables(void) __attribute__((weak));
+void clear_light_fixturetable_in_room(s32 room) __attribute__((weak));
+void redarken_lights_in_room(s32 room) __attribute__((weak));
+// player, camera: the eye position is not scaled by the stage's visibility.
+void sub_GAME_7F08976C(f32 visibility) __attribute__((weak));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio_cart.h"
+#include "bg_builder.h"
 #include "cartridge.h"
 #include "gfx_builder.h"
 #include "model_builder.h"
@@ -292,6 +293,20 @@ int main(int argc, char** argv) {
         b[2].special = 3;
         seed("stan_file", "three.bin",
              std::string(reinterpret_cast<const char*>(pos), sizeof pos) + b.bytes());
+    }
+
+    // Backgrounds: stage 9 of the synthetic library, one with visibility commands, and one
+    // room's blocks (the vertex length, the vertices, the list).
+    {
+        tst::BgFileBuilder b = tst::synthStage9Background();
+        seed("bg_file", "stage9.seg", b.build());
+        b.vis = {{30, 1, 0}, {32, 2, 0}, {'r', 0, 2},    {1, 1, 1},
+                 {90, 1, 0}, {34, 2, 0}, {100, 0, 0, 0}, {92, 1, 0}};
+        seed("bg_file", "commands.seg", b.build());
+        const tst::BgRoom r = tst::synthStage9Background().rooms[0];
+        const std::string vtx = tst::bgVertexBytes(r.vtx);
+        std::string room = {static_cast<char>(vtx.size() >> 8), static_cast<char>(vtx.size() & 0xFF)};
+        seed("bg_room", "room1.bin", room + vtx + tst::bgListBytes(r.pri));
     }
     return 0;
 }

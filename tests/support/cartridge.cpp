@@ -190,6 +190,7 @@ constexpr char kUsage[] = "usage: tamro-mkcart [options] OUTPUT\n"
                           "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
                           "  --truncate BYTES        write only the first BYTES bytes\n"
                           "  --audio                 the game's audio data (banks, samples, sequences)\n"
+                          "  --synth                 every file of the synthetic data library\n"
                           "numbers may be decimal or 0x hexadecimal\n";
 
 struct Placement {
@@ -222,6 +223,7 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     std::vector<Placement> placements;
     std::string output;
     bool audio = false;
+    bool synthFiles = false;
 
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& opt = args[i];
@@ -231,6 +233,10 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         }
         if (opt == "--audio") {
             audio = true;
+            continue;
+        }
+        if (opt == "--synth") {
+            synthFiles = true;
             continue;
         }
         if (opt.size() < 2 || opt.compare(0, 2, "--") != 0) {
@@ -292,6 +298,10 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     cart.title(title).cartId(id);
     if (audio) {
         placeAudioData(cart, country == kCartPal);
+    }
+    if (synthFiles && !cart.placeSynthFiles()) {
+        err = "a file of the synthetic library outgrows its room on the cartridge\n";
+        return 1;
     }
     for (const Placement& p : placements) {
         std::string data;

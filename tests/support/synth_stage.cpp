@@ -122,7 +122,7 @@ void SynthStage::uninstall() {
 
 void SynthStage::drawn(std::vector<std::pair<s32, bbox2d>> list) {
     g_BgNumberOfRoomsDrawn = static_cast<s32>(list.size());
-    for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kBgMaxDrawnRooms); i++) {
+    for (size_t i = 0; i < list.size() && i < static_cast<size_t>(bgDrawnListSize()); i++) {
         dword_CODE_bss_8007FFA0[i].roomid = list[i].first;
         dword_CODE_bss_8007FFA0[i].bbox = list[i].second;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "assets_synth/synth_files.h"
 #include "cartridge.h"
 #include "tempdir.h"
 
@@ -115,6 +116,25 @@ TEST(Mkcart, WritesWhatTheOptionsSay) {
     tst::CartridgeBuilder bad('X');
     bad.title("OTHER").cartId("ZZ");
     EXPECT_EQ(tst::readFile(dir.file("bad.z64")), bad.image(tst::CartOrder::LittleEndian).substr(0, 100));
+}
+
+TEST(Mkcart, SynthWritesTheWholeLibraryWhereTheTableLooks) {
+    tst::TempDir dir;
+    std::string err;
+    ASSERT_EQ(tst::mkcartMain({"--synth", dir.file("out.z64")}, err), 0) << err;
+    const std::string img = tst::readFile(dir.file("out.z64"));
+    for (const synth::SynthFile& f : synth::kSynthFiles) {
+        SCOPED_TRACE(f.name);
+        const std::string content = synth::synthFileBytes(f);
+        if (content.empty()) {
+            continue;
+        }
+        const std::string stored = f.compressed ? tst::wzCompress(content) : content;
+        EXPECT_EQ(img.substr(f.offset, stored.size()), stored);
+    }
+    // Stage 9's background starts with its header: no single list, the room table's address.
+    const synth::SynthFile& bg = synth::kSynthFiles[synth::synthRow("bg/bg_sev_all_p.seg") - 1];
+    EXPECT_EQ(img.substr(bg.offset, 8), std::string("\0\0\0\0\x20\0\0\x0F", 8));
 }
 
 TEST(Mkcart, RefusesBadCommandLines) {

@@ -231,7 +231,7 @@ void fillRoomPart(const void* dl, const IpCameraIn& cam) {
     for (int i = 0; i < r.ndrawn; i++) {
         r.d_room[i] = dword_CODE_bss_8007FFA0[i].roomid;
         const bbox2d& b = dword_CODE_bss_8007FFA0[i].bbox;
-        r.d_bbox[i][0] = b.left, r.d_bbox[i][1] = b.top, r.d_bbox[i][2] = b.right, r.d_bbox[i][3] = b.bottom;
+        r.d_bbox[i][0] = b.minx, r.d_bbox[i][1] = b.miny, r.d_bbox[i][2] = b.maxx, r.d_bbox[i][3] = b.maxy;
     }
     r.valid = 1;
 }

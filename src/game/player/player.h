@@ -9,6 +9,7 @@
 #include "game/math/matrix_types.h"
 #include "game/player/gun.h"
 #include "game/player/player_data.h"
+#include "game/stage/bg_rooms.h"
 #include "game/tex/tex.h"
 #include "types.h"
 
@@ -35,10 +36,6 @@ enum CROUCH : s32 {
 
 // ---- Record types the player embeds that belong to other modules (stand-ins until they land) ----
 
-// A screen box: minimum x, minimum y, maximum x, maximum y.
-struct bbox2d {
-    f32 minx, miny, maxx, maxy;
-};
 // One health or armour arc segment: its two vertices.
 struct damage_display_parent {
     Vertex inner, outer;

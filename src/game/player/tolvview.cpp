@@ -24,6 +24,7 @@ void tolvviewStandInReset(void) {
         p = {};
         p.fovy = 60.0f;
         p.autoAimX = p.autoAimY = 1;
+        p.room = 1;
     }
     g_TolvviewVisibleToGuards = 1;
     g_TolvviewObjCollision = 1;
@@ -87,6 +88,12 @@ coord3d* tolvviewGetCurrentPlayersPosition(void) {
 }
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void) {
     return &cur().bodyPos;
+}
+s32 tolvviewGetCurrentPlayersRoom(void) {
+    return cur().room;
+}
+coord3d* tolvviewGetCurrentPlayersPosition3(void) {
+    return &cur().floorPos;
 }
 f32 tolvviewGetPlayerYawRadians(void) {
     return cur().yawRadians;

@@ -32,6 +32,9 @@ void tolvviewSetCameraMode(s32 mode);
 // The current player's position, and its body's.
 coord3d* tolvviewGetCurrentPlayersPosition(void);
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void);
+// The room of the current player's portal stand tile, and the point on the floor below the eye.
+s32 tolvviewGetCurrentPlayersRoom(void);
+coord3d* tolvviewGetCurrentPlayersPosition3(void);
 f32 tolvviewGetPlayerYawRadians(void);
 // Builds the current player's camera matrices from an eye position and two directions.
 void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, const coord3d* up);
@@ -53,6 +56,8 @@ struct TolvviewStandIn {
     s32 handsEmptied; // bit per hand
     s32 bodyLoaded;   // times the own body was loaded
     coord3d pos, bodyPos;
+    s32 room = 1;
+    coord3d floorPos;
     f32 yawRadians;
     f32 fovy;
     coord3d camEye, camForward, camUp;

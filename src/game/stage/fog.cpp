@@ -13,4 +13,6 @@ int fogTableRowsInUse(void) {
 
 EnvironmentRecord* g_fogCurrentEnvironment = nullptr;
 
-EnvironmentRecord* fogGetCurrentEnvironmentp(void) { return g_fogCurrentEnvironment; }
+EnvironmentRecord* fogGetCurrentEnvironmentp(void) {
+    return g_fogCurrentEnvironment;
+}

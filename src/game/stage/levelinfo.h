@@ -1,5 +1,6 @@
 #pragma once
-// Stand-in until the stage table is built: its row shape, as far as the mod layer writes it.
+// The level table: for each stage its background and stand-tile files, its scale (file units
+// per world unit) and its visibility scale. A mod may rewrite rows.
 #include "game/stage/levelid.h"
 #include "types.h"
 
@@ -9,10 +10,9 @@ struct levelentry {
     char* bg_stan_filename;
     f32 levelscale;
     f32 visibility;
-    f32 unknownfloat;
+    f32 unknownfloat; // carried; nothing reads it
 };
 
 constexpr s32 kLevelInfoRows = 38;
-// The stage table; its last row is the closing row of LEVELID_MAX. Rows not known here hold
-// LEVELID_NONE, which no stage number matches.
+// The rows, the same in both regions; the last is the closing row of LEVELID_MAX.
 extern levelentry levelinfotable[kLevelInfoRows];

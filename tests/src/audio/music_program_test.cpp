@@ -1,6 +1,6 @@
 // The programs heard: each boots straight into stage 9 on a cartridge written by
-// `tamro-mkcart --audio`, with SDL's disk driver as the output, and writes sound (the stage's
-// main theme).
+// `tamro-mkcart --audio --synth` (the synthetic library holds stage 9's files), with SDL's disk driver as the
+// output, and writes sound (the stage's main theme).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -26,8 +26,8 @@ TEST(MusicProgram, StageNineMainThemeReachesTheOutput) {
         const char* regionArg;
         const char* image;
     };
-    const Case cases[] = {{TAMRO_JPN_EXE, "jpn-final", "jpn", "data/tamro.jpn-final.z64"},
-                          {TAMRO_PAL_EXE, "pal-final", "pal", "data/tamro.pal-final.z64"}};
+    const Case cases[] = {{TAMRO_SYNTH_JPN_EXE, "jpn-final", "jpn", "data/tamro.jpn-final.z64"},
+                          {TAMRO_SYNTH_PAL_EXE, "pal-final", "pal", "data/tamro.pal-final.z64"}};
     // The two programs play side by side.
     tst::TempDir dirs[std::size(cases)];
     std::vector<std::function<tst::ProcessResult()>> runs;
@@ -36,7 +36,8 @@ TEST(MusicProgram, StageNineMainThemeReachesTheOutput) {
         const tst::TempDir& dir = dirs[i];
         mkdir(dir.file("data").c_str(), 0755);
         std::string msg;
-        ASSERT_EQ(tst::mkcartMain({"--audio", "--region", c.regionArg, dir.file(c.image)}, msg), 0) << msg;
+        ASSERT_EQ(tst::mkcartMain({"--audio", "--synth", "--region", c.regionArg, dir.file(c.image)}, msg), 0)
+            << msg;
         tst::writeEmptySidecars(dir.file("data"), c.region);
         tst::ProcessOptions opt;
         opt.cwd = dir.path();

@@ -17,7 +17,11 @@ struct SynthFile {
     uint32_t size;   // bytes of content: the inflated size of a compressed file
     uint32_t seed;   // picks the content
     bool compressed; // stored in the game's compressed form (11 72 + raw deflate)
+    int built = 0;   // content made by the test kit (synthBuiltFileBytes); its size is not `size`
 };
+
+// The kit's built contents: the stage 9 background and its stand tiles.
+enum SynthBuilt { kSynthStage9Bg = 1, kSynthStage9Stan = 2 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
 // file's room on the cartridge ends where the next row starts, so each compressed file gets
@@ -29,12 +33,12 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"synth_emptyZ", 0x101800, 0, 0, true},
     {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
     {"synth_raw.bin", 0x104800, 0x400, 4, false},
-    // Stage 9 (made by the test kit, synthFileBytes below).
-    {"Tbg_sev_all_p_stanZ", 0x104C00, 800, 0, true},
+    {"bg/bg_sev_all_p.seg", 0x104C00, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_sev_all_p_stanZ", 0x10C000, 800, 0, true, kSynthStage9Stan},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x104D40;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C140;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.
@@ -53,13 +57,13 @@ inline uint32_t synthRoom(int row) {
     return next - kSynthFiles[row - 1].offset;
 }
 
-// Files the test kit builds (tests/support): only its users call synthFileBytes.
-std::string synthStage9StanFile();
+// A built file's content (defined by the test kit).
+std::string synthBuiltFileBytes(int built);
 
 // The file's content (before compression). Four letters only, so it compresses well.
 inline std::string synthFileBytes(const SynthFile& f) {
-    if (std::strcmp(f.name, "Tbg_sev_all_p_stanZ") == 0) {
-        return synthStage9StanFile();
+    if (f.built != 0) {
+        return synthBuiltFileBytes(f.built);
     }
     std::string s(f.size, '\0');
     uint32_t x = 0x9E3779B9u * (f.seed + 1);

@@ -305,6 +305,9 @@ TEST_F(RommodModelTables, AnEmptyCharacterTableIsKept) {
 // ---- stage table ----
 
 TEST_F(RommodTablePatch, StageRowsAreMatchedByNumberUpToTheClosingRow) {
+    for (levelentry& e : levelinfotable) {
+        e = {LEVELID_NONE, nullptr, nullptr, 0, 0, 0};
+    }
     levelinfotable[3].levelID = 33;
     levelinfotable[10].levelID = 34;
     levelinfotable[12].levelID = LEVELID_MAX; // the closing row ends the scan

@@ -68,9 +68,10 @@ TEST(ObSynth, EveryFileLoadsByNameAtItsExactSize) {
             EXPECT_EQ(left - mempGetBankSizeLeft(MEMPOOL_STAGE), expect.size());
             EXPECT_EQ(std::string(static_cast<const char*>(p), expect.size()), expect);
         } else {
-            std::vector<char> buf(f.size);
+            // A raw copy takes the file's whole room on the cartridge.
+            std::vector<char> buf(synth::synthRoom(row));
             _fileNameLoadToAddr(name(f.name), FILELOADMETHOD_DEFAULT, reinterpret_cast<u8*>(buf.data()), 0);
-            EXPECT_EQ(std::string(buf.data(), buf.size()), expect);
+            EXPECT_EQ(std::string(buf.data(), expect.size()), expect);
         }
     }
 
@@ -87,15 +88,16 @@ TEST(ObSynth, ASecondLoadInAStageUsesABufferOfExactlyTheFile) {
     Boot b;
     for (int row = 1; row <= synth::kSynthFileCount; row++) {
         const synth::SynthFile& f = synth::kSynthFiles[row - 1];
-        if (!f.compressed || f.size == 0 || row == synth::synthRow("synth_bZ")) {
+        const std::string content = synth::synthFileBytes(f);
+        if (!f.compressed || content.empty() || row == synth::synthRow("synth_bZ")) {
             continue;
         }
         SCOPED_TRACE(f.name);
         _fileNameLoadToBank(name(f.name), FILELOADMETHOD_DEFAULT, 0, MEMPOOL_STAGE);
         const u32 left = mempGetBankSizeLeft(MEMPOOL_STAGE);
         void* p = _fileNameLoadToBank(name(f.name), FILELOADMETHOD_EXTRAMEM, 0, MEMPOOL_STAGE);
-        EXPECT_EQ(get_rom_remaining_buffer_for_index(row), static_cast<s32>(f.size));
-        EXPECT_EQ(left - mempGetBankSizeLeft(MEMPOOL_STAGE), f.size);
-        EXPECT_EQ(std::string(static_cast<const char*>(p), f.size), synth::synthFileBytes(f));
+        EXPECT_EQ(get_rom_remaining_buffer_for_index(row), static_cast<s32>(content.size()));
+        EXPECT_EQ(left - mempGetBankSizeLeft(MEMPOOL_STAGE), content.size());
+        EXPECT_EQ(std::string(static_cast<const char*>(p), content.size()), content);
     }
 }

@@ -12,6 +12,7 @@
 #include "debug/deb.h"
 #include "debug/debugcamera.h"
 #include "debug/debugmenu.h"
+#include "bg_world.h"
 #include "fixtures.h"
 #include "game/main/frametiming.h"
 #include "game/menu/frontend.h"
@@ -29,7 +30,8 @@ inline void press(u16 buttons) {
 }
 
 inline void freshWorld() {
-    tst::setUpMemoryBanks();
+    // Banks, a stage heap, and stage 9's background and stand tiles: the game stages load them.
+    tst::stage9FilesOnce();
     viInitVideoSettings();
     debugSetSelectionsForTest({});
     // The real free camera tells the stand-ins' call trace when the stage drives it.

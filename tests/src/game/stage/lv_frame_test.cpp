@@ -96,7 +96,7 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
     Calls onePass = {
         "tolvviewRenderDebugTolvView",
         "skyRender",
-        "bgRoomVisibilityRelated",
+        // the room visibility (bgRoomVisibilityRelated) runs here: it is the real module
         "propsTick",
         "chraiUpdateOnscreenPropCount",
         "chrpropUpdateAutoaimTarget",

@@ -73,7 +73,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "load_font_tables",
         // Only the enemy-rockets cheat before the guards exist.
         "cheatButtonTurnOnCheatForPlayers 28",
-        "load_bg_file 9",
+        // the background's load (load_bg_file) runs here: it is the real module, not a stand-in
         "skySetStageNum 9",
         "init_watch_at_start_of_stage",
         "copy_aim_settings_to_playerdata",
@@ -254,9 +254,8 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
         "alarmDeactivate",
         "check_deactivate_gas_sound",
         // objects: the door and the glass pane (type × 10 + the free-prop argument 1)
-        "objFreePermanently 11",
-        "objFreePermanently 421",
-        "cleanup_rooms",
+        "objFreePermanently 11", "objFreePermanently 421",
+        // the rooms' teardown (cleanup_rooms) runs last: it is the real module, not a stand-in
     };
     EXPECT_EQ(standinTraceClose(), expected);
     EXPECT_EQ(expl[1].prop, nullptr);
@@ -283,8 +282,8 @@ TEST_F(StageTeardown, TitleStageKeepsItsTextAndFavouriteWeapons) {
     loadStage(LEVELID_TITLE, 0);
     standinTraceOpen();
     lvlUnloadStageTextData();
-    const Calls expected = {"cheatDisableAllCheats", "alarmDeactivate", "check_deactivate_gas_sound",
-                            "cleanup_rooms"};
+    // The rooms' teardown (cleanup_rooms) follows; it is the real module, not a stand-in.
+    const Calls expected = {"cheatDisableAllCheats", "alarmDeactivate", "check_deactivate_gas_sound"};
     EXPECT_EQ(standinTraceClose(), expected);
 }
 

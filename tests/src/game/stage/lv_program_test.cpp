@@ -42,6 +42,18 @@ TEST(StageProgram, StageNineWithItsDifficultyRunsFramesAndQuits) {
     }
 }
 
+TEST(StageProgram, StageNineLoadsBothRoomsOfItsBackground) {
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.region);
+        auto r = run(p, {"-level_09"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "10"}, {"QF_D104", "1"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("D104 LOAD room=1 OK"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("D104 LOAD room=2 OK"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("FAIL"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("video: quit requested (QF_QUITFRAME)"), std::string::npos) << r.err;
+    }
+}
+
 TEST(StageProgram, DifficultyDigitPastTheHardestReadsAsZero) {
     auto r = run(kPrograms[0], {"-level_09", "-hard7"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;

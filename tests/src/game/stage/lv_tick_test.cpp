@@ -80,7 +80,7 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
         "lvlMpMatchRules",
         "sub_GAME_7F09BBBC",
         "lvlSetMultipliersForDifficulty",
-        "updateRoomStatusFlags",
+        // the room transforms' aging (updateRoomStatusFlags) runs here: it is the real module
         "sub_GAME_7F092E50",
         "skyTick",
         "bullet_sparks_update_all",
