@@ -30,7 +30,10 @@ const char* const kRefusalNames[GFX_REFUSE_KINDS] = {
     "palette entries outside 0-255",
     "vertex layout too large for the triangle buffer",
     "display list runs too long",
+    "display list's texture work over its bound of 64 MiB (an import counts 32 KiB)",
 };
+static_assert(GFX_MAX_DL_WORK == u64{64} << 20 && GFX_IMPORT_WORK == 32u << 10,
+              "the refusal names the bound");
 
 bool inDram(u64 a, u64 size, u32 base) {
     return a >= base && size <= DRAM_SIZE && a - base <= DRAM_SIZE - size;

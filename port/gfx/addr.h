@@ -35,12 +35,22 @@ enum GfxRefusal {
     GFX_REFUSE_PALETTE,       // palette entries outside 0-255
     GFX_REFUSE_VERTEX_LAYOUT, // a triangle that would overflow the batch buffer
     GFX_REFUSE_RUNAWAY,       // a pass running more than GFX_MAX_DL_COMMANDS commands
+    GFX_REFUSE_WORK,          // a pass causing more texture work than GFX_MAX_DL_WORK
     GFX_REFUSE_KINDS
 };
 constexpr int GFX_MAX_DL_DEPTH = 32;
 // Commands one top-level list may run, calls and branches included: bounds lists that
 // branch in a loop or call themselves several times at every level.
 constexpr u32 GFX_MAX_DL_COMMANDS = 1u << 22;
+// Costly work one top-level list may cause, in bytes: a texture import that misses the cache
+// counts GFX_IMPORT_WORK plus the texel bytes it reads; hashing per-frame memory counts the
+// bytes hashed. A stage's first frame (every texture imported once) stays well inside it; a list
+// that loads and draws more textures than the cache holds in a loop is ended after a few
+// thousand imports instead of running on for minutes within the command bound.
+constexpr u64 GFX_IMPORT_WORK = 32u << 10;
+constexpr u64 GFX_MAX_DL_WORK = u64{64} << 20;
+// Adds to the work of the list being interpreted; the interpreter ends it once over the bound.
+void gfx_charge_work(u64 bytes);
 
 // Logs the refusal (first time per kind) and counts it.
 void gfx_refuse(GfxRefusal kind, const char* detail, u64 value);

@@ -1012,6 +1012,7 @@ void import_texture(int i, int tile) {
         key.palette_hash = h == 0 ? 1 : h;
         if (p != nullptr) {
             s_tick_dynbytes += lt.size_bytes;
+            gfx_charge_work(lt.size_bytes);
         }
     }
     const int n = texpackCurrentTexNum();
@@ -1037,6 +1038,7 @@ void import_texture(int i, int tile) {
     }
     // Insertion.
     s_tick_texmiss++;
+    gfx_charge_work(GFX_IMPORT_WORK + extent);
     if (gfx_texture_cache.map.size() >= GFX_TEXTURE_CACHE_MAX) {
         const TextureCacheKey* oldest = gfx_texture_cache.lru.front();
         dropEntry(gfx_texture_cache.map.find(*oldest));

@@ -7,6 +7,7 @@
 
 #include "gfx/addr.h"
 #include "gfx/rectangles.h"
+#include "gfx/textures.h"
 #include "gfx_test_common.h"
 #include "kernel/port_addr.h"
 
@@ -436,6 +437,42 @@ TEST_F(Interp, ListThatCallsItselfTwiceAtEveryLevelEnds) {
     EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 1u);
     EXPECT_LE(gfx_num_dls() - before, GFX_MAX_DL_COMMANDS);
     // The budget is per top-level list: the next one runs.
+    run(DlBuilder().setGeometry(0x400).end());
+    EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
+}
+
+TEST_F(Interp, TextureWorkOfAListIsBounded) {
+    // 64 x 128 RGBA16 textures 8 bytes apart, each loaded and drawn: 1,024 of them once (a stage's
+    // first frame at most) all run; 1,025 in a loop miss the cache of 1,024 at every draw and the
+    // command bound alone would let about 1.4 million imports through.
+    struct Case {
+        u32 count;
+        bool loop;
+        u32 minImports, maxImports;
+        u32 refused;
+    } cases[] = {
+        {1024, false, 1024, 1024, 0},
+        {1025, true, 1025, u32(GFX_MAX_DL_WORK / GFX_IMPORT_WORK) + 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        gfx_texture_cache_clear();
+        gfx_refusal_reset();
+        testing::internal::CaptureStderr();
+        const u32 at = arena.alloc(80 * c.count + 256);
+        const DlBuilder list = tst::textureThrashList(at, c.count, c.loop);
+        std::memcpy(arena.host(at), list.commands().data(), list.size() * sizeof(Gfx_le));
+        const u32 before = gfx_texture_import_count();
+        gfx_run_dl(at);
+        const u32 imports = gfx_texture_import_count() - before;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_GE(imports, c.minImports);
+        EXPECT_LE(imports, c.maxImports);
+        EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_WORK), c.refused);
+        EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 0u);
+        EXPECT_EQ(countOf(err, "texture work over its bound of 64 MiB"), c.refused) << err;
+    }
+    // The bound is per top-level list: the next one runs.
     run(DlBuilder().setGeometry(0x400).end());
     EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
 }
