@@ -19,9 +19,11 @@
 #include "base/system.h"
 #include "game/main/dyn.h"
 #include "gfx/addr.h"
+#include "gfx/combiner.h"
 #include "gfx/diag.h"
 #include "gfx/diag_tex.h"
 #include "gfx/lifecycle.h"
+#include "gfx/shader_list.h"
 #include "gfx/state.h"
 #include "gfx/triangles.h"
 #include "texpack/texpack.h"
@@ -1219,22 +1221,35 @@ void gfx_texture_cache_apply_pending(void) {
     }
 }
 
-void gfx_set_texture_filter(FilteringMode mode) {
+void reset_texture_state(void) {
     gfx_texture_cache_clear();
+    if (gfx_rapi->unload_shader != nullptr) {
+        gfx_rapi->unload_shader(rendering_state.shader_program);
+    }
+    rendering_state.shader_program = nullptr;
+    if (gfx_rapi->clear_shaders != nullptr) {
+        gfx_rapi->clear_shaders();
+    }
+    gfx_cc_pool_clear(); // its combiners point at the programs just dropped
+    gfx_shader_prewarm_request();
+}
+
+void gfx_set_texture_filter(FilteringMode mode) {
+    reset_texture_state();
     if (gfx_rapi->set_texture_filter != nullptr) {
         gfx_rapi->set_texture_filter(mode);
     }
 }
 
 void gfx_set_mipmap_filter(MipmapFilteringMode mode) {
-    gfx_texture_cache_clear();
+    reset_texture_state();
     if (gfx_rapi->set_mipmap_filter != nullptr) {
         gfx_rapi->set_mipmap_filter(mode);
     }
 }
 
 void gfx_set_texture_filters(FilteringMode mode, MipmapFilteringMode mip) {
-    gfx_texture_cache_clear();
+    reset_texture_state();
     if (gfx_rapi->set_texture_filter != nullptr) {
         gfx_rapi->set_texture_filter(mode);
     }

@@ -76,7 +76,10 @@ void gfx_texture_cache_request_clear(void);
 // Does a requested clear; the frame start calls it.
 void gfx_texture_cache_apply_pending(void);
 
-// Filters and anisotropy: the cache is emptied and the backend told.
+// Filters (reset_texture_state, then the backend is told) and anisotropy.
+// Empties the texture cache, the backend's program pool and the combiner pool, and asks for a
+// shader prewarm before the next frame: programs are generated for the filter mode in force.
+void reset_texture_state(void);
 void gfx_set_texture_filter(FilteringMode mode);
 void gfx_set_mipmap_filter(MipmapFilteringMode mode);
 void gfx_set_texture_filters(FilteringMode mode, MipmapFilteringMode mip);

@@ -39,6 +39,8 @@ TEST_F(VideoFrame, ATextureFilterChangeIsAppliedOnceTheRequestsHaveSettled) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     videoStartFrame();
     EXPECT_EQ(rec().texts({"set_texture_filter"}), std::vector<std::string>{"set_texture_filter(3)"});
+    // Programs made for the old filter go.
+    EXPECT_EQ(rec().texts({"clear_shaders"}).size(), 1u);
     rec().clear();
     videoStartFrame();
     EXPECT_TRUE(rec().texts({"set_texture_filter"}).empty()) << "applied once";
