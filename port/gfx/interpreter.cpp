@@ -958,6 +958,7 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
         s_overlay_scale = 1.0f;
     }
     gfx_flush();
+    gfx_present_game_framebuffer();
     gfx_rapi->end_frame();
 }
 

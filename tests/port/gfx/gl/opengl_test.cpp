@@ -89,6 +89,12 @@ PortFloatVtx fv(float x, float y, u8 r, u8 g, u8 b, float s = 0, float t = 0) {
     return {x, y, 0.0f, 1.0f, s, t, r, g, b, 255};
 }
 
+// The window's centre as the finished frame shows it, before the swap.
+Rgb s_centre{-1, -1, -1};
+void captureWindowCentre() {
+    s_centre = windowPixel(kW / 2, kH / 2);
+}
+
 TEST_F(GlBackend, SyntheticListIsDrawnWithTheExpectedPixels) {
     tst::TempDir dir;
     const std::string path = dir.path() + "/frame.ppm";
@@ -225,6 +231,29 @@ TEST_F(GlBackend, MultisampledTargetResolvesIntoASingleSampledOne) {
     fillWindow(0, 0, 0);
     gfx_opengl_api.copy_framebuffer(0, single, -1, -1, false, false);
     EXPECT_EQ(windowPixel(160, 120), (Rgb{255, 255, 0}));
+}
+
+// With MSAA the game draws into its own multisampled framebuffer; the end of the pass resolves
+// it and shows it in the window (and publishes the resolved texture).
+TEST_F(GlBackend, MultisampledGamePictureReachesTheWindow) {
+    tst::GfxArena arena;
+    tst::DlBuilder b;
+    b.colorImage(0x00100000).depthImage(0x00200000).scissor(0, 0, 1280, 960);
+    b.otherMode(3u << 20, 0).fillColor(0xF801).fillRect(0, 0, 1276, 956).end();
+    const u32 list = b.place(arena);
+    fillWindow(0, 0, 1);
+    gfx_msaa_level = 4;
+    gfx_pre_swap_hook = captureWindowCentre;
+    gfx_start_frame();
+    ASSERT_TRUE(game_renders_to_framebuffer);
+    gfx_run(static_cast<const Gfx_le*>(arena.host(list)));
+    gfx_end_frame();
+    gfx_pre_swap_hook = nullptr;
+    gfx_msaa_level = 1;
+    EXPECT_EQ(s_centre, (Rgb{255, 0, 0})) << "the game's red picture";
+    EXPECT_EQ(gfxFramebuffer, gfx_opengl_api.get_framebuffer_texture_id(game_framebuffer_msaa_resolved));
+    gfx_start_frame();
+    EXPECT_FALSE(game_renders_to_framebuffer);
 }
 
 TEST_F(GlBackend, RegionClearOfNoWidthLeavesTheScissorAlone) {
