@@ -1275,6 +1275,16 @@ const GfxTextureStats& gfx_texture_stats(void) {
     return s_stats;
 }
 
+void gfx_texfp_counts_take(u32 out[6]) {
+    GfxTextureStats& t = s_stats;
+    u32* f[6] = {&t.texfp_lookups, &t.texfp_hits, &t.texfp_i8,
+                 &t.texfp_i8_hits, &t.texfp_ci,   &t.texfp_ci_hits};
+    for (int i = 0; i < 6; i++) {
+        out[i] = *f[i];
+        *f[i] = 0;
+    }
+}
+
 u32 gfx_texture_import_count(void) {
     return s_stats.imports;
 }

@@ -103,6 +103,9 @@ struct GfxTextureStats {
     u32 texfp_lookups, texfp_hits, texfp_i8, texfp_i8_hits, texfp_ci, texfp_ci_hits;
 };
 const GfxTextureStats& gfx_texture_stats(void);
+// The fingerprint counters (lookups, hits, I8 lookups, I8 hits, CI lookups, CI hits) since the
+// previous call; they start again from 0.
+void gfx_texfp_counts_take(u32 out[6]);
 u32 gfx_texture_import_count(void);
 // Names of the mip-chain fallback reasons by number (0 "ok" … 10 "tmem-overrun").
 const char* gfx_conlod_reason_name(int reason);

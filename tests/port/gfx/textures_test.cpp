@@ -18,6 +18,7 @@
 #include "tempdir.h"
 #include "texpack/texpack.h"
 #include "video/video.h"
+#include "video/video_internal.h"
 
 namespace {
 
@@ -735,6 +736,24 @@ TEST_F(TexturesWithPack, FingerprintReplacement) {
     ASSERT_EQ(g_uploads.size(), 1u);
     EXPECT_EQ(px(g_uploads[0], 0), (std::vector<u8>{7, 7, 7, 200}));
     EXPECT_EQ(gfx_texture_stats().texfp_i8_hits, 1u);
+
+    // Every 600 frames a pass sums the lookups up and starts counting again.
+    const Gfx_le end[1] = {{u64{0xB8} << 24, 0}};
+    ASSERT_TRUE(gfx_register_host_range(end, sizeof end));
+    std::string sums;
+    for (u32 frame : {600u, 1200u}) {
+        videoTestFrameCounter().store(frame);
+        testing::internal::CaptureStderr();
+        gfx_frame_body(end, false, nullptr, 0, nullptr, nullptr);
+        sums += testing::internal::GetCapturedStderr();
+    }
+    gfx_clear_host_ranges();
+    EXPECT_EQ(
+        sums.find("D1203 texpack fingerprint: 1 lookups, 1 pack hits (I8, the font's format: 1, 1 hits); CI: "
+                  "0 lookups, 0 hits"),
+        sums.rfind("D1203 texpack fingerprint: "))
+        << "one summary, then none with nothing new: " << sums;
+    EXPECT_NE(sums.find("D1203 texpack fingerprint: 1 lookups"), std::string::npos) << sums;
 }
 
 // Program data (native words) is read word-swapped; a block loaded without the line increment
