@@ -28,7 +28,6 @@ const char* const kRefusalNames[GFX_REFUSE_KINDS] = {
     "display-list calls nested too deep",
     "segment number beyond the table",
     "palette entries outside 0-255",
-    "vertex layout too large for the triangle buffer",
     "display list runs too long",
     "display list's texture work over its bound of 64 MiB (an import counts 32 KiB)",
 };

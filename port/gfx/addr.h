@@ -29,13 +29,12 @@ void gfx_clear_host_ranges(void);
 
 // The kinds of refused input; each is logged at its first occurrence only.
 enum GfxRefusal {
-    GFX_REFUSE_ADDRESS,       // memory outside what lists may read
-    GFX_REFUSE_NESTING,       // list calls nested deeper than GFX_MAX_DL_DEPTH
-    GFX_REFUSE_SEGMENT,       // segment number above 15
-    GFX_REFUSE_PALETTE,       // palette entries outside 0-255
-    GFX_REFUSE_VERTEX_LAYOUT, // a triangle that would overflow the batch buffer
-    GFX_REFUSE_RUNAWAY,       // a pass running more than GFX_MAX_DL_COMMANDS commands
-    GFX_REFUSE_WORK,          // a pass causing more texture work than GFX_MAX_DL_WORK
+    GFX_REFUSE_ADDRESS, // memory outside what lists may read
+    GFX_REFUSE_NESTING, // list calls nested deeper than GFX_MAX_DL_DEPTH
+    GFX_REFUSE_SEGMENT, // segment number above 15
+    GFX_REFUSE_PALETTE, // palette entries outside 0-255
+    GFX_REFUSE_RUNAWAY, // a pass running more than GFX_MAX_DL_COMMANDS commands
+    GFX_REFUSE_WORK,    // a pass causing more texture work than GFX_MAX_DL_WORK
     GFX_REFUSE_KINDS
 };
 constexpr int GFX_MAX_DL_DEPTH = 32;

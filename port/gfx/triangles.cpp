@@ -820,8 +820,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         gfx_flush();
     }
     if (s_buf_vbo_len + added * 3 * perVertex > GFX_VBO_FLOATS) {
-        gfx_refuse(GFX_REFUSE_VERTEX_LAYOUT, "floats per vertex", perVertex);
-        gfx_flush();
+        gfx_flush(); // a wide layout fills the buffer before the triangle count does
     }
     // 10. Translucent room geometry is sorted back to front at the flush.
     if (s_qol_room_xlu_depth > 0 && !is_rect && memBlend && !depthWrite && depthCompare) {
