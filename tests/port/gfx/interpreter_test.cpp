@@ -494,6 +494,8 @@ TEST_F(Interp, PaletteWritesOutside0To255AreRefused) {
         src[2 * i + 1] = static_cast<u8>(i);
     }
     const u32 a = arena.putBytes(src, sizeof(src));
+    g_rdp.palette_addrs[0] = 0x5A5A5A5A;
+    g_rdp.palette_fmt = 0xC000;
     // 32 entries from entry 240 (texture word 0x1F0): 240-255 written, the rest refused.
     run(DlBuilder()
             .textureImage(0, 2, 31, a)
@@ -503,6 +505,12 @@ TEST_F(Interp, PaletteWritesOutside0To255AreRefused) {
     EXPECT_EQ(g_rdp.palette[240], 0x1100u);
     EXPECT_EQ(g_rdp.palette[255], 0x110Fu);
     EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_PALETTE), 1u);
+    // The 16 entries past 255 would land on the fields that follow the palette.
+    EXPECT_EQ(g_rdp.palette_addrs[0], 0x5A5A5A5Au);
+    EXPECT_EQ(g_rdp.palette_addrs[1], u64{a}) << "the load's source, not entries 256-259";
+    EXPECT_EQ(g_rdp.palette_fmt, 0xC000u);
+    EXPECT_EQ(g_rdp.texture_to_load.addr, u64{a});
+    EXPECT_EQ(g_rdp.texture_to_load.width, 31u);
     // Below the palette (texture word 0x80): entries below 0 have no place.
     run(DlBuilder().setTile(0, 0, 0, 0x80, 6, 0, 0, 0, 0, 0, 0, 0).loadPalette(6, 0, 0, 15, 0).end());
     EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_PALETTE), 2u);

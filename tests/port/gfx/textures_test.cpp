@@ -490,7 +490,9 @@ TEST_F(Textures, AuthoredMipChainAndFallbacks) {
 }
 
 TEST_F(Textures, CacheEvictsTheLeastRecentlyUsed) {
-    // 1,025 distinct textures (addresses 8 bytes apart); the first is drawn again after each.
+    // 1,025 distinct textures (addresses 8 bytes apart). The first is drawn again after every
+    // second one up to the 1,024th; only those hits keep it from being the oldest entry when
+    // the 1,025th arrives.
     const u32 base = arena.alloc(8 * 1100);
     std::memset(arena.host(base), 0xFF, 8 * 1100);
     blockAt(base, 8, 0, 2, 1, 4, 1);
@@ -499,9 +501,11 @@ TEST_F(Textures, CacheEvictsTheLeastRecentlyUsed) {
     for (u32 k = 1; k <= 1024; k++) {
         blockAt(base + 8 * k, 8, 0, 2, 1, 4, 1);
         import_texture(1, 0);
-        if (k % 2 == 0) {
+        if (k % 2 == 0 && k < 1024) {
+            const size_t before = g_uploads.size();
             blockAt(base, 8, 0, 2, 1, 4, 1);
             import_texture(0, 0);
+            ASSERT_EQ(g_uploads.size(), before) << "a hit, not a new upload, at " << k;
         }
     }
     EXPECT_EQ(gfx_texture_cache_count(), 1024);

@@ -3,7 +3,9 @@
 // count.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "base/config.h"
@@ -11,6 +13,7 @@
 #include "recording_backend.h"
 #include "video/video.h"
 #include "video/video_internal.h"
+#include "wait.h"
 
 namespace {
 
@@ -85,6 +88,24 @@ TEST_F(VideoFrame, EveryFrameEndCountsOneFrame) {
         videoEndFrame();
     }
     EXPECT_EQ(videoGetFrameCount(), before + 3);
+}
+
+// QF_QUITFRAME=1: the first frame's end asks for the quit and parks the worker there, so no
+// second frame is drawn.
+TEST_F(VideoFrame, QuitFrameOneEndsAfterTheFirstFrame) {
+    setenv("QF_QUITFRAME", "1", 1);
+    static std::atomic<int> framesDone{0};
+    std::thread worker([] {
+        for (int i = 0; i < 2; i++) {
+            videoStartFrame();
+            videoEndFrame();
+            framesDone.fetch_add(1);
+        }
+    });
+    worker.detach(); // parked for good once the quit is asked for
+    ASSERT_TRUE(tst::waitFor([] { return videoQuitRequested() != 0 || framesDone.load() == 2; }));
+    EXPECT_EQ(videoQuitRequested(), 1);
+    EXPECT_EQ(framesDone.load(), 0) << "the first frame's end parks the worker";
 }
 
 } // namespace
