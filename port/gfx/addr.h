@@ -41,12 +41,16 @@ constexpr int GFX_MAX_DL_DEPTH = 32;
 // Commands one top-level list may run, calls and branches included: bounds lists that
 // branch in a loop or call themselves several times at every level.
 constexpr u32 GFX_MAX_DL_COMMANDS = 1u << 22;
-// Costly work one top-level list may cause, in bytes: a texture import that misses the cache
-// counts GFX_IMPORT_WORK plus the texel bytes it reads; hashing per-frame memory counts the
-// bytes hashed. A stage's first frame (every texture imported once) stays well inside it; a list
-// that loads and draws more textures than the cache holds in a loop is ended after a few
-// thousand imports instead of running on for minutes within the command bound.
+// Costly work one top-level list may cause, counted in bytes: every texture bind (an import,
+// a cache hit included) counts GFX_BIND_WORK, one that misses the cache GFX_IMPORT_WORK more
+// plus the texel bytes it reads, hashing per-frame memory the bytes hashed, and every triangle
+// GFX_TRIANGLE_WORK. A stage's first frame (every texture imported once) and a full frame of
+// geometry stay well inside it; a list that draws in a loop (textures thrashing the cache, or
+// hits and triangles over and over) ends within a fraction of a second, where the command
+// bound alone let it run for minutes.
+constexpr u64 GFX_BIND_WORK = 4u << 10;
 constexpr u64 GFX_IMPORT_WORK = 32u << 10;
+constexpr u64 GFX_TRIANGLE_WORK = 256;
 constexpr u64 GFX_MAX_DL_WORK = u64{64} << 20;
 // Adds to the work of the list being interpreted; the interpreter ends it once over the bound.
 void gfx_charge_work(u64 bytes);

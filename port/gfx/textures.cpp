@@ -922,6 +922,7 @@ void import_texture(int i, int tile) {
     }
     s_stats.imports++;
     s_tick_texloads++;
+    gfx_charge_work(GFX_BIND_WORK);
     const ImportTimer timer;
     const u32 td = gfx_texdiag();
     const TextureTile& t = g_rdp.texture_tile[tile];

@@ -441,21 +441,24 @@ TEST_F(Interp, ListThatCallsItselfTwiceAtEveryLevelEnds) {
     EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
 }
 
-TEST_F(Interp, TextureWorkOfAListIsBounded) {
+TEST_F(Interp, WorkOfAListIsBounded) {
     // 64 x 128 RGBA16 textures 8 bytes apart, each loaded and drawn: 1,024 of them once (a stage's
-    // first frame at most) all run; 1,025 in a loop miss the cache of 1,024 at every draw and the
-    // command bound alone would let about 1.4 million imports through.
+    // first frame at most) all run. In a loop, 1,025 miss the cache of 1,024 at every draw, and
+    // 1,024 hit it at every draw after the first round; the command bound alone would let about
+    // 1.4 million imports or 840,000 hits through.
     struct Case {
         u32 count;
         bool loop;
-        u32 minImports, maxImports;
+        u32 minImports, maxImports; // binds, hits included
         u32 refused;
     } cases[] = {
         {1024, false, 1024, 1024, 0},
         {1025, true, 1025, u32(GFX_MAX_DL_WORK / GFX_IMPORT_WORK) + 1, 1},
+        {1024, true, 1025, u32(GFX_MAX_DL_WORK / GFX_BIND_WORK) + 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
+        SCOPED_TRACE(c.loop);
         gfx_texture_cache_clear();
         gfx_refusal_reset();
         testing::internal::CaptureStderr();
@@ -470,8 +473,23 @@ TEST_F(Interp, TextureWorkOfAListIsBounded) {
         EXPECT_LE(imports, c.maxImports);
         EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_WORK), c.refused);
         EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 0u);
-        EXPECT_EQ(countOf(err, "texture work over its bound of 64 MiB"), c.refused) << err;
+        EXPECT_EQ(countOf(err, "display list's work over its bound of 64 MiB"), c.refused) << err;
     }
+    // One triangle drawn over and over ends by its work as well.
+    gfx_refusal_reset();
+    const u32 verts =
+        floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)});
+    DlBuilder t = shadeList();
+    t.floatVertices(3, 0, verts);
+    const u32 at = arena.alloc((t.size() + 3) * sizeof(Gfx_le));
+    const u32 loop = at + static_cast<u32>(t.size() * sizeof(Gfx_le));
+    t.tri1(0, 1, 2).branch(loop).end();
+    std::memcpy(arena.host(at), t.commands().data(), t.size() * sizeof(Gfx_le));
+    const size_t drawsBefore = drawnTris();
+    gfx_run_dl(at);
+    EXPECT_LE(drawnTris() - drawsBefore, GFX_MAX_DL_WORK / GFX_TRIANGLE_WORK + 1);
+    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_WORK), 1u);
+    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 0u);
     // The bound is per top-level list: the next one runs.
     run(DlBuilder().setGeometry(0x400).end());
     EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
