@@ -29,18 +29,31 @@ void gfx_clear_host_ranges(void);
 
 // The kinds of refused input; each is logged at its first occurrence only.
 enum GfxRefusal {
-    GFX_REFUSE_ADDRESS,       // memory outside what lists may read
-    GFX_REFUSE_NESTING,       // list calls nested deeper than GFX_MAX_DL_DEPTH
-    GFX_REFUSE_SEGMENT,       // segment number above 15
-    GFX_REFUSE_PALETTE,       // palette entries outside 0-255
-    GFX_REFUSE_VERTEX_LAYOUT, // a triangle that would overflow the batch buffer
-    GFX_REFUSE_RUNAWAY,       // a pass running more than GFX_MAX_DL_COMMANDS commands
+    GFX_REFUSE_ADDRESS, // memory outside what lists may read
+    GFX_REFUSE_NESTING, // list calls nested deeper than GFX_MAX_DL_DEPTH
+    GFX_REFUSE_SEGMENT, // segment number above 15
+    GFX_REFUSE_PALETTE, // palette entries outside 0-255
+    GFX_REFUSE_RUNAWAY, // a pass running more than GFX_MAX_DL_COMMANDS commands
+    GFX_REFUSE_WORK,    // a pass causing more texture work than GFX_MAX_DL_WORK
     GFX_REFUSE_KINDS
 };
 constexpr int GFX_MAX_DL_DEPTH = 32;
 // Commands one top-level list may run, calls and branches included: bounds lists that
 // branch in a loop or call themselves several times at every level.
 constexpr u32 GFX_MAX_DL_COMMANDS = 1u << 22;
+// Costly work one top-level list may cause, counted in bytes: every texture bind (an import,
+// a cache hit included) counts GFX_BIND_WORK, one that misses the cache GFX_IMPORT_WORK more
+// plus the texel bytes it reads, hashing per-frame memory the bytes hashed, and every triangle
+// GFX_TRIANGLE_WORK. A stage's first frame (every texture imported once) and a full frame of
+// geometry stay well inside it; a list that draws in a loop (textures thrashing the cache, or
+// hits and triangles over and over) ends within a fraction of a second, where the command
+// bound alone let it run for minutes.
+constexpr u64 GFX_BIND_WORK = 4u << 10;
+constexpr u64 GFX_IMPORT_WORK = 32u << 10;
+constexpr u64 GFX_TRIANGLE_WORK = 256;
+constexpr u64 GFX_MAX_DL_WORK = u64{64} << 20;
+// Adds to the work of the list being interpreted; the interpreter ends it once over the bound.
+void gfx_charge_work(u64 bytes);
 
 // Logs the refusal (first time per kind) and counts it.
 void gfx_refuse(GfxRefusal kind, const char* detail, u64 value);

@@ -177,6 +177,12 @@ ColorCombiner* gfx_lookup_or_create_color_combiner(const ColorCombinerKey& key) 
     return &it->second;
 }
 
+void gfx_cc_pool_clear(void) {
+    gfx_flush();
+    s_prev = nullptr;
+    s_pool.clear();
+}
+
 size_t gfx_cc_pool_size(void) {
     return s_pool.size();
 }

@@ -86,5 +86,7 @@ ColorCombiner* gfx_lookup_or_create_color_combiner(const ColorCombinerKey& key);
 // Decodes a shader id and option word.
 void gfx_cc_get_features(u64 shader_id0, u32 shader_id1, CCFeatures* out);
 
+// Forgets every combiner: their programs went with the backend's pool.
+void gfx_cc_pool_clear(void);
 // Number of combiners made so far (diagnostics).
 size_t gfx_cc_pool_size(void);

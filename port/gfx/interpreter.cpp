@@ -6,12 +6,16 @@
 #include <cstring>
 
 #include "base/system.h"
+#include "game/menu/frontend.h"
+#include "game/stage/lv.h"
 #include "gfx/addr.h"
 #include "gfx/clip_probe.h"
 #include "gfx/combiner.h"
 #include "gfx/diag.h"
+#include "gfx/gl/gfx_opengl.h"
 #include "gfx/interp/matrix_replay.h"
 #include "gfx/interp/passes.h"
+#include "gfx/interp/portal_replay.h"
 #include "gfx/lifecycle.h"
 #include "gfx/matrix.h"
 #include "gfx/rectangles.h"
@@ -39,6 +43,7 @@ u32 s_num_dls = 0;
 u32 s_unknown = 0;
 int s_depth = 0;
 u32 s_commands = 0; // run by the current top-level list
+u64 s_work = 0;     // texture work caused by it (gfx_charge_work)
 
 // Crosshair bracket.
 bool s_xh_in = false;
@@ -54,6 +59,9 @@ u32 s_qol_sec_seg14 = 0, s_qol_sec_dl = 0;
 u32 s_qol_cnt_lookups = 0, s_qol_cnt_found = 0, s_qol_cnt_dls = 0;
 
 XYWidthHeight s_raw_viewport, s_raw_scissor;
+// The stage whose first frame cleared the side bars; kNoStage outside a stage.
+constexpr s32 kNoStage = -0x7FFFFFFF;
+s32 s_barsStage = kNoStage;
 u64 s_vtx_color_table = 0;
 u32 s_last_report_period = 0;
 
@@ -529,6 +537,10 @@ void gfx_sp_set_other_mode(u32 shift, u32 num_bits, u64 mode) {
     g_rdp.tex_detail = (g_rdp.other_mode_h >> 18) & 1;
 }
 
+void gfx_charge_work(u64 bytes) {
+    s_work += bytes;
+}
+
 void gfx_run_dl(u64 cmd) {
     if (s_depth >= GFX_MAX_DL_DEPTH) {
         gfx_refuse(GFX_REFUSE_NESTING, "list", cmd);
@@ -536,14 +548,17 @@ void gfx_run_dl(u64 cmd) {
     }
     if (s_depth == 0) {
         s_commands = 0;
+        s_work = 0;
     }
     s_depth++;
     s_num_dls++;
     u64 pc = cmd;
     for (;;) {
-        if (++s_commands > GFX_MAX_DL_COMMANDS) {
+        if (++s_commands > GFX_MAX_DL_COMMANDS || s_work > GFX_MAX_DL_WORK) {
             if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
                 gfx_refuse(GFX_REFUSE_RUNAWAY, "commands", s_commands - 1);
+            } else if (s_commands <= GFX_MAX_DL_COMMANDS) {
+                gfx_refuse(GFX_REFUSE_WORK, "bytes", s_work);
             }
             s_commands = GFX_MAX_DL_COMMANDS + 2; // every level stops at its next command
             break;
@@ -871,10 +886,25 @@ void clearSideBars() {
     if (bars <= 1) {
         return;
     }
-    // Inside a stage the bars are cleared only on its first frame (to the sky's colour); the
-    // stage and sky hooks are not built yet, so every frame counts as outside a stage.
+    // Inside a stage the bars are cleared only on its first frame, to the sky's colour when
+    // there is one; outside a stage (front-end screens) on every frame, to black.
+    const s32 menu = current_menu.load(std::memory_order_relaxed);
+    if (menu == MENU_RUN_STAGE || menu == MENU_INVALID) {
+        const s32 stage = g_CurrentStageToLoad;
+        if (s_barsStage == stage) {
+            return;
+        }
+        s_barsStage = stage;
+        u8 sky[3];
+        if (portSkyRGB(sky) != 0) {
+            gfx_opengl_set_region_clear_color(sky[0] / 255.0f, sky[1] / 255.0f, sky[2] / 255.0f);
+        }
+    } else {
+        s_barsStage = kNoStage;
+    }
     gfx_rapi->clear_region(true, false, 0, 0, bars / 2, h);
     gfx_rapi->clear_region(true, false, w - bars / 2, 0, bars / 2, h);
+    gfx_opengl_set_region_clear_color(0.0f, 0.0f, 0.0f);
 }
 
 } // namespace
@@ -921,6 +951,14 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
             s_qol_cnt_lookups = s_qol_cnt_found = s_qol_cnt_dls = 0;
             g_qol_stats = GfxQolStats{};
         }
+        u32 fp[6];
+        gfx_texfp_counts_take(fp);
+        if (fp[0] != 0 || fp[4] != 0) {
+            sysLogPrintf(LOG_INFO,
+                         "D1203 texpack fingerprint: %u lookups, %u pack hits (I8, the font's format: %u, %u "
+                         "hits); CI: %u lookups, %u hits",
+                         fp[0], fp[1], fp[2], fp[3], fp[4], fp[5]);
+        }
     }
 
     if (perf_tpre != nullptr) {
@@ -950,6 +988,7 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
         s_overlay_scale = 1.0f;
     }
     gfx_flush();
+    gfx_present_game_framebuffer();
     gfx_rapi->end_frame();
 }
 
@@ -1027,6 +1066,7 @@ void gfx_state_reset(void) {
 
 void gfx_interpreter_reset(void) {
     gfx_state_reset();
+    s_barsStage = kNoStage;
     std::memset(segmentPointers, 0, sizeof(segmentPointers));
     gfx_render_state_reset();
     gfx_set_hud_scale(0x100, 0, 0);

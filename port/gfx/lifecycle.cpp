@@ -37,6 +37,7 @@ bool gfx_framebuffers_enabled = true;
 int game_framebuffer = 0;
 int game_framebuffer_msaa_resolved = 0;
 bool game_renders_to_framebuffer = false;
+uintptr_t gfxFramebuffer = 0;
 bool fbActive = false;
 bool dropped_frame = false;
 
@@ -266,6 +267,29 @@ void gfx_set_framebuffer(int fb, float noise_scale) {
 void gfx_reset_framebuffer(void) {
     gfx_rapi->start_draw_to_framebuffer(0, static_cast<float>(gfx_current_dimensions.height) /
                                                gfx_current_native_viewport.height);
+}
+
+void gfx_present_game_framebuffer(void) {
+    gfxFramebuffer = 0;
+    if (!game_renders_to_framebuffer) {
+        return;
+    }
+    int shown = game_framebuffer;
+    if (gfx_msaa_level > 1) {
+        // The resolve target must have the picture's size (a multisampled blit cannot scale).
+        gfx_rapi->update_framebuffer_parameters(
+            game_framebuffer_msaa_resolved, gfx_current_window_dimensions.width,
+            gfx_current_window_dimensions.height, 1, false, true, false, false);
+    }
+    gfx_reset_framebuffer();
+    gfx_rapi->clear_framebuffer(true, true);
+    if (gfx_msaa_level > 1) {
+        gfx_rapi->resolve_msaa_color_buffer(game_framebuffer_msaa_resolved, game_framebuffer);
+        shown = game_framebuffer_msaa_resolved;
+    }
+    gfxFramebuffer = gfx_rapi->get_framebuffer_texture_id(shown);
+    // Nothing else draws the game's picture into the window.
+    gfx_rapi->copy_framebuffer(0, shown, -1, -1, false, false);
 }
 
 void gfx_copy_framebuffer(int fb_dst, int fb_src, int left, int top, int use_back) {

@@ -3,6 +3,8 @@
 // output rectangle for a fixed aspect, the game's framebuffers and the ones lists draw into,
 // and the switches the video settings set. gfx_init and the start-up setters run on the main
 // thread before the render worker exists; everything else on the render thread.
+#include <cstdint>
+
 #include "gfx/rendering_api.h"
 #include "gfx/state.h"
 #include "gfx/window_api.h"
@@ -33,8 +35,9 @@ extern bool gfx_framebuffers_enabled;
 extern int game_framebuffer;
 extern int game_framebuffer_msaa_resolved;
 extern bool game_renders_to_framebuffer;
-extern bool fbActive;      // a list draws into another framebuffer (command 0x21)
-extern bool dropped_frame; // the current frame was not drawn
+extern uintptr_t gfxFramebuffer; // texture of the game's picture after a pass drawn offscreen; 0 otherwise
+extern bool fbActive;            // a list draws into another framebuffer (command 0x21)
+extern bool dropped_frame;       // the current frame was not drawn
 
 extern bool g_safe_area_crop_enabled; // starts on
 extern bool g_split_screen;
@@ -65,6 +68,9 @@ void gfx_resize_framebuffer(int fb, u32 width, u32 height, int upscale, int auto
 void gfx_set_framebuffer(int fb, float noise_scale);
 // Draw into the window again.
 void gfx_reset_framebuffer(void);
+// End of a pass: when the game drew into its own framebuffer, draw to the window again, clear
+// it, resolve the multisampled picture, publish its texture in gfxFramebuffer and show it.
+void gfx_present_game_framebuffer(void);
 // Copies a framebuffer; from the game's picture (src 0) positive corners are converted from
 // native to window coordinates.
 void gfx_copy_framebuffer(int fb_dst, int fb_src, int left, int top, int use_back);

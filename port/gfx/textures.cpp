@@ -19,9 +19,11 @@
 #include "base/system.h"
 #include "game/main/dyn.h"
 #include "gfx/addr.h"
+#include "gfx/combiner.h"
 #include "gfx/diag.h"
 #include "gfx/diag_tex.h"
 #include "gfx/lifecycle.h"
+#include "gfx/shader_list.h"
 #include "gfx/state.h"
 #include "gfx/triangles.h"
 #include "texpack/texpack.h"
@@ -920,6 +922,7 @@ void import_texture(int i, int tile) {
     }
     s_stats.imports++;
     s_tick_texloads++;
+    gfx_charge_work(GFX_BIND_WORK);
     const ImportTimer timer;
     const u32 td = gfx_texdiag();
     const TextureTile& t = g_rdp.texture_tile[tile];
@@ -1012,6 +1015,7 @@ void import_texture(int i, int tile) {
         key.palette_hash = h == 0 ? 1 : h;
         if (p != nullptr) {
             s_tick_dynbytes += lt.size_bytes;
+            gfx_charge_work(lt.size_bytes);
         }
     }
     const int n = texpackCurrentTexNum();
@@ -1037,6 +1041,7 @@ void import_texture(int i, int tile) {
     }
     // Insertion.
     s_tick_texmiss++;
+    gfx_charge_work(GFX_IMPORT_WORK + extent);
     if (gfx_texture_cache.map.size() >= GFX_TEXTURE_CACHE_MAX) {
         const TextureCacheKey* oldest = gfx_texture_cache.lru.front();
         dropEntry(gfx_texture_cache.map.find(*oldest));
@@ -1217,22 +1222,35 @@ void gfx_texture_cache_apply_pending(void) {
     }
 }
 
-void gfx_set_texture_filter(FilteringMode mode) {
+void reset_texture_state(void) {
     gfx_texture_cache_clear();
+    if (gfx_rapi->unload_shader != nullptr) {
+        gfx_rapi->unload_shader(rendering_state.shader_program);
+    }
+    rendering_state.shader_program = nullptr;
+    if (gfx_rapi->clear_shaders != nullptr) {
+        gfx_rapi->clear_shaders();
+    }
+    gfx_cc_pool_clear(); // its combiners point at the programs just dropped
+    gfx_shader_prewarm_request();
+}
+
+void gfx_set_texture_filter(FilteringMode mode) {
+    reset_texture_state();
     if (gfx_rapi->set_texture_filter != nullptr) {
         gfx_rapi->set_texture_filter(mode);
     }
 }
 
 void gfx_set_mipmap_filter(MipmapFilteringMode mode) {
-    gfx_texture_cache_clear();
+    reset_texture_state();
     if (gfx_rapi->set_mipmap_filter != nullptr) {
         gfx_rapi->set_mipmap_filter(mode);
     }
 }
 
 void gfx_set_texture_filters(FilteringMode mode, MipmapFilteringMode mip) {
-    gfx_texture_cache_clear();
+    reset_texture_state();
     if (gfx_rapi->set_texture_filter != nullptr) {
         gfx_rapi->set_texture_filter(mode);
     }
@@ -1256,6 +1274,16 @@ void gfx_set_anisotropy_level(int level) {
 
 const GfxTextureStats& gfx_texture_stats(void) {
     return s_stats;
+}
+
+void gfx_texfp_counts_take(u32 out[6]) {
+    GfxTextureStats& t = s_stats;
+    u32* f[6] = {&t.texfp_lookups, &t.texfp_hits, &t.texfp_i8,
+                 &t.texfp_i8_hits, &t.texfp_ci,   &t.texfp_ci_hits};
+    for (int i = 0; i < 6; i++) {
+        out[i] = *f[i];
+        *f[i] = 0;
+    }
 }
 
 u32 gfx_texture_import_count(void) {

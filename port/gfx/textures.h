@@ -76,7 +76,10 @@ void gfx_texture_cache_request_clear(void);
 // Does a requested clear; the frame start calls it.
 void gfx_texture_cache_apply_pending(void);
 
-// Filters and anisotropy: the cache is emptied and the backend told.
+// Filters (reset_texture_state, then the backend is told) and anisotropy.
+// Empties the texture cache, the backend's program pool and the combiner pool, and asks for a
+// shader prewarm before the next frame: programs are generated for the filter mode in force.
+void reset_texture_state(void);
 void gfx_set_texture_filter(FilteringMode mode);
 void gfx_set_mipmap_filter(MipmapFilteringMode mode);
 void gfx_set_texture_filters(FilteringMode mode, MipmapFilteringMode mip);
@@ -100,6 +103,9 @@ struct GfxTextureStats {
     u32 texfp_lookups, texfp_hits, texfp_i8, texfp_i8_hits, texfp_ci, texfp_ci_hits;
 };
 const GfxTextureStats& gfx_texture_stats(void);
+// The fingerprint counters (lookups, hits, I8 lookups, I8 hits, CI lookups, CI hits) since the
+// previous call; they start again from 0.
+void gfx_texfp_counts_take(u32 out[6]);
 u32 gfx_texture_import_count(void);
 // Names of the mip-chain fallback reasons by number (0 "ok" … 10 "tmem-overrun").
 const char* gfx_conlod_reason_name(int reason);

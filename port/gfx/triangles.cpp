@@ -534,6 +534,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     if (vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS || vtx3_idx >= GFX_VERTEX_SLOTS) {
         return;
     }
+    gfx_charge_work(GFX_TRIANGLE_WORK);
     const LoadedVertex* v1 = &g_rsp.loaded_vertices[vtx1_idx];
     const LoadedVertex* v2 = &g_rsp.loaded_vertices[vtx2_idx];
     const LoadedVertex* v3 = &g_rsp.loaded_vertices[vtx3_idx];
@@ -820,8 +821,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         gfx_flush();
     }
     if (s_buf_vbo_len + added * 3 * perVertex > GFX_VBO_FLOATS) {
-        gfx_refuse(GFX_REFUSE_VERTEX_LAYOUT, "floats per vertex", perVertex);
-        gfx_flush();
+        gfx_flush(); // a wide layout fills the buffer before the triangle count does
     }
     // 10. Translucent room geometry is sorted back to front at the flush.
     if (s_qol_room_xlu_depth > 0 && !is_rect && memBlend && !depthWrite && depthCompare) {

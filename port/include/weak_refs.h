@@ -24,8 +24,6 @@ struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((we
 struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
 // game/player (items): an item's handling record; while absent no weapon row of a mod applies.
 struct WeaponStats* get_ptr_item_statistics(s32 item) __attribute__((weak));
-// video: an interpolated present goes to gfx_interp_present directly.
-void videoInterpPresent(int slot) __attribute__((weak));
 // options, diagnostics: a screenshot asked for by path is reported to nobody.
 void portSpotShotDone(int ok) __attribute__((weak));
 // options, diagnostics: screenshots are logged without a camera description.

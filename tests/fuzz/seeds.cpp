@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
                            .tri1(0, 1, 2)
                            .texture(0x8000, 0x8000, 0, 0)
                            .end()));
+        // Loads and draws more textures than the cache holds, in a loop: ends by its work bound.
+        seed("displaylist", "thrash.dl", listBytes(tst::textureThrashList(at)));
     }
 
     seed("mod_manifest", "full.json",

@@ -296,4 +296,21 @@ u32 DlBuilder::place(GfxArena& arena) const {
     return arena.putBytes(cmds_.data(), cmds_.size() * sizeof(Gfx_le));
 }
 
+DlBuilder textureThrashList(u32 at, u32 count, bool loopBack) {
+    const CombineSel texel = {15, 15, 31, 1, 7, 7, 7, 1}; // colour and alpha = texel 0
+    DlBuilder b;
+    b.combine(texel, texel).otherMode(0, 0);
+    b.setTile(0, 2, 16, 0, 7, 0, 0, 0, 0, 0, 0, 0).setTile(0, 2, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    b.tileSize(0, 0, 0, 63 << 2, 127 << 2);
+    const u32 loop = at + static_cast<u32>(b.size() * sizeof(Gfx_le));
+    for (u32 k = 0; k < count; k++) {
+        b.textureImage(0, 2, 63, at + 8 * k).loadTile(7, 0, 0, 63 << 2, 127 << 2);
+        b.texRect(0, 0, 64 << 2, 128 << 2, 0, 0, 0, 1 << 10, 1 << 10);
+    }
+    if (loopBack) {
+        b.branch(loop);
+    }
+    return b.end();
+}
+
 } // namespace tst

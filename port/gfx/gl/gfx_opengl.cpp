@@ -1381,6 +1381,12 @@ void gfx_opengl_set_region_clear_color(float r, float g, float b) {
     s_region_clear_rgb[2] = b;
 }
 
+void gfx_opengl_region_clear_color(float rgb[3]) {
+    rgb[0] = s_region_clear_rgb[0];
+    rgb[1] = s_region_clear_rgb[1];
+    rgb[2] = s_region_clear_rgb[2];
+}
+
 bool gfx_opengl_pcdump_enabled(void) {
     static const bool v = envSet("QF_PCDUMP");
     return v;

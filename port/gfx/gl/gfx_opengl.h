@@ -35,6 +35,7 @@ const char* gfx_opengl_renderer_string(void);
 void gfx_opengl_frame_count_rewind(void);
 // Colour of clear_region (0-1 each).
 void gfx_opengl_set_region_clear_color(float r, float g, float b);
+void gfx_opengl_region_clear_color(float rgb[3]);
 // Whether QF_PCDUMP is set (read once).
 bool gfx_opengl_pcdump_enabled(void);
 

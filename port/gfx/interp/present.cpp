@@ -36,11 +36,7 @@ void realFrameEnd(void) {
     videoEndFrame();
 }
 void realPresent(int slot) {
-    if (videoInterpPresent != nullptr) {
-        videoInterpPresent(slot);
-    } else {
-        gfx_interp_present(slot, realVsyncOn());
-    }
+    videoInterpPresent(slot);
 }
 int realPasses(const Gfx_le* dl, const float* alphas, int n, int base) {
     return gfx_interp_tick(dl, alphas, n, base);
@@ -472,6 +468,14 @@ void portInterpSetVideo(const InterpVideo* video) {
 void portInterpTaskTimes(s64 submitUs, s64 takenUs) {
     s_taskSubmitUs = submitUs;
     s_taskTakenUs = takenUs;
+}
+
+int portInterpHz(void) {
+    return vid().interpHz();
+}
+
+int portInterpLogLine(void) {
+    return vid().iplog();
 }
 
 int portInterpQueueLen(void) {

@@ -30,6 +30,11 @@ int portInterpNoPresentFinish(void);
 // The task's submit time and when the worker took it (for the game-side report); call before
 // portRenderGfxTaskInterp. Without it the task counts as submitted when it is drawn.
 void portInterpTaskTimes(s64 submitUs, s64 takenUs);
+// The present rate from the video table (videoInterpHz; 0: interpolation off).
+int portInterpHz(void);
+// One line of the interpolation trace budget from the video table (portInterpLog): the lines
+// left before this one, 0 when none.
+int portInterpLogLine(void);
 // Presents queued.
 int portInterpQueueLen(void);
 // Due time of the head less the 1 ms lead when swap-driven; 0 when the queue is empty.

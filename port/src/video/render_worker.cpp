@@ -347,7 +347,7 @@ void portRenderSubmitTask(OSTask* task) {
     }
     s_rwTask = dl;
     s_rwTaskViUs = g_lastViUs.load();
-    s_rwTaskSubmitUs = static_cast<s64>(nowUs());
+    s_rwTaskSubmitUs = interpNowUs();
     s_rwCond.notify_all();
 }
 
@@ -356,6 +356,28 @@ namespace {
 int taskPosted(void* /*ctx*/) {
     std::lock_guard<std::mutex> g(s_rwLock);
     return s_rwTask != nullptr ? 1 : 0;
+}
+
+// One task in interpolated passes. Presents that fall due while it would draw are shown first,
+// as long as waiting for them keeps the draw early enough in the tick.
+void drawInterpolated(const Gfx_le* dl, u64 viUs, int hz, s64 submitUs) {
+    s64 due = 0;
+    while (portInterpDrainBeforeDraw(viUs, &due) != 0) {
+        interpWaitUntil(due, nullptr, nullptr);
+        portInterpPresentNext();
+    }
+    const int qBefore = portInterpQueueLen();
+    const s64 start = interpNowUs();
+    portInterpTaskTimes(submitUs, s_rwTakenUs);
+    portRenderGfxTaskInterp(dl, viUs, hz);
+    const s64 end = interpNowUs();
+    if (portInterpLogLine() > 0) {
+        const s64 head = portInterpHeadDueUs();
+        sysLogPrintf(LOG_NOTE, "IPLOG draw at=%lld dur=%lld vi+%lld q %d->%d next_due=%lld",
+                     static_cast<long long>(start), static_cast<long long>(end - start),
+                     static_cast<long long>(start - static_cast<s64>(viUs)), qBefore, portInterpQueueLen(),
+                     static_cast<long long>(head != 0 ? head - start : -1));
+    }
 }
 } // namespace
 
@@ -384,12 +406,13 @@ void* portRenderWorker(void* /*arg*/) {
         }
         const Gfx_le* dl = s_rwTask;
         const u64 viUs = s_rwTaskViUs;
+        const s64 submitUs = s_rwTaskSubmitUs;
         lk.unlock();
-        s_rwTakenUs = static_cast<s64>(nowUs());
-        const int hz = videoInterpHz();
+        s_rwTakenUs = interpNowUs();
+        const int hz = portInterpHz();
 
         if (s_focusReset.exchange(0) != 0) {
-            sysLogPrintf(LOG_NOTE, "D974 focus change: present pacing re-measured");
+            portInterpFocusReset();
             static const bool rearm = envSet("QF_INTERPLOG_FOCUS");
             if (rearm) {
                 const int v = envInt("QF_INTERPLOG_FOCUS", 0);
@@ -404,11 +427,12 @@ void* portRenderWorker(void* /*arg*/) {
             if (!portDetermEnabled()) {
                 portTickFollowDisplay(1);
             }
-            portRenderGfxTaskInterp(dl, viUs, hz);
+            drawInterpolated(dl, viUs, hz, submitUs);
         } else {
             if (!portDetermEnabled()) {
                 portTickFollowDisplay(0);
             }
+            portInterpPlainTask(); // interpolation just stopped: its queue and estimates go
             drawOne(dl);
         }
 

@@ -19,6 +19,8 @@
 #include "game/player/player.h"
 #include "game/stage/lv.h"
 #include "gfx/gl/gfx_opengl.h"
+#include "gfx/interp/passes.h"
+#include "gfx/interp/present.h"
 #include "gfx/interpreter.h"
 #include "gfx/lifecycle.h"
 #include "gfx/sdl/gfx_sdl.h"
@@ -414,6 +416,20 @@ void videoEndFrame(void) {
     s_inFrame.store(0);
 }
 
+void videoInterpPresent(int slot) {
+    s_inFrame.store(1);
+    if (s_quitReq.load()) {
+        videoRenderPark();
+    }
+    s_dumpSlot = slot;
+    s_dumpBias = -1;
+    gfx_interp_present(slot, videoInterpVSync());
+    s_dumpSlot = -1;
+    s_dumpBias = 0;
+    s_inFrame.store(0);
+    countPresent();
+}
+
 void videoRenderPark(void) {
     gfx_sdl_park_for_exit();
     s_inFrame.store(0);
@@ -577,7 +593,8 @@ void videoPreSwapCapture(void) {
         static const bool presents = envSet("QF_PCDUMP_PRESENTS");
         char path[80];
         if (s_dumpSlot >= 0 && presents) {
-            snprintf(path, sizeof path, "ppm/present_%05u_sim%.0f.ppm", s_presentN++, 0.0);
+            snprintf(path, sizeof path, "ppm/present_%05u_sim%.0f.ppm", s_presentN++,
+                     portInterpSlotSim(s_dumpSlot));
         } else {
             snprintf(path, sizeof path, "ppm/frame_%06ld.ppm", frame);
         }

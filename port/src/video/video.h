@@ -94,6 +94,9 @@ void videoPumpEvents(void);
 void videoStartFrame(void);
 void videoSubmitCommands(const Gfx_le* cmds);
 void videoEndFrame(void);
+// One interpolated present of stored slot `slot` (0-7): parks on a pending quit, shows the slot
+// through the renderer with the VSync setting, lets frame dumps name the slot, counts a present.
+void videoInterpPresent(int slot);
 // Split-screen and stage bookkeeping before a list is drawn.
 void videoSyncSplitScreen(void);
 // Parks the render worker for exit: never returns.

@@ -4,9 +4,16 @@
 // those services itself.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "game/menu/frontend.h"
+#include "game/stage/fog.h"
+#include "game/stage/lv.h"
 #include "gfx/addr.h"
+#include "gfx/gl/gfx_opengl.h"
 #include "gfx/rectangles.h"
 #include "gfx_test_common.h"
 #include "video/video.h"
@@ -88,6 +95,58 @@ TEST_F(Frame, SideBarsOfAWideNativePicture) {
     const std::vector<std::string> expected = {"clear_region(1,0,0,0,240,1080)",
                                                "clear_region(1,0,1680,0,240,1080)"};
     EXPECT_EQ(rec().texts({"clear_region"}), expected) << "1920 - 1440 = 480: two bars of 240";
+    videoTestSetWindowAspect(0.0f);
+}
+
+// The colour each side-bar clear used.
+std::vector<std::string> s_barColours;
+void (*s_recordedClear)(bool, bool, int, int, int, int) = nullptr;
+void clearNotingColour(bool colour, bool depth, int x, int y, int w, int h) {
+    float rgb[3];
+    gfx_opengl_region_clear_color(rgb);
+    s_barColours.push_back(std::to_string(std::lround(rgb[0] * 255)) + "," +
+                           std::to_string(std::lround(rgb[1] * 255)) + "," +
+                           std::to_string(std::lround(rgb[2] * 255)));
+    s_recordedClear(colour, depth, x, y, w, h);
+}
+
+TEST_F(Frame, SideBarsInsideAStageAreClearedOnItsFirstFrameToTheSky) {
+    videoTestSetWindowAspect(16.0f / 9.0f);
+    tst::installRecordingBackend(1920, 1080);
+    s_recordedClear = rec().rapi.clear_region;
+    rec().rapi.clear_region = clearNotingColour;
+    static EnvironmentRecord env{};
+    env.Sky.Red = 51, env.Sky.Green = 102, env.Sky.Blue = 255;
+    g_fogCurrentEnvironment = &env;
+    const u32 list = DlBuilder().end().place(arena);
+    struct Step {
+        s32 menu, stage;
+        std::vector<std::string> colours; // of the two bars' clears this frame
+    } steps[] = {
+        {MENU_FILE_SELECT, 90, {"0,0,0", "0,0,0"}}, // front end: every frame, black
+        {MENU_FILE_SELECT, 90, {"0,0,0", "0,0,0"}},
+        {MENU_RUN_STAGE, 9, {"51,102,255", "51,102,255"}}, // the stage's first frame: the sky
+        {MENU_RUN_STAGE, 9, {}},                           // then left alone
+        {MENU_RUN_STAGE, 9, {}},
+        {MENU_RUN_STAGE, 20, {"51,102,255", "51,102,255"}}, // another stage
+        {MENU_FILE_SELECT, 20, {"0,0,0", "0,0,0"}},
+        {MENU_RUN_STAGE, 20, {"51,102,255", "51,102,255"}}, // the same stage entered again
+    };
+    int frame = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(frame++);
+        current_menu.store(s.menu);
+        g_CurrentStageToLoad = s.stage;
+        s_barColours.clear();
+        gfx_run(host(list));
+        EXPECT_EQ(s_barColours, s.colours);
+        float rgb[3];
+        gfx_opengl_region_clear_color(rgb);
+        EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0.0f) << "back to black for the other clears";
+    }
+    g_fogCurrentEnvironment = nullptr;
+    rec().rapi.clear_region = s_recordedClear;
+    current_menu.store(MENU_INVALID);
     videoTestSetWindowAspect(0.0f);
 }
 

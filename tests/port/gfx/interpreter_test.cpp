@@ -7,6 +7,7 @@
 
 #include "gfx/addr.h"
 #include "gfx/rectangles.h"
+#include "gfx/textures.h"
 #include "gfx_test_common.h"
 #include "kernel/port_addr.h"
 
@@ -440,6 +441,60 @@ TEST_F(Interp, ListThatCallsItselfTwiceAtEveryLevelEnds) {
     EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
 }
 
+TEST_F(Interp, WorkOfAListIsBounded) {
+    // 64 x 128 RGBA16 textures 8 bytes apart, each loaded and drawn: 1,024 of them once (a stage's
+    // first frame at most) all run. In a loop, 1,025 miss the cache of 1,024 at every draw, and
+    // 1,024 hit it at every draw after the first round; the command bound alone would let about
+    // 1.4 million imports or 840,000 hits through.
+    struct Case {
+        u32 count;
+        bool loop;
+        u32 minImports, maxImports; // binds, hits included
+        u32 refused;
+    } cases[] = {
+        {1024, false, 1024, 1024, 0},
+        {1025, true, 1025, u32(GFX_MAX_DL_WORK / GFX_IMPORT_WORK) + 1, 1},
+        {1024, true, 1025, u32(GFX_MAX_DL_WORK / GFX_BIND_WORK) + 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        SCOPED_TRACE(c.loop);
+        gfx_texture_cache_clear();
+        gfx_refusal_reset();
+        testing::internal::CaptureStderr();
+        const u32 at = arena.alloc(80 * c.count + 256);
+        const DlBuilder list = tst::textureThrashList(at, c.count, c.loop);
+        std::memcpy(arena.host(at), list.commands().data(), list.size() * sizeof(Gfx_le));
+        const u32 before = gfx_texture_import_count();
+        gfx_run_dl(at);
+        const u32 imports = gfx_texture_import_count() - before;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_GE(imports, c.minImports);
+        EXPECT_LE(imports, c.maxImports);
+        EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_WORK), c.refused);
+        EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 0u);
+        EXPECT_EQ(countOf(err, "display list's work over its bound of 64 MiB"), c.refused) << err;
+    }
+    // One triangle drawn over and over ends by its work as well.
+    gfx_refusal_reset();
+    const u32 verts =
+        floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)});
+    DlBuilder t = shadeList();
+    t.floatVertices(3, 0, verts);
+    const u32 at = arena.alloc((t.size() + 3) * sizeof(Gfx_le));
+    const u32 loop = at + static_cast<u32>(t.size() * sizeof(Gfx_le));
+    t.tri1(0, 1, 2).branch(loop).end();
+    std::memcpy(arena.host(at), t.commands().data(), t.size() * sizeof(Gfx_le));
+    const size_t drawsBefore = drawnTris();
+    gfx_run_dl(at);
+    EXPECT_LE(drawnTris() - drawsBefore, GFX_MAX_DL_WORK / GFX_TRIANGLE_WORK + 1);
+    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_WORK), 1u);
+    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 0u);
+    // The bound is per top-level list: the next one runs.
+    run(DlBuilder().setGeometry(0x400).end());
+    EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
+}
+
 TEST_F(Interp, SegmentBeyondTheTableIsRefused) {
     gfx_refusal_reset();
     const u64 before15 = segmentPointers[15];
@@ -457,6 +512,8 @@ TEST_F(Interp, PaletteWritesOutside0To255AreRefused) {
         src[2 * i + 1] = static_cast<u8>(i);
     }
     const u32 a = arena.putBytes(src, sizeof(src));
+    g_rdp.palette_addrs[0] = 0x5A5A5A5A;
+    g_rdp.palette_fmt = 0xC000;
     // 32 entries from entry 240 (texture word 0x1F0): 240-255 written, the rest refused.
     run(DlBuilder()
             .textureImage(0, 2, 31, a)
@@ -466,6 +523,12 @@ TEST_F(Interp, PaletteWritesOutside0To255AreRefused) {
     EXPECT_EQ(g_rdp.palette[240], 0x1100u);
     EXPECT_EQ(g_rdp.palette[255], 0x110Fu);
     EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_PALETTE), 1u);
+    // The 16 entries past 255 would land on the fields that follow the palette.
+    EXPECT_EQ(g_rdp.palette_addrs[0], 0x5A5A5A5Au);
+    EXPECT_EQ(g_rdp.palette_addrs[1], u64{a}) << "the load's source, not entries 256-259";
+    EXPECT_EQ(g_rdp.palette_fmt, 0xC000u);
+    EXPECT_EQ(g_rdp.texture_to_load.addr, u64{a});
+    EXPECT_EQ(g_rdp.texture_to_load.width, 31u);
     // Below the palette (texture word 0x80): entries below 0 have no place.
     run(DlBuilder().setTile(0, 0, 0, 0x80, 6, 0, 0, 0, 0, 0, 0, 0).loadPalette(6, 0, 0, 15, 0).end());
     EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_PALETTE), 2u);

@@ -18,6 +18,7 @@
 #include "tempdir.h"
 #include "texpack/texpack.h"
 #include "video/video.h"
+#include "video/video_internal.h"
 
 namespace {
 
@@ -489,7 +490,9 @@ TEST_F(Textures, AuthoredMipChainAndFallbacks) {
 }
 
 TEST_F(Textures, CacheEvictsTheLeastRecentlyUsed) {
-    // 1,025 distinct textures (addresses 8 bytes apart); the first is drawn again after each.
+    // 1,025 distinct textures (addresses 8 bytes apart). The first is drawn again after every
+    // second one up to the 1,024th; only those hits keep it from being the oldest entry when
+    // the 1,025th arrives.
     const u32 base = arena.alloc(8 * 1100);
     std::memset(arena.host(base), 0xFF, 8 * 1100);
     blockAt(base, 8, 0, 2, 1, 4, 1);
@@ -498,9 +501,11 @@ TEST_F(Textures, CacheEvictsTheLeastRecentlyUsed) {
     for (u32 k = 1; k <= 1024; k++) {
         blockAt(base + 8 * k, 8, 0, 2, 1, 4, 1);
         import_texture(1, 0);
-        if (k % 2 == 0) {
+        if (k % 2 == 0 && k < 1024) {
+            const size_t before = g_uploads.size();
             blockAt(base, 8, 0, 2, 1, 4, 1);
             import_texture(0, 0);
+            ASSERT_EQ(g_uploads.size(), before) << "a hit, not a new upload, at " << k;
         }
     }
     EXPECT_EQ(gfx_texture_cache_count(), 1024);
@@ -736,6 +741,24 @@ TEST_F(TexturesWithPack, FingerprintReplacement) {
     ASSERT_EQ(g_uploads.size(), 1u);
     EXPECT_EQ(px(g_uploads[0], 0), (std::vector<u8>{7, 7, 7, 200}));
     EXPECT_EQ(gfx_texture_stats().texfp_i8_hits, 1u);
+
+    // Every 600 frames a pass sums the lookups up and starts counting again.
+    const Gfx_le end[1] = {{u64{0xB8} << 24, 0}};
+    ASSERT_TRUE(gfx_register_host_range(end, sizeof end));
+    std::string sums;
+    for (u32 frame : {600u, 1200u}) {
+        videoTestFrameCounter().store(frame);
+        testing::internal::CaptureStderr();
+        gfx_frame_body(end, false, nullptr, 0, nullptr, nullptr);
+        sums += testing::internal::GetCapturedStderr();
+    }
+    gfx_clear_host_ranges();
+    EXPECT_EQ(
+        sums.find("D1203 texpack fingerprint: 1 lookups, 1 pack hits (I8, the font's format: 1, 1 hits); CI: "
+                  "0 lookups, 0 hits"),
+        sums.rfind("D1203 texpack fingerprint: "))
+        << "one summary, then none with nothing new: " << sums;
+    EXPECT_NE(sums.find("D1203 texpack fingerprint: 1 lookups"), std::string::npos) << sums;
 }
 
 // Program data (native words) is read word-swapped; a block loaded without the line increment

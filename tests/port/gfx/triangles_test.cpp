@@ -344,14 +344,18 @@ TEST_F(Triangles, WideVertexLayoutFlushesBeforeTheBufferOverflows) {
     for (int i = 0; i < 257; i++) {
         b.tri1(0, 1, 2);
     }
+    testing::internal::CaptureStderr();
     run(b.end());
     gfx_flush();
+    const std::string log = testing::internal::GetCapturedStderr();
     const auto d = rec().draws();
     ASSERT_GE(d.size(), 2u);
     EXPECT_EQ(d[0]->vbo.size() / (3 * d[0]->tris), 36u);
     EXPECT_EQ(d[0]->tris, 227u) << "24,576 / 108 floats a triangle";
     EXPECT_EQ(d[0]->tris + d[1]->tris, 257u);
-    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_VERTEX_LAYOUT), 1u);
+    // Drawn whole in two batches: nothing was refused, so nothing is reported as an error.
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
 }
 
 } // namespace

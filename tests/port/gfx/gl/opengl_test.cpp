@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,8 @@
 #include "gfx/interpreter.h"
 #include "gfx/lifecycle.h"
 #include "gfx/sdl/gfx_sdl.h"
+#include "gfx/shader_list.h"
+#include "gfx/textures.h"
 #include "gfx/triangles.h"
 #include "gfx_builder.h"
 #include "gl_context.h"
@@ -83,6 +87,12 @@ void captureBeforeSwap() {
 
 PortFloatVtx fv(float x, float y, u8 r, u8 g, u8 b, float s = 0, float t = 0) {
     return {x, y, 0.0f, 1.0f, s, t, r, g, b, 255};
+}
+
+// The window's centre as the finished frame shows it, before the swap.
+Rgb s_centre{-1, -1, -1};
+void captureWindowCentre() {
+    s_centre = windowPixel(kW / 2, kH / 2);
 }
 
 TEST_F(GlBackend, SyntheticListIsDrawnWithTheExpectedPixels) {
@@ -223,6 +233,29 @@ TEST_F(GlBackend, MultisampledTargetResolvesIntoASingleSampledOne) {
     EXPECT_EQ(windowPixel(160, 120), (Rgb{255, 255, 0}));
 }
 
+// With MSAA the game draws into its own multisampled framebuffer; the end of the pass resolves
+// it and shows it in the window (and publishes the resolved texture).
+TEST_F(GlBackend, MultisampledGamePictureReachesTheWindow) {
+    tst::GfxArena arena;
+    tst::DlBuilder b;
+    b.colorImage(0x00100000).depthImage(0x00200000).scissor(0, 0, 1280, 960);
+    b.otherMode(3u << 20, 0).fillColor(0xF801).fillRect(0, 0, 1276, 956).end();
+    const u32 list = b.place(arena);
+    fillWindow(0, 0, 1);
+    gfx_msaa_level = 4;
+    gfx_pre_swap_hook = captureWindowCentre;
+    gfx_start_frame();
+    ASSERT_TRUE(game_renders_to_framebuffer);
+    gfx_run(static_cast<const Gfx_le*>(arena.host(list)));
+    gfx_end_frame();
+    gfx_pre_swap_hook = nullptr;
+    gfx_msaa_level = 1;
+    EXPECT_EQ(s_centre, (Rgb{255, 0, 0})) << "the game's red picture";
+    EXPECT_EQ(gfxFramebuffer, gfx_opengl_api.get_framebuffer_texture_id(game_framebuffer_msaa_resolved));
+    gfx_start_frame();
+    EXPECT_FALSE(game_renders_to_framebuffer);
+}
+
 TEST_F(GlBackend, RegionClearOfNoWidthLeavesTheScissorAlone) {
     gfx_opengl_api.start_draw_to_framebuffer(0, 0.0f);
     gfx_opengl_api.set_scissor(1, 2, 3, 4);
@@ -327,6 +360,69 @@ TEST_F(GlBackend, SamplerFiltersFollowTheFilterAndMipmapModes) {
     gfx_opengl_api.set_texture_filter(FILTER_LINEAR);
     gfx_opengl_api.set_mipmap_filter(MIPMAP_LINEAR);
     EXPECT_EQ(gfx_opengl_api.get_texture_filter(), FILTER_LINEAR);
+}
+
+// The program in use right after a textured rectangle was drawn (the batch flushed).
+GLint s_boundProgram = 0;
+void noteBoundProgram() {
+    gl.GetIntegerv(GL_CURRENT_PROGRAM, &s_boundProgram);
+}
+
+// Programs are generated for the filter mode in force: a live switch from linear to three-point
+// filtering drops the pool, so the next frame prewarms again and draws with a three-point one.
+TEST_F(GlBackend, LiveFilterSwitchDrawsWithThreePointPrograms) {
+    // A usable shader list ("$S" is the working folder's "data"), opened afresh.
+    tst::TempDir dir;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::filesystem::create_directories("data");
+    gfx_shader_list_reset_for_tests();
+    tst::GfxArena arena;
+    const u32 tex = arena.alloc(8 * 8 * 2);
+    std::memset(arena.host(tex), 0xFF, 8 * 8 * 2);
+    const tst::CombineSel texel = {15, 15, 31, 1, 7, 7, 7, 1};
+    const tst::CombineSel none = {15, 15, 31, 7, 7, 7, 7, 7};
+    tst::DlBuilder b;
+    b.colorImage(0x00100000).depthImage(0x00200000).scissor(0, 0, 1280, 960).drawTarget(0);
+    b.textureImage(0, 2, 0, tex)
+        .setTile(0, 2, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0)
+        .loadBlock(7, 8 * 8 - 1, 1)
+        .setTile(0, 2, 2, 0, 0, 0, 2, 0, 0, 2, 0, 0)
+        .tileSize(0, 0, 0, 7 * 4, 7 * 4);
+    b.otherMode(0, 0)
+        .combine(texel, none)
+        .texRect(80 * 4, 40 * 4, 160 * 4, 80 * 4, 0, 0, 0, 1024 / 10, 1024 / 5);
+    b.flush().end();
+    const u32 list = b.place(arena);
+    const auto frame = [&] {
+        s_boundProgram = 0;
+        gfx_pre_swap_hook = noteBoundProgram;
+        gfx_start_frame();
+        gfx_run(static_cast<const Gfx_le*>(arena.host(list)));
+        gfx_end_frame();
+        gfx_pre_swap_hook = nullptr;
+        return static_cast<GLuint>(s_boundProgram);
+    };
+    // The texture is filtered linearly, so a three-point program would take the filter flag.
+    const auto threePoint = [](GLuint prog) {
+        return gl.GetUniformLocation(prog, "three_point_filter0") >= 0;
+    };
+
+    gfx_set_texture_filters(FILTER_LINEAR, MIPMAP_LINEAR);
+    const GLuint linear = frame();
+    ASSERT_NE(linear, 0u);
+    EXPECT_FALSE(threePoint(linear));
+
+    testing::internal::CaptureStderr();
+    gfx_set_texture_filters(FILTER_THREE_POINT, MIPMAP_LINEAR);
+    const GLuint after = frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(after, 0u);
+    EXPECT_TRUE(threePoint(after)) << "the program built for linear filtering is still in use";
+    EXPECT_NE(log.find("SHADERWARM: compiled "), std::string::npos) << log;
+    gfx_set_texture_filters(FILTER_LINEAR, MIPMAP_LINEAR);
+    gfx_shader_list_reset_for_tests();
+    std::filesystem::current_path(old);
 }
 
 TEST_F(GlBackend, TextureNamesAreDistinctAndNonZero) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/addr.h"
 #include "gfx/diag.h"
 #include "gfx/interp/clock_seam.h"
 #include "gfx/interp/matrix_replay.h"
@@ -81,7 +82,9 @@ class Passes : public ::testing::Test {
     // A list whose drawing depends on the state it starts from: the model-view matrix is
     // multiplied (not loaded) by a move of 10 units in x (0.1 in clip space), so a pass that started from the
     // previous pass's state would draw the triangle 10 units further.
-    const Gfx_le* movingTriangleList() {
+    // With throughSegment the vertices are read through segment 6, set before the tick, and the
+    // list points the segment at other vertices after drawing.
+    const Gfx_le* movingTriangleList(bool throughSegment = false) {
         float ident[4][4] = {{0.01f, 0, 0, 0}, {0, 0.01f, 0, 0}, {0, 0, 0.01f, 0}, {0, 0, 0, 1}};
         float move[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}};
         const u32 proj = arena.putBytes(ident, sizeof(ident));
@@ -92,10 +95,15 @@ class Passes : public ::testing::Test {
             .otherMode(1u << 19, 0)
             .texture(0xFFFF, 0xFFFF, 0, 0)
             .matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj)
-            .matrix(0x80, mv)
-            .vertices(3, 0, verts)
-            .tri1(0, 1, 2)
-            .end();
+            .matrix(0x80, mv);
+        if (throughSegment) {
+            segmentPointers[6] = verts;
+            const u32 other = tst::putWhiteVertices(arena, {{0, 0, 0}, {40, 0, 0}, {0, 40, 0}});
+            b.vertices(3, 0, 0x06000000).tri1(0, 1, 2).segment(6, other);
+        } else {
+            b.vertices(3, 0, verts).tri1(0, 1, 2);
+        }
+        b.end();
         return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
     }
 
@@ -180,11 +188,12 @@ TEST_F(Passes, PassKGoesToSlotBasePlusKModEight) {
 }
 
 TEST_F(Passes, EveryPassStartsFromTheSameStateAndDrawsTheSame) {
-    const Gfx_le* dl = movingTriangleList();
+    const Gfx_le* dl = movingTriangleList(true);
     const float alphas[3] = {1.0f, 1.0f, 1.0f};
     ASSERT_EQ(gfx_interp_tick(dl, alphas, 3, 0), 3);
     EXPECT_EQ(g_rewinds, 2); // the backend's frame counter, before each further run
-    // Each pass drew the triangle once, at the same place: the move was applied once a pass.
+    // Each pass drew the triangle once, at the same place: the move was applied once a pass,
+    // and every pass read the vertices through the segment table as it was before the tick.
     const auto draws = tst::recorder().draws();
     ASSERT_EQ(draws.size(), 3u);
     ASSERT_FALSE(draws[0]->vbo.empty());

@@ -3,7 +3,9 @@
 // count.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "base/config.h"
@@ -11,6 +13,7 @@
 #include "recording_backend.h"
 #include "video/video.h"
 #include "video/video_internal.h"
+#include "wait.h"
 
 namespace {
 
@@ -39,6 +42,8 @@ TEST_F(VideoFrame, ATextureFilterChangeIsAppliedOnceTheRequestsHaveSettled) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     videoStartFrame();
     EXPECT_EQ(rec().texts({"set_texture_filter"}), std::vector<std::string>{"set_texture_filter(3)"});
+    // Programs made for the old filter go.
+    EXPECT_EQ(rec().texts({"clear_shaders"}).size(), 1u);
     rec().clear();
     videoStartFrame();
     EXPECT_TRUE(rec().texts({"set_texture_filter"}).empty()) << "applied once";
@@ -83,6 +88,24 @@ TEST_F(VideoFrame, EveryFrameEndCountsOneFrame) {
         videoEndFrame();
     }
     EXPECT_EQ(videoGetFrameCount(), before + 3);
+}
+
+// QF_QUITFRAME=1: the first frame's end asks for the quit and parks the worker there, so no
+// second frame is drawn.
+TEST_F(VideoFrame, QuitFrameOneEndsAfterTheFirstFrame) {
+    setenv("QF_QUITFRAME", "1", 1);
+    static std::atomic<int> framesDone{0};
+    std::thread worker([] {
+        for (int i = 0; i < 2; i++) {
+            videoStartFrame();
+            videoEndFrame();
+            framesDone.fetch_add(1);
+        }
+    });
+    worker.detach(); // parked for good once the quit is asked for
+    ASSERT_TRUE(tst::waitFor([] { return videoQuitRequested() != 0 || framesDone.load() == 2; }));
+    EXPECT_EQ(videoQuitRequested(), 1);
+    EXPECT_EQ(framesDone.load(), 0) << "the first frame's end parks the worker";
 }
 
 } // namespace

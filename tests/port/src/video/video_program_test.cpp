@@ -80,12 +80,30 @@ TEST(VideoProgram, TitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
             {"/usr/bin/convert", p.dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
         ASSERT_EQ(px.exitCode, 0) << px.err;
         EXPECT_EQ(px.out.size(), 320u * 240u * 3u);
-        // What it shows is not checked: the title stage's list draws nothing over the window
-        // until the front end's menus exist, so the picture is whatever the window's back buffer
-        // held (black here; under the address sanitizer, its fill pattern in the first bytes).
+        // Its content is checked by TitleFrameShowsOnlyItsClear.
         // The low-end check was made and told by the switch tests set.
         EXPECT_NE(r.err.find("not low-end, defaults kept"), std::string::npos) << r.err;
     }
+}
+
+// The title frame clears and draws nothing else until the front end's menus exist: its list
+// clears depth only, and a 4:3 picture in a 16:9 window gets the bands beside it cleared to
+// black. The screenshot of a later frame is black from edge to edge: a depth clear drawn as a
+// colour fill, a stray fill or an unpresented picture would show.
+TEST(VideoProgram, TitleFrameShowsOnlyItsClear) {
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
+    tst::writeFile(p.dir.file("data/tamro.ini"), "[Video]\nAspectMode = 1\n");
+    auto r = p.run({}, {{"QF_WINRECT", "0,0,320,180"}, {"QF_SHOTFRAME", "3"}, {"QF_QUITFRAME", "5"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto px = tst::runProcess(
+        {"/usr/bin/convert", p.dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
+    ASSERT_EQ(px.exitCode, 0) << px.err << r.err;
+    ASSERT_EQ(px.out.size(), 320u * 180u * 3u);
+    size_t lit = 0;
+    for (size_t i = 0; i < px.out.size(); i += 3) {
+        lit += (px.out[i] | px.out[i + 1] | px.out[i + 2]) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(lit, 0u) << "pixels not black";
 }
 
 TEST(VideoProgram, ScreenshotNumbersSkipFilesAlreadyThere) {
