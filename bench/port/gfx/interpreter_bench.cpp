@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "budget.h"
+
 #include "PR/gbi.h"
 #include "gfx/combiner.h"
 #include "gfx/interpreter.h"
@@ -230,7 +232,8 @@ void BM_InterpretFrame(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["tris_per_frame"] = tris / frames;
     state.counters["tris_per_second"] = tris / seconds;
-    state.counters["share_of_60Hz_frame_pct"] = 100.0 * (seconds / frames) / (1.0 / 60.0);
+    state.counters["share_of_60Hz_frame_pct"] = 100.0 * (seconds / frames) / bench::kFrame60HzSeconds;
+    state.counters["budget_pct"] = 5.0;
 }
 BENCHMARK(BM_InterpretFrame)->Unit(benchmark::kMicrosecond);
 
