@@ -48,6 +48,11 @@ alignas(8) u32 s_lookup[TEX_LOOKUP_BYTES / 4];
 alignas(8) u8 s_indices[TEX_INDEX_BYTES];
 u16 s_palette[256];
 u16 s_hufWeights[2048];
+struct HufScanEvent {
+    s32 pos, e1, e2;
+    u16 w1, w2;
+};
+HufScanEvent s_hufEvents[2048];
 s16 s_hufNodes[2048][2];
 
 bool failWith(const char* why) {
@@ -527,12 +532,24 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
     HufMinTree mins(symbols);
     HufFreeSet freeNodes;
     s32 root = -1;
+    // The slots after each entry that changed them. A merge changes three entries, so the next
+    // scan resumes from the state before the first of them.
+    s32 numEvents = 0;
+    s32 resumeFrom = 0;
     for (bool first = true;; first = false) {
         s32 e1 = -1, e2 = -1;
         u16 w1 = kUsed, w2 = kUsed;
+        if (numEvents > 0) {
+            const HufScanEvent& ev = s_hufEvents[numEvents - 1];
+            e1 = ev.e1;
+            e2 = ev.e2;
+            w1 = ev.w1;
+            w2 = ev.w2;
+        }
         // Only an entry below the larger slot's weight changes a slot, and that weight never
         // rises during the scan: the tree jumps from one such entry to the next.
-        for (s32 e = mins.firstBelow(0, kUsed); e >= 0; e = mins.firstBelow(e + 1, w1 > w2 ? w1 : w2)) {
+        for (s32 e = mins.firstBelow(resumeFrom, w1 > w2 ? w1 : w2); e >= 0;
+             e = mins.firstBelow(e + 1, w1 > w2 ? w1 : w2)) {
             const u16 w = s_hufWeights[e];
             if (w < w1) {
                 if (w2 >= w1) {
@@ -546,6 +563,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 e2 = e;
                 w2 = w;
             }
+            s_hufEvents[numEvents++] = {e, e1, e2, w1, w2};
         }
         if (!first && (w1 == kUsed || w2 == kUsed)) {
             break;
@@ -582,6 +600,11 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         for (const s32 e : {e1, e2, node}) {
             mins.set(e, s_hufWeights[e]);
             freeNodes.set(e, empty(e) && s_hufWeights[e] >= kUsed);
+        }
+        resumeFrom = e1 < e2 ? e1 : e2;
+        resumeFrom = node < resumeFrom ? node : resumeFrom;
+        while (numEvents > 0 && s_hufEvents[numEvents - 1].pos >= resumeFrom) {
+            numEvents--;
         }
     }
     if (root < 0) {
