@@ -302,9 +302,10 @@ s32 computeLevels(tex* t, u8* dst, s32 total, s32 count, s32 format, s32 limit, 
 }
 
 // Looking ahead of the bit reader: whole bytes loaded early are handed back by unpeekBits,
-// so the reader rests as it would after single reads (fewer than eight bits held).
+// so the reader rests as it would after single reads (fewer than eight bits held). Without a
+// known end nothing is read ahead.
 bool canPeekBits(s32 n) {
-    return img_bitcount >= n || !s_srcEnd || s_srcEnd - img_curpos >= (n - img_bitcount + 7) >> 3;
+    return img_bitcount >= n || (s_srcEnd && s_srcEnd - img_curpos >= (n - img_bitcount + 7) >> 3);
 }
 
 u32 peekBits(s32 n) {

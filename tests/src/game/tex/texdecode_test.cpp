@@ -175,12 +175,33 @@ TEST_F(TexDecode, LargeHuffmanTablesWithTiesRoundTrip) {
         EXPECT_EQ(texReadBits(3), 0x5u);
         EXPECT_LT(img_bitcount, 8);
         for (size_t i = 0; i < values.size(); i++) {
-            u16 wideValue;
-            std::memcpy(&wideValue, out.data() + 2 * i, 2);
+            u16 wideValue = 0;
+            if (wide) {
+                std::memcpy(&wideValue, out.data() + 2 * i, 2);
+            }
             const u32 got = wide ? wideValue : out[i];
             ASSERT_EQ(got, values[i]) << "value " << i;
         }
         EXPECT_EQ(out[values.size() * (wide ? 2 : 1)], 0xEE);
+
+        // The same values as the colour-table indices of a whole entry (method 6), where the
+        // reader knows where the entry ends (a colour table holds at most 2,047 entries).
+        if (values.size() > 4096 || c.symbols > 2047) {
+            continue;
+        }
+        tst::TexImage img;
+        img.format = tst::kTexRGBA16;
+        img.width = 64;
+        img.height = static_cast<int>(values.size() / 64);
+        for (int i = 0; i < img.width * img.height; i++) {
+            img.texels.push_back((values[i] * 40503u + 7u) & 0xFFFF); // distinct colours for distinct values
+        }
+        g_TexCacheCount = 0;
+        const auto d = decodeEntry(tst::encodeOwnEntry({{img, 6, 0}}, true, 1), 77);
+        ASSERT_EQ(texDecodeFailed(), nullptr);
+        const std::string want = pad8(tst::texLayout(img, 6));
+        ASSERT_EQ(d.bytes, static_cast<s32>(want.size()));
+        EXPECT_EQ(d.data.substr(0, want.size()), want);
     }
 }
 
