@@ -134,6 +134,20 @@ u8 lodFraction(float w) {
     return static_cast<u8>(static_cast<int>(((t < 1.0f ? t : 1.0f) * 0.3f + 0.7f) * 255.0f));
 }
 
+// Each byte over 255 as the emission writes it, looked up: a corner takes several of them.
+struct ByteUnits {
+    float v[256];
+    ByteUnits() {
+        for (int i = 0; i < 256; i++) {
+            v[i] = i / 255.0f;
+        }
+    }
+};
+const ByteUnits kByteUnits;
+inline float unit(u8 b) {
+    return kByteUnits.v[b];
+}
+
 // The colour of an input source as three floats.
 void colourOf(u8 src, const LoadedVertex& v, float* out) {
     const RGBA* c = nullptr;
@@ -149,27 +163,27 @@ void colourOf(u8 src, const LoadedVertex& v, float* out) {
         c = &g_rdp.env_color;
         break;
     case CC_SRC_PRIM_ALPHA:
-        k = g_rdp.prim_color.a / 255.0f;
+        k = unit(g_rdp.prim_color.a);
         break;
     case CC_SRC_SHADE_ALPHA:
-        k = v.color.a / 255.0f;
+        k = unit(v.color.a);
         break;
     case CC_SRC_ENV_ALPHA:
-        k = g_rdp.env_color.a / 255.0f;
+        k = unit(g_rdp.env_color.a);
         break;
     case CC_SRC_LOD_FRAC:
-        k = lodFraction(v.w) / 255.0f;
+        k = unit(lodFraction(v.w));
         break;
     case CC_SRC_PRIM_LOD_FRAC:
-        k = g_rdp.prim_lod_fraction / 255.0f;
+        k = unit(g_rdp.prim_lod_fraction);
         break;
     default:
         break;
     }
     if (c != nullptr) {
-        out[0] = c->r / 255.0f;
-        out[1] = c->g / 255.0f;
-        out[2] = c->b / 255.0f;
+        out[0] = unit(c->r);
+        out[1] = unit(c->g);
+        out[2] = unit(c->b);
     } else {
         out[0] = out[1] = out[2] = k;
     }
@@ -178,15 +192,15 @@ void colourOf(u8 src, const LoadedVertex& v, float* out) {
 float alphaOf(u8 src, const LoadedVertex& v) {
     switch (src) {
     case CC_SRC_PRIM:
-        return g_rdp.prim_color.a / 255.0f;
+        return unit(g_rdp.prim_color.a);
     case CC_SRC_SHADE:
-        return v.color.a / 255.0f;
+        return unit(v.color.a);
     case CC_SRC_ENV:
-        return g_rdp.env_color.a / 255.0f;
+        return unit(g_rdp.env_color.a);
     case CC_SRC_PRIM_LOD_FRAC_ALPHA:
-        return g_rdp.prim_lod_fraction / 255.0f;
+        return unit(g_rdp.prim_lod_fraction);
     case CC_SRC_LOD_FRAC:
-        return lodFraction(v.w) / 255.0f;
+        return unit(lodFraction(v.w));
     default:
         return 0.0f;
     }
@@ -859,16 +873,16 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
                 }
             }
             if (optFog) {
-                out[n++] = g_rdp.fog_color.r / 255.0f;
-                out[n++] = g_rdp.fog_color.g / 255.0f;
-                out[n++] = g_rdp.fog_color.b / 255.0f;
+                out[n++] = unit(g_rdp.fog_color.r);
+                out[n++] = unit(g_rdp.fog_color.g);
+                out[n++] = unit(g_rdp.fog_color.b);
                 out[n++] = v.fog_n / 255.0f;
             }
             if (optGray) {
-                out[n++] = g_rdp.grayscale_color.r / 255.0f;
-                out[n++] = g_rdp.grayscale_color.g / 255.0f;
-                out[n++] = g_rdp.grayscale_color.b / 255.0f;
-                out[n++] = g_rdp.grayscale_color.a / 255.0f;
+                out[n++] = unit(g_rdp.grayscale_color.r);
+                out[n++] = unit(g_rdp.grayscale_color.g);
+                out[n++] = unit(g_rdp.grayscale_color.b);
+                out[n++] = unit(g_rdp.grayscale_color.a);
             }
             for (int in = 0; in < numInputs; in++) {
                 colourOf(comb->shader_input_mapping[0][in], v, out + n);

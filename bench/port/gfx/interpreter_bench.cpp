@@ -1,14 +1,19 @@
 // The display-list interpreter on a synthetic frame (a few thousand textured and shaded
 // triangles with state changes, rectangles and nested calls) drawn into a backend that
 // discards every call: triangles a second, and the interpreter's time per frame as a share
-// of a 60 Hz frame (the goal is under 5 % on one core).
+// of a 60 Hz frame (the goal is under 5 % on one core). Beside it, in the same run, the floor:
+// the same commands decoded and the same vertices transformed, lit and emitted by a minimal
+// loop, and the interpreter's time over it.
 #include <chrono>
 #include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "budget.h"
+
 #include "PR/gbi.h"
+#include "gfx/addr.h"
 #include "gfx/combiner.h"
 #include "gfx/interpreter.h"
 #include "gfx/lifecycle.h"
@@ -213,25 +218,194 @@ void buildFrame() {
     s_frame = root.place();
 }
 
+// The floor: a minimal loop over the same list. It follows calls, keeps a matrix stack and the
+// lights, transforms and lights each loaded vertex, and for each triangle tests its facing and
+// writes position, texture coordinates and colour of its corners.
+struct FloorVertex {
+    float x, y, z, w, u, v;
+    float rgba[4];
+};
+struct Floor {
+    float stack[16][4][4];
+    int depth = 0;
+    u8 lights[8][16];
+    int numLights = 1;
+    u32 geometry = 0;
+    FloorVertex vtx[32];
+    float out[4096 * 30];
+    size_t len = 0;
+    int tris = 0;
+
+    void vertices(const u8* src, int n, int dest) {
+        const float(*m)[4] = stack[depth];
+        const Light_t* amb = reinterpret_cast<const Light_t*>(lights[numLights - 1]);
+        for (int i = 0; i < n && dest + i < 32; i++) {
+            Vtx v;
+            std::memcpy(&v, src + i * sizeof(Vtx), sizeof(v));
+            FloorVertex& d = vtx[dest + i];
+            const float ox = v.ob[0], oy = v.ob[1], oz = v.ob[2];
+            d.x = ox * m[0][0] + oy * m[1][0] + oz * m[2][0] + m[3][0];
+            d.y = ox * m[0][1] + oy * m[1][1] + oz * m[2][1] + m[3][1];
+            d.z = ox * m[0][2] + oy * m[1][2] + oz * m[2][2] + m[3][2];
+            d.w = ox * m[0][3] + oy * m[1][3] + oz * m[2][3] + m[3][3];
+            d.u = v.tc[0] / 32.0f;
+            d.v = v.tc[1] / 32.0f;
+            float rgb[3] = {static_cast<float>(amb->col[0]), static_cast<float>(amb->col[1]),
+                            static_cast<float>(amb->col[2])};
+            if (geometry & GFX_GEO_LIGHTING) {
+                for (int l = 0; l < numLights - 1; l++) {
+                    const Light_t* lt = reinterpret_cast<const Light_t*>(lights[l]);
+                    const float in = (lt->dir[0] * v.normal.n[0] + lt->dir[1] * v.normal.n[1] +
+                                      lt->dir[2] * v.normal.n[2]) /
+                                     (127.0f * 127.0f);
+                    if (in > 0.0f) {
+                        for (int c = 0; c < 3; c++) {
+                            rgb[c] += in * lt->col[c];
+                        }
+                    }
+                }
+            }
+            for (int c = 0; c < 3; c++) {
+                d.rgba[c] = (rgb[c] > 255.0f ? 255.0f : rgb[c]) / 255.0f;
+            }
+            d.rgba[3] = v.cn[3] / 255.0f;
+        }
+    }
+    void triangle(int a, int b, int c) {
+        const FloorVertex* p[3] = {&vtx[a], &vtx[b], &vtx[c]};
+        const float dx1 = p[0]->x / p[0]->w - p[1]->x / p[1]->w, dy1 = p[0]->y / p[0]->w - p[1]->y / p[1]->w;
+        const float dx2 = p[2]->x / p[2]->w - p[1]->x / p[1]->w, dy2 = p[2]->y / p[2]->w - p[1]->y / p[1]->w;
+        if ((geometry & GFX_GEO_CULL_BACK) && dx1 * dy2 - dy1 * dx2 >= 0.0f) {
+            return;
+        }
+        if (len + 30 > sizeof(out) / sizeof(out[0])) {
+            len = 0;
+        }
+        for (const FloorVertex* q : p) {
+            std::memcpy(out + len, q, sizeof(FloorVertex));
+            len += sizeof(FloorVertex) / sizeof(float);
+        }
+        tris++;
+    }
+    void run(u64 pc) {
+        for (;;) {
+            const void* cp = gfx_mem(pc, sizeof(Gfx_le));
+            if (cp == nullptr) {
+                return;
+            }
+            Gfx_le c;
+            std::memcpy(&c, cp, sizeof(c));
+            const u8 op = static_cast<u8>(c.w0 >> 24);
+            pc += 16;
+            switch (op) {
+            case GFX_OP_END:
+                return;
+            case GFX_OP_DL:
+                run(seg_addr(c.w1));
+                break;
+            case GFX_OP_VERTEX: {
+                const int n = static_cast<int>((c.w0 >> 4) & 0xFFF);
+                const auto* src = static_cast<const u8*>(gfx_mem(seg_addr(c.w1), n * sizeof(Vtx)));
+                if (src != nullptr) {
+                    vertices(src, n, static_cast<int>((c.w0 >> 16) & 15));
+                }
+                break;
+            }
+            case GFX_OP_TRI4:
+                for (int k = 0; k < 4; k++) {
+                    const int a = (c.w1 >> (8 * k)) & 15, b = (c.w1 >> (8 * k + 4)) & 15,
+                              cc = (c.w0 >> (4 * k)) & 15;
+                    if (a != 0 || b != 0 || cc != 0) {
+                        triangle(a, b, cc);
+                    }
+                }
+                break;
+            case GFX_OP_MATRIX: {
+                const void* mp = gfx_mem(seg_addr(c.w1), 64);
+                if (mp != nullptr && depth < 15) {
+                    depth++;
+                    std::memcpy(stack[depth], mp, 64);
+                }
+                break;
+            }
+            case GFX_OP_POP_MATRIX:
+                depth = depth > 0 ? depth - 1 : 0;
+                break;
+            case GFX_OP_MOVE_MEM: {
+                const u32 index = (c.w0 >> 16) & 0xFF;
+                const void* lp = gfx_mem(seg_addr(c.w1), 16);
+                if (lp != nullptr && index >= 0x86 && index <= 0x94) {
+                    std::memcpy(lights[(index - 0x86) / 2], lp, 16);
+                }
+                break;
+            }
+            case GFX_OP_MOVE_WORD:
+                if ((c.w0 & 0xFF) == GFX_MW_NUM_LIGHTS) {
+                    const int n = static_cast<int>((static_cast<u32>(c.w1) - 0x80000000u) / 32);
+                    numLights = n < 1 ? 1 : (n > 8 ? 8 : n);
+                }
+                break;
+            case GFX_OP_SET_GEOMETRY:
+                geometry |= static_cast<u32>(c.w1);
+                break;
+            case GFX_OP_CLEAR_GEOMETRY:
+                geometry &= ~static_cast<u32>(c.w1);
+                break;
+            case GFX_OP_TEXRECT:
+                pc += 32;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+};
+Floor s_floor;
+
+int floorFrame(u64 frame) {
+    s_floor.depth = 0;
+    s_floor.tris = 0;
+    s_floor.geometry = 0;
+    std::memset(s_floor.stack[0], 0, sizeof s_floor.stack[0]);
+    for (int i = 0; i < 4; i++) {
+        s_floor.stack[0][i][i] = 1.0f;
+    }
+    s_floor.run(frame);
+    benchmark::DoNotOptimize(s_floor.out[s_floor.len > 0 ? s_floor.len - 1 : 0]);
+    return s_floor.tris;
+}
+
 void BM_InterpretFrame(benchmark::State& state) {
     if (s_frame == 0) {
         buildFrame();
     }
     const u64 tris0 = s_perf_tris;
     double seconds = 0.0;
+    double floorSeconds = 0.0;
+    int floorTris = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         g_rsp.modelview_matrix_stack_size = 1;
         gfx_run_dl(s_frame);
         gfx_flush();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto t1 = std::chrono::steady_clock::now();
+        floorTris = floorFrame(s_frame);
+        const auto t2 = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(
+            std::chrono::duration<double>(t1 - t0).count()); // the figure: the interpreter alone
+        floorSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     const double tris = static_cast<double>(s_perf_tris - tris0);
     const double frames = static_cast<double>(state.iterations());
     state.counters["tris_per_frame"] = tris / frames;
     state.counters["tris_per_second"] = tris / seconds;
-    state.counters["share_of_60Hz_frame_pct"] = 100.0 * (seconds / frames) / (1.0 / 60.0);
+    state.counters["share_of_60Hz_frame_pct"] = 100.0 * (seconds / frames) / bench::kFrame60HzSeconds;
+    state.counters["budget_pct"] = 5.0;
+    state.counters["floor_us"] = 1e6 * floorSeconds / frames;
+    state.counters["floor_tris_per_frame"] = floorTris;
+    state.counters["over_floor"] = floorSeconds > 0 ? seconds / floorSeconds : 0;
 }
-BENCHMARK(BM_InterpretFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterpretFrame)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace

@@ -3,9 +3,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/system.h"
 #include "game/tex/texpool.h"
@@ -46,6 +48,11 @@ alignas(8) u32 s_lookup[TEX_LOOKUP_BYTES / 4];
 alignas(8) u8 s_indices[TEX_INDEX_BYTES];
 u16 s_palette[256];
 u16 s_hufWeights[2048];
+struct HufScanEvent {
+    s32 pos, e1, e2;
+    u16 w1, w2;
+};
+HufScanEvent s_hufEvents[2048];
 s16 s_hufNodes[2048][2];
 
 bool failWith(const char* why) {
@@ -78,12 +85,45 @@ u32 get32(const u8* p) {
     return v;
 }
 
+// The bit reader's body, inlined into the hot loops; texReadBits is the same call.
+inline __attribute__((always_inline)) u32 readBits(s32 n) {
+    if (n <= 0) {
+        return 0;
+    }
+    if (img_bitcount < n) {
+        const s32 need = (n - img_bitcount + 7) >> 3;
+        if (!s_srcEnd || s_srcEnd - img_curpos >= need) {
+            u32 table = img_curdatatable;
+            for (s32 k = 0; k < need; k++) {
+                table = table << 8 | img_curpos[k];
+            }
+            img_curdatatable = table;
+            img_curpos += need;
+            img_bitcount += 8 * need;
+        } else {
+            while (img_bitcount < n) {
+                u32 byte = 0;
+                if (img_curpos >= s_srcEnd) {
+                    failWith("entry ends early");
+                } else {
+                    byte = *img_curpos;
+                }
+                img_curdatatable = img_curdatatable << 8 | byte;
+                img_curpos++;
+                img_bitcount += 8;
+            }
+        }
+    }
+    img_bitcount -= n;
+    return (img_curdatatable >> img_bitcount) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
+}
+
 u32 readWide(s32 n) {
     if (n > 24) {
-        const u32 hi = texReadBits(24);
-        return hi << (n - 24) | texReadBits(n - 24);
+        const u32 hi = readBits(24);
+        return hi << (n - 24) | readBits(n - 24);
     }
-    return texReadBits(n);
+    return readBits(n);
 }
 
 bool isFourBit(s32 f) {
@@ -261,6 +301,134 @@ s32 computeLevels(tex* t, u8* dst, s32 total, s32 count, s32 format, s32 limit, 
     return total;
 }
 
+// Looking ahead of the bit reader: whole bytes loaded early are handed back by unpeekBits,
+// so the reader rests as it would after single reads (fewer than eight bits held). Without a
+// known end nothing is read ahead.
+bool canPeekBits(s32 n) {
+    return img_bitcount >= n || (s_srcEnd && s_srcEnd - img_curpos >= (n - img_bitcount + 7) >> 3);
+}
+
+u32 peekBits(s32 n) {
+    while (img_bitcount < n) {
+        img_curdatatable = img_curdatatable << 8 | *img_curpos++;
+        img_bitcount += 8;
+    }
+    return (img_curdatatable >> (img_bitcount - n)) & ((1u << n) - 1);
+}
+
+void unpeekBits() {
+    while (img_bitcount >= 8) {
+        img_curdatatable >>= 8;
+        img_bitcount -= 8;
+        img_curpos--;
+    }
+}
+
+// Minimum weight over ranges of the Huffman entries (entries past the table never match).
+class HufMinTree {
+  public:
+    explicit HufMinTree(s32 symbols) {
+        while (n_ < symbols) {
+            n_ *= 2;
+        }
+        for (s32 i = 0; i < n_; i++) {
+            node_[n_ + i] = i < symbols ? s_hufWeights[i] : 0xFFFF;
+        }
+        for (s32 i = n_ - 1; i >= 1; i--) {
+            node_[i] = min2(node_[2 * i], node_[2 * i + 1]);
+        }
+    }
+    void set(s32 e, u16 w) {
+        s32 i = n_ + e;
+        node_[i] = w;
+        for (i >>= 1; i >= 1; i >>= 1) {
+            const u16 m = min2(node_[2 * i], node_[2 * i + 1]);
+            if (node_[i] == m) {
+                break;
+            }
+            node_[i] = m;
+        }
+    }
+    // The first entry at or after `from` whose weight is below `limit`, or -1.
+    s32 firstBelow(s32 from, u16 limit) const {
+        if (from >= n_) {
+            return -1;
+        }
+        s32 i = n_ + from;
+        while (node_[i] >= limit) {
+            while (i & 1) {
+                if (i == 1) {
+                    return -1;
+                }
+                i >>= 1;
+            }
+            i++;
+        }
+        while (i < n_) {
+            i = node_[2 * i] < limit ? 2 * i : 2 * i + 1;
+        }
+        return i - n_;
+    }
+
+  private:
+    static u16 min2(u16 a, u16 b) { return a < b ? a : b; }
+    s32 n_ = 2;
+    u16 node_[2 * 2048];
+};
+
+// The entries free to take a merged node, lowest first.
+class HufFreeSet {
+  public:
+    void set(s32 e, bool free) {
+        const u64 bit = u64{1} << (e & 63);
+        words_[e >> 6] = free ? (words_[e >> 6] | bit) : (words_[e >> 6] & ~bit);
+    }
+    s32 first() const {
+        for (s32 k = 0; k < 32; k++) {
+            if (words_[k]) {
+                return k * 64 + __builtin_ctzll(words_[k]);
+            }
+        }
+        return -1;
+    }
+
+  private:
+    u64 words_[32] = {};
+};
+
+// The codes of the first few bits from the root: a leaf with its length, the node reached
+// after all of them, or kWalk where the bit-by-bit walk must decide (an empty child).
+constexpr s32 kHufTableBits = 10;
+class HufRootTable {
+  public:
+    static constexpr u32 kLeaf = 0x80000000u;
+    static constexpr u32 kWalk = 0x7FFFFFFFu;
+    explicit HufRootTable(s32 root) { fill(root, 0, 0); }
+    u32 at(u32 bits) const { return table_[bits]; }
+
+  private:
+    void fill(s32 node, s32 depth, u32 code) {
+        for (u32 bit = 0; bit < 2; bit++) {
+            const s32 child = s_hufNodes[node][bit];
+            const s32 d = depth + 1;
+            const u32 c = code << 1 | bit;
+            const u32 span = 1u << (kHufTableBits - d);
+            if (child < 0 || child >= 10000) {
+                const u32 e =
+                    child < 0 ? kWalk : kLeaf | static_cast<u32>(d) << 16 | static_cast<u32>(child - 10000);
+                for (u32 k = 0; k < span; k++) {
+                    table_[c * span + k] = e;
+                }
+            } else if (d == kHufTableBits) {
+                table_[c] = static_cast<u32>(child);
+            } else {
+                fill(child, d, c);
+            }
+        }
+    }
+    u32 table_[1u << kHufTableBits];
+};
+
 // One deflate stream (two header bytes first) at the reader's byte, inflated into the index
 // scratch; the reader restarts after it.
 bool inflateIndexBlock(u32* produced) {
@@ -321,22 +489,7 @@ void texSetBitstring(u8* pos) {
 }
 
 u32 texReadBits(s32 n) {
-    if (n <= 0) {
-        return 0;
-    }
-    while (img_bitcount < n) {
-        u32 byte = 0;
-        if (s_srcEnd && img_curpos >= s_srcEnd) {
-            failWith("entry ends early");
-        } else {
-            byte = *img_curpos;
-        }
-        img_curdatatable = img_curdatatable << 8 | byte;
-        img_curpos++;
-        img_bitcount += 8;
-    }
-    img_bitcount -= n;
-    return (img_curdatatable >> img_bitcount) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
+    return readBits(n);
 }
 
 s32 texGetBitSize(s32 decimal) {
@@ -370,20 +523,34 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
     if (!roomFor(dst, static_cast<s64>(count) * (wide ? 2 : 1))) {
         return;
     }
-    for (s32 i = 0; i < 2048; i++) {
-        s_hufNodes[i][0] = s_hufNodes[i][1] = -1;
-        s_hufWeights[i] = 0;
-    }
+    // Entries past the table are never read.
     for (s32 i = 0; i < symbols; i++) {
-        s_hufWeights[i] = static_cast<u16>(texReadBits(8));
+        s_hufNodes[i][0] = s_hufNodes[i][1] = -1;
+        s_hufWeights[i] = static_cast<u16>(readBits(8));
     }
     constexpr u16 kUsed = 9999;
     auto empty = [](s32 e) { return s_hufNodes[e][0] == -1 && s_hufNodes[e][1] == -1; };
+    HufMinTree mins(symbols);
+    HufFreeSet freeNodes;
     s32 root = -1;
+    // The slots after each entry that changed them. A merge changes three entries, so the next
+    // scan resumes from the state before the first of them.
+    s32 numEvents = 0;
+    s32 resumeFrom = 0;
     for (bool first = true;; first = false) {
         s32 e1 = -1, e2 = -1;
         u16 w1 = kUsed, w2 = kUsed;
-        for (s32 e = 0; e < symbols; e++) {
+        if (numEvents > 0) {
+            const HufScanEvent& ev = s_hufEvents[numEvents - 1];
+            e1 = ev.e1;
+            e2 = ev.e2;
+            w1 = ev.w1;
+            w2 = ev.w2;
+        }
+        // Only an entry below the larger slot's weight changes a slot, and that weight never
+        // rises during the scan: the tree jumps from one such entry to the next.
+        for (s32 e = mins.firstBelow(resumeFrom, w1 > w2 ? w1 : w2); e >= 0;
+             e = mins.firstBelow(e + 1, w1 > w2 ? w1 : w2)) {
             const u16 w = s_hufWeights[e];
             if (w < w1) {
                 if (w2 >= w1) {
@@ -397,6 +564,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 e2 = e;
                 w2 = w;
             }
+            s_hufEvents[numEvents++] = {e, e1, e2, w1, w2};
         }
         if (!first && (w1 == kUsed || w2 == kUsed)) {
             break;
@@ -409,43 +577,59 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             merged = 1;
         }
         s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
+        s32 node;
         if (empty(e1)) {
             s_hufNodes[e1][0] = static_cast<s16>(10000 + e1);
             s_hufNodes[e1][1] = static_cast<s16>(empty(e2) ? 10000 + e2 : e2);
-            s_hufWeights[e1] = merged;
-            root = e1;
+            node = e1;
         } else if (empty(e2)) {
             s_hufNodes[e2][0] = static_cast<s16>(10000 + e2);
             s_hufNodes[e2][1] = static_cast<s16>(e1);
-            s_hufWeights[e2] = merged;
-            root = e2;
+            node = e2;
         } else {
-            s32 slot = -1;
-            for (s32 i = 0; i < symbols; i++) {
-                if (empty(i) && s_hufWeights[i] >= kUsed) {
-                    slot = i;
-                    break;
-                }
-            }
-            if (slot < 0) {
+            node = freeNodes.first();
+            if (node < 0 || node >= symbols) {
                 failWith("Huffman tree without a free node");
                 return;
             }
-            s_hufNodes[slot][0] = static_cast<s16>(e1);
-            s_hufNodes[slot][1] = static_cast<s16>(e2);
-            s_hufWeights[slot] = merged;
-            root = slot;
+            s_hufNodes[node][0] = static_cast<s16>(e1);
+            s_hufNodes[node][1] = static_cast<s16>(e2);
+        }
+        s_hufWeights[node] = merged;
+        root = node;
+        // A free node: an entry without children whose weight was used up.
+        for (const s32 e : {e1, e2, node}) {
+            mins.set(e, s_hufWeights[e]);
+            freeNodes.set(e, empty(e) && s_hufWeights[e] >= kUsed);
+        }
+        resumeFrom = e1 < e2 ? e1 : e2;
+        resumeFrom = node < resumeFrom ? node : resumeFrom;
+        while (numEvents > 0 && s_hufEvents[numEvents - 1].pos >= resumeFrom) {
+            numEvents--;
         }
     }
     if (root < 0) {
         failWith("Huffman table without a tree");
         return;
     }
+    HufRootTable codes(root);
     for (s32 i = 0; i < count; i++) {
         s32 node = root;
         s32 sym = -1;
-        for (s32 steps = 0; steps < 2048 && !s_fail; steps++) {
-            const s32 child = s_hufNodes[node][texReadBits(1)];
+        s32 steps = 0;
+        if (!s_fail && canPeekBits(kHufTableBits)) {
+            const u32 e = codes.at(peekBits(kHufTableBits));
+            if (e & HufRootTable::kLeaf) {
+                img_bitcount -= static_cast<s32>(e >> 16 & 0xFF);
+                sym = static_cast<s32>(e & 0xFFFF);
+            } else if (e != HufRootTable::kWalk) {
+                img_bitcount -= kHufTableBits;
+                node = static_cast<s32>(e);
+                steps = kHufTableBits;
+            }
+        }
+        for (; sym < 0 && steps < 2048 && !s_fail; steps++) {
+            const s32 child = s_hufNodes[node][readBits(1)];
             if (child < 0) {
                 failWith("Huffman code meets an empty child");
                 break;
@@ -458,6 +642,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         }
         if (sym < 0 || s_fail) {
             failWith("Huffman code without an end");
+            unpeekBits();
             return;
         }
         if (wide) {
@@ -467,12 +652,13 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             dst[i] = static_cast<u8>(sym);
         }
     }
+    unpeekBits();
 }
 
 void texInflateRle(u8* dst, s32 count) {
-    const s32 d = static_cast<s32>(texReadBits(3));
-    const s32 r = static_cast<s32>(texReadBits(3));
-    const s32 v = static_cast<s32>(texReadBits(4));
+    const s32 d = static_cast<s32>(readBits(3));
+    const s32 r = static_cast<s32>(readBits(3));
+    const s32 v = static_cast<s32>(readBits(4));
     s_rleLastV = v;
     const bool wide = v > 8;
     if (!roomFor(dst, static_cast<s64>(count) * (wide ? 2 : 1))) {
@@ -500,9 +686,9 @@ void texInflateRle(u8* dst, s32 count) {
     };
     s32 out = 0;
     while (out < count && !s_fail) {
-        if (texReadBits(1)) {
-            const s32 back = static_cast<s32>(texReadBits(d));
-            const s32 len = static_cast<s32>(texReadBits(r)) + minRun;
+        if (readBits(1)) {
+            const s32 back = static_cast<s32>(readBits(d));
+            const s32 len = static_cast<s32>(readBits(r)) + minRun;
             const s32 from = out - 1 - back;
             if (from < 0) {
                 failWith("run reaches before the block");
@@ -517,13 +703,13 @@ void texInflateRle(u8* dst, s32 count) {
                 out++;
             }
         }
-        store(out, texReadBits(v));
+        store(out, readBits(v));
         out++;
     }
 }
 
 s32 texBuildLookup(u32* table, s32 bits) {
-    const s32 entries = static_cast<s32>(texReadBits(11));
+    const s32 entries = static_cast<s32>(readBits(11));
     const s32 size = bits <= 16 ? 2 : 4;
     if (entries * size > TEX_LOOKUP_BYTES) {
         failWith("colour table larger than 4,096 bytes");
@@ -547,7 +733,7 @@ void texReadAlphaBits(u8* plane, s32 count) {
         return;
     }
     for (s32 i = 0; i < count; i++) {
-        plane[i] = static_cast<u8>(texReadBits(1));
+        plane[i] = static_cast<u8>(readBits(1));
     }
 }
 
@@ -564,7 +750,7 @@ s32 texReadUncompressed(u8* dst, s32 width, s32 height, s32 format) {
         memset(row, 0, static_cast<size_t>(rb));
         if (isFourBit(format)) {
             for (s32 x = 0; x < (width + 1) / 2; x++) {
-                row[x] = static_cast<u8>(texReadBits(8));
+                row[x] = static_cast<u8>(readBits(8));
             }
             continue;
         }
@@ -572,21 +758,21 @@ s32 texReadUncompressed(u8* dst, s32 width, s32 height, s32 format) {
             u32 v = 0;
             switch (format) {
             case RGBA32:
-                v = texReadBits(16) << 16;
-                v |= texReadBits(16);
+                v = readBits(16) << 16;
+                v |= readBits(16);
                 break;
             case RGBA16:
             case IA16:
-                v = texReadBits(16);
+                v = readBits(16);
                 break;
             case RGB24:
-                v = texReadBits(24) << 8 | 0xFF;
+                v = readBits(24) << 8 | 0xFF;
                 break;
             case RGB15:
-                v = texReadBits(15) << 1 | 1;
+                v = readBits(15) << 1 | 1;
                 break;
             default:
-                v = texReadBits(8);
+                v = readBits(8);
                 break;
             }
             putTexel(row, format, x, v);
@@ -682,7 +868,7 @@ s32 texInflateLookup(s32 width, s32 height, u8* dst, u32* table, s32 entries, s3
         u8* row = dst + y * rb;
         memset(row, 0, static_cast<size_t>(rb));
         for (s32 x = 0; x < width; x++) {
-            putTexel(row, format, x, lookupTexel(table, entries, format, texReadBits(bits), 0));
+            putTexel(row, format, x, lookupTexel(table, entries, format, readBits(bits), 0));
         }
     }
     return rb * height;
@@ -824,6 +1010,42 @@ s32 texShrinkNonPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format) {
     return drb * nh;
 }
 
+namespace {
+s32 firstExact(const u16* palette, s32 n, u32 exact) {
+    for (s32 i = 0; i < n; i++) {
+        if (palette[i] == exact) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The palette sorted by colour (ties by index) for the exact-match look-up of the halving,
+// which asks it once per texel.
+struct SortedPalette {
+    u32 keys[256]; // colour << 16 | index
+    s32 n = 0;
+    SortedPalette(const u16* palette, s32 colours) {
+        n = colours < 256 ? colours : 256;
+        for (s32 i = 0; i < n; i++) {
+            keys[i] = static_cast<u32>(palette[i]) << 16 | static_cast<u32>(i);
+        }
+        std::sort(keys, keys + n);
+    }
+    s32 firstExact(u32 exact) const {
+        if (exact > 0xFFFF) {
+            return -1;
+        }
+        const u32* k = std::lower_bound(keys, keys + n, exact << 16);
+        return (k != keys + n && (*k >> 16) == exact) ? static_cast<s32>(*k & 0xFFFF) : -1;
+    }
+};
+
+s32 closestRGBA(const u16* palette, s32 numcolours, s32 red, s32 green, s32 blue, s32 alpha,
+                const SortedPalette* sorted);
+s32 closestIA(const u16* palette, s32 numcolours, s32 intensity, s32 alpha, const SortedPalette* sorted);
+} // namespace
+
 s32 texShrinkPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format, u16* palette, s32 colours) {
     if (format < CI8_RGBA || format > CI4_IA || colours < 1) {
         return 0;
@@ -837,6 +1059,8 @@ s32 texShrinkPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format, u16* 
         return 0;
     }
     auto colour = [&](u32 index) -> u32 { return static_cast<s32>(index) < colours ? palette[index] : 0; };
+    const SortedPalette sortedPalette(palette, colours);
+    const SortedPalette* sorted = colours <= 256 ? &sortedPalette : nullptr;
     for (s32 j = 0; j < nh; j++) {
         const u8* r0 = src + 2 * j * srb;
         const u8* r1 = (2 * j + 1 < height) ? r0 + srb : r0;
@@ -856,11 +1080,10 @@ s32 texShrinkPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format, u16* 
             };
             s32 index;
             if (rgba) {
-                index = texFindClosestColourIndexRGBA(palette, colours, sum(11, 31) / 4, sum(6, 31) / 4,
-                                                      sum(1, 31) / 4, (sum(0, 1) + 2) / 4);
+                index = closestRGBA(palette, colours, sum(11, 31) / 4, sum(6, 31) / 4, sum(1, 31) / 4,
+                                    (sum(0, 1) + 2) / 4, sorted);
             } else {
-                index =
-                    texFindClosestColourIndexIA(palette, colours, sum(8, 0xFF) / 4, (sum(0, 0xFF) + 1) / 4);
+                index = closestIA(palette, colours, sum(8, 0xFF) / 4, (sum(0, 0xFF) + 1) / 4, sorted);
             }
             putTexel(out, format, i, static_cast<u32>(index));
         }
@@ -873,11 +1096,9 @@ namespace {
 // The nearest palette entry: an exact match, else the least distance among the candidates a
 // halving search on the sort key picks (the whole palette for one or two colours).
 template <class Key, class Dist>
-s32 closestColour(const u16* palette, s32 n, u32 exact, s32 targetKey, Key key, Dist dist) {
-    for (s32 i = 0; i < n; i++) {
-        if (palette[i] == exact) {
-            return i;
-        }
+s32 closestColour(const u16* palette, s32 n, s32 exactIndex, s32 targetKey, Key key, Dist dist) {
+    if (exactIndex >= 0) {
+        return exactIndex;
     }
     s32 first = 0;
     s32 last = n - 1;
@@ -918,7 +1139,11 @@ s32 closestColour(const u16* palette, s32 n, u32 exact, s32 targetKey, Key key, 
 
 } // namespace
 
-s32 texFindClosestColourIndexRGBA(u16* palette, s32 numcolours, s32 red, s32 green, s32 blue, s32 alpha) {
+namespace {
+
+// The nearest entries with the exact match found by `sorted` (null: a scan of the palette).
+s32 closestRGBA(const u16* palette, s32 numcolours, s32 red, s32 green, s32 blue, s32 alpha,
+                const SortedPalette* sorted) {
     const u32 exact = static_cast<u32>(red << 11 | green << 6 | blue << 1 | alpha);
     auto key = [](u16 c) {
         const s32 r = c >> 11 & 31, g = c >> 6 & 31, b = c >> 1 & 31, a = c & 1;
@@ -928,11 +1153,12 @@ s32 texFindClosestColourIndexRGBA(u16* palette, s32 numcolours, s32 red, s32 gre
         const s32 r = (c >> 11 & 31) - red, g = (c >> 6 & 31) - green, b = (c >> 1 & 31) - blue;
         return r * r + g * g + b * b + (((c & 1) != (alpha & 1)) ? 961 : 0);
     };
-    return closestColour(palette, numcolours, exact, red * red + green * green + blue * blue + 961 * alpha,
-                         key, dist);
+    const s32 exactIndex = sorted ? sorted->firstExact(exact) : firstExact(palette, numcolours, exact);
+    return closestColour(palette, numcolours, exactIndex,
+                         red * red + green * green + blue * blue + 961 * alpha, key, dist);
 }
 
-s32 texFindClosestColourIndexIA(u16* palette, s32 numcolours, s32 intensity, s32 alpha) {
+s32 closestIA(const u16* palette, s32 numcolours, s32 intensity, s32 alpha, const SortedPalette* sorted) {
     const u32 exact = static_cast<u32>(intensity << 8 | alpha);
     auto key = [](u16 c) {
         const s32 i = c >> 8, a = c & 0xFF;
@@ -942,17 +1168,28 @@ s32 texFindClosestColourIndexIA(u16* palette, s32 numcolours, s32 intensity, s32
         const s32 i = (c >> 8) - intensity, a = (c & 0xFF) - alpha;
         return i * i + a * a;
     };
-    return closestColour(palette, numcolours, exact, intensity * intensity + alpha * alpha, key, dist);
+    const s32 exactIndex = sorted ? sorted->firstExact(exact) : firstExact(palette, numcolours, exact);
+    return closestColour(palette, numcolours, exactIndex, intensity * intensity + alpha * alpha, key, dist);
+}
+
+} // namespace
+
+s32 texFindClosestColourIndexRGBA(u16* palette, s32 numcolours, s32 red, s32 green, s32 blue, s32 alpha) {
+    return closestRGBA(palette, numcolours, red, green, blue, alpha, nullptr);
+}
+
+s32 texFindClosestColourIndexIA(u16* palette, s32 numcolours, s32 intensity, s32 alpha) {
+    return closestIA(palette, numcolours, intensity, alpha, nullptr);
 }
 
 s32 texInflateZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* pool) {
     tex* t = beginDecode(src, pool, explicitlods, count);
     const s32 stored = (explicitlods && count > 0) ? count : 1;
     const bool record = wantsSizeRecord(explicitlods);
-    const s32 format = static_cast<s32>(texReadBits(8));
-    const s32 colours = static_cast<s32>(texReadBits(8)) + 1;
+    const s32 format = static_cast<s32>(readBits(8));
+    const s32 colours = static_cast<s32>(readBits(8)) + 1;
     for (s32 i = 0; i < colours; i++) {
-        s_palette[i] = static_cast<u16>(texReadBits(16));
+        s_palette[i] = static_cast<u16>(readBits(16));
     }
     if (format < CI8_RGBA || format > CI4_IA) {
         failWith("format is not colour-indexed");
@@ -963,8 +1200,8 @@ s32 texInflateZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* pool)
     if (s_fail) {
         return refuse("zlib");
     }
-    t->width = static_cast<u8>(texReadBits(8));
-    t->height = static_cast<u8>(texReadBits(8));
+    t->width = static_cast<u8>(readBits(8));
+    t->height = static_cast<u8>(readBits(8));
     t->unk0a = static_cast<u8>(colours - 1);
     t->gbiformat = static_cast<u8>(g_TexFormatGbiMappings[format]);
     t->depth = static_cast<u8>(g_TexFormatDepths[format]);
@@ -978,8 +1215,8 @@ s32 texInflateZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* pool)
     s32 total = 0;
     for (s32 i = 0; i < stored; i++) {
         if (i > 0) {
-            w = static_cast<s32>(texReadBits(8));
-            h = static_cast<s32>(texReadBits(8));
+            w = static_cast<s32>(readBits(8));
+            h = static_cast<s32>(readBits(8));
             if (record) {
                 recordLevelSize(i, w, h);
             }
@@ -1081,7 +1318,7 @@ s32 decodeOwnImage(s32 format, s32 w, s32 h, s32 method, u8* out) {
     s_writeEnd = s_planes + static_cast<s32>(c) * p;
     s32 pred = 7;
     if (method == 8 || method == 9) {
-        pred = static_cast<s32>(texReadBits(3));
+        pred = static_cast<s32>(readBits(3));
     }
     switch (method) {
     case 2:
@@ -1124,10 +1361,10 @@ s32 texInflateNonZlib(u8* src, u8* dst, s32 explicitlods, s32 count, texpool* po
     s32 total = 0;
     s32 format0 = 0;
     for (s32 i = 0; i < stored; i++) {
-        const s32 format = static_cast<s32>(texReadBits(4));
-        const s32 w = static_cast<s32>(texReadBits(8));
-        const s32 h = static_cast<s32>(texReadBits(8));
-        const s32 method = static_cast<s32>(texReadBits(4));
+        const s32 format = static_cast<s32>(readBits(4));
+        const s32 w = static_cast<s32>(readBits(8));
+        const s32 h = static_cast<s32>(readBits(8));
+        const s32 method = static_cast<s32>(readBits(4));
         if (format >= TEX_FORMAT_COUNT) {
             failWith("format index above 12");
         }

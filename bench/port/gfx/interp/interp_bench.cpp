@@ -5,6 +5,8 @@
 // frame's (the goal is at most 1.3).
 #include <benchmark/benchmark.h>
 
+#include "budget.h"
+
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -271,7 +273,10 @@ void BM_PassOverPlainFrame(benchmark::State& state) {
     const double perPlain = plain / frames, perPass = ticks / frames / 4;
     state.counters["plain_frame_us"] = perPlain * 1e6;
     state.counters["pass_us"] = perPass * 1e6;
-    state.counters["pass_over_plain"] = perPass / perPlain; // goal: at most 1.3
+    state.counters["pass_over_plain"] = perPass / perPlain;
+    state.counters["pass_over_plain_goal"] = 1.3; // at most
+    state.counters["plain_share_of_60Hz_frame_pct"] = 100.0 * perPlain / bench::kFrame60HzSeconds;
+    state.counters["budget_pct"] = 5.0; // of a 60 Hz frame, for the plain frame
     state.counters["passes_stored_per_tick"] = static_cast<double>(stored) / frames;
     state.counters["exact_tick_share"] = static_cast<double>(exact) / frames; // blended ticks: 0
     state.counters["tris_per_frame"] = static_cast<double>(tris) / frames;

@@ -66,6 +66,7 @@ void BM_SevenZExtract(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["ratio"] = tTheirs > 0 ? tOurs / tTheirs : 0;
+    state.counters["ratio_goal"] = 1.2; // at most
 }
 BENCHMARK(BM_SevenZExtract)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 

@@ -60,6 +60,7 @@ void BM_ZipExtract(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["ratio"] = tTheirs > 0 ? tOurs / tTheirs : 0;
+    state.counters["ratio_goal"] = 1.0; // at most
 }
 BENCHMARK(BM_ZipExtract)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 

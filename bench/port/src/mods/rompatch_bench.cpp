@@ -94,6 +94,7 @@ void BM_VcdiffApply(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["ratio_goal"] = 1.0; // at most
 }
 BENCHMARK(BM_VcdiffApply)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 

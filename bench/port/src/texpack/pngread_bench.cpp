@@ -93,6 +93,7 @@ void BM_PngDecode(benchmark::State& state) {
         }
     }
     state.counters["ratio"] = tTheirs > 0 ? tOurs / tTheirs : 0;
+    state.counters["ratio_goal"] = 1.5; // at most
 }
 BENCHMARK(BM_PngDecode)
     ->Arg(0)

@@ -1,7 +1,11 @@
 // One emulated frame (69,888 T-states) of a mixed program that never halts: the machine's own
 // frame against libz80ex stepping the same program for as many T-states. Frames a second are
-// the items processed; real time is 60 frames a second.
+// the items processed; real time is 60 frames a second. The machine's frame also reports its
+// multiple of real time (goal: at least 500) and, timing libz80ex in the same run, how many
+// times faster it is (goal: at least 3.5).
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <z80ex/z80ex.h>
 
@@ -35,28 +39,6 @@ std::vector<u8> snapshot(const std::vector<u8>& code) {
     return sna;
 }
 
-void BM_MicroFrameMixed(benchmark::State& state) {
-    const std::vector<u8> code = program();
-    if (code.empty()) {
-        state.SkipWithError("no assembled program");
-        return;
-    }
-    static std::vector<u8> parity(256), texture(kMicroTextureBytes), dirty(kMicroCells), memory(65536);
-    const std::vector<u8> rom(kMicroRomBytes, 0);
-    const std::vector<u8> sna = snapshot(code);
-    if (!microMachineSetUp(parity.data(), texture.data(), dirty.data(), memory.data(), rom.data(),
-                           static_cast<u32>(rom.size()), sna.data(), static_cast<u32>(sna.size()), 0)) {
-        state.SkipWithError("machine not built");
-        return;
-    }
-    for (auto _ : state) {
-        run_micro_game();
-    }
-    benchmark::DoNotOptimize(spec_PC);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_MicroFrameMixed);
-
 u8 g_mem[65536];
 
 Z80EX_BYTE memRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void*) {
@@ -72,6 +54,55 @@ void portWrite(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
 Z80EX_BYTE intRead(Z80EX_CONTEXT*, void*) {
     return 0xFF;
 }
+
+// Seconds that libz80ex takes for `frames` frames of the program.
+double z80exFrames(const std::vector<u8>& code, int64_t frames) {
+    std::copy(code.begin(), code.end(), g_mem + kOrg);
+    Z80EX_CONTEXT* cpu = z80ex_create(memRead, nullptr, memWrite, nullptr, portRead, nullptr, portWrite,
+                                      nullptr, intRead, nullptr);
+    z80ex_set_reg(cpu, regPC, kOrg);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int64_t f = 0; f < frames; f++) {
+        int t = 0;
+        while (t < 69888) {
+            t += z80ex_step(cpu);
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(z80ex_get_reg(cpu, regPC));
+    z80ex_destroy(cpu);
+    return seconds;
+}
+
+void BM_MicroFrameMixed(benchmark::State& state) {
+    const std::vector<u8> code = program();
+    if (code.empty()) {
+        state.SkipWithError("no assembled program");
+        return;
+    }
+    static std::vector<u8> parity(256), texture(kMicroTextureBytes), dirty(kMicroCells), memory(65536);
+    const std::vector<u8> rom(kMicroRomBytes, 0);
+    const std::vector<u8> sna = snapshot(code);
+    if (!microMachineSetUp(parity.data(), texture.data(), dirty.data(), memory.data(), rom.data(),
+                           static_cast<u32>(rom.size()), sna.data(), static_cast<u32>(sna.size()), 0)) {
+        state.SkipWithError("machine not built");
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        run_micro_game();
+    }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(spec_PC);
+    state.SetItemsProcessed(state.iterations());
+    const double theirs = z80exFrames(code, state.iterations());
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["times_real_time"] = ours > 0 ? frames / 60.0 / ours : 0;
+    state.counters["times_real_time_goal"] = 500; // at least
+    state.counters["times_libz80ex"] = ours > 0 ? theirs / ours : 0;
+    state.counters["times_libz80ex_goal"] = 3.5; // at least
+}
+BENCHMARK(BM_MicroFrameMixed);
 
 void BM_Z80exFrameMixed(benchmark::State& state) {
     const std::vector<u8> code = program();

@@ -4,6 +4,8 @@
 // model's nodes.
 #include <benchmark/benchmark.h>
 
+#include "budget.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,6 +160,7 @@ struct Scene {
 void BM_ModelDraw(benchmark::State& state) {
     static Scene* scene = new Scene();
     s64 commands = 0;
+    bench::FramePercent frame(state);
     for (auto _ : state) {
         commands = scene->frame();
         benchmark::DoNotOptimize(commands);

@@ -1,6 +1,8 @@
-// Texture decoding at stage load: each format's 32 x 32 entries with four levels (formats 0-8
-// once per method 0-9), against a memcpy of the same output bytes in the same run. Reports
-// bytes per second and `ratio`, decode time over memcpy time.
+// Texture decoding at stage load: one 32 x 32 entry with four levels per format and method
+// (formats 0-8 of the own encoding with each method 0-9, formats 9-12 of the zlib type),
+// against a memcpy of the same output bytes in the same run. Reports bytes per second, the
+// time of one entry beside its budget (`budget_us`: a stage loads a few hundred textures, and
+// one loaded during play must not cost a frame) and `ratio`, decode time over memcpy time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,8 +16,9 @@
 
 namespace {
 
-std::vector<std::string> entriesFor(int format) {
-    std::vector<std::string> entries;
+constexpr double kBudgetUs = 40.0;
+
+std::string entryFor(int format, int method) {
     const tst::TexImage img = tst::texPattern(format, 32, 32, static_cast<uint32_t>(format) + 1);
     if (format >= 9) {
         std::vector<uint16_t> palette;
@@ -23,13 +26,9 @@ std::vector<std::string> entriesFor(int format) {
         for (int i = 0; i < colours; i++) {
             palette.push_back(static_cast<uint16_t>(i * 251)); // sorted by key for the nearest search
         }
-        entries.push_back(tst::encodeZlibEntry(format, palette, {img}, false, 4));
-        return entries;
+        return tst::encodeZlibEntry(format, palette, {img}, false, 4);
     }
-    for (int method = 0; method <= 9; method++) {
-        entries.push_back(tst::encodeOwnEntry({{img, method, method % 8}}, false, 4));
-    }
-    return entries;
+    return tst::encodeOwnEntry({{img, method, method % 8}}, false, 4);
 }
 
 alignas(16) u8 s_pool[64 * 1024];
@@ -52,38 +51,49 @@ s32 decodeOnce(const std::string& entry, u8** data) {
 
 void BM_TexDecode(benchmark::State& state) {
     const int format = static_cast<int>(state.range(0));
-    const std::vector<std::string> entries = entriesFor(format);
-    std::vector<s32> sizes;
-    for (const std::string& e : entries) {
-        u8* data;
-        sizes.push_back(decodeOnce(e, &data));
-        if (sizes.back() <= 0) {
-            state.SkipWithError("an entry does not decode");
-            return;
-        }
+    const int method = static_cast<int>(state.range(1));
+    const std::string entry = entryFor(format, method);
+    u8* data;
+    if (decodeOnce(entry, &data) <= 0) {
+        state.SkipWithError("the entry does not decode");
+        return;
     }
     using Clock = std::chrono::steady_clock;
     Clock::duration decodeTime{}, copyTime{};
     int64_t bytes = 0;
     for (auto _ : state) {
-        for (size_t i = 0; i < entries.size(); i++) {
-            u8* data;
-            const auto t0 = Clock::now();
-            const s32 n = decodeOnce(entries[i], &data);
-            const auto t1 = Clock::now();
-            memcpy(s_copy, data, static_cast<size_t>(n));
-            benchmark::ClobberMemory();
-            const auto t2 = Clock::now();
-            decodeTime += t1 - t0;
-            copyTime += t2 - t1;
-            bytes += n;
-        }
+        const auto t0 = Clock::now();
+        const s32 n = decodeOnce(entry, &data);
+        const auto t1 = Clock::now();
+        memcpy(s_copy, data, static_cast<size_t>(n));
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        decodeTime += t1 - t0;
+        copyTime += t2 - t1;
+        bytes += n;
     }
     state.SetBytesProcessed(bytes);
+    const double entryUs = std::chrono::duration<double, std::micro>(decodeTime).count() /
+                           static_cast<double>(state.iterations());
+    state.counters["entry_us"] = entryUs;
+    state.counters["budget_us"] = kBudgetUs;
+    state.counters["share_of_budget_pct"] = 100.0 * entryUs / kBudgetUs;
     state.counters["ratio"] =
         copyTime.count() > 0 ? static_cast<double>(decodeTime.count()) / static_cast<double>(copyTime.count())
                              : 0.0;
 }
-BENCHMARK(BM_TexDecode)->DenseRange(0, 12)->ArgName("format");
+
+void decodeArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"format", "method"});
+    for (int format = 0; format <= 8; format++) {
+        for (int method = 0; method <= 9; method++) {
+            b->Args({format, method});
+        }
+    }
+    for (int format = 9; format <= 12; format++) {
+        b->Args({format, 0}); // the zlib type has no methods
+    }
+}
+BENCHMARK(BM_TexDecode)->Apply(decodeArgs);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +130,78 @@ TEST_F(TexDecode, HuffmanTreeIsBuiltByTheTwoMinimumRule) {
         EXPECT_EQ(texDecodeFailed(), nullptr);
         EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + c.want.size()), c.want);
         EXPECT_EQ(out[c.want.size()], 0xEE);
+    }
+}
+
+// Large tables, where most entries tie: the kit's encoder builds each tree by the plain rule,
+// and every value must come back, with the reader resting on the byte after the last code.
+TEST_F(TexDecode, LargeHuffmanTablesWithTiesRoundTrip) {
+    struct Case {
+        const char* name;
+        int symbols;
+        int values;
+        int step; // value i is (i * step) % symbols, weighted towards the low symbols by `skew`
+        int skew;
+    };
+    const Case cases[] = {
+        {"256 levels, flat", 256, 1024, 7, 0},
+        {"256 levels, few used", 256, 1024, 1, 200},
+        {"2048 entries, every one once", 2048, 2048, 1, 0},
+        {"1500 entries, descending counts", 1500, 4096, 13, 1400},
+        {"300 entries, two values", 300, 700, 299, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> values;
+        for (int i = 0; i < c.values; i++) {
+            int v = (i * c.step) % c.symbols;
+            if (c.skew && i % 3 == 0) {
+                v = v % (c.symbols - c.skew);
+            }
+            values.push_back(static_cast<uint32_t>(v));
+        }
+        tst::BitWriter w;
+        tst::putHuffman(w, c.symbols, values);
+        w.put(0x5, 3); // a marker after the codes
+        w.padToByte();
+        std::string bits = w.bytes();
+        const bool wide = c.symbols > 256;
+        std::vector<u8> out(values.size() * (wide ? 2 : 1) + 2, 0xEE);
+        texSetWriteEnd(out.data() + values.size() * (wide ? 2 : 1));
+        texSetBitstring(reinterpret_cast<u8*>(bits.data()));
+        texInflateHuffman(out.data(), static_cast<s32>(values.size()), c.symbols);
+        texSetWriteEnd(nullptr);
+        ASSERT_EQ(texDecodeFailed(), nullptr);
+        EXPECT_EQ(texReadBits(3), 0x5u);
+        EXPECT_LT(img_bitcount, 8);
+        for (size_t i = 0; i < values.size(); i++) {
+            u16 wideValue = 0;
+            if (wide) {
+                std::memcpy(&wideValue, out.data() + 2 * i, 2);
+            }
+            const u32 got = wide ? wideValue : out[i];
+            ASSERT_EQ(got, values[i]) << "value " << i;
+        }
+        EXPECT_EQ(out[values.size() * (wide ? 2 : 1)], 0xEE);
+
+        // The same values as the colour-table indices of a whole entry (method 6), where the
+        // reader knows where the entry ends (a colour table holds at most 2,047 entries).
+        if (values.size() > 4096 || c.symbols > 2047) {
+            continue;
+        }
+        tst::TexImage img;
+        img.format = tst::kTexRGBA16;
+        img.width = 64;
+        img.height = static_cast<int>(values.size() / 64);
+        for (int i = 0; i < img.width * img.height; i++) {
+            img.texels.push_back((values[i] * 40503u + 7u) & 0xFFFF); // distinct colours for distinct values
+        }
+        g_TexCacheCount = 0;
+        const auto d = decodeEntry(tst::encodeOwnEntry({{img, 6, 0}}, true, 1), 77);
+        ASSERT_EQ(texDecodeFailed(), nullptr);
+        const std::string want = pad8(tst::texLayout(img, 6));
+        ASSERT_EQ(d.bytes, static_cast<s32>(want.size()));
+        EXPECT_EQ(d.data.substr(0, want.size()), want);
     }
 }
 
