@@ -9,38 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "klm_fixture.h"
+
 namespace {
 
-KlmTri tri(std::initializer_list<f32> c, s16 tex = 1, u32 argb = 0xFF808080) {
-    KlmTri t{};
-    auto it = c.begin();
-    for (s32 k = 0; k < 3; k++) {
-        for (s32 a = 0; a < 3; a++) {
-            t.pos[k][a] = *it++;
-        }
-        t.argb[k] = argb;
-    }
-    t.tex = tex;
-    return t;
-}
-
-// A grid that frees itself.
-struct Grid {
-    KlmGrid g{};
-    ~Grid() { klmGridFree(&g); }
-};
-
-// Pictures 0..7: 2 and 3 are cut-outs, 4 is soft (blended).
-struct Pics {
-    u8 alpha[8] = {0, 0, 1, 1, 1, 0, 0, 0};
-    u8 soft[8] = {0, 0, 0, 0, 1, 0, 0, 0};
-    u8 clampV[8] = {};
-    s16 clampShift[8] = {};
-    u8 edgeOk[8] = {};
-    s32 edgeFirst[8] = {};
-    s32 edgeLast[8] = {};
-    KlmPics p{8, alpha, soft, clampV, clampShift, edgeOk, edgeFirst, edgeLast, nullptr};
-};
+using klmtest::Grid;
+using klmtest::Pics;
+using klmtest::tri;
 
 TEST(KlmGrid, CellHashesWorkedByHand) {
     struct Case {
