@@ -321,6 +321,13 @@ TEST(KlmLeaf, ConversionsByteForByte) {
     EXPECT_EQ(std::memcmp(&vtx[5], w.leaf.vtx, 3 * sizeof(KlmVtx)), 0);
     std::free(gfx);
     std::free(vtx);
+    // A room whose vertices would pass segment 14's 16 MiB fails and keeps its arrays.
+    Gfx_le* bigGfx = nullptr;
+    KlmVtx* bigVtx = nullptr;
+    s32 bigG = 0, bigV = 0x100000 - 2;
+    EXPECT_EQ(klmLeafToRoomNative(&w.leaf, &bigGfx, &bigG, &bigVtx, &bigV), 0);
+    EXPECT_EQ(bigV, 0x100000 - 2);
+    EXPECT_EQ(bigGfx, nullptr);
 
     // Host form: the load points at the caller's vertices.
     std::vector<Gfx_le> host(13);
