@@ -154,6 +154,52 @@ TEST(KlmLeaf, FarTexturesStartANewBatch) {
     EXPECT_EQ(w.dropped, 0);
 }
 
+void halveS(void* ctx, s32 tex, f32* ss, f32* ts) {
+    (void)ctx;
+    if (tex == 2) {
+        *ss = 512;
+        *ts = 2048;
+    }
+}
+
+TEST(KlmLeaf, TextureShiftsAndScales) {
+    struct Case {
+        const char* name;
+        s32 flipv;
+        u8 clampV, clampU;
+        bool scale;
+        s16 s[3], t[3];
+    } cases[] = {
+        {"shift from the first corner", 0, 0, 0, false, {512, 1024, 256}, {256, 512, 1024}},
+        {"flipped T", 1, 0, 0, false, {512, 1024, 256}, {-256, -512, -1024}},
+        {"clamped T flipped from its repeat's top", 1, 1, 0, false, {512, 1024, 256}, {768, 512, 0}},
+        {"clamped S keeps its whole repeats", 0, 0, 1, false, {5632, 6144, 5376}, {256, 512, 1024}},
+        {"the picture's scales", 0, 0, 0, true, {256, 512, 128}, {512, 1024, 2048}},
+    };
+    for (const Case& c : cases) {
+        Writer w;
+        u8 clampU[8] = {};
+        clampU[2] = c.clampU;
+        w.pics.clampV[2] = c.clampV;
+        w.pics.clampShift[2] = 3;
+        w.pics.p.clampU = clampU;
+        w.p.flipv = c.flipv;
+        w.p.scale = c.scale ? halveS : nullptr;
+        KlmTri t = flat(0, 0, 10, 0, 0, 10, 2);
+        const f32 u[3] = {5.5f, 6.0f, 5.25f}, v[3] = {2.25f, 2.5f, 3.0f};
+        for (s32 k = 0; k < 3; k++) {
+            t.uv[k][0] = u[k];
+            t.uv[k][1] = v[k];
+        }
+        w.write({t});
+        ASSERT_EQ(w.leaf.nvtx, 3) << c.name;
+        for (s32 k = 0; k < 3; k++) {
+            EXPECT_EQ(w.leaf.vtx[k].tc[0], c.s[k]) << c.name << " corner " << k;
+            EXPECT_EQ(w.leaf.vtx[k].tc[1], c.t[k]) << c.name << " corner " << k;
+        }
+    }
+}
+
 TEST(KlmLeaf, BatchLimitsAndDrops) {
     struct Case {
         const char* name;
