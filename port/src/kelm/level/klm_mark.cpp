@@ -177,6 +177,9 @@ s32 klmMarkFights(KlmTri* tris, s32 num, const KlmGrid* grid, const KlmPics* pic
 }
 
 s32 klm_decal_on_other(const KlmTri* tris, const KlmGrid* grid, s32 i, s32 n, const f32* point) {
+    if (i < 0 || i >= n) {
+        return 0;
+    }
     const KlmTri* t = &tris[i];
     Shape st = shapeOf(t);
     for (s32 e = bucketOf(grid, point); e >= 0; e = grid->entnext[e]) {
