@@ -83,7 +83,7 @@ int pngWriteImage(const char* path, const u8* pixels, u32 w, u32 h, int colorTyp
         std::remove(tmp.c_str());
         return 0;
     }
-    std::remove(path);
+    // rename replaces an existing file in one step; nothing is deleted first.
     if (std::rename(tmp.c_str(), path) != 0) {
         std::remove(tmp.c_str());
         return 0;
