@@ -153,6 +153,20 @@ TEST_F(KelmDiscovery, ReadmeWrittenOnceWithCrLf) {
     EXPECT_EQ(tst::readFile("added-content/WHAT GOES HERE.txt"), "mine");
 }
 
+TEST_F(KelmDiscovery, FallbackFolderWhenAddedContentCannotBeMade) {
+    // A file in the way of "added-content": the folder under data/ is used, or, without data/,
+    // the importer stays off.
+    ASSERT_TRUE(tst::writeFile("added-content", "a file"));
+    setPack("kelm");
+    std::string log = tst::stderrOf([] { kelmInit(); });
+    EXPECT_NE(log.find("kelm: cannot create 'added-content'; importer off"), std::string::npos) << log;
+    fs::create_directories("data");
+    kelmTestReset();
+    log = tst::stderrOf([] { kelmInit(); });
+    EXPECT_NE(log.find("kelm: using fallback folder 'data/added-content'"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists("data/added-content/WHAT GOES HERE.txt"));
+}
+
 TEST_F(KelmDiscovery, HdWantedWithoutPackUsesTheFallbackFolderUncreated) {
     kelmTestSetKeys(1, 0, 1, "");
     const std::string log = tst::stderrOf([] { kelmInit(); });
