@@ -13,7 +13,7 @@ PACKAGES=(
   libsdl2-dev zlib1g-dev libx11-dev libxrandr-dev
   libgl1-mesa-dev libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xdelta3 7zip zip unzip imagemagick libpng-dev
+  xdelta3 7zip zip unzip imagemagick libpng-dev libsquish-dev
   libcurl4 openssl
   z80asm libz80ex-dev
   clang libclang-rt-14-dev

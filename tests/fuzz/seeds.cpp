@@ -8,6 +8,7 @@
 
 #include "audio_cart.h"
 #include "bg_builder.h"
+#include "caff_builder.h"
 #include "cartridge.h"
 #include "gfx_builder.h"
 #include "model_builder.h"
@@ -157,6 +158,35 @@ int main(int argc, char** argv) {
              .add("Mod/.import/mod.json", "{}")
              .add("Mod/files/a.bin", std::string(300, 'z'), true)
              .finish());
+
+    {
+        // A container with a texture of each format, one with its own ".gpu" record and the
+        // rest slices of the texel pool.
+        tst::CaffBuilder b;
+        const int data = b.section(".data");
+        const int gpu = b.section(".gpu");
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (size_t i = 0; i < rgba.size(); i++) {
+            rgba[i] = uint8_t(i * 37);
+        }
+        const uint32_t own = b.name("tex/own");
+        b.file(own, data, tst::textureRecord(18, 8, 8, 0, 1));
+        b.file(own, gpu, tst::tile(tst::encodeDxt(rgba, 8, 8, 18), 2, 2, 8));
+        std::string pool;
+        for (int fmt : {6, 19, 20}) {
+            const std::string texels = fmt == 6 ? tst::tile(tst::encode8888(rgba), 8, 8, 4)
+                                                : tst::tile(tst::encodeDxt(rgba, 8, 8, fmt), 2, 2, 16);
+            b.file(b.name("tex/pool" + std::to_string(fmt)), data,
+                   tst::textureRecord(fmt, 8, 8, fmt == 19, 1, uint32_t(pool.size()),
+                                      uint32_t(pool.size() + texels.size())));
+            pool += fmt == 19 ? tst::swap16(texels) : texels;
+        }
+        b.file(b.name("pool"), gpu, pool);
+        const std::string bytes = b.build();
+        seed("caff", "textures.bin", bytes);
+        seed("kltex", "textures.bin", bytes);
+        seed("kltex", "raw-dxt1.bin", std::string("\x07\x07\x00\x01", 4) + tst::encodeDxt(rgba, 8, 8, 18));
+    }
 
     seed("save_import", "host.eep", tst::hostSave(3));
     seed("save_import", "console.eep", tst::consoleOrderSave(tst::hostSave(4)));

@@ -2,6 +2,7 @@
 #include "cartridge.h"
 
 #include "audio_cart.h"
+#include "kelm_dump.h"
 
 #include "assets_synth/synth_files.h"
 
@@ -179,19 +180,22 @@ bool CartridgeBuilder::write(const std::string& path, CartOrder order) const {
 
 namespace {
 
-constexpr char kUsage[] = "usage: tamro-mkcart [options] OUTPUT\n"
-                          "  --region jpn|pal|ntsc   country byte J, P or E (default jpn)\n"
-                          "  --country C             any country byte\n"
-                          "  --size BYTES            image length (default 12582912)\n"
-                          "  --title TEXT            header title (default QUILLFERN)\n"
-                          "  --id XX                 cartridge ID (default QF)\n"
-                          "  --raw OFFSET=FILE       FILE's bytes at image offset OFFSET\n"
-                          "  --wz OFFSET=FILE        FILE compressed at image offset OFFSET\n"
-                          "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
-                          "  --truncate BYTES        write only the first BYTES bytes\n"
-                          "  --audio                 the game's audio data (banks, samples, sequences)\n"
-                          "  --synth                 every file of the synthetic data library\n"
-                          "numbers may be decimal or 0x hexadecimal\n";
+constexpr char kUsage[] =
+    "usage: tamro-mkcart [options] OUTPUT\n"
+    "  --region jpn|pal|ntsc   country byte J, P or E (default jpn)\n"
+    "  --country C             any country byte\n"
+    "  --size BYTES            image length (default 12582912)\n"
+    "  --title TEXT            header title (default QUILLFERN)\n"
+    "  --id XX                 cartridge ID (default QF)\n"
+    "  --raw OFFSET=FILE       FILE's bytes at image offset OFFSET\n"
+    "  --wz OFFSET=FILE        FILE compressed at image offset OFFSET\n"
+    "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
+    "  --truncate BYTES        write only the first BYTES bytes\n"
+    "  --audio                 the game's audio data (banks, samples, sequences)\n"
+    "  --synth                 every file of the synthetic data library\n"
+    "  --kelm-dump DIR         the synthetic remastered-edition dump with DIR as its top\n"
+    "                          folder (DIR/files/new, DIR/files/original); OUTPUT optional\n"
+    "numbers may be decimal or 0x hexadecimal\n";
 
 struct Placement {
     bool compressed;
@@ -224,6 +228,7 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     std::string output;
     bool audio = false;
     bool synthFiles = false;
+    std::string kelmDir;
 
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& opt = args[i];
@@ -280,6 +285,9 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         } else if (opt == "--truncate") {
             ok = parseNumber(v, truncateTo);
             truncate = true;
+        } else if (opt == "--kelm-dump") {
+            kelmDir = v;
+            ok = !v.empty();
         } else {
             err = "unknown option " + opt + "\n" + kUsage;
             return 2;
@@ -287,6 +295,16 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         if (!ok) {
             err = "bad value for " + opt + ": " + v + "\n" + kUsage;
             return 2;
+        }
+    }
+    if (!kelmDir.empty()) {
+        if (!KelmDumpBuilder().write(kelmDir)) {
+            err = "cannot write the dump under " + kelmDir + "\n";
+            return 1;
+        }
+        if (output.empty()) {
+            err = "dump written to " + kelmDir + "\n";
+            return 0;
         }
     }
     if (output.empty()) {

@@ -4,7 +4,6 @@
 #include "gfx/gl/gfx_opengl.h"
 
 #include <SDL.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pngwrite.h"
 #include "base/system.h"
 #include "boot/main.h"
 #include "gfx/combiner.h"
@@ -1095,24 +1095,6 @@ bool readComposited(u32 w, u32 h, u8* out) {
     return readFbo(s_cap_fbo, "read capture-resolve FBO (game MSAA)", w, h, out);
 }
 
-void putBE32(std::vector<u8>& v, u32 x) {
-    v.push_back(static_cast<u8>(x >> 24));
-    v.push_back(static_cast<u8>(x >> 16));
-    v.push_back(static_cast<u8>(x >> 8));
-    v.push_back(static_cast<u8>(x));
-}
-
-void pngChunk(std::vector<u8>& out, const char* type, const u8* data, size_t len) {
-    putBE32(out, static_cast<u32>(len));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (len > 0) {
-        out.insert(out.end(), data, data + len);
-    }
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + start, static_cast<uInt>(len + 4));
-    putBE32(out, static_cast<u32>(crc));
-}
-
 } // namespace
 
 bool gfx_write_rgb_image(const char* path, u32 width, u32 height, const u8* rgb_bottom_up) {
@@ -1122,30 +1104,16 @@ bool gfx_write_rgb_image(const char* path, u32 width, u32 height, const u8* rgb_
     const size_t plen = std::strlen(path);
     const bool png = plen > 4 && std::strcmp(path + plen - 4, ".png") == 0;
     const size_t row = static_cast<size_t>(width) * 3;
-    std::vector<u8> file;
     if (png) {
-        std::vector<u8> raw;
-        raw.reserve((row + 1) * height);
+        // Rows top first for the shared writer.
+        std::vector<u8> rows(row * height);
         for (u32 y = 0; y < height; y++) {
-            raw.push_back(0);
-            const u8* r = rgb_bottom_up + row * (height - 1 - y);
-            raw.insert(raw.end(), r, r + row);
+            std::memcpy(rows.data() + row * y, rgb_bottom_up + row * (height - 1 - y), row);
         }
-        uLongf zlen = compressBound(static_cast<uLong>(raw.size()));
-        std::vector<u8> z(zlen);
-        if (compress2(z.data(), &zlen, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) {
-            return false;
-        }
-        static const u8 kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        file.insert(file.end(), kSig, kSig + 8);
-        std::vector<u8> ihdr;
-        putBE32(ihdr, width);
-        putBE32(ihdr, height);
-        ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-        pngChunk(file, "IHDR", ihdr.data(), ihdr.size());
-        pngChunk(file, "IDAT", z.data(), zlen);
-        pngChunk(file, "IEND", nullptr, 0);
-    } else {
+        return pngWriteImage(path, rows.data(), width, height, 2) != 0;
+    }
+    std::vector<u8> file;
+    {
         char hdr[64];
         const int n = std::snprintf(hdr, sizeof(hdr), "P6\n%u %u\n255\n", width, height);
         file.insert(file.end(), hdr, hdr + n);

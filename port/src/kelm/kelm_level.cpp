@@ -4,8 +4,8 @@
 #include "game/stage/sky.h"
 #include "game/stage/standin_trace.h"
 
-void* kelmArenaAlloc(u64 /*bytes*/) {
-    return nullptr;
+int kelmLevelRouteWanted(int) {
+    return 0;
 }
 void kelmLevelDoorsReady(void) {
     standinNote("kelmLevelDoorsReady");

@@ -4,7 +4,7 @@
 #include "PR/gbi_types.h"
 #include "types.h"
 
-void* kelmArenaAlloc(u64 bytes); // null: the arena has no room
+#include "kelm/kelm.h" // kelmArenaAlloc
 void kelmLevelDoorsReady(void);
 void kelmLevelFogRoom(s32 room, const u32* primary, s32 primaryLen, const u32* secondary, s32 secondaryLen);
 void kelmLevelLoad(const char* bgFileName);
