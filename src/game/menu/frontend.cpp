@@ -68,9 +68,6 @@ Gfx_le* menu_jump_constructor_handler(Gfx_le* gdl) {
 void init_watch_at_start_of_stage(void) {
     standinNote("init_watch_at_start_of_stage");
 }
-void load_font_tables(void) {
-    standinNote("load_font_tables");
-}
 
 s32 get_scenario(void) {
     return scenario;
@@ -114,4 +111,3 @@ void load_briefing_text_for_stage(void) {
     // The briefing is read from the mod that will be played, so a pending swap goes first.
     rommodSwapApply();
 }
-void textInit(void) {}

@@ -51,8 +51,6 @@ s32 get_selected_num_players(void);
 void menu_init(void);
 Gfx_le* menu_jump_constructor_handler(Gfx_le* gdl);
 void init_watch_at_start_of_stage(void);
-// Copies the two fonts into the stage bank (stand-in: no fonts).
-void load_font_tables(void);
 
 // Multiplayer options.
 s32 get_scenario(void);
@@ -77,5 +75,3 @@ void end_of_mission_briefing(void);
 // The selected stage's briefing text; a pending live swap of mods lands first. (Until the front
 // end is built only the swap happens.)
 void load_briefing_text_for_stage(void);
-// Text system start-up hook.
-void textInit(void);

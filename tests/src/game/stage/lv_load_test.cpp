@@ -30,7 +30,6 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         "set_mt_tex_alloc",
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
-        "load_font_tables",
         "init_menus_or_reset",
         "something_with_stage_objectives",
         "mpwatchUnpauseGame",
@@ -69,7 +68,6 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "set_mt_tex_alloc",
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
-        "load_font_tables",
         // Only the enemy-rockets cheat before the guards exist.
         "cheatButtonTurnOnCheatForPlayers 28",
         "load_bg_file 9",
