@@ -50,3 +50,11 @@ Gfx_le* display_red_blue_on_radar(Gfx_le* gdl);
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* at, s32 transitioning);
 void sub_GAME_7F0A69A8(void); // opens the solo watch menu
 void sub_GAME_7F0A6A80(void); // one frame of it
+
+// Save queries of the cheat-unlock map (none unlocked, none completed).
+struct save_data;
+save_data* fileGetSaveForFoldernum(s32 folder);
+s32 fileGetIsCheatUnlocked(save_data* record, s32 cheat);
+s32 fileIsCradleCompletedForFolder(s32 folder);
+s32 fileIsAztecCompletedOnSecretOrTulmarnForFolder(s32 folder);
+s32 fileIsEgyptCompletedOnTulmarnForFolder(s32 folder);
