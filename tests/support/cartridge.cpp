@@ -4,6 +4,7 @@
 #include "audio_cart.h"
 
 #include "assets_synth/synth_files.h"
+#include "synth_front.h"
 
 #include <zlib.h>
 
@@ -178,18 +179,20 @@ bool CartridgeBuilder::write(const std::string& path, CartOrder order) const {
 
 namespace {
 
-constexpr char kUsage[] = "usage: tamro-mkcart [options] OUTPUT\n"
-                          "  --region jpn|pal|ntsc   country byte J, P or E (default jpn)\n"
-                          "  --country C             any country byte\n"
-                          "  --size BYTES            image length (default 12582912)\n"
-                          "  --title TEXT            header title (default QUILLFERN)\n"
-                          "  --id XX                 cartridge ID (default QF)\n"
-                          "  --raw OFFSET=FILE       FILE's bytes at image offset OFFSET\n"
-                          "  --wz OFFSET=FILE        FILE compressed at image offset OFFSET\n"
-                          "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
-                          "  --truncate BYTES        write only the first BYTES bytes\n"
-                          "  --audio                 the game's audio data (banks, samples, sequences)\n"
-                          "numbers may be decimal or 0x hexadecimal\n";
+constexpr char kUsage[] =
+    "usage: tamro-mkcart [options] OUTPUT\n"
+    "  --region jpn|pal|ntsc   country byte J, P or E (default jpn)\n"
+    "  --country C             any country byte\n"
+    "  --size BYTES            image length (default 12582912)\n"
+    "  --title TEXT            header title (default QUILLFERN)\n"
+    "  --id XX                 cartridge ID (default QF)\n"
+    "  --raw OFFSET=FILE       FILE's bytes at image offset OFFSET\n"
+    "  --wz OFFSET=FILE        FILE compressed at image offset OFFSET\n"
+    "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
+    "  --truncate BYTES        write only the first BYTES bytes\n"
+    "  --audio                 the game's audio data (banks, samples, sequences)\n"
+    "  --synth                 the synthetic data library's files and the front end's fonts\n"
+    "numbers may be decimal or 0x hexadecimal\n";
 
 struct Placement {
     bool compressed;
@@ -221,6 +224,7 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     std::vector<Placement> placements;
     std::string output;
     bool audio = false;
+    bool synthData = false;
 
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& opt = args[i];
@@ -230,6 +234,10 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         }
         if (opt == "--audio") {
             audio = true;
+            continue;
+        }
+        if (opt == "--synth") {
+            synthData = true;
             continue;
         }
         if (opt.size() < 2 || opt.compare(0, 2, "--") != 0) {
@@ -291,6 +299,10 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     cart.title(title).cartId(id);
     if (audio) {
         placeAudioData(cart, country == kCartPal);
+    }
+    if (synthData) {
+        cart.placeSynthFiles();
+        placeSynthFonts(cart, country);
     }
     for (const Placement& p : placements) {
         std::string data;

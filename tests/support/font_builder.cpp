@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "cart/romfixups.h"
-
 namespace tst {
 
 namespace {
@@ -44,20 +42,6 @@ std::vector<u8> buildRomFont(const FontSpec& spec, const std::vector<u32>& rawOf
         out.resize(spec.sizeAtLeast, 0);
     }
     return out;
-}
-
-LoadedFont::LoadedFont(const std::vector<u8>& rom) {
-    const u32 conSize = static_cast<u32>(rom.size());
-    u32 pcSize = romdataFontPcSize(rom.data(), conSize);
-    if (pcSize < sizeof(font)) {
-        pcSize = sizeof(font);
-    }
-    const size_t alloc = pcSize > conSize ? pcSize : conSize;
-    mem_.assign(alloc + 16, 0);
-    pad_ = (16 - reinterpret_cast<uintptr_t>(mem_.data()) % 16) % 16;
-    std::memcpy(mem_.data() + pad_, rom.data(), rom.size());
-    romdataFixupFont(mem_.data() + pad_, conSize);
-    refused_ = fontResolveGlyphs(get(), pcSize);
 }
 
 } // namespace tst

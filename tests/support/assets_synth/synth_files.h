@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "synth_front.h"
+
 namespace synth {
 
 constexpr uint32_t kCartBase = 0x10000000;
@@ -17,6 +19,7 @@ struct SynthFile {
     uint32_t size;   // bytes of content: the inflated size of a compressed file
     uint32_t seed;   // picks the content
     bool compressed; // stored in the game's compressed form (11 72 + raw deflate)
+    std::string (*content)() = nullptr; // a file of a known shape; else bytes from the seed
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -24,13 +27,18 @@ struct SynthFile {
 // just a little more room than its compressed bytes (a second load into a buffer of exactly
 // its inflated size must still fit) and "synth_emptyZ" gets none.
 inline constexpr SynthFile kSynthFiles[] = {
-    {"synth_aZ", 0x100000, 5000, 1, true},        {"synth_bZ", 0x100800, 12345, 2, true},
-    {"synth_emptyZ", 0x101800, 0, 0, true},       {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
+    {"synth_aZ", 0x100000, 5000, 1, true},
+    {"synth_bZ", 0x100800, 12345, 2, true},
+    {"synth_emptyZ", 0x101800, 0, 0, true},
+    {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
     {"synth_raw.bin", 0x104800, 0x400, 4, false},
+    // The title text bank in both programs' names for it (Japanese mode, and the PAL file).
+    {"LtitleJ", 0x104C00, 288, 0, true, synthTitleBank},
+    {"LtitleP", 0x104D00, 288, 0, true, synthTitleBank},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x104C00;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x104E00;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.
@@ -51,6 +59,9 @@ inline uint32_t synthRoom(int row) {
 
 // The file's content (before compression). Four letters only, so it compresses well.
 inline std::string synthFileBytes(const SynthFile& f) {
+    if (f.content != nullptr) {
+        return f.content();
+    }
     std::string s(f.size, '\0');
     uint32_t x = 0x9E3779B9u * (f.seed + 1);
     for (char& c : s) {

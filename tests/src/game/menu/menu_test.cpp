@@ -226,10 +226,15 @@ TEST_F(MenuMachine, StickMovesThePointerPastItsDeadZone) {
         f32 delta;
         f32 dx, dy;
     } cases[] = {
-        {0, 0, 1.0f, 0.0f, 0.0f},      {5, -5, 1.0f, 0.0f, 0.0f},   {6, 0, 1.0f, 0.575f, 0.0f},
-        {-6, 0, 1.0f, -0.575f, 0.0f},  {75, 0, 1.0f, 5.75f, 0.0f},  {127, 0, 2.0f, 11.5f, 0.0f},
-        {-128, 0, 1.0f, -5.75f, 0.0f}, {0, 75, 1.0f, 0.0f, -5.75f}, // stick up: the pointer goes up the
-                                                                    // screen
+        {0, 0, 1.0f, 0.0f, 0.0f},
+        {5, -5, 1.0f, 0.0f, 0.0f},
+        {6, 0, 1.0f, 0.575f, 0.0f},
+        {-6, 0, 1.0f, -0.575f, 0.0f},
+        {75, 0, 1.0f, 5.75f, 0.0f},
+        {127, 0, 2.0f, 11.5f, 0.0f},
+        {-128, 0, 1.0f, -5.75f, 0.0f},
+        {0, 75, 1.0f, 0.0f, -5.75f}, // stick up: the pointer goes up the
+                                     // screen
         {0, -25, 1.0f, 0.0f, 2.0f},
     };
     g_ConnectedControllers = 1;
