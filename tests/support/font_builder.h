@@ -24,8 +24,8 @@ struct FontSpec {
     u32 sizeAtLeast = 0; // zero bytes appended up to this size
 };
 
-// The cartridge bytes. `rawOffsets` (when not empty) replaces the computed pixel offsets.
-std::vector<u8> buildRomFont(const FontSpec& spec, const std::vector<u32>& rawOffsets = {});
+// The cartridge bytes: all 94 glyphs, each with pixels when it has a size.
+std::vector<u8> buildRomFont(const FontSpec& spec);
 
 // A converted font in its own 16-byte aligned buffer.
 class LoadedFont {
