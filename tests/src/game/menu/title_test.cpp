@@ -12,6 +12,7 @@
 #include "font_builder.h"
 #include "game/lang/language.h"
 #include "game/menu/menu.h"
+#include "game/menu/menu_common.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/text.h"
 #include "game/stage/lv.h"
@@ -93,25 +94,49 @@ TEST_F(LegalScreen, ClockTicksCountNotFrames) {
     EXPECT_EQ(maybe_is_in_menu, 1);
 }
 
-TEST_F(LegalScreen, TwelveLinesFromTheTitleBankAtTheirPlaces) {
-    // The title bank in console memory, fixed up as the loader does.
-    tst::ensureConsoleMemory();
+// The title bank in console memory (fixed up as the loader does) and the synthetic fonts as
+// the two loaded fonts; both put back at the end.
+struct TitleData {
     tst::GfxArena arena;
-    const std::string bank = synth::synthTitleBank();
-    const u32 at = arena.putBytes(bank.data(), bank.size());
-    u8* b = static_cast<u8*>(arena.host(at));
-    romdataFixupLangBank(b, static_cast<u32>(bank.size()));
-    u8* saved = g_LangBanks[39];
-    g_LangBanks[39] = b;
-    const std::string rom = tst::synthFontBytes(1);
-    tst::LoadedFont f(std::vector<u8>(rom.begin(), rom.end()));
-    ptrFontZurichBold = f.get();
-    ptrFontZurichBoldChars = f.chars();
-    const s32 savedJ = j_text_trigger;
-    j_text_trigger = 0;
-    viSetXY(440, 330);
-    viSetBuf(440, 330);
+    tst::LoadedFont small{bytes(0)}, menu{bytes(1)};
+    u8* savedBank = g_LangBanks[39];
+    s32 savedJ = j_text_trigger;
+    static std::vector<u8> bytes(int which) {
+        const std::string rom = tst::synthFontBytes(which);
+        return std::vector<u8>(rom.begin(), rom.end());
+    }
+    TitleData() {
+        tst::ensureConsoleMemory();
+        const std::string bank = synth::synthTitleBank();
+        u8* b = static_cast<u8*>(arena.host(arena.putBytes(bank.data(), bank.size())));
+        romdataFixupLangBank(b, static_cast<u32>(bank.size()));
+        g_LangBanks[39] = b;
+        ptrFontBankGothic = small.get();
+        ptrFontBankGothicChars = small.chars();
+        ptrFontZurichBold = menu.get();
+        ptrFontZurichBoldChars = menu.chars();
+        j_text_trigger = 0;
+        viSetXY(440, 330);
+        viSetBuf(440, 330);
+    }
+    ~TitleData() {
+        g_LangBanks[39] = savedBank;
+        j_text_trigger = savedJ;
+        ptrFontBankGothic = ptrFontZurichBold = nullptr;
+        ptrFontBankGothicChars = ptrFontZurichBoldChars = nullptr;
+    }
+};
 
+size_t countOp(const Gfx_le* from, const Gfx_le* to, u32 op) {
+    size_t n = 0;
+    for (const Gfx_le* g = from; g < to; g++) {
+        n += static_cast<u32>(g->w0 >> 24) == op;
+    }
+    return n;
+}
+
+TEST_F(LegalScreen, TwelveLinesFromTheTitleBankAtTheirPlaces) {
+    TitleData data;
     std::vector<Gfx_le> dl(4096);
     Gfx_le* end = constructor_menu00_legalscreen(dl.data());
     std::vector<std::pair<s32, s32>> corners;
@@ -134,11 +159,51 @@ TEST_F(LegalScreen, TwelveLinesFromTheTitleBankAtTheirPlaces) {
     EXPECT_EQ(corners[0], (std::pair<s32, s32>{171, 30}));
     EXPECT_EQ(corners[10], (std::pair<s32, s32>{35, 83})) << "line 2 left-aligned at (34, 83)";
     EXPECT_EQ(corners[112], (std::pair<s32, s32>{81, 280})) << "the last line at (80, 280)";
+}
 
-    g_LangBanks[39] = saved;
-    j_text_trigger = savedJ;
-    ptrFontZurichBold = nullptr;
-    ptrFontZurichBoldChars = nullptr;
+TEST_F(LegalScreen, TabsAreRotatedTextWithABoxWhileHighlighted) {
+    TitleData data;
+    std::vector<Gfx_le> dl(2048);
+    struct Case {
+        Gfx_le* (*draw)(Gfx_le*);
+        s32* highlight;
+        size_t glyphs;
+    } cases[] = {
+        {frontAddStartTabText, &tab_start_highlight, 5},   // "START"
+        {frontAddNextTabText, &tab_next_highlight, 4},     // "NEXT"
+        {frontAddPreviousTabText, &tab_prev_highlight, 8}, // "PREVIOUS"
+        {frontAddNextTabMoreText, &tab_next_highlight, 4}, // the literal "NEXT"
+    };
+    for (const Case& c : cases) {
+        for (s32 lit : {0, 1}) {
+            *c.highlight = lit;
+            Gfx_le* end = c.draw(dl.data());
+            EXPECT_EQ(countOp(dl.data(), end, 0xE5), c.glyphs) << "turned a quarter, all on screen";
+            EXPECT_EQ(countOp(dl.data(), end, 0xE4), 0u);
+            EXPECT_EQ(countOp(dl.data(), end, 0xF6), static_cast<size_t>(lit))
+                << "the box only when highlighted";
+            EXPECT_EQ(text_orientation, 0) << "reset after the tab";
+            EXPECT_EQ(text_spacing, 0);
+            *c.highlight = 0;
+        }
+    }
+}
+
+TEST_F(LegalScreen, FrontTextIsOutlinedInJapaneseMode) {
+    TitleData data;
+    std::vector<Gfx_le> dl(2048);
+    for (s32 j : {0, 1}) {
+        j_text_trigger = j;
+        s32 x = 40, y = 40;
+        Gfx_le* end = frontPrintText(dl.data(), &x, &y, "AB", ptrFontZurichBoldChars, ptrFontZurichBold, 0xFF,
+                                     440, 330, 0, 0);
+        EXPECT_EQ(countOp(dl.data(), end, 0xE4), j ? 18u : 2u) << j;
+        bool glow = false;
+        for (Gfx_le* g = dl.data(); g < end; g++) {
+            glow = glow || (static_cast<u32>(g->w0 >> 24) == 0xFA && g->w1 == 0xA096288Cu);
+        }
+        EXPECT_EQ(glow, j == 1);
+    }
 }
 
 TEST_F(LegalScreen, SwitchScreensStepWaitsForFourFramesAndTheScreen) {
