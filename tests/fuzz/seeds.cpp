@@ -16,6 +16,7 @@
 #include "pngmake.h"
 #include "romdata_builder.h"
 #include "save_fixtures.h"
+#include "synth_front.h"
 #include "sidecar_builder.h"
 #include "stan_builder.h"
 #include "tex_encoder.h"
@@ -220,6 +221,13 @@ int main(int argc, char** argv) {
         }
         seed("cart_fixups", "brief.bin", std::string(1, '\4') + tst::buildBriefing(fields, "tail"));
     }
+    // Fonts and text: the synthetic fonts; texts with every kind of byte (the first byte of a
+    // text seed picks the settings).
+    seed("menu_font", "small.bin", tst::synthFontBytes(0));
+    seed("menu_font", "menu.bin", tst::synthFontBytes(1));
+    seed("menu_text", "plain.bin", std::string("\0LEGAL LINE 1 AB\nCD  EF\n\n", 25));
+    seed("menu_text", "japanese.bin", std::string("\x01\x82\x02\x82\x03 \xC0\x04\x8F\x7F word", 15));
+    seed("menu_text", "wrap.bin", "\xE6" + std::string(70, 'W') + " a b c\x01\x7f d");
     {
         std::vector<uint8_t> px(5 * 3 * 4);
         for (size_t i = 0; i < px.size(); i++) {

@@ -5,6 +5,7 @@
 #include "kelm_dump.h"
 
 #include "assets_synth/synth_files.h"
+#include "synth_front.h"
 
 #include <zlib.h>
 
@@ -192,7 +193,7 @@ constexpr char kUsage[] =
     "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
     "  --truncate BYTES        write only the first BYTES bytes\n"
     "  --audio                 the game's audio data (banks, samples, sequences)\n"
-    "  --synth                 every file of the synthetic data library\n"
+    "  --synth                 the synthetic data library's files and the front end's fonts\n"
     "  --kelm-dump DIR         the synthetic remastered-edition dump with DIR as its top\n"
     "                          folder (DIR/files/new, DIR/files/original); OUTPUT optional\n"
     "numbers may be decimal or 0x hexadecimal\n";
@@ -316,6 +317,9 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     cart.title(title).cartId(id);
     if (audio) {
         placeAudioData(cart, country == kCartPal);
+    }
+    if (synthFiles) {
+        placeSynthFonts(cart, country);
     }
     if (synthFiles && !cart.placeSynthFiles()) {
         err = "a file of the synthetic library outgrows its room on the cartridge\n";

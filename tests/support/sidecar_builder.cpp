@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "cartridge.h"
+#include "synth_front.h"
 
 namespace tst {
 
@@ -63,6 +64,7 @@ bool placeSynthCartridge(const std::string& dataDir, char country) {
     std::filesystem::create_directories(dataDir, ec);
     const std::string region = country == kCartPal ? "pal-final" : "jpn-final";
     CartridgeBuilder cart(country);
+    placeSynthFonts(cart, country);
     return cart.placeSynthFiles() && cart.write(dataDir + "/tamro." + region + ".z64") &&
            writeEmptySidecars(dataDir, region);
 }

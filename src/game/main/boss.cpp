@@ -27,6 +27,7 @@
 #include "game/main/frametiming.h"
 #include "game/menu/frontend.h"
 #include "game/menu/savefile.h"
+#include "game/menu/text.h"
 #include "game/model/rsp.h"
 #include "game/model/vtxstore.h"
 #include "game/player/player.h"

@@ -7,17 +7,12 @@
 s32 num_chars_selectable_mp = 8;
 s32 selected_num_players = 1;
 s32 gamemode = GAMEMODE_SOLO;
-std::atomic<s32> current_menu{MENU_INVALID};
-s32 menu_update = MENU_LEGAL_SCREEN;
 s32 selected_folder_num = 0;
 s32 MP_stage_selected = 0;
 s32 scenario = 0;
 s32 selected_stage = -1;
 s32 briefingpage = -1;
 s32 selected_difficulty = -1;
-s32 prev_keypresses = 0;
-s32 maybe_is_in_menu = 1;
-s32 is_first_time_on_main_menu = 1;
 s32 g_AppendCheatSinglePlayer = 0;
 u8 g_CheatActivated[75] = {};
 s32 g_NewCheatUnlocked = 0;
@@ -27,15 +22,11 @@ s32 s_briefingStage = 0;
 } // namespace
 
 void frontendSetBootValues(void) {
-    current_menu = MENU_INVALID;
-    menu_update = MENU_LEGAL_SCREEN;
+    menuSetBootValues();
     selected_stage = -1;
     briefingpage = -1;
     selected_difficulty = -1;
     selected_folder_num = 0;
-    is_first_time_on_main_menu = 1;
-    prev_keypresses = 0;
-    maybe_is_in_menu = 1;
 }
 
 void fileSetCurrentFolder(s32 n) {
@@ -58,18 +49,8 @@ s32 get_selected_num_players(void) {
     return gamemode == GAMEMODE_MULTI ? selected_num_players : 1;
 }
 
-void menu_init(void) {
-    standinNote("menu_init");
-}
-Gfx_le* menu_jump_constructor_handler(Gfx_le* gdl) {
-    standinNote("menu_jump_constructor_handler");
-    return gdl;
-}
 void init_watch_at_start_of_stage(void) {
     standinNote("init_watch_at_start_of_stage");
-}
-void load_font_tables(void) {
-    standinNote("load_font_tables");
 }
 
 s32 get_scenario(void) {
@@ -114,4 +95,3 @@ void load_briefing_text_for_stage(void) {
     // The briefing is read from the mod that will be played, so a pending swap goes first.
     rommodSwapApply();
 }
-void textInit(void) {}

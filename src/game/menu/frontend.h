@@ -5,33 +5,21 @@
 #include <atomic>
 
 #include "PR/gbi_types.h"
+#include "game/menu/menu.h"
 #include "types.h"
-
-enum MENU : s32 {
-    MENU_INVALID = -1,
-    MENU_LEGAL_SCREEN = 0,
-    MENU_FILE_SELECT = 5,
-    MENU_RUN_STAGE = 11,
-    MENU_MAX = 26,
-};
 
 constexpr s32 GAMEMODE_SOLO = 0;
 constexpr s32 GAMEMODE_MULTI = 1;
 
 extern s32 num_chars_selectable_mp;
-extern s32 selected_num_players;      // in multiplayer mode
-extern s32 gamemode;                  // GAMEMODE_SOLO or GAMEMODE_MULTI
-extern std::atomic<s32> current_menu; // MENU_RUN_STAGE while a stage runs (the input poll reads it)
-extern s32 menu_update;               // change through the switch-screens pause; -1 none
+extern s32 selected_num_players; // in multiplayer mode
+extern s32 gamemode;             // GAMEMODE_SOLO or GAMEMODE_MULTI
 extern s32 selected_folder_num;
 extern s32 MP_stage_selected;
 extern s32 scenario;
 extern s32 selected_stage;      // LEVELID, -1 none
 extern s32 briefingpage;        // row of the mission table, -1 none
 extern s32 selected_difficulty; // DIFFICULTY, -1 none
-extern s32 prev_keypresses;
-extern s32 maybe_is_in_menu;
-extern s32 is_first_time_on_main_menu;
 extern s32 g_AppendCheatSinglePlayer;
 extern u8 g_CheatActivated[75];
 extern s32 g_NewCheatUnlocked;
@@ -47,12 +35,7 @@ void set_solo_and_ptr_briefing(s32 stage);
 // The selected player count in multiplayer mode, else 1.
 s32 get_selected_num_players(void);
 
-// Title stage: the front-end tick and its draw step.
-void menu_init(void);
-Gfx_le* menu_jump_constructor_handler(Gfx_le* gdl);
 void init_watch_at_start_of_stage(void);
-// Copies the two fonts into the stage bank (stand-in: no fonts).
-void load_font_tables(void);
 
 // Multiplayer options.
 s32 get_scenario(void);
@@ -77,5 +60,3 @@ void end_of_mission_briefing(void);
 // The selected stage's briefing text; a pending live swap of mods lands first. (Until the front
 // end is built only the swap happens.)
 void load_briefing_text_for_stage(void);
-// Text system start-up hook.
-void textInit(void);

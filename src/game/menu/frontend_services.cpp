@@ -87,33 +87,24 @@ Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/)
 }
 void sub_GAME_7F0A69A8(void) {}
 void sub_GAME_7F0A6A80(void) {}
-Gfx_le* microcode_constructor(Gfx_le* gdl) {
-    return gdl;
+
+save_data* fileGetSaveForFoldernum(s32 folder) {
+    standinNoteArg("fileGetSaveForFoldernum", folder);
+    return nullptr;
 }
-Gfx_le* combiner_bayer_lod_perspective(Gfx_le* gdl) {
-    return gdl;
+s32 fileGetIsCheatUnlocked(save_data* /*record*/, s32 cheat) {
+    standinNoteArg("fileGetIsCheatUnlocked", cheat);
+    return 0;
 }
-Gfx_le* microcode_constructor_related_to_menus(Gfx_le* gdl, s32 /*x1*/, s32 /*y1*/, s32 /*x2*/, s32 /*y2*/) {
-    return gdl;
+s32 fileIsCradleCompletedForFolder(s32 folder) {
+    standinNoteArg("fileIsCradleCompletedForFolder", folder);
+    return 0;
 }
-Gfx_le* draw_blackbox_to_screen(Gfx_le* gdl, s32 /*x1*/, s32 /*y1*/, s32 /*x2*/, s32 /*y2*/) {
-    return gdl;
+s32 fileIsAztecCompletedOnSecretOrTulmarnForFolder(s32 folder) {
+    standinNoteArg("fileIsAztecCompletedOnSecretOrTulmarnForFolder", folder);
+    return 0;
 }
-void textMeasure(s32* height, s32* width, const char* /*text*/, void* /*chars*/, void* /*font*/,
-                 s32 /*lineHeight*/) {
-    if (height) {
-        *height = 0;
-    }
-    if (width) {
-        *width = 0;
-    }
-}
-Gfx_le* textRender(Gfx_le* gdl, s32* /*x*/, s32* /*y*/, const char* /*text*/, void* /*chars*/, void* /*font*/,
-                   u32 /*colour*/, s32 /*width*/, s32 /*height*/, u32 /*yOffset*/, s32 /*lineHeight*/) {
-    return gdl;
-}
-Gfx_le* textRenderOutlined(Gfx_le* gdl, s32* /*x*/, s32* /*y*/, const char* /*text*/, void* /*chars*/,
-                           void* /*font*/, u32 /*colour*/, u32 /*outline*/, s32 /*width*/, s32 /*height*/,
-                           u32 /*yOffset*/, s32 /*lineHeight*/) {
-    return gdl;
+s32 fileIsEgyptCompletedOnTulmarnForFolder(s32 folder) {
+    standinNoteArg("fileIsEgyptCompletedOnTulmarnForFolder", folder);
+    return 0;
 }

@@ -2,7 +2,7 @@
 // Stand-in for the front end's services that the player and stage code call: the player's
 // watch options (all at their defaults), the save queries (nothing completed, nothing
 // written), multiplayer statistics and awards (not kept), and the watch, radar and 2D drawing
-// (nothing drawn; text is measured as empty).
+// (nothing drawn).
 #include "PR/gbi_types.h"
 #include "types.h"
 
@@ -50,12 +50,11 @@ Gfx_le* display_red_blue_on_radar(Gfx_le* gdl);
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* at, s32 transitioning);
 void sub_GAME_7F0A69A8(void); // opens the solo watch menu
 void sub_GAME_7F0A6A80(void); // one frame of it
-Gfx_le* microcode_constructor(Gfx_le* gdl);
-Gfx_le* combiner_bayer_lod_perspective(Gfx_le* gdl);
-Gfx_le* microcode_constructor_related_to_menus(Gfx_le* gdl, s32 x1, s32 y1, s32 x2, s32 y2);
-Gfx_le* draw_blackbox_to_screen(Gfx_le* gdl, s32 x1, s32 y1, s32 x2, s32 y2);
-void textMeasure(s32* height, s32* width, const char* text, void* chars, void* font, s32 lineHeight);
-Gfx_le* textRender(Gfx_le* gdl, s32* x, s32* y, const char* text, void* chars, void* font, u32 colour,
-                   s32 width, s32 height, u32 yOffset, s32 lineHeight);
-Gfx_le* textRenderOutlined(Gfx_le* gdl, s32* x, s32* y, const char* text, void* chars, void* font, u32 colour,
-                           u32 outline, s32 width, s32 height, u32 yOffset, s32 lineHeight);
+
+// Save queries of the cheat-unlock map (none unlocked, none completed).
+struct save_data;
+save_data* fileGetSaveForFoldernum(s32 folder);
+s32 fileGetIsCheatUnlocked(save_data* record, s32 cheat);
+s32 fileIsCradleCompletedForFolder(s32 folder);
+s32 fileIsAztecCompletedOnSecretOrTulmarnForFolder(s32 folder);
+s32 fileIsEgyptCompletedOnTulmarnForFolder(s32 folder);

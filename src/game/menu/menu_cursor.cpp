@@ -1,5 +1,61 @@
-// Stand-in for the front end's pointer position.
+// The front end's pointer and the tab hot zones.
 #include "game/menu/menu_cursor.h"
+
+#include "core/joy.h"
+#include "game/player/playerview.h"
+#include "game/stage/lv.h"
 
 f32 cursor_h_pos = 0.0f;
 f32 cursor_v_pos = 0.0f;
+
+namespace {
+
+constexpr s32 kDeadZone = 5;
+constexpr s32 kMaxDeflection = 70;
+constexpr f32 kMargin = 20.0f;
+constexpr f32 kTabLeft = 390.0f;
+
+// The move of one axis this frame: nothing inside ±5, then 0.075 a step past it plus 0.5, up
+// to 5.75 a tick at full deflection.
+f32 axisMove(s32 v) {
+    if (v >= -kDeadZone && v <= kDeadZone) {
+        return 0.0f;
+    }
+    if (v < -kDeadZone) {
+        const s32 d = v + kDeadZone < -kMaxDeflection ? -kMaxDeflection : v + kDeadZone;
+        return (0.075f * static_cast<f32>(d) - 0.5f) * g_GlobalTimerDelta;
+    }
+    const s32 d = v - kDeadZone > kMaxDeflection ? kMaxDeflection : v - kDeadZone;
+    return (0.075f * static_cast<f32>(d) + 0.5f) * g_GlobalTimerDelta;
+}
+
+f32 clampTo(f32 v, f32 lo, f32 hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+} // namespace
+
+void frontUpdateControlStickPosition(void) {
+    cursor_h_pos += axisMove(joyGetStickX(0));
+    const f32 left = getPlayer_c_screenleft();
+    cursor_h_pos = clampTo(cursor_h_pos, left + kMargin, left + getPlayer_c_screenwidth() - kMargin);
+    // Screen y grows downward: stick up moves the pointer up.
+    cursor_v_pos += axisMove(-static_cast<s32>(joyGetStickY(0)));
+    const f32 top = getPlayer_c_screentop();
+    cursor_v_pos = clampTo(cursor_v_pos, top + kMargin, top + getPlayer_c_screenheight() - kMargin);
+}
+
+s32 frontCheckCursorOnStartTab(void) {
+    return cursor_h_pos > kTabLeft && cursor_v_pos <= 130.5f;
+}
+s32 frontCheckCursorOnNextTab(void) {
+    return cursor_h_pos > kTabLeft && cursor_v_pos > 130.5f && cursor_v_pos <= 223.0f;
+}
+s32 frontCheckCursorOnPreviousTab(void) {
+    return cursor_h_pos > kTabLeft && cursor_v_pos > 223.0f;
+}
+
+void frontSetCursorPositionToNextTab(void) {
+    cursor_h_pos = 399.0f;
+    cursor_v_pos = 144.0f;
+}

@@ -1,6 +1,7 @@
 // Stand-in for the held items, the hands, ammunition and casings.
 #include "game/player/gun.h"
 
+#include "core/vi.h"
 #include "game/player/player.h"
 #include "game/player/tolvview.h"
 #include "game/stage/standin_trace.h"
@@ -28,4 +29,9 @@ void set_max_ammo_for_cur_player(void) {
 }
 void update_bullet_casings(void) {
     standinNote("update_bullet_casings");
+}
+
+Gfx_le* clear_framebuffer_black(Gfx_le* gdl) {
+    gdl = viSetFillColor(gdl, 0, 0, 0);
+    return viFillScreen(gdl);
 }

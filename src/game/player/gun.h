@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for the held items, the hands, ammunition and casings: the hand fields the stage
 // code reads and the calls it makes. Nothing is held, fired or reloaded.
+#include "PR/gbi_types.h"
 #include "types.h"
 
 struct ALSoundState;
@@ -115,3 +116,6 @@ s32 getCurrentPlayerWeaponId(s32 hand);
 void attempt_reload_item_in_hand(s32 hand);
 void set_max_ammo_for_cur_player(void);
 void update_bullet_casings(void);
+
+// Fills the whole frame buffer with black.
+Gfx_le* clear_framebuffer_black(Gfx_le* gdl);

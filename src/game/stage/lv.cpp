@@ -27,6 +27,7 @@
 #include "game/menu/mission_table.h"
 #include "game/menu/mpwatch.h"
 #include "game/menu/savefile.h"
+#include "game/menu/text.h"
 #include "game/model/modelmgr.h"
 #include "game/model/vtxstore.h"
 #include "game/model/zbuf.h"

@@ -34,11 +34,7 @@ void set_mt_tex_alloc(void) {
 
 void init_menus_or_reset(void) {
     standinNote("init_menus_or_reset");
-    current_menu = MENU_INVALID;
-    maybe_is_in_menu = 1;
-    if (prev_keypresses || menu_update < 0) {
-        menu_update = MENU_FILE_SELECT;
-    }
+    menuTitleStageReset();
 }
 
 void init_load_objpos_table(void) {

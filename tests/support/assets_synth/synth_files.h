@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "synth_front.h"
+
 namespace synth {
 
 constexpr uint32_t kCartBase = 0x10000000;
@@ -21,7 +23,7 @@ struct SynthFile {
 };
 
 // The kit's built contents: the stage 9 background and its stand tiles.
-enum SynthBuilt { kSynthStage9Bg = 1, kSynthStage9Stan = 2 };
+enum SynthBuilt { kSynthStage9Bg = 1, kSynthStage9Stan = 2, kSynthTitleBank = 3 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
 // file's room on the cartridge ends where the next row starts, so each compressed file gets
@@ -33,12 +35,16 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"synth_emptyZ", 0x101800, 0, 0, true},
     {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
     {"synth_raw.bin", 0x104800, 0x400, 4, false},
-    {"bg/bg_sev_all_p.seg", 0x104C00, 1, 0, false, kSynthStage9Bg},
-    {"Tbg_sev_all_p_stanZ", 0x10C000, 800, 0, true, kSynthStage9Stan},
+    // The title text bank in both programs' names for it (Japanese mode, and the PAL file).
+    {"LtitleJ", 0x104C00, 288, 0, true, kSynthTitleBank},
+    {"LtitleP", 0x104D00, 288, 0, true, kSynthTitleBank},
+    // Stage 9: its background and stand tiles.
+    {"bg/bg_sev_all_p.seg", 0x104E00, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_sev_all_p_stanZ", 0x10C200, 800, 0, true, kSynthStage9Stan},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10C140;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C340;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.
@@ -62,6 +68,9 @@ std::string synthBuiltFileBytes(int built);
 
 // The file's content (before compression). Four letters only, so it compresses well.
 inline std::string synthFileBytes(const SynthFile& f) {
+    if (f.built == kSynthTitleBank) {
+        return synthTitleBank();
+    }
     if (f.built != 0) {
         return synthBuiltFileBytes(f.built);
     }

@@ -82,8 +82,7 @@ TEST_F(RenderPass, TitleStageDrawsTheFrontEndBetweenTwoScissors) {
     const u64 scissor = g_region.pal ? 0x500440 : 0x5003C0;
     expectWord(end[-1], 0xED000000u, scissor, "closing scissor");
     expectWord(end[-2], 0xED000000u, scissor, "full-screen scissor before the front end");
-    const Calls expected = {"menu_jump_constructor_handler"};
-    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_TRUE(standinTraceClose().empty()) << "no menu has been entered yet";
 }
 
 TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {

@@ -31,7 +31,6 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         "set_mt_tex_alloc",
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
-        "load_font_tables",
         "init_menus_or_reset",
         "something_with_stage_objectives",
         "mpwatchUnpauseGame",
@@ -70,7 +69,6 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "set_mt_tex_alloc",
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
-        "load_font_tables",
         // Only the enemy-rockets cheat before the guards exist.
         "cheatButtonTurnOnCheatForPlayers 28",
         // the background's load (load_bg_file) runs here: it is the real module, not a stand-in

@@ -67,8 +67,7 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
     loadStage(LEVELID_TITLE, 0);
     standinTraceOpen();
     tick(1);
-    const std::vector<std::string> title = {"d318WatchdogTick", "cheat_buttons_mp_related", "menu_init",
-                                            "lvlDebugModes"};
+    const std::vector<std::string> title = {"d318WatchdogTick", "cheat_buttons_mp_related", "lvlDebugModes"};
     EXPECT_EQ(standinTraceClose(), title);
 
     gamemode = GAMEMODE_MULTI;

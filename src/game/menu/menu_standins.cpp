@@ -1,0 +1,123 @@
+// Stand-in for the menus of later issues: their handlers keep the menu on a black screen
+// (the constructors draw nothing) and change nothing.
+#include "game/menu/menu_handlers.h"
+
+void init_menu01_palvaron(void) {}
+void update_menu01_palvaron(void) {}
+void interface_menu01_palvaron(void) {}
+Gfx_le* constructor_menu01_palvaron(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu02_wendlogo(void) {}
+void interface_menu02_wendmark(void) {}
+Gfx_le* constructor_menu02_wendmark(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu03_gunbarrel(void) {}
+void update_menu_03_gunbarrel(void) {}
+void interface_menu03_eye(void) {}
+Gfx_le* constructor_menu03_eye(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu04_quillfernlogo(void) {}
+void update_menu04_quillfern(void) {}
+void interface_menu04_quillfernlogo(void) {}
+Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu05_fileselect(void) {}
+void update_menu05_filesel(void) {}
+void interface_menu05_fileselect(void) {}
+Gfx_le* constructor_menu05_fileselect(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu06_modeselect(void) {}
+void interface_menu06_modesel(void) {}
+Gfx_le* constructor_menu06_modesel(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu07_missionselect(void) {}
+void interface_menu07_missionsel(void) {}
+Gfx_le* constructor_menu07_missionsel(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu08_difficultyselect(void) {}
+void interface_menu08_difficulty(void) {}
+Gfx_le* constructor_menu08_difficulty(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu09_vexdifficultyselect(void) {}
+void interface_menu09_vexoptions(void) {}
+Gfx_le* constructor_menu09_vexoptions(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu0A_briefing(void) {}
+void update_menu0A_briefing(void) {}
+void interface_menu0A_briefing(void) {}
+Gfx_le* constructor_menu0A_briefing(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu0B_runstage(void) {}
+void init_menu0C_missionfailed(void) {}
+void interface_menu0C_missionfailed(void) {}
+Gfx_le* constructor_menu0C_missionfailed(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu0D_missioncomplete(void) {}
+void interface_menu0D_missioncomplete(void) {}
+Gfx_le* constructor_menu0D_missioncomplete(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu0E_mpoptions(void) {}
+void interface_menu0E_mpoptions(void) {}
+Gfx_le* constructor_menu0E_mpoptions(Gfx_le* gdl) {
+    return gdl;
+}
+void interface_menu0F_mpcharsel(void) {}
+Gfx_le* constructor_menu0F_mpcharsel(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu10_mphandicap(void) {}
+void interface_menu10_mphandicap(void) {}
+Gfx_le* constructor_menu10_mphandicap(Gfx_le* gdl) {
+    return gdl;
+}
+void interface_menu11_mpcontrols(void) {}
+Gfx_le* constructor_menu11_mpcontrol(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu12_mpstage(void) {}
+void interface_menu12_mpstage(void) {}
+Gfx_le* constructor_menu12_mpstage(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu13_mpscenariosel(void) {}
+void interface_menu13_mpscenario(void) {}
+Gfx_le* constructor_menu13_mpscenario(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu14_mpteamsel(void) {}
+void interface_menu14_mpteams(void) {}
+Gfx_le* constructor_menu14_mpteams(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu15_cheat(void) {}
+void update_menu15_cheat(void) {}
+void interface_menu15_cheat(void) {}
+Gfx_le* constructor_menu15_cheat(Gfx_le* gdl) {
+    return gdl;
+}
+Gfx_le* constructor_menu16_nocontrollers(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu18_displaycast(void) {}
+void update_menu18_displaycast(void) {}
+void interface_menu18_displaycast(void) {}
+Gfx_le* constructor_menu18_displaycast(Gfx_le* gdl) {
+    return gdl;
+}
+void init_menu19_micro(void) {}
+void interface_menu19_micro(void) {}
+Gfx_le* constructor_menu19_micro(Gfx_le* gdl) {
+    return gdl;
+}

@@ -1,0 +1,27 @@
+#include "synth_front.h"
+
+#include "assets_synth/synth_front.h"
+#include "font_builder.h"
+
+namespace tst {
+
+std::string synthFontBytes(int which) {
+    const synth::SynthFont& f = synth::kSynthFonts[which];
+    FontSpec spec;
+    for (GlyphSpec& g : spec.glyphs) {
+        g = {f.baseline, f.height, f.width, 0, 0, 0xFF};
+    }
+    spec.sizeAtLeast = f.bytes;
+    const std::vector<u8> rom = buildRomFont(spec);
+    return std::string(rom.begin(), rom.end());
+}
+
+void placeSynthFonts(CartridgeBuilder& cart, char country) {
+    for (int i = 0; i < 2; i++) {
+        const synth::SynthFont& f = synth::kSynthFonts[i];
+        const uint32_t rom = country == kCartPal ? f.romPal : f.romJpn;
+        cart.placeRaw(rom - kCartBase, synthFontBytes(i));
+    }
+}
+
+} // namespace tst
