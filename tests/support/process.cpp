@@ -101,6 +101,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     clock_gettime(CLOCK_MONOTONIC, &start);
     bool outOpen = true;
     bool errOpen = errPipe[0] >= 0;
+    long long seenAtMs = -1; // when killAfterText first showed
     char buf[4096];
     while (outOpen || errOpen) {
         struct pollfd fds[2];
@@ -111,10 +112,19 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         if (errOpen) {
             fds[n++] = {errPipe[0], POLLIN, 0};
         }
-        int pr = poll(fds, n, 200);
+        int pr = poll(fds, n, 50);
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (now.tv_sec - start.tv_sec > opt.timeoutSeconds) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        const long long nowMs = now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+        if (!opt.killAfterText.empty() && seenAtMs < 0 &&
+            r.err.find(opt.killAfterText) != std::string::npos) {
+            seenAtMs = nowMs;
+        }
+        if (seenAtMs >= 0 && nowMs - seenAtMs >= opt.killAfterMs) {
             kill(pid, SIGKILL);
             break;
         }

@@ -21,6 +21,11 @@ struct ProcessOptions {
     std::vector<std::string> unsetEnv;         // removed from the environment
     bool stderrToFile = false;                 // standard error to a regular file, not a pipe
     int timeoutSeconds = 60;                   // killed after this long
+    // When set, the program is killed `killAfterMs` after this text first shows on standard
+    // error (through the pipe): for runs that never end by themselves, timed from a point they
+    // reach rather than from the start, which a busy machine delays.
+    std::string killAfterText;
+    int killAfterMs = 0;
 };
 
 // argv[0] is the program path; no shell is involved.

@@ -168,8 +168,13 @@ TEST(BossProgram, DiagnosticSwitchesPrintTheirLines) {
 TEST(BossProgram, StopTokenKeepsTheGameFromRunning) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     // The game thread stops before the scheduler exists, so no frame ever comes: the run is
-    // ended by the timeout.
-    auto r = p.run({"-d"}, {{"QF_QUITFRAME", "1"}}, 3);
+    // ended two seconds after the game starts, however long the start took.
+    tst::ProcessOptions opt;
+    opt.cwd = p.dir.path();
+    opt.setEnv = {{"QF_QUITFRAME", "1"}, {"QF_ROOMPOOL", "1"}};
+    opt.killAfterText = "starting game";
+    opt.killAfterMs = 2000;
+    auto r = tst::runProcess({p.exe, "-d"}, opt);
     EXPECT_NE(r.err.find("starting game"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("boss: stage"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("quit requested"), std::string::npos) << r.err;
