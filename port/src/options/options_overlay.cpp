@@ -10,9 +10,6 @@ namespace {
 std::atomic<int> s_open{0};
 } // namespace
 
-// No overlay yet, so no setting edits are ever queued.
-void watchSettingsGameTick(void) {}
-
 int optionsOverlayIsOpen(void) {
     return s_open.load(std::memory_order_relaxed);
 }

@@ -3,10 +3,6 @@
 // overlay is built: it opens and closes on toggle, queues no edits and draws nothing.
 #include <SDL2/SDL_events.h>
 
-// Applies queued save-file setting edits on the game thread; called after every message the
-// game thread receives from its frame queue.
-void watchSettingsGameTick(void);
-
 // Nonzero while the overlay is open (any thread).
 int optionsOverlayIsOpen(void);
 // Opens or closes the overlay (the input poll or the main thread).
