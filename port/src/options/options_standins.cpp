@@ -1,6 +1,8 @@
-// Stand-in for the overlay's binding capture, settings cycler and camera trace: no capture ever
-// runs, the cycler does nothing and the trace is off.
+// Stand-in for the overlay's binding capture, settings cycler, camera trace and drawing: no capture
+// ever runs, the cycler does nothing, the trace is off and no list is drawn.
 #include "options/options_overlay.h"
+#include "options/options_rows.h"
+#include "weak_refs.h"
 
 void optionsSettingsCycleTick(void) {}
 int optionsBindingKeyDown(const SDL_Event*) {
@@ -16,3 +18,10 @@ int portCamTraceOn(void) {
     return 0;
 }
 void portCamTrace(int, const char*, ...) {}
+
+// The drawing is not built yet: the first draw request binds the table (so the start-up
+// request is seen) and no list is drawn. Weak, so a test's own list takes its place.
+__attribute__((weak)) const Gfx_le* optionsOverlayEmit(void) {
+    overlayInit();
+    return nullptr;
+}

@@ -2,6 +2,7 @@
 // the slots kept in memory and the slot calls of the save-file settings.
 #include "game/menu/savefile.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "audio/music.h"
@@ -13,6 +14,7 @@ save_data saves[6];
 
 namespace {
 u8 s_header[32];
+std::atomic<bool> s_loaded{false};
 u16 s_musicVolume = 0x7FFF;
 
 constexpr u8 kSlotFree = 0x80;
@@ -37,6 +39,13 @@ bool checksumsMatch(save_data* s) {
     fileComputeCRC(bytesOf(s) + 8, bytesOf(s) + sizeof(save_data), &c1, &c2);
     return static_cast<u32>(s->chksum1) == c1 && static_cast<u32>(s->chksum2) == c2;
 }
+// The slots are answered from the image only: a query before the boot check reads it first,
+// so nothing is ever written over a save that was not looked at.
+void loadOnce() {
+    if (!s_loaded.load(std::memory_order_acquire)) {
+        fileValidateSaves();
+    }
+}
 } // namespace
 
 void fileValidateSaves(void) {
@@ -47,9 +56,11 @@ void fileValidateSaves(void) {
             saves[i] = blankRecord();
         }
     }
+    s_loaded.store(true, std::memory_order_release);
 }
 
 save_data* fileGetSaveForFoldernum(s32 folder) {
+    loadOnce();
     for (s32 i = 0; i < 5; i++) {
         const u8 f = saves[i].completion_bitflags;
         if (!(f & kSlotFree) && (f & 7) == folder) {
@@ -69,6 +80,7 @@ s32 fileWriteSave(save_data* save) {
 }
 
 s32 fileGetSaveFlagDoReset_any_folder(void) {
+    loadOnce();
     for (s32 i = 0; i < 5; i++) {
         if (saves[i].completion_bitflags & kSlotFree) {
             return i;

@@ -25,7 +25,8 @@ static_assert(sizeof(save_data) == 96, "a save slot is 96 bytes");
 extern save_data saves[6];
 
 // Reads the header (block 0, 32 bytes) and the five slots (block 4, 480 bytes) as the boot
-// check does. A slot whose checksums fail is taken as free (in memory only).
+// check does. A slot whose checksums fail is taken as free (in memory only). The slot queries
+// below run it first when it has not run yet.
 void fileValidateSaves(void);
 
 // The slot holding folder 0-3 (not free, folder bits match), else null.

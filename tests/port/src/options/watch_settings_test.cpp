@@ -78,6 +78,7 @@ class WatchSettings : public testing::Test {
   protected:
     void SetUp() override {
         eepTestUseFile(dir_.file("tamro.eep").c_str());
+        fileValidateSaves();
         freeAllSlots();
         watchSettingsTestReset();
         selected_folder_num = 0;

@@ -20,6 +20,7 @@ namespace {
 TEST(WatchSettingsThreads, EditsAndDrainsRunInParallel) {
     tst::TempDir dir;
     eepTestUseFile(dir.file("tamro.eep").c_str());
+    fileValidateSaves();
     for (save_data& s : saves) {
         s = save_data{};
         s.completion_bitflags = 0x80;
