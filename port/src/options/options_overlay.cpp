@@ -106,6 +106,9 @@ int s_rmbBlock = 0;
 int s_sbDrag = 0;
 double s_sbGrab = 0;
 
+// Key levels as the event pump saw them (any thread writes, the input pass reads).
+std::atomic<unsigned char> s_keyLevel[SDL_NUM_SCANCODES];
+
 void defaultLevels(OverlayLevels* lv);
 OverlayLevelSource s_levelSource = defaultLevels;
 
@@ -130,10 +133,8 @@ const char* headerLabel(int sec) {
 void defaultLevels(OverlayLevels* lv) {
     *lv = OverlayLevels{};
     lv->nowMs = sysGetMicroseconds() / 1000;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        int n = 0;
-        const Uint8* k = SDL_GetKeyboardState(&n);
-        auto key = [&](SDL_Scancode sc) { return k && sc < n && k[sc] ? 1 : 0; };
+    {
+        auto key = [](SDL_Scancode sc) { return s_keyLevel[sc].load(std::memory_order_relaxed) ? 1 : 0; };
         lv->up = key(SDL_SCANCODE_UP) | key(SDL_SCANCODE_KP_8);
         lv->down = key(SDL_SCANCODE_DOWN) | key(SDL_SCANCODE_KP_2);
         lv->left = key(SDL_SCANCODE_LEFT) | key(SDL_SCANCODE_KP_4);
@@ -141,6 +142,8 @@ void defaultLevels(OverlayLevels* lv) {
         lv->accept = key(SDL_SCANCODE_RETURN) | key(SDL_SCANCODE_KP_ENTER);
         lv->back = key(SDL_SCANCODE_BACKSPACE);
         lv->del = key(SDL_SCANCODE_DELETE);
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
         const Uint32 b = SDL_GetMouseState(&lv->mouseX, &lv->mouseY);
         lv->lmb = (b & SDL_BUTTON(SDL_BUTTON_LEFT)) ? 1 : 0;
         lv->rmb = (b & SDL_BUTTON(SDL_BUTTON_RIGHT)) ? 1 : 0;
@@ -738,6 +741,12 @@ void optionsOverlayAutoOpen(int value) {
     }
     if (value >= 2 && value <= 7) {
         overlayOpenHeader(optionsRootHeader(value - 2));
+    }
+}
+
+void optionsOverlayNoteKey(int scancode, int down) {
+    if (scancode > 0 && scancode < SDL_NUM_SCANCODES) {
+        s_keyLevel[scancode].store(down ? 1 : 0, std::memory_order_relaxed);
     }
 }
 

@@ -16,6 +16,8 @@ int optionsOverlayMouseActive(void);
 void optionsOverlayBack(void);
 // Adds wheel steps for the next input pass when open (event thread).
 void optionsOverlayScroll(int amount);
+// A key went down or up (the event pump, for every key event): the levels the input pass reads.
+void optionsOverlayNoteKey(int scancode, int down);
 // The start-up request: open the overlay; 2-7 also opens root header value - 2.
 void optionsOverlayAutoOpen(int value);
 // The settings-cycle test step, run at the start of every controller snapshot.
