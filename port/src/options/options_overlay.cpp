@@ -725,6 +725,7 @@ void optionsOverlayScroll(int amount) {
 }
 
 int optionsOverlayMouseActive(void) {
+    LockScope g;
     return s_mouseActive;
 }
 
