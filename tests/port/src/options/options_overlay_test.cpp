@@ -82,6 +82,26 @@ TEST_F(OverlayNav, AHeldWhileOpeningActsOnlyAfterARelease) {
     EXPECT_THAT(log, HasSubstr("optionsoverlay: opened VIDEO"));
 }
 
+TEST_F(OverlayNav, AKeyHeldAcrossAPageChangeIsIgnoredUntilReleased) {
+    openAt("__HdrBindings");
+    g_lv.down = 1;
+    pass(); // steps once and starts the repeat
+    EXPECT_EQ(ov::s_sel, 2);
+    optionsOverlayBack();
+    pass();
+    EXPECT_EQ(sectionKey(), "root");
+    EXPECT_EQ(selectedKey(), "__HdrBindings");
+    for (int k = 0; k < 40; k++) {
+        pass(); // still held: no repeat on the new page
+    }
+    EXPECT_EQ(selectedKey(), "__HdrBindings");
+    g_lv.down = 0;
+    pass();
+    g_lv.down = 1;
+    pass();
+    EXPECT_EQ(selectedKey(), "__QuitToDesktop"); // the separator is stepped over
+}
+
 TEST_F(OverlayNav, RootPageIgnoresLeftAndRight) {
     optionsOverlayToggle();
     pass();
