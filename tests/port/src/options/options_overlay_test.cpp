@@ -283,6 +283,52 @@ TEST_F(OverlayNav, PointerMapsIntoOverlayUnits) {
     }
 }
 
+TEST_F(OverlayNav, PointerHitsTheRowBandAtEveryHudScaleAndWidth) {
+    // The root page's third row (MOUSE), worked out from the layout: overlay size, row window,
+    // panel top and its 14-unit bands; then the overlay point turned into window pixels.
+    struct Case {
+        int hud;
+        float aspect;
+        int rw, rh, px, py, py1; // py1: the same x on the second row
+    };
+    const Case cases[] = {
+        {150, 4.0f / 3.0f, 640, 480, 300, 189, 147},   // 213 x 160: 5 rows from y 29; band 57-70
+        {100, 4.0f / 3.0f, 640, 480, 320, 176, 146},   // 320 x 240: 11 rows from y 53; band 81-94
+        {75, 4.0f / 3.0f, 640, 480, 319, 206, 185},    // 427 x 320: 17 rows from y 103; band 131-144
+        {100, 16.0f / 9.0f, 1280, 720, 640, 264, 219}, // the centred 4:3 part of a wide window
+    };
+    for (const Case& c : cases) {
+        optionsOverlayTestReset();
+        configSetValue("Game.HudScale", c.hud);
+        g_lv = OverlayLevels{};
+        g_lv.nowMs = 10000;
+        g_lv.hudScale = c.hud;
+        g_lv.viW = 320;
+        g_lv.viH = 240;
+        g_lv.aspect = c.aspect;
+        g_lv.uiW = c.rw;
+        g_lv.uiH = c.rh;
+        g_lv.mouseX = c.px;
+        g_lv.mouseY = c.py;
+        optionsOverlayToggle();
+        pass();
+        EXPECT_EQ(ov::s_hover, 2) << c.hud << " " << c.aspect;
+        g_lv.mouseY = c.py1;
+        pass();
+        EXPECT_EQ(ov::s_hover, 1) << c.hud << " " << c.aspect;
+        optionsOverlayToggle();
+    }
+}
+
+TEST_F(OverlayNav, StartUpRequestOpensARootHeader) {
+    optionsOverlayAutoOpen(6);
+    EXPECT_TRUE(optionsOverlayIsOpen());
+    EXPECT_EQ(sectionKey(), "__HdrGame");
+    optionsOverlayTestReset();
+    optionsOverlayAutoOpen(1);
+    EXPECT_EQ(sectionKey(), "root");
+}
+
 TEST_F(OverlayNav, ClickOnARootHeaderOpensItsSection) {
     optionsOverlayToggle();
     g_lv.uiW = 640;
