@@ -278,6 +278,18 @@ void overlayScrollTo(int target) {
     s_mouseActive = 1;
 }
 
+void overlayEaseScroll(void) {
+    if (s_scrollSnap) {
+        s_scrollF = s_scroll;
+        s_scrollSnap = 0;
+        return;
+    }
+    s_scrollF += (s_scroll - s_scrollF) * 0.3;
+    if (std::fabs(s_scroll - s_scrollF) < 0.02) {
+        s_scrollF = s_scroll;
+    }
+}
+
 int overlayStepSel(int pos, int dir) {
     const int lo = firstPos();
     for (int p = pos + dir; p >= lo && p < s_visN; p += dir) {

@@ -15,6 +15,8 @@ void overlayBackOne(void);
 int overlayStepSel(int pos, int dir);
 void overlayUpdateScroll(void);
 void overlayScrollTo(int target);
+// One draw's step of the drawn scroll position toward the scroll window (a jump after a snap).
+void overlayEaseScroll(void);
 
 // The overlay's size in its units for a HUD scale and console video size.
 void overlaySizeFor(int hud, int viW, int viH, int* w, int* h);

@@ -1,6 +1,8 @@
 // Stand-in for the overlay's binding capture, settings cycler, camera trace and drawing: no capture
 // ever runs, the cycler does nothing, the trace is off and no list is drawn.
 #include "options/options_overlay.h"
+#include "options/options_overlay_nav.h"
+#include "options/options_overlay_state.h"
 #include "options/options_rows.h"
 #include "weak_refs.h"
 
@@ -20,8 +22,16 @@ int portCamTraceOn(void) {
 void portCamTrace(int, const char*, ...) {}
 
 // The drawing is not built yet: the first draw request binds the table (so the start-up
-// request is seen) and no list is drawn. Weak, so a test's own list takes its place.
+// request is seen), each one eases the drawn scroll position, and no list is drawn. Weak, so a test's own
+// list takes its place.
 __attribute__((weak)) const Gfx_le* optionsOverlayEmit(void) {
     overlayInit();
+    ov::ovLock();
+    if (ov::s_open.load()) {
+        overlayUpdateVisible();
+        overlayUpdateScroll();
+        overlayEaseScroll();
+    }
+    ov::ovUnlock();
     return nullptr;
 }

@@ -14,6 +14,7 @@
 #include "options/options_overlay_state.h"
 #include "options/options_overlay_testhooks.h"
 #include "options/options_rows.h"
+#include "weak_refs.h"
 
 namespace {
 
@@ -100,6 +101,29 @@ TEST_F(OverlayNav, AKeyHeldAcrossAPageChangeIsIgnoredUntilReleased) {
     g_lv.down = 1;
     pass();
     EXPECT_EQ(selectedKey(), "__QuitToDesktop"); // the separator is stepped over
+}
+
+TEST_F(OverlayNav, AcceptCountsAsHeldFor70MsAfterItWasLastSeen) {
+    openAt("__HdrAudio");
+    ov::ovLock();
+    ov::s_sel = ov::s_visN - 1; // "Back"
+    ov::ovUnlock();
+    g_lv.accept = 1;
+    pass();
+    EXPECT_EQ(sectionKey(), "root");
+    EXPECT_EQ(selectedKey(), "__HdrAudio");
+    g_lv.accept = 0;
+    pass(); // 16 ms after: still held
+    g_lv.accept = 1;
+    pass(); // a second tap 32 ms after the first is no new press
+    EXPECT_EQ(sectionKey(), "root");
+    g_lv.accept = 0;
+    for (int k = 0; k < 6; k++) {
+        pass(); // 96 ms without it: released
+    }
+    g_lv.accept = 1;
+    pass();
+    EXPECT_EQ(sectionKey(), "__HdrAudio");
 }
 
 TEST_F(OverlayNav, RootPageIgnoresLeftAndRight) {
@@ -327,6 +351,44 @@ TEST_F(OverlayNav, StartUpRequestOpensARootHeader) {
     optionsOverlayTestReset();
     optionsOverlayAutoOpen(1);
     EXPECT_EQ(sectionKey(), "root");
+}
+
+TEST_F(OverlayNav, ScrollBarPagesAndDrags) {
+    openAt("__HdrBindings");
+    g_lv.uiW = 640;
+    g_lv.uiH = 480;
+    g_lv.aspect = 4.0f / 3.0f;
+    // 19 rows in a window of 11: panel x 8-312, rows from y 25 to 179; the bar's hit area is
+    // x 303-311; thumb 89 units high, 65 units of travel over 8 scroll steps.
+    optionsOverlayEmit();
+    g_lv.mouseX = 614; // x 307
+    g_lv.mouseY = 300; // y 150, below the thumb at 25-114
+    pass();
+    g_lv.lmb = 1;
+    pass();
+    EXPECT_EQ(ov::s_scroll, 9); // one window down, at most visN - maxRows
+    EXPECT_EQ(ov::s_sel, 9);    // pulled into the window
+    g_lv.lmb = 0;
+    pass();
+    for (int k = 0; k < 30; k++) {
+        optionsOverlayEmit(); // the drawn position eases to 9: thumb at 90-179
+    }
+    EXPECT_DOUBLE_EQ(ov::s_scrollF, 9);
+    g_lv.mouseY = 200; // y 100 on the thumb: grabbed 10 units below its top
+    g_lv.lmb = 1;
+    pass();
+    g_lv.mouseY = 70; // y 35: thumb top at the track's top
+    pass();
+    EXPECT_EQ(ov::s_scroll, 1);
+    g_lv.mouseY = 134; // y 67: 32 of 65 units, 3.9 steps
+    pass();
+    EXPECT_EQ(ov::s_scroll, 5);
+    EXPECT_EQ(ov::s_hover, -1);
+    g_lv.lmb = 0;
+    pass();
+    g_lv.mouseY = 70;
+    pass();
+    EXPECT_EQ(ov::s_scroll, 5); // released: the drag is over
 }
 
 TEST_F(OverlayNav, ClickOnARootHeaderOpensItsSection) {
