@@ -653,7 +653,9 @@ void inputPassLocked() {
         const int idx = s_visIdx[s_sel];
         const Row* r = optionsRow(idx);
         if (r && r->kind == ROW_PADBIND) {
-            inputPadBindingSet(optionsPadSeat(), inputPadActionForKey(r->key), r->bindSlot, -1);
+            // The input layer names actions without the key's "Input.Pad." prefix.
+            const char* action = strncmp(r->key, "Input.Pad.", 10) == 0 ? r->key + 10 : r->key;
+            inputPadBindingSet(optionsPadSeat(), inputPadActionForKey(action), r->bindSlot, -1);
             configSave();
         }
     }

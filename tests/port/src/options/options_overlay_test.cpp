@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
+#include "input/input.h"
 #include "options/options_overlay.h"
 #include "options/options_overlay_nav.h"
 #include "options/options_overlay_state.h"
@@ -124,6 +125,57 @@ TEST_F(OverlayNav, AcceptCountsAsHeldFor70MsAfterItWasLastSeen) {
     g_lv.accept = 1;
     pass();
     EXPECT_EQ(sectionKey(), "__HdrAudio");
+}
+
+TEST_F(OverlayNav, YOrDeleteClearsTheSelectedPadBinding) {
+    configSetValue("Input.ControlScheme", 0);
+    *inputPadPresetPtr(1) = 3; // seat 2 lays out its own buttons
+    const int fire = inputPadActionForKey("Fire");
+    const int aim = inputPadActionForKey("Aim");
+    inputPadBindingSet(1, fire, 0, 5);
+    inputPadBindingSet(1, aim, 0, 6);
+    optionsOverlayToggle();
+    ov::ovLock();
+    overlayOpenLink(optionsRowFind("__SelPlayerC2"));
+    ov::ovUnlock();
+    pass();
+    struct Case {
+        const char* row;
+        int* level;
+        int action;
+    };
+    const Case cases[] = {{"Input.Pad.Fire", &g_lv.padY, fire}, {"Input.Pad.Aim", &g_lv.del, aim}};
+    for (const Case& c : cases) {
+        ov::ovLock();
+        for (int p = 1; p < ov::s_visN; p++) {
+            if (ov::s_visIdx[p] == optionsRowFind(c.row)) {
+                ov::s_sel = p;
+            }
+        }
+        ov::ovUnlock();
+        ASSERT_EQ(selectedKey(), c.row);
+        char text[32];
+        inputPadBindingText(1, c.action, 0, text, sizeof text);
+        ASSERT_STRNE(text, "none") << c.row;
+        *c.level = 1;
+        pass();
+        *c.level = 0;
+        pass();
+        inputPadBindingText(1, c.action, 0, text, sizeof text);
+        EXPECT_STREQ(text, "none") << c.row;
+    }
+    *inputPadPresetPtr(1) = 0;
+}
+
+TEST_F(OverlayNav, RightMouseButtonStepsBack) {
+    openAt("__HdrVideo");
+    g_lv.uiW = 640;
+    g_lv.uiH = 480;
+    g_lv.aspect = 4.0f / 3.0f;
+    g_lv.rmb = 1;
+    pass();
+    EXPECT_EQ(sectionKey(), "root");
+    EXPECT_EQ(selectedKey(), "__HdrVideo");
 }
 
 TEST_F(OverlayNav, RootPageIgnoresLeftAndRight) {
