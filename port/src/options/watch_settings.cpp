@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "audio/music.h"
 #include "base/system.h"
@@ -113,7 +114,11 @@ int volumeFromByte(u8 b) {
     return (b << 7) | (b >> 1);
 }
 
-// The folder's entry when its checksums hold, else null.
+// The save entries are read by the overlay's threads and written by the game thread: every
+// access of this module takes this lock, never while it holds the queue lock.
+std::mutex saveLock;
+
+// The folder's entry when its checksums hold, else null (saveLock held).
 save_data* validEntry(int folder) {
     if (folder < 0 || folder > 3) {
         return nullptr;
@@ -130,6 +135,7 @@ save_data* validEntry(int folder) {
 }
 
 bool validSave(int folder) {
+    std::lock_guard<std::mutex> hold(saveLock);
     return validEntry(folder) != nullptr;
 }
 
@@ -203,6 +209,7 @@ void clearStaging() {
 
 // Front-end write of one field into a folder's entry (game thread).
 void saveFrontField(int field, int value, int folder) {
+    std::lock_guard<std::mutex> hold(saveLock);
     save_data* s = validEntry(folder);
     if (!s) {
         sysLogPrintf(LOG_WARNING, "watchsettings: save field %d in Tolv file %d: no valid save (CRC?)", field,
@@ -228,6 +235,7 @@ void lookAheadMigration() {
     }
     s_migrated = true;
     const int folder = selectedFolder();
+    std::lock_guard<std::mutex> hold(saveLock);
     save_data* s = validEntry(folder);
     if (!s || s->options != 0x3A || s->flag_vex != 0 || s->unlocked_cheats_1 != 0 ||
         s->unlocked_cheats_2 != 0 || s->unlocked_cheats_3 != 0) {
@@ -389,6 +397,7 @@ int watchSettingsRead(int field) {
             return staged[field];
         }
     }
+    std::lock_guard<std::mutex> hold(saveLock);
     const save_data* s = validEntry(folder);
     return s ? entryValue(*s, field) : 0;
 }
@@ -533,6 +542,7 @@ void watchSettingsPersistField(int field, int folder) {
     if (field == WATCH_SETTING_CONTROL && getPlayerCount() != 1) {
         return;
     }
+    std::lock_guard<std::mutex> hold(saveLock);
     save_data* s = validEntry(folder);
     if (!s) {
         sysLogPrintf(LOG_WARNING, "watchsettings: persist field %d in Tolv file %d: no valid save (CRC?)",
@@ -582,11 +592,19 @@ void watchSettingsGameTick(void) {
         for (int f = 0; f < 4; f++) {
             anyValid = anyValid || validSave(f);
         }
-        if (!anyValid && !s_blankTried && fileGetSaveFlagDoReset_any_folder() >= 0) {
+        bool slotFree = false;
+        if (!anyValid && !s_blankTried) {
+            std::lock_guard<std::mutex> hold(saveLock);
+            slotFree = fileGetSaveFlagDoReset_any_folder() >= 0;
+        }
+        if (slotFree) {
             s_blankTried = true;
             sysLogPrintf(LOG_INFO, "watchsettings: no valid Tolv save in any folder; building a blank file 1 "
                                    "(fileBuildWriteNewSave)");
-            fileBuildWriteNewSave(0);
+            {
+                std::lock_guard<std::mutex> hold(saveLock);
+                fileBuildWriteNewSave(0);
+            }
             const bool created = validSave(0);
             if (created) {
                 Guard g(uiLock);

@@ -57,4 +57,41 @@ TEST(WatchSettingsThreads, EditsAndDrainsRunInParallel) {
     EXPECT_EQ(fileGetSaveForFoldernum(0)->sfx_vol, 12345 >> 7);
 }
 
+// On the file-select screen the overlay's thread reads the save entries for display while the
+// game thread writes them.
+TEST(WatchSettingsThreads, FrontEndReadsAndWritesOfTheSaveRunInParallel) {
+    tst::TempDir dir;
+    eepTestUseFile(dir.file("tamro.eep").c_str());
+    fileValidateSaves();
+    for (save_data& s : saves) {
+        s = save_data{};
+        s.completion_bitflags = 0x80;
+    }
+    fileBuildWriteNewSave(0);
+    watchSettingsTestReset();
+    selected_folder_num = 0;
+    g_StageNum = 90;
+    current_menu = MENU_FILE_SELECT;
+    tst::usePlayers(0);
+
+    std::atomic<bool> done{false};
+    std::thread overlay([&] {
+        for (int i = 0; i < 300; i++) {
+            watchSettingsSet(WATCH_SETTING_SIGHT, i & 1, 1);
+            (void)watchSettingsRead(WATCH_SETTING_MUSIC);
+            (void)watchSettingsAvailable();
+            (void)watchSettingsActiveFolder();
+        }
+        watchSettingsSet(WATCH_SETTING_FX, 4096, 1);
+        done.store(true);
+    });
+    while (!done.load()) {
+        watchSettingsGameTick();
+    }
+    overlay.join();
+    watchSettingsGameTick();
+    EXPECT_EQ(fileGetSaveForFoldernum(0)->options & 0x0008, 0x0008); // the last sight edit: on
+    EXPECT_EQ(fileGetSaveForFoldernum(0)->sfx_vol, 4096 >> 7);
+}
+
 } // namespace
