@@ -448,6 +448,9 @@ void inputHandleEvent(const SDL_Event* ev) {
     if (!ev) {
         return;
     }
+    if (ev->type == SDL_KEYDOWN || ev->type == SDL_KEYUP) {
+        optionsOverlayNoteKey(ev->key.keysym.scancode, ev->type == SDL_KEYDOWN);
+    }
     switch (ev->type) {
     case SDL_WINDOWEVENT:
         if (ev->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {

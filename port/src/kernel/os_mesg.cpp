@@ -9,6 +9,7 @@
 #include "kernel/kernel_testhooks.h"
 #include "core/sched.h"
 #include "options/options_overlay.h"
+#include "options/watch_settings.h"
 #include "base/system.h"
 #include "gfx/interp/portal_replay.h"
 #include "weak_refs.h"

@@ -1,24 +1,25 @@
 #pragma once
-// The options overlay as the console kernel and the input layer meet it. Stand-in until the
-// overlay is built: it opens and closes on toggle, queues no edits and draws nothing.
+// The options overlay as the rest of the program meets it: opening and closing from any
+// thread, the requests of the event thread, and the input pass of the controller poll.
 #include <SDL2/SDL_events.h>
-
-// Applies queued save-file setting edits on the game thread; called after every message the
-// game thread receives from its frame queue.
-void watchSettingsGameTick(void);
 
 // Nonzero while the overlay is open (any thread).
 int optionsOverlayIsOpen(void);
-// Opens or closes the overlay (the input poll or the main thread).
+// Opens or closes the overlay (any thread; also from inside the input pass). Does nothing
+// while a binding capture runs.
 void optionsOverlayToggle(void);
-// The overlay's per-poll input handling; inside controller 0's poll while open.
+// One input pass (the controller poll while open).
 void optionsOverlayHandleInput(void);
 // Whether the overlay is driven by the mouse pointer.
 int optionsOverlayMouseActive(void);
-// Marks one "back" step for the overlay's next update when open.
+// Requests one "back" step for the next input pass when open (event thread, Escape).
 void optionsOverlayBack(void);
-// Adds a wheel amount to the overlay's pending total when open.
+// Adds wheel steps for the next input pass when open (event thread).
 void optionsOverlayScroll(int amount);
+// A key went down or up (the event pump, for every key event): the levels the input pass reads.
+void optionsOverlayNoteKey(int scancode, int down);
+// The start-up request: open the overlay; 2-7 also opens root header value - 2.
+void optionsOverlayAutoOpen(int value);
 // The settings-cycle test step, run at the start of every controller snapshot.
 void optionsSettingsCycleTick(void);
 // Key-binding capture: 1 when the event was consumed.

@@ -319,6 +319,7 @@ void videoPumpEvents(void) {
             inputHandleEvent(&ev); // binding capture, F10 and Escape
             break;
         }
+        case SDL_KEYUP:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEWHEEL:
         case SDL_CONTROLLERDEVICEADDED:

@@ -12,24 +12,6 @@ s32 get_recording_ramrom_flag(void) {
     return 0;
 }
 
-s32 cur_player_get_autoaim(void) {
-    return 0;
-}
-u32 cur_player_get_lookahead(void) {
-    return 0;
-}
-u32 cur_player_get_sight_onscreen_control(void) {
-    return 0;
-}
-u32 cur_player_get_ammo_onscreen_setting(void) {
-    return 0;
-}
-s32 get_cur_player_look_vertical_inverted(void) {
-    return 0;
-}
-s32 cur_player_get_aim_control(void) {
-    return 0;
-}
 s32 cur_player_get_screen_setting(void) {
     return 0;
 }

@@ -72,9 +72,8 @@ TEST(VideoKeys, DefaultsAndRangesAsDocumented) {
 }
 
 // Keys other modules will own, registered here so that the presets can be complete.
-int s_missionTimer = 0, s_kelmHd = 0, s_kelmChars = 0;
+int s_kelmHd = 0, s_kelmChars = 0;
 void registerMissingKeys() {
-    configRegisterInt("Game.MissionTimer", &s_missionTimer, 0, 1);
     configRegisterInt("Mod.KelmHd", &s_kelmHd, 0, 1);
     configRegisterInt("Mod.KelmChars", &s_kelmChars, 0, 1);
 }
@@ -83,7 +82,8 @@ TEST(VideoPresets, UnregisteredKeyMakesNoPresetActiveAndIsSkippedWithAWarning) {
     testing::internal::CaptureStderr();
     const int changed = videoApplyPreset(1);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("video: preset key Game.MissionTimer not registered"), std::string::npos) << log;
+    EXPECT_NE(log.find("video: preset key Mod.KelmHd not registered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("video: preset key Game.MissionTimer not registered"), std::string::npos) << log;
     // From the defaults: TextureFilter, Anisotropy, NativeWidescreen, WidescreenAuto,
     // SafeAreaCrop, AspectMode, DrawDistance, LodDistance and Input.AimRange differ.
     EXPECT_EQ(changed, 9);

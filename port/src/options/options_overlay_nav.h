@@ -1,0 +1,26 @@
+#pragma once
+// The overlay's page navigation, scroll window and geometry, for its own modules and tests.
+// Callers hold the overlay lock (ov::ovLock).
+
+struct OvLayout {
+    int left, right, top, titleB, contentY, bottom, hintY, labelX, valueR, maxRows;
+    int listH; // height of the row window in use
+    int rows;  // rows after a section's header (the whole list on the root page)
+};
+
+void overlayOpenHeader(int hdr);
+void overlayOpenLink(int row);
+void overlayBackOne(void);
+// The next non-separator position from `pos` by `dir`, or `pos`; no wrap-around.
+int overlayStepSel(int pos, int dir);
+void overlayUpdateScroll(void);
+void overlayScrollTo(int target);
+// One draw's step of the drawn scroll position toward the scroll window (a jump after a snap).
+void overlayEaseScroll(void);
+
+// The overlay's size in its units for a HUD scale and console video size.
+void overlaySizeFor(int hud, int viW, int viH, int* w, int* h);
+void overlaySize(int* w, int* h);
+int overlayMaxRows(void);
+// The layout of the open page for an overlay size.
+void overlayLayoutFor(int w, int h, OvLayout* l);

@@ -1,0 +1,65 @@
+// Both programs on a synthetic cartridge open the overlay at start when asked to, run to the
+// quit frame and leave their settings written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "cartridge.h"
+#include "process.h"
+#include "save_fixtures.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
+        n++;
+    }
+    return n;
+}
+
+TEST(OptionsProgram, AutoOpenedOverlayRunsToTheQuitFrame) {
+    struct Case {
+        const char* exe;
+        char country;
+    };
+    const Case cases[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}, {TAMRO_SYNTH_PAL_EXE, tst::kCartPal}};
+    for (const Case& c : cases) {
+        tst::TempDir dir;
+        ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
+        tst::ProcessOptions opt;
+        opt.cwd = dir.path();
+        opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "30"}, {"QF_OPTIONSOVERLAY", "1"}};
+        opt.timeoutSeconds = 90;
+        auto r = tst::runProcess({c.exe}, opt);
+        EXPECT_EQ(r.exitCode, 0) << c.exe << "\n" << r.err;
+        EXPECT_NE(r.err.find("[INFO ] optionsoverlay: auto-opened (QF_OPTIONSOVERLAY=1)"), std::string::npos)
+            << c.exe << "\n"
+            << r.err;
+        EXPECT_NE(r.err.find("optionsoverlay: opened"), std::string::npos) << c.exe;
+        const std::string ini = tst::readFile(dir.file("data/tamro.ini"));
+        EXPECT_NE(ini.find("DisplayFPS = 0"), std::string::npos) << c.exe << "\n" << ini;
+        EXPECT_NE(ini.find("MissionTimer = 0"), std::string::npos) << c.exe;
+        // No profile existed: the front end built folder 1's blank save once, with valid
+        // checksums, factory volumes and options.
+        EXPECT_EQ(countOf(r.err, "watchsettings: blank file 1 created"), 1) << c.exe << "\n" << r.err;
+        const std::string eep = tst::readFile(dir.file("data/tamro.eep"));
+        ASSERT_GE(eep.size(), 128u) << c.exe;
+        const auto* slot = reinterpret_cast<const uint8_t*>(eep.data()) + 32;
+        uint32_t c1 = 0, c2 = 0, s1 = 0, s2 = 0;
+        tst::saveChecksums(slot + 8, 88, &c1, &c2);
+        memcpy(&s1, slot, 4);
+        memcpy(&s2, slot + 4, 4);
+        EXPECT_EQ(s1, c1) << c.exe;
+        EXPECT_EQ(s2, c2) << c.exe;
+        EXPECT_EQ(slot[8], 0x00) << c.exe; // folder 0, in use
+        EXPECT_EQ(slot[10], 0xFF) << c.exe;
+        EXPECT_EQ(slot[12], 0x2A) << c.exe;
+    }
+}
+
+} // namespace
