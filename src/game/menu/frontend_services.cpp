@@ -70,10 +70,6 @@ Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/)
 void sub_GAME_7F0A69A8(void) {}
 void sub_GAME_7F0A6A80(void) {}
 
-save_data* fileGetSaveForFoldernum(s32 folder) {
-    standinNoteArg("fileGetSaveForFoldernum", folder);
-    return nullptr;
-}
 s32 fileGetIsCheatUnlocked(save_data* /*record*/, s32 cheat) {
     standinNoteArg("fileGetIsCheatUnlocked", cheat);
     return 0;

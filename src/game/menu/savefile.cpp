@@ -2,6 +2,8 @@
 // the slots kept in memory and the slot calls of the save-file settings.
 #include "game/menu/savefile.h"
 
+#include "game/stage/standin_trace.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -60,6 +62,7 @@ void fileValidateSaves(void) {
 }
 
 save_data* fileGetSaveForFoldernum(s32 folder) {
+    standinNoteArg("fileGetSaveForFoldernum", folder);
     loadOnce();
     for (s32 i = 0; i < 5; i++) {
         const u8 f = saves[i].completion_bitflags;

@@ -78,16 +78,17 @@ void registerMissingKeys() {
     configRegisterInt("Mod.KelmChars", &s_kelmChars, 0, 1);
 }
 
-TEST(VideoPresets, UnregisteredKeyMakesNoPresetActiveAndIsSkippedWithAWarning) {
+TEST(VideoPresets, EveryPresetKeyHasAnOwnerSoNoneIsSkipped) {
+    // The HD switches and the mission timer belong to the remastered-edition loader and the
+    // options overlay; with every module linked no preset row is skipped with a warning.
     testing::internal::CaptureStderr();
     const int changed = videoApplyPreset(1);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("video: preset key Mod.KelmHd not registered"), std::string::npos) << log;
-    EXPECT_EQ(log.find("video: preset key Game.MissionTimer not registered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not registered"), std::string::npos) << log;
     // From the defaults: TextureFilter, Anisotropy, NativeWidescreen, WidescreenAuto,
     // SafeAreaCrop, AspectMode, DrawDistance, LodDistance and Input.AimRange differ.
     EXPECT_EQ(changed, 9);
-    EXPECT_EQ(videoPresetIsActive(1), 0);
+    EXPECT_EQ(videoPresetIsActive(1), 1);
     EXPECT_NE(log.find("video: applied Original console preset (9 value(s) changed)"), std::string::npos)
         << log;
 }
