@@ -112,7 +112,18 @@ void bgRoomCalcBB(s32 room) {
     ri.minbounds = pos;
     ri.maxbounds = pos;
     if (g_BgRoomTable[room].pPointTableBin == 0) {
-        return; // the stand tiles' room bounds would give it; they are not read here
+        // No vertices: the floor tiles of the room give its box, and their centre its origin.
+        if (room < kStanMaxRooms && firststaninroom[room] != nullptr) {
+            const StanRoomBounds& b = g_StanRoomBounds[room];
+            const s32 lo[3] = {b.minX, b.minY, b.minZ};
+            const s32 hi[3] = {b.maxX, b.maxY, b.maxZ};
+            for (int a = 0; a < 3; a++) {
+                ri.minbounds.f[a] = static_cast<f32>(lo[a]);
+                ri.maxbounds.f[a] = static_cast<f32>(hi[a]);
+                g_BgRoomTable[room].pos.f[a] = static_cast<f32>((lo[a] + hi[a]) / 2);
+            }
+        }
+        return;
     }
     const bool wasLoaded = ri.model_bin_loaded != 0;
     if (!wasLoaded) {

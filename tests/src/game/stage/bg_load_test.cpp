@@ -262,6 +262,27 @@ TEST(BgLoad, RoomOneWithoutVerticesEndsThePrimaryPartAtItsList) {
     EXPECT_EQ(getMaxNumRooms(), 3);
 }
 
+TEST(BgLoad, RoomWithoutVerticesTakesItsBoxAndOriginFromItsFloorTiles) {
+    // Room 2's tiles (file units): x -108..108, y 0..11 (the back row 11 higher), z 108..324.
+    tst::BgFileBuilder b = tst::synthStage9Background();
+    b.rooms[1].vtx.clear();
+    b.rooms[1].pri = {tst::bgEnd()};
+    World w(b.build());
+    ASSERT_EQ(w.loaded, 1) << w.why;
+    const s_room_info& ri = g_BgRoomInfo[2];
+    EXPECT_EQ(ri.minbounds.x, -108.0f);
+    EXPECT_EQ(ri.minbounds.y, 0.0f);
+    EXPECT_EQ(ri.maxbounds.x, 108.0f);
+    EXPECT_EQ(ri.maxbounds.z, 324.0f);
+    // The doorway's polygon then widens the box: its plane z 200 and its top 190 (world).
+    EXPECT_FLOAT_EQ(ri.minbounds.z, 200 * kScale);
+    EXPECT_FLOAT_EQ(ri.maxbounds.y, 190 * kScale);
+    // The origin is the box's centre, halved toward zero: 11 / 2 is 5.
+    EXPECT_EQ(g_BgRoomTable[2].pos.x, 0.0f);
+    EXPECT_EQ(g_BgRoomTable[2].pos.y, 5.0f);
+    EXPECT_EQ(g_BgRoomTable[2].pos.z, 216.0f);
+}
+
 // Outside input the loader refuses, each by a patch of the stage 9 file or its row.
 TEST(BgLoad, UnfitFilesAndRowsAreRefusedWithTheirReason) {
     struct Case {
