@@ -6,6 +6,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/prop_limits.h"
 #include "game/prop/roomblocks.h"
+#include "game/stage/bg.h"
 #include "game/stage/bg_rooms.h"
 
 StandTile* stanSavedColl_tile = nullptr;
@@ -92,17 +93,6 @@ void recordPropEdge(const coord2d& a, const coord2d& b, PropRecord* prop) {
     stanSavedColl_pntA = a;
     stanSavedColl_pntB = b;
     stanSavedColl_posData = prop;
-}
-
-// Some portal joins the two rooms, in either order.
-bool roomsSharePortal(s32 a, s32 b) {
-    for (const bg_portal_data_entry* p = g_BgPortals; p && p->offset_portal; p++) {
-        if ((p->connectedRoom1 == a && p->connectedRoom2 == b) ||
-            (p->connectedRoom1 == b && p->connectedRoom2 == a)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -346,7 +336,7 @@ s32 sub_GAME_7F0B0D0C(StandTile* tile, f32 sx, f32 sz, StandTile** destTile, f32
             rooms[0] = tile->room;
             return 1;
         }
-        if (roomsSharePortal(tile->room, (*destTile)->room)) {
+        if (bgRoomsSharePortal(tile->room, (*destTile)->room)) {
             rooms[0] = tile->room;
             rooms[1] = (*destTile)->room;
             return 2;

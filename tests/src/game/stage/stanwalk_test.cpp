@@ -151,12 +151,15 @@ TEST(StanWalk, RoomsBetweenTwoTiles) {
     portals[0].connectedRoom1 = 3;
     portals[0].connectedRoom2 = 1;
     bg_portal_data_entry* saved = g_BgPortals;
+    const s32 savedCount = g_BgPortalCount;
     g_BgPortals = portals;
+    g_BgPortalCount = 1;
     dest = f.tile(2);
     EXPECT_EQ(sub_GAME_7F0B0D0C(f.tile(0), 50, 50, &dest, 250, 50, rooms, 4), 2);
     EXPECT_EQ(rooms[0], 1);
     EXPECT_EQ(rooms[1], 3);
     g_BgPortals = saved;
+    g_BgPortalCount = savedCount;
 }
 
 TEST(StanRadius, CirclesNearWallsAndLinkedEdges) {
