@@ -91,7 +91,11 @@ void end_of_mission_briefing(void) {
         return;
     }
     fileSaveFolderUnlockCheat(selected_folder_num, mission);
-    g_NewCheatUnlocked = 1;
+    // Announced only when it was kept: the demo folder and a save without a spare slot keep
+    // nothing.
+    if (fileGetIsCheatUnlocked(fileGetSaveForFoldernum(selected_folder_num), mission)) {
+        g_NewCheatUnlocked = 1;
+    }
 }
 
 void fileLoadSaveSettingsForSelectedFolder(void) {
