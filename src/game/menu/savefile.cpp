@@ -474,7 +474,7 @@ void fileLoadSettingsForFolder(s32 folder) {
 }
 
 void fileClearSavefileForFolder(s32 folder) {
-    if (folder > 3) {
+    if (folder < 0 || folder > 3) {
         return;
     }
     save_data* old = fileGetSaveForFoldernum(folder);

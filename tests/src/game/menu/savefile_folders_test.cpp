@@ -171,8 +171,11 @@ TEST_F(Folders, StoringUnchangedSettingsWritesNothing) {
     EXPECT_EQ(moved->music_vol, 0x20);
     EXPECT_EQ(fileGetSaveFlagSlot(moved), 1);
     EXPECT_NE(file(), was);
-    fileClearSavefileForFolder(100);
-    fileClearSavefileForFolder(7);
+    const std::string now = file();
+    for (s32 folder : {100, 7, -1}) {
+        fileClearSavefileForFolder(folder);
+        EXPECT_EQ(file(), now) << folder;
+    }
 }
 
 TEST_F(Folders, CharacterNumberIsStoredWhenItDiffers) {

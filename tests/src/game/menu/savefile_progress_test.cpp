@@ -189,6 +189,22 @@ TEST_F(Progress, HardestDifficultyAndHighestStages) {
     EXPECT_EQ(fileIsVexModeUnlocked(FOLDER_DEMO), 0);
 }
 
+TEST_F(Progress, InitialisingAllTimesFillsOnlyTheEmptyOnes) {
+    fileSetTimeBits(rec(2), 6, 1, 44);
+    const std::string was = file();
+    fileInitializeAllTimes(2);
+    for (s32 d = 0; d < 3; d++) {
+        for (s32 st = 0; st < 20; st++) {
+            EXPECT_EQ(fileGetTimeBits(rec(2), st, d), d == 1 && st == 6 ? 44 : 1023) << d << " " << st;
+        }
+    }
+    EXPECT_EQ(rec(2)->tail[0], 0);
+    EXPECT_EQ(file(), was) << "memory only";
+    saves[1] = blank_save_data;
+    fileInitializeAllTimes(1); // no record: nothing
+    EXPECT_EQ(memcmp(&saves[1], &blank_save_data, sizeof saves[1]), 0);
+}
+
 TEST_F(Progress, LateStageTests) {
     const struct {
         const char* name;
