@@ -7,7 +7,7 @@
 #include "audio/sfx.h"
 #include "base/random.h"
 #include "base/system.h"
-#include "game/menu/savefile.h"
+#include "game/menu/game_settings.h"
 #include "game/stage/lv.h"
 #include "region.h"
 #include "weak_refs.h"

@@ -459,41 +459,50 @@ void joyCheckStatusThreadSafe(void) {
     joyEnablePoll();
 }
 
-s32 joyGamePakProbe(void) {
-    joyDisablePoll();
-    const s32 rc = osEepromProbe(&g_ContInputMessageQueue);
-    joyEnablePoll();
+namespace {
+
+// Holds the controller poll off around a save-memory call. Before the controller queues exist
+// no poll runs and nobody would answer the hand-shake, so the call goes straight through.
+template <typename F> s32 withPollHeld(F call) {
+    const bool held = g_ContQueuesCreated.load(std::memory_order_acquire) != 0;
+    if (held) {
+        joyDisablePoll();
+    }
+    const s32 rc = call();
+    if (held) {
+        joyEnablePoll();
+    }
     return rc;
+}
+
+} // namespace
+
+s32 joyGamePakProbe(void) {
+    return withPollHeld([] { return osEepromProbe(&g_ContInputMessageQueue); });
 }
 
 s32 joyGamePakRead(u32 address, u8* buffer) {
-    joyDisablePoll();
-    const s32 rc = osEepromRead(&g_ContInputMessageQueue, static_cast<u8>(address), buffer);
-    joyEnablePoll();
-    return rc;
+    return withPollHeld(
+        [&] { return osEepromRead(&g_ContInputMessageQueue, static_cast<u8>(address), buffer); });
 }
 
 s32 joyGamePakWrite(u32 address, u8* buffer) {
-    joyDisablePoll();
-    const s32 rc = osEepromWrite(&g_ContInputMessageQueue, static_cast<u8>(address), buffer);
-    joyEnablePoll();
-    return rc;
+    return withPollHeld(
+        [&] { return osEepromWrite(&g_ContInputMessageQueue, static_cast<u8>(address), buffer); });
 }
 
 s32 joyGamePakLongRead(u32 address, u8* buffer, u32 nbytes) {
-    joyDisablePoll();
-    const s32 rc = osEepromLongRead(&g_ContInputMessageQueue, static_cast<u8>(address), buffer,
-                                    static_cast<s32>(nbytes));
-    joyEnablePoll();
-    return rc;
+    return withPollHeld([&] {
+        return osEepromLongRead(&g_ContInputMessageQueue, static_cast<u8>(address), buffer,
+                                static_cast<s32>(nbytes));
+    });
 }
 
 s32 joyGamePakLongWrite(u32 address, u8* buffer, u32 nbytes) {
-    joyDisablePoll();
-    const s32 rc = osEepromLongWrite(&g_ContInputMessageQueue, static_cast<u8>(address), buffer,
-                                     static_cast<s32>(nbytes));
-    joyEnablePoll();
-    return rc;
+    return withPollHeld([&] {
+        return osEepromLongWrite(&g_ContInputMessageQueue, static_cast<u8>(address), buffer,
+                                 static_cast<s32>(nbytes));
+    });
 }
 
 void joy7000C430(char* buffer, u16 bits) {

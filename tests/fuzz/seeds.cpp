@@ -192,6 +192,11 @@ int main(int argc, char** argv) {
     seed("save_import", "host.eep", tst::hostSave(3));
     seed("save_import", "console.eep", tst::consoleOrderSave(tst::hostSave(4)));
     seed("save_import", "legacy.eep", tst::withLegacySlot(tst::hostSave(5), 2));
+    seed("save_folders", "empty.bin", "");
+    seed("save_folders", "host.bin", tst::hostSave(6).substr(0, 512));
+    // The same image, then completions, cheats, an erase, a copy and a mission result.
+    seed("save_folders", "host_ops.bin",
+         tst::hostSave(7).substr(0, 512) + std::string("\x00\x29\x01\x1a\x02\x02\x03\x01\x07\x48", 10));
 
     {
         // ROM of 16,384 bytes then a snapshot of 49,179 (27-byte header, 48 KiB memory); the first

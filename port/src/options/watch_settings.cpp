@@ -13,6 +13,7 @@
 #include "game/main/boss.h"
 #include "game/menu/frontend.h"
 #include "game/menu/game_settings.h"
+#include "game/player/player_input.h"
 #include "game/menu/savefile.h"
 #include "game/menu/savefile_crc.h"
 #include "game/player/player.h"

@@ -68,7 +68,12 @@ const char* readSave(u8* out, long long* size) {
     if (got != EEPROM_BYTES) {
         return "not 2,048 bytes";
     }
-    if (!eepImageLooksLikeSave(buf)) {
+    // A blank chip (all zeros) is a fresh save, not a stranger's file.
+    bool blank = true;
+    for (size_t i = 0; i < EEPROM_BYTES && blank; i++) {
+        blank = buf[i] == 0;
+    }
+    if (!blank && !eepImageLooksLikeSave(buf)) {
         return "no region's checksums hold";
     }
     memcpy(out, buf, EEPROM_BYTES);
@@ -114,14 +119,15 @@ void loadLocked() {
     s_keepReason = "it is not a save and could not be moved aside";
 }
 
-void storeLocked() {
+// Returns whether the image reached the file.
+bool storeLocked() {
     if (s_keepReason) {
         if (!s_keepLogged) {
             s_keepLogged = true;
             sysLogPrintf(LOG_ERROR, "eeprom: not writing %s this run (%s); progress is kept in memory only",
                          s_path, s_keepReason);
         }
-        return;
+        return false;
     }
     char tmp[kPathSize + 16];
     snprintf(tmp, sizeof tmp, "%s.tmp", s_path);
@@ -136,6 +142,7 @@ void storeLocked() {
         sysLogPrintf(LOG_ERROR, "eeprom: cannot write %s (%s); the previous save is kept", s_path,
                      strerror(cause));
     }
+    return r == EEP_REPLACED;
 }
 
 // The five slots just read: repairs slots of the earlier checksum routine, keeping the file
@@ -172,8 +179,7 @@ s32 qfEepromRW(s32 block, u8* buf, s32 nbytes, s32 write) {
     loadLocked();
     if (write) {
         memcpy(s_image + at, buf, static_cast<size_t>(nbytes));
-        storeLocked();
-        return 0;
+        return storeLocked() ? 0 : -1;
     }
     memcpy(buf, s_image + at, static_cast<size_t>(nbytes));
     if ((block & 0xFF) == kSlotsBlock && nbytes == kSlotsBytes) {
@@ -186,6 +192,17 @@ void qfEepromStore(void) {
     std::lock_guard<std::mutex> hold(s_lock);
     loadLocked();
     storeLocked();
+}
+
+s32 qfEepromKeepCopy(const char* kind, char* name, size_t nameSize) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    loadLocked();
+    snprintf(name, nameSize, "%s", "no file");
+    struct stat st;
+    if (stat(s_path, &st) != 0) {
+        return -1;
+    }
+    return eepBackupFile(s_path, kind, name, nameSize) == 0 ? 0 : -1;
 }
 
 void eepTestUseFile(const char* path) {

@@ -6,43 +6,17 @@
 
 s32 num_chars_selectable_mp = 8;
 s32 selected_num_players = 1;
-s32 gamemode = GAMEMODE_SOLO;
-s32 selected_folder_num = 0;
 s32 MP_stage_selected = 0;
 s32 scenario = 0;
-s32 selected_stage = -1;
-s32 briefingpage = -1;
-s32 selected_difficulty = -1;
-s32 g_AppendCheatSinglePlayer = 0;
 u8 g_CheatActivated[75] = {};
-s32 g_NewCheatUnlocked = 0;
-
-namespace {
-s32 s_briefingStage = 0;
-} // namespace
 
 void frontendSetBootValues(void) {
     menuSetBootValues();
-    selected_stage = -1;
-    briefingpage = -1;
-    selected_difficulty = -1;
-    selected_folder_num = 0;
-}
-
-void fileSetCurrentFolder(s32 n) {
-    selected_folder_num = n;
-}
-
-void set_selected_difficulty(s32 d) {
-    selected_difficulty = d >= 0 && d <= 3 ? d : 0;
+    selectionSetBootValues();
 }
 
 s32 get_selected_difficulty(void) {
     return selected_difficulty;
-}
-
-void set_solo_and_ptr_briefing(s32 stage) {
-    s_briefingStage = stage;
 }
 
 s32 get_selected_num_players(void) {
@@ -88,9 +62,7 @@ s32 get_is_ramrom_flag(void) {
 
 void iterate_ramrom_entries_handle_camera_out(void) {}
 void stop_demo_playback(void) {}
-void fileResetRamRomSave(void) {}
 void clear_ramrom_block_buffer_heading_ptrs(void) {}
-void end_of_mission_briefing(void) {}
 void load_briefing_text_for_stage(void) {
     // The briefing is read from the mod that will be played, so a pending swap goes first.
     rommodSwapApply();

@@ -6,32 +6,20 @@
 
 #include "PR/gbi_types.h"
 #include "game/menu/menu.h"
+#include "game/menu/mission_result.h"
+#include "game/menu/savefile.h"
 #include "types.h"
-
-constexpr s32 GAMEMODE_SOLO = 0;
-constexpr s32 GAMEMODE_MULTI = 1;
 
 extern s32 num_chars_selectable_mp;
 extern s32 selected_num_players; // in multiplayer mode
-extern s32 gamemode;             // GAMEMODE_SOLO or GAMEMODE_MULTI
-extern s32 selected_folder_num;
 extern s32 MP_stage_selected;
 extern s32 scenario;
-extern s32 selected_stage;      // LEVELID, -1 none
-extern s32 briefingpage;        // row of the mission table, -1 none
-extern s32 selected_difficulty; // DIFFICULTY, -1 none
-extern s32 g_AppendCheatSinglePlayer;
 extern u8 g_CheatActivated[75];
-extern s32 g_NewCheatUnlocked;
 
 // The values the front end starts with (also set again by the boot initialiser).
 void frontendSetBootValues(void);
 
-void fileSetCurrentFolder(s32 n);
-// Values outside 0 to 3 become 0.
-void set_selected_difficulty(s32 d);
 s32 get_selected_difficulty(void);
-void set_solo_and_ptr_briefing(s32 stage);
 // The selected player count in multiplayer mode, else 1.
 s32 get_selected_num_players(void);
 
@@ -52,11 +40,8 @@ void test_if_recording_demos_this_stage_load(s32 stage, s32 difficulty);
 s32 get_is_ramrom_flag(void);
 void iterate_ramrom_entries_handle_camera_out(void);
 void stop_demo_playback(void);
-void fileResetRamRomSave(void);
 void clear_ramrom_block_buffer_heading_ptrs(void);
 
-// A completed solo mission: records the time and unlocks the reward.
-void end_of_mission_briefing(void);
 // The selected stage's briefing text; a pending live swap of mods lands first. (Until the front
 // end is built only the swap happens.)
 void load_briefing_text_for_stage(void);

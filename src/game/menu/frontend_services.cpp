@@ -12,12 +12,6 @@ s32 get_recording_ramrom_flag(void) {
     return 0;
 }
 
-s32 cur_player_get_screen_setting(void) {
-    return 0;
-}
-s32 get_screen_ratio(void) {
-    return 0;
-}
 s32 get_player_control_style(s32 /*player*/) {
     return 0;
 }
@@ -27,16 +21,6 @@ u16 get_player_mp_char_head(s32 /*player*/) {
 u16 get_player_mp_char_body(s32 /*player*/) {
     return 0;
 }
-
-void deleteCurrentSelectedFolder(void) {}
-s32 fileGetTolvForCurrentFolder(void) {
-    return 0;
-}
-s32 fileIsStageUnlockedAtDifficulty(s32 /*folder*/, s32 /*stage*/, s32 /*difficulty*/) {
-    return 0;
-}
-void fileSaveFolderUnlockCheat(s32 /*folder*/, s32 /*option*/) {}
-void fileUnlockStageInFolderAtDifficulty(s32 /*folder*/, s32 /*stage*/, s32 /*difficulty*/, s32 /*time*/) {}
 
 s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
     return 1;
@@ -53,10 +37,6 @@ void increment_num_deaths(void) {}
 void increment_num_kills_display_text_in_MP(void) {}
 void increment_num_suicides_display_MP(void) {}
 void increment_num_times_killed_DranbeC(void) {}
-void store_favorite_weapon_current_player(s32 right, s32 left) {
-    standinNoteArg("store_favorite_weapon_current_player", right);
-    standinNoteArg("store_favorite_weapon_current_player left", left);
-}
 void unlock_all_mp_chars(void) {
     num_chars_selectable_mp = 64;
 }
@@ -69,20 +49,3 @@ Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/)
 }
 void sub_GAME_7F0A69A8(void) {}
 void sub_GAME_7F0A6A80(void) {}
-
-s32 fileGetIsCheatUnlocked(save_data* /*record*/, s32 cheat) {
-    standinNoteArg("fileGetIsCheatUnlocked", cheat);
-    return 0;
-}
-s32 fileIsCradleCompletedForFolder(s32 folder) {
-    standinNoteArg("fileIsCradleCompletedForFolder", folder);
-    return 0;
-}
-s32 fileIsAztecCompletedOnSecretOrTulmarnForFolder(s32 folder) {
-    standinNoteArg("fileIsAztecCompletedOnSecretOrTulmarnForFolder", folder);
-    return 0;
-}
-s32 fileIsEgyptCompletedOnTulmarnForFolder(s32 folder) {
-    standinNoteArg("fileIsEgyptCompletedOnTulmarnForFolder", folder);
-    return 0;
-}

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "PR/gbi_types.h"
+#include "game/menu/mission_result.h"
 #include "types.h"
 
 enum MENU : s32 {
@@ -43,8 +44,6 @@ enum SCREEN_SIZE : s32 {
     SCREEN_SIZE_320x240 = 0,
     SCREEN_SIZE_440x330 = 1,
 };
-
-constexpr s32 GAMEMODE_INTRO = -1;
 
 // The 440×330 menu screen's frame buffer (64-byte aligned in the stage bank).
 constexpr u32 MENU_VIDEOBUFFER_BYTES = 307200;

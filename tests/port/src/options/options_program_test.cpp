@@ -44,9 +44,10 @@ TEST(OptionsProgram, AutoOpenedOverlayRunsToTheQuitFrame) {
         const std::string ini = tst::readFile(dir.file("data/tamro.ini"));
         EXPECT_NE(ini.find("DisplayFPS = 0"), std::string::npos) << c.exe << "\n" << ini;
         EXPECT_NE(ini.find("MissionTimer = 0"), std::string::npos) << c.exe;
-        // No profile existed: the front end built folder 1's blank save once, with valid
-        // checksums, factory volumes and options.
-        EXPECT_EQ(countOf(r.err, "watchsettings: blank file 1 created"), 1) << c.exe << "\n" << r.err;
+        // No save existed: the boot check set up the four folders, so the overlay's tick found
+        // a profile and built no blank one; folder 0's record has valid checksums, factory
+        // volumes and options.
+        EXPECT_EQ(countOf(r.err, "watchsettings: blank file 1"), 0) << c.exe << "\n" << r.err;
         const std::string eep = tst::readFile(dir.file("data/tamro.eep"));
         ASSERT_GE(eep.size(), 128u) << c.exe;
         const auto* slot = reinterpret_cast<const uint8_t*>(eep.data()) + 32;

@@ -50,7 +50,7 @@ TEST_F(Import, NoFreeBackupNameRefusesTheConversionAndTheFileIsNeverWritten) {
     const std::string console = tst::consoleOrderSave(tst::hostSave(8));
     ASSERT_TRUE(tst::writeFile(path, console));
     const u8 block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(qfEepromRW(0, const_cast<u8*>(block), 8, 1), 0);
+    EXPECT_EQ(qfEepromRW(0, const_cast<u8*>(block), 8, 1), -1) << "the write is kept in memory only";
     const std::string l = log();
     EXPECT_TRUE(
         contains(l, "[ERROR] eep: cannot write backup " + path + ".emulator.bak99; save left unconverted\n"))

@@ -116,6 +116,28 @@ TEST_F(Eeprom, FilesThatAreNotSavesAreMovedAsideAndKept) {
     }
 }
 
+TEST_F(Eeprom, ABlankFileIsAFreshSaveLeftInPlace) {
+    const std::string blank(2048, '\0');
+    ASSERT_TRUE(tst::writeFile(path, blank));
+    u8 buf[2048];
+    ASSERT_EQ(qfEepromRW(0, buf, 2048, 0), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2048), blank);
+    EXPECT_FALSE(contains(log(), "[ERROR]"));
+    EXPECT_FALSE(tst::fileExists(path + ".bad.bak"));
+    EXPECT_EQ(tst::readFile(path), blank);
+}
+
+TEST_F(Eeprom, AWriteThatCannotReachTheFileAnswersMinusOne) {
+    const std::string missing = path + ".nodir/tamro.eep";
+    eepTestUseFile(missing.c_str());
+    u8 one[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(qfEepromRW(2, one, 8, 1), -1);
+    u8 back[8] = {};
+    ASSERT_EQ(qfEepromRW(2, back, 8, 0), 0);
+    EXPECT_EQ(memcmp(back, one, 8), 0) << "the image in memory keeps the bytes";
+    EXPECT_TRUE(contains(log(), "[ERROR] eeprom: cannot write " + missing));
+}
+
 TEST_F(Eeprom, SetAsideNamesAreNeverReused) {
     ASSERT_TRUE(tst::writeFile(path + ".bad.bak", "first"));
     ASSERT_TRUE(tst::writeFile(path, "second"));
@@ -132,7 +154,7 @@ TEST_F(Eeprom, AFileThatCannotBeMovedIsNeverWritten) {
     }
     ASSERT_TRUE(tst::writeFile(path, "not a save"));
     const u8 one[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    EXPECT_EQ(qfEepromRW(0, const_cast<u8*>(one), 8, 1), 0);
+    EXPECT_EQ(qfEepromRW(0, const_cast<u8*>(one), 8, 1), -1) << "the write did not reach the file";
     u8 back[8];
     EXPECT_EQ(qfEepromRW(0, back, 8, 0), 0);
     EXPECT_EQ(memcmp(back, one, 8), 0) << "the game plays on with the image in memory";
@@ -206,10 +228,10 @@ TEST_F(Eeprom, AWriteFailingForSpaceLeavesTheOldSave) {
         const s32 r = qfEepromRW(10, const_cast<u8*>(block), 8, 1);
         u8 back[8];
         qfEepromRW(10, back, 8, 0);
-        _exit(r == 0 && memcmp(back, block, 8) == 0 ? 0 : 1);
+        _exit(r == -1 && memcmp(back, block, 8) == 0 ? 0 : 1);
     });
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "write accepted, image current";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "write refused, image current";
     const std::string l = log(); // the child's lines went to the same captured stream
     EXPECT_TRUE(
         contains(l, "[ERROR] eeprom: cannot write " + path + " (File too large); the previous save is kept"))

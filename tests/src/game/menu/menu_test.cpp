@@ -4,6 +4,7 @@
 // pointer, the tab hot zones and the cheat-unlock map.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -290,29 +291,37 @@ TEST_F(MenuMachine, TabHotZonesAtTheirBorders) {
 }
 
 TEST_F(MenuMachine, CheatUnlockAsksTheFoldersSave) {
+    // What the selected folder's record holds decides: a cheat bit, or a stage completed at
+    // one of the difficulties that count. Each case unlocks exactly what it names.
     struct Case {
         s32 cheat;
-        std::vector<std::string> asked;
+        s32 bit;               // cheat bit set in the record, -1 none
+        s32 stage, difficulty; // stage completed, -1 none
+        s32 want;
     } cases[] = {
-        {2, {"fileGetSaveForFoldernum 3", "fileGetIsCheatUnlocked 1"}},
-        {3, {"fileGetSaveForFoldernum 3", "fileGetIsCheatUnlocked 19"}},
-        {15, {"fileGetSaveForFoldernum 3", "fileGetIsCheatUnlocked 0"}},
-        {34, {"fileGetSaveForFoldernum 3", "fileGetIsCheatUnlocked 18"}},
-        {17, {"fileIsCradleCompletedForFolder 3"}},
-        {18, {"fileIsAztecCompletedOnSecretOrTulmarnForFolder 3"}},
-        {19, {"fileIsEgyptCompletedOnTulmarnForFolder 3"}},
-        {1, {}},
-        {22, {}},
-        {74, {}},
-        {75, {}},
-        {0, {}},
+        {2, 1, -1, 0, 1},   {2, 2, -1, 0, 0},   {3, 19, -1, 0, 1},  {15, 0, -1, 0, 1},
+        {34, 18, -1, 0, 1}, {34, 17, -1, 0, 0}, {17, -1, 17, 0, 1}, {18, -1, 18, 0, 0},
+        {18, -1, 18, 1, 1}, {19, -1, 19, 1, 0}, {19, -1, 19, 2, 1}, {1, 1, 17, 2, 0},
+        {22, 1, 19, 2, 0},  {74, 18, 18, 2, 0}, {75, 19, 19, 2, 0}, {0, 0, 17, 2, 0},
     };
     selected_folder_num = 3;
     for (const Case& c : cases) {
-        standinTraceOpen();
-        EXPECT_EQ(frontCheckIfCheatIsUnlocked(c.cheat), 0);
-        EXPECT_EQ(standinTraceClose(), c.asked) << c.cheat;
+        std::memset(saves, 0, sizeof saves);
+        for (s32 i = 0; i < SAVE_SLOTS; i++) {
+            fileSetSaveFlagDoReset(&saves[i], 1);
+        }
+        fileSetSaveFlagDoReset(&saves[2], 0);
+        fileSetSaveFoldernum(&saves[2], 3);
+        if (c.bit >= 0) {
+            fileSetSaveCheatUnlocked(&saves[2], c.bit);
+        }
+        if (c.stage >= 0) {
+            fileSetDifficultyStageTime(&saves[2], c.stage, c.difficulty, 100);
+        }
+        EXPECT_EQ(frontCheckIfCheatIsUnlocked(c.cheat), c.want)
+            << "cheat " << c.cheat << " bit " << c.bit << " stage " << c.stage << "/" << c.difficulty;
     }
+    std::memset(saves, 0, sizeof saves);
 }
 
 TEST_F(MenuMachine, RunStagePicksTheMenuAfterTheStage) {

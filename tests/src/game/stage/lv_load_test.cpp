@@ -239,14 +239,16 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     type(124, PROPDEF_END);
     g_CurrentSetup.propDefs = reinterpret_cast<PropDefHeaderRecord*>(list.data());
 
+    array_favweapon[0][0] = array_favweapon[0][1] = 99;
     standinTraceOpen();
     lvlUnloadStageTextData();
+    // The one player's favourite pair (none held: 0 and 0) is stored.
+    EXPECT_EQ(array_favweapon[0][0], 0);
+    EXPECT_EQ(array_favweapon[0][1], 0);
     const Calls expected = {
         // favourite weapons of the one player, the current player restored
         "set_cur_player 0",
         "tolvinvGetWeaponOfChoice",
-        "store_favorite_weapon_current_player 0",
-        "store_favorite_weapon_current_player left 0",
         "set_cur_player 0",
         "cheatDisableAllCheats",
         "alarmDeactivate",
