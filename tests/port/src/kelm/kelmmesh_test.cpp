@@ -654,12 +654,16 @@ TEST(KelmMesh, SphereBakeOnATriangle) {
         u32 normals[3];
         float uv[3][2];
     };
-    const u32 zUp = 511u << 20, xUp = 511u, yUp = 511u << 10, yDown = 513u << 10;
+    const u32 zUp = 511u << 20, zDown = 513u << 20, xUp = 511u, yUp = 511u << 10, yDown = 513u << 10;
     // Same normals (0, 0, 1): weight 0.2 with t = (1, 0, 0), s = (0, 1, 0) and the box centre
     // (1, 1, 0) of half size 1. Spread normals: weight 0, u = 0.45 n.x, v = 0.45 n.y.
     const std::vector<Case> cases = {
         {"flat", {zUp, zUp, zUp}, {{0.3f, 0.6f}, {0.7f, 0.6f}, {0.3f, 0.2f}}},
         {"spread", {xUp, yUp, yDown}, {{0.95f, 0.5f}, {0.5f, 0.05f}, {0.5f, 0.95f}}},
+        // A normal facing the other way is flipped into the sum: as flat.
+        {"one reversed", {zUp, zUp, zDown}, {{0.3f, 0.6f}, {0.7f, 0.6f}, {0.3f, 0.2f}}},
+        // n = (0, 1, 0): t = (0, 0, 1) x n = (-1, 0, 0), s = n x t = (0, 0, 1).
+        {"along y", {yUp, yUp, yUp}, {{0.7f, 0.4f}, {0.3f, 0.4f}, {0.7f, 0.4f}}},
     };
     const float pos[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
     for (const Case& c : cases) {

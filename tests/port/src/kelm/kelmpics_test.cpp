@@ -121,6 +121,12 @@ TEST_F(KelmPics, ClassesEdgesFlipPaintAndSubstitute) {
     Tex f(faint, 11, 10);
     ASSERT_EQ(kelmPicFromTex(f.p(), 0, 0, &p), 1);
     EXPECT_EQ(p.cls, 2);
+    // Exactly 1 %: class 1.
+    Img one = fill(10, 10, 5, 5, 5, 100);
+    one[3] = 255;
+    Tex o(one, 10, 10);
+    ASSERT_EQ(kelmPicFromTex(o.p(), 0, 0, &p), 1);
+    EXPECT_EQ(p.cls, 1);
     // Paint keeps alpha; the substitute gives the texels.
     Tex other(fill(2, 2, 50, 60, 70, 128), 2, 2);
     ASSERT_EQ(kelmPicFromTexEx(t.p(), other.p(), 0x123456, 0, 0, 0, &p), 1);
@@ -408,7 +414,8 @@ KlDraw drawOf(int tex, u32 vs, int blend, int atest) {
 
 TEST(KelmPlaceholder, Decisions) {
     // 0, 4, 5 magenta placeholders; 1 a green cut-out; 2 opaque blue; 3 magenta but 17 wide;
-    // 6 opaque red; 7 a red cut-out.
+    // 6 opaque red; 7 a red cut-out; 8 and 9 magenta but for one and two texels; 10 red and blue
+    // too far apart.
     Img cut = fill(4, 4, 0, 255, 0, 255);
     for (int i = 0; i < 8; i++) {
         cut[4 * size_t(i) + 3] = 0;
@@ -418,11 +425,21 @@ TEST(KelmPlaceholder, Decisions) {
         cutRed[i] = 255;
         cutRed[i + 1] = 0;
     }
-    std::vector<Tex> texs = {
-        Tex(fill(4, 4, 255, 0, 255, 255), 4, 4),      Tex(cut, 4, 4),
-        Tex(fill(4, 4, 0, 0, 255, 255), 4, 4),        Tex(fill(17, 16, 255, 0, 255, 255), 17, 16),
-        Tex(fill(16, 16, 250, 20, 230, 255), 16, 16), Tex(fill(2, 2, 255, 0, 255, 255), 2, 2),
-        Tex(fill(2, 2, 255, 0, 0, 255), 2, 2),        Tex(cutRed, 4, 4)};
+    Img most = fill(4, 4, 255, 0, 255, 255);
+    most[0] = 0;
+    Img less = most;
+    less[4] = 0;
+    std::vector<Tex> texs = {Tex(fill(4, 4, 255, 0, 255, 255), 4, 4),
+                             Tex(cut, 4, 4),
+                             Tex(fill(4, 4, 0, 0, 255, 255), 4, 4),
+                             Tex(fill(17, 16, 255, 0, 255, 255), 17, 16),
+                             Tex(fill(16, 16, 250, 20, 230, 255), 16, 16),
+                             Tex(fill(2, 2, 255, 0, 255, 255), 2, 2),
+                             Tex(fill(2, 2, 255, 0, 0, 255), 2, 2),
+                             Tex(cutRed, 4, 4),
+                             Tex(most, 4, 4),
+                             Tex(less, 4, 4),
+                             Tex(fill(4, 4, 255, 0, 207, 255), 4, 4)};
     std::vector<KlTex> recs;
     for (Tex& t : texs) {
         recs.push_back(*t.p());
@@ -457,7 +474,7 @@ TEST(KelmPlaceholder, Decisions) {
          -1,
          0x0000FF},
         {"paint: each draw's first neighbour, each texture once",
-         {drawOf(2, 5, 0, 0), drawOf(4, 5, 0, 0), drawOf(6, 5, 0, 0), drawOf(4, 5, 0, 0), drawOf(2, 5, 0, 0)},
+         {drawOf(2, 5, 0, 0), drawOf(4, 5, 0, 0), drawOf(6, 5, 0, 0), drawOf(4, 5, 0, 0), drawOf(4, 5, 0, 0)},
          4,
          1,
          -1,
@@ -475,6 +492,15 @@ TEST(KelmPlaceholder, Decisions) {
          -1,
          0x00FF00},
         {"no draws at all", {}, 5, 1, -1, 0x808080},
+        {"not every draw blended: no borrowing",
+         {drawOf(4, 7, 1, 0), drawOf(4, 7, 0, 0), drawOf(0, 5, 0, 300), drawOf(1, 5, 0, 300)},
+         4,
+         1,
+         -1,
+         0x808080},
+        {"15 of 16 magenta", {}, 8, 1, -1, 0x808080},
+        {"14 of 16 magenta", {}, 9, 0, -1, 0},
+        {"red and blue 48 apart", {}, 10, 0, -1, 0},
     };
     for (const Case& c : cases) {
         int sub = 99, paint = 99;
