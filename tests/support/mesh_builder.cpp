@@ -189,6 +189,19 @@ void MeshStreamBuilder::patch(uint32_t at, const std::string& bytes) {
     stream_.replace(at, bytes.size(), bytes);
 }
 
+std::string MeshStreamBuilder::streamBytes() const {
+    std::string st = stream_;
+    putBe32(st, 4, streamCap < 0 ? uint32_t(st.size()) : uint32_t(streamCap));
+    return st;
+}
+// Trailing room: the descriptor scan stops 16 bytes before the end of ".data".
+std::string MeshStreamBuilder::dataBytes() const {
+    return data_ + std::string(16, '\0');
+}
+std::string MeshStreamBuilder::gpuBytes() const {
+    return gpu_.empty() ? std::string(4, '\0') : gpu_;
+}
+
 std::string MeshStreamBuilder::build() const {
     CaffBuilder b;
     const int data = b.section(".data");
@@ -197,12 +210,9 @@ std::string MeshStreamBuilder::build() const {
     b.name("mesh");
     b.name("stream");
     const uint32_t nBones = b.name("bones");
-    std::string st = stream_;
-    putBe32(st, 4, streamCap < 0 ? uint32_t(st.size()) : uint32_t(streamCap));
-    // Trailing room: the descriptor scan stops 16 bytes before the end of ".data".
-    b.file(0, data, data_ + std::string(16, '\0'));
-    b.file(0, gpu, gpu_.empty() ? std::string(4, '\0') : gpu_);
-    b.file(1, stream, st);
+    b.file(0, data, dataBytes());
+    b.file(0, gpu, gpuBytes());
+    b.file(1, stream, streamBytes());
     if (!bones_.empty()) {
         b.file(nBones, data, bones_);
     }

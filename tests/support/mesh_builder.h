@@ -60,6 +60,10 @@ class MeshStreamBuilder {
     int64_t streamCap = -1;
     // The container.
     std::string build() const;
+    // The three sections' bytes as build() places them (the stream with its cap written).
+    std::string streamBytes() const;
+    std::string dataBytes() const;
+    std::string gpuBytes() const;
 
   private:
     std::string data_;
