@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "caff_builder.h"
 #include "mesh_builder.h"
+#include "process.h"
 
 namespace {
 
@@ -785,6 +787,54 @@ TEST(KelmMesh, QuadStripCoordinates) {
     ASSERT_EQ(own.m.n, 3u);
     EXPECT_FLOAT_EQ(own.m.uv[0][0][1], 0);
     EXPECT_FLOAT_EQ(own.m.uv[0][2][0], 0);
+}
+
+// The debugging lines: each variable is read once per process, so each run is a child that
+// answers how many times the expected text was printed.
+int linesInChild(const char* var, const std::string& value, const std::string& bytes, int flags,
+                 const std::string& want) {
+    return tst::runForked([&] {
+        setenv(var, value.c_str(), 1);
+        testing::internal::CaptureStderr();
+        Built r(bytes, flags);
+        const std::string err = testing::internal::GetCapturedStderr();
+        int n = 0;
+        for (size_t at = err.find(want); at != std::string::npos; at = err.find(want, at + 1)) {
+            n++;
+        }
+        return n;
+    });
+}
+
+TEST(KelmMesh, DebugLines) {
+    MeshStreamBuilder b;
+    b.gpu(std::string(8, '\0'));
+    std::string v36;
+    for (int i = 0; i < 3; i++) {
+        v36 += tst::vertex(36, float(i), 0, 0, 4);
+    }
+    const u32 vb36 = b.vertexBuffer(36, v36);       // 108 bytes at 8
+    const u32 vb16 = b.vertexBuffer(16, line16(4)); // 64 bytes at 116
+    const u32 key = b.indexBuffer({0, 1, 2, 1, 2, 3, 0, 1, 3, 0, 2, 3});
+    b.bindVertices(vb36);
+    b.draw(4, 3, key);
+    b.bindVertices(vb16);
+    b.draw(4, 12, key);
+    const std::string bytes = b.build();
+    const std::string gpuLen = std::to_string(b.gpuBytes().size());
+    const std::string at36 =
+        "kelmmesh: stride-36 vertex buffer at " + std::to_string(vb36) + ": 108 bytes at 8 of " + gpuLen;
+    EXPECT_EQ(linesInChild("QF_KLROOMLOG", "1", bytes, 0, at36 + ", NOT read\n"), 1);
+    EXPECT_EQ(linesInChild("QF_KLROOMLOG", "1", bytes, KLMESH_WATER36, at36 + ", read\n"), 1);
+    // Vertex 1 of the 16-byte buffer: (1, 2, 3) and a zero word, no coordinates.
+    const std::string one =
+        "VD vb 116 stride 16 col28 0 uv20 0 u0 -1 vi 1: 3f800000 40000000 40400000 00000000\n";
+    EXPECT_EQ(linesInChild("QF_KLVTXDBG", "116", bytes, 0, one), 3); // in each of the first three
+    EXPECT_EQ(linesInChild("QF_KLVTXDBG", "116", bytes, 0, "VD vb "), 9);
+    EXPECT_EQ(linesInChild("QF_KLVTXDBG", "116", bytes, KLMESH_SKINNED, "VD vb "), 0);
+    EXPECT_EQ(linesInChild("QF_KLVTXDBG", "8", bytes, KLMESH_WATER36,
+                           "VD vb 8 stride 36 col28 0 uv20 0 u0 20 vi 2: "),
+              1);
 }
 
 TEST(KelmMesh, ShaderCoordinateFormat) {
