@@ -202,6 +202,12 @@ std::string MeshStreamBuilder::gpuBytes() const {
     return gpu_.empty() ? std::string(4, '\0') : gpu_;
 }
 
+void MeshStreamBuilder::addTo(CaffBuilder& b, int data, int gpu, int stream) const {
+    b.file(0, data, dataBytes());
+    b.file(0, gpu, gpuBytes());
+    b.file(1, stream, streamBytes());
+}
+
 std::string MeshStreamBuilder::build() const {
     CaffBuilder b;
     const int data = b.section(".data");
@@ -210,9 +216,7 @@ std::string MeshStreamBuilder::build() const {
     b.name("mesh");
     b.name("stream");
     const uint32_t nBones = b.name("bones");
-    b.file(0, data, dataBytes());
-    b.file(0, gpu, gpuBytes());
-    b.file(1, stream, streamBytes());
+    addTo(b, data, gpu, stream);
     if (!bones_.empty()) {
         b.file(nBones, data, bones_);
     }

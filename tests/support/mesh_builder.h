@@ -7,6 +7,8 @@
 
 namespace tst {
 
+class CaffBuilder;
+
 // Big-endian appenders and a vertex of stride bytes with its position at posOff.
 void putBe16(std::string& s, size_t at, uint16_t v);
 void putBe32(std::string& s, size_t at, uint32_t v);
@@ -60,6 +62,9 @@ class MeshStreamBuilder {
     int64_t streamCap = -1;
     // The container.
     std::string build() const;
+    // Adds the three records to a container being built (".data" and ".gpu" first in their
+    // sections: call before any other record of those sections).
+    void addTo(CaffBuilder& b, int data, int gpu, int stream) const;
     // The three sections' bytes as build() places them (the stream with its cap written).
     std::string streamBytes() const;
     std::string dataBytes() const;

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "caff_builder.h"
+#include "assets_synth/synth_kelm.h"
+#include "kelm_dump.h"
 #include "mesh_builder.h"
-#include "process.h"
 
 namespace {
 
@@ -789,24 +790,37 @@ TEST(KelmMesh, QuadStripCoordinates) {
     EXPECT_FLOAT_EQ(own.m.uv[0][2][0], 0);
 }
 
-// The debugging lines: each variable is read once per process, so each run is a child that
-// answers how many times the expected text was printed.
-int linesInChild(const char* var, const std::string& value, const std::string& bytes, int flags,
-                 const std::string& want) {
-    return tst::runForked([&] {
-        setenv(var, value.c_str(), 1);
-        testing::internal::CaptureStderr();
-        Built r(bytes, flags);
-        const std::string err = testing::internal::GetCapturedStderr();
-        int n = 0;
-        for (size_t at = err.find(want); at != std::string::npos; at = err.find(want, at + 1)) {
-            n++;
-        }
-        return n;
-    });
+TEST(KelmMesh, SyntheticDumpLevelContainer) {
+    Built r(tst::KelmDumpBuilder::container(synth::kKelmBunker), 0, 1024);
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(corners(r.m), (std::vector<std::vector<u32>>{{0, 1, 2}, {0, 2, 3}}));
+    EXPECT_EQ(r.m.tex[1], 0);
+    EXPECT_EQ(r.m.nglass, 1u);
+    EXPECT_FLOAT_EQ(r.m.pos[1][1][2], 100);
+    EXPECT_NEAR(r.m.uv[1][1][0], 1.0f, 1e-3);
+    EXPECT_EQ(std::vector<u8>(r.m.col[0][0], r.m.col[0][0] + 4), (std::vector<u8>{0xC0, 0x80, 0x40, 0xFF}));
+    // The texture-only container has no stream.
+    Built none(tst::KelmDumpBuilder::container(synth::kKelmArchives), 0);
+    EXPECT_EQ(none.ok, 0);
+}
+
+// The debugging lines: each variable is read once per process, so each run is a fresh process
+// (a death test re-running this binary) whose exit code is how often the text was printed.
+[[noreturn]] void countLines(const char* var, const std::string& value, const std::string& bytes, int flags,
+                             const std::string& want) {
+    setenv(var, value.c_str(), 1);
+    testing::internal::CaptureStderr();
+    { Built r(bytes, flags); }
+    const std::string err = testing::internal::GetCapturedStderr();
+    int n = 0;
+    for (size_t at = err.find(want); at != std::string::npos; at = err.find(want, at + 1)) {
+        n++;
+    }
+    std::_Exit(n);
 }
 
 TEST(KelmMesh, DebugLines) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     MeshStreamBuilder b;
     b.gpu(std::string(8, '\0'));
     std::string v36;
@@ -824,17 +838,21 @@ TEST(KelmMesh, DebugLines) {
     const std::string gpuLen = std::to_string(b.gpuBytes().size());
     const std::string at36 =
         "kelmmesh: stride-36 vertex buffer at " + std::to_string(vb36) + ": 108 bytes at 8 of " + gpuLen;
-    EXPECT_EQ(linesInChild("QF_KLROOMLOG", "1", bytes, 0, at36 + ", NOT read\n"), 1);
-    EXPECT_EQ(linesInChild("QF_KLROOMLOG", "1", bytes, KLMESH_WATER36, at36 + ", read\n"), 1);
+    EXPECT_EXIT(countLines("QF_KLROOMLOG", "1", bytes, 0, at36 + ", NOT read\n"), testing::ExitedWithCode(1),
+                "");
+    EXPECT_EXIT(countLines("QF_KLROOMLOG", "1", bytes, KLMESH_WATER36, at36 + ", read\n"),
+                testing::ExitedWithCode(1), "");
     // Vertex 1 of the 16-byte buffer: (1, 2, 3) and a zero word, no coordinates.
     const std::string one =
         "VD vb 116 stride 16 col28 0 uv20 0 u0 -1 vi 1: 3f800000 40000000 40400000 00000000\n";
-    EXPECT_EQ(linesInChild("QF_KLVTXDBG", "116", bytes, 0, one), 3); // in each of the first three
-    EXPECT_EQ(linesInChild("QF_KLVTXDBG", "116", bytes, 0, "VD vb "), 9);
-    EXPECT_EQ(linesInChild("QF_KLVTXDBG", "116", bytes, KLMESH_SKINNED, "VD vb "), 0);
-    EXPECT_EQ(linesInChild("QF_KLVTXDBG", "8", bytes, KLMESH_WATER36,
+    EXPECT_EXIT(countLines("QF_KLVTXDBG", "116", bytes, 0, one), testing::ExitedWithCode(3),
+                ""); // in each of the first three
+    EXPECT_EXIT(countLines("QF_KLVTXDBG", "116", bytes, 0, "VD vb "), testing::ExitedWithCode(9), "");
+    EXPECT_EXIT(countLines("QF_KLVTXDBG", "116", bytes, KLMESH_SKINNED, "VD vb "), testing::ExitedWithCode(0),
+                "");
+    EXPECT_EXIT(countLines("QF_KLVTXDBG", "8", bytes, KLMESH_WATER36,
                            "VD vb 8 stride 36 col28 0 uv20 0 u0 20 vi 2: "),
-              1);
+                testing::ExitedWithCode(1), "");
 }
 
 TEST(KelmMesh, ShaderCoordinateFormat) {

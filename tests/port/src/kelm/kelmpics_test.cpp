@@ -178,6 +178,21 @@ TEST_F(KelmPics, GlassAlphaFromTheEnvironment) {
         return kelmPicFromTexEx(t.p(), nullptr, -1, 0, 0, 1, &p) ? int(registered(p)[7]) : -2;
     });
     EXPECT_EQ(kept, 255);
+    // The glass line.
+    const int logged = tst::runForked([] {
+        unsetenv("QF_KLGLASSA");
+        setenv("QF_KLPROPLOG", "1", 1);
+        Tex t(fill(4, 4, 9, 9, 9, 255), 4, 4);
+        KelmPic p;
+        testing::internal::CaptureStderr();
+        kelmPicFromTexEx(t.p(), nullptr, -1, 0, 0, 1, &p);
+        const std::string err = testing::internal::GetCapturedStderr();
+        return err.find("kelmpics: glass pane 4x4: 0 of 16 texels >= 0xF0, mean alpha 119\n") !=
+                       std::string::npos
+                   ? 1
+                   : 0;
+    });
+    EXPECT_EQ(logged, 1);
 }
 
 // Images as strings of texels: 'R' red, 'B' blue, 'G' green opaque, '.' clear black.
