@@ -14,6 +14,7 @@
 #include "assets_synth/synth_kelm.h"
 #include "kelm_dump.h"
 #include "mesh_builder.h"
+#include "process.h"
 
 namespace {
 
@@ -258,10 +259,9 @@ TEST(KelmMesh, StreamEndsAtItsCapAndAtShortRecords) {
         u32 draws;
     };
     const std::vector<Case> cases = {
-        {"whole stream", -1, false, 2},
-        {"cap before the second draw", 0, false, 1},
-        {"record of size 3", -1, true, 1},
-        {"cap of 39 bytes: no pass", 39, false, 0},
+        {"whole stream", -1, false, 2},    {"cap before the second draw", 0, false, 1},
+        {"record of size 3", -1, true, 1}, {"cap of 39 bytes: no pass", 39, false, 0},
+        {"end record", -1, false, 1},      {"record running past the section", -1, false, 1},
     };
     for (const Case& c : cases) {
         MeshStreamBuilder b;
@@ -272,12 +272,44 @@ TEST(KelmMesh, StreamEndsAtItsCapAndAtShortRecords) {
         if (c.shortRecord) {
             b.patch(b.record(12, ""), std::string("\0\x03", 2));
         }
+        if (c.what == std::string("end record")) {
+            b.end();
+        }
+        if (c.what == std::string("record running past the section")) {
+            b.patch(b.record(12, std::string(8, '\0')), std::string("\x40\0", 2)); // size 16384
+        }
         const u32 second = b.draw(4, 3, key);
         b.streamCap = c.cap == 0 ? int64_t(second) - 1 : c.cap;
         Built r(b.build(), 0);
         ASSERT_EQ(r.ok, 1) << c.what;
         EXPECT_EQ(r.m.ndraws, c.draws) << c.what;
     }
+}
+
+// A large ".data" without descriptors: the index-buffer table stays small (a table of two
+// slots per 4 bytes would take 64 MiB here).
+TEST(KelmMesh, IndexTableSizedByItsDescriptors) {
+    MeshStreamBuilder b;
+    b.data(std::string(8u << 20, '\x01'));
+    const u32 vb = b.vertexBuffer(16, line16(3));
+    const u32 key = b.indexBuffer({0, 1, 2});
+    b.bindVertices(vb);
+    b.draw(4, 3, key);
+    const std::string bytes = b.build();
+    KlCaff c{};
+    ASSERT_EQ(klcaffOpenMem(&c, reinterpret_cast<const u8*>(bytes.data()), bytes.size()), 1);
+    u32 n = 0;
+    const int64_t growth = tst::childPeakGrowth([&] {
+        KlMesh m;
+        klmeshBuild(&m, &c, 256, 0);
+        n = m.n;
+        klmeshFree(&m);
+    });
+    klcaffFree(&c);
+    if (growth < 0) {
+        GTEST_SKIP() << "peak memory cannot be measured here";
+    }
+    EXPECT_LT(growth, int64_t(8) << 20);
 }
 
 // Texture-choice fixture: named textures of given sizes.
