@@ -71,6 +71,7 @@ struct Search {
     const KlTex* texs;
     int ntex;
     PicFacts* facts;
+    int* ownSub; // per ordinal: the substitute searched without borrowing, -2 until known
 };
 
 // The nearest alpha-tested cut-out beside the draws of t: (distance, ordinal), or -1.
@@ -127,7 +128,10 @@ int substitute(const Search& s, int t, bool borrow) {
                 if (best >= 0 && d >= bestDist) {
                     continue;
                 }
-                const int su = substitute(s, u, false);
+                if (s.ownSub[u] == -2) {
+                    s.ownSub[u] = substitute(s, u, false);
+                }
+                const int su = s.ownSub[u];
                 if (su >= 0) {
                     best = su;
                     bestDist = d;
@@ -544,7 +548,8 @@ int kelmPicPlaceholder(const KlDraw* draws, int ndraws, const KlTex* texs, int n
     if (!facts[size_t(ord)].ph) {
         return 0;
     }
-    const Search s{draws, ndraws < 0 ? 0 : ndraws, texs, ntex, facts.data()};
+    std::vector<int> ownSub(size_t(ntex), -2);
+    const Search s{draws, ndraws < 0 ? 0 : ndraws, texs, ntex, facts.data(), ownSub.data()};
     *sub = substitute(s, ord, true);
     if (*sub < 0) {
         *paint = paintFor(s, ord);
