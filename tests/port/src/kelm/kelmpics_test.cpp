@@ -93,6 +93,10 @@ TEST_F(KelmPics, PictureRegisteredBehindItsProxy) {
     none.w = none.h = 4;
     p.cls = 7;
     EXPECT_EQ(kelmPicFromTex(&none, 0, 0, &p), 0);
+    // Larger than the decoder takes.
+    Tex wide(fill(4, 4, 1, 1, 1, 255), 4, 4);
+    wide.t.w = KLTEX_MAX_SIDE + 1;
+    EXPECT_EQ(kelmPicFromTex(wide.p(), 0, 0, &p), 0);
     EXPECT_EQ(p.stand, nullptr);
     EXPECT_EQ(p.cls, 0);
 }
@@ -399,7 +403,13 @@ TEST_F(KelmPics, ReflectionBake) {
     spot[4] = spot[5] = spot[6] = 0;
     Tex s(spot, 1, 2), l(fill(2, 2, 200, 100, 50, 255), 2, 2);
     KelmPic p;
+    testing::internal::CaptureStderr();
     ASSERT_EQ(kelmPicReflection(s.p(), l.p(), &p), 1);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find(
+            "kelmpics: reflection map baked (1x2 spot x 2x2 landscape): centre rgb 101 50 25, top rim 0 0 0, "
+            "bottom rim 200 100 50 (D1018)\n"),
+        std::string::npos);
     EXPECT_EQ(p.w, 256);
     EXPECT_EQ(p.cls, 0);
     const Img img = registered(p);
