@@ -9,6 +9,7 @@
 #include "audio_cart.h"
 #include "bg_builder.h"
 #include "caff_builder.h"
+#include "mesh_builder.h"
 #include "cartridge.h"
 #include "gfx_builder.h"
 #include "model_builder.h"
@@ -187,6 +188,31 @@ int main(int argc, char** argv) {
         seed("caff", "textures.bin", bytes);
         seed("kltex", "textures.bin", bytes);
         seed("kltex", "raw-dxt1.bin", std::string("\x07\x07\x00\x01", 4) + tst::encodeDxt(rgba, 8, 8, 18));
+    }
+
+    {
+        // A stream with a state record, a texture binding, a vertex buffer of stride 28 and
+        // quad and fan draws; the flags byte picks character mode, then the two lengths.
+        tst::MeshStreamBuilder b;
+        std::string v;
+        for (int i = 0; i < 6; i++) {
+            v += tst::vertex(28, float(i), float(i * i), 1);
+        }
+        const uint32_t vb = b.vertexBuffer(28, v);
+        const uint32_t key = b.indexBuffer({0, 1, 2, 3, 4, 5, 0, 2});
+        b.passStart(true);
+        b.renderState(96, 1);
+        b.bindTextures({{0, 0, 0}, {1, 1, 0}});
+        b.palette({1, 2, 3});
+        b.bindVertices(vb);
+        b.draw(13, 8, key);
+        b.draw(5, 6, key, 1, 1);
+        b.end();
+        const std::string st = b.streamBytes(), da = b.dataBytes();
+        for (char mode : {'\0', '\2'}) {
+            std::string in{mode, char(st.size() >> 8), char(st.size()), char(da.size() >> 8), char(da.size())};
+            seed("klmesh", mode ? "character.bin" : "level.bin", in + st + da + b.gpuBytes());
+        }
     }
 
     seed("save_import", "host.eep", tst::hostSave(3));

@@ -7,6 +7,7 @@
 
 #include "assets_synth/synth_kelm.h"
 #include "caff_builder.h"
+#include "mesh_builder.h"
 #include "tempdir.h"
 
 namespace tst {
@@ -93,6 +94,32 @@ const Tex* texList(int path, int* n) {
 
 } // namespace
 
+MeshStreamBuilder KelmDumpBuilder::mesh() {
+    // A quad of two triangles, 24-byte vertices with coordinates and colours, the first
+    // texture bound.
+    MeshStreamBuilder m;
+    std::string v;
+    const float corners[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    for (int i = 0; i < 4; i++) {
+        std::string x = vertex(24, corners[i][0], 0, corners[i][1]);
+        putBe16(x, 16, uint16_t(corners[i][0] * 10.24f));
+        putBe16(x, 18, uint16_t(corners[i][1] * 10.24f));
+        x[20] = char(0xFF); // alpha, blue, green, red
+        x[21] = char(0x40);
+        x[22] = char(0x80);
+        x[23] = char(0xC0);
+        v += x;
+    }
+    const uint32_t vb = m.vertexBuffer(24, v);
+    const uint32_t key = m.indexBuffer({0, 1, 2, 0, 2, 3});
+    m.passStart(false);
+    m.bindTextures({{0, 0, 0}});
+    m.bindVertices(vb);
+    m.draw(4, 6, key);
+    m.end();
+    return m;
+}
+
 std::string KelmDumpBuilder::container(int path) {
     int n = 0;
     const Tex* list = texList(path, &n);
@@ -100,6 +127,10 @@ std::string KelmDumpBuilder::container(int path) {
     const int data = b.section(".data");
     const int gpu = b.section(".gpu");
     b.name("scene/root");
+    if (path == synth::kKelmBunker) {
+        b.name("scene/stream");
+        mesh().addTo(b, data, gpu, b.section(".stream"));
+    }
     std::string pool;
     for (int i = 0; i < n; i++) {
         const Tex& t = list[i];

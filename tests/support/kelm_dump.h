@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "mesh_builder.h"
+
 namespace tst {
 
 class KelmDumpBuilder {
@@ -16,6 +18,8 @@ class KelmDumpBuilder {
     // The decoded RGBA8 image of texture ord of a path's container, as the decoder must give
     // it (the test kit's own encoders' blocks decoded by the test kit).
     static std::vector<uint8_t> image(int path, int ord, int* w, int* h);
+    // The mesh the bunker container holds (the level stage's stream, buffers and descriptors).
+    static MeshStreamBuilder mesh();
 };
 
 } // namespace tst
