@@ -534,6 +534,8 @@ constexpr u64 kHelpedOutput = 8u << 20;
 // taking a fault for each page costs about as much as the decoding.
 constexpr u64 kPresentOutput = 4u << 20;
 constexpr uintptr_t kHugePage = 2u << 20;
+// How far ahead of the decoder pages are made present.
+constexpr size_t kPresentAhead = 16u << 20;
 
 // An output buffer of n bytes (freed with free()). A large one asks for 2 MiB pages: clearing
 // fresh memory is the same work either way, but a fault, a page-table entry and a TLB miss per
@@ -590,14 +592,21 @@ class outputHelpers {
     outputHelpers(const outputHelpers&) = delete;
     outputHelpers& operator=(const outputHelpers&) = delete;
 
-    // Makes the pages of [p, p + n) present, in 2 MiB steps shared among the helpers, the
-    // first ones (which the decoder reaches first) first.
+    // The output [p, p + n), whose pages are made present a little ahead of the decoder
+    // (none for an empty one).
     void present(u8* p, size_t n) {
-        while (n > 0) {
-            const size_t step = std::min<size_t>(n, kHugePage);
-            push({p, step, nullptr});
-            p += step;
-            n -= step;
+        presented_ = p;
+        presentEnd_ = p + n;
+        reach(p);
+    }
+    // The decoder has come to at: the pages up to a bounded distance past it are made
+    // present, in 2 MiB steps shared among the helpers. Bounded, so that a hostile patch's
+    // declared size costs no memory or time beyond what it really writes.
+    void reach(const u8* at) {
+        while (presented_ < presentEnd_ && (presented_ <= at || size_t(presented_ - at) < kPresentAhead)) {
+            const size_t step = std::min<size_t>(size_t(presentEnd_ - presented_), kHugePage);
+            push({presented_, step, nullptr});
+            presented_ += step;
         }
     }
     // Starts the checksum of a window.
@@ -682,6 +691,9 @@ class outputHelpers {
                 }
                 j = jobs_.front();
                 jobs_.pop_front();
+                if (done_ && j.piece == nullptr) {
+                    continue; // finishing: the decoder is past every page it will write
+                }
             }
             take(j);
         }
@@ -706,6 +718,8 @@ class outputHelpers {
     bool done_ = false;
     std::deque<sumPiece> pieces_; // a deque: a helper holds a pointer to its piece while more are added
     std::vector<windowSum> windows_;
+    u8* presented_ = nullptr; // pages before this are made present, or handed over for it
+    u8* presentEnd_ = nullptr;
     size_t first_ = 0;   // the current window's first piece
     size_t checked_ = 0; // windows checked so far
     bool bad_ = false;
@@ -845,6 +859,7 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
             }
             buf = grown;
             cap = want;
+            sums.present(nullptr, 0); // a buffer that grows is left to fault its pages in
         }
         if (winInd & 0x01) {
             if (srcpos > romlen) {
@@ -887,9 +902,12 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
                     return fail("xdelta instruction stream is corrupt");
                 }
             }
-            if (summed && w.tgtpos - handed >= kSumPiece) {
-                sums.piece(w.tgt + handed, w.tgtpos - handed);
+            if (w.tgtpos - handed >= kSumPiece) {
+                if (summed) {
+                    sums.piece(w.tgt + handed, w.tgtpos - handed);
+                }
                 handed = w.tgtpos;
+                sums.reach(w.tgt + handed);
             }
         }
         if (w.tgtpos != w.tgtlen) {
