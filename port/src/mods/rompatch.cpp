@@ -16,6 +16,7 @@
 #include <strings.h>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -527,69 +528,149 @@ u64 vcdDeclaredOutput(vcdreader r) {
     return total;
 }
 
-// An output buffer of n bytes (freed with free()). A large one has its pages made present in
-// one call: an image is written once from end to end, and taking a fault for each 4 KiB page
-// costs about as much as the decoding.
+// Outputs from this size on are decoded with helper threads beside the decoding.
+constexpr u64 kHelpedOutput = 8u << 20;
+// Pages are made present from this size on: an image is written once from end to end, and
+// taking a fault for each page costs about as much as the decoding.
+constexpr u64 kPresentOutput = 4u << 20;
+constexpr uintptr_t kHugePage = 2u << 20;
+// How far ahead of the decoder pages are made present.
+constexpr size_t kPresentAhead = 16u << 20;
+
+// An output buffer of n bytes (freed with free()). A large one asks for 2 MiB pages: clearing
+// fresh memory is the same work either way, but a fault, a page-table entry and a TLB miss per
+// 4 KiB page are not.
 u8* allocOutput(u64 n) {
     u8* p = static_cast<u8*>(malloc(size_t(n)));
-#ifdef MADV_POPULATE_WRITE
-    constexpr uintptr_t kPage = 4096;
-    if (p != nullptr && n >= (4u << 20)) {
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-        const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // a hint: refusal is harmless
+#ifdef MADV_HUGEPAGE
+    if (p != nullptr && n >= kPresentOutput) {
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHugePage - 1);
+        if (to > from) {
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint: refusal is harmless
+        }
     }
 #endif
     return p;
 }
 
-// Checks the windows' Adler-32 on a second thread, following the decoding a piece behind, so
-// the checksum (about as costly as the decoding on a large image) runs meanwhile and reads
-// bytes still in the cache. Bytes before a window's current position are final (a copy only
-// reads them), so the two threads never touch the same bytes for writing. A buffer that may
-// still move (grown by realloc) is checked on the calling thread.
-class windowSums {
+// Makes the pages of [p, p + n) present in one call (a hint: refusal is harmless).
+void makePresent(u8* p, size_t n) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+    if (to > from) {
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+// Work beside the decoding of a large image, on a few short-lived threads: making the output's
+// pages present ahead of the decoder, and the windows' Adler-32 behind it. A window is summed
+// in pieces, each on its own and on whichever thread is free, and the pieces are joined with
+// adler32_combine; the zlib checksum runs at about half the speed of the decoding, so one
+// thread behind it would be the longer path. Bytes before a window's current position are
+// final (a copy only reads them), so a helper never reads a byte that is still being written.
+// Without threads every job runs at once on the caller's thread. Windows are checked at
+// finish(), and without threads as soon as they close.
+class outputHelpers {
   public:
-    explicit windowSums(bool threaded) {
-        if (threaded) {
+    explicit outputHelpers(unsigned threads) {
+        for (unsigned i = 0; i < threads; i++) {
             try {
-                worker_ = std::thread([this] { run(); });
+                workers_.emplace_back([this] { run(); });
             } catch (const std::system_error&) {
-                // No second thread: the pieces are checked as they come.
+                break; // fewer helpers, or none: the jobs then run on the caller's thread
             }
         }
     }
-    ~windowSums() { finish(); }
+    ~outputHelpers() { finish(); }
+    outputHelpers(const outputHelpers&) = delete;
+    outputHelpers& operator=(const outputHelpers&) = delete;
 
-    // The next n bytes of the current window; first starts a window.
-    void piece(const u8* p, u32 n, bool first) { push({p, n, first, false, 0}); }
+    // The output [p, p + n), whose pages are made present a little ahead of the decoder
+    // (none for an empty one).
+    void present(u8* p, size_t n) {
+        presented_ = p;
+        presentEnd_ = p + n;
+        reach(p);
+    }
+    // The decoder has come to at: the pages up to a bounded distance past it are made
+    // present, in 2 MiB steps shared among the helpers. Bounded, so that a hostile patch's
+    // declared size costs no memory or time beyond what it really writes.
+    void reach(const u8* at) {
+        while (presented_ < presentEnd_ && (presented_ <= at || size_t(presented_ - at) < kPresentAhead)) {
+            const size_t step = std::min<size_t>(size_t(presentEnd_ - presented_), kHugePage);
+            push({presented_, step, nullptr});
+            presented_ += step;
+        }
+    }
+    // Starts the checksum of a window.
+    void open() { first_ = pieces_.size(); }
+    // The next n bytes of the current window.
+    void piece(const u8* p, u32 n) {
+        if (n > 0) {
+            pieces_.push_back({p, n, 1});
+            push({nullptr, 0, &pieces_.back()});
+        }
+    }
     // The current window is complete and must have the checksum want.
-    void close(u32 want) { push({nullptr, 0, false, true, want}); }
-    // True once a window did not match.
-    bool failed() const { return bad_.load(std::memory_order_relaxed); }
-    // Waits for every piece handed over (later ones are checked here); true when all matched.
+    void close(u32 want) {
+        windows_.push_back({first_, pieces_.size(), want});
+        if (workers_.empty()) {
+            checkWindows();
+        }
+    }
+    // True once a window checked so far did not match.
+    bool failed() const { return bad_; }
+    // Finishes every job handed over, taking its share of them, and checks every window (jobs
+    // handed over later run at once); true when all matched.
     bool finish() {
-        if (worker_.joinable()) {
+        if (!workers_.empty()) {
             {
                 std::lock_guard<std::mutex> lock(mx_);
                 done_ = true;
             }
-            cv_.notify_one();
-            worker_.join();
+            cv_.notify_all();
+            run();
+            for (auto& t : workers_) {
+                t.join();
+            }
+            workers_.clear();
         }
-        return !failed();
+        checkWindows();
+        return !bad_;
     }
 
   private:
-    struct job {
+    struct sumPiece {
         const u8* p;
         u32 n;
-        bool first;
-        bool close;
+        uLong sum; // written by the helper that sums it, read after the helpers are joined
+    };
+    struct job {
+        u8* present; // pages to make present, or null
+        size_t n;
+        sumPiece* piece; // a piece to sum, or null
+    };
+    struct windowSum {
+        size_t first, end; // its pieces
         u32 want;
     };
+
+    static void take(const job& j) {
+        if (j.piece != nullptr) {
+            j.piece->sum = adler32_z(adler32(0L, Z_NULL, 0), j.piece->p, j.piece->n);
+        } else {
+            makePresent(j.present, j.n);
+        }
+    }
     void push(const job& j) {
-        if (!worker_.joinable()) {
+        if (workers_.empty()) {
             take(j);
             return;
         }
@@ -598,18 +679,6 @@ class windowSums {
             jobs_.push_back(j);
         }
         cv_.notify_one();
-    }
-    void take(const job& j) {
-        if (j.first) {
-            adler_ = adler32(0L, Z_NULL, 0);
-        }
-        if (j.close) {
-            if (u32(adler_) != j.want) {
-                bad_.store(true, std::memory_order_relaxed);
-            }
-        } else if (!failed()) {
-            adler_ = adler32_z(adler_, j.p, j.n);
-        }
     }
     void run() {
         for (;;) {
@@ -622,19 +691,48 @@ class windowSums {
                 }
                 j = jobs_.front();
                 jobs_.pop_front();
+                if (done_ && j.piece == nullptr) {
+                    continue; // finishing: the decoder is past every page it will write
+                }
             }
             take(j);
         }
     }
+    void checkWindows() {
+        for (; checked_ < windows_.size(); checked_++) {
+            const windowSum& w = windows_[checked_];
+            uLong sum = adler32(0L, Z_NULL, 0);
+            for (size_t i = w.first; i < w.end; i++) {
+                sum = adler32_combine(sum, pieces_[i].sum, z_off_t(pieces_[i].n));
+            }
+            if (u32(sum) != w.want) {
+                bad_ = true;
+            }
+        }
+    }
 
-    std::thread worker_;
+    std::vector<std::thread> workers_;
     std::mutex mx_;
     std::condition_variable cv_;
     std::deque<job> jobs_;
     bool done_ = false;
-    uLong adler_ = 1;              // the current window's, so far (the worker's, or ours without one)
-    std::atomic<bool> bad_{false}; // read by the decoding thread
+    std::deque<sumPiece> pieces_; // a deque: a helper holds a pointer to its piece while more are added
+    std::vector<windowSum> windows_;
+    u8* presented_ = nullptr; // pages before this are made present, or handed over for it
+    u8* presentEnd_ = nullptr;
+    size_t first_ = 0;   // the current window's first piece
+    size_t checked_ = 0; // windows checked so far
+    bool bad_ = false;
 };
+
+// Helper threads for an output of n bytes: a few for a large one, fewer on a small machine.
+unsigned helpersFor(u64 n) {
+    if (n < kHelpedOutput) {
+        return 0;
+    }
+    const unsigned cpus = std::thread::hardware_concurrency();
+    return cpus <= 1 ? 0 : std::min(cpus - 1, 3u);
+}
 
 constexpr const char* kVcdSumMismatch =
     "xdelta window checksum does not match: is this patch for a different base ROM?";
@@ -692,8 +790,11 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
         return -1;
     }
     u64 total = 0;
-    // Sized from the headers, the buffer never moves, so its windows can be checked meanwhile.
-    windowSums sums(cap >= (8u << 20));
+    // Sized from the headers, the buffer never moves, so helpers can work on it meanwhile.
+    outputHelpers sums(helpersFor(cap));
+    if (cap >= kPresentOutput) {
+        sums.present(buf, size_t(cap));
+    }
     auto fail = [&](const char* msg) {
         // An earlier window that failed its checksum is the first fault, and the likelier one.
         if (!sums.finish()) {
@@ -758,6 +859,7 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
             }
             buf = grown;
             cap = want;
+            sums.present(nullptr, 0); // a buffer that grows is left to fault its pages in
         }
         if (winInd & 0x01) {
             if (srcpos > romlen) {
@@ -783,7 +885,7 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
         u32 handed = 0;
         constexpr u32 kSumPiece = 256 * 1024;
         if (summed) {
-            sums.piece(w.tgt, 0, true);
+            sums.open();
         }
         while (inst.p < inst.end) {
             const vcdcode& e = table.code[*inst.p++];
@@ -800,16 +902,19 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
                     return fail("xdelta instruction stream is corrupt");
                 }
             }
-            if (summed && w.tgtpos - handed >= kSumPiece) {
-                sums.piece(w.tgt + handed, w.tgtpos - handed, false);
+            if (w.tgtpos - handed >= kSumPiece) {
+                if (summed) {
+                    sums.piece(w.tgt + handed, w.tgtpos - handed);
+                }
                 handed = w.tgtpos;
+                sums.reach(w.tgt + handed);
             }
         }
         if (w.tgtpos != w.tgtlen) {
             return fail("xdelta window came out the wrong size");
         }
         if (summed) {
-            sums.piece(w.tgt + handed, w.tgtpos - handed, false);
+            sums.piece(w.tgt + handed, w.tgtpos - handed);
             sums.close(sum);
         }
         if (sums.failed()) {

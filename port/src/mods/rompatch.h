@@ -1,8 +1,9 @@
 #pragma once
 // Mod patches applied in memory to the base ROM: VCDIFF (as xdelta3 writes it), BPS and IPS.
 // Pure functions: base image and patch in, new image or a reason out; nothing touches disk.
-// A VCDIFF output of 8 MiB or more is sized from its windows' headers and has its windows'
-// checksums checked on a short-lived second thread while the next windows decode.
+// A VCDIFF output of 8 MiB or more is sized from its windows' headers; a few short-lived
+// helper threads make its pages present ahead of the decoding and check its windows'
+// checksums behind it.
 #include "types.h"
 
 enum rompatchkind {

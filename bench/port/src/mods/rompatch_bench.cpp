@@ -1,7 +1,9 @@
 // Applying a VCDIFF patch to a 32 MiB image, file to file, raced against `xdelta3 -d` on the
-// same files in the same run. Counter "ratio": our time over the tool's (goal: at most 1.0).
+// same files in the same run. Counter "ratio": the median of our times over the median of the
+// tool's (goal: at most 1.0); "apply_ms" is the median of the apply alone, without the files.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,39 +65,70 @@ const Inputs& inputs() {
     return in;
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+// Each iteration times one apply of ours, file to file, and one run of the tool, in an order
+// that alternates so neither always finds the files just written by the other. The ratio is
+// of the two medians, which a busy machine's stray slow runs do not move.
 void BM_VcdiffApply(benchmark::State& state) {
     const Inputs& in = inputs();
     if (!in.ok) {
         state.SkipWithError("could not make the patch with xdelta3");
         return;
     }
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
+    std::vector<double> ours, theirs, applyAlone;
+    auto runOurs = [&]() -> bool {
         double t0 = benchtool::nowSeconds();
         Whole rom = readWhole(in.base);
         Whole patch = readWhole(in.patch);
         u8* out = nullptr;
         u32 outlen = 0;
         char err[256];
+        double a0 = benchtool::nowSeconds();
         if (rompatchApply(rom.data.get(), u32(rom.size), patch.data.get(), u32(patch.size), &out, &outlen,
                           err, sizeof err) < 0) {
             state.SkipWithError(err);
-            return;
+            return false;
         }
+        applyAlone.push_back(benchtool::nowSeconds() - a0);
         FILE* f = fopen(in.ours.c_str(), "wb");
         fwrite(out, 1, outlen, f);
         fclose(f);
         free(out);
-        ours += benchtool::nowSeconds() - t0;
-
-        state.PauseTiming();
-        theirs +=
+        ours.push_back(benchtool::nowSeconds() - t0);
+        return true;
+    };
+    auto runTheirs = [&]() -> bool {
+        double t =
             benchtool::runToolSeconds({"/usr/bin/xdelta3", "-d", "-f", "-s", in.base, in.patch, in.theirs});
-        state.ResumeTiming();
+        if (t < 0) {
+            state.SkipWithError("xdelta3 -d failed");
+            return false;
+        }
+        theirs.push_back(t);
+        return true;
+    };
+    for (auto _ : state) {
+        const bool oursFirst = ours.size() % 2 == 0;
+        if (!(oursFirst ? runOurs() && runTheirs() : runTheirs() && runOurs())) {
+            return;
+        }
+        state.SetIterationTime(ours.back());
     }
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    const double o = median(ours), t = median(theirs);
+    state.counters["ours_ms"] = o * 1e3;
+    state.counters["xdelta3_ms"] = t * 1e3;
+    state.counters["apply_ms"] = median(applyAlone) * 1e3;
+    state.counters["ratio"] = t > 0 ? o / t : 0;
     state.counters["ratio_goal"] = 1.0; // at most
 }
-BENCHMARK(BM_VcdiffApply)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_VcdiffApply)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
 
 } // namespace

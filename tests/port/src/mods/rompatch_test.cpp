@@ -226,6 +226,28 @@ TEST(RomPatchVcdiff, HostilePatchesFailWithTheirReason) {
     }
 }
 
+TEST(RomPatchVcdiff, ADeclaredSizeCostsOnlyWhatIsWritten) {
+    // A few bytes of patch may declare 256 MiB of output; the pages are made ready only a
+    // short way ahead of what is written, so a patch that fails early holds no more.
+    const std::string h = kVcdHead;
+    std::string manyWindows = h + window({0, 0, 0, 0x800000, "a", {addCode(1)}, ""});
+    for (int i = 1; i < 32; i++) {
+        manyWindows += window({0, 0, 0, 0x800000, "", {}, ""});
+    }
+    const std::vector<VcdBad> cases = {
+        {"one window of 256 MiB that writes a byte", h + window({0, 0, 0, 0x10000000, "a", {addCode(1)}, ""}),
+         "xdelta window came out the wrong size"},
+        {"32 windows of 8 MiB, the first writes a byte", manyWindows,
+         "xdelta window came out the wrong size"},
+    };
+    for (const auto& c : cases) {
+        const int64_t growth = tst::childPeakGrowth([&] { applyPatch(kRom, c.patch); });
+        ASSERT_GE(growth, 0) << c.name;
+        EXPECT_LT(growth, 96 << 20) << c.name; // all of it made ready: above 256 MiB
+        EXPECT_EQ(applyPatch(kRom, c.patch).err, c.err) << c.name;
+    }
+}
+
 TEST(RomPatchVcdiff, SecondaryCompressorIsNamed) {
     const std::string base = std::string("\xD6\xC3\xC4\x00\x05", 5);
     const struct {
