@@ -657,7 +657,46 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         return;
     }
     HufRootTable codes(root);
+    // Codes that end within the table are read with the reader held in locals (stores to
+    // `dst` could otherwise alias it); anything else falls to the general step below.
+    const auto tableRun = [&](s32 i) {
+        u8* pos = img_curpos;
+        u32 table = img_curdatatable;
+        s32 bits = img_bitcount;
+        for (; i < count; i++) {
+            if (bits < kHufTableBits) {
+                if (!s_srcEnd || s_srcEnd - pos < (kHufTableBits - bits + 7) >> 3) {
+                    break;
+                }
+                while (bits < kHufTableBits) {
+                    table = table << 8 | *pos++;
+                    bits += 8;
+                }
+            }
+            const u32 e = codes.at((table >> (bits - kHufTableBits)) & ((1u << kHufTableBits) - 1));
+            if (!(e & HufRootTable::kLeaf)) {
+                break;
+            }
+            bits -= static_cast<s32>(e >> 16 & 0xFF);
+            if (wide) {
+                const u16 v = static_cast<u16>(e & 0xFFFF);
+                memcpy(dst + 2 * i, &v, 2);
+            } else {
+                dst[i] = static_cast<u8>(e & 0xFFFF);
+            }
+        }
+        img_curpos = pos;
+        img_curdatatable = table;
+        img_bitcount = bits;
+        return i;
+    };
     for (s32 i = 0; i < count; i++) {
+        if (!s_fail) {
+            i = tableRun(i);
+            if (i >= count) {
+                break;
+            }
+        }
         s32 node = root;
         s32 sym = -1;
         s32 steps = 0;
