@@ -9,6 +9,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/system.h"
 #include "game/tex/texpool.h"
 
@@ -47,7 +51,9 @@ alignas(8) u8 s_symbols[TEX_PLANE_BYTES];
 alignas(8) u32 s_lookup[TEX_LOOKUP_BYTES / 4];
 alignas(8) u8 s_indices[TEX_INDEX_BYTES];
 u16 s_palette[256];
-u16 s_hufWeights[2048];
+alignas(16) u16 s_hufWeights[2048];
+// The least weight of each sixteen entries, so a scan skips runs that hold nothing below it.
+alignas(16) u16 s_hufBlockMin[2048 / 16];
 struct HufScanEvent {
     s32 pos, e1, e2;
     u16 w1, w2;
@@ -324,57 +330,57 @@ void unpeekBits() {
     }
 }
 
-// Minimum weight over ranges of the Huffman entries (entries past the table never match).
-class HufMinTree {
-  public:
-    explicit HufMinTree(s32 symbols) {
-        while (n_ < symbols) {
-            n_ *= 2;
-        }
-        for (s32 i = 0; i < n_; i++) {
-            node_[n_ + i] = i < symbols ? s_hufWeights[i] : 0xFFFF;
-        }
-        for (s32 i = n_ - 1; i >= 1; i--) {
-            node_[i] = min2(node_[2 * i], node_[2 * i + 1]);
-        }
+// The values below `limit` among the sixteen at `p`, one bit each (the arrays are padded
+// with 0xFFFF, which is never below a limit).
+u32 hufBelow16(const u16* p, u16 limit) {
+#if defined(__SSE2__)
+    const __m128i lim = _mm_set1_epi16(static_cast<short>(limit));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 8));
+    // limit - w saturates to zero exactly where w >= limit (unsigned).
+    const __m128i atOrAbove = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(lim, a), zero),
+                                              _mm_cmpeq_epi16(_mm_subs_epu16(lim, b), zero));
+    return ~static_cast<u32>(_mm_movemask_epi8(atOrAbove)) & 0xFFFFu;
+#else
+    u32 mask = 0;
+    for (s32 k = 0; k < 16; k++) {
+        mask |= (p[k] < limit ? 1u : 0u) << k;
     }
-    void set(s32 e, u16 w) {
-        s32 i = n_ + e;
-        node_[i] = w;
-        for (i >>= 1; i >= 1; i >>= 1) {
-            const u16 m = min2(node_[2 * i], node_[2 * i + 1]);
-            if (node_[i] == m) {
-                break;
-            }
-            node_[i] = m;
-        }
-    }
-    // The first entry at or after `from` whose weight is below `limit`, or -1.
-    s32 firstBelow(s32 from, u16 limit) const {
-        if (from >= n_) {
-            return -1;
-        }
-        s32 i = n_ + from;
-        while (node_[i] >= limit) {
-            while (i & 1) {
-                if (i == 1) {
-                    return -1;
-                }
-                i >>= 1;
-            }
-            i++;
-        }
-        while (i < n_) {
-            i = node_[2 * i] < limit ? 2 * i : 2 * i + 1;
-        }
-        return i - n_;
-    }
+    return mask;
+#endif
+}
 
-  private:
-    static u16 min2(u16 a, u16 b) { return a < b ? a : b; }
-    s32 n_ = 2;
-    u16 node_[2 * 2048];
-};
+void hufUpdateBlockMin(s32 block) {
+    const u16* w = s_hufWeights + block * 16;
+#if defined(__SSE2__)
+    // min(a, b) = a - (a - b saturated), then halves folded down to one lane.
+    const auto minU16 = [](__m128i a, __m128i b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); };
+    __m128i m = minU16(_mm_load_si128(reinterpret_cast<const __m128i*>(w)),
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(w + 8)));
+    m = minU16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = minU16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = minU16(m, _mm_srli_epi32(m, 16));
+    s_hufBlockMin[block] = static_cast<u16>(_mm_cvtsi128_si32(m));
+#else
+    u16 m = w[0];
+    for (s32 k = 1; k < 16; k++) {
+        m = w[k] < m ? w[k] : m;
+    }
+    s_hufBlockMin[block] = m;
+#endif
+}
+
+// An entry's weight changed from `old`: a lower weight lowers its block's least, a higher
+// one only matters when it was the least.
+void hufNoteWeight(s32 e, u16 old) {
+    const s32 block = e >> 4;
+    if (s_hufWeights[e] < s_hufBlockMin[block]) {
+        s_hufBlockMin[block] = s_hufWeights[e];
+    } else if (s_hufWeights[e] > old && old == s_hufBlockMin[block]) {
+        hufUpdateBlockMin(block);
+    }
+}
 
 // The entries free to take a merged node, lowest first.
 class HufFreeSet {
@@ -530,7 +536,17 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
     }
     constexpr u16 kUsed = 9999;
     auto empty = [](s32 e) { return s_hufNodes[e][0] == -1 && s_hufNodes[e][1] == -1; };
-    HufMinTree mins(symbols);
+    const s32 blocks = (symbols + 15) >> 4;
+    for (s32 i = symbols; i < blocks * 16; i++) {
+        s_hufWeights[i] = 0xFFFF;
+    }
+    for (s32 b = 0; b < ((blocks + 15) & ~15); b++) {
+        if (b < blocks) {
+            hufUpdateBlockMin(b);
+        } else {
+            s_hufBlockMin[b] = 0xFFFF;
+        }
+    }
     HufFreeSet freeNodes;
     s32 root = -1;
     // The slots after each entry that changed them. A merge changes three entries, so the next
@@ -548,23 +564,47 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             w2 = ev.w2;
         }
         // Only an entry below the larger slot's weight changes a slot, and that weight never
-        // rises during the scan: the tree jumps from one such entry to the next.
-        for (s32 e = mins.firstBelow(resumeFrom, w1 > w2 ? w1 : w2); e >= 0;
-             e = mins.firstBelow(e + 1, w1 > w2 ? w1 : w2)) {
-            const u16 w = s_hufWeights[e];
-            if (w < w1) {
-                if (w2 >= w1) {
+        // falls back during the scan: sixteen entries are tested at once, and the few below
+        // the weight are walked in order against the weight as it stands.
+        u16 limit = w1 > w2 ? w1 : w2;
+        auto walk = [&](s32 block, u32 mask) {
+            for (; mask != 0; mask &= mask - 1) {
+                const s32 e = block * 16 + __builtin_ctz(mask);
+                const u16 w = s_hufWeights[e];
+                if (w >= limit) {
+                    continue;
+                }
+                if (w < w1) {
+                    if (w2 >= w1) {
+                        e2 = e;
+                        w2 = w;
+                    } else {
+                        e1 = e;
+                        w1 = w;
+                    }
+                } else {
                     e2 = e;
                     w2 = w;
-                } else {
-                    e1 = e;
-                    w1 = w;
                 }
-            } else if (w < w2) {
-                e2 = e;
-                w2 = w;
+                limit = w1 > w2 ? w1 : w2;
+                s_hufEvents[numEvents++] = {e, e1, e2, w1, w2};
             }
-            s_hufEvents[numEvents++] = {e, e1, e2, w1, w2};
+        };
+        s32 block = resumeFrom >> 4;
+        if (block < blocks) {
+            walk(block, hufBelow16(s_hufWeights + block * 16, limit) & ~0u << (resumeFrom & 15));
+            block++;
+        }
+        while (block < blocks) {
+            const s32 group = block & ~15;
+            const u32 below = hufBelow16(s_hufBlockMin + group, limit) & ~0u << (block - group);
+            if (below == 0) {
+                block = group + 16;
+                continue;
+            }
+            block = group + __builtin_ctz(below);
+            walk(block, hufBelow16(s_hufWeights + block * 16, limit));
+            block++;
         }
         if (!first && (w1 == kUsed || w2 == kUsed)) {
             break;
@@ -576,7 +616,10 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         if (merged == 0) {
             merged = 1;
         }
+        const u16 old1 = s_hufWeights[e1], old2 = s_hufWeights[e2];
         s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
+        hufNoteWeight(e1, old1);
+        hufNoteWeight(e2, old2);
         s32 node;
         if (empty(e1)) {
             s_hufNodes[e1][0] = static_cast<s16>(10000 + e1);
@@ -595,11 +638,12 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             s_hufNodes[node][0] = static_cast<s16>(e1);
             s_hufNodes[node][1] = static_cast<s16>(e2);
         }
+        const u16 oldNode = s_hufWeights[node];
         s_hufWeights[node] = merged;
+        hufNoteWeight(node, oldNode);
         root = node;
         // A free node: an entry without children whose weight was used up.
         for (const s32 e : {e1, e2, node}) {
-            mins.set(e, s_hufWeights[e]);
             freeNodes.set(e, empty(e) && s_hufWeights[e] >= kUsed);
         }
         resumeFrom = e1 < e2 ? e1 : e2;
@@ -613,7 +657,46 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         return;
     }
     HufRootTable codes(root);
+    // Codes that end within the table are read with the reader held in locals (stores to
+    // `dst` could otherwise alias it); anything else falls to the general step below.
+    const auto tableRun = [&](s32 i) {
+        u8* pos = img_curpos;
+        u32 table = img_curdatatable;
+        s32 bits = img_bitcount;
+        for (; i < count; i++) {
+            if (bits < kHufTableBits) {
+                if (!s_srcEnd || s_srcEnd - pos < (kHufTableBits - bits + 7) >> 3) {
+                    break;
+                }
+                while (bits < kHufTableBits) {
+                    table = table << 8 | *pos++;
+                    bits += 8;
+                }
+            }
+            const u32 e = codes.at((table >> (bits - kHufTableBits)) & ((1u << kHufTableBits) - 1));
+            if (!(e & HufRootTable::kLeaf)) {
+                break;
+            }
+            bits -= static_cast<s32>(e >> 16 & 0xFF);
+            if (wide) {
+                const u16 v = static_cast<u16>(e & 0xFFFF);
+                memcpy(dst + 2 * i, &v, 2);
+            } else {
+                dst[i] = static_cast<u8>(e & 0xFFFF);
+            }
+        }
+        img_curpos = pos;
+        img_curdatatable = table;
+        img_bitcount = bits;
+        return i;
+    };
     for (s32 i = 0; i < count; i++) {
+        if (!s_fail) {
+            i = tableRun(i);
+            if (i >= count) {
+                break;
+            }
+        }
         s32 node = root;
         s32 sym = -1;
         s32 steps = 0;
