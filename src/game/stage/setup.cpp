@@ -39,6 +39,23 @@ constexpr u32 kHeaderBytes = 80;
 
 // ---- checking ----
 
+bool isObjectType(u8 type) {
+    switch (type) {
+    case PROPDEF_DOOR_SCALE:
+    case PROPDEF_GUARD:
+    case PROPDEF_LINK:
+    case PROPDEF_GUARD_ATTRIBUTE:
+    case PROPDEF_SWITCH:
+    case PROPDEF_RENAME:
+    case PROPDEF_LOCK_DOOR:
+    case PROPDEF_SAFE_ITEM:
+    case PROPDEF_CAMERAPOS:
+        return false;
+    default:
+        return !(type >= PROPDEF_TAG && type <= PROPDEF_WATCH_MENU_OBJECTIVE_TEXT);
+    }
+}
+
 // Walks the file as the relocation will, against its size. Rows that the loader or the stage
 // writes (section rows) may not overlap anything else; lists, names and records only read may
 // overlap each other but not a written row.
@@ -233,7 +250,8 @@ class SetupChecker {
                 return readable(at, sizeof h);
             }
             const u32 len = 4u * static_cast<u32>(sizepropdef(&h));
-            if (!readable(at, len)) {
+            // Object records hold pointers the stage writes.
+            if (!readable(at, len) || (isObjectType(h.type) && len >= sizeof(ObjectRecord) && at % 8 != 0)) {
                 return false;
             }
             at += len;
@@ -291,23 +309,6 @@ void runWithoutSetup(void) {
 
 PropDefHeaderRecord* nextRecord(PropDefHeaderRecord* rec) {
     return reinterpret_cast<PropDefHeaderRecord*>(reinterpret_cast<u32*>(rec) + sizepropdef(rec));
-}
-
-bool isObjectType(u8 type) {
-    switch (type) {
-    case PROPDEF_DOOR_SCALE:
-    case PROPDEF_GUARD:
-    case PROPDEF_LINK:
-    case PROPDEF_GUARD_ATTRIBUTE:
-    case PROPDEF_SWITCH:
-    case PROPDEF_RENAME:
-    case PROPDEF_LOCK_DOOR:
-    case PROPDEF_SAFE_ITEM:
-    case PROPDEF_CAMERAPOS:
-        return false;
-    default:
-        return !(type >= PROPDEF_TAG && type <= PROPDEF_WATCH_MENU_OBJECTIVE_TEXT);
-    }
 }
 
 } // namespace
@@ -468,17 +469,32 @@ void proplvreset2(s32 stage) {
         return;
     }
 
-    s32 guards = 0, models = 0, anims = 0, links = 0;
-    for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r->type != PROPDEF_END; r = nextRecord(r)) {
+    const SetupPoolCounts n = setupCountPools(placeChrs, placeObjs);
+    alloc_init_GUARDdata_entries(n.chrs);
+    modelmgrAllocateModelSlots(n.models);
+    modelmgrAllocateAnimModelSlots(n.animModels);
+    const s32 players = getPlayerCount();
+    for (s32 i = 0; i < players; i++) {
+        set_cur_player(i);
+        alloc_additional_item_slots(n.links);
+    }
+    // Placing the records comes with the object and character creators; until then the stage
+    // has its pools and pads but nothing placed.
+    alloc_false_GUARDdata_to_exec_global_action();
+}
+
+SetupPoolCounts setupCountPools(bool placeChrs, bool placeObjs) {
+    SetupPoolCounts n;
+    for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r && r->type != PROPDEF_END; r = nextRecord(r)) {
         switch (r->type) {
         case PROPDEF_GUARD:
-            guards += placeChrs;
-            anims += placeChrs;
+            n.chrs += placeChrs;
+            n.animModels += placeChrs;
             break;
         case PROPDEF_COLLECTABLE:
         case PROPDEF_KEY:
         case PROPDEF_HAT:
-            models += placeChrs;
+            n.models += placeChrs;
             break;
         case PROPDEF_DOOR:
         case PROPDEF_CCTV:
@@ -498,29 +514,19 @@ void proplvreset2(s32 stage) {
         case PROPDEF_AMMO:
         case PROPDEF_VEHICHLE:
         case PROPDEF_TANK:
-            models += placeObjs;
+            n.models += placeObjs;
             break;
         case PROPDEF_AIRCRAFT:
-            anims += placeObjs;
+            n.animModels += placeObjs;
             break;
         case PROPDEF_LINK:
-            links++;
+            n.links++;
             break;
         default:
             break;
         }
     }
-    alloc_init_GUARDdata_entries(guards);
-    modelmgrAllocateModelSlots(models);
-    modelmgrAllocateAnimModelSlots(anims);
-    const s32 players = getPlayerCount();
-    for (s32 i = 0; i < players; i++) {
-        set_cur_player(i);
-        alloc_additional_item_slots(links);
-    }
-    // Placing the records comes with the object and character creators; until then the stage
-    // has its pools and pads but nothing placed.
-    alloc_false_GUARDdata_to_exec_global_action();
+    return n;
 }
 
 // ---- record list ----

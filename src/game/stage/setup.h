@@ -155,6 +155,13 @@ const char* setupCheckFile(const u8* file, u32 size);
 // the check refuses it.
 bool setupLoadFile(u8* file, u32 size, s32 stage, const char* name);
 
+// What the record list asks of the pools (before their spares), with characters and objects
+// placed or not; excluded records count all the same.
+struct SetupPoolCounts {
+    s32 chrs = 0, models = 0, animModels = 0, links = 0;
+};
+SetupPoolCounts setupCountPools(bool placeChrs, bool placeObjs);
+
 // The pad's tile: by name when the name's tile holds the pad (1), by a search and a walk (2),
 // or none (0, *out null).
 s32 init_pathtable_something(PadRecord* pad, const char* name, StandTile** out);
