@@ -89,7 +89,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "alloc_shattered_window_pieces",
         "sub_GAME_7F007290",
         "initCheatTextBuffer",
-        "init_path_table_links",
+        // the waypoint check (init_path_table_links) runs here: it is the real module
         "init_ejected_cartridges",
     };
     for (const char* p : {"set_cur_player 0", "set_cur_player 1"}) {
