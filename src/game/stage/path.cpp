@@ -327,7 +327,7 @@ s32 waygroupsFloodDist(waygroup* from, waygroup* to, waygroup* table, s32 full) 
 }
 
 s32 waygroupsMarkRoute(waygroup* from, waygroup* to, waygroup* table) {
-    if (!waygroupsFloodDist(from, to, table, 0) || to->dist < 0) {
+    if (!waygroupsFloodDist(from, to, table, 0) || to->dist < 0 || to->dist >= kMarked) {
         return 0;
     }
     waygroup* cur = to;
@@ -382,8 +382,9 @@ void do_BFS_withinPathSet(waypoint* from, waypoint* to, s32 full) {
 
 s32 waypointMarkRoute(waypoint* from, waypoint* to) {
     do_BFS_withinPathSet(from, to, 0);
-    // A goal in another group keeps the marks of an earlier query: it was not reached.
-    if (to->dist < 0 || to->groupNum != from->groupNum) {
+    // A goal in another group, or outside its group's member list, keeps the marks of an
+    // earlier query: it was not reached.
+    if (to->dist < 0 || to->dist >= kMarked || to->groupNum != from->groupNum) {
         return 0;
     }
     waypoint* cur = to;

@@ -358,12 +358,15 @@ bool setupLoadFile(u8* file, u32 size, s32 stage, const char* name) {
     s.padnames = relocateOrNull<pname>(file, &slots[8]);
     s.boundpadnames = relocateOrNull<pname>(file, &slots[9]);
 
+    // The search scratch starts unvisited whatever the file holds.
     for (waypoint* w = s.pathwaypoints; w->padID >= 0; w++) {
         relocate<s32>(file, &w->neighbours);
+        w->dist = -1;
     }
     for (waygroup* g = s.waypointgroups; !slotIsZero(&g->neighbours); g++) {
         relocate<s32>(file, &g->neighbours);
         relocate<s32>(file, &g->waypoints);
+        g->dist = -1;
     }
     for (AIListRecord* a = s.ailists; !slotIsZero(&a->list); a++) {
         relocate<u8>(file, &a->list);
