@@ -9,6 +9,13 @@ namespace tst {
 
 namespace {
 
+// Words per record type 0 to 47 (type 48, the end, and above: 1); the kit's own copy, so that
+// tools without the program's code can build files.
+constexpr uint8_t kWords[48] = {
+    1, 74, 2, 36, 38, 36, 68, 38, 40, 8, 72, 166, 36, 62, 8, 1,  1,  36, 3,  8,  50, 38, 6, 4,
+    1, 2,  2, 2,  2,  2,  6,  1,  6,  6, 3,  6,   36, 12, 8, 52, 52, 1,  36, 36, 10, 62, 7, 42,
+};
+
 class Out {
   public:
     uint32_t at() const { return static_cast<uint32_t>(s_.size()); }
@@ -96,7 +103,7 @@ int SetupFileBuilder::aiList(std::vector<uint8_t> bytes, int32_t id) {
 
 int SetupFileBuilder::record(uint8_t type, uint16_t extrascale, uint8_t state) {
     PropDefHeaderRecord h{extrascale, state, type};
-    std::vector<uint32_t> words(static_cast<size_t>(sizepropdef(&h)), 0);
+    std::vector<uint32_t> words(type < 48 ? kWords[type] : 1u, 0);
     std::memcpy(&words[0], &h, 4);
     records_.push_back(std::move(words));
     return static_cast<int>(records_.size()) - 1;
@@ -241,11 +248,6 @@ std::string SetupFileBuilder::bytes(SetupLayout* layoutOut) const {
         *layoutOut = l;
     }
     return o.str();
-}
-
-LoadedSetup::LoadedSetup(const std::string& bytes, const char* name) : mem_((bytes.size() + 7) / 8 + 1, 0) {
-    std::memcpy(mem_.data(), bytes.data(), bytes.size());
-    ok_ = setupLoadFile(data(), static_cast<u32>(bytes.size()), 9, name);
 }
 
 } // namespace tst

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/system.h"
+#include "core/memp.h"
 #include "core/token.h"
 #include "game/chr/chrai.h"
 #include "game/chr/chr_tables.h"
@@ -334,6 +335,9 @@ const char* setupCheckFile(const u8* file, u32 size) {
     if (!file) {
         return "no data";
     }
+    if (reinterpret_cast<uintptr_t>(file) % 8 != 0) {
+        return "file not on an 8-byte boundary";
+    }
     return SetupChecker(file, size).run();
 }
 
@@ -457,9 +461,22 @@ void proplvreset2(s32 stage) {
     }
     // A name the file table does not know loads nothing; asking first keeps the log to one line.
     const bool known = fileGetIndex(name) != 0;
+    if (known) {
+        // The file's slots become host pointers in place: start it on an 8-byte boundary.
+        const u8* pos = g_mempPools[MEMPOOL_STAGE].pos;
+        const u32 pad = pos ? static_cast<u32>(-reinterpret_cast<uintptr_t>(pos) & 7) : 0;
+        if (pad != 0) {
+            mempAllocBytesInBank(pad, MEMPOOL_STAGE);
+        }
+    }
     g_ptrStageSetupFile =
         known ? static_cast<u8*>(_fileNameLoadToBank(name, FILELOADMETHOD_DEFAULT, 256, 4)) : nullptr;
     const s32 size = known ? get_pc_buffer_remaining_value(reinterpret_cast<u8*>(name)) : 0;
+    if (g_ptrStageSetupFile && size > 0 && reinterpret_cast<uintptr_t>(g_ptrStageSetupFile) % 8 != 0) {
+        auto* copy = static_cast<u8*>(mempAllocAlignedInBank(static_cast<u32>(size), MEMPOOL_STAGE, 8));
+        std::memcpy(copy, g_ptrStageSetupFile, static_cast<size_t>(size));
+        g_ptrStageSetupFile = copy;
+    }
     if (!g_ptrStageSetupFile || size <= 0) {
         sysLogPrintf(LOG_ERROR, "D988: level %d setup '%s' absent; running with no object setup", stage,
                      name);
