@@ -68,7 +68,7 @@ class SetupChecker {
         if (size_ < kHeaderBytes) {
             return "header past the end";
         }
-        mark(0, kHeaderBytes, kRead);
+        mark(0, kHeaderBytes, kWritten); // its slots become pointers in place
         u32 off[10];
         for (u32 i = 0; i < 10; i++) {
             off[i] = slot(i * 8);
@@ -197,7 +197,9 @@ class SetupChecker {
             const bool last = end == RowEnd::NegativeWord ? word(row) < 0 : slot(row + endAt) == 0;
             if (last) {
                 *count = n;
-                return mark(row + endAt, endLen, kRead) || (why_ = "sections overlap", false);
+                // A zero slot's ignored high half is cleared at load: written, like the rows.
+                const Use use = end == RowEnd::NegativeWord ? kRead : kWritten;
+                return mark(row + endAt, endLen, use) || (why_ = "sections overlap", false);
             }
             if (!fits(row, rowBytes)) {
                 why_ = "section without its terminator";
@@ -285,10 +287,17 @@ template <class T> T* relocateOrNull(u8* file, void* slotAddr) {
     return relocate<T>(file, slotAddr);
 }
 
-bool slotIsZero(const void* slotAddr) {
+// A table's end: a slot whose low half is 0. The slot is cleared whole, so that it reads as
+// null whatever its ignored high half held.
+bool slotEnds(void* slotAddr) {
     u64 v;
     std::memcpy(&v, slotAddr, sizeof v);
-    return static_cast<u32>(v) == 0;
+    if (static_cast<u32>(v) != 0) {
+        return false;
+    }
+    void* none = nullptr;
+    std::memcpy(slotAddr, &none, sizeof none);
+    return true;
 }
 
 void relocatePad(u8* file, PadRecord* pad, f32 s) {
@@ -367,15 +376,15 @@ bool setupLoadFile(u8* file, u32 size, s32 stage, const char* name) {
         relocate<s32>(file, &w->neighbours);
         w->dist = -1;
     }
-    for (waygroup* g = s.waypointgroups; !slotIsZero(&g->neighbours); g++) {
+    for (waygroup* g = s.waypointgroups; !slotEnds(&g->neighbours); g++) {
         relocate<s32>(file, &g->neighbours);
         relocate<s32>(file, &g->waypoints);
         g->dist = -1;
     }
-    for (AIListRecord* a = s.ailists; !slotIsZero(&a->list); a++) {
+    for (AIListRecord* a = s.ailists; !slotEnds(&a->list); a++) {
         relocate<u8>(file, &a->list);
     }
-    for (PathRecord* p = s.patrolpaths; !slotIsZero(&p->waypoints); p++) {
+    for (PathRecord* p = s.patrolpaths; !slotEnds(&p->waypoints); p++) {
         s32* list = relocate<s32>(file, &p->waypoints);
         u16 len = 0;
         while (list[len] >= 0) {
@@ -384,19 +393,19 @@ bool setupLoadFile(u8* file, u32 size, s32 stage, const char* name) {
         p->len = len;
     }
     const f32 scale = get_room_data_float2();
-    for (PadRecord* p = s.pads; !slotIsZero(&p->plink); p++) {
+    for (PadRecord* p = s.pads; !slotEnds(&p->plink); p++) {
         relocatePad(file, p, scale);
     }
-    for (BoundPadRecord* b = s.boundpads; !slotIsZero(&b->pad.plink); b++) {
+    for (BoundPadRecord* b = s.boundpads; !slotEnds(&b->pad.plink); b++) {
         relocatePad(file, &b->pad, scale);
         for (f32& v : b->bbox) {
             v *= scale;
         }
     }
-    for (pname* n = s.padnames; n && !slotIsZero(&n->name); n++) {
+    for (pname* n = s.padnames; n && !slotEnds(&n->name); n++) {
         relocate<char>(file, &n->name);
     }
-    for (pname* n = s.boundpadnames; n && !slotIsZero(&n->name); n++) {
+    for (pname* n = s.boundpadnames; n && !slotEnds(&n->name); n++) {
         relocate<char>(file, &n->name);
     }
     return true;

@@ -97,6 +97,28 @@ TEST_F(SetupTest, EverySectionIsRelocatedAndPathLengthsCounted) {
     }
 }
 
+TEST_F(SetupTest, HighHalvesOfSlotsAreIgnoredAndEndsReadAsNull) {
+    SetupFileBuilder b;
+    b.waypoint(0, {}, 0);
+    b.group({}, {0});
+    b.path({1});
+    SetupLayout l;
+    std::string s = b.bytes(&l);
+    const uint32_t junk = 0xDEADBEEF;
+    for (uint32_t at : {8u * 1 + 4, 8u * 8 + 4, l.groups + 24 + 4, l.groups + 4, l.paths + 16 + 4,
+                        l.ailists + 4, l.pads + 40 + 4, l.boundpads + 40 + 4}) {
+        std::memcpy(&s[at], &junk, 4);
+    }
+    tst::LoadedSetup f(s);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(g_CurrentSetup.waypointgroups[0].neighbours[0], -1);
+    EXPECT_EQ(g_CurrentSetup.waypointgroups[1].neighbours, nullptr);
+    EXPECT_EQ(g_CurrentSetup.patrolpaths[1].waypoints, nullptr);
+    EXPECT_EQ(g_CurrentSetup.ailists[0].list, nullptr);
+    EXPECT_EQ(g_CurrentSetup.pads[0].plink, nullptr);
+    EXPECT_EQ(g_CurrentSetup.boundpads[0].pad.plink, nullptr);
+}
+
 TEST_F(SetupTest, AbsentNameTablesStayNullWhileTheRestIsRelocated) {
     SetupFileBuilder b;
     b.padNames = false;
@@ -150,6 +172,21 @@ TEST_F(SetupTest, PadsAreScaledAndFindTheirTileByNameBySearchOrNotAtAll) {
     q.pos = {2500, 0, 2500};
     EXPECT_EQ(init_pathtable_something(&q, "p1a", &t), 0);
     EXPECT_EQ(t, nullptr);
+}
+
+TEST_F(SetupTest, PositionOnATileWithRoomAround) {
+    tst::StanFile stan(twoTiles());
+    StandTile* tile = stanMatchTileName("p1a");
+    coord3d pos{50, 3, 50};
+    coord3d out{};
+    StandTile* outTile = nullptr;
+    EXPECT_EQ(getposstan(&pos, nullptr, 10, &out, &outTile), 0) << "no tile";
+    EXPECT_FLOAT_EQ(out.y, 3) << "copied all the same";
+    EXPECT_EQ(getposstan(&pos, tile, 0, &out, &outTile), 1);
+    EXPECT_EQ(outTile, tile);
+    EXPECT_EQ(getposstan(&pos, tile, 10, &out, &outTile), 1) << "open floor";
+    pos = {50, 0, 5};
+    EXPECT_EQ(getposstan(&pos, tile, 10, &out, &outTile), 0) << "a wall within the radius";
 }
 
 TEST(SetupNames, SingleAndMultiplayerFileNames) {
@@ -338,6 +375,7 @@ TEST_F(SetupTest, MalformedFilesAreRefusedWithTheirReason) {
          "intro section"},
         {"record list without its end", [&](std::string& s) { slot(s, l.recordAt.back(), 1u << 24); },
          "record list"},
+        {"list over the header", [&](std::string& s) { slot(s, l.paths, 64); }, "patrol path list"},
         {"record list past the end",
          [&](std::string& s) { slot(s, 24, static_cast<uint32_t>(s.size() - 2)); }, "record list"},
     };
