@@ -317,6 +317,12 @@ void runWithoutSetup(void) {
     alloc_false_GUARDdata_to_exec_global_action();
 }
 
+// An object record long enough to hold the object fields (the one-word types count as objects
+// but hold none).
+bool holdsObjectFields(const PropDefHeaderRecord* r) {
+    return isObjectType(r->type) && 4u * static_cast<u32>(sizepropdef(r)) >= sizeof(ObjectRecord);
+}
+
 PropDefHeaderRecord* nextRecord(PropDefHeaderRecord* rec) {
     return reinterpret_cast<PropDefHeaderRecord*>(reinterpret_cast<u32*>(rec) + sizepropdef(rec));
 }
@@ -575,7 +581,7 @@ ObjectRecord* setupGetPtrToCommandByIndex(s32 index) {
 
 ObjectRecord* setupCommandGetObject(s32 /*unused*/, s32 index) {
     ObjectRecord* r = setupGetPtrToCommandByIndex(index);
-    return r && isObjectType(r->header.type) ? r : nullptr;
+    return r && isObjectType(reinterpret_cast<PropDefHeaderRecord*>(r)->type) ? r : nullptr;
 }
 
 s32 tagGetCommandIndex(ObjectRecord* record) {
@@ -597,7 +603,7 @@ s32 setupGetCommandIndexByProp(PropRecord* prop) {
     }
     PropDefHeaderRecord* r = g_CurrentSetup.propDefs;
     for (s32 i = 0; r->type != PROPDEF_END; i++, r = nextRecord(r)) {
-        if (isObjectType(r->type) && reinterpret_cast<ObjectRecord*>(r)->prop == prop) {
+        if (holdsObjectFields(r) && reinterpret_cast<ObjectRecord*>(r)->prop == prop) {
             return i;
         }
     }
@@ -617,7 +623,7 @@ ObjectRecord* setupFindObjForReuse(s32 wanttype, ObjectRecord** offscreen, Objec
     *offscreen = nullptr;
     *any = nullptr;
     for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r && r->type != PROPDEF_END; r = nextRecord(r)) {
-        if (r->type != wanttype) {
+        if (r->type != wanttype || !holdsObjectFields(r)) {
             continue;
         }
         auto* obj = reinterpret_cast<ObjectRecord*>(r);

@@ -251,6 +251,25 @@ TEST_F(SetupTest, RecordListServices) {
     EXPECT_EQ(tagGetCommandIndex(d), -1);
 }
 
+// One-word records shift the ones after them off the 8-byte boundary, and the one-word object
+// types hold no object fields: the lookups read only their headers.
+TEST_F(SetupTest, ShortAndShiftedRecordsAreReadByTheirHeadersOnly) {
+    SetupFileBuilder b;
+    b.record(PROPDEF_OBJECTIVE_END);
+    const int tag = b.record(PROPDEF_TAG);
+    const int debris = b.record(PROPDEF_DEBRIS);
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(setupCommandGetObject(0, tag), nullptr);
+    EXPECT_NE(setupCommandGetObject(0, debris), nullptr) << "counts as an object";
+    PropRecord prop{};
+    EXPECT_EQ(setupGetCommandIndexByProp(&prop), -1);
+    EXPECT_EQ(setupGetCommandIndexByProp(nullptr), -1) << "no prop field is read";
+    ObjectRecord* off = nullptr;
+    ObjectRecord* any = nullptr;
+    EXPECT_EQ(setupFindObjForReuse(PROPDEF_DEBRIS, &off, &any, 0, 0, nullptr), nullptr);
+}
+
 TEST_F(SetupTest, ReuseSearchPrefersFreeRecordsThenOffscreenCandidates) {
     SetupFileBuilder b;
     const int a = b.object(PROPDEF_PROP, 1, 0);
