@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/stage/setup.h"
 #include "audio_cart.h"
 #include "bg_builder.h"
 #include "caff_builder.h"
@@ -18,6 +19,7 @@
 #include "romdata_builder.h"
 #include "save_fixtures.h"
 #include "synth_front.h"
+#include "setup_builder.h"
 #include "sidecar_builder.h"
 #include "stan_builder.h"
 #include "tex_encoder.h"
@@ -364,6 +366,36 @@ int main(int argc, char** argv) {
         b[2].special = 3;
         seed("stan_file", "three.bin",
              std::string(reinterpret_cast<const char*>(pos), sizeof pos) + b.bytes());
+    }
+
+    // Setup files: pads on the two-tile floor, a graph of three groups, records of several
+    // types; and the same with a one-way link.
+    {
+        tst::SetupFileBuilder b;
+        b.pad({{0, 0, 0}, "p1a"});
+        b.pad({{150, 0, 0}, "p2a"});
+        b.boundPad({{50, 0, 50}, "p1a"}, {-10, 10, 0, 20, -5, 5});
+        b.waypoint(0, {1}, 0);
+        b.waypoint(1, {0, 2}, 0);
+        b.waypoint(0, {1, 3}, 1);
+        b.waypoint(1, {2}, 2);
+        b.group({1}, {0, 1});
+        b.group({0, 2}, {2});
+        b.group({1}, {3});
+        b.path({0, 1, 2});
+        b.aiList({4}, 1025);
+        b.intro({0, 0});
+        b.record(PROPDEF_GUARD);
+        b.object(PROPDEF_PROP, 1, 0);
+        b.object(PROPDEF_DOOR, 2, 10000);
+        b.record(PROPDEF_LINK);
+        b.record(PROPDEF_TAG);
+        seed("setup_file", "graph.bin", b.bytes());
+        tst::SetupFileBuilder c;
+        c.waypoint(0, {1}, 0);
+        c.waypoint(1, {}, 0);
+        c.group({}, {0, 1});
+        seed("setup_file", "oneway.bin", c.bytes());
     }
 
     // Backgrounds: stage 9 of the synthetic library, one with visibility commands, and one

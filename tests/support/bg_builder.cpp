@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assets_synth/synth_files.h"
+#include "stage9_setup.h"
 #include "cartridge.h"
 #include "stage9_stan.h"
 
@@ -235,6 +236,9 @@ namespace synth {
 std::string synthBuiltFileBytes(int built) {
     if (built == kSynthStage9Bg) {
         return tst::synthStage9Background().build();
+    }
+    if (built == kSynthStage9Setup) {
+        return synthStage9SetupFile();
     }
     return built == kSynthStage9Stan ? synthStage9StanFile() : std::string();
 }

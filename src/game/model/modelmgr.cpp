@@ -23,7 +23,7 @@ u32 bufferBytes(s32 words) {
 }
 
 u32* newBuffer(s32 words) {
-    auto* b = static_cast<u32*>(mempAllocBytesInBank(bufferBytes(words), MEMPOOL_STAGE));
+    auto* b = static_cast<u32*>(mempAllocAlignedInBank(bufferBytes(words), MEMPOOL_STAGE, 8));
     if (b) {
         memset(b, 0, bufferBytes(words));
     }
@@ -31,20 +31,22 @@ u32* newBuffer(s32 words) {
 }
 
 Model* newModel() {
-    auto* m = static_cast<Model*>(mempAllocBytesInBank(sizeof(Model), MEMPOOL_STAGE));
+    auto* m = static_cast<Model*>(mempAllocAlignedInBank(sizeof(Model), MEMPOOL_STAGE, 16));
     if (m) {
         memset(static_cast<void*>(m), 0, sizeof(Model));
     }
     return m;
 }
 
+// The stage bank hands out exact sizes: the pools ask for their fields' alignment, since the
+// allocation before them may end anywhere.
 Model* buildPool(s32 count, s32 spares, s32 spareWords, s32* max) {
     if (count < 0) {
         count = 0;
     }
     *max = count + spares;
-    auto* pool =
-        static_cast<Model*>(mempAllocBytesInBank(sizeof(Model) * static_cast<u32>(*max), MEMPOOL_STAGE));
+    auto* pool = static_cast<Model*>(
+        mempAllocAlignedInBank(sizeof(Model) * static_cast<u32>(*max), MEMPOOL_STAGE, 16));
     memset(static_cast<void*>(pool), 0, sizeof(Model) * static_cast<u32>(*max));
     for (s32 i = 0; i < *max; i++) {
         pool[i].rwdatalen = -1;

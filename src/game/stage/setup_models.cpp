@@ -21,3 +21,11 @@ s32 modelLoad(s32 modelid) {
     modelCalculateRwDataLen(row.header);
     return 1;
 }
+
+void setupModelsForgetLoads(void) {
+    for (s32 i = 0; i < g_PitemZCount - 1; i++) {
+        if (PitemZ_entries[i].header) {
+            PitemZ_entries[i].header->RootNode = nullptr;
+        }
+    }
+}

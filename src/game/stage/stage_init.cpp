@@ -74,6 +74,9 @@ void alloc_init_GUARDdata_entries(s32 count) {
         g_ChrSlots[i].model = nullptr;
     }
 }
+void alloc_additional_item_slots(s32 count) {
+    standinNoteArg("alloc_additional_item_slots", count);
+}
 void bodiesReset(s32 stage) {
     standinNoteArg("bodiesReset", stage);
 }

@@ -23,6 +23,8 @@ void init_guards(void); // no character slots until the setup's guard count is k
 // g_NumChrSlots = count + 10 free slots in the stage bank (count 0 without a setup).
 void alloc_init_GUARDdata_entries(s32 count);
 void bodiesReset(s32 stage);
+// The current player's inventory slots: count + 30.
+void alloc_additional_item_slots(s32 count);
 void alloc_explosion_smoke_casing_scorch_impact_buffers(void);
 void sub_GAME_7F007290(void);
 void initCheatTextBuffer(void);

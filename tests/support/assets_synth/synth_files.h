@@ -22,8 +22,8 @@ struct SynthFile {
     int built = 0;   // content made by the test kit (synthBuiltFileBytes); its size is not `size`
 };
 
-// The kit's built contents: the stage 9 background and its stand tiles.
-enum SynthBuilt { kSynthStage9Bg = 1, kSynthStage9Stan = 2, kSynthTitleBank = 3 };
+// The kit's built contents: the stage 9 background, its stand tiles and its setup file.
+enum SynthBuilt { kSynthStage9Bg = 1, kSynthStage9Stan = 2, kSynthTitleBank = 3, kSynthStage9Setup = 4 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
 // file's room on the cartridge ends where the next row starts, so each compressed file gets
@@ -38,13 +38,14 @@ inline constexpr SynthFile kSynthFiles[] = {
     // The title text bank in both programs' names for it (Japanese mode, and the PAL file).
     {"LtitleJ", 0x104C00, 288, 0, true, kSynthTitleBank},
     {"LtitleP", 0x104D00, 288, 0, true, kSynthTitleBank},
-    // Stage 9: its background and stand tiles.
+    // Stage 9: its background, stand tiles and setup file.
     {"bg/bg_sev_all_p.seg", 0x104E00, 1, 0, false, kSynthStage9Bg},
     {"Tbg_sev_all_p_stanZ", 0x10C200, 800, 0, true, kSynthStage9Stan},
+    {"UsetupsevbunkerZ", 0x10C340, 544, 0, true, kSynthStage9Setup},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10C340;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C440;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.

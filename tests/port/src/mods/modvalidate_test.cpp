@@ -89,12 +89,13 @@ TEST(ModValidate, NamesOfBanksAndSetups) {
     EXPECT_EQ(modvalidateIsTextBankName("larchE", nullptr), 0);
 
     char solo[] = "UsetuparchZ";
+    char* const saved = setup_text_pointers[24];
     setup_text_pointers[24] = solo;
     EXPECT_EQ(modvalidateIsSetupName("UsetuparchZ", &id), 1);
     EXPECT_EQ(id, 24);
     EXPECT_EQ(modvalidateIsSetupName("dir\\Ump_setuparchZ", &id), 1) << "the multiplayer form";
-    EXPECT_EQ(modvalidateIsSetupName("UsetupdamZ", nullptr), 0);
-    setup_text_pointers[24] = nullptr;
+    EXPECT_EQ(modvalidateIsSetupName("UsetupnoneZ", nullptr), 0);
+    setup_text_pointers[24] = saved;
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         "init_sound_effects_registers",
         "init_guards",
         "bodiesReset 90",
-        "proplvreset2 90",
+        // the setup's load (proplvreset2) runs here: it is the real module, not a stand-in
         "kelmLevelDoorsReady",
         "alloc_explosion_smoke_casing_scorch_impact_buffers",
         "alloc_shattered_window_pieces",
@@ -83,13 +83,13 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "init_sound_effects_registers",
         "init_guards",
         "bodiesReset 9",
-        "proplvreset2 9",
+        // the setup's load (proplvreset2) runs here: it is the real module, not a stand-in
         "kelmLevelDoorsReady",
         "alloc_explosion_smoke_casing_scorch_impact_buffers",
         "alloc_shattered_window_pieces",
         "sub_GAME_7F007290",
         "initCheatTextBuffer",
-        "init_path_table_links",
+        // the waypoint check (init_path_table_links) runs here: it is the real module
         "init_ejected_cartridges",
     };
     for (const char* p : {"set_cur_player 0", "set_cur_player 1"}) {

@@ -54,6 +54,17 @@ TEST(StageProgram, StageNineLoadsBothRoomsOfItsBackground) {
     }
 }
 
+TEST(StageProgram, StageNineLoadsItsSetupFileAndWaypoints) {
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.region);
+        auto r = run(p, {"-level_09"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "10"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("D988"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("path: "), std::string::npos) << "the waypoint check passes\n" << r.err;
+        EXPECT_NE(r.err.find("video: quit requested (QF_QUITFRAME)"), std::string::npos) << r.err;
+    }
+}
+
 TEST(StageProgram, DifficultyDigitPastTheHardestReadsAsZero) {
     auto r = run(kPrograms[0], {"-level_09", "-hard7"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -1,0 +1,81 @@
+// Setup files: the input is a setup file. It is checked and, when sound, relocated over a small
+// floor of two tiles (pads find their tiles), its pools counted both ways, its records walked
+// through the record-list services, its waypoint graph checked, and a few routes, nearest
+// waypoints and steps away asked of it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "game/prop/objects.h"
+#include "game/stage/bg_rooms.h"
+#include "game/stage/path.h"
+#include "game/stage/setup.h"
+#include "setup_builder.h"
+#include "stan_builder.h"
+
+namespace {
+
+constexpr size_t kMaxFile = 0x20000;
+
+tst::StanFileBuilder floor2() {
+    tst::StanFileBuilder b;
+    const int a = b.rect("p1a", 1, -100, -100, 100, 100);
+    const int c = b.rect("p2a", 2, 100, -100, 300, 100);
+    b.link(a, 2, c, 0);
+    return b;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxFile) {
+        return 0;
+    }
+    static tst::StanFile* stan = new tst::StanFile(floor2());
+    (void)stan;
+    room_data_float2 = 1.0f;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    tst::LoadedSetup file(bytes);
+    if (!file.ok()) {
+        return 0;
+    }
+    setupCountPools(true, true);
+    setupCountPools(false, true);
+    s32 records = 0;
+    while (setupGetPtrToCommandByIndex(records)) {
+        ObjectRecord* obj = setupCommandGetObject(0, records);
+        if (obj && tagGetCommandIndex(obj) != records) {
+            __builtin_trap();
+        }
+        records++;
+    }
+    load_proptype(PROPDEF_GUARD);
+    for (s32 pad = -1; pad < 4; pad++) {
+        setupGetPad(pad);
+        setupGetPad(kBoundPadBase + pad);
+    }
+
+    init_path_table_links();
+    s32 waypoints = 0;
+    for (waypoint* w = g_CurrentSetup.pathwaypoints; w->padID >= 0; w++) {
+        waypoints++;
+    }
+    if (waypoints > 0) {
+        waypoint* arr[16];
+        waypoint* wps = g_CurrentSetup.pathwaypoints;
+        for (s32 i = 0; i < 4; i++) {
+            waypoint* a = &wps[(i * 7) % waypoints];
+            waypoint* b = &wps[(i * 13 + 1) % waypoints];
+            waypointFindRoute(a, b, arr, 16);
+            waypointFindRouteInGroup(a, b, arr, 3);
+            waypointFindNextStepToward(a, b);
+        }
+        coord3d pos = {{0, 0, 0}};
+        if (waypoint* n = waypointFindNearestToPos(&pos)) {
+            waypointRefineNearestToPos(&pos, 0, n);
+        }
+        waypointDebugTestRandomRoute();
+    }
+    g_CurrentSetup = {};
+    return 0;
+}
