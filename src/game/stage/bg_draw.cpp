@@ -2,6 +2,7 @@
 #include "game/stage/bg_draw.h"
 
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +27,20 @@
 
 namespace {
 
-// The stage's one ambient and one directional light, in the console's light layout.
-struct Lights1 {
-    Light a; // ambient: colour and its copy; the direction is unused
+// The stage's one ambient and one directional light, in the console's light layout: the
+// 8-byte ambient part, then the directional light.
+struct Ambient {
+    u8 col[3];
+    s8 pad1;
+    u8 colc[3];
+    s8 pad2;
+};
+struct alignas(8) Lights1 {
+    Ambient a;
     Light l[1];
 };
-Lights1 GlobalLight = {{{{150, 150, 150}, 0, {150, 150, 150}, 0, {0, 0, 0}, 0}},
+static_assert(sizeof(Lights1) == 24 && offsetof(Lights1, l) == 8);
+Lights1 GlobalLight = {{{150, 150, 150}, 0, {150, 150, 150}, 0},
                        {{{{255, 255, 255}, 0, {255, 255, 255}, 0, {77, 77, 46}, 0}}}};
 
 // The level-table row of the dam stage, whose room 35 is drawn first.
@@ -292,10 +301,13 @@ const LutPair* const ptrDynamic_CC_RM_LUT[] = {
 Gfx_le* bgScissorCurrentPlayerView(Gfx_le* gdl, s32 left, s32 top, s32 right, s32 bottom) {
     const s32 vl = viGetViewLeft(), vt = viGetViewTop();
     const s32 vr = vl + viGetViewWidth(), vb = vt + viGetViewHeight();
-    left = left < vl ? vl : left;
-    top = top < vt ? vt : top;
-    right = right > vr ? vr : right;
-    bottom = bottom > vb ? vb : bottom;
+    // Every edge is kept inside the viewport, so a box wholly off the view gives an empty
+    // rectangle at its edge and no edge wraps in the 12-bit fields.
+    const auto clamp = [](s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    left = clamp(left, vl, vr);
+    top = clamp(top, vt, vb);
+    right = clamp(right, vl, vr);
+    bottom = clamp(bottom, vt, vb);
     const u64 w0 =
         kGScissor | (static_cast<u64>(left * 4) & 0xFFF) << 12 | (static_cast<u64>(top * 4) & 0xFFF);
     const u64 w1 = (static_cast<u64>(right * 4) & 0xFFF) << 12 | (static_cast<u64>(bottom * 4) & 0xFFF);
@@ -311,7 +323,11 @@ Gfx_le* bgScissorCurrentPlayerViewF(Gfx_le* gdl, f32 left, f32 top, f32 right, f
     const auto trunc = [](f32 v) {
         return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<s32>(v) : INT_MIN;
     };
-    const auto up = [&](f32 v) { return trunc(std::ceil(v)); };
+    // Past the int range a right or bottom edge saturates (it is clamped to the view after).
+    const auto up = [](f32 v) {
+        const f32 c = std::ceil(v);
+        return c >= 2147483648.0f ? INT_MAX : (c >= -2147483648.0f ? static_cast<s32>(c) : INT_MIN);
+    };
     return bgScissorCurrentPlayerView(gdl, trunc(left), trunc(top), up(right), up(bottom));
 }
 
