@@ -1,0 +1,174 @@
+#pragma once
+// The environment choice, derived fog values, blending, fog commands and the sky's cloud
+// scroll, shared by both programs' tests.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bg_world.h"
+#include "fixtures.h"
+#include "game/player/player.h"
+#include "game/stage/fog.h"
+#include "game/stage/lv.h"
+#include "game/stage/sky.h"
+
+namespace fogtest {
+
+using ::testing::HasSubstr;
+
+inline void players(s32 n) {
+    tst::stage9FilesOnce();
+    reset_play_data_ptrs();
+    init_player_data_ptrs_construct_viewports(n);
+    set_cur_player(0);
+}
+
+struct Choice {
+    const char* what;
+    s32 stage, players, alternative;
+    s32 id; // the row chosen, 0 for a fogless stage
+    u8 rgb[3];
+    const char* trace; // a line of the QF_D176 trace, or ""
+};
+
+// Rows and traces worked from the table: 233 is missing, so two players on 33 fall back to
+// the generic row 200; 9 has no row and takes the default fogless sky.
+inline const Choice kChoices[] = {
+    {"stage 33, one player",
+     33,
+     1,
+     0,
+     33,
+     {16, 48, 96},
+     "D176 fog: matched fog_tables Id=33 (level_id=33 np=0) Sky.Clouds=1 Sky.RGB=16,48,96 "
+     "sizeof(EnvironmentRecord)=92\n"},
+    {"stage 33, two players",
+     33,
+     2,
+     0,
+     200,
+     {0, 0, 0},
+     "D176 fog: NO fog_tables match for level_id=33 (np=2) -> fogless fallback\n"},
+    {"stage 33, second sky", 33, 1, 1, 933, {16, 48, 96}, ""},
+    {"stage 43, second sky", 43, 1, 1, 943, {32, 16, 16}, ""},
+    {"stage 34, no second sky", 34, 1, 1, 34, {16, 32, 16}, "matched fog_tables Id=34"},
+    {"stage 9, no row",
+     9,
+     1,
+     0,
+     0,
+     {0, 16, 64},
+     "D176 fog: NO fog_tables match for level_id=9 (np=0) -> fogless fallback\n"},
+    {"stage 26, its fogless row", 26, 1, 0, 0, {16, 48, 96}, ""},
+    {"stage 54, its fogless row", 54, 1, 0, 0, {48, 64, 16}, ""},
+};
+
+inline void environmentChoice() {
+    ASSERT_EQ(fogTableRowsInUse(), 47);
+    for (const Choice& c : kChoices) {
+        SCOPED_TRACE(c.what);
+        players(c.players);
+        setenv("QF_D176", "1", 1);
+        const std::string log = tst::stderrOf([&] { fogLoadLevelEnvironment(c.stage, c.alternative); });
+        const EnvironmentRecord* inForce = fogRecordInForce();
+        if (c.id != 0) {
+            ASSERT_NE(inForce, nullptr);
+            EXPECT_EQ(inForce->Id, static_cast<u32>(c.id));
+            EXPECT_EQ(g_FogSkyIsEnabled, 1);
+        } else {
+            EXPECT_EQ(inForce, nullptr);
+            EXPECT_EQ(g_FogSkyIsEnabled, 0);
+        }
+        const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Sky.Red, c.rgb[0]);
+        EXPECT_EQ(e->Sky.Green, c.rgb[1]);
+        EXPECT_EQ(e->Sky.Blue, c.rgb[2]);
+        EXPECT_THAT(log, HasSubstr(c.trace));
+    }
+    players(1);
+}
+
+// Row 33 (near 5, far 15000, fog from 995 to 1000 thousandths) on a stage of visibility 1.
+inline void derivedValuesAndFogWords() {
+    players(1);
+    fogLoadLevelEnvironment(33, 0);
+    EXPECT_FLOAT_EQ(g_CurFogDetails.near, 5.0f);
+    EXPECT_FLOAT_EQ(g_CurFogDetails.far, 15000.0f);
+    EXPECT_FLOAT_EQ(g_FarFogIntensity, 1.0f);
+    EXPECT_FLOAT_EQ(g_DifferenceFromFarFogIntensity, 0.995f);
+    EXPECT_FLOAT_EQ(g_ScaledFarFogIntensity, 15000.0f);
+    EXPECT_NEAR(g_ScaledDifferenceFromFarFogIntensity, 5.0f + 0.995f * 14995.0f, 0.01f);
+    ASSERT_NE(fogGetNearFogValuesP(), nullptr);
+    EXPECT_FLOAT_EQ(fogGetNearFogValuesP()->NearFog, 3333.0f);
+    Gfx_le buf[8];
+    const Gfx_le* end = fogSetRenderFogColor(buf);
+    ASSERT_EQ(end - buf, 4);
+    EXPECT_EQ(buf[0].w0, 0xF8000000u);
+    EXPECT_EQ(buf[0].w1, 0x103060FFu);
+    // 128000 / 5 = 25600; (500 - 995) * 256 / 5 = -25344, as 16 bits 0x9D00.
+    EXPECT_EQ(buf[1].w0, 0xBC000008u);
+    EXPECT_EQ(buf[1].w1, 0x64009D00u);
+    EXPECT_EQ(buf[2].w0, 0xB7000000u);
+    EXPECT_EQ(buf[2].w1, 0x10000u);
+    EXPECT_EQ(buf[3].w0, 0xBA000402u);
+    EXPECT_EQ(buf[3].w1, 0x20u);
+    EXPECT_EQ(fogRenderClearFogMode(buf), buf + 1);
+    EXPECT_EQ(buf[0].w0, 0xB6000000u);
+    // A fogless stage emits neither.
+    fogLoadLevelEnvironment(9, 0);
+    EXPECT_EQ(fogSetRenderFogColor(buf), buf);
+    EXPECT_EQ(fogRenderClearFogMode(buf), buf);
+}
+
+// Halfway from row 33 toward the next row (933): near 5 -> 30 gives 17.5, far stays 15000,
+// the colour (equal) stays.
+inline void blendAtHalf() {
+    players(1);
+    fogLoadLevelEnvironment(33, 0);
+    fogSwitchToSolosky2(0.5f);
+    EXPECT_FLOAT_EQ(g_CurFogDetails.near, 17.5f);
+    EXPECT_FLOAT_EQ(g_CurFogDetails.far, 15000.0f);
+    EXPECT_EQ(fogGetCurrentEnvironmentp()->Sky.Red, 16);
+    f32 t = 0, ratio = 0;
+    u8 rgb[3] = {};
+    EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 1);
+    EXPECT_FLOAT_EQ(t, 0.5f);
+    EXPECT_FLOAT_EQ(ratio, 1.0f);
+    EXPECT_EQ(rgb[2], 96);
+    fogLoadLevelEnvironment(33, 0);
+    EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 0) << "a new choice ends the blend";
+}
+
+// A row whose fog starts at its end (a mod can write one) is moved to end = start + 1.
+inline void emptyFogRangeIsClamped() {
+    players(1);
+    EnvironmentRecord saved = fog_tables[0];
+    fog_tables[0].Fog.DifferenceFromFarIntensity = 1000;
+    fog_tables[0].Fog.FarIntensity = 1000;
+    const std::string log = tst::stderrOf([] { fogLoadLevelEnvironment(22, 0); });
+    EXPECT_THAT(log, HasSubstr("fog: row 22 starts at 1000, not below its end 1000; end set to 1001\n"));
+    EXPECT_EQ(fog_tables[0].Fog.FarIntensity, 1001);
+    Gfx_le buf[8];
+    fogSetRenderFogColor(buf);
+    // 128000 / 1 and (500 - 1000) * 256 / 1, each kept to its 16 bits: no division by zero.
+    EXPECT_EQ(buf[1].w1, 0xF4000C00u);
+    fog_tables[0] = saved;
+}
+
+// The cloud scroll: whole ticks (JPN) or the time step (PAL), 4096 taken off past 4096.
+inline void skyTickWraps(bool pal) {
+    g_SkyCloudOffset = 4095.0f;
+    g_ClockTimer = 3;
+    g_GlobalTimerDelta = 3.6f;
+    skyTick();
+    EXPECT_FLOAT_EQ(g_SkyCloudOffset, pal ? 4098.6f - 4096.0f : 2.0f);
+    g_SkyCloudOffset = 4093.0f;
+    g_ClockTimer = 3;
+    g_GlobalTimerDelta = 3.0f;
+    skyTick();
+    EXPECT_FLOAT_EQ(g_SkyCloudOffset, 4096.0f) << "exactly 4096 stays";
+}
+
+} // namespace fogtest
