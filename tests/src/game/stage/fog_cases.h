@@ -4,10 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "bg_world.h"
+#include "PR/gbi.h"
+#include "PR/gu.h"
+#include "core/vi.h"
 #include "fixtures.h"
+#include "game/main/dyn.h"
+#include "game/player/playerview.h"
+#include "game/player/tolvcam.h"
 #include "game/player/player.h"
 #include "game/stage/fog.h"
 #include "game/stage/lv.h"
@@ -172,3 +180,127 @@ inline void skyTickWraps(bool pal) {
 }
 
 } // namespace fogtest
+
+namespace skytest {
+
+// A one-player 320 x 240 view of stage 33's environment (clouds at 5000, no water, sky
+// 16, 48, 96, white clouds) with the camera at (0, 175, 0) looking along +z.
+inline void view() {
+    fogtest::players(1);
+    dynInitMemory();
+    viSetXY(320, 240);
+    viSetViewSize(320, 240);
+    viSetViewPosition(0, 0);
+    viSetFovY(60.0f);
+    viSetAspect(4.0f / 3.0f);
+    static Mtxf proj;
+    u16 norm = 0;
+    guPerspectiveF(proj.m, &norm, 60.0f, 4.0f / 3.0f, 10.0f, 10000.0f, 1.0f);
+    currentPlayerSetProjectionMatrixF(&proj);
+    currentPlayerSetPerspective(10.0f, 60.0f, 4.0f / 3.0f);
+    currentPlayerSetCameraScale();
+    const coord3d eye = {{0, 175, 0}}, look = {{0, 0, 1}}, up = {{0, 1, 0}};
+    tolvviewUpdateCameraMatrices(&eye, &look, &up);
+    fogLoadLevelEnvironment(33, 0);
+}
+
+struct Drawn {
+    s32 pattern;
+    std::vector<s32> fans; // vertex counts of the float-vertex commands
+    s32 fills;
+    s32 envColours;
+    const PortFloatVtx* firstFan;
+};
+
+inline Drawn drawRays(const coord3d rays[4]) {
+    static Gfx_le buf[256];
+    const coord3d eye = {{0, 175, 0}};
+    const Gfx_le* end = skyRenderCorners(buf, rays, &eye);
+    Drawn d{skyLastCornerPattern(), {}, 0, 0, nullptr};
+    for (const Gfx_le* g = buf; g < end; g++) {
+        const u32 op = static_cast<u32>(g->w0 >> 24);
+        if (op == 0x47) {
+            d.fans.push_back(static_cast<s32>(g->w0 & 0xFFFF));
+            if (d.firstFan == nullptr) {
+                d.firstFan = reinterpret_cast<const PortFloatVtx*>(g->w1);
+            }
+        }
+        d.fills += op == 0xF6;
+        d.envColours += op == 0xFB;
+    }
+    return d;
+}
+
+// The camera pitched by `degrees` (up positive), and the rays through the view's corners.
+inline void pitched(f32 degrees, coord3d rays[4]) {
+    const f32 r = degrees * 3.14159265f / 180.0f;
+    const coord3d eye = {{0, 175, 0}}, look = {{0, std::sin(r), std::cos(r)}},
+                  up = {{0, std::cos(r), -std::sin(r)}};
+    tolvviewUpdateCameraMatrices(&eye, &look, &up);
+    skyGetWorldPosFromScreenPos(0, 0, &rays[0]);
+    skyGetWorldPosFromScreenPos(319.9f, 0, &rays[1]);
+    skyGetWorldPosFromScreenPos(0, 239.9f, &rays[2]);
+    skyGetWorldPosFromScreenPos(319.9f, 239.9f, &rays[3]);
+}
+
+// Patterns of the view's corners: looking up (clouds only, two triangles), looking down (the
+// water area filled, there being no water), level (the water area filled, the clouds as one
+// quad snapped to the view's top and sides); and a diagonal pair of rays, which draws no plane.
+inline void cornerPatterns() {
+    view();
+    struct Case {
+        const char* what;
+        f32 pitch;
+        s32 pattern;
+        std::vector<s32> fans;
+        s32 fills, envColours;
+    } cases[] = {
+        {"looking up", 64, 15, {3, 3}, 0, 1},
+        {"looking down", -64, 0, {}, 1, 0},
+        {"level", 0, 12, {4}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        coord3d rays[4];
+        pitched(c.pitch, rays);
+        const Drawn d = drawRays(rays);
+        EXPECT_EQ(d.pattern, c.pattern);
+        EXPECT_EQ(d.fans, c.fans);
+        EXPECT_EQ(d.fills, c.fills);
+        EXPECT_EQ(d.envColours, c.envColours);
+    }
+    const coord3d diagonal[4] = {{{-30, -5, 90}}, {{30, 5, 90}}, {{-30, 5, 90}}, {{30, -5, 90}}};
+    const Drawn d6 = drawRays(diagonal);
+    EXPECT_EQ(d6.pattern, 6);
+    EXPECT_TRUE(d6.fans.empty());
+    EXPECT_EQ(d6.fills + d6.envColours, 0);
+    // Looking up the rays are steep: the vertices take the full cloud colour over the sky,
+    // (1 - 16/255) x 255 + 16 = 255.
+    coord3d rays[4];
+    pitched(80, rays);
+    const Drawn d = drawRays(rays);
+    ASSERT_NE(d.firstFan, nullptr);
+    EXPECT_EQ(d.firstFan[0].r, 255);
+    EXPECT_EQ(d.firstFan[0].a, 255);
+}
+
+// A ray at the horizon takes the sky colour; the plane point is pulled in to 300,000.
+inline void planePoints() {
+    view();
+    const coord3d level = {{0, 0, 100}};
+    coord3d dst;
+    f32 frac = -1;
+    EXPECT_TRUE(skyIsScreenCornerInSky(&level, &dst, &frac));
+    EXPECT_FLOAT_EQ(frac, 1.0f);
+    EXPECT_NEAR(dst.z, 300000.0f, 1.0f);
+    const coord3d down = {{0, -50, 100}};
+    EXPECT_FALSE(skyIsScreenCornerInSky(&down, &dst, &frac));
+    EXPECT_FLOAT_EQ(frac, 2.0f) << "1 - 2 x (-50) / 100";
+    const coord3d up = {{0, 100, 100}};
+    EXPECT_TRUE(skyIsScreenCornerInSky(&up, &dst, &frac));
+    EXPECT_FLOAT_EQ(frac, 0.0f);
+    EXPECT_NEAR(dst.y, 5000.0f, 0.01f);
+    EXPECT_NEAR(dst.z, 4825.0f, 0.1f) << "(5000 - 175) / 100 x 100";
+}
+
+} // namespace skytest

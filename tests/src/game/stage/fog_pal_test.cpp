@@ -13,3 +13,9 @@ TEST(FogPal, BlendHalfwayTowardTheNextRow) {
 TEST(SkyPal, CloudScrollAdvancesByTheTimeStep) {
     fogtest::skyTickWraps(true);
 }
+TEST(SkyPal, CornerPatternsChooseThePlanes) {
+    skytest::cornerPatterns();
+}
+TEST(SkyPal, PlanePointsAndHorizonFractions) {
+    skytest::planePoints();
+}

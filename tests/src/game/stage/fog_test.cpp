@@ -16,3 +16,9 @@ TEST(Fog, AnEmptyFogRangeIsWidenedByOne) {
 TEST(Sky, CloudScrollAdvancesByWholeTicks) {
     fogtest::skyTickWraps(false);
 }
+TEST(Sky, CornerPatternsChooseThePlanes) {
+    skytest::cornerPatterns();
+}
+TEST(Sky, PlanePointsAndHorizonFractions) {
+    skytest::planePoints();
+}
