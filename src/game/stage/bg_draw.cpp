@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/mema.h"
 #include "core/memp.h"
 #include "core/vi.h"
 #include "debug/debugmenu.h"
@@ -203,14 +204,27 @@ Gfx_le* roomAndPropPass(Gfx_le* gdl) {
     return gdl;
 }
 
-// The stage and permanent banks, printed while the heap changes (first frames only).
+// The stage and permanent banks, printed in the first frames after each new stage heap.
 void d294Bank() {
     static const bool on = std::getenv("QF_D294BANK") != nullptr;
-    if (!on || s_d294Frame > 5) {
+    static s32 heap = -1;
+    if (!on) {
         return;
     }
-    std::fprintf(stderr, "D294B f=%d stage left=%d perm left=%d\n", s_d294Frame,
-                 static_cast<s32>(mempGetBankSizeLeft(4)), static_cast<s32>(mempGetBankSizeLeft(6)));
+    if (g_MemaHeapStart != heap) {
+        heap = g_MemaHeapStart;
+        s_d294Frame = 0;
+    }
+    if (s_d294Frame > 5) {
+        return;
+    }
+    const MemoryPool& st = g_mempPools[MEMPOOL_STAGE];
+    const MemoryPool& pe = g_mempPools[MEMPOOL_PERMANENT];
+    std::fprintf(stderr, "D294B f=%d STAGE[%p..%p] pos=%p left=%d PERM[%p..%p] pos=%p left=%d needmm=%d\n",
+                 s_d294Frame, static_cast<void*>(st.start), static_cast<void*>(st.end),
+                 static_cast<void*>(st.pos), static_cast<s32>(mempGetBankSizeLeft(MEMPOOL_STAGE)),
+                 static_cast<void*>(pe.start), static_cast<void*>(pe.end), static_cast<void*>(pe.pos),
+                 static_cast<s32>(mempGetBankSizeLeft(MEMPOOL_PERMANENT)), needmemallocation);
 }
 
 struct LutPair {

@@ -40,10 +40,22 @@ TEST(StageDrawProgram, StageNineShowsBothRoomsAndTheSky) {
         SCOPED_TRACE(c.region);
         tst::TempDir dir;
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
-        auto r =
-            tst::runIn(dir.path(), c.exe, {"-level_09"},
-                       {{"QF_WINRECT", "0,0,320,240"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "94"}}, 120);
+        auto r = tst::runIn(dir.path(), c.exe, {"-level_09"},
+                            {{"QF_WINRECT", "0,0,320,240"},
+                             {"QF_SHOTFRAME", "90"},
+                             {"QF_QUITFRAME", "94"},
+                             {"QF_D104", "1"},
+                             {"QF_D294BANK", "1"}},
+                            120);
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The first frame line: both rooms listed before their first load, the camera's room
+        // first over the whole view, then room 2 through the doorway.
+        EXPECT_NE(r.err.find("D104 f=0 curRoom=1 roomsDrawn=2 budget=3 : r1(ld=0 1,1-319,"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(") r2(ld=0 "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("D104 f=30 "), std::string::npos) << "every 30th frame";
+        EXPECT_NE(r.err.find("D294B f=0 STAGE["), std::string::npos) << r.err;
         auto px = tst::runProcess(
             {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
         ASSERT_EQ(px.exitCode, 0) << px.err << r.err;
