@@ -7,6 +7,10 @@
 
 #include "core/vi.h"
 #include "game/player/player.h"
+#include "game/player/playerview.h"
+#include "game/player/tolvview.h"
+#include "game/prop/chrprop.h"
+#include "options/diagnostics.h"
 #include "game/stage/bg.h"
 #include "kelm/kelm_level.h"
 #include "video/video.h"
@@ -452,4 +456,64 @@ Gfx_le* fogRenderClearFogMode(Gfx_le* gdl) {
     gdl->w0 = 0xB6000000;
     gdl->w1 = 0x10000;
     return gdl + 1;
+}
+
+namespace {
+
+s32 visibleWithin(const coord3d* pos, f32 range, f32 complete) {
+    if (!g_FogSkyIsEnabled) {
+        return 1;
+    }
+    const Mtxf* m = camGetWorldToScreenMtxf();
+    const coord3d* eye = tolvviewGetCurrentPlayersPosition();
+    if (m == nullptr || eye == nullptr) {
+        return 1;
+    }
+    // The first three entries in storage order.
+    const f32 d =
+        (pos->x - eye->x) * m->m[0][0] + (pos->y - eye->y) * m->m[0][1] + (pos->z - eye->z) * m->m[0][2];
+    return d <= range + complete ? 1 : 0;
+}
+
+} // namespace
+
+s32 fogPositionIsVisibleThroughFog(const coord3d* pos, f32 range) {
+    return visibleWithin(pos, range, g_ScaledFarFogIntensity);
+}
+
+s32 portFogPositionVisibleGameplay(const coord3d* pos, f32 range) {
+    return visibleWithin(
+        pos, range, portD466InAuthoredPass() ? g_PortAuthoredScaledFarFogIntensity : g_ScaledFarFogIntensity);
+}
+
+f32 portFogScaledFarFogIntensitySquaredGameplay(void) {
+    const f32 d = portD466InAuthoredPass() ? g_PortAuthoredScaledFarFogIntensity : g_ScaledFarFogIntensity;
+    return d * d;
+}
+
+f32 portD466AuthoredFar(void) {
+    return g_PortAuthoredFarFog;
+}
+
+s32 fogGetPropDistColor(PropRecord* prop, f32 colour[4]) {
+    if (!g_FogSkyIsEnabled || prop == nullptr || prop->zDepth < 0.0f) {
+        return 2;
+    }
+    f32 fraction = 0.0f;
+    f32 rgb[3];
+    const s32 hd = portKelmFogObj(prop->zDepth, &fraction, rgb);
+    if (hd >= 0) {
+        colour[0] = rgb[0];
+        colour[1] = rgb[1];
+        colour[2] = rgb[2];
+        colour[3] = fraction;
+        return hd;
+    }
+    colour[0] = s_current.Sky.Red / 255.0f;
+    colour[1] = s_current.Sky.Green / 255.0f;
+    colour[2] = s_current.Sky.Blue / 255.0f;
+    const f32 strength =
+        prop->zDepth != 0.0f ? g_CurFogDetails.fa / prop->zDepth + g_CurFogDetails.fb : 1e30f;
+    colour[3] = strength;
+    return strength < 0.0f ? 2 : (strength > 1.0f ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "PR/gbi_types.h"
+#include "game/math/matrix_types.h"
 #include "types.h"
 
 struct EnvironmentRecord {
@@ -81,6 +82,18 @@ void fogSwitchToSolosky2(f32 fraction);
 s32 portFogTransition(f32* fraction, f32* farRatio, u8 colour[3]);
 // The record in force and the blend target, for tests.
 EnvironmentRecord* fogRecordInForce(void);
+
+// Whether a point (world units) within `range` of the complete-fog distance along the view
+// can be seen; always while fog is off. The gameplay form uses the authored distance while
+// the authored pass is active.
+s32 fogPositionIsVisibleThroughFog(const coord3d* pos, f32 range);
+s32 portFogPositionVisibleGameplay(const coord3d* pos, f32 range);
+f32 portFogScaledFarFogIntensitySquaredGameplay(void);
+f32 portD466AuthoredFar(void);
+// Fog colour (0..1) and strength of a prop at its depth: 2 when fog does not apply, 1 for a
+// strength in [0, 1], 0 above 1.
+struct PropRecord;
+s32 fogGetPropDistColor(PropRecord* prop, f32 colour[4]);
 
 // Fog commands before and after room geometry.
 Gfx_le* fogSetRenderFogColor(Gfx_le* gdl);

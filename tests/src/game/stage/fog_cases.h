@@ -14,6 +14,8 @@
 #include "core/vi.h"
 #include "fixtures.h"
 #include "game/main/dyn.h"
+#include "game/player/tolvview.h"
+#include "game/prop/chrprop.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"
 #include "game/player/player.h"
@@ -163,6 +165,45 @@ inline void emptyFogRangeIsClamped() {
     // 128000 / 1 and (500 - 1000) * 256 / 1, each kept to its 16 bits: no division by zero.
     EXPECT_EQ(buf[1].w1, 0xF4000C00u);
     fog_tables[0] = saved;
+}
+
+// Row 33 worked by hand: near 5, far 15000, k = 128 / 0.005 = 25600, span 14995;
+// FA = -25600 x 15000 x 6 / 14995 / 255 = -602.55, FB = (15001 x 25600 / 14995 - 25344) / 255
+// = 1.04408. Fog is complete at 15000 along the view.
+inline void propFogAndVisibility() {
+    players(1);
+    fogLoadLevelEnvironment(33, 0);
+    EXPECT_NEAR(g_CurFogDetails.fa, -602.55f, 0.01f);
+    EXPECT_NEAR(g_CurFogDetails.fb, 1.04408f, 0.0001f);
+    struct Case {
+        f32 depth;
+        s32 result;
+    } cases[] = {{100, 2}, {1000, 1}, {20000, 0}, {-1, 2}};
+    for (const Case& c : cases) {
+        PropRecord prop{};
+        prop.zDepth = c.depth;
+        f32 colour[4] = {};
+        EXPECT_EQ(fogGetPropDistColor(&prop, colour), c.result) << c.depth;
+        if (c.depth == 1000) {
+            EXPECT_NEAR(colour[3], 0.44153f, 0.0001f);
+            EXPECT_FLOAT_EQ(colour[2], 96.0f / 255.0f);
+        }
+    }
+    static Mtxf along{};
+    along.m[0][2] = 1.0f; // the first three entries: distance along z
+    currentPlayerSetMatrix10CC(&along);
+    *tolvviewGetCurrentPlayersPosition() = {{0, 0, 0}};
+    const coord3d far = {{0, 0, 16000}};
+    EXPECT_EQ(fogPositionIsVisibleThroughFog(&far, 0), 0);
+    EXPECT_EQ(fogPositionIsVisibleThroughFog(&far, 1000), 1) << "touching counts";
+    EXPECT_FLOAT_EQ(portFogScaledFarFogIntensitySquaredGameplay(), 15000.0f * 15000.0f);
+    EXPECT_FLOAT_EQ(portD466AuthoredFar(), 15000.0f);
+    fogLoadLevelEnvironment(9, 0);
+    PropRecord prop{};
+    prop.zDepth = 1000;
+    f32 colour[4];
+    EXPECT_EQ(fogGetPropDistColor(&prop, colour), 2) << "fogless";
+    EXPECT_EQ(fogPositionIsVisibleThroughFog(&far, 0), 1);
 }
 
 // The cloud scroll: whole ticks (JPN) or the time step (PAL), 4096 taken off past 4096.

@@ -19,3 +19,6 @@ TEST(SkyPal, CornerPatternsChooseThePlanes) {
 TEST(SkyPal, PlanePointsAndHorizonFractions) {
     skytest::planePoints();
 }
+TEST(FogPal, PropFogAndVisibilityThroughFog) {
+    fogtest::propFogAndVisibility();
+}

@@ -22,3 +22,6 @@ TEST(Sky, CornerPatternsChooseThePlanes) {
 TEST(Sky, PlanePointsAndHorizonFractions) {
     skytest::planePoints();
 }
+TEST(Fog, PropFogAndVisibilityThroughFog) {
+    fogtest::propFogAndVisibility();
+}
