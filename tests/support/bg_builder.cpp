@@ -202,13 +202,14 @@ void quad(BgRoom& r, const std::array<std::array<float, 3>, 4>& p, const uint8_t
 } // namespace
 
 // A room list's own drawing state: one-cycle mode, opaque depth-tested surfaces, the shade
-// colour, smooth shading with depth and no lighting (the vertex colours are the picture).
+// colour, smooth shading with depth, no lighting (the vertex colours are the picture) and no
+// culling (the quads wind either way).
 void roomState(BgRoom& r) {
     r.pri.push_back({0xE7000000u, 0});
     r.pri.push_back({0xBA001402u, 0x00000000u});
     r.pri.push_back({0xB900031Du, 0x00552078u});
     r.pri.push_back({0xFCFFFFFFu, 0xFFFE793Cu});
-    r.pri.push_back({0xB6000000u, 0x00020000u});
+    r.pri.push_back({0xB6000000u, 0x00023000u});
     r.pri.push_back({0xB7000000u, 0x00000205u});
 }
 
