@@ -151,6 +151,22 @@ inline void blendAtHalf() {
     EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 0) << "a new choice ends the blend";
 }
 
+// QF_KLFOGFRAC forces a blend fraction for the HD fog while a row and its next row exist;
+// a fogless stage reports none.
+inline void forcedFraction() {
+    setenv("QF_KLFOGFRAC", "0.25", 1);
+    players(1);
+    fogLoadLevelEnvironment(43, 0); // row 43, then 943 (far 2000, then 8000)
+    f32 t = 0, ratio = 0;
+    u8 rgb[3] = {};
+    EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 1);
+    EXPECT_FLOAT_EQ(t, 0.25f);
+    EXPECT_FLOAT_EQ(ratio, 4.0f);
+    EXPECT_EQ(rgb[0], 32);
+    fogLoadLevelEnvironment(9, 0);
+    EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 0);
+}
+
 // A row whose fog starts at its end (a mod can write one) is moved to end = start + 1.
 inline void emptyFogRangeIsClamped() {
     players(1);

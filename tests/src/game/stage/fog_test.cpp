@@ -25,3 +25,6 @@ TEST(Sky, PlanePointsAndHorizonFractions) {
 TEST(Fog, PropFogAndVisibilityThroughFog) {
     fogtest::propFogAndVisibility();
 }
+TEST(Fog, ForcedFractionForTheHdFog) {
+    fogtest::forcedFraction();
+}
