@@ -15,6 +15,8 @@ u32 qolRoomSecondaryDl(u32 roomKey) __attribute__((weak));
 void texpackRegister(const void* data, int texnum) __attribute__((weak));
 // stage, light fixtures: no texture is a breakable light.
 s32 check_if_imageID_is_light(s32 texturenum) __attribute__((weak));
+// stage, light fixtures: no triangle command lies in a light fixture's span (texture -1).
+s32 lightFixtureTexnumForGfx(const struct Gfx_le* gfx) __attribute__((weak));
 // stage, light fixtures: no light record is opened, named or closed.
 void lightFixtureEntryBegin(struct Gfx_le* pos) __attribute__((weak));
 void lightFixtureSetTexnum(s32 texturenum) __attribute__((weak));
@@ -30,8 +32,6 @@ void portSpotShotDone(int ok) __attribute__((weak));
 void portCamViewDescribe(char* buf, int size) __attribute__((weak));
 // menu, front end: the game's screen-ratio setting reads as 4:3, never 16:9.
 s32 get_screen_ratio(void) __attribute__((weak));
-// stage, background: no room is added to a prop's rooms for meeting its box.
-void sub_GAME_7F0BA2D4(coord3d* bbmin, coord3d* bbmax, s32* rooms, s32* count, s32 max) __attribute__((weak));
 // stage, light fixtures: no fixture tables to reset, clear or redarken.
 void lightFixtureInitTables(void) __attribute__((weak));
 void clear_light_fixturetable_in_room(s32 room) __attribute__((weak));

@@ -202,11 +202,24 @@ void quad(BgRoom& r, const std::array<std::array<float, 3>, 4>& p, const uint8_t
 
 } // namespace
 
+// A room list's own drawing state: one-cycle mode, opaque depth-tested surfaces, the shade
+// colour, smooth shading with depth, no lighting (the vertex colours are the picture) and no
+// culling (the quads wind either way).
+void roomState(BgRoom& r) {
+    r.pri.push_back({0xE7000000u, 0});
+    r.pri.push_back({0xBA001402u, 0x00000000u});
+    r.pri.push_back({0xB900031Du, 0x00552078u});
+    r.pri.push_back({0xFCFFFFFFu, 0xFFFE793Cu});
+    r.pri.push_back({0xB6000000u, 0x00023000u});
+    r.pri.push_back({0xB7000000u, 0x00000205u});
+}
+
 BgFileBuilder synthStage9Background() {
     BgFileBuilder b;
     const uint8_t red[3] = {200, 40, 40};
     const uint8_t green[3] = {40, 200, 40};
     BgRoom r1;
+    roomState(r1);
     quad(r1, {{{-200, 0, -200}, {200, 0, -200}, {200, 0, 200}, {-200, 0, 200}}}, red);
     quad(r1, {{{-200, 0, -200}, {-200, 200, -200}, {-200, 200, 200}, {-200, 0, 200}}}, red);
     quad(r1, {{{200, 0, -200}, {200, 0, 200}, {200, 200, 200}, {200, 200, -200}}}, red);
@@ -216,6 +229,7 @@ BgFileBuilder synthStage9Background() {
     quad(r1, {{{-50, 190, 200}, {50, 190, 200}, {50, 200, 200}, {-50, 200, 200}}}, red);
     r1.pri.push_back(bgEnd());
     BgRoom r2;
+    roomState(r2);
     quad(r2, {{{-200, 0, 200}, {200, 0, 200}, {200, 0, 400}, {-200, 0, 400}}}, green);
     quad(r2, {{{-200, 0, 400}, {200, 0, 400}, {200, 20, 400}, {-200, 20, 400}}}, green);
     quad(r2, {{{-200, 20, 400}, {200, 20, 400}, {200, 20, 600}, {-200, 20, 600}}}, green);

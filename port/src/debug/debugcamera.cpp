@@ -5,6 +5,7 @@
 
 #include "core/joy.h"
 #include "game/player/player.h"
+#include "game/player/tolvcam.h"
 #include "game/player/tolvview.h"
 
 coord3d debugCameraPosition;

@@ -19,7 +19,6 @@ void sets_a_bunch_of_TOLVdata_values_to_default(void);
 void tolvinvGetWeaponOfChoice(s32* right, s32* left);
 
 void tolvviewMovePlayerUpdateViewport(s8 stickx, s8 sticky, u16 buttons);
-Gfx_le* tolvviewRenderDebugTolvView(Gfx_le* gdl);
 // The player pressed reload/use this frame.
 s32 tolv_pressed_reload_activate(void);
 Gfx_le* write_stan_tiles_in_yellow(Gfx_le* gdl);

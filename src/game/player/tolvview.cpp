@@ -98,7 +98,7 @@ coord3d* tolvviewGetCurrentPlayersPosition3(void) {
 f32 tolvviewGetPlayerYawRadians(void) {
     return cur().yawRadians;
 }
-void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, const coord3d* up) {
+void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const coord3d* up) {
     cur().camEye = *eye;
     cur().camForward = *forward;
     cur().camUp = *up;

@@ -36,8 +36,8 @@ coord3d* tolvviewGetCurrentPlayersBodyPosition(void);
 s32 tolvviewGetCurrentPlayersRoom(void);
 coord3d* tolvviewGetCurrentPlayersPosition3(void);
 f32 tolvviewGetPlayerYawRadians(void);
-// Builds the current player's camera matrices from an eye position and two directions.
-void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, const coord3d* up);
+// The camera pose handed to the camera matrices, kept per player for the debug tools.
+void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const coord3d* up);
 // Empties a hand's first-person model slot (0 right, 1 left).
 void remove_item_in_hand(s32 hand);
 // Loads the player's own body and head for third-person viewing.

@@ -7,6 +7,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
+#include "game/stage/bg_ray.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/stanwalk.h"
 #include "weak_refs.h"
@@ -221,9 +222,7 @@ void chrpropUpdateRoomList(PropRecord* prop, coord3d* bbmin, coord3d* bbmax, f32
         StandTile* tile = prop->stan;
         sub_GAME_7F0B21B0(&tile, prop->pos.x, prop->pos.z, radius, rooms, &count, kMaxPropRooms);
     }
-    if (sub_GAME_7F0BA2D4 != nullptr) {
-        sub_GAME_7F0BA2D4(bbmin, bbmax, rooms, &count, kMaxPropRooms);
-    }
+    sub_GAME_7F0BA2D4(bbmin, bbmax, rooms, &count, kMaxPropRooms);
     if (count < 0 || count > kMaxPropRooms) {
         count = count < 0 ? 0 : kMaxPropRooms;
     }

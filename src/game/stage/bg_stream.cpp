@@ -15,6 +15,7 @@
 #include "game/math/matrix.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_draw.h"
+#include "game/stage/fog.h"
 #include "game/tex/texgdl.h"
 #include "kelm/kelm_level.h"
 #include "weak_refs.h"
@@ -180,6 +181,20 @@ s32 loadBlock(s32 room, BlockKind kind, u8* dst, s32 avail) {
     return loaded;
 }
 
+// The list's end command, or the command past its last when it has none.
+Gfx_le* listEnd(Gfx_le* list, s32 bytes) {
+    if (list == nullptr) {
+        return nullptr;
+    }
+    const s32 cmds = bytes / 16;
+    for (s32 i = 0; i < cmds; i++) {
+        if (op(list[i]) == 0xB8) {
+            return list + i;
+        }
+    }
+    return list + cmds;
+}
+
 void buildBatchBounds(s32 room) {
     s_room_info& ri = g_BgRoomInfo[room];
     const Gfx_le* list = ri.ptr_expanded_mapping_info;
@@ -339,16 +354,21 @@ void bgLoadRoomModelData(s32 room) {
     ri.cur_room_totalsize = static_cast<s32>(total < size ? total : size);
     s_roomBlock[room] = block;
 
+    // The patches stop at the end command, or at the list's size when a damaged list has none.
+    Gfx_le* const pri = ri.ptr_expanded_mapping_info;
+    Gfx_le* const sec = ri.ptr_secondary_expanded_mapping_info;
+    Gfx_le* const priEnd = listEnd(pri, ri.usize_primary_DL_binary);
+    Gfx_le* const secEnd = listEnd(sec, ri.usize_secondary_DL_binary);
     if (g_FogSkyIsEnabled) {
-        bgApplyDynamicCCRMLUT(ri.ptr_expanded_mapping_info, nullptr, CCRMLUT_PRIMARY_ADDFOG);
-        bgApplyDynamicCCRMLUT(ri.ptr_secondary_expanded_mapping_info, nullptr, CCRMLUT_SECONDARY_ADDFOG);
+        bgApplyDynamicCCRMLUT(pri, priEnd, CCRMLUT_PRIMARY_ADDFOG);
+        bgApplyDynamicCCRMLUT(sec, secEnd, CCRMLUT_SECONDARY_ADDFOG);
         kelmLevelFogRoom(room, reinterpret_cast<const u32*>(ri.ptr_expanded_mapping_info),
                          ri.usize_primary_DL_binary,
                          reinterpret_cast<const u32*>(ri.ptr_secondary_expanded_mapping_info),
                          ri.usize_secondary_DL_binary);
     } else {
-        bgApplyDynamicCCRMLUT(ri.ptr_expanded_mapping_info, nullptr, CCRMLUT_PRIMARY);
-        bgApplyDynamicCCRMLUT(ri.ptr_secondary_expanded_mapping_info, nullptr, CCRMLUT_SECONDARY);
+        bgApplyDynamicCCRMLUT(pri, priEnd, CCRMLUT_PRIMARY);
+        bgApplyDynamicCCRMLUT(sec, secEnd, CCRMLUT_SECONDARY);
     }
     if (ri.vtx_batch_bounds == nullptr) {
         buildBatchBounds(room);

@@ -36,6 +36,7 @@
 #include "game/player/player.h"
 #include "game/player/player_data.h"
 #include "game/player/tolv.h"
+#include "game/player/tolvcam.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_draw.h"

@@ -72,7 +72,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         // Only the enemy-rockets cheat before the guards exist.
         "cheatButtonTurnOnCheatForPlayers 28",
         // the background's load (load_bg_file) runs here: it is the real module, not a stand-in
-        "skySetStageNum 9",
+        // the sky module (skySetStageNum / skyTick) runs here: it is the real module
         "init_watch_at_start_of_stage",
         "copy_aim_settings_to_playerdata",
         "something_with_stage_objectives",

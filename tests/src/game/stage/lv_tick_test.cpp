@@ -81,7 +81,7 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
         "lvlSetMultipliersForDifficulty",
         // the room transforms' aging (updateRoomStatusFlags) runs here: it is the real module
         "sub_GAME_7F092E50",
-        "skyTick",
+        // skyTick runs here: it is the real module
         "bullet_sparks_update_all",
         "update_bullet_casings",
         "update_broken_windows",

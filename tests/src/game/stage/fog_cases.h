@@ -1,0 +1,363 @@
+#pragma once
+// The environment choice, derived fog values, blending, fog commands and the sky's cloud
+// scroll, shared by both programs' tests.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bg_world.h"
+#include "PR/gbi.h"
+#include "PR/gu.h"
+#include "core/vi.h"
+#include "fixtures.h"
+#include "game/main/dyn.h"
+#include "game/player/tolvview.h"
+#include "game/prop/chrprop.h"
+#include "game/player/playerview.h"
+#include "game/player/tolvcam.h"
+#include "game/player/player.h"
+#include "game/stage/fog.h"
+#include "game/stage/lv.h"
+#include "game/stage/sky.h"
+
+namespace fogtest {
+
+using ::testing::HasSubstr;
+
+inline void players(s32 n) {
+    tst::stage9FilesOnce();
+    reset_play_data_ptrs();
+    init_player_data_ptrs_construct_viewports(n);
+    set_cur_player(0);
+}
+
+struct Choice {
+    const char* what;
+    s32 stage, players, alternative;
+    s32 id; // the row chosen, 0 for a fogless stage
+    u8 rgb[3];
+    const char* trace; // a line of the QF_D176 trace, or ""
+};
+
+// Rows and traces worked from the table: 233 is missing, so two players on 33 fall back to
+// the generic row 200; 9 has no row and takes the default fogless sky.
+inline const Choice kChoices[] = {
+    {"stage 33, one player",
+     33,
+     1,
+     0,
+     33,
+     {16, 48, 96},
+     "D176 fog: matched fog_tables Id=33 (level_id=33 np=0) Sky.Clouds=1 Sky.RGB=16,48,96 "
+     "sizeof(EnvironmentRecord)=92\n"},
+    {"stage 33, two players",
+     33,
+     2,
+     0,
+     200,
+     {0, 0, 0},
+     "D176 fog: NO fog_tables match for level_id=33 (np=2) -> fogless fallback\n"},
+    {"stage 33, second sky", 33, 1, 1, 933, {16, 48, 96}, ""},
+    {"stage 43, second sky", 43, 1, 1, 943, {32, 16, 16}, ""},
+    {"stage 34, no second sky", 34, 1, 1, 34, {16, 32, 16}, "matched fog_tables Id=34"},
+    {"stage 9, no row",
+     9,
+     1,
+     0,
+     0,
+     {0, 16, 64},
+     "D176 fog: NO fog_tables match for level_id=9 (np=0) -> fogless fallback\n"},
+    {"stage 26, its fogless row", 26, 1, 0, 0, {16, 48, 96}, ""},
+    {"stage 54, its fogless row", 54, 1, 0, 0, {48, 64, 16}, ""},
+};
+
+inline void environmentChoice() {
+    ASSERT_EQ(fogTableRowsInUse(), 47);
+    for (const Choice& c : kChoices) {
+        SCOPED_TRACE(c.what);
+        players(c.players);
+        setenv("QF_D176", "1", 1);
+        const std::string log = tst::stderrOf([&] { fogLoadLevelEnvironment(c.stage, c.alternative); });
+        const EnvironmentRecord* inForce = fogRecordInForce();
+        if (c.id != 0) {
+            ASSERT_NE(inForce, nullptr);
+            EXPECT_EQ(inForce->Id, static_cast<u32>(c.id));
+            EXPECT_EQ(g_FogSkyIsEnabled, 1);
+        } else {
+            EXPECT_EQ(inForce, nullptr);
+            EXPECT_EQ(g_FogSkyIsEnabled, 0);
+        }
+        const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Sky.Red, c.rgb[0]);
+        EXPECT_EQ(e->Sky.Green, c.rgb[1]);
+        EXPECT_EQ(e->Sky.Blue, c.rgb[2]);
+        EXPECT_THAT(log, HasSubstr(c.trace));
+    }
+    players(1);
+}
+
+// Row 33 (near 5, far 15000, fog from 995 to 1000 thousandths) on a stage of visibility 1.
+inline void derivedValuesAndFogWords() {
+    players(1);
+    fogLoadLevelEnvironment(33, 0);
+    EXPECT_FLOAT_EQ(g_CurFogDetails.near, 5.0f);
+    EXPECT_FLOAT_EQ(g_CurFogDetails.far, 15000.0f);
+    EXPECT_FLOAT_EQ(g_FarFogIntensity, 1.0f);
+    EXPECT_FLOAT_EQ(g_DifferenceFromFarFogIntensity, 0.995f);
+    EXPECT_FLOAT_EQ(g_ScaledFarFogIntensity, 15000.0f);
+    EXPECT_NEAR(g_ScaledDifferenceFromFarFogIntensity, 5.0f + 0.995f * 14995.0f, 0.01f);
+    ASSERT_NE(fogGetNearFogValuesP(), nullptr);
+    EXPECT_FLOAT_EQ(fogGetNearFogValuesP()->NearFog, 3333.0f);
+    Gfx_le buf[8];
+    const Gfx_le* end = fogSetRenderFogColor(buf);
+    ASSERT_EQ(end - buf, 4);
+    EXPECT_EQ(buf[0].w0, 0xF8000000u);
+    EXPECT_EQ(buf[0].w1, 0x103060FFu);
+    // 128000 / 5 = 25600; (500 - 995) * 256 / 5 = -25344, as 16 bits 0x9D00.
+    EXPECT_EQ(buf[1].w0, 0xBC000008u);
+    EXPECT_EQ(buf[1].w1, 0x64009D00u);
+    EXPECT_EQ(buf[2].w0, 0xB7000000u);
+    EXPECT_EQ(buf[2].w1, 0x10000u);
+    EXPECT_EQ(buf[3].w0, 0xBA000402u);
+    EXPECT_EQ(buf[3].w1, 0x20u);
+    EXPECT_EQ(fogRenderClearFogMode(buf), buf + 1);
+    EXPECT_EQ(buf[0].w0, 0xB6000000u);
+    // A fogless stage emits neither.
+    fogLoadLevelEnvironment(9, 0);
+    EXPECT_EQ(fogSetRenderFogColor(buf), buf);
+    EXPECT_EQ(fogRenderClearFogMode(buf), buf);
+}
+
+// Halfway from row 33 toward the next row (933): near 5 -> 30 gives 17.5, far stays 15000,
+// the colour (equal) stays.
+inline void blendAtHalf() {
+    players(1);
+    fogLoadLevelEnvironment(33, 0);
+    fogSwitchToSolosky2(0.5f);
+    EXPECT_FLOAT_EQ(g_CurFogDetails.near, 17.5f);
+    EXPECT_FLOAT_EQ(g_CurFogDetails.far, 15000.0f);
+    EXPECT_EQ(fogGetCurrentEnvironmentp()->Sky.Red, 16);
+    f32 t = 0, ratio = 0;
+    u8 rgb[3] = {};
+    EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 1);
+    EXPECT_FLOAT_EQ(t, 0.5f);
+    EXPECT_FLOAT_EQ(ratio, 1.0f);
+    EXPECT_EQ(rgb[2], 96);
+    fogLoadLevelEnvironment(33, 0);
+    EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 0) << "a new choice ends the blend";
+}
+
+// QF_KLFOGFRAC forces a blend fraction for the HD fog while a row and its next row exist;
+// a fogless stage reports none.
+inline void forcedFraction() {
+    setenv("QF_KLFOGFRAC", "0.25", 1);
+    players(1);
+    fogLoadLevelEnvironment(43, 0); // row 43, then 943 (far 2000, then 8000)
+    f32 t = 0, ratio = 0;
+    u8 rgb[3] = {};
+    EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 1);
+    EXPECT_FLOAT_EQ(t, 0.25f);
+    EXPECT_FLOAT_EQ(ratio, 4.0f);
+    EXPECT_EQ(rgb[0], 32);
+    fogLoadLevelEnvironment(9, 0);
+    EXPECT_EQ(portFogTransition(&t, &ratio, rgb), 0);
+}
+
+// A row whose fog starts at its end (a mod can write one) is moved to end = start + 1.
+inline void emptyFogRangeIsClamped() {
+    players(1);
+    EnvironmentRecord saved = fog_tables[0];
+    fog_tables[0].Fog.DifferenceFromFarIntensity = 1000;
+    fog_tables[0].Fog.FarIntensity = 1000;
+    const std::string log = tst::stderrOf([] { fogLoadLevelEnvironment(22, 0); });
+    EXPECT_THAT(log, HasSubstr("fog: row 22 starts at 1000, not below its end 1000; end set to 1001\n"));
+    EXPECT_EQ(fog_tables[0].Fog.FarIntensity, 1001);
+    Gfx_le buf[8];
+    fogSetRenderFogColor(buf);
+    // 128000 / 1 and (500 - 1000) * 256 / 1, each kept to its 16 bits: no division by zero.
+    EXPECT_EQ(buf[1].w1, 0xF4000C00u);
+    fog_tables[0] = saved;
+}
+
+// Row 33 worked by hand: near 5, far 15000, k = 128 / 0.005 = 25600, span 14995;
+// FA = -25600 x 15000 x 6 / 14995 / 255 = -602.55, FB = (15001 x 25600 / 14995 - 25344) / 255
+// = 1.04408. Fog is complete at 15000 along the view.
+inline void propFogAndVisibility() {
+    players(1);
+    fogLoadLevelEnvironment(33, 0);
+    EXPECT_NEAR(g_CurFogDetails.fa, -602.55f, 0.01f);
+    EXPECT_NEAR(g_CurFogDetails.fb, 1.04408f, 0.0001f);
+    struct Case {
+        f32 depth;
+        s32 result;
+    } cases[] = {{100, 2}, {1000, 1}, {20000, 0}, {-1, 2}};
+    for (const Case& c : cases) {
+        PropRecord prop{};
+        prop.zDepth = c.depth;
+        f32 colour[4] = {};
+        EXPECT_EQ(fogGetPropDistColor(&prop, colour), c.result) << c.depth;
+        if (c.depth == 1000) {
+            EXPECT_NEAR(colour[3], 0.44153f, 0.0001f);
+            EXPECT_FLOAT_EQ(colour[2], 96.0f / 255.0f);
+        }
+    }
+    static Mtxf along{};
+    along.m[0][2] = 1.0f; // the first three entries: distance along z
+    currentPlayerSetMatrix10CC(&along);
+    *tolvviewGetCurrentPlayersPosition() = {{0, 0, 0}};
+    const coord3d far = {{0, 0, 16000}};
+    EXPECT_EQ(fogPositionIsVisibleThroughFog(&far, 0), 0);
+    EXPECT_EQ(fogPositionIsVisibleThroughFog(&far, 1000), 1) << "touching counts";
+    EXPECT_FLOAT_EQ(portFogScaledFarFogIntensitySquaredGameplay(), 15000.0f * 15000.0f);
+    EXPECT_FLOAT_EQ(portD466AuthoredFar(), 15000.0f);
+    fogLoadLevelEnvironment(9, 0);
+    PropRecord prop{};
+    prop.zDepth = 1000;
+    f32 colour[4];
+    EXPECT_EQ(fogGetPropDistColor(&prop, colour), 2) << "fogless";
+    EXPECT_EQ(fogPositionIsVisibleThroughFog(&far, 0), 1);
+}
+
+// The cloud scroll: whole ticks (JPN) or the time step (PAL), 4096 taken off past 4096.
+inline void skyTickWraps(bool pal) {
+    g_SkyCloudOffset = 4095.0f;
+    g_ClockTimer = 3;
+    g_GlobalTimerDelta = 3.6f;
+    skyTick();
+    EXPECT_FLOAT_EQ(g_SkyCloudOffset, pal ? 4098.6f - 4096.0f : 2.0f);
+    g_SkyCloudOffset = 4093.0f;
+    g_ClockTimer = 3;
+    g_GlobalTimerDelta = 3.0f;
+    skyTick();
+    EXPECT_FLOAT_EQ(g_SkyCloudOffset, 4096.0f) << "exactly 4096 stays";
+}
+
+} // namespace fogtest
+
+namespace skytest {
+
+// A one-player 320 x 240 view of stage 33's environment (clouds at 5000, no water, sky
+// 16, 48, 96, white clouds) with the camera at (0, 175, 0) looking along +z.
+inline void view() {
+    fogtest::players(1);
+    dynInitMemory();
+    viSetXY(320, 240);
+    viSetViewSize(320, 240);
+    viSetViewPosition(0, 0);
+    viSetFovY(60.0f);
+    viSetAspect(4.0f / 3.0f);
+    static Mtxf proj;
+    u16 norm = 0;
+    guPerspectiveF(proj.m, &norm, 60.0f, 4.0f / 3.0f, 10.0f, 10000.0f, 1.0f);
+    currentPlayerSetProjectionMatrixF(&proj);
+    currentPlayerSetPerspective(10.0f, 60.0f, 4.0f / 3.0f);
+    currentPlayerSetCameraScale();
+    const coord3d eye = {{0, 175, 0}}, look = {{0, 0, 1}}, up = {{0, 1, 0}};
+    tolvviewUpdateCameraMatrices(&eye, &look, &up);
+    fogLoadLevelEnvironment(33, 0);
+}
+
+struct Drawn {
+    s32 pattern;
+    std::vector<s32> fans; // vertex counts of the float-vertex commands
+    s32 fills;
+    s32 envColours;
+    const PortFloatVtx* firstFan;
+};
+
+inline Drawn drawRays(const coord3d rays[4]) {
+    static Gfx_le buf[256];
+    const coord3d eye = {{0, 175, 0}};
+    const Gfx_le* end = skyRenderCorners(buf, rays, &eye);
+    Drawn d{skyLastCornerPattern(), {}, 0, 0, nullptr};
+    for (const Gfx_le* g = buf; g < end; g++) {
+        const u32 op = static_cast<u32>(g->w0 >> 24);
+        if (op == 0x47) {
+            d.fans.push_back(static_cast<s32>(g->w0 & 0xFFFF));
+            if (d.firstFan == nullptr) {
+                d.firstFan = reinterpret_cast<const PortFloatVtx*>(g->w1);
+            }
+        }
+        d.fills += op == 0xF6;
+        d.envColours += op == 0xFB;
+    }
+    return d;
+}
+
+// The camera pitched by `degrees` (up positive), and the rays through the view's corners.
+inline void pitched(f32 degrees, coord3d rays[4]) {
+    const f32 r = degrees * 3.14159265f / 180.0f;
+    const coord3d eye = {{0, 175, 0}}, look = {{0, std::sin(r), std::cos(r)}},
+                  up = {{0, std::cos(r), -std::sin(r)}};
+    tolvviewUpdateCameraMatrices(&eye, &look, &up);
+    skyGetWorldPosFromScreenPos(0, 0, &rays[0]);
+    skyGetWorldPosFromScreenPos(319.9f, 0, &rays[1]);
+    skyGetWorldPosFromScreenPos(0, 239.9f, &rays[2]);
+    skyGetWorldPosFromScreenPos(319.9f, 239.9f, &rays[3]);
+}
+
+// Patterns of the view's corners: looking up (clouds only, two triangles), looking down (the
+// water area filled, there being no water), level (the water area filled, the clouds as one
+// quad snapped to the view's top and sides); and a diagonal pair of rays, which draws no plane.
+inline void cornerPatterns() {
+    view();
+    struct Case {
+        const char* what;
+        f32 pitch;
+        s32 pattern;
+        std::vector<s32> fans;
+        s32 fills, envColours;
+    } cases[] = {
+        {"looking up", 64, 15, {3, 3}, 0, 1},
+        {"looking down", -64, 0, {}, 1, 0},
+        {"level", 0, 12, {4}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        coord3d rays[4];
+        pitched(c.pitch, rays);
+        const Drawn d = drawRays(rays);
+        EXPECT_EQ(d.pattern, c.pattern);
+        EXPECT_EQ(d.fans, c.fans);
+        EXPECT_EQ(d.fills, c.fills);
+        EXPECT_EQ(d.envColours, c.envColours);
+    }
+    const coord3d diagonal[4] = {{{-30, -5, 90}}, {{30, 5, 90}}, {{-30, 5, 90}}, {{30, -5, 90}}};
+    const Drawn d6 = drawRays(diagonal);
+    EXPECT_EQ(d6.pattern, 6);
+    EXPECT_TRUE(d6.fans.empty());
+    EXPECT_EQ(d6.fills + d6.envColours, 0);
+    // Looking up the rays are steep: the vertices take the full cloud colour over the sky,
+    // (1 - 16/255) x 255 + 16 = 255.
+    coord3d rays[4];
+    pitched(80, rays);
+    const Drawn d = drawRays(rays);
+    ASSERT_NE(d.firstFan, nullptr);
+    EXPECT_EQ(d.firstFan[0].r, 255);
+    EXPECT_EQ(d.firstFan[0].a, 255);
+}
+
+// A ray at the horizon takes the sky colour; the plane point is pulled in to 300,000.
+inline void planePoints() {
+    view();
+    const coord3d level = {{0, 0, 100}};
+    coord3d dst;
+    f32 frac = -1;
+    EXPECT_TRUE(skyIsScreenCornerInSky(&level, &dst, &frac));
+    EXPECT_FLOAT_EQ(frac, 1.0f);
+    EXPECT_NEAR(dst.z, 300000.0f, 1.0f);
+    const coord3d down = {{0, -50, 100}};
+    EXPECT_FALSE(skyIsScreenCornerInSky(&down, &dst, &frac));
+    EXPECT_FLOAT_EQ(frac, 2.0f) << "1 - 2 x (-50) / 100";
+    const coord3d up = {{0, 100, 100}};
+    EXPECT_TRUE(skyIsScreenCornerInSky(&up, &dst, &frac));
+    EXPECT_FLOAT_EQ(frac, 0.0f);
+    EXPECT_NEAR(dst.y, 5000.0f, 0.01f);
+    EXPECT_NEAR(dst.z, 4825.0f, 0.1f) << "(5000 - 175) / 100 x 100";
+}
+
+} // namespace skytest
