@@ -28,7 +28,9 @@ s32 chrHasStageFlag(void* /*chr*/, u32 /*bits*/) {
     return 0;
 }
 void chrlvExplosionDamage(ChrRecord* /*chr*/, coord3d* /*from*/, f32 /*damage*/, s32 /*type*/) {}
-void chrlvMergeKneelToStand(ChrRecord* /*chr*/, s32 /*arg*/) {}
+void chrlvMergeKneelToStand(ChrRecord* /*chr*/, s32 arg) {
+    standinNoteArg("chrlvMergeKneelToStand", arg);
+}
 void chrRemoved7F022E1C(f32 /*arg*/) {}
 Gfx_le* chrRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("chrRenderProp", withalpha);
