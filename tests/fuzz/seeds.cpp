@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_asm.h"
 #include "audio_cart.h"
 #include "bg_builder.h"
 #include "caff_builder.h"
@@ -333,6 +334,14 @@ int main(int argc, char** argv) {
         b[2].special = 3;
         seed("stan_file", "three.bin",
              std::string(reinterpret_cast<const char*>(pos), sizeof pos) + b.bytes());
+    }
+
+    // AI lists: a guard's patrol loop, a list that yields once per run, one that never does.
+    {
+        const auto str = [](const std::vector<u8>& b) { return std::string(b.begin(), b.end()); };
+        seed("ai_list", "patrol.bin", str(tst::patrolAndWatchList(1030)));
+        seed("ai_list", "yield.bin", str({AI_Label, 1, AI_Yield, AI_GotoFirst, 1, AI_EndList}));
+        seed("ai_list", "endless.bin", str({AI_GotoNext, 9, AI_PRINT, 'h', 'i', 0, AI_EndList}));
     }
 
     // Backgrounds: stage 9 of the synthetic library, one with visibility commands, and one

@@ -28,6 +28,55 @@ inline std::vector<u8> aiAsm(std::initializer_list<std::vector<u8>> parts) {
     return out;
 }
 
+// A guard's patrol-and-watch loop of realistic length: each tick it checks whether it is dead,
+// sees or heard the player or saw someone shot or die, keeps its patrol going, now and then
+// looks about, and yields. Jump targets: 0x10 dead, 0x20 attack, 0x21 go to the player,
+// 0x03 look about.
+inline std::vector<u8> patrolAndWatchList(s32 selfId) {
+    constexpr u8 kIfChrDyingOrDead = 48, kIfISeeTolv = 50, kIfIHeardTolvRecently = 63,
+                 kIfISeeSomeoneShot = 58, kIfISeeSomeoneDie = 59, kIfImOnPatrolOrStopped = 47,
+                 kStartPatrol = 32, kSetNewRandom = 51, kIfRandomLessThan = 52, kMyTimerStart = 174,
+                 kIfMyTimerLessThanTicks = 179;
+    return aiAsm({
+        {AI_Label, 0x01},                      // each tick
+        {kIfChrDyingOrDead, kChrIdSelf, 0x10}, // dead: the dead list
+        {kIfISeeTolv, 0x20},                   // sees the player: attack
+        {kIfIHeardTolvRecently, 0x21},         // heard, saw a shot or a death: go there
+        {kIfISeeSomeoneShot, 0x21},
+        {kIfISeeSomeoneDie, 0x21},
+        {kIfImOnPatrolOrStopped, 0x02}, // patrolling: keep watching
+        {kStartPatrol, 1},              // else back on path 1
+        {AI_Label, 0x02},
+        {kSetNewRandom},
+        {kIfRandomLessThan, 2, 0x03}, // now and then look about
+        {AI_Yield},
+        {AI_GotoFirst, 0x01},
+        {AI_Label, 0x03}, // look about for a second
+        {kMyTimerStart},
+        {AI_Label, 0x04},
+        {AI_Yield},
+        {kIfISeeTolv, 0x20},
+        {kIfMyTimerLessThanTicks},
+        be24(60),
+        {0x04},
+        {AI_GotoFirst, 0x01},
+        {AI_Label, 0x10}, // dead
+        {AI_SetChrAiList, kChrIdSelf},
+        be16(1),
+        {AI_Label, 0x20}, // attack, then back here
+        {AI_SetReturnAiList},
+        be16(selfId),
+        {AI_SetChrAiList, kChrIdSelf},
+        be16(6),
+        {AI_Label, 0x21}, // run to the player, then back here
+        {AI_SetReturnAiList},
+        be16(selfId),
+        {AI_SetChrAiList, kChrIdSelf},
+        be16(8),
+        {AI_EndList},
+    });
+}
+
 // Installs lists as the stage's table or the built-in table (each row bounded by its own
 // bytes) and puts the previous tables back when it goes.
 class AiTables {

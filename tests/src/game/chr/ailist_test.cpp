@@ -623,3 +623,38 @@ TEST_F(AiRun, AVehiclesListSwitchesItselfBy253AndHasNoSelfOtherwise) {
 }
 
 } // namespace
+
+namespace {
+
+// Random byte lists, each in a block of exactly its size: every run ends (within the cap) and
+// no read leaves the block, whatever the bytes say.
+TEST_F(AiRun, RandomListsEndEveryRunInsideTheirBlock) {
+    u32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<u8>(seed >> 16);
+    };
+    for (s32 n = 0; n < 300; n++) {
+        std::vector<u8> bytes(1 + next() % 48);
+        for (u8& b : bytes) {
+            // Mostly the flow commands, so that jumps, switches and returns are common.
+            const u8 r = next();
+            b = r < 96 ? static_cast<u8>(r % 8) : next();
+        }
+        tables_.stage({{1030, bytes}, {1031, bytes}});
+        tables_.global({{1, bytes}});
+        ChrRecord* chr = self();
+        chr->ailist = ailistFindById(1030);
+        chr->aioffset = 0;
+        chr->aireturnlist = static_cast<s16>(n % 2 ? 1031 : 1);
+        for (s32 run = 0; run < 3; run++) {
+            ai(chr, PROP_TYPE_CHR);
+        }
+        AIRecord* list = ailistFindById(1031);
+        u16 offset = 0;
+        s16 ret = 1030;
+        aiRunEntity(nullptr, &list, &offset, &ret);
+    }
+}
+
+} // namespace
