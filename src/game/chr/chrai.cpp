@@ -3,8 +3,6 @@
 
 #include "game/stage/standin_trace.h"
 
-sfxRecord sfx_related[kObjectSoundSlots] = {};
-
 namespace {
 f32 s_animationRate = 1.0f;
 } // namespace

@@ -1,12 +1,12 @@
 #pragma once
-// Stand-in for the characters' tick and drawing: the object sound slots the teardown walks,
-// the calls the stage and player code make, and the body and head loads the debug tools use.
-// No character ticks and nothing is drawn. The slots themselves are chrslots.h, the AI lists
-// ailist.h.
+// Stand-in for the characters' tick and drawing: the calls the stage and player code make, and
+// the body and head loads the debug tools use. No character ticks and nothing is drawn. The
+// slots themselves are chrslots.h, the AI lists ailist.h, their sound channels aisound.h.
 #include "types.h"
 
 #include "PR/gbi_types.h"
 #include "game/chr/ailist.h"
+#include "game/chr/aisound.h"
 #include "game/chr/chrslots.h"
 #include "game/math/matrix_types.h"
 
@@ -17,12 +17,6 @@ struct ALSoundState;
 struct AIRecord;
 struct GuardRecord;
 struct StandTile;
-
-struct sfxRecord {
-    ALSoundState* state;
-};
-constexpr s32 kObjectSoundSlots = 8;
-extern sfxRecord sfx_related[kObjectSoundSlots];
 
 // Set only while one character's matrices are computed; defined by the model matrix pass.
 extern void (*g_ModelJointPositionedFunc)(s32 joint, Mtxf* matrix);
