@@ -32,8 +32,6 @@ constexpr u8 kCommandLength[kAiCommandCount] = {
     2, 2, 3, 2, 4, 2, 1, 3, 3, 1, 1, 1, 2,            // 240-252
 };
 
-AIListRecord s_noLists[1] = {{nullptr, 0, 0}};
-
 constexpr u32 kUnbounded = UINT32_MAX;
 
 // Where a list may be read: up to `size` bytes from its start, and whether AI_PRINT is one byte.
@@ -134,8 +132,6 @@ void logCutRun(const u8* list, s32 commands, s32 offset) {
 }
 
 } // namespace
-
-AIListRecord* g_GlobalAILists = s_noLists;
 
 AIRecord* ailistFindById(s32 id) {
     const AIListRecord* table = id >= kAiStageListFirst ? stageTable() : g_GlobalAILists;

@@ -658,3 +658,41 @@ TEST_F(AiRun, RandomListsEndEveryRunInsideTheirBlock) {
 }
 
 } // namespace
+
+namespace {
+
+// The built-in lists written so far, run on a character: the list and offset each run stores
+// and the return id they leave.
+TEST_F(AiRun, BuiltInListsDoWhatTheyAreFor) {
+    struct Row {
+        const char* name;
+        s32 id;
+        std::vector<std::pair<s32, s32>> after; // (stored list id, offset) after runs 1 to 3
+        s32 returnAfter;
+    };
+    const Row rows[] = {
+        {"the dead yield forever", 1, {{1, 3}, {1, 3}, {1, 3}}, -1},
+        {"a clone returns to the standard guard", 12, {{12, 0}, {12, 0}, {12, 0}}, 2},
+        {"one second's wait waits", 14, {{14, 4}, {14, 4}, {14, 4}}, -1},
+        {"the stage's end goes idle", 15, {{1, 3}, {1, 3}, {1, 3}}, -1},
+        {"removing itself goes idle", 17, {{1, 3}, {1, 3}, {1, 3}}, -1},
+    };
+    for (const Row& r : rows) {
+        ChrRecord* chr = self();
+        chr->ailist = ailistFindById(r.id);
+        ASSERT_NE(chr->ailist, nullptr) << r.name;
+        chr->aioffset = 0;
+        chr->aireturnlist = -1;
+        for (size_t run = 0; run < r.after.size(); run++) {
+            ai(chr, PROP_TYPE_CHR);
+            s32 global = 0;
+            EXPECT_EQ(chraiGetAIListID(chr->ailist, &global), r.after[run].first)
+                << r.name << ", run " << run + 1;
+            EXPECT_EQ(global, 1) << r.name;
+            EXPECT_EQ(chr->aioffset, r.after[run].second) << r.name << ", run " << run + 1;
+        }
+        EXPECT_EQ(chr->aireturnlist, r.returnAfter) << r.name;
+    }
+}
+
+} // namespace
