@@ -668,21 +668,25 @@ TEST_F(AiRun, BuiltInListsDoWhatTheyAreFor) {
         const char* name;
         s32 id;
         std::vector<std::pair<s32, s32>> after; // (stored list id, offset) after runs 1 to 3
+        s32 returnBefore;
         s32 returnAfter;
     };
     const Row rows[] = {
-        {"the dead yield forever", 1, {{1, 3}, {1, 3}, {1, 3}}, -1},
-        {"a clone returns to the standard guard", 12, {{12, 0}, {12, 0}, {12, 0}}, 2},
-        {"one second's wait waits", 14, {{14, 4}, {14, 4}, {14, 4}}, -1},
-        {"the stage's end goes idle", 15, {{1, 3}, {1, 3}, {1, 3}}, -1},
-        {"removing itself goes idle", 17, {{1, 3}, {1, 3}, {1, 3}}, -1},
+        {"aiming once, then idling", 0, {{0, 11}, {0, 11}, {0, 11}}, -1, -1},
+        {"the dead yield forever", 1, {{1, 3}, {1, 3}, {1, 3}}, -1, -1},
+        {"an idle animation returns", 3, {{1, 3}, {1, 3}, {1, 3}}, 1, 1},
+        {"typing returns", 4, {{1, 3}, {1, 3}, {1, 3}}, 1, 1},
+        {"a clone returns to the standard guard", 12, {{12, 0}, {12, 0}, {12, 0}}, -1, 2},
+        {"one second's wait waits", 14, {{14, 4}, {14, 4}, {14, 4}}, -1, -1},
+        {"the stage's end goes idle", 15, {{1, 3}, {1, 3}, {1, 3}}, -1, -1},
+        {"removing itself goes idle", 17, {{1, 3}, {1, 3}, {1, 3}}, -1, -1},
     };
     for (const Row& r : rows) {
         ChrRecord* chr = self();
         chr->ailist = ailistFindById(r.id);
         ASSERT_NE(chr->ailist, nullptr) << r.name;
         chr->aioffset = 0;
-        chr->aireturnlist = -1;
+        chr->aireturnlist = static_cast<s16>(r.returnBefore);
         for (size_t run = 0; run < r.after.size(); run++) {
             ai(chr, PROP_TYPE_CHR);
             s32 global = 0;
@@ -693,6 +697,27 @@ TEST_F(AiRun, BuiltInListsDoWhatTheyAreFor) {
         }
         EXPECT_EQ(chr->aireturnlist, r.returnAfter) << r.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each built-in list steps command by command exactly onto its end command, the last byte of
+// its block: no command is cut and none runs past it.
+TEST(AiBuiltIn, EveryListEndsOnItsLastByte) {
+    s32 lists = 0;
+    for (const AIListRecord* row = g_GlobalAILists; row->list != nullptr; row++, lists++) {
+        ASSERT_GT(row->size, 0u) << row->id;
+        s32 offset = 0;
+        while (row->list[offset] != AI_EndList) {
+            const s32 len = chraiitemsize(row->list, offset);
+            ASSERT_GT(len, 0) << "list " << row->id << ", offset " << offset;
+            offset += len;
+        }
+        EXPECT_EQ(static_cast<u32>(offset) + 1, row->size) << row->id;
+    }
+    EXPECT_GE(lists, 5);
 }
 
 } // namespace
