@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_asm.h"
 #include "game/stage/setup.h"
 #include "audio_cart.h"
 #include "bg_builder.h"
@@ -212,7 +213,8 @@ int main(int argc, char** argv) {
         b.end();
         const std::string st = b.streamBytes(), da = b.dataBytes();
         for (char mode : {'\0', '\2'}) {
-            std::string in{mode, char(st.size() >> 8), char(st.size()), char(da.size() >> 8), char(da.size())};
+            std::string in{mode, char(st.size() >> 8), char(st.size()), char(da.size() >> 8),
+                           char(da.size())};
             seed("klmesh", mode ? "character.bin" : "level.bin", in + st + da + b.gpuBytes());
         }
     }
@@ -396,6 +398,13 @@ int main(int argc, char** argv) {
         c.waypoint(1, {}, 0);
         c.group({}, {0, 1});
         seed("setup_file", "oneway.bin", c.bytes());
+    }
+    // AI lists: a guard's patrol loop, a list that yields once per run, one that never does.
+    {
+        const auto str = [](const std::vector<u8>& b) { return std::string(b.begin(), b.end()); };
+        seed("ai_list", "patrol.bin", str(tst::patrolAndWatchList(1030)));
+        seed("ai_list", "yield.bin", str({AI_Label, 1, AI_Yield, AI_GotoFirst, 1, AI_EndList}));
+        seed("ai_list", "endless.bin", str({AI_GotoNext, 9, AI_PRINT, 'h', 'i', 0, AI_EndList}));
     }
 
     // Backgrounds: stage 9 of the synthetic library, one with visibility commands, and one

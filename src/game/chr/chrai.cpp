@@ -1,9 +1,7 @@
-// Stand-in for the characters' AI, tick and drawing.
+// Stand-in for the characters' tick and drawing.
 #include "game/chr/chrai.h"
 
 #include "game/stage/standin_trace.h"
-
-sfxRecord sfx_related[kObjectSoundSlots] = {};
 
 namespace {
 f32 s_animationRate = 1.0f;
@@ -19,9 +17,6 @@ void setanimationdebugflag(s32 on) {
     standinNoteArg("setanimationdebugflag", on);
 }
 
-AIRecord* ailistFindById(s32 /*id*/) {
-    return nullptr;
-}
 s32 chrCanUseMoggModeScaling(s32 /*body*/, s32 /*head*/) {
     return 0;
 }
@@ -31,7 +26,9 @@ s32 chrHasStageFlag(void* /*chr*/, u32 /*bits*/) {
     return 0;
 }
 void chrlvExplosionDamage(ChrRecord* /*chr*/, coord3d* /*from*/, f32 /*damage*/, s32 /*type*/) {}
-void chrlvMergeKneelToStand(ChrRecord* /*chr*/, s32 /*arg*/) {}
+void chrlvMergeKneelToStand(ChrRecord* /*chr*/, s32 arg) {
+    standinNoteArg("chrlvMergeKneelToStand", arg);
+}
 void chrRemoved7F022E1C(f32 /*arg*/) {}
 Gfx_le* chrRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("chrRenderProp", withalpha);
@@ -61,11 +58,6 @@ s32 sub_GAME_7F02D630(ChrRecord* /*chr*/, s32 /*hand*/, coord3d* /*out*/) {
 }
 
 // ---- used by the debug tools ----
-namespace {
-AIListRecord s_noLists[1] = {{nullptr, 0}};
-} // namespace
-
-AIListRecord* g_GlobalAILists = s_noLists;
 s32 g_ChraiStandInLoads[64];
 s32 g_ChraiStandInLoadCount = 0;
 
@@ -74,23 +66,4 @@ s32 load_body_head_if_not_loaded(s32 num) {
         g_ChraiStandInLoads[g_ChraiStandInLoadCount++] = num;
     }
     return 0;
-}
-
-s32 chraiitemsize(const u8* list, s32 offset) {
-    // Only the lengths of the commands that load models are known here; every other command
-    // counts as one byte until the AI module brings its tables.
-    switch (list[offset]) {
-    case 0x1B:
-        return 5; // drop item: prop u16, item u8, label
-    case 0xBD:
-        return 12; // spawn at pad: body u8, head s8, pad u16, list u16, flags s32, label
-    case 0xBE:
-        return 11; // spawn next to character
-    case 0xBF:
-        return 9; // give item: prop u16, item u8, flags s32, label
-    case 0xC0:
-        return 8; // give hat: prop u16, flags s32, label
-    default:
-        return 1;
-    }
 }

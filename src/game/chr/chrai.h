@@ -1,11 +1,12 @@
 #pragma once
-// Stand-in for the characters' AI, tick and drawing: the object sound slots the teardown walks,
-// the calls the stage and player code make, and the AI services the debug tools use (body and
-// head loads, command lengths, the built-in AI list table). No AI list is found, no character
-// ticks and nothing is drawn. The slots themselves are chrslots.h.
+// Stand-in for the characters' tick and drawing: the calls the stage and player code make, and
+// the body and head loads the debug tools use. No character ticks and nothing is drawn. The
+// slots themselves are chrslots.h, the AI lists ailist.h, their sound channels aisound.h.
 #include "types.h"
 
 #include "PR/gbi_types.h"
+#include "game/chr/ailist.h"
+#include "game/chr/aisound.h"
 #include "game/chr/chrslots.h"
 #include "game/math/matrix_types.h"
 
@@ -17,17 +18,10 @@ struct AIRecord;
 struct GuardRecord;
 struct StandTile;
 
-struct sfxRecord {
-    ALSoundState* state;
-};
-constexpr s32 kObjectSoundSlots = 8;
-extern sfxRecord sfx_related[kObjectSoundSlots];
-
 // Set only while one character's matrices are computed; defined by the model matrix pass.
 extern void (*g_ModelJointPositionedFunc)(s32 joint, Mtxf* matrix);
 
 void chraiUpdateOnscreenPropCount(void);
-AIRecord* ailistFindById(s32 id); // stand-in: none
 s32 chrCanUseMoggModeScaling(s32 body, s32 head);
 void chrCheckGuardsHeardSound(f32 noise);
 void chrDetectRooms(ChrRecord* chr);
@@ -52,21 +46,8 @@ void chraiCheckUseHeldItems(void);
 void setanimationdebugflag(s32 on);
 
 // ---- used by the debug tools ----
-struct AIListRecord {
-    u8* list; // null ends the table
-    s32 id;
-};
-
-constexpr u8 AI_END = 4;
-
-// The built-in (global) AI lists; its rows are data of the original program not known here,
-// so it holds only the end row.
-extern AIListRecord* g_GlobalAILists;
-
 // Loads a body or head model file unless loaded; returns whether it loaded.
 s32 load_body_head_if_not_loaded(s32 num);
-// Byte length of the AI command at `offset`.
-s32 chraiitemsize(const u8* list, s32 offset);
 
 // What the stand-in saw, for tests: the body and head numbers asked for, in order.
 extern s32 g_ChraiStandInLoads[64];

@@ -147,6 +147,7 @@ void init_obj_register_difficulty_vals(void) {
 }
 
 void alloc_false_GUARDdata_to_exec_global_action(void) {
+    chraiResetRunLog();
     g_ActiveChrs = nullptr;
     g_ActiveChrsCount = 0;
     const auto* lists = static_cast<const AIListRecord*>(g_CurrentSetup.ailists);

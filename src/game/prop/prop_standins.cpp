@@ -205,9 +205,6 @@ PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* /*weapon*/, ModelFileHeader* /*he
 }
 void sub_GAME_7F052030(WeaponObjRecord* /*weapon*/, ChrRecord* /*chr*/) {}
 void hatAssignToChr(HatRecord* /*hat*/, ChrRecord* /*chr*/) {}
-f32 sub_GAME_7F0539E4(coord3d* /*pos*/) {
-    return 0.0f;
-}
 void sub_GAME_7F056690(void) {}
 void trigger_remote_mine_detonation(void) {}
 void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}

@@ -104,7 +104,6 @@ void sub_GAME_7F04F218(PropRecord* prop, s32 on);
 PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* header);
 void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* chr);
 void hatAssignToChr(HatRecord* hat, ChrRecord* chr);
-f32 sub_GAME_7F0539E4(coord3d* pos);
 void sub_GAME_7F056690(void);
 void trigger_remote_mine_detonation(void);
 

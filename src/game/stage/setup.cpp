@@ -1,6 +1,8 @@
 // The setup file: checking, relocation, pads, pool sizes and the record-list services.
 #include "game/stage/setup.h"
 
+#include "game/chr/ailist.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -388,7 +390,8 @@ bool setupLoadFile(u8* file, u32 size, s32 stage, const char* name) {
         g->dist = -1;
     }
     for (AIListRecord* a = s.ailists; !slotEnds(&a->list); a++) {
-        relocate<u8>(file, &a->list);
+        // A list is read no further than the file's end (the checker kept it inside).
+        a->size = size - static_cast<u32>(relocate<u8>(file, &a->list) - file);
     }
     for (PathRecord* p = s.patrolpaths; !slotEnds(&p->waypoints); p++) {
         s32* list = relocate<s32>(file, &p->waypoints);

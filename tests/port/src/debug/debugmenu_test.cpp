@@ -350,7 +350,7 @@ TEST(DebugObjLoad, BodiesHeadsAndProjectilesOfTheBuiltInListsAreLoaded) {
                   0x1B,  0, 0x20, 0,  0,                      // 5
                   AI_END};
     u8 second[] = {0xBD, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, AI_END};
-    AIListRecord lists[] = {{first, 0x400}, {second, 0x401}, {nullptr, 0}};
+    AIListRecord lists[] = {{first, 0x400, sizeof first}, {second, 0x401, sizeof second}, {nullptr, 0, 0}};
     AIListRecord* saved = g_GlobalAILists;
     g_GlobalAILists = lists;
     g_ChraiStandInLoadCount = 0;

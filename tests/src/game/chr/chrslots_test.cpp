@@ -163,7 +163,7 @@ TEST_F(ChrSlots, ReleaseStopsSoundsFreesChildrenLeavesRoomsAndReturnsTheJointLis
 
 TEST_F(ChrSlots, BackgroundRunnersForStageListsAbove4095) {
     u8 a[4] = {}, b[4] = {}, c[4] = {}, d[4] = {};
-    AIListRecord lists[] = {{a, 4096}, {b, 4095}, {c, 0}, {d, 9000}, {nullptr, 5000}};
+    AIListRecord lists[] = {{a, 4096, 4}, {b, 4095, 4}, {c, 0, 4}, {d, 9000, 4}, {nullptr, 5000, 0}};
     g_CurrentSetup.ailists = lists;
     alloc_false_GUARDdata_to_exec_global_action();
     ASSERT_EQ(g_ActiveChrsCount, 2);
@@ -186,8 +186,8 @@ TEST_F(ChrSlots, BackgroundRunnersForStageListsAbove4095) {
         const char* name;
         AIListRecord* table;
     };
-    AIListRecord none[] = {{nullptr, 4096}};
-    AIListRecord low[] = {{a, 1}, {b, 4095}, {nullptr, 0}};
+    AIListRecord none[] = {{nullptr, 4096, 0}};
+    AIListRecord low[] = {{a, 1, 4}, {b, 4095, 4}, {nullptr, 0, 0}};
     for (const Case& k :
          {Case{"no table", nullptr}, Case{"empty table", none}, Case{"no list above 4095", low}}) {
         g_CurrentSetup.ailists = k.table;

@@ -80,6 +80,8 @@ TEST_F(SetupTest, EverySectionIsRelocatedAndPathLengthsCounted) {
     EXPECT_EQ(s.patrolpaths[2].waypoints, nullptr);
     EXPECT_EQ(s.ailists[0].id, 1025);
     EXPECT_EQ(s.ailists[0].list[2], AI_END);
+    // The run loop reads a stage list no further than the file's end.
+    EXPECT_EQ(s.ailists[0].list + s.ailists[0].size, f.data() + b.bytes().size());
     EXPECT_EQ(s.ailists[1].list, nullptr);
     EXPECT_STREQ(s.pads[1].plink, "p2a");
     EXPECT_EQ(s.pads[2].plink, nullptr);

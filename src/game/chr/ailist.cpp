@@ -1,0 +1,303 @@
+#include "game/chr/ailist.h"
+
+#include <cstdint>
+
+#include "base/system.h"
+#include "game/chr/chrrecord.h"
+#include "game/chr/chrslots.h"
+#include "game/player/player.h"
+#include "game/prop/chrprop.h"
+#include "game/stage/setup.h"
+
+namespace {
+
+// Length of every command, opcode included. AI_PRINT (173) has no fixed length: one byte in a
+// built-in list, its text and the zero after it in a stage list.
+constexpr u8 kCommandLength[kAiCommandCount] = {
+    2, 2, 2, 1, 1, 4, 3, 1, 1, 1, 9, 2, 1, 1,  2,  2, // 0-15
+    2, 2, 2, 2, 6, 6, 6, 6, 4, 4, 2, 5, 3, 1,  3,  3, // 16-31
+    2, 1, 1, 2, 4, 1, 1, 2, 2, 2, 2, 2, 3, 3,  3,  2, // 32-47
+    3, 3, 2, 1, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,  2,  2, // 48-63
+    3, 2, 2, 2, 4, 2, 2, 3, 3, 3, 3, 4, 4, 7,  7,  5, // 64-79
+    5, 4, 6, 6, 5, 4, 3, 3, 4, 3, 3, 3, 3, 3,  2,  2, // 80-95
+    2, 2, 2, 2, 3, 4, 2, 2, 4, 3, 3, 3, 4, 3,  3,  3, // 96-111
+    3, 3, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 4, 4,  3,  3, // 112-127
+    3, 2, 2, 2, 3, 2, 2, 2, 2, 3, 2, 3, 2, 2,  2,  3, // 128-143
+    3, 2, 2, 2, 2, 2, 3, 3, 3, 4, 5, 5, 6, 5,  5,  6, // 144-159
+    6, 6, 7, 6, 6, 7, 6, 6, 7, 2, 3, 3, 4, 0,  1,  1, // 160-175
+    1, 1, 2, 5, 5, 1, 1, 3, 1, 1, 2, 4, 4, 12, 11, 9, // 176-191
+    8, 5, 3, 3, 4, 5, 6, 6, 6, 2, 5, 2, 5, 5,  2,  2, // 192-207
+    4, 2, 1, 1, 3, 6, 4, 2, 1, 5, 1, 1, 2, 1,  1,  2, // 208-223
+    3, 3, 4, 2, 2, 3, 5, 2, 2, 1, 1, 2, 1, 1,  13, 1, // 224-239
+    2, 2, 3, 2, 4, 2, 1, 3, 3, 1, 1, 1, 2,            // 240-252
+};
+
+constexpr u32 kUnbounded = UINT32_MAX;
+
+// Where a list may be read: up to `size` bytes from its start, and whether AI_PRINT is one byte.
+struct ListBlock {
+    const u8* list;
+    u32 size;
+    bool builtin;
+};
+
+const AIListRecord* stageTable() {
+    return static_cast<const AIListRecord*>(g_CurrentSetup.ailists);
+}
+
+const AIListRecord* findRow(const AIListRecord* table, const u8* list) {
+    for (const AIListRecord* row = table; row != nullptr && row->list != nullptr; row++) {
+        if (row->list == list) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+ListBlock blockOf(const u8* list) {
+    if (const AIListRecord* row = findRow(stageTable(), list)) {
+        return {list, row->size != 0 ? row->size : kUnbounded, false};
+    }
+    if (const AIListRecord* row = findRow(g_GlobalAILists, list)) {
+        return {list, row->size != 0 ? row->size : kUnbounded, true};
+    }
+    return {list, kUnbounded, false};
+}
+
+// The command's length, or 0 when the block ends inside it.
+s32 itemSize(const ListBlock& b, s32 offset) {
+    const u32 at = static_cast<u32>(offset);
+    if (at >= b.size) {
+        return 0;
+    }
+    const u8 op = b.list[at];
+    if (op >= kAiCommandCount) {
+        return 1;
+    }
+    if (op == AI_PRINT) {
+        if (b.builtin) {
+            return 1;
+        }
+        u32 end = at + 1;
+        while (end < b.size && b.list[end] != 0) {
+            end++;
+        }
+        return end < b.size ? static_cast<s32>(end - at + 1) : 0;
+    }
+    const u32 len = kCommandLength[op];
+    return len <= b.size - at ? static_cast<s32>(len) : 0;
+}
+
+s32 goToLabel(const ListBlock& b, s32 offset, u8 label) {
+    for (;;) {
+        const s32 len = itemSize(b, offset);
+        if (len == 0) {
+            return 0; // the block ends first: as the end command
+        }
+        const u8 op = b.list[offset];
+        if (op == AI_Label && b.list[offset + 1] == label) {
+            return offset;
+        }
+        if (op == AI_EndList) {
+            return 0;
+        }
+        offset += len;
+    }
+}
+
+s16 readS16(const u8* p) {
+    return static_cast<s16>(static_cast<u16>(p[0] << 8 | p[1]));
+}
+
+// Lists whose run was cut this stage: each is logged once.
+constexpr s32 kCutLogRows = 64;
+s32 s_cutLogged[kCutLogRows];
+s32 s_cutLoggedCount = 0;
+s32 s_cutLinesTotal = 0;
+
+void logCutRun(const u8* list, s32 commands, s32 offset) {
+    s32 global = 0;
+    const s32 id = chraiGetAIListID(reinterpret_cast<AIRecord*>(const_cast<u8*>(list)), &global);
+    for (s32 i = 0; i < s_cutLoggedCount; i++) {
+        if (s_cutLogged[i] == id) {
+            return;
+        }
+    }
+    if (s_cutLoggedCount < kCutLogRows) {
+        s_cutLogged[s_cutLoggedCount++] = id;
+    }
+    s_cutLinesTotal++;
+    sysLogPrintf(LOG_WARNING, "ai: list %d: no yield after %d commands (offset %d), run ended", id, commands,
+                 offset);
+}
+
+} // namespace
+
+AIRecord* ailistFindById(s32 id) {
+    const AIListRecord* table = id >= kAiStageListFirst ? stageTable() : g_GlobalAILists;
+    for (const AIListRecord* row = table; row != nullptr && row->list != nullptr; row++) {
+        if (row->id == id) {
+            return reinterpret_cast<AIRecord*>(row->list);
+        }
+    }
+    return nullptr;
+}
+
+s32 chraiGetAIListID(AIRecord* list, s32* isGlobalAIList) {
+    const u8* bytes = reinterpret_cast<const u8*>(list);
+    if (const AIListRecord* row = findRow(stageTable(), bytes)) {
+        *isGlobalAIList = 0;
+        return row->id;
+    }
+    if (const AIListRecord* row = findRow(g_GlobalAILists, bytes)) {
+        *isGlobalAIList = 1;
+        return row->id;
+    }
+    return -1;
+}
+
+s32 chraiGoToLabel(AIRecord* list, s32 offset, u8 label) {
+    return goToLabel(blockOf(reinterpret_cast<const u8*>(list)), offset, label);
+}
+
+s32 chraiitemsize(const u8* list, s32 offset) {
+    ListBlock b = blockOf(list);
+    const s32 len = itemSize(b, offset);
+    return len; // 0 only where the command runs past its block
+}
+
+s32 chrResolveId(ChrRecord* self, s32 id) {
+    switch (id) {
+    case kChrIdPlayer: {
+        const PropRecord* body = g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
+        if (body != nullptr && body->type == PROP_TYPE_CHR && body->chr != nullptr) {
+            return body->chr->chrnum;
+        }
+        return id;
+    }
+    case kChrIdFirstClone:
+        return self != nullptr ? self->chrnum + 10000 : -1;
+    case kChrIdSeeShot:
+        return self != nullptr ? self->chrseeshot : -1;
+    case kChrIdSeeDie:
+        return self != nullptr ? self->chrseedie : -1;
+    case kChrIdPreset:
+        return self != nullptr ? self->chrpreset1 : -1;
+    case kChrIdSelf:
+        return self != nullptr ? self->chrnum : -1;
+    default:
+        return id;
+    }
+}
+
+s32 chrResolvePadId(ChrRecord* self, s32 pad) {
+    pad = static_cast<u16>(pad);
+    if (pad == kPadIdPreset && self != nullptr) {
+        return static_cast<u16>(self->padpreset1);
+    }
+    return pad;
+}
+
+ChrRecord* chrFindById(ChrRecord* self, s32 id) {
+    const s32 num = chrResolveId(self, id);
+    if (num < 0) {
+        return nullptr;
+    }
+    if (ChrRecord* chr = chrFindByLiteralId(num)) {
+        return chr;
+    }
+    for (s32 i = 0; g_ActiveChrs != nullptr && i < g_ActiveChrsCount; i++) {
+        if (g_ActiveChrs[i].chrnum == num) {
+            return &g_ActiveChrs[i];
+        }
+    }
+    return nullptr;
+}
+
+void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist) {
+    const u8* list = reinterpret_cast<const u8*>(*ailist);
+    if (list == nullptr) {
+        return;
+    }
+    ListBlock b = blockOf(list);
+    s32 offset = *aioffset;
+    const auto switchTo = [&](AIRecord* next) {
+        list = reinterpret_cast<const u8*>(next);
+        b = blockOf(list);
+        offset = 0;
+    };
+    for (s32 done = 0;; done++) {
+        if (done == kAiMaxCommandsPerRun) {
+            logCutRun(list, done, offset);
+            return;
+        }
+        const s32 len = itemSize(b, offset);
+        if (len == 0) {
+            return; // cut by the end of its block: ends as the end command does
+        }
+        const u8* cmd = list + offset;
+        switch (cmd[0]) {
+        case AI_GotoNext:
+            offset = goToLabel(b, offset, cmd[1]);
+            break;
+        case AI_GotoFirst:
+            offset = goToLabel(b, 0, cmd[1]);
+            break;
+        case AI_Yield:
+            *ailist = reinterpret_cast<AIRecord*>(const_cast<u8*>(list));
+            *aioffset = static_cast<u16>(offset + 1);
+            return;
+        case AI_EndList:
+            return;
+        case AI_SetChrAiList: {
+            const s16 id = readS16(cmd + 2);
+            if (cmd[1] == kChrIdSelf) {
+                AIRecord* next = ailistFindById(id);
+                if (next == nullptr) {
+                    return;
+                }
+                switchTo(next);
+                break;
+            }
+            if (ChrRecord* target = chrFindById(chr, cmd[1])) {
+                target->sleep = 0;
+                target->ailist = ailistFindById(id);
+                target->aioffset = 0;
+            }
+            offset += len;
+            break;
+        }
+        case AI_SetReturnAiList:
+            *aireturnlist = readS16(cmd + 1);
+            offset += len;
+            break;
+        case AI_Return: {
+            AIRecord* next = ailistFindById(*aireturnlist);
+            if (next == nullptr) {
+                return;
+            }
+            switchTo(next);
+            break;
+        }
+        default:
+            offset += len;
+            break;
+        }
+    }
+}
+
+void ai(void* entity, s32 type) {
+    if (entity == nullptr || type != PROP_TYPE_CHR) {
+        return;
+    }
+    auto* chr = static_cast<ChrRecord*>(entity);
+    aiRunEntity(chr, &chr->ailist, &chr->aioffset, &chr->aireturnlist);
+}
+
+void chraiResetRunLog(void) {
+    s_cutLoggedCount = 0;
+}
+
+s32 chraiCutRunsLogged(void) {
+    return s_cutLinesTotal;
+}

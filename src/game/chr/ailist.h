@@ -1,0 +1,78 @@
+#pragma once
+// AI lists: the byte-coded scripts of guards, background runners, vehicles and aircraft. The
+// command lengths, the run loop with its jumps and list switches, label search, the lookups of
+// lists by id and the special character and pad ids. What the other commands do lands with
+// their modules; until then a run steps over them by their length. Game thread only.
+#include "types.h"
+
+struct ChrRecord;
+struct AIRecord;
+
+// One row of an AI-list table; a null `list` ends the table. `size` counts the bytes from
+// `list` to the end of the block holding it (the loaded setup file, a built-in list's bytes),
+// so that no read of the list leaves that block; 0 when not known (the list is then read
+// until its end command).
+struct AIListRecord {
+    u8* list;
+    s32 id;
+    u32 size;
+};
+
+// The commands the run loop itself treats specially.
+enum AI_CMD : u8 {
+    AI_GotoNext = 0,
+    AI_GotoFirst = 1,
+    AI_Label = 2,
+    AI_Yield = 3,
+    AI_EndList = 4,
+    AI_SetChrAiList = 5,
+    AI_SetReturnAiList = 6,
+    AI_Return = 7,
+    AI_PRINT = 173,
+};
+constexpr u8 AI_END = AI_EndList;
+constexpr s32 kAiCommandCount = 253;        // opcodes 0 to 252; any above is one byte
+constexpr s32 kAiStageListFirst = 1025;     // lower ids name built-in lists
+constexpr s32 kAiMaxCommandsPerRun = 10000; // a run that never yields is cut here
+
+// The special character ids.
+constexpr s32 kChrIdPlayer = 248;
+constexpr s32 kChrIdFirstClone = 249;
+constexpr s32 kChrIdSeeShot = 250;
+constexpr s32 kChrIdSeeDie = 251;
+constexpr s32 kChrIdPreset = 252;
+constexpr s32 kChrIdSelf = 253;
+constexpr s32 kPadIdPreset = 9000;
+constexpr s32 kPadIdBoundFirst = 10000;
+
+// The built-in lists (ids 0 to 17), ended by a null row.
+extern AIListRecord* g_GlobalAILists;
+
+// Runs the list of a character (type PROP_TYPE_CHR, entity a ChrRecord). Objects are not
+// driven here yet: their list fields belong to the object records (see aiRunEntity).
+void ai(void* entity, s32 type);
+// One run over a list held in the three fields given: the form a vehicle or aircraft uses,
+// where `chr` is null.
+void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist);
+
+// Ids above 1024 in the stage's table, others among the built-in lists; first match; null when
+// there is none.
+AIRecord* ailistFindById(s32 id);
+// The id of a list and whether it is built-in (stage table searched first); -1 when in neither
+// table, `isGlobalAIList` then left alone.
+s32 chraiGetAIListID(AIRecord* list, s32* isGlobalAIList);
+// The offset of the first label `label` at or after `offset`; 0 when the list ends first.
+s32 chraiGoToLabel(AIRecord* list, s32 offset, u8 label);
+// The byte length of the command at `offset`.
+s32 chraiitemsize(const u8* list, s32 offset);
+
+s32 chrResolveId(ChrRecord* self, s32 id);
+// 9000 names the character's pad preset; pad ids are unsigned 16-bit.
+s32 chrResolvePadId(ChrRecord* self, s32 pad);
+// A live slot with the resolved number, else a background runner with it, else null.
+ChrRecord* chrFindById(ChrRecord* self, s32 id);
+
+// Stage start: a list whose run is cut logs that once per stage.
+void chraiResetRunLog(void);
+// Lines logged for cut runs since the process started (for tests).
+s32 chraiCutRunsLogged(void);

@@ -1,0 +1,57 @@
+// AI lists: the input is one list's bytes, installed as the stage's lists 1030 (a guard's),
+// 5000 (a background runner's) and 1031 (a vehicle's), each in a block of exactly its size so
+// that a read past the list's end is caught. A few ticks of the dispatcher and of the vehicle's
+// run follow: every run must end and stay inside its list.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "ai_asm.h"
+#include "game/chr/ailist.h"
+#include "game/chr/chrlv_action.h"
+#include "game/chr/chrrecord.h"
+#include "game/chr/chrslots.h"
+#include "game/model/model.h"
+#include "game/stage/lv.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) {
+        return 0; // a never-yielding run walks the list once per command: keep it short
+    }
+    const std::vector<u8> bytes(data, data + size);
+    tst::AiTables tables;
+    tables.stage({{1030, bytes}, {5000, bytes}, {1031, bytes}});
+    tables.global({{1, bytes}, {6, bytes}, {8, bytes}});
+    static Model model{};
+    ChrRecord guard{};
+    guard.chrnum = 7;
+    guard.model = &model;
+    guard.actiontype = ACT_STAND;
+    guard.aireturnlist = -1;
+    guard.chrseeshot = guard.chrseedie = -1;
+    guard.ailist = ailistFindById(1030);
+    ChrRecord runner{};
+    runner.chrnum = kChrBackgroundNumber;
+    runner.actiontype = ACT_NULL;
+    runner.aireturnlist = -1;
+    runner.ailist = ailistFindById(5000);
+    g_ChrSlots = &guard;
+    g_NumChrSlots = 1;
+    g_ActiveChrs = &runner;
+    g_ActiveChrsCount = 1;
+    AIRecord* vehicleList = ailistFindById(1031);
+    u16 vehicleOffset = 0;
+    s16 vehicleReturn = -1;
+    g_ClockTimer = 1;
+    for (s32 tick = 0; tick < 4; tick++) {
+        chrlvActionTick(&guard);
+        chrlvAllChrTick();
+        aiRunEntity(nullptr, &vehicleList, &vehicleOffset, &vehicleReturn);
+    }
+    g_ChrSlots = nullptr;
+    g_NumChrSlots = 0;
+    g_ActiveChrs = nullptr;
+    g_ActiveChrsCount = 0;
+    return 0;
+}
