@@ -501,6 +501,19 @@ struct DerivedState {
 DerivedState s_derived;
 u32 s_derivedGeneration = 1;
 
+// Byte equality of two tile records, a few word compares rather than a library call.
+bool sameTile(const TextureTile& a, const TextureTile& b) {
+    static_assert(sizeof(TextureTile) % sizeof(u64) == 0);
+    u64 wa[sizeof(TextureTile) / sizeof(u64)], wb[sizeof(TextureTile) / sizeof(u64)];
+    std::memcpy(wa, &a, sizeof wa);
+    std::memcpy(wb, &b, sizeof wb);
+    u64 diff = 0;
+    for (size_t i = 0; i < sizeof wa / sizeof wa[0]; i++) {
+        diff |= wa[i] ^ wb[i];
+    }
+    return diff == 0;
+}
+
 bool derivedStateHolds(u32 oml, u32 omh) {
     const DerivedState& d = s_derived;
     if (!d.valid || d.generation != s_derivedGeneration || d.rapi != gfx_rapi || d.oml != oml ||
@@ -511,7 +524,10 @@ bool derivedStateHolds(u32 oml, u32 omh) {
         d.detailBase != g_detail_base_tile || d.detailOn != gfx_detail_textures_enabled) {
         return false;
     }
-    if (std::memcmp(d.tileRecords, g_rdp.texture_tile, sizeof d.tileRecords) != 0) {
+    // Tile choice and unit set-up read only the first tile and the one after it.
+    const int first = g_rdp.first_tile_index & 7, next = (first + 1) & 7;
+    if (!sameTile(d.tileRecords[first], g_rdp.texture_tile[first]) ||
+        !sameTile(d.tileRecords[next], g_rdp.texture_tile[next])) {
         return false;
     }
     for (int t = 0; t < 2; t++) {
