@@ -179,6 +179,7 @@ ColorCombiner* gfx_lookup_or_create_color_combiner(const ColorCombinerKey& key) 
 
 void gfx_cc_pool_clear(void) {
     gfx_flush();
+    gfx_tri_state_invalidate();
     s_prev = nullptr;
     s_pool.clear();
 }

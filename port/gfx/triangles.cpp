@@ -473,6 +473,274 @@ void sortBatch() {
     }
 }
 
+// What the triangle set-up derives from the render state, and the state it read. A triangle
+// whose inputs match the last one's reuses it and only re-checks what the backend holds.
+struct DerivedState {
+    // Inputs.
+    bool valid;
+    u32 generation;
+    const GfxRenderingAPI* rapi;
+    u32 oml, omh, geometry, extraGeometry;
+    u64 combine;
+    u8 first;
+    bool texLod, texDetail, grayscale, fogLinear, inTexrect, wrapFix, detailBase, detailOn;
+    TextureTile tileRecords[8];
+    u32 origSize[2];
+    u8 srcFmt[2];
+    // Results.
+    ColorCombiner* comb;
+    bool useAlpha, modulate, additive, memBlend, linear;
+    int tiles[2];
+    UnitSetup units[2];
+    u8 cms[2], cmt[2];
+    u32 clampBits;
+    ShaderProgram* prg;
+    u8 numInputs;
+    bool usedTextures[2];
+};
+DerivedState s_derived;
+u32 s_derivedGeneration = 1;
+
+// Byte equality of two tile records, a few word compares rather than a library call.
+bool sameTile(const TextureTile& a, const TextureTile& b) {
+    static_assert(sizeof(TextureTile) % sizeof(u64) == 0);
+    u64 wa[sizeof(TextureTile) / sizeof(u64)], wb[sizeof(TextureTile) / sizeof(u64)];
+    std::memcpy(wa, &a, sizeof wa);
+    std::memcpy(wb, &b, sizeof wb);
+    u64 diff = 0;
+    for (size_t i = 0; i < sizeof wa / sizeof wa[0]; i++) {
+        diff |= wa[i] ^ wb[i];
+    }
+    return diff == 0;
+}
+
+bool derivedStateHolds(u32 oml, u32 omh) {
+    const DerivedState& d = s_derived;
+    if (!d.valid || d.generation != s_derivedGeneration || d.rapi != gfx_rapi || d.oml != oml ||
+        d.omh != omh || d.geometry != g_rsp.geometry_mode || d.extraGeometry != g_rsp.extra_geometry_mode ||
+        d.combine != g_rdp.combine_mode || d.first != g_rdp.first_tile_index || d.texLod != g_rdp.tex_lod ||
+        d.texDetail != g_rdp.tex_detail || d.grayscale != g_rdp.grayscale ||
+        d.fogLinear != g_rsp.fog_linear || d.inTexrect != s_in_texrect || d.wrapFix != g_wrap_fix ||
+        d.detailBase != g_detail_base_tile || d.detailOn != gfx_detail_textures_enabled) {
+        return false;
+    }
+    // Tile choice and unit set-up read only the first tile and the one after it.
+    const int first = g_rdp.first_tile_index & 7, next = (first + 1) & 7;
+    if (!sameTile(d.tileRecords[first], g_rdp.texture_tile[first]) ||
+        !sameTile(d.tileRecords[next], g_rdp.texture_tile[next])) {
+        return false;
+    }
+    for (int t = 0; t < 2; t++) {
+        if (!d.comb->used_textures[t]) {
+            continue;
+        }
+        const LoadedTexture& lt = g_rdp.loaded_texture[g_rdp.texture_tile[d.tiles[t]].tmem % GFX_TMEM_WORDS];
+        if (g_rdp.textures_changed[t] || lt.orig_size_bytes != d.origSize[t] || lt.src_fmt != d.srcFmt[t]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Binds unit t's texture and sends its sampler when the texture last had another one.
+void applySampler(int t, bool linear, u8 cms, u8 cmt) {
+    TextureCacheValue* e = gfx_texture_bound(t);
+    rendering_state.textures[t] = e;
+    const bool mip = g_rdp.tex_lod || e->imported_mipmaps;
+    if (e->sampler_generation != 0 || e->linear_filter != linear || e->cms != cms || e->cmt != cmt ||
+        e->mipmaps != mip) {
+        gfx_flush();
+        gfx_rapi->set_sampler_parameters(t, linear, cms, cmt, mip);
+        e->linear_filter = linear;
+        e->cms = cms;
+        e->cmt = cmt;
+        e->mipmaps = mip;
+        e->sampler_generation = 0;
+    }
+}
+
+// Program and blending, sent when the backend holds others.
+void applyProgram(const DerivedState& d, u32 oml) {
+    if (d.prg != rendering_state.shader_program) {
+        gfx_flush();
+        gfx_rapi->unload_shader(rendering_state.shader_program);
+        gfx_rapi->load_shader(d.prg);
+        rendering_state.shader_program = d.prg;
+    }
+    const bool alphaBlend = d.useAlpha && (oml & 0x5000) != 0;
+    const bool add = d.additive && alphaBlend;
+    if (alphaBlend != rendering_state.alpha_blend || d.modulate != rendering_state.modulate ||
+        add != rendering_state.additive) {
+        gfx_flush();
+        gfx_rapi->set_use_alpha(alphaBlend, d.modulate, add);
+        rendering_state.alpha_blend = alphaBlend;
+        rendering_state.modulate = d.modulate;
+        rendering_state.additive = add;
+    }
+}
+
+const DerivedState& derivedState(u32 oml, u32 omh, bool depthTest, bool depthWrite) {
+    DerivedState& d = s_derived;
+    // The traces log per triangle, so they take the full path.
+    const bool tracing = envSet(s_traceUnits, "QF_D229") || envSet(s_traceMultitex, "QF_D172");
+    if (!tracing && derivedStateHolds(oml, omh)) {
+        for (int t = 0; t < 2; t++) {
+            if (d.comb->used_textures[t]) {
+                applySampler(t, d.linear, d.cms[t], d.cmt[t]);
+            }
+        }
+        applyProgram(d, oml);
+        return d;
+    }
+    d.valid = false;
+    d.generation = s_derivedGeneration;
+    d.rapi = gfx_rapi;
+    d.oml = oml;
+    d.omh = omh;
+    d.geometry = g_rsp.geometry_mode;
+    d.extraGeometry = g_rsp.extra_geometry_mode;
+    d.combine = g_rdp.combine_mode;
+    d.first = g_rdp.first_tile_index;
+    d.texLod = g_rdp.tex_lod;
+    d.texDetail = g_rdp.tex_detail;
+    d.grayscale = g_rdp.grayscale;
+    d.fogLinear = g_rsp.fog_linear;
+    d.inTexrect = s_in_texrect;
+    d.wrapFix = g_wrap_fix;
+    d.detailBase = g_detail_base_tile;
+    d.detailOn = gfx_detail_textures_enabled;
+    std::memcpy(d.tileRecords, g_rdp.texture_tile, sizeof d.tileRecords);
+
+    // Combiner options.
+    const u32 ac = oml & 3;
+    const u32 cycle = (omh >> 20) & 3;
+    const bool fog = (oml >> 30) == 3 || ((oml >> 26) & 0x3F) == 1;
+    u32 options = 0;
+    bool useAlpha, modulate = false, additive = false, memBlend = false;
+    if (fog) {
+        options |= SHADER_OPT_FOG;
+        if (g_rsp.fog_linear) {
+            options |= SHADER_OPT_FOG_LINEAR;
+        }
+    }
+    if ((oml & 0x330000) == 0x100000) {
+        memBlend = true;
+        useAlpha = true;
+        if (g_rsp.extra_geometry_mode & 0x200) {
+            modulate = true;
+        } else if (g_rsp.extra_geometry_mode & 0x400) {
+            additive = true;
+            if (fog) {
+                options |= SHADER_OPT_FOG_FADE;
+            }
+        }
+    } else {
+        useAlpha = (oml & 0x1000) != 0;
+    }
+    const bool texEdge = (oml & 0x1000) != 0 && ac != 2;
+    if (useAlpha) {
+        options |= SHADER_OPT_ALPHA;
+    }
+    if (texEdge) {
+        options |= SHADER_OPT_TEXTURE_EDGE;
+    }
+    if (ac == 3) {
+        options |= SHADER_OPT_NOISE;
+        if (cycle == GFX_CYCLE_2CYC) {
+            options |= SHADER_OPT_2CYC;
+        }
+    } else {
+        if (cycle == GFX_CYCLE_2CYC) {
+            options |= SHADER_OPT_2CYC;
+        }
+        if (ac == 1) {
+            options |= SHADER_OPT_ALPHA_THRESHOLD;
+        }
+    }
+    if ((oml & 0x3300000) == 0x3100000) {
+        options |= SHADER_OPT_INVISIBLE;
+    }
+    if (g_rdp.grayscale) {
+        options |= SHADER_OPT_GRAYSCALE;
+    }
+    if (((omh >> 12) & 3) == 1) {
+        options |= SHADER_OPT_BLUR;
+    }
+    if (texEdgeZ() && depthWrite && texEdge && ac != 3 && depthTest) {
+        options |= SHADER_OPT_ZUPD_EDGE;
+    }
+    ColorCombiner* comb = gfx_lookup_or_create_color_combiner({g_rdp.combine_mode, options});
+    d.comb = comb;
+    d.useAlpha = useAlpha;
+    d.modulate = modulate;
+    d.additive = additive;
+    d.memBlend = memBlend;
+
+    // Texture units.
+    d.tiles[0] = d.tiles[1] = g_rdp.first_tile_index;
+    u32 clampBits = 0;
+    const bool linear = ((omh >> 12) & 3) != 0;
+    d.linear = linear;
+    for (int t = 0; t < 2; t++) {
+        if (!comb->used_textures[t]) {
+            continue;
+        }
+        const int tile = pickTile(t);
+        d.tiles[t] = tile;
+        if (g_rdp.textures_changed[t]) {
+            gfx_flush();
+            import_texture(t, tile);
+            g_rdp.textures_changed[t] = false;
+        }
+        UnitSetup& u = d.units[t];
+        examineUnit(t, tile, &u);
+        const LoadedTexture& lt = g_rdp.loaded_texture[g_rdp.texture_tile[tile].tmem % GFX_TMEM_WORDS];
+        d.origSize[t] = lt.orig_size_bytes;
+        d.srcFmt[t] = lt.src_fmt;
+        if (cycle == GFX_CYCLE_2CYC && comb->used_textures[0] && comb->used_textures[1] &&
+            envSet(s_traceUnits, "QF_D229")) {
+            traceUnit(t, tile, pickTile(1 - t), u);
+        }
+        u.linear = linear;
+        if (u.clampS) {
+            clampBits |= 1u << (2 * t);
+        }
+        if (u.clampT) {
+            clampBits |= 1u << (2 * t + 1);
+        }
+        const TextureTile& tl = g_rdp.texture_tile[tile];
+        d.cms[t] = u.clampS ? static_cast<u8>(tl.cms & ~2u) : tl.cms;
+        d.cmt[t] = u.clampT ? static_cast<u8>(tl.cmt & ~2u) : tl.cmt;
+        applySampler(t, linear, d.cms[t], d.cmt[t]);
+    }
+    d.clampBits = clampBits;
+
+    if (cycle == GFX_CYCLE_2CYC && comb->used_textures[1] && !g_rdp.tex_lod &&
+        g_rdp.texture_tile[g_rdp.first_tile_index].tmem !=
+            g_rdp.texture_tile[(g_rdp.first_tile_index + 1) & 7].tmem &&
+        envSet(s_traceMultitex, "QF_D172")) {
+        traceMultitex(d.tiles[0], d.tiles[1]);
+    }
+
+    // Program and blending.
+    ShaderProgram* prg = comb->prg[clampBits];
+    if (prg == nullptr) {
+        gfx_flush();
+        prg = gfx_lookup_or_create_shader_program(comb->shader_id0, comb->shader_id1 | clampBits << 8);
+        comb->prg[clampBits] = prg;
+    }
+    d.prg = prg;
+    applyProgram(d, oml);
+    d.numInputs = 0;
+    d.usedTextures[0] = d.usedTextures[1] = false;
+    gfx_rapi->shader_get_info(prg, &d.numInputs, d.usedTextures);
+    if (d.numInputs > 7) {
+        d.numInputs = 7;
+    }
+    d.valid = true;
+    return d;
+}
+
 } // namespace
 
 bool s_interp_sc_hidden = false;
@@ -506,7 +774,12 @@ XYWidthHeight gfx_apply_scissor(void) {
     return sc;
 }
 
+void gfx_tri_state_invalidate(void) {
+    s_derivedGeneration++;
+}
+
 void gfx_render_state_reset(void) {
+    gfx_tri_state_invalidate();
     std::memset(&rendering_state, 0, sizeof(rendering_state));
     s_buf_vbo_len = 0;
     s_buf_vbo_num_tris = 0;
@@ -634,149 +907,16 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         }
         g_rdp.viewport_or_scissor_changed = false;
     }
-    // 5. Combiner options.
-    const u32 ac = oml & 3;
+    // 5-7. Combiner, texture units, program and blending: derived once and reused while
+    // nothing they read has changed.
+    const DerivedState& st = derivedState(oml, omh, depthTest, depthWrite);
+    ColorCombiner* comb = st.comb;
+    const bool useAlpha = st.useAlpha, modulate = st.modulate, memBlend = st.memBlend;
     const u32 cycle = (omh >> 20) & 3;
-    const bool fog = (oml >> 30) == 3 || ((oml >> 26) & 0x3F) == 1;
-    u32 options = 0;
-    bool useAlpha, modulate = false, additive = false, memBlend = false;
-    if (fog) {
-        options |= SHADER_OPT_FOG;
-        if (g_rsp.fog_linear) {
-            options |= SHADER_OPT_FOG_LINEAR;
-        }
-    }
-    if ((oml & 0x330000) == 0x100000) {
-        memBlend = true;
-        useAlpha = true;
-        if (g_rsp.extra_geometry_mode & 0x200) {
-            modulate = true;
-        } else if (g_rsp.extra_geometry_mode & 0x400) {
-            additive = true;
-            if (fog) {
-                options |= SHADER_OPT_FOG_FADE;
-            }
-        }
-    } else {
-        useAlpha = (oml & 0x1000) != 0;
-    }
-    const bool texEdge = (oml & 0x1000) != 0 && ac != 2;
-    if (useAlpha) {
-        options |= SHADER_OPT_ALPHA;
-    }
-    if (texEdge) {
-        options |= SHADER_OPT_TEXTURE_EDGE;
-    }
-    if (ac == 3) {
-        options |= SHADER_OPT_NOISE;
-        if (cycle == GFX_CYCLE_2CYC) {
-            options |= SHADER_OPT_2CYC;
-        }
-    } else {
-        if (cycle == GFX_CYCLE_2CYC) {
-            options |= SHADER_OPT_2CYC;
-        }
-        if (ac == 1) {
-            options |= SHADER_OPT_ALPHA_THRESHOLD;
-        }
-    }
-    if ((oml & 0x3300000) == 0x3100000) {
-        options |= SHADER_OPT_INVISIBLE;
-    }
-    if (g_rdp.grayscale) {
-        options |= SHADER_OPT_GRAYSCALE;
-    }
-    if (((omh >> 12) & 3) == 1) {
-        options |= SHADER_OPT_BLUR;
-    }
-    if (texEdgeZ() && depthWrite && texEdge && ac != 3 && depthTest) {
-        options |= SHADER_OPT_ZUPD_EDGE;
-    }
-    ColorCombiner* comb = gfx_lookup_or_create_color_combiner({g_rdp.combine_mode, options});
-
-    // 6. Texture units.
-    UnitSetup units[2];
-    int tiles[2] = {g_rdp.first_tile_index, g_rdp.first_tile_index};
-    u32 clampBits = 0;
-    const bool linear = ((omh >> 12) & 3) != 0;
-    for (int t = 0; t < 2; t++) {
-        if (!comb->used_textures[t]) {
-            continue;
-        }
-        const int tile = pickTile(t);
-        tiles[t] = tile;
-        if (g_rdp.textures_changed[t]) {
-            gfx_flush();
-            import_texture(t, tile);
-            g_rdp.textures_changed[t] = false;
-        }
-        UnitSetup& u = units[t];
-        examineUnit(t, tile, &u);
-        if (cycle == GFX_CYCLE_2CYC && comb->used_textures[0] && comb->used_textures[1] &&
-            envSet(s_traceUnits, "QF_D229")) {
-            traceUnit(t, tile, pickTile(1 - t), u);
-        }
-        u.linear = linear;
-        if (u.clampS) {
-            clampBits |= 1u << (2 * t);
-        }
-        if (u.clampT) {
-            clampBits |= 1u << (2 * t + 1);
-        }
-        const TextureTile& tl = g_rdp.texture_tile[tile];
-        const u8 cms = u.clampS ? static_cast<u8>(tl.cms & ~2u) : tl.cms;
-        const u8 cmt = u.clampT ? static_cast<u8>(tl.cmt & ~2u) : tl.cmt;
-        TextureCacheValue* e = gfx_texture_bound(t);
-        rendering_state.textures[t] = e;
-        const bool mip = g_rdp.tex_lod || e->imported_mipmaps;
-        if (e->sampler_generation != 0 || e->linear_filter != linear || e->cms != cms || e->cmt != cmt ||
-            e->mipmaps != mip) {
-            gfx_flush();
-            gfx_rapi->set_sampler_parameters(t, linear, cms, cmt, mip);
-            e->linear_filter = linear;
-            e->cms = cms;
-            e->cmt = cmt;
-            e->mipmaps = mip;
-            e->sampler_generation = 0;
-        }
-    }
-
-    if (cycle == GFX_CYCLE_2CYC && comb->used_textures[1] && !g_rdp.tex_lod &&
-        g_rdp.texture_tile[g_rdp.first_tile_index].tmem !=
-            g_rdp.texture_tile[(g_rdp.first_tile_index + 1) & 7].tmem &&
-        envSet(s_traceMultitex, "QF_D172")) {
-        traceMultitex(tiles[0], tiles[1]);
-    }
-
-    // 7. Program and blending.
-    ShaderProgram* prg = comb->prg[clampBits];
-    if (prg == nullptr) {
-        gfx_flush();
-        prg = gfx_lookup_or_create_shader_program(comb->shader_id0, comb->shader_id1 | clampBits << 8);
-        comb->prg[clampBits] = prg;
-    }
-    if (prg != rendering_state.shader_program) {
-        gfx_flush();
-        gfx_rapi->unload_shader(rendering_state.shader_program);
-        gfx_rapi->load_shader(prg);
-        rendering_state.shader_program = prg;
-    }
-    const bool alphaBlend = useAlpha && (oml & 0x5000) != 0;
-    const bool add = additive && alphaBlend;
-    if (alphaBlend != rendering_state.alpha_blend || modulate != rendering_state.modulate ||
-        add != rendering_state.additive) {
-        gfx_flush();
-        gfx_rapi->set_use_alpha(alphaBlend, modulate, add);
-        rendering_state.alpha_blend = alphaBlend;
-        rendering_state.modulate = modulate;
-        rendering_state.additive = add;
-    }
-    u8 numInputs = 0;
-    bool usedTextures[2] = {false, false};
-    gfx_rapi->shader_get_info(prg, &numInputs, usedTextures);
-    if (numInputs > 7) {
-        numInputs = 7;
-    }
+    const UnitSetup* units = st.units;
+    const u32 clampBits = st.clampBits;
+    const u8 numInputs = st.numInputs;
+    const bool* usedTextures = st.usedTextures;
     const GfxClipParameters clip = gfx_rapi->get_clip_parameters();
 
     // 8. Near clipping.

@@ -47,6 +47,8 @@ void gfx_flush(void);
 void gfx_render_state_pass_reset(void);
 // Start-up values of the cached state (nothing sent yet).
 void gfx_render_state_reset(void);
+// Drops the set-up state derived for the last triangle (its combiner or program is going away).
+void gfx_tri_state_invalidate(void);
 
 // Translucent-sort statistics, reported and reset by the interpreter's periodic log.
 struct GfxQolStats {

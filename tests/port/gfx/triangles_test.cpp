@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "gfx/addr.h"
@@ -193,6 +194,68 @@ TEST_F(Triangles, TextureCoordinateEmission) {
         EXPECT_FLOAT_EQ(d[0]->vbo[5], 4.0f / 16 * (c.omh & gfxtest::kPersp ? 1.0f : 0.5f) +
                                           ((c.omh & 0x3000) ? 0.5f / 16 : 0.0f))
             << c.name;
+    }
+}
+
+TEST_F(Triangles, AStateChangeBetweenTrianglesReachesTheNextOne) {
+    // Two triangles of one list, texel 0 x shade over a 16 x 16 RGBA16 tile, the vertex at
+    // texel (8, 4); a command between them must show in the second triangle's vertices.
+    const tst::CombineSel tex = {1, 15, 4, 7, 1, 7, 4, 7};
+    const auto tile16 = [](DlBuilder& b, u32 shifts) { b.setTile(0, 2, 4, 0, 0, 0, 0, 4, 0, 0, 4, shifts); };
+    struct Case {
+        const char* name;
+        std::function<void(DlBuilder&)> change;
+        size_t floats; // of the second triangle's vertex
+        float u, v;
+    } cases[] = {
+        {"nothing", [](DlBuilder&) {}, 9, 8.0f / 16, 4.0f / 16},
+        {"tile origin moved to texel 2", [](DlBuilder& b) { b.tileSize(0, 8, 0, 8 + 15 * 4, 15 * 4); }, 9,
+         6.0f / 16, 4.0f / 16},
+        {"tile shift 1", [&](DlBuilder& b) { tile16(b, 1); }, 9, 4.0f / 16, 4.0f / 16},
+        {"bilinear filtering", [](DlBuilder& b) { b.otherMode(gfxtest::kPersp | 0x2000, 0); }, 9, 8.5f / 16,
+         4.5f / 16},
+        {"perspective off", [](DlBuilder& b) { b.otherMode(0, 0); }, 9, 4.0f / 16, 2.0f / 16},
+        {"an 8 x 8 texture loaded",
+         [](DlBuilder& b) {
+             b.textureImage(0, 2, 7, 0x70300000)
+                 .setTile(0, 2, 2, 0, 0, 0, 0, 3, 0, 0, 3, 0)
+                 .loadTile(0, 0, 0, 7 * 4, 7 * 4)
+                 .tileSize(0, 0, 0, 7 * 4, 7 * 4);
+         },
+         9, 8.0f / 8, 4.0f / 8},
+        {"grayscale on", [](DlBuilder& b) { b.grayscale(true); }, 13, 8.0f / 16, 4.0f / 16},
+        {"shade combiner", [](DlBuilder& b) { b.combine(gfxtest::kShade, gfxtest::kNone); }, 7, 0, 0},
+    };
+    for (const Case& c : cases) {
+        tst::installRecordingBackend(640, 480);
+        PortFloatVtx v = fv(0, 0, 0, 1);
+        v.s = 8 * 32 * 2; // scaled by 0x8000 / 65536
+        v.t = 4 * 32 * 2;
+        DlBuilder b;
+        b.combine(tex, gfxtest::kNone)
+            .otherMode(gfxtest::kPersp, 0)
+            .texture(0x8000, 0x8000, 0, 0)
+            .textureImage(0, 2, 15, 0x70200000);
+        tile16(b, 0);
+        b.loadTile(0, 0, 0, 15 * 4, 15 * 4)
+            .tileSize(0, 0, 0, 15 * 4, 15 * 4)
+            .extraGeometry(0, 0x100)
+            .floatVertices(3, 0, floatVerts({v, v, v}))
+            .tri1(0, 1, 2);
+        c.change(b);
+        b.tri1(0, 1, 2);
+        run(b.end());
+        gfx_flush();
+        std::vector<float> vbo;
+        for (const auto* d : rec().draws()) {
+            vbo.insert(vbo.end(), d->vbo.begin(), d->vbo.end());
+        }
+        ASSERT_EQ(vbo.size(), 3 * 9 + 3 * c.floats) << c.name;
+        EXPECT_FLOAT_EQ(vbo[4], 8.0f / 16) << c.name << ": the first triangle";
+        if (c.floats > 7) {
+            EXPECT_FLOAT_EQ(vbo[27 + 4], c.u) << c.name;
+            EXPECT_FLOAT_EQ(vbo[27 + 5], c.v) << c.name;
+        }
     }
 }
 
