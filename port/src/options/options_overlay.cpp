@@ -2,6 +2,7 @@
 // that turns keyboard, controller and mouse levels into it. Row edits, bindings and drawing
 // are not built yet: the pass selects, opens and leaves pages only.
 #include "options/options_overlay.h"
+#include "options/options_edit.h"
 
 #include <SDL2/SDL.h>
 
@@ -303,6 +304,7 @@ int overlayStepSel(int pos, int dir) {
 void overlayOpenHeader(int hdr) {
     s_latchArm = 1;
     closeDropDown();
+    optionsResetClear();
     s_section = hdr;
     s_sel = 1;
     s_scroll = 0;
@@ -373,6 +375,11 @@ void toggleLocked() {
         s_memValid = 1;
     }
     closeDropDown();
+    optionsResetClear();
+    if (closing) {
+        optionsDragCommitPending();
+        optionsAdjustCommitPending();
+    }
     s_open.store(closing ? 0 : 1);
     if (!closing) {
         s_section = -1;
@@ -416,16 +423,45 @@ void toggleLocked() {
     }
 }
 
-// Activation of the selected row, as far as navigation goes: headers, links and "Back".
-void activate(int pos, int dir, int accept) {
+// A row whose accept opens a list rather than stepping it.
+bool isDropDownRow(const Row* r) {
+    if (!r->found) {
+        return false;
+    }
+    switch (r->kind) {
+    case ROW_ENUM:
+        return strcmp(r->key, "Video.CrosshairColor") != 0;
+    case ROW_MSAA:
+    case ROW_FPSCAP:
+    case ROW_AUDIODEVICE:
+    case ROW_MOD:
+        return true;
+    case ROW_RESOLUTION:
+        return !videoIsFullscreen() && optionsResolutionCount() > 0;
+    default:
+        return strcmp(r->key, "__DisplayMode") == 0;
+    }
+}
+
+// Activation of the selected row: headers, links and "Back" navigate; other rows step.
+void activate(int pos, int dir, int accept, int rightKey) {
     const Row* r = rowAt(pos);
     if (!r) {
         return;
     }
     const int idx = s_visIdx[pos];
-    if (r->kind == ROW_HEADER && s_section < 0) {
-        if (accept) {
+    if (s_section < 0) {
+        if (!accept) {
+            return;
+        }
+        if (r->kind == ROW_HEADER) {
             overlayOpenHeader(idx);
+        } else if (dir > 0 && r->kind == ROW_PROFILE) {
+            if (current_menu.load() == MENU_FILE_SELECT) {
+                watchSettingsChooseFile(1);
+            }
+        } else if (dir > 0 && r->found && !isSep(pos)) {
+            rowAdjust(idx, 1);
         }
         return;
     }
@@ -441,9 +477,27 @@ void activate(int pos, int dir, int accept) {
         }
         return;
     }
-    if (r->kind == ROW_PROFILE && current_menu.load() == MENU_FILE_SELECT) {
-        watchSettingsChooseFile(dir);
+    if (r->kind == ROW_PROFILE) {
+        if (current_menu.load() == MENU_FILE_SELECT) {
+            watchSettingsChooseFile(dir);
+        }
+        return;
     }
+    if (r->kind == ROW_KEYBIND || r->kind == ROW_PADBIND) {
+        // Accept begins a capture (not offered yet); the arrows pick the slot.
+        if (!(accept && dir > 0 && !rightKey)) {
+            rowAdjust(idx, dir);
+        }
+        return;
+    }
+    if (!r->found || r->kind == ROW_HEADER) {
+        return;
+    }
+    const bool acceptOnly = accept && dir > 0 && !rightKey;
+    if (acceptOnly && (isDropDownRow(r) || r->kind == ROW_SLIDER)) {
+        return; // lists are not offered yet; a slider steps with the arrows only
+    }
+    rowAdjust(idx, dir);
 }
 
 void backStep() {
@@ -685,7 +739,7 @@ void inputPassLocked() {
         adjDir = 1;
         adjTimer = kRepeatFirst;
         if (s_ddRow < 0) {
-            activate(s_sel, 1, accept);
+            activate(s_sel, 1, accept, rightArrow);
         }
         if (accept && !rightArrow) {
             adjDir = 0;
@@ -695,20 +749,26 @@ void inputPassLocked() {
         adjDir = -1;
         adjTimer = kRepeatFirst;
         if (s_ddRow < 0) {
-            activate(s_sel, -1, 0);
+            activate(s_sel, -1, 0, 0);
         }
     } else if ((left || right) && adjDir != 0 && s_ddRow < 0 && s_section >= 0 && s_sel >= 1) {
         if (--adjTimer <= 0) {
             adjTimer = kRepeatNext;
             const Row* r = rowAt(s_sel);
-            if (r && r->kind == ROW_PROFILE && current_menu.load() == MENU_FILE_SELECT) {
-                watchSettingsChooseFile(adjDir);
+            if (r && r->kind == ROW_PROFILE) {
+                if (current_menu.load() == MENU_FILE_SELECT) {
+                    watchSettingsChooseFile(adjDir);
+                }
+            } else if (r && r->found && r->kind != ROW_HEADER && strncmp(r->key, "__Reset", 7) != 0) {
+                rowAdjust(s_visIdx[s_sel], adjDir);
             }
         }
     }
     if (!left && !right) {
         adjDir = 0;
+        optionsAdjustCommitPending();
     }
+    optionsResetMaintain(s_sel >= 0 && s_sel < s_visN ? s_visIdx[s_sel] : -1);
 
     mousePass(lv);
     storePrev(lv, up, down, left, right, back);
