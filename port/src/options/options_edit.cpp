@@ -618,6 +618,26 @@ void rowAdjust(int row, int dir) {
     }
 }
 
+int optionsRowIsDropDown(int row) {
+    const Row* r = optionsRow(row);
+    if (!r || !r->found) {
+        return 0;
+    }
+    switch (r->kind) {
+    case ROW_ENUM:
+        return strcmp(r->key, "Video.CrosshairColor") != 0;
+    case ROW_MSAA:
+    case ROW_FPSCAP:
+    case ROW_AUDIODEVICE:
+    case ROW_MOD:
+        return 1;
+    case ROW_RESOLUTION:
+        return !videoIsFullscreen() && optionsResolutionCount() > 0;
+    default:
+        return strcmp(r->key, "__DisplayMode") == 0;
+    }
+}
+
 void valueText(int row, char* out, int n) {
     if (n <= 0) {
         return;

@@ -28,5 +28,7 @@ void optionsResetMaintain(int selectedRow);
 void optionsResetClear(void);
 // The armed reset row, -1 none.
 int optionsResetArmedRow(void);
+// Whether accept on the row opens a list (an enumeration, a list kind, a windowed resolution).
+int optionsRowIsDropDown(int row);
 // The value text of a row.
 void valueText(int row, char* out, int n);

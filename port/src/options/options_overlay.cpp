@@ -423,26 +423,6 @@ void toggleLocked() {
     }
 }
 
-// A row whose accept opens a list rather than stepping it.
-bool isDropDownRow(const Row* r) {
-    if (!r->found) {
-        return false;
-    }
-    switch (r->kind) {
-    case ROW_ENUM:
-        return strcmp(r->key, "Video.CrosshairColor") != 0;
-    case ROW_MSAA:
-    case ROW_FPSCAP:
-    case ROW_AUDIODEVICE:
-    case ROW_MOD:
-        return true;
-    case ROW_RESOLUTION:
-        return !videoIsFullscreen() && optionsResolutionCount() > 0;
-    default:
-        return strcmp(r->key, "__DisplayMode") == 0;
-    }
-}
-
 // Activation of the selected row: headers, links and "Back" navigate; other rows step.
 void activate(int pos, int dir, int accept, int rightKey) {
     const Row* r = rowAt(pos);
@@ -494,7 +474,7 @@ void activate(int pos, int dir, int accept, int rightKey) {
         return;
     }
     const bool acceptOnly = accept && dir > 0 && !rightKey;
-    if (acceptOnly && (isDropDownRow(r) || r->kind == ROW_SLIDER)) {
+    if (acceptOnly && (optionsRowIsDropDown(idx) || r->kind == ROW_SLIDER)) {
         return; // lists are not offered yet; a slider steps with the arrows only
     }
     rowAdjust(idx, dir);
