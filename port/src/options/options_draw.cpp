@@ -146,6 +146,41 @@ Gfx_le* drawWedge(Gfx_le* g, int x0, int x1, int y, double f, OvColor ink) {
     return g;
 }
 
+// Draws the open drop-down list over the rows.
+Gfx_le* drawDropDown(Gfx_le* g, const OvLayout& l) {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    if (!ddGeom(l, &x0, &y0, &x1, &y1)) {
+        return g;
+    }
+    const OptionsDropDown d = optionsDropDown();
+    g = fillRectC(g, x0, y0, x1, y1, {0, 40, 0, 238});
+    g = fillRectC(g, x0, y0, x1, y0 + 1, kFrameBright);
+    g = fillRectC(g, x0, y1 - 1, x1, y1, kFrameBright);
+    g = fillRectC(g, x0, y0 + 1, x0 + 1, y1 - 1, kFrameBright);
+    g = fillRectC(g, x1 - 1, y0 + 1, x1, y1 - 1, kFrameBright);
+    const int shown = std::min(d.n, 9);
+    const int i = d.cur - d.top;
+    if (d.cur >= 0 && i >= 0 && i < shown) {
+        g = fillRectC(g, x0 + 4, y0 + 6 + 14 * i, x0 + 8, y0 + 10 + 14 * i, kBright);
+    }
+    for (int k = 0; k < shown; k++) {
+        const int e = d.top + k;
+        if (e == d.sel) {
+            g = drawBodyOutlined(g, x0 + 11, y0 + 2 + 14 * k, d.labels[e], kBright, {0, 68, 0, 255});
+        } else {
+            g = drawBody(g, x0 + 11, y0 + 2 + 14 * k, d.labels[e], kBright);
+        }
+    }
+    if (d.n > shown) {
+        const int width = x1 - x0;
+        g = drawBody(g, x1 - width - 3, y1 - 12, d.top + shown < d.n ? "v" : "^", {255, 255, 0, 255});
+    }
+    return g;
+}
+
 const char* hintLine(int line) {
     // Hint lines without a controller's button names (the pad help formats are not offered
     // yet): the keyboard forms.
@@ -275,6 +310,7 @@ Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
             g = fillRectC(g, l.right - 7, l.contentY + off, l.right - 4, l.contentY + off + th, kBright);
         }
     }
+    g = drawDropDown(g, l);
     // Title and hints (text).
     char title[64];
     if (s_section < 0) {
@@ -490,6 +526,46 @@ void overlaySliderBar(int left, int right, int valueR, int* barX0, int* barX1) {
     const int A = std::min(v, 34);
     *barX1 = v - A > 0 ? valueR - 54 + std::min(v - A, 14) : valueR - 54;
     *barX0 = v > 0 ? *barX1 - 66 + A : *barX1 - 66;
+}
+
+bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1) {
+    const OptionsDropDown d = optionsDropDown();
+    if (d.row < 0) {
+        return false;
+    }
+    int rowY = -1;
+    const int first = ov::s_section < 0 ? 0 : 1;
+    for (int p = first; p < ov::s_visN; p++) {
+        if (ov::s_visIdx[p] != d.row) {
+            continue;
+        }
+        const int y = l.contentY + static_cast<int>(std::lround((p - ov::s_scrollF) * kRowH));
+        if (y >= l.contentY && y + kRowH <= l.contentY + l.maxRows * kRowH) {
+            rowY = y;
+        }
+    }
+    if (rowY < 0) {
+        return false;
+    }
+    int widest = 0;
+    for (int k = 0; k < d.n; k++) {
+        widest = std::max(widest, bodyWidth(d.labels[k]));
+    }
+    const int width = std::min(std::max(40, widest + 20), l.right - l.left - 16);
+    const int shown = std::min(d.n, 9);
+    const int height = shown * kRowH + 2;
+    *x0 = l.valueR - width + 3;
+    *x1 = l.valueR + 3;
+    int top = rowY + kRowH;
+    if (rowY + shown * kRowH + 16 > l.bottom - 1) {
+        top = rowY - height;
+    }
+    if (top < l.titleB + 1) {
+        top = std::max(l.titleB + 1, l.bottom - height - 1);
+    }
+    *y0 = top;
+    *y1 = top + height;
+    return true;
 }
 
 void overlayMissionTimeText(int t, char* out, int n) {

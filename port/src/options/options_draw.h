@@ -42,6 +42,9 @@ void titleCase(const char* in, char* out, int n);
 // A label cut one character at a time and ended in ".." until it fits `room` units.
 void fitLabel(const char* in, int room, char* out, int n);
 
+struct OvLayout;
+// The open drop-down list's box in overlay units; false when closed or its row is not in view.
+bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1);
 // The slider bar of the open page for a layout (wide slider labels shorten it).
 void overlaySliderBar(int left, int right, int valueR, int* barX0, int* barX1);
 

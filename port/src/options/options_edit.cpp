@@ -134,6 +134,16 @@ std::atomic<int> s_adjWatchField{0};
 std::atomic<int> s_dragWatchField{0};
 int s_dragRow = -1;
 int s_resetArmedRow = -1;
+
+// The open drop-down list.
+constexpr int kDdMax = 24;
+constexpr int kDdShown = 9;
+int s_ddN = 0;
+int s_ddVals[kDdMax];
+char s_ddLab[kDdMax][40];
+int s_ddCur = 0;
+int s_ddSel = 0;
+int s_ddTop = 0;
 unsigned long long s_resetArmedUs = 0;
 
 bool is(const Row* r, const char* key) {
@@ -636,6 +646,183 @@ int optionsRowIsDropDown(int row) {
     default:
         return strcmp(r->key, "__DisplayMode") == 0;
     }
+}
+
+void ddOpen(int row) {
+    const Row* r = optionsRow(row);
+    if (!r || !optionsRowIsDropDown(row)) {
+        return;
+    }
+    const int field = saveField(r);
+    if (is(r, "Tolv.Control") && watchSettingsRead(field) < 0) {
+        return;
+    }
+    if (field >= 0 && !is(r, "Tolv.Control") && !watchSettingsAvailable()) {
+        return;
+    }
+    s_ddN = 0;
+    auto add = [](int value, const char* fmt, const char* text, int num) {
+        if (s_ddN >= kDdMax) {
+            return;
+        }
+        s_ddVals[s_ddN] = value;
+        if (text) {
+            snprintf(s_ddLab[s_ddN], sizeof s_ddLab[0], fmt, text);
+        } else {
+            snprintf(s_ddLab[s_ddN], sizeof s_ddLab[0], fmt, num);
+        }
+        s_ddN++;
+    };
+    const int iv = static_cast<int>(std::lround(rowGet(r)));
+    int cur = iv;
+    switch (r->kind) {
+    case ROW_ENUM:
+        if (is(r, "Video.TextureFilter")) {
+            for (int v : kTexCycle) {
+                add(v, "%s", r->names[v], 0);
+            }
+        } else if (is(r, "Input.PadPreset")) {
+            int v = 0;
+            for (int k = 0; k < 5; k++) {
+                add(v, "%s", r->names[v], 0);
+                v = inputPadPresetStep(v, 1);
+            }
+        } else {
+            for (int k = 0; k < nameCount(r); k++) {
+                add(k, "%s", r->names[k], 0);
+            }
+        }
+        break;
+    case ROW_MSAA:
+        for (int v : kMsaa) {
+            if (v == 1) {
+                add(v, "%s", "None", 0);
+            } else {
+                add(v, "%dx", nullptr, v);
+            }
+        }
+        break;
+    case ROW_FPSCAP:
+        for (int v : kFpsCaps) {
+            if (v == -1) {
+                add(v, "Auto (%d FPS)", nullptr, videoAutoFpsCap());
+            } else {
+                add(v, "%d FPS", nullptr, v);
+            }
+        }
+        break;
+    case ROW_RESOLUTION:
+        for (int k = 0; k < optionsResolutionCount() && s_ddN < kDdMax; k++) {
+            int w = 0;
+            int h = 0;
+            optionsResolutionAt(k, &w, &h);
+            s_ddVals[s_ddN] = k;
+            snprintf(s_ddLab[s_ddN], sizeof s_ddLab[0], "%d x %d", w, h);
+            s_ddN++;
+        }
+        cur = optionsResolutionSelected();
+        break;
+    case ROW_AUDIODEVICE: {
+        const int n = audioEntries(&cur);
+        add(0, "%s", "Default", 0);
+        for (int k = 1; k < n; k++) {
+            add(k, "%.34s", audioDeviceName(k - 1), 0);
+        }
+        break;
+    }
+    case ROW_MOD: {
+        const int n = rommodListRefresh() + 1;
+        const char* name = rommodConfiguredName();
+        cur = 0;
+        add(0, "%s", "None", 0);
+        for (int k = 1; k < n; k++) {
+            add(k, "%.34s", rommodListName(k - 1), 0);
+            if (name && *name && strcmp(rommodListName(k - 1), name) == 0) {
+                cur = k;
+            }
+        }
+        break;
+    }
+    default: // __DisplayMode
+        add(0, "%s", "Modern", 0);
+        add(1, "%s", "Original console", 0);
+        add(2, "%s", "Custom", 0);
+        cur = s_hooks->presetActive(0) ? 0 : s_hooks->presetActive(1) ? 1 : 2;
+        break;
+    }
+    s_ddCur = -1;
+    for (int k = 0; k < s_ddN; k++) {
+        if (s_ddVals[k] == cur) {
+            s_ddCur = k;
+        }
+    }
+    s_ddSel = s_ddCur >= 0 ? s_ddCur : 0;
+    s_ddTop = s_ddSel >= 8 ? s_ddSel - 8 : 0;
+    s_resetArmedRow = -1;
+    ov::s_ddRow = row;
+    sysLogPrintf(LOG_INFO, "optionsoverlay: dropdown '%s' opened (%d items)", r->label, s_ddN);
+}
+
+void ddMove(int dir) {
+    if (ov::s_ddRow < 0) {
+        return;
+    }
+    const int next = s_ddSel + dir;
+    if (next < 0 || next >= s_ddN) {
+        return;
+    }
+    s_ddSel = next;
+    if (s_ddSel < s_ddTop) {
+        s_ddTop = s_ddSel;
+    } else if (s_ddSel >= s_ddTop + kDdShown) {
+        s_ddTop = s_ddSel - kDdShown + 1;
+    }
+}
+
+void ddConfirm(int entry) {
+    const int row = ov::s_ddRow;
+    ov::s_ddRow = -1;
+    Row* r = const_cast<Row*>(optionsRow(row));
+    if (!r || entry < 0 || entry >= s_ddN) {
+        return;
+    }
+    const int v = s_ddVals[entry];
+    switch (r->kind) {
+    case ROW_RESOLUTION: {
+        optionsResolutionSelect(v);
+        int w = 0;
+        int h = 0;
+        optionsResolutionAt(v, &w, &h);
+        s_hooks->windowSize(w, h);
+        return;
+    }
+    case ROW_AUDIODEVICE:
+        s_hooks->audioDevice(v == 0 ? "" : audioDeviceName(v - 1));
+        return;
+    case ROW_MOD:
+        rommodSetConfiguredName(v == 0 ? "" : rommodListName(v - 1));
+        s_hooks->configSave();
+        return;
+    case ROW_ACTION:
+        if (v < 2) {
+            s_hooks->applyPreset(v);
+        }
+        return;
+    default:
+        rowSetCommit(row, v, 1);
+        return;
+    }
+}
+
+OptionsDropDown optionsDropDown(void) {
+    OptionsDropDown d{};
+    d.row = ov::s_ddRow;
+    d.n = s_ddN;
+    d.cur = s_ddCur;
+    d.sel = s_ddSel;
+    d.top = s_ddTop;
+    d.labels = s_ddLab;
+    return d;
 }
 
 void valueText(int row, char* out, int n) {

@@ -30,5 +30,16 @@ void optionsResetClear(void);
 int optionsResetArmedRow(void);
 // Whether accept on the row opens a list (an enumeration, a list kind, a windowed resolution).
 int optionsRowIsDropDown(int row);
+// The drop-down list: open for a row (at most 24 entries, 9 shown), move the highlight (no
+// wrap), confirm an entry (one outside the list only closes it).
+void ddOpen(int row);
+void ddMove(int dir);
+void ddConfirm(int entry);
+struct OptionsDropDown {
+    int row; // -1: closed
+    int n, cur, sel, top;
+    const char (*labels)[40];
+};
+OptionsDropDown optionsDropDown(void);
 // The value text of a row.
 void valueText(int row, char* out, int n);

@@ -474,8 +474,12 @@ void activate(int pos, int dir, int accept, int rightKey) {
         return;
     }
     const bool acceptOnly = accept && dir > 0 && !rightKey;
-    if (acceptOnly && (optionsRowIsDropDown(idx) || r->kind == ROW_SLIDER)) {
-        return; // lists are not offered yet; a slider steps with the arrows only
+    if (acceptOnly && optionsRowIsDropDown(idx)) {
+        ddOpen(idx);
+        return;
+    }
+    if (acceptOnly && r->kind == ROW_SLIDER) {
+        return; // a slider steps with the arrows only
     }
     rowAdjust(idx, dir);
 }
@@ -625,7 +629,11 @@ void inputPassLocked() {
         s_mouseActive = 0;
         const int dir = wheel > 0 ? -1 : 1;
         for (int k = 0; k < std::abs(wheel); k++) {
-            s_sel = overlayStepSel(s_sel, dir);
+            if (s_ddRow >= 0) {
+                ddMove(dir);
+            } else {
+                s_sel = overlayStepSel(s_sel, dir);
+            }
         }
     }
     overlayUpdateScroll();
@@ -698,12 +706,20 @@ void inputPassLocked() {
     const int downEdge = down && !s_prevDown;
     if (downEdge || upEdge) {
         navDir = downEdge ? 1 : -1;
-        s_sel = overlayStepSel(s_sel, navDir);
+        if (s_ddRow >= 0) {
+            ddMove(navDir);
+        } else {
+            s_sel = overlayStepSel(s_sel, navDir);
+        }
         s_mouseActive = 0;
         navTimer = kRepeatFirst;
     } else if ((navDir > 0 && down) || (navDir < 0 && up)) {
         if (--navTimer <= 0) {
-            s_sel = overlayStepSel(s_sel, navDir);
+            if (s_ddRow >= 0) {
+                ddMove(navDir);
+            } else {
+                s_sel = overlayStepSel(s_sel, navDir);
+            }
             navTimer = kRepeatNext;
         }
     }
@@ -720,6 +736,8 @@ void inputPassLocked() {
         adjTimer = kRepeatFirst;
         if (s_ddRow < 0) {
             activate(s_sel, 1, accept, rightArrow);
+        } else if (accept && !rightArrow) {
+            ddConfirm(optionsDropDown().sel);
         }
         if (accept && !rightArrow) {
             adjDir = 0;

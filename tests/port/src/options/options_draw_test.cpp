@@ -306,6 +306,44 @@ TEST_F(OverlayDraw, CheckBoxFilledOnlyWhenOn) {
     optionsOverlayToggle();
 }
 
+TEST_F(OverlayDraw, OpenDropDownBoxBelowItsRow) {
+    open("__HdrVideo");
+    configSetValue("Video.AspectMode", 1);
+    const int row = optionsRowFind("Video.AspectMode");
+    int pos = -1;
+    for (int p = 1; p < ov::s_visN; p++) {
+        if (ov::s_visIdx[p] == row) {
+            pos = p;
+        }
+    }
+    ASSERT_GT(pos, 0);
+    ASSERT_LE(pos, 11) << "in view without scrolling";
+    testing::internal::CaptureStderr();
+    ov::ovLock();
+    ddOpen(row);
+    ov::ovUnlock();
+    testing::internal::GetCapturedStderr();
+    const std::vector<Rect> rects = rectsOf(optionsOverlayEmit());
+    // 320 x 240, 11 rows: panel 8..312 from top 8, rows from 25, bottom 183. Labels up to
+    // "Fill window" (55 units) make the box 75 wide, ending 3 past the value edge 302; four
+    // entries: 58 high.
+    const int y = 25 + (pos - 1) * 14;
+    const int y0 = y + 4 * 14 + 16 > 182 ? y - 58 : y + 14;
+    const std::vector<Rect> box = {
+        {230, y0, 305, y0 + 58, 0, 40, 0, 238},
+        {230, y0, 305, y0 + 1, 0, 255, 0, 127},
+        {230, y0 + 57, 305, y0 + 58, 0, 255, 0, 127},
+        {230, y0 + 1, 231, y0 + 57, 0, 255, 0, 127},
+        {304, y0 + 1, 305, y0 + 57, 0, 255, 0, 127},
+        {234, y0 + 20, 238, y0 + 24, 85, 255, 85, 255}, // beside "Original", the second entry
+    };
+    EXPECT_TRUE(inOrder(rects, box)) << testing::PrintToString(rects);
+    ov::ovLock();
+    ddConfirm(-1);
+    ov::ovUnlock();
+    optionsOverlayToggle();
+}
+
 TEST_F(OverlayDraw, FullListStopsAndLogsTheOverflowOnce) {
     optionsOverlayTestListCap(60);
     open("__HdrVideo");

@@ -330,4 +330,96 @@ TEST_F(OptionsEdit, ValueTexts) {
     }
 }
 
+std::vector<std::string> labelsOf(const OptionsDropDown& d) {
+    std::vector<std::string> out;
+    for (int k = 0; k < d.n; k++) {
+        out.push_back(d.labels[k]);
+    }
+    return out;
+}
+
+TEST_F(OptionsEdit, DropDownListsTheRowsEntriesAndStoresTheConfirmedOne) {
+    configSetValue("Video.TextureFilter", 3);
+    optionsResetClear();
+    rowActivateReset(rowOf("__ResetVideo"));
+    testing::internal::CaptureStderr();
+    ddOpen(rowOf("Video.TextureFilter"));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("optionsoverlay: dropdown 'Texture filter' opened (4 items)"));
+    EXPECT_EQ(optionsResetArmedRow(), -1) << "opening a list disarms the reset";
+    OptionsDropDown d = optionsDropDown();
+    EXPECT_EQ(d.row, rowOf("Video.TextureFilter"));
+    EXPECT_THAT(labelsOf(d), ElementsAre("Nearest", "Bilinear", "Trilinear", "3-point"));
+    EXPECT_EQ(d.cur, 2);
+    EXPECT_EQ(d.sel, 2);
+    ddMove(1);
+    ddMove(1); // no wrap
+    EXPECT_EQ(optionsDropDown().sel, 3);
+    g_calls.clear();
+    ddConfirm(optionsDropDown().sel);
+    EXPECT_EQ(valueOf("Video.TextureFilter"), 2);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"live Video.TextureFilter"});
+    EXPECT_EQ(optionsDropDown().row, -1);
+
+    // An entry outside the list only closes it.
+    configSetValue("Video.MSAA", 3);
+    ddOpen(rowOf("Video.MSAA"));
+    d = optionsDropDown();
+    EXPECT_THAT(labelsOf(d), ElementsAre("None", "2x", "4x", "8x", "16x"));
+    EXPECT_EQ(d.cur, -1) << "3 is not listed";
+    EXPECT_EQ(d.sel, 0);
+    ddConfirm(99);
+    EXPECT_EQ(optionsDropDown().row, -1);
+    EXPECT_EQ(valueOf("Video.MSAA"), 3);
+}
+
+TEST_F(OptionsEdit, DropDownWindowFollowsTheHighlight) {
+    configSetValue("Video.FpsCap", 240);
+    ddOpen(rowOf("Video.FpsCap"));
+    OptionsDropDown d = optionsDropDown();
+    ASSERT_EQ(d.n, 8);
+    EXPECT_THAT(labelsOf(d)[0], testing::StartsWith("Auto ("));
+    EXPECT_EQ(labelsOf(d)[7], "240 FPS");
+    EXPECT_EQ(d.cur, 7);
+    EXPECT_EQ(d.top, 0);
+    ddConfirm(-1);
+
+    // 18 window sizes on a 3840 x 2160 desktop, the 11th selected: the window starts 8 above.
+    optionsResolutionBuild(3840, 2160, 1600, 900);
+    ASSERT_EQ(optionsResolutionCount(), 18);
+    ddOpen(rowOf("__Resolution"));
+    d = optionsDropDown();
+    ASSERT_EQ(d.row, rowOf("__Resolution"));
+    EXPECT_EQ(d.sel, 10);
+    EXPECT_EQ(d.top, 2);
+    ddMove(1);
+    EXPECT_EQ(optionsDropDown().top, 3);
+    for (int k = 0; k < 20; k++) {
+        ddMove(-1);
+    }
+    EXPECT_EQ(optionsDropDown().sel, 0);
+    EXPECT_EQ(optionsDropDown().top, 0);
+    g_calls.clear();
+    ddConfirm(1);
+    int w = 0;
+    int h = 0;
+    optionsResolutionAt(1, &w, &h);
+    EXPECT_EQ(g_calls, std::vector<std::string>{"window " + std::to_string(w) + "x" + std::to_string(h)});
+    EXPECT_EQ(optionsResolutionSelected(), 1);
+
+    // Display mode: "Custom" applies nothing.
+    const struct {
+        int entry;
+        std::vector<std::string> calls;
+    } modes[] = {{0, {"preset 0"}}, {1, {"preset 1"}}, {2, {}}};
+    for (const auto& m : modes) {
+        ddOpen(rowOf("__DisplayMode"));
+        EXPECT_THAT(labelsOf(optionsDropDown()), ElementsAre("Modern", "Original console", "Custom"));
+        EXPECT_EQ(optionsDropDown().cur, 2) << "no preset active";
+        g_calls.clear();
+        ddConfirm(m.entry);
+        EXPECT_EQ(g_calls, m.calls) << m.entry;
+    }
+}
+
 } // namespace
