@@ -14,6 +14,7 @@
 #include "boot/updatecheck.h"
 #include "input/input.h"
 #include "mods/rommod.h"
+#include "options/options_bind.h"
 #include "options/options_edit_testhooks.h"
 #include "options/options_overlay_state.h"
 #include "options/options_rows.h"
@@ -296,6 +297,36 @@ int audioEntries(int* cur) {
         }
     }
     return n + 1;
+}
+
+// A controller binding: the slot's sources with the controller names shortened, and the first
+// other action of the seat that uses the same source.
+void padBindingText(const Row* r, char* out, int n) {
+    static const char* const kShort[][2] = {
+        {"leftshoulder", "LB"},   {"rightshoulder", "RB"},   {"lefttrigger", "LT"}, {"righttrigger", "RT"},
+        {"leftstick", "L-Click"}, {"rightstick", "R-Click"}, {"dpup", "D-Up"},      {"dpdown", "D-Down"},
+        {"dpleft", "D-Left"},     {"dpright", "D-Right"},
+    };
+    const int seat = optionsPadSeat();
+    const int act = inputPadActionForKey(starts(r->key, "Input.Pad.") ? r->key + 10 : r->key);
+    char raw[32];
+    inputPadBindingText(seat, act, r->bindSlot, raw, sizeof raw);
+    const char* shown = inputPadSourceFamilyName(seat, raw);
+    if (!shown) {
+        shown = raw;
+        for (const auto& k : kShort) {
+            if (strcmp(raw, k[0]) == 0) {
+                shown = k[1];
+            }
+        }
+    }
+    const char* slot = r->bindSlot ? "Secondary" : "Primary";
+    const int other = inputPadBindingConflict(seat, act, r->bindSlot);
+    if (other >= 0) {
+        snprintf(out, n, "%s: %s  ! also %s", slot, shown, inputPadActionLabel(other));
+    } else {
+        snprintf(out, n, "%s: %s", slot, shown);
+    }
 }
 
 void fmtName(char* out, int n, const char* name, const char* empty) {
@@ -899,8 +930,21 @@ void valueText(int row, char* out, int n) {
         }
         return;
     case ROW_KEYBIND:
-        snprintf(out, n, "%s: %s", r->bindSlot ? "Secondary" : "Primary",
-                 inputBindingSlot(r->key, r->bindSlot));
+        if (optionsBindingCaptureRow() == row) {
+            snprintf(out, n, "Press a key...");
+        } else if (optionsBindingRefusedRow() == row) {
+            snprintf(out, n, "Binding too long");
+        } else {
+            snprintf(out, n, "%s: %s", r->bindSlot ? "Secondary" : "Primary",
+                     inputBindingSlot(r->key, r->bindSlot));
+        }
+        return;
+    case ROW_PADBIND:
+        if (optionsBindingCaptureRow() == row) {
+            snprintf(out, n, "Press a button...");
+        } else {
+            padBindingText(r, out, n);
+        }
         return;
     case ROW_AUDIODEVICE:
         fmtName(out, n, audioDeviceCurrentName(), "Default");

@@ -2,6 +2,7 @@
 // that turns keyboard, controller and mouse levels into it. Row edits, bindings and drawing
 // are not built yet: the pass selects, opens and leaves pages only.
 #include "options/options_overlay.h"
+#include "options/options_bind.h"
 #include "options/options_edit.h"
 
 #include <SDL2/SDL.h>
@@ -141,6 +142,7 @@ void defaultLevels(OverlayLevels* lv) {
         lv->left = key(SDL_SCANCODE_LEFT) | key(SDL_SCANCODE_KP_4);
         lv->right = key(SDL_SCANCODE_RIGHT) | key(SDL_SCANCODE_KP_6);
         lv->accept = key(SDL_SCANCODE_RETURN) | key(SDL_SCANCODE_KP_ENTER);
+        lv->enter = lv->accept;
         lv->back = key(SDL_SCANCODE_BACKSPACE);
         lv->del = key(SDL_SCANCODE_DELETE);
     }
@@ -424,7 +426,7 @@ void toggleLocked() {
 }
 
 // Activation of the selected row: headers, links and "Back" navigate; other rows step.
-void activate(int pos, int dir, int accept, int rightKey) {
+void activate(int pos, int dir, int accept, int rightKey, int enter) {
     const Row* r = rowAt(pos);
     if (!r) {
         return;
@@ -463,10 +465,14 @@ void activate(int pos, int dir, int accept, int rightKey) {
         }
         return;
     }
-    if (r->kind == ROW_KEYBIND || r->kind == ROW_PADBIND) {
-        // Accept begins a capture (not offered yet); the arrows pick the slot.
-        if (!(accept && dir > 0 && !rightKey)) {
-            rowAdjust(idx, dir);
+    if (r->kind == ROW_KEYBIND && enter && dir > 0) {
+        bindingBegin(idx);
+        return;
+    }
+    if ((r->kind == ROW_KEYBIND || r->kind == ROW_PADBIND) && accept && dir > 0 && !rightKey) {
+        // A controller's accept captures a controller binding; keys are captured by Enter only.
+        if (r->kind == ROW_PADBIND) {
+            bindingBegin(idx);
         }
         return;
     }
@@ -603,7 +609,7 @@ void inputPassLocked() {
         return;
     }
     inputSuspendForOverlay();
-    if (optionsBindingCaptureActive()) {
+    if (optionsBindingCaptureTick()) {
         s_rmbBlock = 1;
         return;
     }
@@ -735,7 +741,7 @@ void inputPassLocked() {
         adjDir = 1;
         adjTimer = kRepeatFirst;
         if (s_ddRow < 0) {
-            activate(s_sel, 1, accept, rightArrow);
+            activate(s_sel, 1, accept, rightArrow, lv.enter);
         } else if (accept && !rightArrow) {
             ddConfirm(optionsDropDown().sel);
         }
@@ -747,7 +753,7 @@ void inputPassLocked() {
         adjDir = -1;
         adjTimer = kRepeatFirst;
         if (s_ddRow < 0) {
-            activate(s_sel, -1, 0, 0);
+            activate(s_sel, -1, 0, 0, 0);
         }
     } else if ((left || right) && adjDir != 0 && s_ddRow < 0 && s_section >= 0 && s_sel >= 1) {
         if (--adjTimer <= 0) {
