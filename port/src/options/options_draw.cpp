@@ -453,10 +453,6 @@ Gfx_le* drawTriDownAA(Gfx_le* g, double cx, int y, OvColor c) {
     return g;
 }
 
-int bodyWidth(const char* text) {
-    return text ? 5 * static_cast<int>(strlen(text)) : 0;
-}
-
 Gfx_le* drawBody(Gfx_le* g, int, int, const char*, OvColor) {
     return g; // no font loaded: nothing to draw
 }
@@ -471,101 +467,6 @@ Gfx_le* drawBodyOutlined(Gfx_le* g, int x, int y, const char* text, OvColor c, O
 
 Gfx_le* drawText(Gfx_le* g, int, int, const char*, OvColor) {
     return g;
-}
-
-void titleCase(const char* in, char* out, int n) {
-    if (n <= 0) {
-        return;
-    }
-    const int cap = std::min(n - 1, 63);
-    bool lower = false;
-    for (const char* p = in; *p; p++) {
-        lower |= *p >= 'a' && *p <= 'z';
-    }
-    int k = 0;
-    for (; in[k] && k < cap; k++) {
-        const char ch = in[k];
-        const bool start = k == 0 || in[k - 1] == ' ' || in[k - 1] == '(';
-        out[k] = !lower && !start && ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    }
-    out[k] = '\0';
-}
-
-void fitLabel(const char* in, int room, char* out, int n) {
-    if (n <= 0) {
-        return;
-    }
-    snprintf(out, n, "%s", in);
-    int len = static_cast<int>(strlen(out));
-    if (bodyWidth(out) <= room) {
-        return;
-    }
-    while (len > 0) {
-        len--;
-        char tmp[128];
-        snprintf(tmp, sizeof tmp, "%.*s..", len, in);
-        if (bodyWidth(tmp) <= room || len == 0) {
-            snprintf(out, n, "%s", tmp);
-            return;
-        }
-    }
-}
-
-void overlaySliderBar(int left, int right, int valueR, int* barX0, int* barX1) {
-    int need = 0;
-    if (ov::s_section >= 0) {
-        for (int p = 1; p < ov::s_visN; p++) {
-            const int idx = ov::s_visIdx[p];
-            if (optionsRowIsSlider(idx)) {
-                need = std::max(need, bodyWidth(optionsRowLabel(idx)) + 4);
-            }
-        }
-    }
-    const int width = right - left;
-    const int v = ov::s_section >= 0 ? need - width + 140 : 0 - width + 140;
-    const int A = std::min(v, 34);
-    *barX1 = v - A > 0 ? valueR - 54 + std::min(v - A, 14) : valueR - 54;
-    *barX0 = v > 0 ? *barX1 - 66 + A : *barX1 - 66;
-}
-
-bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1) {
-    const OptionsDropDown d = optionsDropDown();
-    if (d.row < 0) {
-        return false;
-    }
-    int rowY = -1;
-    const int first = ov::s_section < 0 ? 0 : 1;
-    for (int p = first; p < ov::s_visN; p++) {
-        if (ov::s_visIdx[p] != d.row) {
-            continue;
-        }
-        const int y = l.contentY + static_cast<int>(std::lround((p - ov::s_scrollF) * kRowH));
-        if (y >= l.contentY && y + kRowH <= l.contentY + l.maxRows * kRowH) {
-            rowY = y;
-        }
-    }
-    if (rowY < 0) {
-        return false;
-    }
-    int widest = 0;
-    for (int k = 0; k < d.n; k++) {
-        widest = std::max(widest, bodyWidth(d.labels[k]));
-    }
-    const int width = std::min(std::max(40, widest + 20), l.right - l.left - 16);
-    const int shown = std::min(d.n, 9);
-    const int height = shown * kRowH + 2;
-    *x0 = l.valueR - width + 3;
-    *x1 = l.valueR + 3;
-    int top = rowY + kRowH;
-    if (rowY + shown * kRowH + 16 > l.bottom - 1) {
-        top = rowY - height;
-    }
-    if (top < l.titleB + 1) {
-        top = std::max(l.titleB + 1, l.bottom - height - 1);
-    }
-    *y0 = top;
-    *y1 = top + height;
-    return true;
 }
 
 void overlayMissionTimeText(int t, char* out, int n) {

@@ -3,6 +3,8 @@
 // mission timer and the mod-drop notice. Built on the renderer's thread in one static list of
 // overlay units (10.2 fixed point in the commands).
 #include "PR/gbi_types.h"
+#include "options/options_overlay_nav.h"
+#include "options/options_text.h"
 #include "types.h"
 
 constexpr int kOverlayListCap = 16384;
@@ -35,18 +37,6 @@ Gfx_le* drawTriDownAA(Gfx_le* g, double cx, int y, OvColor c);
 Gfx_le* drawBody(Gfx_le* g, int x, int y, const char* text, OvColor c);
 Gfx_le* drawBodyOutlined(Gfx_le* g, int x, int y, const char* text, OvColor c, OvColor outline);
 Gfx_le* drawText(Gfx_le* g, int x, int y, const char* text, OvColor c);
-// Width of body text in overlay units (5 a character without a font).
-int bodyWidth(const char* text);
-// An all-capital text in title case ("KEY BINDINGS" -> "Key Bindings"); others unchanged.
-void titleCase(const char* in, char* out, int n);
-// A label cut one character at a time and ended in ".." until it fits `room` units.
-void fitLabel(const char* in, int room, char* out, int n);
-
-struct OvLayout;
-// The open drop-down list's box in overlay units; false when closed or its row is not in view.
-bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1);
-// The slider bar of the open page for a layout (wide slider labels shorten it).
-void overlaySliderBar(int left, int right, int valueR, int* barX0, int* barX1);
 
 // Readout texts.
 void overlayMissionTimeText(int ticks60, char* out, int n);

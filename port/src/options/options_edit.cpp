@@ -478,6 +478,10 @@ void sliderSetFromBar(int row, double x, int barX0, int barX1) {
     rowSetCommit(row, v, 0);
 }
 
+int optionsDragRow(void) {
+    return s_dragRow;
+}
+
 void optionsDragCommitPending(void) {
     s_dragRow = -1;
     commitField(s_dragWatchField);

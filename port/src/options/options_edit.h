@@ -21,6 +21,8 @@ double rowValueAtFraction(int row, double f);
 void rowActivateReset(int row);
 // Commits the pending arrow adjustment of a save-file setting.
 void optionsAdjustCommitPending(void);
+// The row a slider drag holds, -1 none.
+int optionsDragRow(void);
 // Commits the pending slider-drag field and forgets the dragged row.
 void optionsDragCommitPending(void);
 // Expires the armed reset when the selection left it or its time ran out; disarms it.

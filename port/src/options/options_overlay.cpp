@@ -4,12 +4,14 @@
 #include "options/options_overlay.h"
 #include "options/options_bind.h"
 #include "options/options_edit.h"
+#include "options/options_text.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/config.h"
@@ -233,6 +235,63 @@ void overlayLayoutFor(int w, int h, OvLayout* l) {
     l->valueR = l->right - 10;
     l->listH = listH;
     l->rows = n;
+}
+
+void overlaySliderBar(int left, int right, int valueR, int* barX0, int* barX1) {
+    int need = 0;
+    if (s_section >= 0) {
+        for (int p = 1; p < s_visN; p++) {
+            const int idx = s_visIdx[p];
+            if (optionsRowIsSlider(idx)) {
+                need = std::max(need, bodyWidth(optionsRowLabel(idx)) + 4);
+            }
+        }
+    }
+    const int width = right - left;
+    const int v = s_section >= 0 ? need - width + 140 : 0 - width + 140;
+    const int A = std::min(v, 34);
+    *barX1 = v - A > 0 ? valueR - 54 + std::min(v - A, 14) : valueR - 54;
+    *barX0 = v > 0 ? *barX1 - 66 + A : *barX1 - 66;
+}
+
+bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1) {
+    const OptionsDropDown d = optionsDropDown();
+    if (d.row < 0) {
+        return false;
+    }
+    int rowY = -1;
+    const int first = s_section < 0 ? 0 : 1;
+    for (int p = first; p < s_visN; p++) {
+        if (s_visIdx[p] != d.row) {
+            continue;
+        }
+        const int y = l.contentY + static_cast<int>(std::lround((p - s_scrollF) * kRowH));
+        if (y >= l.contentY && y + kRowH <= l.contentY + l.maxRows * kRowH) {
+            rowY = y;
+        }
+    }
+    if (rowY < 0) {
+        return false;
+    }
+    int widest = 0;
+    for (int k = 0; k < d.n; k++) {
+        widest = std::max(widest, bodyWidth(d.labels[k]));
+    }
+    const int width = std::min(std::max(40, widest + 20), l.right - l.left - 16);
+    const int shown = std::min(d.n, 9);
+    const int height = shown * kRowH + 2;
+    *x0 = l.valueR - width + 3;
+    *x1 = l.valueR + 3;
+    int top = rowY + kRowH;
+    if (rowY + shown * kRowH + 16 > l.bottom - 1) {
+        top = rowY - height;
+    }
+    if (top < l.titleB + 1) {
+        top = std::max(l.titleB + 1, l.bottom - height - 1);
+    }
+    *y0 = top;
+    *y1 = top + height;
+    return true;
 }
 
 // ---- pages ----
@@ -520,6 +579,71 @@ int rowUnder(double x, double y, const OvLayout& l) {
     return -1;
 }
 
+// With a list open: hovering an entry highlights it, a click confirms it, a click elsewhere or
+// the right button closes the list.
+void dropDownPointer(const OvLayout& l, double x, double y, bool moved, int lEdge, int rEdge) {
+    s_hover = -1;
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    int entry = -1;
+    if (ddGeom(l, &x0, &y0, &x1, &y1)) {
+        const OptionsDropDown d = optionsDropDown();
+        const int shown = std::min(d.n, 9);
+        if (x >= x0 && x < x1 && y >= y0 + 1 && y < y0 + 1 + shown * kRowH) {
+            entry = d.top + static_cast<int>((y - y0 - 1) / kRowH);
+        }
+        if (entry >= 0 && moved) {
+            ddMove(entry - d.sel);
+        }
+    }
+    if (rEdge) {
+        ddConfirm(-1);
+    } else if (lEdge) {
+        ddConfirm(entry);
+    }
+}
+
+// A click on a row that is not a header, link or "Back": it acts inside its active zone.
+void clickRow(const OvLayout& l, int idx, double x, int barX0, int barX1) {
+    const Row* r = optionsRow(idx);
+    char value[64];
+    valueText(idx, value, sizeof value);
+    char label[64];
+    if (s_section < 0) {
+        titleCase(r->label, label, sizeof label);
+    } else {
+        snprintf(label, sizeof label, "%s", r->label);
+    }
+    const bool slider = r->found && optionsRowIsSlider(idx);
+    int zone0 = l.left + 7;
+    if (strncmp(r->key, "__Reset", 7) != 0 && !r->hub) {
+        const int a = slider ? barX0 : r->restart ? barX0 - 6 : l.valueR - bodyWidth(value) - 7;
+        zone0 = std::min(a, l.labelX + bodyWidth(label) + 4);
+    }
+    if (x < zone0 || x >= l.right - 7) {
+        return;
+    }
+    if (slider) {
+        if (x >= barX0 && x <= barX1) {
+            sliderSetFromBar(idx, x, barX0, barX1);
+        } else {
+            rowAdjust(idx, 1);
+        }
+    } else if (r->kind == ROW_KEYBIND || r->kind == ROW_PADBIND) {
+        bindingBegin(idx);
+    } else if (optionsRowIsDropDown(idx)) {
+        ddOpen(idx);
+    } else if (r->kind == ROW_PROFILE) {
+        if (current_menu.load() == MENU_FILE_SELECT) {
+            watchSettingsChooseFile(1);
+        }
+    } else if (r->found) {
+        rowAdjust(idx, 1);
+    }
+}
+
 void mousePass(const OverlayLevels& lv) {
     if (lv.uiW <= 0 || lv.uiH <= 0) {
         return;
@@ -571,6 +695,21 @@ void mousePass(const OverlayLevels& lv) {
     if (!lv.lmb) {
         s_sbDrag = 0;
     }
+    int barX0 = 0;
+    int barX1 = 0;
+    overlaySliderBar(l.left, l.right, l.valueR, &barX0, &barX1);
+    // A slider drag follows the pointer while the button is held.
+    if (optionsDragRow() >= 0) {
+        if (lv.lmb) {
+            sliderSetFromBar(optionsDragRow(), x, barX0, barX1);
+            return;
+        }
+        optionsDragCommitPending();
+    }
+    if (s_ddRow >= 0) {
+        dropDownPointer(l, x, y, moved, lEdge, rEdge);
+        return;
+    }
     if (lEdge && s_hover >= 0 && !isSep(s_hover)) {
         s_sel = s_hover;
         const Row* r = rowAt(s_sel);
@@ -581,6 +720,8 @@ void mousePass(const OverlayLevels& lv) {
             overlayOpenLink(idx);
         } else if (strncmp(r->key, "__Back", 6) == 0) {
             overlayBackOne();
+        } else {
+            clickRow(l, idx, x, barX0, barX1);
         }
     }
 }
