@@ -12,8 +12,11 @@
 #include "base/system.h"
 #include "core/vi.h"
 #include "gfx/lifecycle.h"
+#include "input/input.h"
 #include "mods/moddrop.h"
+#include "options/options_bind.h"
 #include "options/options_edit.h"
+#include "options/options_overlay.h"
 #include "options/options_overlay_nav.h"
 #include "options/options_overlay_state.h"
 #include "options/options_rows.h"
@@ -181,12 +184,49 @@ Gfx_le* drawDropDown(Gfx_le* g, const OvLayout& l) {
     return g;
 }
 
-const char* hintLine(int line) {
-    // Hint lines without a controller's button names (the pad help formats are not offered
-    // yet): the keyboard forms.
-    static const char* const kRoot[2] = {"Enter: Select", "Esc/F10: Close"};
-    static const char* const kPage[2] = {"Enter: Select   Left/Right: Change", "Esc: Back   F10: Close"};
-    return ov::s_section < 0 ? kRoot[line] : kPage[line];
+// Hint lines by state: full and compact forms of both lines.
+struct HintLines {
+    const char* full[2];
+    const char* compact[2];
+};
+const HintLines kHint[] = {
+    {{"Press a pad button, or hold {B} to bind {B}", "Tap {B}/Esc: Cancel   Hold {BACK}: Clear"},
+     {"Press a button   Hold {B}: Bind {B}", "Tap {B}: Cancel   Hold {BACK}: Clear"}},
+    {{"Press a key or mouse button (1-5)", "{B}/Esc: Cancel   Del: Clear"},
+     {"Press key or mouse 1-5", "{B}: Cancel   Del: Clear"}},
+    {{"{A}/Enter: Select", "{B}/Esc/F10: Close"}, {"{A}: Select", "{B}/Esc/F10: Close"}},
+    {{"{A}/Enter: Bind   Left/Right: Slot   {Y}: Clear", "{B}/Esc: Back   F10: Close"},
+     {"{A}: Bind   L/R: Slot   {Y}: Clear", "{B}: Back   F10: Close"}},
+    {{"Keyboard and mouse only   Left/Right: Slot", "Enter: Bind   {B}/Esc: Back"},
+     {"Keys/mouse only   L/R: Slot", "Enter: Bind   {B}: Back"}},
+    {{"{A}/Enter: Select   Left/Right: Change", "{B}/Esc: Back   F10: Close"},
+     {"{A}: Select   L/R: Change", "{B}: Back   F10: Close"}},
+};
+
+// The hint line for the overlay's state, expanded with the owner controller's button names;
+// the compact form when the full one is wider than `room`, with the default family's names
+// when even that is too wide.
+void hintLine(int line, int room, char* out, int n) {
+    int state = 5;
+    if (optionsBindingPadCapture()) {
+        state = 0;
+    } else if (optionsBindingCaptureActive()) {
+        state = 1;
+    } else if (ov::s_section < 0) {
+        state = 2;
+    } else if (optionsRowIsPadPage(ov::s_section)) {
+        state = 3;
+    } else if (optionsRowIsBindingsPage(ov::s_section)) {
+        state = 4;
+    }
+    inputPadHelpFmt(out, n, kHint[state].full[line]);
+    if (bodyWidth(out) <= room) {
+        return;
+    }
+    inputPadHelpFmt(out, n, kHint[state].compact[line]);
+    if (bodyWidth(out) > room) {
+        inputPadHelpFmtFam(out, n, kHint[state].compact[line], 0);
+    }
 }
 
 Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
@@ -324,7 +364,8 @@ Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
     g = drawBody(g, l.left + 8, l.top + 1, title, {255, 255, 0, 255});
     const int hy = s_section < 0 ? l.hintY : l.hintY + 24;
     for (int k = 0; k < 2; k++) {
-        const char* h = hintLine(k);
+        char h[96];
+        hintLine(k, l.right - l.left - 8, h, sizeof h);
         const int x = (l.left + l.right) / 2 - bodyWidth(h) / 2;
         g = drawBody(g, x + 1, hy + 12 * k + 1, h, {0, 0, 0, 255});
         g = drawBody(g, x, hy + 12 * k, h, kBright);
