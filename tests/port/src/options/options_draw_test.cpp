@@ -145,6 +145,22 @@ TEST_F(OverlayDraw, ClosedWithoutReadoutsOrNoticeDrawsNothing) {
     EXPECT_EQ(optionsOverlayEmit(), nullptr);
 }
 
+TEST_F(OverlayDraw, ClosedWithTheFpsReadoutDrawsAListWithoutVeil) {
+    configSetValue("Video.DisplayFPS", 1);
+    EXPECT_EQ(optionsOverlayEmit(), nullptr) << "no text before the first half second";
+    for (int k = 0; k < 40; k++) {
+        g_env.nowUs += 16667;
+        optionsOverlayEmit();
+    }
+    const Gfx_le* dl = optionsOverlayEmit();
+    ASSERT_NE(dl, nullptr);
+    int n = 0;
+    EXPECT_TRUE(rectsOf(dl, &n).empty()) << "no veil while closed";
+    EXPECT_EQ(static_cast<u8>(dl[0].w0 >> 24), 0xE7);
+    configSetValue("Video.DisplayFPS", 0);
+    EXPECT_EQ(optionsOverlayEmit(), nullptr);
+}
+
 TEST_F(OverlayDraw, ListStartsWithSyncOneCycleAndTheVideoScissor) {
     const struct { int viH; } cases[] = {{240}, {272}};
     for (const auto& c : cases) {
