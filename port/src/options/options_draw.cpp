@@ -393,9 +393,10 @@ void updateFps(unsigned long long nowUs, float presentedFps, int interpHz) {
     }
 }
 
-// A readout switch ("Video.DisplayFPS", "Game.MissionTimer"), read through its row.
-bool readoutOn(const char* key) {
-    return optionsRowGetValue(optionsRowFind(key)) == 1;
+// Whether "Video.DisplayFPS" is on, read through its row (found once: every frame asks).
+bool fpsReadoutOn() {
+    static const int row = optionsRowFind("Video.DisplayFPS");
+    return optionsRowGetValue(row) == 1;
 }
 
 } // namespace
@@ -562,7 +563,7 @@ const Gfx_le* optionsOverlayEmit(void) {
         moddropNoticeText(notice, sizeof notice);
         s_missionTimeText[0] = '\0';
     }
-    const bool readouts = !open && ((readoutOn("Video.DisplayFPS") && s_fpsText[0]) || notice[0]);
+    const bool readouts = !open && ((fpsReadoutOn() && s_fpsText[0]) || notice[0]);
     if (!open && !readouts) {
         ov::ovUnlock();
         s_lastCount = 0;
