@@ -294,6 +294,16 @@ bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1) {
     return true;
 }
 
+void sliderSetFromX(int row, double x) {
+    int w = 0, h = 0;
+    overlaySize(&w, &h);
+    OvLayout l{};
+    overlayLayoutFor(w, h, &l);
+    int barX0 = 0, barX1 = 0;
+    overlaySliderBar(l.left, l.right, l.valueR, &barX0, &barX1);
+    sliderSetFromBar(row, x, barX0, barX1);
+}
+
 // ---- pages ----
 
 void overlayUpdateScroll(void) {

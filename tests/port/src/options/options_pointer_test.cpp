@@ -111,6 +111,13 @@ TEST_F(OverlayPointer, SliderFollowsTheDragAndStopsOnRelease) {
         EXPECT_EQ(valueOf("Audio.MasterVolume"), s.want) << "x " << s.x << " button " << s.lmb;
     }
     EXPECT_EQ(optionsDragRow(), -1);
+
+    // The same bar by overlay x alone.
+    ov::ovLock();
+    sliderSetFromX(optionsRowFind("Audio.MasterVolume"), 182 + 66 * 0.25);
+    ov::ovUnlock();
+    optionsDragCommitPending();
+    EXPECT_EQ(valueOf("Audio.MasterVolume"), 25);
 }
 
 TEST_F(OverlayPointer, ListOpensByClickAndConfirmsTheHoveredEntry) {
