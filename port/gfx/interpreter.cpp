@@ -972,7 +972,7 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
     const Gfx_le* overlay = nullptr;
     static float s_overlay_scale_seen = 1.0f;
     if (emit_overlay) {
-        overlay = optionsOverlayEmit != nullptr ? optionsOverlayEmit() : nullptr;
+        overlay = optionsOverlayEmit();
         s_overlay_scale_seen = s_overlay_scale;
         if (overlay_io != nullptr) {
             *overlay_io = overlay;

@@ -7,8 +7,6 @@
 #include "game/math/matrix_types.h"
 #include "types.h"
 
-// options: the overlay draws no list over the game.
-const struct Gfx_le* optionsOverlayEmit(void) __attribute__((weak));
 // options: no room has a translucent list to sort.
 u32 qolRoomSecondaryDl(u32 roomKey) __attribute__((weak));
 // texpack: decoded game textures are not registered for replacement.

@@ -2,12 +2,16 @@
 // that turns keyboard, controller and mouse levels into it. Row edits, bindings and drawing
 // are not built yet: the pass selects, opens and leaves pages only.
 #include "options/options_overlay.h"
+#include "options/options_bind.h"
+#include "options/options_edit.h"
+#include "options/options_text.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/config.h"
@@ -140,6 +144,7 @@ void defaultLevels(OverlayLevels* lv) {
         lv->left = key(SDL_SCANCODE_LEFT) | key(SDL_SCANCODE_KP_4);
         lv->right = key(SDL_SCANCODE_RIGHT) | key(SDL_SCANCODE_KP_6);
         lv->accept = key(SDL_SCANCODE_RETURN) | key(SDL_SCANCODE_KP_ENTER);
+        lv->enter = lv->accept;
         lv->back = key(SDL_SCANCODE_BACKSPACE);
         lv->del = key(SDL_SCANCODE_DELETE);
     }
@@ -232,6 +237,73 @@ void overlayLayoutFor(int w, int h, OvLayout* l) {
     l->rows = n;
 }
 
+void overlaySliderBar(int left, int right, int valueR, int* barX0, int* barX1) {
+    int need = 0;
+    if (s_section >= 0) {
+        for (int p = 1; p < s_visN; p++) {
+            const int idx = s_visIdx[p];
+            if (optionsRowIsSlider(idx)) {
+                need = std::max(need, bodyWidth(optionsRowLabel(idx)) + 4);
+            }
+        }
+    }
+    const int width = right - left;
+    const int v = s_section >= 0 ? need - width + 140 : 0 - width + 140;
+    const int A = std::min(v, 34);
+    *barX1 = v - A > 0 ? valueR - 54 + std::min(v - A, 14) : valueR - 54;
+    *barX0 = v > 0 ? *barX1 - 66 + A : *barX1 - 66;
+}
+
+bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1) {
+    const OptionsDropDown d = optionsDropDown();
+    if (d.row < 0) {
+        return false;
+    }
+    int rowY = -1;
+    const int first = s_section < 0 ? 0 : 1;
+    for (int p = first; p < s_visN; p++) {
+        if (s_visIdx[p] != d.row) {
+            continue;
+        }
+        const int y = l.contentY + static_cast<int>(std::lround((p - s_scrollF) * kRowH));
+        if (y >= l.contentY && y + kRowH <= l.contentY + l.maxRows * kRowH) {
+            rowY = y;
+        }
+    }
+    if (rowY < 0) {
+        return false;
+    }
+    int widest = 0;
+    for (int k = 0; k < d.n; k++) {
+        widest = std::max(widest, bodyWidth(d.labels[k]));
+    }
+    const int width = std::min(std::max(40, widest + 20), l.right - l.left - 16);
+    const int shown = std::min(d.n, 9);
+    const int height = shown * kRowH + 2;
+    *x0 = l.valueR - width + 3;
+    *x1 = l.valueR + 3;
+    int top = rowY + kRowH;
+    if (rowY + shown * kRowH + 16 > l.bottom - 1) {
+        top = rowY - height;
+    }
+    if (top < l.titleB + 1) {
+        top = std::max(l.titleB + 1, l.bottom - height - 1);
+    }
+    *y0 = top;
+    *y1 = top + height;
+    return true;
+}
+
+void sliderSetFromX(int row, double x) {
+    int w = 0, h = 0;
+    overlaySize(&w, &h);
+    OvLayout l{};
+    overlayLayoutFor(w, h, &l);
+    int barX0 = 0, barX1 = 0;
+    overlaySliderBar(l.left, l.right, l.valueR, &barX0, &barX1);
+    sliderSetFromBar(row, x, barX0, barX1);
+}
+
 // ---- pages ----
 
 void overlayUpdateScroll(void) {
@@ -303,6 +375,7 @@ int overlayStepSel(int pos, int dir) {
 void overlayOpenHeader(int hdr) {
     s_latchArm = 1;
     closeDropDown();
+    optionsResetClear();
     s_section = hdr;
     s_sel = 1;
     s_scroll = 0;
@@ -373,6 +446,11 @@ void toggleLocked() {
         s_memValid = 1;
     }
     closeDropDown();
+    optionsResetClear();
+    if (closing) {
+        optionsDragCommitPending();
+        optionsAdjustCommitPending();
+    }
     s_open.store(closing ? 0 : 1);
     if (!closing) {
         s_section = -1;
@@ -416,16 +494,25 @@ void toggleLocked() {
     }
 }
 
-// Activation of the selected row, as far as navigation goes: headers, links and "Back".
-void activate(int pos, int dir, int accept) {
+// Activation of the selected row: headers, links and "Back" navigate; other rows step.
+void activate(int pos, int dir, int accept, int rightKey, int enter) {
     const Row* r = rowAt(pos);
     if (!r) {
         return;
     }
     const int idx = s_visIdx[pos];
-    if (r->kind == ROW_HEADER && s_section < 0) {
-        if (accept) {
+    if (s_section < 0) {
+        if (!accept) {
+            return;
+        }
+        if (r->kind == ROW_HEADER) {
             overlayOpenHeader(idx);
+        } else if (dir > 0 && r->kind == ROW_PROFILE) {
+            if (current_menu.load() == MENU_FILE_SELECT) {
+                watchSettingsChooseFile(1);
+            }
+        } else if (dir > 0 && r->found && !isSep(pos)) {
+            rowAdjust(idx, 1);
         }
         return;
     }
@@ -441,9 +528,35 @@ void activate(int pos, int dir, int accept) {
         }
         return;
     }
-    if (r->kind == ROW_PROFILE && current_menu.load() == MENU_FILE_SELECT) {
-        watchSettingsChooseFile(dir);
+    if (r->kind == ROW_PROFILE) {
+        if (current_menu.load() == MENU_FILE_SELECT) {
+            watchSettingsChooseFile(dir);
+        }
+        return;
     }
+    if (r->kind == ROW_KEYBIND && enter && dir > 0) {
+        bindingBegin(idx);
+        return;
+    }
+    if ((r->kind == ROW_KEYBIND || r->kind == ROW_PADBIND) && accept && dir > 0 && !rightKey) {
+        // A controller's accept captures a controller binding; keys are captured by Enter only.
+        if (r->kind == ROW_PADBIND) {
+            bindingBegin(idx);
+        }
+        return;
+    }
+    if (!r->found || r->kind == ROW_HEADER) {
+        return;
+    }
+    const bool acceptOnly = accept && dir > 0 && !rightKey;
+    if (acceptOnly && optionsRowIsDropDown(idx)) {
+        ddOpen(idx);
+        return;
+    }
+    if (acceptOnly && r->kind == ROW_SLIDER) {
+        return; // a slider steps with the arrows only
+    }
+    rowAdjust(idx, dir);
 }
 
 void backStep() {
@@ -474,6 +587,71 @@ int rowUnder(double x, double y, const OvLayout& l) {
         }
     }
     return -1;
+}
+
+// With a list open: hovering an entry highlights it, a click confirms it, a click elsewhere or
+// the right button closes the list.
+void dropDownPointer(const OvLayout& l, double x, double y, bool moved, int lEdge, int rEdge) {
+    s_hover = -1;
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    int entry = -1;
+    if (ddGeom(l, &x0, &y0, &x1, &y1)) {
+        const OptionsDropDown d = optionsDropDown();
+        const int shown = std::min(d.n, 9);
+        if (x >= x0 && x < x1 && y >= y0 + 1 && y < y0 + 1 + shown * kRowH) {
+            entry = d.top + static_cast<int>((y - y0 - 1) / kRowH);
+        }
+        if (entry >= 0 && moved) {
+            ddMove(entry - d.sel);
+        }
+    }
+    if (rEdge) {
+        ddConfirm(-1);
+    } else if (lEdge) {
+        ddConfirm(entry);
+    }
+}
+
+// A click on a row that is not a header, link or "Back": it acts inside its active zone.
+void clickRow(const OvLayout& l, int idx, double x, int barX0, int barX1) {
+    const Row* r = optionsRow(idx);
+    char value[64];
+    valueText(idx, value, sizeof value);
+    char label[64];
+    if (s_section < 0) {
+        titleCase(r->label, label, sizeof label);
+    } else {
+        snprintf(label, sizeof label, "%s", r->label);
+    }
+    const bool slider = r->found && optionsRowIsSlider(idx);
+    int zone0 = l.left + 7;
+    if (strncmp(r->key, "__Reset", 7) != 0 && !r->hub) {
+        const int a = slider ? barX0 : r->restart ? barX0 - 6 : l.valueR - bodyWidth(value) - 7;
+        zone0 = std::min(a, l.labelX + bodyWidth(label) + 4);
+    }
+    if (x < zone0 || x >= l.right - 7) {
+        return;
+    }
+    if (slider) {
+        if (x >= barX0 && x <= barX1) {
+            sliderSetFromBar(idx, x, barX0, barX1);
+        } else {
+            rowAdjust(idx, 1);
+        }
+    } else if (r->kind == ROW_KEYBIND || r->kind == ROW_PADBIND) {
+        bindingBegin(idx);
+    } else if (optionsRowIsDropDown(idx)) {
+        ddOpen(idx);
+    } else if (r->kind == ROW_PROFILE) {
+        if (current_menu.load() == MENU_FILE_SELECT) {
+            watchSettingsChooseFile(1);
+        }
+    } else if (r->found) {
+        rowAdjust(idx, 1);
+    }
 }
 
 void mousePass(const OverlayLevels& lv) {
@@ -527,6 +705,21 @@ void mousePass(const OverlayLevels& lv) {
     if (!lv.lmb) {
         s_sbDrag = 0;
     }
+    int barX0 = 0;
+    int barX1 = 0;
+    overlaySliderBar(l.left, l.right, l.valueR, &barX0, &barX1);
+    // A slider drag follows the pointer while the button is held.
+    if (optionsDragRow() >= 0) {
+        if (lv.lmb) {
+            sliderSetFromBar(optionsDragRow(), x, barX0, barX1);
+            return;
+        }
+        optionsDragCommitPending();
+    }
+    if (s_ddRow >= 0) {
+        dropDownPointer(l, x, y, moved, lEdge, rEdge);
+        return;
+    }
     if (lEdge && s_hover >= 0 && !isSep(s_hover)) {
         s_sel = s_hover;
         const Row* r = rowAt(s_sel);
@@ -537,6 +730,8 @@ void mousePass(const OverlayLevels& lv) {
             overlayOpenLink(idx);
         } else if (strncmp(r->key, "__Back", 6) == 0) {
             overlayBackOne();
+        } else {
+            clickRow(l, idx, x, barX0, barX1);
         }
     }
 }
@@ -565,7 +760,7 @@ void inputPassLocked() {
         return;
     }
     inputSuspendForOverlay();
-    if (optionsBindingCaptureActive()) {
+    if (optionsBindingCaptureTick()) {
         s_rmbBlock = 1;
         return;
     }
@@ -591,7 +786,11 @@ void inputPassLocked() {
         s_mouseActive = 0;
         const int dir = wheel > 0 ? -1 : 1;
         for (int k = 0; k < std::abs(wheel); k++) {
-            s_sel = overlayStepSel(s_sel, dir);
+            if (s_ddRow >= 0) {
+                ddMove(dir);
+            } else {
+                s_sel = overlayStepSel(s_sel, dir);
+            }
         }
     }
     overlayUpdateScroll();
@@ -664,12 +863,20 @@ void inputPassLocked() {
     const int downEdge = down && !s_prevDown;
     if (downEdge || upEdge) {
         navDir = downEdge ? 1 : -1;
-        s_sel = overlayStepSel(s_sel, navDir);
+        if (s_ddRow >= 0) {
+            ddMove(navDir);
+        } else {
+            s_sel = overlayStepSel(s_sel, navDir);
+        }
         s_mouseActive = 0;
         navTimer = kRepeatFirst;
     } else if ((navDir > 0 && down) || (navDir < 0 && up)) {
         if (--navTimer <= 0) {
-            s_sel = overlayStepSel(s_sel, navDir);
+            if (s_ddRow >= 0) {
+                ddMove(navDir);
+            } else {
+                s_sel = overlayStepSel(s_sel, navDir);
+            }
             navTimer = kRepeatNext;
         }
     }
@@ -685,7 +892,9 @@ void inputPassLocked() {
         adjDir = 1;
         adjTimer = kRepeatFirst;
         if (s_ddRow < 0) {
-            activate(s_sel, 1, accept);
+            activate(s_sel, 1, accept, rightArrow, lv.enter);
+        } else if (accept && !rightArrow) {
+            ddConfirm(optionsDropDown().sel);
         }
         if (accept && !rightArrow) {
             adjDir = 0;
@@ -695,20 +904,26 @@ void inputPassLocked() {
         adjDir = -1;
         adjTimer = kRepeatFirst;
         if (s_ddRow < 0) {
-            activate(s_sel, -1, 0);
+            activate(s_sel, -1, 0, 0, 0);
         }
     } else if ((left || right) && adjDir != 0 && s_ddRow < 0 && s_section >= 0 && s_sel >= 1) {
         if (--adjTimer <= 0) {
             adjTimer = kRepeatNext;
             const Row* r = rowAt(s_sel);
-            if (r && r->kind == ROW_PROFILE && current_menu.load() == MENU_FILE_SELECT) {
-                watchSettingsChooseFile(adjDir);
+            if (r && r->kind == ROW_PROFILE) {
+                if (current_menu.load() == MENU_FILE_SELECT) {
+                    watchSettingsChooseFile(adjDir);
+                }
+            } else if (r && r->found && r->kind != ROW_HEADER && strncmp(r->key, "__Reset", 7) != 0) {
+                rowAdjust(s_visIdx[s_sel], adjDir);
             }
         }
     }
     if (!left && !right) {
         adjDir = 0;
+        optionsAdjustCommitPending();
     }
+    optionsResetMaintain(s_sel >= 0 && s_sel < s_visN ? s_visIdx[s_sel] : -1);
 
     mousePass(lv);
     storePrev(lv, up, down, left, right, back);

@@ -3,6 +3,11 @@
 // thread, the requests of the event thread, and the input pass of the controller poll.
 #include <SDL2/SDL_events.h>
 
+struct Gfx_le;
+
+// The overlay's list for this frame, or null when nothing shows (renderer's thread, after the
+// game's list of every drawn frame).
+const Gfx_le* optionsOverlayEmit(void);
 // Nonzero while the overlay is open (any thread).
 int optionsOverlayIsOpen(void);
 // Opens or closes the overlay (any thread; also from inside the input pass). Does nothing

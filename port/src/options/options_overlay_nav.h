@@ -24,3 +24,9 @@ void overlaySize(int* w, int* h);
 int overlayMaxRows(void);
 // The layout of the open page for an overlay size.
 void overlayLayoutFor(int w, int h, OvLayout* l);
+// The open drop-down list's box in overlay units; false when closed or its row is not in view.
+bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1);
+// The slider bar of the open page for its panel (wide slider labels shorten it).
+void overlaySliderBar(int left, int right, int valueR, int* barX0, int* barX1);
+// Sets a slider from an overlay x position against the open page's bar (no commit).
+void sliderSetFromX(int row, double x);

@@ -6,6 +6,7 @@ struct OverlayLevels {
     int up, down, left, right, accept; // arrows, keypad, D-pad, stick; Return, keypad Enter, A, X
     int back;                          // controller B or Backspace
     int padStart, padY, del;
+    int enter; // Return or keypad Enter alone
     int lmb, rmb;
     int mouseX, mouseY;       // window pixels
     int uiX, uiY, uiW, uiH;   // the renderer's user-interface rectangle

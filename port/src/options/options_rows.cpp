@@ -866,3 +866,9 @@ void optionsResolutionAt(int k, int* w, int* h) {
 int optionsResolutionSelected(void) {
     return s_resSel;
 }
+
+void optionsResolutionSelect(int k) {
+    if (k >= 0 && k < s_resN) {
+        s_resSel = k;
+    }
+}

@@ -97,5 +97,6 @@ void padSetSeat(int seat);
 int optionsResolutionCount(void);
 void optionsResolutionAt(int k, int* w, int* h);
 int optionsResolutionSelected(void);
+void optionsResolutionSelect(int k);
 // Rebuilds the list for a desktop and window size (desktop 0x0: 1920x1080).
 void optionsResolutionBuild(int desktopW, int desktopH, int windowW, int windowH);

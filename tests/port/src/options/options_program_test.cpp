@@ -63,4 +63,46 @@ TEST(OptionsProgram, AutoOpenedOverlayRunsToTheQuitFrame) {
     }
 }
 
+// The screenshot of frame 60 shows the root panel's green body over the darkened picture when
+// the overlay opens at start, and no green without it (the title frame is black).
+TEST(OptionsProgram, OpenOverlayShowsItsPanelInTheScreenshot) {
+    struct Case {
+        const char* exe;
+        char country;
+    };
+    const Case cases[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}, {TAMRO_SYNTH_PAL_EXE, tst::kCartPal}};
+    for (const Case& c : cases) {
+        for (int overlay = 0; overlay < 2; overlay++) {
+            tst::TempDir dir;
+            ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
+            tst::ProcessOptions opt;
+            opt.cwd = dir.path();
+            opt.setEnv = {{"QF_WINRECT", "0,0,320,240"}, {"QF_SHOTFRAME", "60"}, {"QF_QUITFRAME", "63"}};
+            if (overlay) {
+                opt.setEnv["QF_OPTIONSOVERLAY"] = "1";
+            }
+            opt.timeoutSeconds = 90;
+            auto r = tst::runProcess({c.exe}, opt);
+            ASSERT_EQ(r.exitCode, 0) << c.exe << "\n" << r.err;
+            auto px = tst::runProcess(
+                {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
+            ASSERT_EQ(px.exitCode, 0) << px.err << r.err;
+            ASSERT_EQ(px.out.size(), 320u * 240u * 3u);
+            size_t green = 0;
+            for (size_t i = 0; i < px.out.size(); i += 3) {
+                const int red = static_cast<unsigned char>(px.out[i]);
+                const int grn = static_cast<unsigned char>(px.out[i + 1]);
+                const int blue = static_cast<unsigned char>(px.out[i + 2]);
+                green += grn >= 20 && grn > red + 15 && grn > blue + 15 ? 1 : 0;
+            }
+            if (overlay) {
+                // The root panel is 196 of 320 units wide and over half the height tall.
+                EXPECT_GT(green, 320u * 240u / 5) << c.exe << " " << green;
+            } else {
+                EXPECT_EQ(green, 0u) << c.exe;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -16,7 +16,9 @@
 #include "game/menu/savefile.h"
 #include "game/player/player.h"
 #include "input/input.h"
+#include "options/options_edit.h"
 #include "options/options_overlay.h"
+#include "options/options_rows.h"
 #include "options/watch_settings.h"
 #include "options/watch_settings_testhooks.h"
 #include "players.h"
@@ -173,6 +175,37 @@ TEST_F(WatchSettings, MissionSliderDragIsOneQueuedEntryAndOneSaveWrite) {
     EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, 9000 >> 7);
     EXPECT_EQ(get_mTrack2Vol(), 9000);
     EXPECT_EQ(watchSettingsQueueCount(), 0);
+}
+
+TEST_F(WatchSettings, OverlaySliderDragAndArrowStepsCommitOnce) {
+    putSlot(0, 0, 0x2A);
+    enterMission(1);
+    const int music = optionsRowFind("Tolv.Music");
+    const int fx = optionsRowFind("Tolv.FX");
+    testing::internal::CaptureStderr();
+    // A drag across the bar: heard at once, written when the button is let go.
+    for (int x = 100; x <= 150; x += 5) {
+        sliderSetFromBar(music, x, 100, 200);
+    }
+    watchSettingsGameTick();
+    EXPECT_EQ(get_mTrack2Vol(), 16400); // half way, snapped to the step of 328
+    EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, 0xFF);
+    optionsDragCommitPending();
+    watchSettingsGameTick();
+    EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, 16400 >> 7);
+    // Arrow steps stay pending; stepping another field commits the first.
+    rowAdjust(music, -1);
+    rowAdjust(music, -1);
+    watchSettingsGameTick();
+    EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, 16400 >> 7);
+    rowAdjust(fx, -1);
+    watchSettingsGameTick();
+    EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, (16400 - 656) >> 7);
+    optionsAdjustCommitPending();
+    watchSettingsGameTick();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(log, "watchsettings: persisted field 0 in Tolv file 1"), 2) << log;
+    EXPECT_EQ(countOf(log, "watchsettings: persisted field 1 in Tolv file 1"), 1) << log;
 }
 
 TEST_F(WatchSettings, AnEditForAnotherFolderIsDropped) {
