@@ -33,7 +33,7 @@ size_t countOf(const std::string& text, const std::string& what) {
 
 } // namespace
 
-TEST(AiListProgram, BackgroundRunnerThatNeverYieldsIsCutEachTickAndTheStagePlaysOn) {
+TEST(AiListProgram, BackgroundRunnerThatNeverYieldsIsCutAndLoggedOnceWhileTheStagePlaysOn) {
     // Label 9, then label 1 and a jump back to it for ever: runs alternate between offsets 2
     // and 4 from the second command on, so the 10,000th command leaves the run at offset 4.
     const std::vector<u8> list = tst::aiAsm({{AI_Label, 9}, {AI_Label, 1}, {AI_GotoFirst, 1}});
