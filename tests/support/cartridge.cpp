@@ -157,14 +157,15 @@ uint32_t CartridgeBuilder::placeCompressed(uint32_t offset, const std::string& d
     return placeRaw(offset, wzCompress(data));
 }
 
-bool CartridgeBuilder::placeSynthFiles() {
+bool CartridgeBuilder::placeSynthFiles(const std::vector<synth::SynthAiList>& ailists) {
     bool fits = true;
     for (int row = 1; row <= synth::kSynthFileCount; row++) {
         const synth::SynthFile& f = synth::kSynthFiles[row - 1];
         if (f.size == 0) {
             continue;
         }
-        const std::string content = synth::synthFileBytes(f);
+        const std::string content = f.built == synth::kSynthStage9Setup ? synth::synthStage9SetupFile(ailists)
+                                                                        : synth::synthFileBytes(f);
         const std::string stored = f.compressed ? wzCompress(content) : content;
         fits = fits && stored.size() <= synth::synthRoom(row);
         placeRaw(f.offset, stored);
@@ -194,6 +195,8 @@ constexpr char kUsage[] =
     "  --truncate BYTES        write only the first BYTES bytes\n"
     "  --audio                 the game's audio data (banks, samples, sequences)\n"
     "  --synth                 the synthetic data library's files and the front end's fonts\n"
+    "  --ailist ID=FILE        with --synth: FILE's bytes as stage 9's AI list ID (replacing\n"
+    "                          a kit list of that number; above 4095 a background runner)\n"
     "  --kelm-dump DIR         the synthetic remastered-edition dump with DIR as its top\n"
     "                          folder (DIR/files/new, DIR/files/original); OUTPUT optional\n"
     "numbers may be decimal or 0x hexadecimal\n";
@@ -215,6 +218,29 @@ bool parsePlacement(const std::string& arg, bool compressed, Placement& out) {
     return true;
 }
 
+// ID=FILE: FILE's bytes as AI list ID. False with `err` empty for a malformed value, with a
+// message when the file cannot be read or is empty.
+bool parseAiList(const std::string& arg, std::vector<synth::SynthAiList>& out, std::string& err) {
+    const size_t eq = arg.find('=');
+    uint64_t id = 0;
+    if (eq == std::string::npos || !parseNumber(arg.substr(0, eq), id) || id > 0x7FFFFFFFu ||
+        eq + 1 == arg.size()) {
+        return false;
+    }
+    const std::string path = arg.substr(eq + 1);
+    std::string data;
+    if (!readWhole(path, data)) {
+        err = "cannot read " + path + "\n";
+        return false;
+    }
+    if (data.empty()) {
+        err = path + " is empty: an AI list needs at least one command\n";
+        return false;
+    }
+    out.push_back({static_cast<int32_t>(id), std::vector<uint8_t>(data.begin(), data.end())});
+    return true;
+}
+
 } // namespace
 
 int mkcartMain(const std::vector<std::string>& args, std::string& err) {
@@ -226,6 +252,7 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     std::string id = kId;
     CartOrder order = CartOrder::BigEndian;
     std::vector<Placement> placements;
+    std::vector<synth::SynthAiList> ailists;
     std::string output;
     bool audio = false;
     bool synthFiles = false;
@@ -277,6 +304,11 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
             if (ok) {
                 placements.push_back(p);
             }
+        } else if (opt == "--ailist") {
+            ok = parseAiList(v, ailists, err);
+            if (!ok && !err.empty()) {
+                return 1;
+            }
         } else if (opt == "--order") {
             ok = v == "be" || v == "byteswap" || v == "halfswap" || v == "le";
             order = v == "byteswap"   ? CartOrder::ByteSwapped
@@ -321,8 +353,13 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     if (synthFiles) {
         placeSynthFonts(cart, country);
     }
-    if (synthFiles && !cart.placeSynthFiles()) {
-        err = "a file of the synthetic library outgrows its room on the cartridge\n";
+    if (!ailists.empty() && !synthFiles) {
+        err = "--ailist needs --synth\n" + std::string(kUsage);
+        return 2;
+    }
+    if (synthFiles && !cart.placeSynthFiles(ailists)) {
+        err = ailists.empty() ? "a file of the synthetic library outgrows its room on the cartridge\n"
+                              : "the setup file with the --ailist lists outgrows its room on the cartridge\n";
         return 1;
     }
     for (const Placement& p : placements) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "stage9_setup.h"
+
 namespace tst {
 
 constexpr uint32_t kCartBase = 0x10000000;  // console address of image offset 0
@@ -54,8 +56,8 @@ class CartridgeBuilder {
     // Every file of the synthetic data library (assets_synth/synth_files.h) at its own
     // offset, compressed or raw as its row says, so the synthetic file table finds them.
     // False when a compressed file outgrows the room before the next row (the list needs
-    // more room there).
-    bool placeSynthFiles();
+    // more room there). `ailists` join stage 9's setup file (synthStage9SetupFile).
+    bool placeSynthFiles(const std::vector<synth::SynthAiList>& ailists = {});
 
     // The image in console byte order, then in another order, or cut to `bytes`.
     const std::string& image() const { return image_; }

@@ -6,6 +6,9 @@
 
 #include "assets_synth/synth_files.h"
 #include "cartridge.h"
+#include "game/chr/ailist.h"
+#include "game/stage/setup.h"
+#include "setup_builder.h"
 #include "tempdir.h"
 
 namespace {
@@ -137,9 +140,48 @@ TEST(Mkcart, SynthWritesTheWholeLibraryWhereTheTableLooks) {
     EXPECT_EQ(img.substr(bg.offset, 8), std::string("\0\0\0\0\x20\0\0\x0F", 8));
 }
 
+TEST(Mkcart, AiListsJoinTheSynthSetupFileAndALaterOneOfTheSameNumberWins) {
+    tst::TempDir dir;
+    ASSERT_TRUE(tst::writeFile(dir.file("loop.ai"), std::string("\x02\x01\x01\x01", 4)));
+    ASSERT_TRUE(tst::writeFile(dir.file("first.ai"), std::string("\x04", 1)));
+    ASSERT_TRUE(tst::writeFile(dir.file("second.ai"), std::string("\x00\x04", 2)));
+    std::string err;
+    ASSERT_EQ(tst::mkcartMain({"--synth", "--ailist", "1030=" + dir.file("first.ai"), "--ailist",
+                               "5000=" + dir.file("loop.ai"), "--ailist", "0x406=" + dir.file("second.ai"),
+                               dir.file("out.z64")},
+                              err),
+              0)
+        << err;
+    const std::string img = tst::readFile(dir.file("out.z64"));
+    const int row = synth::synthRow("UsetupsevbunkerZ");
+    std::string setup;
+    ASSERT_TRUE(
+        tst::wzDecompress(img.substr(synth::kSynthFiles[row - 1].offset, synth::synthRoom(row)), setup));
+    tst::LoadedSetup loaded(setup);
+    ASSERT_TRUE(loaded.ok());
+    struct Want {
+        s32 id;
+        std::string bytes;
+    };
+    const Want want[] = {{1030, std::string("\x00\x04", 2)}, {5000, std::string("\x02\x01\x01\x01", 4)}};
+    const AIListRecord* e = g_CurrentSetup.ailists;
+    ASSERT_NE(e, nullptr);
+    for (const Want& w : want) {
+        SCOPED_TRACE(w.id);
+        ASSERT_NE(e->list, nullptr);
+        EXPECT_EQ(e->id, w.id);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e->list), w.bytes.size()), w.bytes);
+        e++;
+    }
+    EXPECT_EQ(e->list, nullptr) << "the table ends after the two lists";
+}
+
 TEST(Mkcart, RefusesBadCommandLines) {
     tst::TempDir dir;
     const std::string out = dir.file("x.z64");
+    ASSERT_TRUE(tst::writeFile(dir.file("list.ai"), std::string("\x04", 1)));
+    ASSERT_TRUE(tst::writeFile(dir.file("empty.ai"), ""));
+    ASSERT_TRUE(tst::writeFile(dir.file("huge.ai"), noise(4096)));
     const std::vector<std::vector<std::string>> bad = {
         {},
         {"--region", "usa", out},
@@ -149,6 +191,14 @@ TEST(Mkcart, RefusesBadCommandLines) {
         {"--raw", "=file", out},
         {"--wz", "0x10=" + dir.file("missing"), out},
         {"--order", "middle", out},
+        {"--synth", "--ailist", "5000", out},
+        {"--synth", "--ailist", "x=" + dir.file("list.ai"), out},
+        {"--synth", "--ailist", "0x80000000=" + dir.file("list.ai"), out},
+        {"--synth", "--ailist", "5000=" + dir.file("missing"), out},
+        {"--synth", "--ailist", "5000=" + dir.file("empty.ai"), out},
+        {"--synth", "--ailist", "5000=" + dir.file("huge.ai"), out}, // outgrows the setup's room
+        {"--ailist", "5000=" + dir.file("list.ai"), out},            // no synthetic setup to join
+
         {"--bogus", "1", out},
         {out, out},
         {out, "--size"},

@@ -1,6 +1,7 @@
 // Stand-in for the parts of the props, objects and effects not built yet.
 #include "game/prop/prop_standins.h"
 
+#include "game/chr/chrlv_action.h"
 #include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
 
@@ -19,6 +20,8 @@ void propsTickPlayer(void) {
     standinNote("propsTickPlayer");
 }
 void chrpropTick(void) {
+    // The background runners and the chase count run; the walk of the active list is still to come.
+    chrlvAllChrTick();
     standinNote("chrpropTick");
 }
 void chrpropUpdateAutoaimTarget(void) {
