@@ -20,6 +20,7 @@
 #include "game/stage/bg.h"
 #include "game/stage/levelid.h"
 #include "game/stage/setup_models.h"
+#include "game/stage/setup_place.h"
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
@@ -513,8 +514,8 @@ void proplvreset2(s32 stage) {
         set_cur_player(i);
         alloc_additional_item_slots(n.links);
     }
-    // Placing the records comes with the object and character creators; until then the stage
-    // has its pools and pads but nothing placed.
+    setupPlaceRecords(placeChrs, placeObjs);
+    setupLinkRecords();
     alloc_false_GUARDdata_to_exec_global_action();
 }
 

@@ -1,0 +1,271 @@
+// Placing the setup file's records on their pads.
+#include "game/stage/setup_place.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "game/chr/chrrecord.h"
+#include "game/chr/chrslots.h"
+#include "game/math/matrix.h"
+#include "game/model/model.h"
+#include "game/model/modelmgr.h"
+#include "game/player/player.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/objects.h"
+#include "game/prop/prop_standins.h"
+#include "game/stage/lv.h"
+#include "game/stage/setup.h"
+#include "game/stage/setup_models.h"
+#include "game/stage/stanwalk.h"
+
+namespace {
+
+PropDefHeaderRecord* nextOf(PropDefHeaderRecord* r) {
+    return reinterpret_cast<PropDefHeaderRecord*>(reinterpret_cast<u32*>(r) + sizepropdef(r));
+}
+
+// The carrier of a carried record: it must have a prop and a model.
+ChrRecord* carrierOf(const ObjectRecord* record) {
+    ChrRecord* chr = chrFindByLiteralId(record->pad);
+    return chr && chr->prop && chr->model ? chr : nullptr;
+}
+
+void scaleModel(ObjectRecord* record, f32 by) {
+    if (record->model) {
+        modelSetScale(record->model, record->model->scale * by);
+    }
+}
+
+bool isAttachableType(u8 type) {
+    switch (type) {
+    case PROPDEF_PROP:
+    case PROPDEF_KEY:
+    case PROPDEF_MAGAZINE:
+    case PROPDEF_COLLECTABLE:
+    case PROPDEF_MONITOR:
+    case PROPDEF_AMMO:
+    case PROPDEF_ARMOUR:
+    case PROPDEF_GAS_RELEASING:
+    case PROPDEF_UNK41:
+    case PROPDEF_GLASS:
+    case PROPDEF_SAFE:
+    case PROPDEF_TINTED_GLASS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool setupRecordExcluded(u32 flags2, s32 difficulty, s32 players) {
+    u32 mask = 1u << (4 + difficulty);
+    if (players >= 2) {
+        mask |= 1u << (20 + players);
+    }
+    return (flags2 & mask) != 0;
+}
+
+bool setupArmourCreated(u32 flags2, s32 difficulty, s32 players, bool pal) {
+    return !pal || !setupRecordExcluded(flags2, difficulty, players);
+}
+
+void sub_GAME_7F001BD4(BoundPadRecord* pad, coord3d* out) {
+    const coord3d& up = pad->pad.up;
+    const coord3d& look = pad->pad.look;
+    coord3d side = {
+        {up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x}};
+    const f32 len = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);
+    if (len > 0.0f) {
+        side.x /= len;
+        side.y /= len;
+        side.z /= len;
+    }
+    const f32* b = pad->bbox;
+    const f32 sx = b[0] + b[1], sy = b[2] + b[3], sz = b[4] + b[5];
+    out->x = pad->pad.pos.x + 0.5f * (side.x * sx + up.x * sy + look.x * sz);
+    out->y = pad->pad.pos.y + 0.5f * (side.y * sx + up.y * sy + look.y * sz);
+    out->z = pad->pad.pos.z + 0.5f * (side.z * sx + up.z * sy + look.z * sz);
+}
+
+void setupFitToBox(u32 flags, const f32 pad[3], const f32 model[3], f32 modelScale, f32 out[3], f32* common) {
+    const bool wall = (flags & 0x2) != 0;
+    // 0x10 selects every axis; 0x20, 0x40 and 0x80 one each (bit 1 swaps y and z).
+    bool chosen[3];
+    chosen[0] = (flags & 0x30) != 0;
+    chosen[wall ? 2 : 1] = (flags & 0x50) != 0;
+    chosen[wall ? 1 : 2] = (flags & 0x90) != 0;
+    for (s32 i = 0; i < 3; i++) {
+        out[i] = chosen[i] && model[i] > 0.0f ? pad[i] / (model[i] * modelScale) : 1.0f;
+    }
+    f32 c;
+    if (flags & 0x10) {
+        c = std::fmin(out[0], std::fmin(out[1], out[2]));
+        out[0] = out[1] = out[2] = c;
+    } else {
+        c = std::fmax(out[0], std::fmax(out[1], out[2]));
+        for (s32 i = 0; i < 3; i++) {
+            if (model[i] <= 0.0f) {
+                out[i] = c;
+            }
+        }
+    }
+    for (s32 i = 0; i < 3; i++) {
+        out[i] /= c;
+    }
+    if (out[0] <= 1e-6f || out[1] <= 1e-6f || out[2] <= 1e-6f) {
+        out[0] = out[1] = out[2] = 1.0f;
+    }
+    *common = c;
+}
+
+void domakedefaultobj(ObjectRecord* record, s32 /*index*/) {
+    modelLoad(record->obj);
+    s32 stored;
+    std::memcpy(&stored, &record->damage, sizeof stored);
+    record->damage = static_cast<f32>(stored) / 65536.0f;
+    const f32 s = record->header.extrascale / 256.0f;
+    const bool weapon = record->header.type == PROPDEF_COLLECTABLE;
+    auto create = [&](bool auto_) -> PropRecord* {
+        auto* w = reinterpret_cast<WeaponObjRecord*>(record);
+        if (weapon) {
+            return sub_GAME_7F051DD8(w, nullptr);
+        }
+        return auto_ ? objInitWithAutoModel(record) : objInitWithModelDef(record, nullptr);
+    };
+
+    if (record->flags & 0x8000) {
+        if (create(false)) {
+            scaleModel(record, s);
+        }
+        return;
+    }
+    if (record->flags & 0x4000) {
+        ChrRecord* chr = carrierOf(record);
+        if (!chr || !create(false)) {
+            return;
+        }
+        scaleModel(record, s);
+        chrpropReparent(record->prop, chr->prop);
+        return;
+    }
+
+    PadRecord* pad = setupGetPad(record->pad);
+    if (!pad) {
+        return; // a pad number outside its table places nothing
+    }
+    Mtxf mtx;
+    matrix_4x4_set_basis_and_position_target(&mtx, 0, 0, 0, -pad->look.x, -pad->look.y, -pad->look.z,
+                                             pad->up.x, pad->up.y, pad->up.z);
+    coord3d pos = pad->pos;
+    StandTile* tile = pad->stan;
+    coord3d point = pad->pos;
+    BoundPadRecord* bound = record->pad >= kBoundPadBase ? setupGetBoundPad(record->pad) : nullptr;
+    if (bound) {
+        coord3d centre;
+        sub_GAME_7F001BD4(bound, &centre);
+        if (!(record->flags2 & 0x1)) {
+            StandTile* t = pad->stan;
+            if (t && walkTilesBetweenPoints_NoCallback(&t, pad->pos.x, pad->pos.z, centre.x, centre.z)) {
+                pos = centre;
+                tile = t;
+            }
+        }
+        const f32 drop = (bound->bbox[2] - bound->bbox[3]) / 2.0f;
+        point = {{centre.x + pad->up.x * drop, centre.y + pad->up.y * drop, centre.z + pad->up.z * drop}};
+    }
+    coord3d stood;
+    StandTile* stoodTile = nullptr;
+    if (!getposstan(&pos, tile, 0.0f, &stood, &stoodTile)) {
+        return;
+    }
+    if (!create(true)) {
+        return;
+    }
+    f32 scale = record->model ? record->model->scale : 1.0f;
+    auto* box = static_cast<const f32*>(chrobjGetBboxFromObjectRecord(record));
+    if (bound && box) {
+        const f32 padExt[3] = {bound->bbox[1] - bound->bbox[0], bound->bbox[3] - bound->bbox[2],
+                               bound->bbox[5] - bound->bbox[4]};
+        const f32 modelExt[3] = {box[1] - box[0], box[3] - box[2], box[5] - box[4]};
+        f32 ratio[3], c;
+        setupFitToBox(record->flags, padExt, modelExt, scale, ratio, &c);
+        matrix_column_1_scalar_multiply(ratio[0], &mtx.m[0][0]);
+        matrix_column_2_scalar_multiply(ratio[1], &mtx.m[0][0]);
+        matrix_column_3_scalar_multiply_2(ratio[2], &mtx.m[0][0]);
+        scale *= c;
+    }
+    scale *= s;
+    if (record->model) {
+        modelSetScale(record->model, scale);
+    }
+    matrix_scalar_multiply_2(scale, &mtx.m[0][0]);
+    if (record->flags & 0x2) {
+        sub_GAME_7F040BA0(record, &pos, &mtx, tile, &point);
+    } else {
+        sub_GAME_7F04088C(record, &pos, &mtx, tile, &point);
+    }
+    setupUpdateObjectRoomPosition(record);
+    chrpropActivate(record->prop);
+    chrpropEnable(record->prop);
+}
+
+void setupPlaceRecords(bool placeChrs, bool placeObjs) {
+    const s32 difficulty = static_cast<s32>(lvlGetSelectedDifficulty());
+    const s32 players = getPlayerCount();
+    s32 index = 0;
+    for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r && r->type != PROPDEF_END;
+         r = nextOf(r), index++) {
+        auto* obj = reinterpret_cast<ObjectRecord*>(r);
+        const bool kept = !setupRecordExcluded(obj->flags2, difficulty, players);
+        switch (r->type) {
+        case PROPDEF_DOOR_SCALE:
+            g_DoorScale = static_cast<f32>(static_cast<s32>(reinterpret_cast<u32*>(r)[1])) / 65536.0f;
+            break;
+        case PROPDEF_PROP:
+        case PROPDEF_ALARM:
+        case PROPDEF_MAGAZINE:
+        case PROPDEF_RACK:
+        case PROPDEF_GAS_RELEASING:
+        case PROPDEF_UNK41:
+        case PROPDEF_GLASS:
+        case PROPDEF_SAFE:
+            if (placeObjs && kept) {
+                domakedefaultobj(obj, index);
+            }
+            break;
+        case PROPDEF_KEY:
+            if (placeChrs && kept) {
+                domakedefaultobj(obj, index);
+            }
+            break;
+        case PROPDEF_ARMOUR:
+            if (placeObjs && setupArmourCreated(obj->flags2, difficulty, players, TAMRO_REGION_PAL != 0)) {
+                domakedefaultobj(obj, index);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void setupLinkRecords(void) {
+    s32 index = 0;
+    for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r && r->type != PROPDEF_END;
+         r = nextOf(r), index++) {
+        auto* obj = reinterpret_cast<ObjectRecord*>(r);
+        if (!isAttachableType(r->type) || !obj->prop || !(obj->flags & 0x8000)) {
+            continue;
+        }
+        ObjectRecord* host = setupCommandGetObject(0, index + obj->pad);
+        if (!host || !host->prop) {
+            continue;
+        }
+        obj->runtime_bitflags |= 0x80000;
+        if (obj->model) {
+            modelSetScale(obj->model, obj->model->scale);
+        }
+        chrpropReparent(obj->prop, host->prop);
+    }
+}

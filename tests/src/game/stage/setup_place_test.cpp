@@ -1,0 +1,196 @@
+// Placing setup records: which records are made, where objects stand, how they fit a bound
+// pad's box, and objects attached to other records.
+#include "game/stage/setup_place.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fixtures.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/objects.h"
+#include "game/prop/prop_standins.h"
+#include "game/stage/bg_rooms.h"
+#include "game/stage/levelid.h"
+#include "game/stage/lv.h"
+#include "game/stage/setup.h"
+#include "game/stage/stage_init.h"
+#include "game/stage/stan.h"
+#include "players.h"
+#include "setup_builder.h"
+#include "stan_builder.h"
+
+namespace {
+
+TEST(SetupPlaceRules, ExclusionMaskByDifficultyAndPlayers) {
+    struct Case {
+        u32 flags2;
+        s32 difficulty, players;
+        bool excluded;
+    } cases[] = {
+        {0x10, 0, 1, true},                                // agent bit on agent
+        {0x10, 3, 1, false},                               // agent bit on the hardest
+        {0x90, 3, 1, true},                                // and the hardest's bit too
+        {1u << 23, 0, 3, true},                            // three players
+        {1u << 23, 0, 1, false},                           // player bits need two or more players
+        {1u << 22, 0, 3, false},                           // two players' bit in a three-player game
+        {1u << 22, 1, 2, true},  {0x1 | 0x4, 0, 1, false}, // placement bits are no exclusion
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(setupRecordExcluded(c.flags2, c.difficulty, c.players), c.excluded)
+            << std::hex << c.flags2 << std::dec << " d" << c.difficulty << " p" << c.players;
+    }
+    // Armour ignores the mask in the JP build only.
+    EXPECT_TRUE(setupArmourCreated(0x10, 0, 1, false));
+    EXPECT_FALSE(setupArmourCreated(0x10, 0, 1, true));
+    EXPECT_TRUE(setupArmourCreated(0x20, 0, 1, true));
+}
+
+TEST(SetupPlaceRules, BoundPadCentre) {
+    struct Case {
+        coord3d pos, up, look;
+        f32 box[6];
+        coord3d want;
+    } cases[] = {
+        {{{10, 0, 10}}, {{0, 1, 0}}, {{0, 0, 1}}, {-5, 5, 0, 10, -2, 2}, {{10, 5, 10}}},
+        // side = up x look = (0, 0, -1); 0.5 * (4 side + 2 up + 6 look)
+        {{{1, 2, 3}}, {{0, 1, 0}}, {{1, 0, 0}}, {0, 4, 0, 2, 0, 6}, {{4, 3, 1}}},
+    };
+    for (Case& c : cases) {
+        BoundPadRecord b{};
+        b.pad.pos = c.pos;
+        b.pad.up = c.up;
+        b.pad.look = c.look;
+        for (int i = 0; i < 6; i++) {
+            b.bbox[i] = c.box[i];
+        }
+        coord3d out;
+        sub_GAME_7F001BD4(&b, &out);
+        EXPECT_FLOAT_EQ(out.x, c.want.x);
+        EXPECT_FLOAT_EQ(out.y, c.want.y);
+        EXPECT_FLOAT_EQ(out.z, c.want.z);
+    }
+}
+
+TEST(SetupPlaceRules, FitToBox) {
+    struct Case {
+        const char* what;
+        u32 flags;
+        f32 pad[3], model[3], scale;
+        f32 want[3], c;
+    } cases[] = {
+        {"uniform takes the smallest", 0x10, {10, 20, 30}, {5, 5, 5}, 1, {1, 1, 1}, 2},
+        {"x alone", 0x20, {10, 20, 30}, {5, 5, 5}, 1, {1, 0.5f, 0.5f}, 2},
+        {"each axis", 0xE0, {10, 20, 30}, {5, 5, 5}, 1, {1.0f / 3, 2.0f / 3, 1}, 6},
+        {"wall: the y flag picks z", 0x42, {10, 20, 30}, {5, 5, 5}, 1, {1.0f / 6, 1.0f / 6, 1}, 6},
+        {"flat model axis takes c", 0x60, {10, 20, 30}, {0, 5, 5}, 1, {1, 1, 0.25f}, 4},
+        {"model scale counts", 0x20, {10, 20, 30}, {5, 5, 5}, 2, {1, 1, 1}, 1},
+        {"a vanishing ratio resets", 0xA0, {10, 20, 1e-5f}, {5, 5, 5}, 1, {1, 1, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        f32 out[3], common = 0;
+        setupFitToBox(c.flags, c.pad, c.model, c.scale, out, &common);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_NEAR(out[i], c.want[i], 1e-6) << c.what << " axis " << i;
+        }
+        EXPECT_FLOAT_EQ(common, c.c) << c.what;
+    }
+}
+
+class SetupPlaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_CurrentSetup = {};
+        room_data_float2 = 1.0f;
+        tst::setUpMemoryBanks();
+        tst::usePlayers(1);
+        init_load_objpos_table();
+        lvlSetSelectedDifficulty(DIFFICULTY_AGENT);
+    }
+    void TearDown() override {
+        g_CurrentSetup = {};
+        room_data_float2 = 1.0f;
+    }
+};
+
+tst::StanFileBuilder twoTiles() {
+    tst::StanFileBuilder b;
+    const int a = b.rect("p1a", 1, 0, 0, 100, 100);
+    const int c = b.rect("p2a", 2, 100, 0, 200, 100);
+    b.link(a, 2, c, 0);
+    return b;
+}
+
+TEST_F(SetupPlaceTest, FirstAndSecondPassPlaceWhatTheRecordsAsk) {
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    b.boundPad({{20, 0, 20}, "p1a"}, {-5, 5, 0, 10, -2, 2});
+    const int floor = b.object(PROPDEF_PROP, 5, 0);
+    const int excluded = b.object(PROPDEF_PROP, 6, 0, 0, 0x10);
+    const int wall = b.object(PROPDEF_PROP, 7, 10000, 0x2);
+    const int armour = b.object(PROPDEF_ARMOUR, 8, 0, 0, 0x10);
+    const int nopad = b.object(PROPDEF_PROP, 9, 5);
+    const int attached = b.object(PROPDEF_PROP, 10, static_cast<int16_t>(floor - 5), 0x8000);
+    const int big = b.object(PROPDEF_PROP, 11, 0, 0, 0, 512);
+    const int scale = b.record(PROPDEF_DOOR_SCALE);
+    b.word(scale, 1) = 0x18000;
+    ASSERT_EQ(attached, 5);
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+
+    setupPlacementNotesOpen();
+    setupPlaceRecords(true, true);
+    setupLinkRecords();
+    const std::vector<PlacementNote> notes = setupPlacementNotesClose();
+
+    std::vector<s32> placed;
+    for (const PlacementNote& n : notes) {
+        placed.push_back(n.index);
+    }
+    std::vector<s32> want = {floor, wall, big};
+    if (!TAMRO_REGION_PAL) {
+        want.insert(want.begin() + 2, armour);
+    }
+    EXPECT_EQ(placed, want);
+    EXPECT_FLOAT_EQ(g_DoorScale, 1.5f);
+    (void)excluded;
+    (void)nopad;
+
+    const PlacementNote& a = notes[0];
+    EXPECT_EQ(a.model, 5);
+    EXPECT_FALSE(a.wall);
+    EXPECT_EQ(a.tile, stanMatchTileName("p1a"));
+    EXPECT_FLOAT_EQ(a.pos.x, 10);
+    EXPECT_FLOAT_EQ(a.pos.z, 10);
+    EXPECT_FLOAT_EQ(a.mtx.m[0][0], 1);
+    EXPECT_FLOAT_EQ(a.mtx.m[1][1], 1);
+    EXPECT_FLOAT_EQ(a.mtx.m[2][2], 1);
+
+    // A bound pad stands at its box centre, its floor point at the box's bottom.
+    const PlacementNote& w = notes[1];
+    EXPECT_TRUE(w.wall);
+    EXPECT_FLOAT_EQ(w.pos.x, 20);
+    EXPECT_FLOAT_EQ(w.pos.y, 5);
+    EXPECT_FLOAT_EQ(w.pos.z, 20);
+    EXPECT_FLOAT_EQ(w.floorpoint.y, 0);
+
+    // extrascale 512 doubles the matrix.
+    const PlacementNote& g = notes.back();
+    EXPECT_EQ(g.index, big);
+    EXPECT_FLOAT_EQ(g.mtx.m[0][0], 2);
+    EXPECT_FLOAT_EQ(g.mtx.m[1][1], 2);
+    EXPECT_FLOAT_EQ(g.mtx.m[2][2], 2);
+
+    // The attached object is made without a place and hangs on its host's prop.
+    ObjectRecord* host = setupGetPtrToCommandByIndex(floor);
+    ObjectRecord* rider = setupGetPtrToCommandByIndex(attached);
+    ASSERT_NE(host->prop, nullptr);
+    ASSERT_NE(rider->prop, nullptr);
+    EXPECT_EQ(rider->prop->parent, host->prop);
+    EXPECT_TRUE(rider->runtime_bitflags & 0x80000);
+    EXPECT_EQ(setupGetPtrToCommandByIndex(excluded)->prop, nullptr);
+    EXPECT_EQ(setupGetPtrToCommandByIndex(nopad)->prop, nullptr);
+}
+
+} // namespace
