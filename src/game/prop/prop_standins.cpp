@@ -236,7 +236,11 @@ PropRecord* propFindForInteract(void) {
 s32 propIsOfCdType(PropRecord* /*prop*/, u32 /*kinds*/) {
     return 0;
 }
-void propweaponSetDual(WeaponObjRecord* /*a*/, WeaponObjRecord* /*b*/) {}
+void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
+    // The two records' indices, so a trace shows which weapons were paired.
+    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
+    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
+}
 void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 /*image*/) {}
 Embedment* embedmentAllocate(void) {
     return nullptr;

@@ -56,7 +56,97 @@ bool isAttachableType(u8 type) {
     }
 }
 
+// The record a slot's index difference leads to, from record `index`.
+ObjectRecord* slotTarget(const void* slot, s32 index) {
+    s32 diff;
+    std::memcpy(&diff, slot, sizeof diff);
+    return setupGetPtrToCommandByIndex(index + diff);
+}
+
+ObjectRecord* slotObject(const void* slot, s32 index) {
+    s32 diff;
+    std::memcpy(&diff, slot, sizeof diff);
+    return setupCommandGetObject(0, index + diff);
+}
+
+u8 typeOf(const ObjectRecord* r) {
+    return r->header.type;
+}
+
+void linkRecord(PropDefHeaderRecord* r, s32 index) {
+    switch (r->type) {
+    case PROPDEF_LINK: {
+        auto* w = reinterpret_cast<u8*>(r);
+        ObjectRecord* a = slotTarget(w + 8, index);
+        ObjectRecord* b = slotTarget(w + 16, index);
+        if (a && b && typeOf(a) == PROPDEF_COLLECTABLE && typeOf(b) == PROPDEF_COLLECTABLE) {
+            propweaponSetDual(reinterpret_cast<WeaponObjRecord*>(a), reinterpret_cast<WeaponObjRecord*>(b));
+        }
+        break;
+    }
+    case PROPDEF_SWITCH: {
+        auto* sw = reinterpret_cast<SwitchRecord*>(r);
+        ObjectRecord* obj = slotObject(&sw->obj, index);
+        ObjectRecord* door = slotTarget(&sw->door, index);
+        if (obj && obj->prop && door && typeOf(door) == PROPDEF_DOOR && door->prop) {
+            sw->obj = obj->prop;
+            sw->door = door->prop;
+            initSetLevelLoadPropSwitch(sw);
+            obj->runtime_bitflags |= 0x1;
+        }
+        break;
+    }
+    case PROPDEF_LOCK_DOOR: {
+        auto* lk = reinterpret_cast<LockDoorRecord*>(r);
+        ObjectRecord* door = slotObject(&lk->door, index);
+        ObjectRecord* lock = slotObject(&lk->lock, index);
+        if (door && lock && door->prop && lock->prop && typeOf(door) == PROPDEF_DOOR) {
+            lk->door = door;
+            lk->lock = lock;
+            initSetLevelLoadPropLockDoor(lk);
+            door->runtime_bitflags |= 0x2000;
+        }
+        break;
+    }
+    case PROPDEF_SAFE_ITEM: {
+        auto* si = reinterpret_cast<SafeItemRecord*>(r);
+        ObjectRecord* item = slotObject(&si->item, index);
+        ObjectRecord* safe = slotObject(&si->safe, index);
+        ObjectRecord* door = slotObject(&si->door, index);
+        if (item && safe && door && item->prop && safe->prop && door->prop && typeOf(safe) == PROPDEF_SAFE &&
+            typeOf(door) == PROPDEF_DOOR) {
+            si->item = item;
+            si->safe = safe;
+            si->door = door;
+            initSetLevelLoadPropSafeItem(si);
+            item->flags2 |= 0x400;
+            door->flags2 |= 0x400;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
+
+SwitchRecord* g_LevelLoadPropSwitch = nullptr;
+LockDoorRecord* g_LevelLoadPropLockDoor = nullptr;
+SafeItemRecord* g_LevelLoadPropSafeItem = nullptr;
+
+void initSetLevelLoadPropSwitch(SwitchRecord* record) {
+    record->next = g_LevelLoadPropSwitch;
+    g_LevelLoadPropSwitch = record;
+}
+void initSetLevelLoadPropLockDoor(LockDoorRecord* record) {
+    record->next = g_LevelLoadPropLockDoor;
+    g_LevelLoadPropLockDoor = record;
+}
+void initSetLevelLoadPropSafeItem(SafeItemRecord* record) {
+    record->next = g_LevelLoadPropSafeItem;
+    g_LevelLoadPropSafeItem = record;
+}
 
 bool setupRecordExcluded(u32 flags2, s32 difficulty, s32 players) {
     u32 mask = 1u << (4 + difficulty);
@@ -213,6 +303,9 @@ void domakedefaultobj(ObjectRecord* record, s32 /*index*/) {
 void setupPlaceRecords(bool placeChrs, bool placeObjs) {
     const s32 difficulty = static_cast<s32>(lvlGetSelectedDifficulty());
     const s32 players = getPlayerCount();
+    g_LevelLoadPropSwitch = nullptr;
+    g_LevelLoadPropLockDoor = nullptr;
+    g_LevelLoadPropSafeItem = nullptr;
     s32 index = 0;
     for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r && r->type != PROPDEF_END;
          r = nextOf(r), index++) {
@@ -254,6 +347,7 @@ void setupLinkRecords(void) {
     s32 index = 0;
     for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r && r->type != PROPDEF_END;
          r = nextOf(r), index++) {
+        linkRecord(r, index);
         auto* obj = reinterpret_cast<ObjectRecord*>(r);
         if (!isAttachableType(r->type) || !obj->prop || !(obj->flags & 0x8000)) {
             continue;

@@ -7,6 +7,8 @@
 
 struct ObjectRecord;
 struct BoundPadRecord;
+struct PropRecord;
+#include "game/stage/setup.h"
 
 // True when a record with these flags2 is left out: bit (4 + difficulty), and with two or more
 // players bit (20 + players).
@@ -25,8 +27,44 @@ void setupFitToBox(u32 flags, const f32 pad[3], const f32 model[3], f32 modelSca
 // Generic placement of one object record at its pad.
 void domakedefaultobj(ObjectRecord* record, s32 index);
 
+// Records that tie others together: each 8-byte slot holds, until the second pass resolves
+// it, the index difference to its target in its low 32 bits.
+struct SwitchRecord {
+    PropDefHeaderRecord header;
+    u32 pad_;
+    PropRecord* obj;  // the switch object's prop
+    PropRecord* door; // the door's prop
+    SwitchRecord* next;
+};
+struct LockDoorRecord {
+    PropDefHeaderRecord header;
+    u32 pad_;
+    ObjectRecord* door;
+    ObjectRecord* lock;
+    LockDoorRecord* next;
+};
+struct SafeItemRecord {
+    PropDefHeaderRecord header;
+    u32 pad_;
+    ObjectRecord* item;
+    ObjectRecord* safe;
+    ObjectRecord* door;
+    SafeItemRecord* next;
+};
+static_assert(sizeof(SwitchRecord) == 32 && sizeof(LockDoorRecord) == 32 && sizeof(SafeItemRecord) == 40);
+
+// The linked records of the stage, newest first.
+extern SwitchRecord* g_LevelLoadPropSwitch;
+extern LockDoorRecord* g_LevelLoadPropLockDoor;
+extern SafeItemRecord* g_LevelLoadPropSafeItem;
+void initSetLevelLoadPropSwitch(SwitchRecord* record);
+void initSetLevelLoadPropLockDoor(LockDoorRecord* record);
+void initSetLevelLoadPropSafeItem(SafeItemRecord* record);
+
 // The first pass over the record list: makes the objects (placeObjs) and the things
 // characters carry (placeChrs) that this difficulty and player count keep.
 void setupPlaceRecords(bool placeChrs, bool placeObjs);
-// The second pass: objects attached to another object's record move onto its prop.
+// The second pass: objects attached to another object's record move onto its prop; dual
+// weapons, switches, locked doors and safe items are tied to their records (targets missing,
+// of the wrong type or without props leave a record untied).
 void setupLinkRecords(void);

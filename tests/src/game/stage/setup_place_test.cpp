@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "fixtures.h"
@@ -16,6 +17,7 @@
 #include "game/stage/setup.h"
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
+#include "game/stage/standin_trace.h"
 #include "players.h"
 #include "setup_builder.h"
 #include "stan_builder.h"
@@ -191,6 +193,81 @@ TEST_F(SetupPlaceTest, FirstAndSecondPassPlaceWhatTheRecordsAsk) {
     EXPECT_TRUE(rider->runtime_bitflags & 0x80000);
     EXPECT_EQ(setupGetPtrToCommandByIndex(excluded)->prop, nullptr);
     EXPECT_EQ(setupGetPtrToCommandByIndex(nopad)->prop, nullptr);
+}
+
+// Each linking record names its targets by index differences in its slots (words 2, 4, 6).
+TEST_F(SetupPlaceTest, SecondPassTiesSwitchesLocksSafeItemsAndDualWeapons) {
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    b.boundPad({{20, 0, 20}, "p1a"}, {-5, 5, 0, 10, -2, 2});
+    auto rec = [&](uint8_t type, std::vector<int32_t> diffs) {
+        const int i = b.record(type);
+        for (size_t k = 0; k < diffs.size(); k++) {
+            b.word(i, 2 + 2 * static_cast<int>(k)) = static_cast<uint32_t>(diffs[k]);
+        }
+        return i;
+    };
+    const int obj = b.object(PROPDEF_PROP, 5, 0);
+    const int door = b.object(PROPDEF_DOOR, 6, 10000);
+    const int sw = rec(PROPDEF_SWITCH, {-2, -1});
+    rec(PROPDEF_SWITCH, {-3, -3}); // the "door" is a plain object
+    const int lock = rec(PROPDEF_LOCK_DOOR, {-3, -4});
+    rec(PROPDEF_LOCK_DOOR, {-5, -4}); // door and lock swapped
+    const int safe = b.object(PROPDEF_SAFE, 7, 0);
+    const int item = rec(PROPDEF_SAFE_ITEM, {-7, -1, -6});
+    rec(PROPDEF_SAFE_ITEM, {1, -2, -7});   // the item has no prop
+    b.object(PROPDEF_PROP, 8, 0, 0, 0x10); // left out on this difficulty
+    const int gun1 = b.object(PROPDEF_COLLECTABLE, 9, 0);
+    const int gun2 = b.object(PROPDEF_COLLECTABLE, 9, 0);
+    rec(PROPDEF_LINK, {-2, -1});
+    rec(PROPDEF_LINK, {-3, -13});    // a weapon and a plain object
+    rec(PROPDEF_SWITCH, {100, -13}); // past the end of the list
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+
+    setupPlaceRecords(true, true);
+    // Doors come from their own creator; stand in for it with a bare prop.
+    ObjectRecord* doorRec = setupGetPtrToCommandByIndex(door);
+    doorRec->prop = chrpropAllocate();
+    ASSERT_NE(doorRec->prop, nullptr);
+    standinTraceOpen();
+    setupLinkRecords();
+    const std::vector<std::string> trace = standinTraceClose();
+
+    ObjectRecord* objRec = setupGetPtrToCommandByIndex(obj);
+    auto* swRec = reinterpret_cast<SwitchRecord*>(setupGetPtrToCommandByIndex(sw));
+    ASSERT_EQ(g_LevelLoadPropSwitch, swRec);
+    EXPECT_EQ(swRec->next, nullptr);
+    EXPECT_EQ(swRec->obj, objRec->prop);
+    EXPECT_EQ(swRec->door, doorRec->prop);
+    EXPECT_TRUE(objRec->runtime_bitflags & 0x1);
+
+    auto* lockRec = reinterpret_cast<LockDoorRecord*>(setupGetPtrToCommandByIndex(lock));
+    ASSERT_EQ(g_LevelLoadPropLockDoor, lockRec);
+    EXPECT_EQ(lockRec->next, nullptr);
+    EXPECT_EQ(lockRec->door, doorRec);
+    EXPECT_EQ(lockRec->lock, objRec);
+    EXPECT_TRUE(doorRec->runtime_bitflags & 0x2000);
+
+    auto* itemRec = reinterpret_cast<SafeItemRecord*>(setupGetPtrToCommandByIndex(item));
+    ASSERT_EQ(g_LevelLoadPropSafeItem, itemRec);
+    EXPECT_EQ(itemRec->next, nullptr);
+    EXPECT_EQ(itemRec->item, objRec);
+    EXPECT_EQ(itemRec->safe, setupGetPtrToCommandByIndex(safe));
+    EXPECT_EQ(itemRec->door, doorRec);
+    EXPECT_TRUE(objRec->flags2 & 0x400);
+    EXPECT_TRUE(doorRec->flags2 & 0x400);
+
+    const std::vector<std::string> dual = {"propweaponSetDual " + std::to_string(gun1),
+                                           "propweaponSetDual " + std::to_string(gun2)};
+    std::vector<std::string> seen;
+    for (const std::string& line : trace) {
+        if (line.rfind("propweaponSetDual", 0) == 0) {
+            seen.push_back(line);
+        }
+    }
+    EXPECT_EQ(seen, dual);
 }
 
 } // namespace
