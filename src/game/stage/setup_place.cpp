@@ -57,16 +57,20 @@ bool isAttachableType(u8 type) {
 }
 
 // The record a slot's index difference leads to, from record `index`.
-ObjectRecord* slotTarget(const void* slot, s32 index) {
+// A difference leaving the list (or s32) gives -1, which finds nothing.
+s32 slotIndex(const void* slot, s32 index) {
     s32 diff;
     std::memcpy(&diff, slot, sizeof diff);
-    return setupGetPtrToCommandByIndex(index + diff);
+    const s64 target = static_cast<s64>(index) + diff;
+    return target < 0 || target > 0x7FFFFFFF ? -1 : static_cast<s32>(target);
+}
+
+ObjectRecord* slotTarget(const void* slot, s32 index) {
+    return setupGetPtrToCommandByIndex(slotIndex(slot, index));
 }
 
 ObjectRecord* slotObject(const void* slot, s32 index) {
-    s32 diff;
-    std::memcpy(&diff, slot, sizeof diff);
-    return setupCommandGetObject(0, index + diff);
+    return setupCommandGetObject(0, slotIndex(slot, index));
 }
 
 u8 typeOf(const ObjectRecord* r) {
