@@ -318,17 +318,15 @@ void runWithoutSetup(void) {
     alloc_false_GUARDdata_to_exec_global_action();
 }
 
-// An object record long enough to hold the object fields (the one-word types count as objects
-// but hold none).
-bool holdsObjectFields(const PropDefHeaderRecord* r) {
-    return isObjectType(r->type) && 4u * static_cast<u32>(sizepropdef(r)) >= sizeof(ObjectRecord);
-}
-
 PropDefHeaderRecord* nextRecord(PropDefHeaderRecord* rec) {
     return reinterpret_cast<PropDefHeaderRecord*>(reinterpret_cast<u32*>(rec) + sizepropdef(rec));
 }
 
 } // namespace
+
+bool holdsObjectFields(const PropDefHeaderRecord* r) {
+    return isObjectType(r->type) && 4u * static_cast<u32>(sizepropdef(r)) >= sizeof(ObjectRecord);
+}
 
 s32 sizepropdef(const PropDefHeaderRecord* record) {
     return record->type < 48 ? kPropDefWords[record->type] : 1;

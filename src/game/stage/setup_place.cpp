@@ -2,6 +2,7 @@
 #include "game/stage/setup_place.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "game/chr/chrrecord.h"
@@ -65,12 +66,23 @@ s32 slotIndex(const void* slot, s32 index) {
     return target < 0 || target > 0x7FFFFFFF ? -1 : static_cast<s32>(target);
 }
 
+// Records holding pointers must sit on an 8-byte boundary; a list that puts one elsewhere
+// (odd-length records before it) leaves it unplaced and unlinked rather than misread.
+bool aligned(const void* r) {
+    return reinterpret_cast<uintptr_t>(r) % alignof(void*) == 0;
+}
+
+// Targets too short to hold the object fields, or misaligned, count as missing.
+ObjectRecord* withFields(ObjectRecord* r) {
+    return r && aligned(r) && holdsObjectFields(&r->header) ? r : nullptr;
+}
+
 ObjectRecord* slotTarget(const void* slot, s32 index) {
-    return setupGetPtrToCommandByIndex(slotIndex(slot, index));
+    return withFields(setupGetPtrToCommandByIndex(slotIndex(slot, index)));
 }
 
 ObjectRecord* slotObject(const void* slot, s32 index) {
-    return setupCommandGetObject(0, slotIndex(slot, index));
+    return withFields(setupCommandGetObject(0, slotIndex(slot, index)));
 }
 
 u8 typeOf(const ObjectRecord* r) {
@@ -78,6 +90,9 @@ u8 typeOf(const ObjectRecord* r) {
 }
 
 void linkRecord(PropDefHeaderRecord* r, s32 index) {
+    if (!aligned(r)) {
+        return;
+    }
     switch (r->type) {
     case PROPDEF_LINK: {
         auto* w = reinterpret_cast<u8*>(r);
@@ -310,15 +325,26 @@ void setupPlaceRecords(bool placeChrs, bool placeObjs) {
     g_LevelLoadPropSwitch = nullptr;
     g_LevelLoadPropLockDoor = nullptr;
     g_LevelLoadPropSafeItem = nullptr;
+    // What the file holds in the runtime fields is not ours to follow.
+    for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r && r->type != PROPDEF_END; r = nextOf(r)) {
+        if (aligned(r) && holdsObjectFields(r)) {
+            reinterpret_cast<ObjectRecord*>(r)->prop = nullptr;
+            reinterpret_cast<ObjectRecord*>(r)->model = nullptr;
+        }
+    }
     s32 index = 0;
     for (PropDefHeaderRecord* r = g_CurrentSetup.propDefs; r && r->type != PROPDEF_END;
          r = nextOf(r), index++) {
         auto* obj = reinterpret_cast<ObjectRecord*>(r);
+        if (r->type == PROPDEF_DOOR_SCALE) {
+            g_DoorScale = static_cast<f32>(static_cast<s32>(reinterpret_cast<u32*>(r)[1])) / 65536.0f;
+            continue;
+        }
+        if (!aligned(r) || !holdsObjectFields(r)) {
+            continue;
+        }
         const bool kept = !setupRecordExcluded(obj->flags2, difficulty, players);
         switch (r->type) {
-        case PROPDEF_DOOR_SCALE:
-            g_DoorScale = static_cast<f32>(static_cast<s32>(reinterpret_cast<u32*>(r)[1])) / 65536.0f;
-            break;
         case PROPDEF_PROP:
         case PROPDEF_ALARM:
         case PROPDEF_MAGAZINE:
@@ -353,10 +379,11 @@ void setupLinkRecords(void) {
          r = nextOf(r), index++) {
         linkRecord(r, index);
         auto* obj = reinterpret_cast<ObjectRecord*>(r);
-        if (!isAttachableType(r->type) || !obj->prop || !(obj->flags & 0x8000)) {
+        if (!isAttachableType(r->type) || !aligned(r) || !holdsObjectFields(r) || !obj->prop ||
+            !(obj->flags & 0x8000)) {
             continue;
         }
-        ObjectRecord* host = setupCommandGetObject(0, index + obj->pad);
+        ObjectRecord* host = withFields(setupCommandGetObject(0, index + obj->pad));
         if (!host || !host->prop) {
             continue;
         }

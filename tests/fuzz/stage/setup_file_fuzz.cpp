@@ -12,6 +12,7 @@
 #include "game/stage/setup.h"
 #include "game/stage/setup_place.h"
 #include "game/stage/stage_init.h"
+#include "core/memp.h"
 #include "fixtures.h"
 #include "players.h"
 #include "setup_builder.h"
@@ -43,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)banks;
+    // The prop pool's room blocks come from the stage bank: start it afresh each run.
+    mempResetBank(MEMPOOL_STAGE);
     init_load_objpos_table();
     room_data_float2 = 1.0f;
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -195,6 +195,49 @@ TEST_F(SetupPlaceTest, FirstAndSecondPassPlaceWhatTheRecordsAsk) {
     EXPECT_EQ(setupGetPtrToCommandByIndex(nopad)->prop, nullptr);
 }
 
+// The file is outside input: what it leaves in the runtime fields is never followed, and a
+// linking record that one-word records push off an 8-byte boundary is left untied.
+TEST_F(SetupPlaceTest, FileRuntimeFieldsAndShiftedLinkRecordsAreNotTrusted) {
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    b.boundPad({{20, 0, 20}, "p1a"}, {-5, 5, 0, 10, -2, 2});
+    const int dirty = b.object(PROPDEF_PROP, 5, 0);
+    for (int w = 4; w < 8; w++) {
+        b.word(dirty, w) = 0xDEADBEEF; // the prop and model slots
+    }
+    const int door = b.object(PROPDEF_DOOR, 6, 10000);
+    auto sw = [&](int diffObj, int diffDoor) {
+        const int i = b.record(PROPDEF_SWITCH);
+        b.word(i, 2) = static_cast<uint32_t>(diffObj);
+        b.word(i, 4) = static_cast<uint32_t>(diffDoor);
+        return i;
+    };
+    b.record(PROPDEF_OBJECTIVE_END); // one word
+    const int shifted = sw(dirty - (door + 2), -2);
+    b.record(PROPDEF_OBJECTIVE_END);
+    const int straight = sw(dirty - (door + 4), -4);
+    ASSERT_EQ(shifted, door + 2);
+    ASSERT_EQ(straight, door + 4);
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+
+    setupPlacementNotesOpen();
+    setupPlaceRecords(true, true);
+    const std::vector<PlacementNote> notes = setupPlacementNotesClose();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].index, dirty);
+    ObjectRecord* d = setupGetPtrToCommandByIndex(dirty);
+    ASSERT_NE(d->prop, nullptr);
+    EXPECT_EQ(d->prop->obj, d);
+    EXPECT_EQ(d->model, nullptr);
+
+    setupGetPtrToCommandByIndex(door)->prop = chrpropAllocate(); // the door creator's part
+    setupLinkRecords();
+    ASSERT_EQ(g_LevelLoadPropSwitch, reinterpret_cast<SwitchRecord*>(setupGetPtrToCommandByIndex(straight)));
+    EXPECT_EQ(g_LevelLoadPropSwitch->next, nullptr) << "the shifted copy stays out of the list";
+}
+
 // Each linking record names its targets by index differences in its slots (words 2, 4, 6).
 TEST_F(SetupPlaceTest, SecondPassTiesSwitchesLocksSafeItemsAndDualWeapons) {
     tst::StanFile stan(twoTiles());
