@@ -253,8 +253,12 @@ void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
 PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* /*header*/) {
     return standinCreate(&weapon->base, PROP_TYPE_WEAPON);
 }
-void sub_GAME_7F052030(WeaponObjRecord* /*weapon*/, ChrRecord* /*chr*/) {}
-void hatAssignToChr(HatRecord* /*hat*/, ChrRecord* /*chr*/) {}
+void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* /*chr*/) {
+    standinNoteArg("sub_GAME_7F052030", tagGetCommandIndex(&weapon->base));
+}
+void hatAssignToChr(HatRecord* hat, ChrRecord* /*chr*/) {
+    standinNoteArg("hatAssignToChr", tagGetCommandIndex(&hat->base));
+}
 f32 sub_GAME_7F0539E4(coord3d* /*pos*/) {
     return 0.0f;
 }

@@ -10,6 +10,8 @@
 #include "game/math/matrix.h"
 #include "game/model/model.h"
 #include "game/model/modelmgr.h"
+#include "game/menu/frontend.h"
+#include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
@@ -319,6 +321,55 @@ void domakedefaultobj(ObjectRecord* record, s32 /*index*/) {
     chrpropEnable(record->prop);
 }
 
+void weaponAssignToHome(WeaponObjRecord* weapon, s32 index) {
+    ObjectRecord* record = &weapon->base;
+    if (record->flags & 0x4000) {
+        ChrRecord* chr = carrierOf(record);
+        if (!chr) {
+            return;
+        }
+        const s32 n = weapon->weaponnum;
+        if (cheatIsActive(CHEAT_ENEMY_ROCKETS) && ((n >= 2 && n <= 23) || (n >= 29 && n <= 31))) {
+            weapon->weaponnum = 25; // the rocket launcher
+            record->header.extrascale = 256;
+            record->obj = 211;
+        }
+        sub_GAME_7F052030(weapon, chr);
+        return;
+    }
+    const s32 n = weapon->weaponnum;
+    if (n == 0 || (n == 88 && get_scenario() != 2)) {
+        return;
+    }
+    if (n >= 240 && n <= 247 && getPlayerCount() >= 2) {
+        return; // the multiplayer weapon sets are not in yet: nothing to take the row from
+    }
+    domakedefaultobj(record, index);
+}
+
+void setupHat(HatRecord* hat, s32 index) {
+    ObjectRecord* record = &hat->base;
+    if (!(record->flags & 0x4000)) {
+        domakedefaultobj(record, index);
+        return;
+    }
+    if (ChrRecord* chr = carrierOf(record)) {
+        hatAssignToChr(hat, chr);
+    }
+}
+
+void setupKey(ObjectRecord* record, s32 index) {
+    domakedefaultobj(record, index);
+}
+
+void setupCameraPosition(PropDefHeaderRecord* r) {
+    auto* b = reinterpret_cast<u8*>(r);
+    s32 v[5];
+    std::memcpy(v, b + 4, sizeof v);
+    const f32 f[5] = {v[0] / 100.0f, v[1] / 100.0f, v[2] / 100.0f, v[3] / 65536.0f, v[4] / 65536.0f};
+    std::memcpy(b + 4, f, sizeof f);
+}
+
 void setupPlaceRecords(bool placeChrs, bool placeObjs) {
     const s32 difficulty = static_cast<s32>(lvlGetSelectedDifficulty());
     const s32 players = getPlayerCount();
@@ -340,6 +391,20 @@ void setupPlaceRecords(bool placeChrs, bool placeObjs) {
             g_DoorScale = static_cast<f32>(static_cast<s32>(reinterpret_cast<u32*>(r)[1])) / 65536.0f;
             continue;
         }
+        if (r->type == PROPDEF_CAMERAPOS) {
+            setupCameraPosition(r);
+            continue;
+        }
+        if (r->type == PROPDEF_GUARD_ATTRIBUTE) {
+            const u8* b = reinterpret_cast<const u8*>(r);
+            s32 chrnum;
+            std::memcpy(&chrnum, b + 4, sizeof chrnum);
+            ChrRecord* chr = chrFindByLiteralId(chrnum);
+            if (chr && chr->prop && chr->model) {
+                chr->grenadeprob = b[11];
+            }
+            continue;
+        }
         if (!aligned(r) || !holdsObjectFields(r)) {
             continue;
         }
@@ -359,7 +424,17 @@ void setupPlaceRecords(bool placeChrs, bool placeObjs) {
             break;
         case PROPDEF_KEY:
             if (placeChrs && kept) {
-                domakedefaultobj(obj, index);
+                setupKey(obj, index);
+            }
+            break;
+        case PROPDEF_COLLECTABLE:
+            if (placeChrs && kept) {
+                weaponAssignToHome(reinterpret_cast<WeaponObjRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_HAT:
+            if (placeChrs && kept) {
+                setupHat(reinterpret_cast<HatRecord*>(obj), index);
             }
             break;
         case PROPDEF_ARMOUR:

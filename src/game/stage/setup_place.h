@@ -8,6 +8,8 @@
 struct ObjectRecord;
 struct BoundPadRecord;
 struct PropRecord;
+struct WeaponObjRecord;
+struct HatRecord;
 #include "game/stage/setup.h"
 
 // True when a record with these flags2 is left out: bit (4 + difficulty), and with two or more
@@ -60,6 +62,14 @@ extern SafeItemRecord* g_LevelLoadPropSafeItem;
 void initSetLevelLoadPropSwitch(SwitchRecord* record);
 void initSetLevelLoadPropLockDoor(LockDoorRecord* record);
 void initSetLevelLoadPropSafeItem(SafeItemRecord* record);
+
+// The type routines of the first pass.
+void weaponAssignToHome(WeaponObjRecord* weapon, s32 index);
+void setupHat(HatRecord* hat, s32 index);
+void setupKey(ObjectRecord* record, s32 index);
+// A camera position record's stored integers become floats in place: x, y, z / 100, the two
+// angles / 65536.
+void setupCameraPosition(PropDefHeaderRecord* record);
 
 // The first pass over the record list: makes the objects (placeObjs) and the things
 // characters carry (placeChrs) that this difficulty and player count keep.

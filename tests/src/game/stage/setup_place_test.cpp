@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
+#include "game/chr/chrrecord.h"
+#include "game/chr/chrslots.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
@@ -236,6 +240,98 @@ TEST_F(SetupPlaceTest, FileRuntimeFieldsAndShiftedLinkRecordsAreNotTrusted) {
     setupLinkRecords();
     ASSERT_EQ(g_LevelLoadPropSwitch, reinterpret_cast<SwitchRecord*>(setupGetPtrToCommandByIndex(straight)));
     EXPECT_EQ(g_LevelLoadPropSwitch->next, nullptr) << "the shifted copy stays out of the list";
+}
+
+// Carried things go to characters; weapons 0 and the flag token stay home; a multiplayer set
+// number in a one-player game is placed as the raw number.
+TEST_F(SetupPlaceTest, WeaponsHatsAndCameraPositions) {
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    auto weapon = [&](uint8_t num, uint32_t flags = 0) {
+        const int i = b.object(PROPDEF_COLLECTABLE, 9, 0, flags);
+        b.word(i, 36) = num;
+        return i;
+    };
+    const int pistol = weapon(2);
+    weapon(0);
+    weapon(88);
+    const int set0 = weapon(240);
+    weapon(2, 0x4000); // carried by character 0, who does not exist
+    const int hat = b.object(PROPDEF_HAT, 12, 0);
+    b.object(PROPDEF_HAT, 12, 0, 0x4000);
+    const int cam = b.record(PROPDEF_CAMERAPOS);
+    const int32_t stored[5] = {150, -250, 1000, 16384, -32768};
+    for (int k = 0; k < 5; k++) {
+        b.word(cam, 1 + k) = static_cast<uint32_t>(stored[k]);
+    }
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+
+    standinTraceOpen();
+    setupPlacementNotesOpen();
+    setupPlaceRecords(true, true);
+    const std::vector<PlacementNote> notes = setupPlacementNotesClose();
+    const std::vector<std::string> trace = standinTraceClose();
+    std::vector<s32> placed;
+    for (const PlacementNote& n : notes) {
+        placed.push_back(n.index);
+    }
+    EXPECT_EQ(placed, (std::vector<s32>{pistol, set0, hat}));
+    for (const std::string& line : trace) {
+        EXPECT_EQ(line.rfind("hatAssignToChr", 0), std::string::npos) << "no carrier, no hat";
+        EXPECT_EQ(line.rfind("sub_GAME_7F052030", 0), std::string::npos) << "no carrier, no weapon";
+    }
+
+    const auto* r = reinterpret_cast<const u8*>(setupGetPtrToCommandByIndex(cam));
+    f32 got[5];
+    std::memcpy(got, r + 4, sizeof got);
+    const f32 want[5] = {1.5f, -2.5f, 10.0f, 0.25f, -0.5f};
+    for (int k = 0; k < 5; k++) {
+        EXPECT_FLOAT_EQ(got[k], want[k]) << k;
+    }
+}
+
+// A character with a prop and a model takes what its records carry.
+TEST_F(SetupPlaceTest, CarriedRecordsGoToTheirCharacter) {
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    const int gun = b.object(PROPDEF_COLLECTABLE, 9, 7, 0x4000);
+    b.word(gun, 36) = 2;
+    const int hat = b.object(PROPDEF_HAT, 12, 7, 0x4000);
+    const int held = b.object(PROPDEF_KEY, 13, 7, 0x4000);
+    const int nobody = b.object(PROPDEF_KEY, 13, 8, 0x4000);
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+
+    ChrRecord* const savedSlots = g_ChrSlots;
+    const s32 savedCount = g_NumChrSlots;
+    ChrRecord chr{};
+    chr.chrnum = 7;
+    chr.prop = chrpropAllocate();
+    chr.model = reinterpret_cast<Model*>(&chr); // any model: the slot is live
+    g_ChrSlots = &chr;
+    g_NumChrSlots = 1;
+
+    standinTraceOpen();
+    setupPlacementNotesOpen();
+    setupPlaceRecords(true, true);
+    const std::vector<PlacementNote> notes = setupPlacementNotesClose();
+    const std::vector<std::string> trace = standinTraceClose();
+    g_ChrSlots = savedSlots;
+    g_NumChrSlots = savedCount;
+
+    EXPECT_TRUE(notes.empty()) << "carried things are not placed on pads";
+    auto has = [&](const std::string& line) {
+        return std::find(trace.begin(), trace.end(), line) != trace.end();
+    };
+    EXPECT_TRUE(has("sub_GAME_7F052030 " + std::to_string(gun)));
+    EXPECT_TRUE(has("hatAssignToChr " + std::to_string(hat)));
+    ObjectRecord* key = setupGetPtrToCommandByIndex(held);
+    ASSERT_NE(key->prop, nullptr);
+    EXPECT_EQ(key->prop->parent, chr.prop);
+    EXPECT_EQ(setupGetPtrToCommandByIndex(nobody)->prop, nullptr);
 }
 
 // Each linking record names its targets by index differences in its slots (words 2, 4, 6).
