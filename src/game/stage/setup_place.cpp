@@ -235,6 +235,13 @@ void domakedefaultobj(ObjectRecord* record, s32 /*index*/) {
     s32 stored;
     std::memcpy(&stored, &record->damage, sizeof stored);
     record->damage = static_cast<f32>(stored) / 65536.0f;
+    if (getPlayerCount() >= 2) {
+        // Everything placed in a multiplayer game comes back, but the scenario's own token.
+        const s32 scenarioNow = get_scenario();
+        if (!(scenarioNow == 2 && record->obj == 333) && !(scenarioNow == 3 && record->obj == 208)) {
+            record->flags2 |= 0x4;
+        }
+    }
     const f32 s = record->header.extrascale / 256.0f;
     const bool weapon = record->header.type == PROPDEF_COLLECTABLE;
     auto create = [&](bool auto_) -> PropRecord* {

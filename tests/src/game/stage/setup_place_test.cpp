@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
+#include "game/menu/frontend.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
@@ -332,6 +333,37 @@ TEST_F(SetupPlaceTest, CarriedRecordsGoToTheirCharacter) {
     ASSERT_NE(key->prop, nullptr);
     EXPECT_EQ(key->prop->parent, chr.prop);
     EXPECT_EQ(setupGetPtrToCommandByIndex(nobody)->prop, nullptr);
+}
+
+// In a multiplayer game placed objects come back, but the scenario's own token.
+TEST_F(SetupPlaceTest, MultiplayerObjectsRespawnButTheScenarioToken) {
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    const int crate = b.object(PROPDEF_PROP, 5, 0);
+    const int flag = b.object(PROPDEF_PROP, 333, 0);
+    const int gun = b.object(PROPDEF_PROP, 208, 0);
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+    const s32 savedScenario = scenario;
+    tst::usePlayers(2);
+    struct Case {
+        s32 scenario;
+        bool crate, flag, gun; // flags2 bit 2 after placing
+    } cases[] = {{0, true, true, true}, {2, true, false, true}, {3, true, true, false}};
+    for (const Case& c : cases) {
+        scenario = c.scenario;
+        for (int i : {crate, flag, gun}) {
+            setupGetPtrToCommandByIndex(i)->flags2 = 0;
+        }
+        setupPlaceRecords(true, true);
+        EXPECT_EQ((setupGetPtrToCommandByIndex(crate)->flags2 & 0x4) != 0, c.crate) << c.scenario;
+        EXPECT_EQ((setupGetPtrToCommandByIndex(flag)->flags2 & 0x4) != 0, c.flag) << c.scenario;
+        EXPECT_EQ((setupGetPtrToCommandByIndex(gun)->flags2 & 0x4) != 0, c.gun) << c.scenario;
+        init_load_objpos_table();
+    }
+    scenario = savedScenario;
+    tst::usePlayers(1);
 }
 
 // Each linking record names its targets by index differences in its slots (words 2, 4, 6).
