@@ -398,6 +398,25 @@ int main(int argc, char** argv) {
         c.waypoint(1, {}, 0);
         c.group({}, {0, 1});
         seed("setup_file", "oneway.bin", c.bytes());
+        // Placement: plain, bound-pad, wall, attached and excluded objects, and records that
+        // tie others together by index differences.
+        tst::SetupFileBuilder d;
+        d.pad({{0, 0, 0}, "p1a"});
+        d.boundPad({{50, 0, 50}, "p1a"}, {-10, 10, 0, 20, -5, 5});
+        d.object(PROPDEF_PROP, 1, 0);
+        d.object(PROPDEF_SAFE, 2, 10000, 0x2 | 0x10);
+        d.object(PROPDEF_PROP, 3, -2, 0x8000);
+        d.object(PROPDEF_ARMOUR, 4, 0, 0, 0x10);
+        const int sw = d.record(PROPDEF_SWITCH);
+        d.word(sw, 2) = static_cast<uint32_t>(-4);
+        d.word(sw, 4) = static_cast<uint32_t>(-3);
+        const int si = d.record(PROPDEF_SAFE_ITEM);
+        d.word(si, 2) = static_cast<uint32_t>(-5);
+        d.word(si, 4) = static_cast<uint32_t>(-4);
+        d.word(si, 6) = static_cast<uint32_t>(-3);
+        const int ds = d.record(PROPDEF_DOOR_SCALE);
+        d.word(ds, 1) = 0x8000;
+        seed("setup_file", "place.bin", d.bytes());
     }
     // AI lists: a guard's patrol loop, a list that yields once per run, one that never does.
     {

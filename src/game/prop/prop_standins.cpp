@@ -4,8 +4,12 @@
 #include "game/chr/chrlv_action.h"
 #include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objects.h"
 
+#include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
+
+#include <utility>
 
 s32 g_NumExplosionEntries = 0;
 ExplosionRecord* g_ExplosionBuffer = nullptr;
@@ -176,11 +180,53 @@ void objDetach(PropRecord* prop) {
         }
     }
 }
-PropRecord* objInitWithAutoModel(ObjectRecord* /*obj*/) {
-    return nullptr;
+namespace {
+PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
+    PropRecord* prop = chrpropAllocate();
+    if (prop) {
+        prop->type = type;
+        prop->obj = obj;
+        obj->prop = prop;
+    }
+    return prop;
 }
-PropRecord* objInitWithModelDef(ObjectRecord* /*obj*/, ModelFileHeader* /*header*/) {
-    return nullptr;
+
+bool g_PlacementNoting = false;
+std::vector<PlacementNote> g_PlacementNotes;
+
+void notePlacement(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint,
+                   bool wall) {
+    if (obj->prop) {
+        obj->prop->pos = *pos;
+        obj->prop->stan = tile;
+    }
+    obj->mtx = *mtx;
+    obj->runtime_pos = *pos;
+    if (g_PlacementNoting) {
+        g_PlacementNotes.push_back({tagGetCommandIndex(obj), obj->obj, wall, *pos, tile, *mtx, *floorpoint});
+    }
+}
+} // namespace
+
+PropRecord* objInitWithAutoModel(ObjectRecord* obj) {
+    return standinCreate(obj, PROP_TYPE_OBJ);
+}
+PropRecord* objInitWithModelDef(ObjectRecord* obj, ModelFileHeader* /*header*/) {
+    return standinCreate(obj, PROP_TYPE_OBJ);
+}
+void sub_GAME_7F04088C(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint) {
+    notePlacement(obj, pos, mtx, tile, floorpoint, false);
+}
+void sub_GAME_7F040BA0(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint) {
+    notePlacement(obj, pos, mtx, tile, floorpoint, true);
+}
+void setupPlacementNotesOpen(void) {
+    g_PlacementNotes.clear();
+    g_PlacementNoting = true;
+}
+std::vector<PlacementNote> setupPlacementNotesClose(void) {
+    g_PlacementNoting = false;
+    return std::move(g_PlacementNotes);
 }
 s32 objIsHealthy(ObjectRecord* /*obj*/) {
     return 1;
@@ -193,7 +239,11 @@ PropRecord* propFindForInteract(void) {
 s32 propIsOfCdType(PropRecord* /*prop*/, u32 /*kinds*/) {
     return 0;
 }
-void propweaponSetDual(WeaponObjRecord* /*a*/, WeaponObjRecord* /*b*/) {}
+void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
+    // The two records' indices, so a trace shows which weapons were paired.
+    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
+    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
+}
 void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 /*image*/) {}
 Embedment* embedmentAllocate(void) {
     return nullptr;
@@ -203,11 +253,15 @@ void setupUpdateObjectRoomPosition(ObjectRecord* /*obj*/) {}
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
 void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
-PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* /*weapon*/, ModelFileHeader* /*header*/) {
-    return nullptr;
+PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* /*header*/) {
+    return standinCreate(&weapon->base, PROP_TYPE_WEAPON);
 }
-void sub_GAME_7F052030(WeaponObjRecord* /*weapon*/, ChrRecord* /*chr*/) {}
-void hatAssignToChr(HatRecord* /*hat*/, ChrRecord* /*chr*/) {}
+void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* /*chr*/) {
+    standinNoteArg("sub_GAME_7F052030", tagGetCommandIndex(&weapon->base));
+}
+void hatAssignToChr(HatRecord* hat, ChrRecord* /*chr*/) {
+    standinNoteArg("hatAssignToChr", tagGetCommandIndex(&hat->base));
+}
 void sub_GAME_7F056690(void) {}
 void trigger_remote_mine_detonation(void) {}
 void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}

@@ -6,6 +6,8 @@
 #include "game/math/matrix_types.h"
 #include "types.h"
 
+#include <vector>
+
 struct PropRecord;
 struct ObjectRecord;
 struct ChrRecord;
@@ -86,6 +88,8 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
                                             s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
+// The creators take a prop from the pool for the record (type object, or weapon for a weapon
+// record) and note nothing else; null when the pool is empty.
 PropRecord* objInitWithAutoModel(ObjectRecord* obj);
 PropRecord* objInitWithModelDef(ObjectRecord* obj, ModelFileHeader* header);
 s32 objIsHealthy(ObjectRecord* obj);
@@ -98,6 +102,25 @@ void monitorSetImageByNum(MonitorRecord* monitor, s32 image);
 Embedment* embedmentAllocate(void); // null: all taken
 void setSixExplosionAndSmokeEntries(void);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
+// Placing an object on the floor (or hanging, or on another object) and against a wall: the
+// stand-ins set the prop's position and tile and note the call (see setupPlacementNotes).
+void sub_GAME_7F04088C(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint);
+void sub_GAME_7F040BA0(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint);
+
+// What the placement stand-ins were given, in call order, for tests to see what went where.
+struct PlacementNote {
+    s32 index; // the record's index in the list
+    s32 model;
+    bool wall;
+    coord3d pos;
+    StandTile* tile;
+    Mtxf mtx; // already scaled by the model scale
+    coord3d floorpoint;
+};
+// Starts noting (clearing what was noted); placements are noted only while this is on.
+void setupPlacementNotesOpen(void);
+// Stops noting and hands over the notes.
+std::vector<PlacementNote> setupPlacementNotesClose(void);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F03FDA8(PropRecord* prop);
 void sub_GAME_7F04F218(PropRecord* prop, s32 on);

@@ -22,6 +22,7 @@
 #include "game/stage/bg.h"
 #include "game/stage/levelid.h"
 #include "game/stage/setup_models.h"
+#include "game/stage/setup_place.h"
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
@@ -319,17 +320,15 @@ void runWithoutSetup(void) {
     alloc_false_GUARDdata_to_exec_global_action();
 }
 
-// An object record long enough to hold the object fields (the one-word types count as objects
-// but hold none).
-bool holdsObjectFields(const PropDefHeaderRecord* r) {
-    return isObjectType(r->type) && 4u * static_cast<u32>(sizepropdef(r)) >= sizeof(ObjectRecord);
-}
-
 PropDefHeaderRecord* nextRecord(PropDefHeaderRecord* rec) {
     return reinterpret_cast<PropDefHeaderRecord*>(reinterpret_cast<u32*>(rec) + sizepropdef(rec));
 }
 
 } // namespace
+
+bool holdsObjectFields(const PropDefHeaderRecord* r) {
+    return isObjectType(r->type) && 4u * static_cast<u32>(sizepropdef(r)) >= sizeof(ObjectRecord);
+}
 
 s32 sizepropdef(const PropDefHeaderRecord* record) {
     return record->type < 48 ? kPropDefWords[record->type] : 1;
@@ -516,8 +515,8 @@ void proplvreset2(s32 stage) {
         set_cur_player(i);
         alloc_additional_item_slots(n.links);
     }
-    // Placing the records comes with the object and character creators; until then the stage
-    // has its pools and pads but nothing placed.
+    setupPlaceRecords(placeChrs, placeObjs);
+    setupLinkRecords();
     alloc_false_GUARDdata_to_exec_global_action();
 }
 

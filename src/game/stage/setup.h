@@ -141,8 +141,11 @@ extern f32 g_DoorScale;
 
 // A record's length in 4-byte words (1 for type 0 and types above 47).
 s32 sizepropdef(const PropDefHeaderRecord* record);
+// An object record long enough to hold the object fields (the one-word types count as objects
+// but hold none).
+bool holdsObjectFields(const PropDefHeaderRecord* record);
 
-// Loads the stage's setup and sizes the pools (the placement passes are not built yet).
+// Loads the stage's setup, sizes the pools and places the records.
 void proplvreset2(s32 stage);
 
 // The file name of a stage's setup for `players` players into out (256 bytes); false when the

@@ -10,6 +10,11 @@
 #include "game/stage/bg_rooms.h"
 #include "game/stage/path.h"
 #include "game/stage/setup.h"
+#include "game/stage/setup_place.h"
+#include "game/stage/stage_init.h"
+#include "core/memp.h"
+#include "fixtures.h"
+#include "players.h"
 #include "setup_builder.h"
 #include "stan_builder.h"
 
@@ -33,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static tst::StanFile* stan = new tst::StanFile(floor2());
     (void)stan;
+    static const bool banks = [] {
+        tst::setUpMemoryBanks();
+        tst::usePlayers(1);
+        return true;
+    }();
+    (void)banks;
+    // The prop pool's room blocks come from the stage bank: start it afresh each run.
+    mempResetBank(MEMPOOL_STAGE);
+    init_load_objpos_table();
     room_data_float2 = 1.0f;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     tst::LoadedSetup file(bytes);
@@ -50,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         records++;
     }
     load_proptype(PROPDEF_GUARD);
+    setupPlaceRecords(true, true);
+    setupLinkRecords();
     for (s32 pad = -1; pad < 4; pad++) {
         setupGetPad(pad);
         setupGetPad(kBoundPadBase + pad);
