@@ -165,6 +165,10 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
                        GlslAttribs* attribs) {
     const char* shadeQ = t.rdp_affine == 1 ? "noperspective " : "";
     const char* fogQ = (t.fog_vertex == 1 && !cc.opt_fog_linear) ? shadeQ : "";
+    // Affine shade is carried as colour x w and divided by the interpolated w per pixel, not as a
+    // noperspective varying: some drivers' clippers divide by zero on those where a triangle
+    // crosses two sides of the view, and the corner turns black.
+    const bool affineShade = t.rdp_affine == 1;
     const bool modern = t.version >= 130;
     const int inW = cc.opt_alpha ? 4 : 3;
     GlslAttribs local{};
@@ -207,7 +211,7 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         addAttrib(a, "aGrayscaleColor", 4);
     }
     for (int n = 1; n <= cc.num_inputs; n++) {
-        add(vs, "INPUT vec%d aInput%d;\n%sOUTPUT vec%d vInput%d;\n", inW, n, shadeQ, inW, n);
+        add(vs, "INPUT vec%d aInput%d;\nOUTPUT vec%d vInput%d;\n", inW, n, inW, n);
         char name[20];
         std::snprintf(name, sizeof(name), "aInput%d", n);
         addAttrib(a, name, inW);
@@ -231,7 +235,7 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         line(vs, "vGrayscaleColor = aGrayscaleColor;");
     }
     for (int n = 1; n <= cc.num_inputs; n++) {
-        line(vs, "vInput%d = aInput%d;", n, n);
+        line(vs, affineShade ? "vInput%d = aInput%d * aVtxPos.w;" : "vInput%d = aInput%d;", n, n);
     }
     line(vs, "gl_Position = aVtxPos;");
     if (!t.depth_clamp) {
@@ -273,7 +277,7 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         fs += "INPUT vec4 vGrayscaleColor;\n";
     }
     for (int n = 1; n <= cc.num_inputs; n++) {
-        add(fs, "%sINPUT vec%d vInput%d;\n", shadeQ, inW, n);
+        add(fs, "INPUT vec%d vInput%d;\n", inW, n);
     }
     for (int i = 0; i < 2; i++) {
         if (cc.used_textures[i]) {
@@ -338,7 +342,10 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
     }
     fs += "void main() {\n";
     for (int n = 1; n <= cc.num_inputs; n++) {
-        line(fs, "vec%d cInput%d = clamp(vInput%d, 0.0, 1.0);", inW, n, n);
+        line(fs,
+             affineShade ? "vec%d cInput%d = clamp(vInput%d * gl_FragCoord.w, 0.0, 1.0);"
+                         : "vec%d cInput%d = clamp(vInput%d, 0.0, 1.0);",
+             inW, n, n);
     }
     for (int i = 0; i < 2; i++) {
         if (!cc.used_textures[i]) {
