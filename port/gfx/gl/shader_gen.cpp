@@ -163,12 +163,12 @@ void append_formula(std::string& buf, const u8 c[2][4], bool do_single, bool do_
 
 void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* vertex, std::string* fragment,
                        GlslAttribs* attribs) {
-    const char* shadeQ = t.rdp_affine == 1 ? "noperspective " : "";
-    const char* fogQ = (t.fog_vertex == 1 && !cc.opt_fog_linear) ? shadeQ : "";
-    // Affine shade is carried as colour x w and divided by the interpolated w per pixel, not as a
-    // noperspective varying: some drivers' clippers divide by zero on those where a triangle
-    // crosses two sides of the view, and the corner turns black.
+    // Affine (screen-linear) shade and per-vertex fog travel as value x w and are multiplied by
+    // the per-pixel 1/w, not as noperspective varyings: some drivers' clippers divide by zero on
+    // those where a triangle crosses two sides of the view, and that corner turns black.
     const bool affineShade = t.rdp_affine == 1;
+    const bool affineFog = affineShade && t.fog_vertex == 1 && !cc.opt_fog_linear;
+    const char* fogSrc = affineFog ? "fogV" : "vFog";
     const bool modern = t.version >= 130;
     const int inW = cc.opt_alpha ? 4 : 3;
     GlslAttribs local{};
@@ -203,7 +203,7 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         }
     }
     if (cc.opt_fog) {
-        add(vs, "INPUT vec4 aFog;\n%sOUTPUT vec4 vFog;\n", fogQ);
+        vs += "INPUT vec4 aFog;\nOUTPUT vec4 vFog;\n";
         addAttrib(a, "aFog", 4);
     }
     if (cc.opt_grayscale) {
@@ -229,7 +229,7 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         }
     }
     if (cc.opt_fog) {
-        line(vs, "vFog = aFog;");
+        line(vs, affineFog ? "vFog = aFog * aVtxPos.w;" : "vFog = aFog;");
     }
     if (cc.opt_grayscale) {
         line(vs, "vGrayscaleColor = aGrayscaleColor;");
@@ -271,7 +271,7 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         }
     }
     if (cc.opt_fog) {
-        add(fs, "%sINPUT vec4 vFog;\n", fogQ);
+        fs += "INPUT vec4 vFog;\n";
     }
     if (cc.opt_grayscale) {
         fs += "INPUT vec4 vGrayscaleColor;\n";
@@ -408,8 +408,11 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
     line(fs, "texel = WRAP(texel, -0.51, 1.51);");
     line(fs, "texel = clamp(texel, 0.0, 1.0);");
     if (cc.opt_fog) {
+        if (affineFog) {
+            line(fs, "vec4 fogV = vFog * gl_FragCoord.w;");
+        }
         if (t.fog_vertex == 1 || cc.opt_fog_linear) {
-            line(fs, "float fogA = clamp(vFog.a, 0.0, 1.0);");
+            line(fs, "float fogA = clamp(%s.a, 0.0, 1.0);", fogSrc);
         } else {
             line(fs, "float fogA = clamp(vFog.a * gl_FragCoord.w, 0.0, 1.0);");
         }
@@ -419,9 +422,9 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         if (cc.opt_fog_fade) {
             line(fs, "texel = vec4(texel.rgb * (1.0 - fogA), texel.a);");
         } else if (cc.opt_alpha) {
-            line(fs, "texel = vec4(mix(texel.rgb, vFog.rgb, fogA), texel.a);");
+            line(fs, "texel = vec4(mix(texel.rgb, %s.rgb, fogA), texel.a);", fogSrc);
         } else {
-            line(fs, "texel = mix(texel, vFog.rgb, fogA);");
+            line(fs, "texel = mix(texel, %s.rgb, fogA);", fogSrc);
         }
     }
     auto grayscale = [&] {

@@ -219,10 +219,10 @@ const std::vector<Case>& cases() {
              oneInputWithAlpha(cc);
              cc.opt_fog = cc.opt_fog_fade = true;
          },
-         {"INPUT vec4 aFog;\nnoperspective OUTPUT vec4 vFog;\n"},
-         {"    float fogA = clamp(vFog.a, 0.0, 1.0);\n",
+         {"INPUT vec4 aFog;\nOUTPUT vec4 vFog;\n", "    vFog = aFog * aVtxPos.w;\n"},
+         {"    vec4 fogV = vFog * gl_FragCoord.w;\n", "    float fogA = clamp(fogV.a, 0.0, 1.0);\n",
           "    texel = vec4(texel.rgb * (1.0 - fogA), texel.a);\n"},
-         {"vFog.rgb"},
+         {"vFog.rgb", "noperspective"},
          12},
         {"fog per pixel with snap, no alpha",
          [](CCFeatures& cc, GlslTarget& t) {
