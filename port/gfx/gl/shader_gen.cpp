@@ -163,8 +163,12 @@ void append_formula(std::string& buf, const u8 c[2][4], bool do_single, bool do_
 
 void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* vertex, std::string* fragment,
                        GlslAttribs* attribs) {
-    const char* shadeQ = t.rdp_affine == 1 ? "noperspective " : "";
-    const char* fogQ = (t.fog_vertex == 1 && !cc.opt_fog_linear) ? shadeQ : "";
+    // Affine (screen-linear) shade and per-vertex fog travel as value x w and are multiplied by
+    // the per-pixel 1/w, not as noperspective varyings: some drivers' clippers divide by zero on
+    // those where a triangle crosses two sides of the view, and that corner turns black.
+    const bool affineShade = t.rdp_affine == 1;
+    const bool affineFog = affineShade && t.fog_vertex == 1 && !cc.opt_fog_linear;
+    const char* fogSrc = affineFog ? "fogV" : "vFog";
     const bool modern = t.version >= 130;
     const int inW = cc.opt_alpha ? 4 : 3;
     GlslAttribs local{};
@@ -199,7 +203,7 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         }
     }
     if (cc.opt_fog) {
-        add(vs, "INPUT vec4 aFog;\n%sOUTPUT vec4 vFog;\n", fogQ);
+        vs += "INPUT vec4 aFog;\nOUTPUT vec4 vFog;\n";
         addAttrib(a, "aFog", 4);
     }
     if (cc.opt_grayscale) {
@@ -207,7 +211,7 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         addAttrib(a, "aGrayscaleColor", 4);
     }
     for (int n = 1; n <= cc.num_inputs; n++) {
-        add(vs, "INPUT vec%d aInput%d;\n%sOUTPUT vec%d vInput%d;\n", inW, n, shadeQ, inW, n);
+        add(vs, "INPUT vec%d aInput%d;\nOUTPUT vec%d vInput%d;\n", inW, n, inW, n);
         char name[20];
         std::snprintf(name, sizeof(name), "aInput%d", n);
         addAttrib(a, name, inW);
@@ -225,13 +229,13 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         }
     }
     if (cc.opt_fog) {
-        line(vs, "vFog = aFog;");
+        line(vs, affineFog ? "vFog = aFog * aVtxPos.w;" : "vFog = aFog;");
     }
     if (cc.opt_grayscale) {
         line(vs, "vGrayscaleColor = aGrayscaleColor;");
     }
     for (int n = 1; n <= cc.num_inputs; n++) {
-        line(vs, "vInput%d = aInput%d;", n, n);
+        line(vs, affineShade ? "vInput%d = aInput%d * aVtxPos.w;" : "vInput%d = aInput%d;", n, n);
     }
     line(vs, "gl_Position = aVtxPos;");
     if (!t.depth_clamp) {
@@ -267,13 +271,13 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         }
     }
     if (cc.opt_fog) {
-        add(fs, "%sINPUT vec4 vFog;\n", fogQ);
+        fs += "INPUT vec4 vFog;\n";
     }
     if (cc.opt_grayscale) {
         fs += "INPUT vec4 vGrayscaleColor;\n";
     }
     for (int n = 1; n <= cc.num_inputs; n++) {
-        add(fs, "%sINPUT vec%d vInput%d;\n", shadeQ, inW, n);
+        add(fs, "INPUT vec%d vInput%d;\n", inW, n);
     }
     for (int i = 0; i < 2; i++) {
         if (cc.used_textures[i]) {
@@ -338,7 +342,10 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
     }
     fs += "void main() {\n";
     for (int n = 1; n <= cc.num_inputs; n++) {
-        line(fs, "vec%d cInput%d = clamp(vInput%d, 0.0, 1.0);", inW, n, n);
+        line(fs,
+             affineShade ? "vec%d cInput%d = clamp(vInput%d * gl_FragCoord.w, 0.0, 1.0);"
+                         : "vec%d cInput%d = clamp(vInput%d, 0.0, 1.0);",
+             inW, n, n);
     }
     for (int i = 0; i < 2; i++) {
         if (!cc.used_textures[i]) {
@@ -401,8 +408,11 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
     line(fs, "texel = WRAP(texel, -0.51, 1.51);");
     line(fs, "texel = clamp(texel, 0.0, 1.0);");
     if (cc.opt_fog) {
+        if (affineFog) {
+            line(fs, "vec4 fogV = vFog * gl_FragCoord.w;");
+        }
         if (t.fog_vertex == 1 || cc.opt_fog_linear) {
-            line(fs, "float fogA = clamp(vFog.a, 0.0, 1.0);");
+            line(fs, "float fogA = clamp(%s.a, 0.0, 1.0);", fogSrc);
         } else {
             line(fs, "float fogA = clamp(vFog.a * gl_FragCoord.w, 0.0, 1.0);");
         }
@@ -412,9 +422,9 @@ void gfx_glsl_generate(const CCFeatures& cc, const GlslTarget& t, std::string* v
         if (cc.opt_fog_fade) {
             line(fs, "texel = vec4(texel.rgb * (1.0 - fogA), texel.a);");
         } else if (cc.opt_alpha) {
-            line(fs, "texel = vec4(mix(texel.rgb, vFog.rgb, fogA), texel.a);");
+            line(fs, "texel = vec4(mix(texel.rgb, %s.rgb, fogA), texel.a);", fogSrc);
         } else {
-            line(fs, "texel = mix(texel, vFog.rgb, fogA);");
+            line(fs, "texel = mix(texel, %s.rgb, fogA);", fogSrc);
         }
     }
     auto grayscale = [&] {

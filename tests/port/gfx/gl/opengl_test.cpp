@@ -155,6 +155,65 @@ TEST_F(GlBackend, SyntheticListIsDrawnWithTheExpectedPixels) {
     EXPECT_EQ(p.at(300, 30), (Rgb{0, 0, 0})) << "nothing drawn there";
 }
 
+// One shaded triangle over a black window, read back.
+Ppm drawShadedTriangle(const std::vector<PortFloatVtx>& tri) {
+    tst::TempDir dir;
+    const std::string path = dir.path() + "/frame.ppm";
+    s_capturePath = &path;
+    s_captured = false;
+    tst::GfxArena arena;
+    const tst::CombineSel shade = {15, 15, 31, 4, 7, 7, 7, 4};
+    const tst::CombineSel none = {15, 15, 31, 7, 7, 7, 7, 7};
+    constexpr u32 kFill = 3u << 20, kPersp = 1u << 19;
+    const u32 verts = arena.putArray(tri);
+    const Vp full = {{{640, 480, 511, 0}, {640, 480, 511, 0}}};
+    const u32 vp = arena.put(full);
+    tst::DlBuilder b;
+    b.colorImage(0x00100000).depthImage(0x00200000).moveMem(0x80, vp).scissor(0, 0, 1280, 960);
+    b.otherMode(kFill, 0).fillColor(0x0001).fillRect(0, 0, 1276, 956);
+    b.combine(shade, none).otherMode(kPersp, 0).texture(0xFFFF, 0xFFFF, 0, 0);
+    b.floatVertices(3, 0, verts).tri1(0, 1, 2);
+    b.end();
+    const u32 list = b.place(arena);
+    gfx_pre_swap_hook = captureBeforeSwap;
+    gfx_start_frame();
+    gfx_run(static_cast<const Gfx_le*>(arena.host(list)));
+    gfx_end_frame();
+    gfx_pre_swap_hook = nullptr;
+    return s_captured ? readPpm(path) : Ppm{};
+}
+
+// A shaded triangle shaped like a room wall seen from inside: it leaves the view through the
+// bottom and the left side, with its corners at different depths, so the driver clips it against
+// both planes. The shade is screen-linear (affine), yet the clipped corner keeps its colour.
+TEST_F(GlBackend, ShadeSurvivesClippingAtACornerOfTheView) {
+    ASSERT_EQ(gfx_rdp_affine, 1) << "a desktop context shades without perspective";
+    // Screen positions (x/w, y/w): (-0.31, -1.31), (-1.23, -1.31), (-1.31, 0.34).
+    const Ppm p = drawShadedTriangle({{-65.0f, -278.0f, 182.5f, 212.0f, 0, 0, 200, 40, 40, 255},
+                                      {-260.0f, -278.0f, 182.5f, 212.0f, 0, 0, 200, 40, 40, 255},
+                                      {-260.0f, 67.8f, 168.5f, 198.0f, 0, 0, 200, 40, 40, 255}});
+    ASSERT_EQ(p.w, kW);
+    ASSERT_EQ(p.h, kH);
+    // The bottom-left pixel, inside the triangle and past both clipped edges; one inside it away
+    // from the edges; one right of its long edge.
+    EXPECT_EQ(p.at(2, 237), (Rgb{200, 40, 40})) << "the corner";
+    EXPECT_EQ(p.at(30, 200), (Rgb{200, 40, 40}));
+    EXPECT_EQ(p.at(150, 200), (Rgb{0, 0, 0})) << "outside the triangle";
+}
+
+// Red 0 at A (-0.5, -0.5) and C (-0.5, 0.5), both w 1, and 255 at B (0.5, -0.5) with w 4. Pixel
+// (160, 168) is clip (0.003, -0.4): screen weights A 0.397, B 0.503, C 0.1, so screen-linear red
+// is 0.503 x 255 = 128; with perspective it would be (0.503 x 255 / 4) / (0.397 + 0.503 / 4 +
+// 0.1) = 51.
+TEST_F(GlBackend, AffineShadeIsLinearOnTheScreen) {
+    ASSERT_EQ(gfx_rdp_affine, 1);
+    const Ppm p = drawShadedTriangle({{-0.5f, -0.5f, 0.0f, 1.0f, 0, 0, 0, 0, 0, 255},
+                                      {2.0f, -2.0f, 0.0f, 4.0f, 0, 0, 255, 0, 0, 255},
+                                      {-0.5f, 0.5f, 0.0f, 1.0f, 0, 0, 0, 0, 0, 255}});
+    ASSERT_EQ(p.w, kW);
+    EXPECT_NEAR(p.at(160, 168)[0], 128, 3);
+}
+
 TEST_F(GlBackend, StartDrawRefusesAnIndexPastTheLast) {
     const int fb = gfx_opengl_api.create_framebuffer();
     EXPECT_FALSE(gfx_opengl_api.start_draw_to_framebuffer(fb + 1, 1.0f));

@@ -95,11 +95,11 @@ const std::vector<Case>& cases() {
     static const std::vector<Case> k = {
         {"separate colour and alpha",
          [](CCFeatures& cc, GlslTarget&) { oneInputWithAlpha(cc); },
-         {"INPUT vec4 aInput1;\nnoperspective OUTPUT vec4 vInput1;\n", "    vInput1 = aInput1;\n"},
-         {"noperspective INPUT vec4 vInput1;\n", "    vec4 cInput1 = clamp(vInput1, 0.0, 1.0);\n",
+         {"INPUT vec4 aInput1;\nOUTPUT vec4 vInput1;\n", "    vInput1 = aInput1 * aVtxPos.w;\n"},
+         {"INPUT vec4 vInput1;\n", "    vec4 cInput1 = clamp(vInput1 * gl_FragCoord.w, 0.0, 1.0);\n",
           "    vec4 texel;\n", "    texel = vec4(cInput1.rgb * vec3(1.0, 1.0, 1.0), cInput1.a);\n",
           "    OUTPUT_COLOR = texel;\n"},
-         {},
+         {"noperspective"},
          8},
         {"texture edge with noise",
          [](CCFeatures& cc, GlslTarget&) {
@@ -219,10 +219,10 @@ const std::vector<Case>& cases() {
              oneInputWithAlpha(cc);
              cc.opt_fog = cc.opt_fog_fade = true;
          },
-         {"INPUT vec4 aFog;\nnoperspective OUTPUT vec4 vFog;\n"},
-         {"    float fogA = clamp(vFog.a, 0.0, 1.0);\n",
+         {"INPUT vec4 aFog;\nOUTPUT vec4 vFog;\n", "    vFog = aFog * aVtxPos.w;\n"},
+         {"    vec4 fogV = vFog * gl_FragCoord.w;\n", "    float fogA = clamp(fogV.a, 0.0, 1.0);\n",
           "    texel = vec4(texel.rgb * (1.0 - fogA), texel.a);\n"},
-         {"vFog.rgb"},
+         {"vFog.rgb", "noperspective"},
          12},
         {"fog per pixel with snap, no alpha",
          [](CCFeatures& cc, GlslTarget& t) {
@@ -291,9 +291,9 @@ const std::vector<Case>& cases() {
              t.depth_clamp = false;
              t.rdp_affine = 0;
          },
-         {"INPUT vec3 aInput1;\nOUTPUT vec3 vInput1;\n",
+         {"INPUT vec3 aInput1;\nOUTPUT vec3 vInput1;\n", "    vInput1 = aInput1;\n",
           "    gl_Position = aVtxPos;\n    gl_Position.z *= 0.3f;\n"},
-         {"INPUT vec3 vInput1;\n"},
+         {"INPUT vec3 vInput1;\n", "    vec3 cInput1 = clamp(vInput1, 0.0, 1.0);\n"},
          {"noperspective"},
          7},
         {"uv debug",
