@@ -17,20 +17,8 @@
 
 namespace {
 
-using Rgb = std::array<int, 3>;
+using gltest::Rgb;
 constexpr u32 kW = 320, kH = 240;
-
-Rgb s_seen{-1, -1, -1};
-
-// The window's back buffer before the swap, at (100, 60) from the top left.
-void readBeforeSwap() {
-    u8 px[3] = {};
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.ReadBuffer(GL_BACK);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(100, static_cast<GLint>(kH - 1 - 60), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
-    s_seen = {px[0], px[1], px[2]};
-}
 
 class GlKelmProxy : public ::testing::Test {
   protected:
@@ -68,13 +56,8 @@ class GlKelmProxy : public ::testing::Test {
         b.texRect(80 * 4, 40 * 4, 160 * 4, 80 * 4, 0, 0, 0, 1024 * 32 / 80, 1024 * 32 / 40);
         b.end();
         const u32 list = b.place(arena_);
-        s_seen = {-1, -1, -1};
-        gfx_pre_swap_hook = readBeforeSwap;
-        gfx_start_frame();
-        gfx_run(static_cast<const Gfx_le*>(arena_.host(list)));
-        gfx_end_frame();
-        gfx_pre_swap_hook = nullptr;
-        return s_seen;
+        // The pixel at (100, 60) from the top left, inside the drawn rectangle.
+        return gltest::drawFrameAndReadPixel(static_cast<const Gfx_le*>(arena_.host(list)), 100, 60);
     }
 
     tst::GfxArena arena_;
