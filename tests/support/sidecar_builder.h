@@ -48,4 +48,17 @@ bool writeEmptySidecars(const std::string& dataDir, const std::string& region);
 // name ("tamro.jpn-final.z64" or "tamro.pal-final.z64") and both empty sidecars.
 bool placeSynthCartridge(const std::string& dataDir, char country);
 
+// The two synthetic programs, each with its cartridge's country byte (tst::kCartJpn 'J',
+// tst::kCartPal 'P') and region name, for tests that run both; the paths come from the test's
+// build.
+struct SynthProgram {
+    const char* exe;
+    char country;
+    const char* region;
+};
+#if defined(TAMRO_SYNTH_JPN_EXE) && defined(TAMRO_SYNTH_PAL_EXE)
+inline constexpr SynthProgram kSynthPrograms[] = {{TAMRO_SYNTH_JPN_EXE, 'J', "jpn-final"},
+                                                  {TAMRO_SYNTH_PAL_EXE, 'P', "pal-final"}};
+#endif
+
 } // namespace tst

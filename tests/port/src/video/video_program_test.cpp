@@ -46,13 +46,8 @@ std::string section(const std::string& ini, const std::string& name) {
     return ini.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
 }
 
-struct Case {
-    const char* exe;
-    char country;
-    const char* region;
-};
-const Case kCases[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final"},
-                       {TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final"}};
+using Case = tst::SynthProgram;
+constexpr const auto& kCases = tst::kSynthPrograms;
 
 TEST(VideoProgram, TitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
     for (const Case& c : kCases) {

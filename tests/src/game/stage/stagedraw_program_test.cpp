@@ -12,14 +12,8 @@
 
 namespace {
 
-struct Case {
-    const char* exe;
-    char country;
-    const char* region;
-};
-
-const Case kCases[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn-final"},
-                       {TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final"}};
+using Case = tst::SynthProgram;
+constexpr const auto& kCases = tst::kSynthPrograms;
 
 constexpr int kW = 320, kH = 240;
 
