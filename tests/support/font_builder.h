@@ -25,7 +25,7 @@ struct FontSpec {
 };
 
 // The cartridge bytes: all 94 glyphs, each with pixels when it has a size.
-std::vector<u8> buildRomFont(const FontSpec& spec);
+std::vector<u8> buildRomFont(const FontSpec& font);
 
 // A converted font in its own 16-byte aligned buffer.
 class LoadedFont {

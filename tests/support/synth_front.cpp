@@ -7,12 +7,12 @@ namespace tst {
 
 std::string synthFontBytes(int which) {
     const synth::SynthFont& f = synth::kSynthFonts[which];
-    FontSpec spec;
-    for (GlyphSpec& g : spec.glyphs) {
+    FontSpec font;
+    for (GlyphSpec& g : font.glyphs) {
         g = {f.baseline, f.height, f.width, 0, 0, 0xFF};
     }
-    spec.sizeAtLeast = f.bytes;
-    const std::vector<u8> rom = buildRomFont(spec);
+    font.sizeAtLeast = f.bytes;
+    const std::vector<u8> rom = buildRomFont(font);
     return std::string(rom.begin(), rom.end());
 }
 

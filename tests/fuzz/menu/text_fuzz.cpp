@@ -15,14 +15,14 @@ namespace {
 
 tst::LoadedFont& testFont() {
     static tst::LoadedFont* f = [] {
-        tst::FontSpec spec;
+        tst::FontSpec font;
         for (int i = 0; i < 94; i++) {
-            spec.glyphs[i] = {i % 5, 6 + i % 9, 1 + i % 17, i % 13, 0, 0xFF};
+            font.glyphs[i] = {i % 5, 6 + i % 9, 1 + i % 17, i % 13, 0, 0xFF};
         }
         for (int i = 0; i < 169; i++) {
-            spec.kerning[i] = i % 4 - 1;
+            font.kerning[i] = i % 4 - 1;
         }
-        return new tst::LoadedFont(tst::buildRomFont(spec));
+        return new tst::LoadedFont(tst::buildRomFont(font));
     }();
     return *f;
 }

@@ -489,11 +489,11 @@ TEST_F(SfxPlayer, EffectValuesReachTheVoicesMixer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SoundSpec spec;
-        spec.loop = true;
-        spec.samplePan = c.samplePan;
-        spec.flags = c.reverbBits;
-        makeBank({spec});
+        SoundSpec sound;
+        sound.loop = true;
+        sound.samplePan = c.samplePan;
+        sound.flags = c.reverbBits;
+        makeBank({sound});
         ALSoundState* slot = nullptr;
         ALSoundState* h = sndPlaySfx(bank, 1, &slot);
         runUntilTrue([&] { return h->playingState == SOUND_STATE_PLAYING; }, kWake);

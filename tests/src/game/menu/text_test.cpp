@@ -391,13 +391,13 @@ TEST_F(Text, GlyphsReadingOutsideTheirFontAreRefused) {
         {"no pixels", {2, 10, 6, 1, 0, 0xFF}, 0, false},
     };
     for (const Case& c : cases) {
-        tst::FontSpec spec = baseSpec();
+        tst::FontSpec font = baseSpec();
         tst::GlyphSpec g = c.glyph;
         if (c.offset == -2) {
             g.height = 10; // the pixels are laid out for 10 rows, the record claims 900
         }
-        spec.glyphs[kA] = g;
-        std::vector<u8> rom = tst::buildRomFont(spec);
+        font.glyphs[kA] = g;
+        std::vector<u8> rom = tst::buildRomFont(font);
         const size_t rec = 676 + 24 * kA;
         if (c.offset == -2) {
             rom[rec + 8] = 0;
