@@ -6,6 +6,7 @@
 #include "audio/music.h"
 #include "core/joy.h"
 #include "core/vi.h"
+#include "kernel/kernel.h"
 
 OSSched os_scheduler;
 OSMesgQueue gfxFrameMsgQ;
@@ -19,6 +20,8 @@ namespace {
 constexpr s32 kSchedPriority = 30;
 constexpr OSId kSchedThreadId = 2;
 constexpr u32 kErrorTextRefreshFrames = 16;
+// Slots a client queue keeps free of retraces in deterministic runs (done messages' room).
+constexpr s32 kDetermDoneRoom = 2;
 
 u32 s_counters[4];
 bool s_preNmi = false;
@@ -211,6 +214,13 @@ void handleRetrace(OSSched* sc) {
     const OSIntMask mask = osSetIntMask(OS_IM_NONE);
     for (OSScClient* c = sc->clientList; c; c = c->next) {
         if (c->everyOther == 0 || (sc->frameCount & 1) == 0) {
+            // Deterministic runs make retraces on demand, far faster than a client drains
+            // them: a queue they filled would leave no room for the blocking done message of
+            // a task, and a client waiting on the scheduler (the controller hand-shake of a
+            // save call) would never drain it. They keep two slots free.
+            if (portDetermEnabled() && portQueueFreeSlots(c->msgQ) <= kDetermDoneRoom) {
+                continue;
+            }
             osSendMesg(c->msgQ, &sc->retraceMsg, OS_MESG_NOBLOCK);
         }
     }

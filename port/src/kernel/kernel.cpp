@@ -1,4 +1,5 @@
 #include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
 
 #include <pthread.h>
 
@@ -73,6 +74,10 @@ void portKernelInit(void) {
 
 void kernelTestInitNoTick(void) {
     kernelSetUp();
+}
+
+void kernelTestSetDeterm(bool on) {
+    s_determ.store(on);
 }
 
 int portDetermEnabled(void) {

@@ -42,6 +42,8 @@ struct PortQueue;
 // The queue's host binding, made on first use. At most 64 queues; bindings are never
 // released, so a queue must live for the rest of the process.
 PortQueue* portQueueGet(OSMesgQueue* mq);
+// The free slots of a queue, read under its lock (any thread).
+s32 portQueueFreeSlots(OSMesgQueue* mq);
 // Posts event e's message without blocking; when its queue is full the oldest message is
 // dropped so that the newest completion is never lost.
 void portPostEventForce(OSEvent e);

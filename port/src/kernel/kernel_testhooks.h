@@ -25,6 +25,9 @@ void kernelTestIntMaskWake(void);
 // queue).
 int kernelTestQueueWaiters(OSMesgQueue* mq);
 
+// Turns the deterministic mode on or off without the environment (its counter unchanged).
+void kernelTestSetDeterm(bool on);
+
 // The stack size of the running tick thread (0 before it has started).
 size_t kernelTestTickStackBytes(void);
 

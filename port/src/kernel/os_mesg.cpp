@@ -305,6 +305,14 @@ int portQueueList(PortQueueView* out, int max) {
     return k;
 }
 
+s32 portQueueFreeSlots(OSMesgQueue* mq) {
+    PortQueue* q = portQueueGet(mq);
+    pthread_mutex_lock(&q->mutex);
+    const s32 n = mq->msgCount - mq->validCount;
+    pthread_mutex_unlock(&q->mutex);
+    return n;
+}
+
 int kernelTestQueueWaiters(OSMesgQueue* mq) {
     PortQueue* q = portQueueGet(mq);
     pthread_mutex_lock(&q->mutex);

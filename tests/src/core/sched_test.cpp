@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/sched.h"
+#include "kernel/kernel_testhooks.h"
 
 namespace {
 
@@ -186,6 +187,29 @@ TEST(Scheduler, StrayDoneEventsAreIgnored) {
     scHandleInterrupt(&s_sc, RDP_DONE_MSG);
     EXPECT_TRUE(doneMessages().empty());
     EXPECT_EQ(s_sc.curRSPTask, nullptr);
+}
+
+TEST(Scheduler, DeterministicRetracesLeaveRoomForDoneMessages) {
+    // Retraces made on demand pile up while the client is busy elsewhere; its queue must
+    // still take the blocking done message of a task (which would otherwise wait for ever).
+    setUp();
+    kernelTestSetDeterm(true);
+    osCreateMesgQueue(&s_everyQ, s_everyBuf, 16);
+    osScAddClient(&s_sc, &s_every, &s_everyQ, 0);
+    for (int frame = 0; frame < 40; frame++) {
+        scHandleInterrupt(&s_sc, VIDEO_MSG);
+    }
+    EXPECT_EQ(s_everyQ.validCount, 14) << "two slots kept free";
+    OSScTask t = makeTask(M_GFXTASK, OS_SC_NEEDS_RSP | OS_SC_NEEDS_RDP, &s_gfxDone);
+    t.msgQ = &s_everyQ;
+    submit(&t);
+    scHandleInterrupt(&s_sc, VIDEO_MSG);
+    for (s32 e = nextEvent(); e >= 0; e = nextEvent()) {
+        scHandleInterrupt(&s_sc, e);
+    }
+    EXPECT_EQ(s_everyQ.validCount, 15) << "the done message went in";
+    osScRemoveClient(&s_sc, &s_every);
+    kernelTestSetDeterm(false);
 }
 
 } // namespace
