@@ -1,6 +1,8 @@
 // Video settings, frame buffers, per-player viewports and the screen shake.
 #include "core/vi.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,6 +23,8 @@ VideoSettings* g_ViFrontData = &g_ViDataArray[0];
 u8 g_ViBackIndex = 1;
 u8 g_ViFrontIndex = 0;
 s32 g_viColorOutputMode = 1;
+// The size of the frame last handed to the renderer, for threads other than the game's.
+std::atomic<u32> s_sizeForOtherThreads{0};
 Mtx g_viProjectionMatrix;
 Mtxf g_viProjectionMatrixF;
 u16 g_viPerspNorm = 0;
@@ -184,6 +188,17 @@ void video_related_8(void) {
     g_ViBackData = &g_ViDataArray[g_ViBackIndex];
     *g_ViBackData = *g_ViFrontData;
     g_ViBackData->framebuf = reinterpret_cast<u8*>(static_cast<uintptr_t>(viFrameBufAddr(g_ViBackIndex)));
+    s_sizeForOtherThreads.store(static_cast<u32>(static_cast<u16>(back->x)) << 16 | static_cast<u16>(back->y),
+                                std::memory_order_relaxed);
+}
+
+void viGetSizeAnyThread(s16* x, s16* y) {
+    u32 v = s_sizeForOtherThreads.load(std::memory_order_relaxed);
+    if (v == 0) { // before the first frame: the console screen
+        v = 320u << 16 | static_cast<u16>(screenHeight(1));
+    }
+    *x = static_cast<s16>(v >> 16);
+    *y = static_cast<s16>(v & 0xFFFF);
 }
 
 u8* viGetTaskFrameBuf(void) {

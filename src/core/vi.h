@@ -84,6 +84,9 @@ s16 viGetBufX(void);
 s16 viGetBufY(void);
 s16 viGetX(void);
 s16 viGetY(void);
+// The width and height of the frame last handed to the renderer; safe from any thread (the
+// two above are the game thread's).
+void viGetSizeAnyThread(s16* x, s16* y);
 s16 viGetViewWidth(void);
 s16 viGetViewHeight(void);
 s16 viGetViewLeft(void);

@@ -60,8 +60,11 @@ char s_missionTimeText[24];
 
 void defaultEnv(OverlayDrawEnv* e) {
     e->hudScale = portHudScalePercent();
-    e->viW = viGetX();
-    e->viH = viGetY();
+    // Drawn on the render thread: the game thread's video data is not read from here.
+    s16 w = 0, h = 0;
+    viGetSizeAnyThread(&w, &h);
+    e->viW = w;
+    e->viH = h;
     e->aspect = portNativeAspect();
     e->nowUs = sysGetMicroseconds();
     e->nowMs = e->nowUs / 1000;

@@ -427,7 +427,10 @@ Gfx_le* bgLevelRender(Gfx_le* gdl) {
         gdl = bgScissorCurrentPlayerViewDefault(gdl);
         gdl = fogRenderClearFogMode(gdl);
     }
-    gdl = loadProjection(gdl, &g_viProjectionMatrix);
+    // The frame's own copy of the viewport's projection: the shared one is rewritten for the
+    // next frame while the render thread may still draw this one.
+    const Mtx* proj = currentPlayerGetProjectionMatrix();
+    gdl = loadProjection(gdl, proj != nullptr ? proj : &g_viProjectionMatrix);
     return put(gdl, 0x01010040u, hostAddr(tolvviewGfxPlayerField5cMatrix())); // projection, multiply
 }
 
