@@ -25,11 +25,6 @@ void be32(std::string& s, uint32_t v) {
     be16(s, static_cast<uint16_t>(v & 0xFFFF));
 }
 
-void le16(std::string& s, uint16_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-
 void align(std::string& s, size_t a) {
     while (s.size() % a != 0) {
         s.push_back('\0');

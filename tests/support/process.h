@@ -24,7 +24,7 @@ struct ProcessOptions {
     // When set, the program is killed `killAfterMs` after this text first shows on standard
     // error (through the pipe): for runs that never end by themselves, timed from a point they
     // reach rather than from the start, which a busy machine delays.
-    std::string killAfterText;
+    std::string killAfterText{};
     int killAfterMs = 0;
 };
 

@@ -508,9 +508,12 @@ template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u3
 s32 resampleWords(s32 pos, s32 out, s32 count, s32 vectorCount, u32 step, u32* fracp) {
     u32 frac = *fracp;
     const __m128i round = _mm_set1_epi32(0x4000);
+    struct Taps {
+        __m128i first, second; // four samples, their four coefficients
+    };
     auto taps = [&](s32 p, u32 f) {
-        return std::pair{_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sDmemWords[p >> 1])),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sResampleTable.row[f >> 10]))};
+        return Taps{_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sDmemWords[p >> 1])),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sResampleTable.row[f >> 10]))};
     };
     auto terms = [&](__m128i sv, __m128i tv, __m128i* a, __m128i* b) {
         const __m128i lo = _mm_mullo_epi16(sv, tv);
@@ -521,7 +524,7 @@ s32 resampleWords(s32 pos, s32 out, s32 count, s32 vectorCount, u32 step, u32* f
     s32 i = 0;
     for (; i + 4 <= vectorCount; i += 4) {
         // Each position from the batch's start, so the four need not wait for one another.
-        std::pair<__m128i, __m128i> t[4];
+        Taps t[4];
         for (u32 k = 0; k < 4; k++) {
             const u32 at = frac + k * step;
             t[k] = taps(pos + 2 * static_cast<s32>(at >> 16), at & 0xFFFF);

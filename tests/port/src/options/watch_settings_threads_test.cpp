@@ -17,8 +17,9 @@
 
 namespace {
 
-TEST(WatchSettingsThreads, EditsAndDrainsRunInParallel) {
-    tst::TempDir dir;
+// A save backed by a file in `dir` holding only folder 0's blank record, selected, with the
+// settings queue empty.
+void freshFolderZero(const tst::TempDir& dir) {
     eepTestUseFile(dir.file("tamro.eep").c_str());
     fileValidateSaves();
     for (save_data& s : saves) {
@@ -28,6 +29,11 @@ TEST(WatchSettingsThreads, EditsAndDrainsRunInParallel) {
     fileBuildWriteNewSave(0);
     watchSettingsTestReset();
     selected_folder_num = 0;
+}
+
+TEST(WatchSettingsThreads, EditsAndDrainsRunInParallel) {
+    tst::TempDir dir;
+    freshFolderZero(dir);
     g_StageNum = 20;
     current_menu = MENU_RUN_STAGE;
     tst::usePlayers(1);
@@ -61,15 +67,7 @@ TEST(WatchSettingsThreads, EditsAndDrainsRunInParallel) {
 // game thread writes them.
 TEST(WatchSettingsThreads, FrontEndReadsAndWritesOfTheSaveRunInParallel) {
     tst::TempDir dir;
-    eepTestUseFile(dir.file("tamro.eep").c_str());
-    fileValidateSaves();
-    for (save_data& s : saves) {
-        s = save_data{};
-        s.completion_bitflags = 0x80;
-    }
-    fileBuildWriteNewSave(0);
-    watchSettingsTestReset();
-    selected_folder_num = 0;
+    freshFolderZero(dir);
     g_StageNum = 90;
     current_menu = MENU_FILE_SELECT;
     tst::usePlayers(0);
