@@ -6,3 +6,8 @@
 
 extern const u32 _fontdlSegmentRomStart = 0;
 extern const u32 _fontdlSegmentRomEnd = 0;
+
+// The animation data and frame segments' places are not known either: no animation is loaded.
+extern const u32 _animation_dataSegmentRomStart = 0;
+extern const u32 _animation_dataSegmentRomEnd = 0;
+extern const u32 _animation_entriesSegmentRomStart = 0;

@@ -6,6 +6,27 @@
 // expressions.
 #include "types.h"
 
+// The hands' timings in game ticks (a tick is 1/60 or 1/50 s).
+struct HandTicks {
+    s32 switchLower[2]; // weapon-change lowering: one player, several
+    s32 switchPoint[2]; // tick of the lowered phase at which the change completes
+    s32 switchRaise[2]; // weapon-change raising
+    s32 lowerLast;      // reload and watch lowering run up to this tick
+    f32 lowerSpan;      // ... with the angle over this many ticks
+    s32 reloadSwap;     // the reload's lowered wait
+    s32 raise;          // reload and watch raising
+    s32 watchRaiseLast; // the watch raise runs up to this tick
+    s32 dryFire;        // the empty click's length
+    s32 knifeSwing, knifeHit;
+    s32 punchHit;
+    s32 grenadeHold;     // the longest hold of a grenade
+    s32 slowTriggerFire; // the revolver and grenade launcher fire after this many ticks
+    s32 magnetSound;     // the magnet's hum
+    s32 shareSingle;     // two single-shot weapons both fire after this many ticks held
+    s32 shareOther;      // other pairs
+    f32 keyframeScale;   // keyframes are timed in 60 Hz ticks
+};
+
 struct RegionInfo {
     const char* tag;             // "jpn-final" / "pal-final": banner, cartridge names, sidecar folders
     bool pal;                    // 50 Hz console timing
@@ -26,6 +47,7 @@ struct RegionInfo {
     u32 fileTableRows;           // rows declared in the cartridge file table
     u32 memaSpaces;              // stage heap free-space table entries
     u32 imagesSegmentRomStart;   // cartridge address where the texture data (image segment) begins
+    HandTicks hands;
 };
 
 // Rows use designated initialisers in field order, so a new field is one line in each.
@@ -49,6 +71,24 @@ inline constexpr RegionInfo kRegionJpn = {
     .fileTableRows = 736,
     .memaSpaces = 508,
     .imagesSegmentRomStart = 0x108F9050,
+    .hands = {.switchLower = {16, 12},
+              .switchPoint = {17, 13},
+              .switchRaise = {23, 12},
+              .lowerLast = 15,
+              .lowerSpan = 16,
+              .reloadSwap = 17,
+              .raise = 23,
+              .watchRaiseLast = 22,
+              .dryFire = 19,
+              .knifeSwing = 15,
+              .knifeHit = 23,
+              .punchHit = 29,
+              .grenadeHold = 240,
+              .slowTriggerFire = 6,
+              .magnetSound = 300,
+              .shareSingle = 20,
+              .shareOther = 30,
+              .keyframeScale = 1.0f},
 };
 inline constexpr RegionInfo kRegionPal = {
     .tag = "pal-final",
@@ -70,6 +110,24 @@ inline constexpr RegionInfo kRegionPal = {
     .fileTableRows = 780,
     .memaSpaces = 124,
     .imagesSegmentRomStart = 0x108F7840,
+    .hands = {.switchLower = {13, 10},
+              .switchPoint = {14, 10},
+              .switchRaise = {19, 10},
+              .lowerLast = 12,
+              .lowerSpan = 13,
+              .reloadSwap = 14,
+              .raise = 19,
+              .watchRaiseLast = 18,
+              .dryFire = 16,
+              .knifeSwing = 12,
+              .knifeHit = 19,
+              .punchHit = 24,
+              .grenadeHold = 200,
+              .slowTriggerFire = 5,
+              .magnetSound = 250,
+              .shareSingle = 24,
+              .shareOther = 36,
+              .keyframeScale = 1.2f},
 };
 
 extern const RegionInfo& g_region;

@@ -15,3 +15,9 @@ typedef float f32;
 typedef double f64;
 
 static_assert(sizeof(u32) == 4 && sizeof(u64) == 8 && sizeof(f32) == 4 && sizeof(f64) == 8);
+
+// A colour of four bytes (shades of characters and objects, tile colours).
+struct rgba_u8 {
+    u8 r, g, b, a;
+};
+static_assert(sizeof(rgba_u8) == 4);

@@ -24,6 +24,7 @@
 #include "gfx/textures.h"
 #include "gfx/triangles.h"
 #include "kernel/port_addr.h"
+#include "options/diagnostics.h"
 #include "options/options_overlay.h"
 #include "weak_refs.h"
 #include "video/video.h"
@@ -549,6 +550,7 @@ void gfx_run_dl(u64 cmd) {
     if (s_depth == 0) {
         s_commands = 0;
         s_work = 0;
+        gfx_tri_state_touch();
     }
     s_depth++;
     s_num_dls++;
@@ -585,6 +587,9 @@ void gfx_run_dl(u64 cmd) {
             std::memcpy(c, p, size);
         }
         bool end = false;
+        if (op != GFX_OP_TRI4 && op != GFX_OP_TRI1) {
+            gfx_tri_state_touch();
+        }
         switch (op) {
         case GFX_OP_MATRIX:
             if (s_interp_mode != 0) {
@@ -615,7 +620,7 @@ void gfx_run_dl(u64 cmd) {
             for (int k = 0; k < 4; k++) {
                 const u8 a = (w1 >> (8 * k)) & 15, b = (w1 >> (8 * k + 4)) & 15, cc = (w0 >> (4 * k)) & 15;
                 if (a != 0 || b != 0 || cc != 0) {
-                    gfx_sp_tri1(a, b, cc, false);
+                    gfx_sp_tri1_listed(a, b, cc);
                 }
             }
             break;
@@ -657,7 +662,7 @@ void gfx_run_dl(u64 cmd) {
             gfx_sp_pop_matrix();
             break;
         case GFX_OP_TRI1:
-            gfx_sp_tri1(bits(w1, 16, 8) / 10, bits(w1, 8, 8) / 10, bits(w1, 0, 8) / 10, false);
+            gfx_sp_tri1_listed(bits(w1, 16, 8) / 10, bits(w1, 8, 8) / 10, bits(w1, 0, 8) / 10);
             break;
         case GFX_OP_NOOP:
             if (static_cast<u32>(w1) == kTagXhEnter) {
@@ -851,7 +856,7 @@ void callList(u64 w1raw, u64 target) {
     if (xluSort && s_interp_seg14 != 0 && !g_overlay_window_space) {
         if (s_interp_seg14 != s_qol_sec_seg14) {
             s_qol_sec_seg14 = s_interp_seg14;
-            s_qol_sec_dl = qolRoomSecondaryDl != nullptr ? qolRoomSecondaryDl(s_interp_seg14) : 0;
+            s_qol_sec_dl = qolRoomSecondaryDl(s_interp_seg14);
             s_qol_cnt_lookups++;
             if (s_qol_sec_dl != 0) {
                 s_qol_cnt_found++;

@@ -117,7 +117,20 @@ struct UnitSetup {
     float periodS, periodT, offS, offT;
     bool clampS, clampT;
     bool linear;
+    // The shifts as factors: 1 / 2^shift, 2^(16 - shift) or 1 (a product by a power of two
+    // rounds as the division by its reciprocal does).
+    float scaleS, scaleT;
 };
+
+float shiftScale(u8 shift) {
+    if (shift >= 1 && shift <= 10) {
+        return 1.0f / static_cast<float>(1 << shift);
+    }
+    if (shift >= 11 && shift <= 15) {
+        return static_cast<float>(1 << (16 - shift));
+    }
+    return 1.0f;
+}
 
 bool sameArea(const XYWidthHeight& a, const XYWidthHeight& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -232,14 +245,10 @@ LoadedVertex clipPoint(const LoadedVertex& a, const LoadedVertex& b, float t) {
     return r;
 }
 
-float texCoord(float c, u8 shift, float start, bool wrap, float period, float off, float extent, bool rect,
+float texCoord(float c, float scale, float start, bool wrap, float period, float off, float extent, bool rect,
                bool persp, bool linear) {
     c /= 32.0f;
-    if (shift >= 1 && shift <= 10) {
-        c /= static_cast<float>(1 << shift);
-    } else if (shift >= 11 && shift <= 15) {
-        c *= static_cast<float>(1 << (16 - shift));
-    }
+    c *= scale;
     c -= start;
     if (wrap && period > 0.0f) {
         c = std::fmod(c, period);
@@ -306,6 +315,8 @@ void examineUnit(int t, int tileIndex, UnitSetup* u) {
     u->ult = tile.ult / 4.0f;
     u->shifts = tile.shifts;
     u->shiftt = tile.shiftt;
+    u->scaleS = shiftScale(tile.shifts);
+    u->scaleT = shiftScale(tile.shiftt);
     u->wrapS = u->wrapT = false;
     u->periodS = u->periodT = u->offS = u->offT = 0.0f;
     const bool mirrorS = (tile.cms & 1) != 0, mirrorT = (tile.cmt & 1) != 0;
@@ -499,6 +510,10 @@ struct DerivedState {
     bool usedTextures[2];
 };
 DerivedState s_derived;
+// Set while a list's triangle command draws; the state set up by the last such triangle while
+// the list has run only triangle commands since.
+bool s_triListed = false;
+bool s_triStateKept = false;
 u32 s_derivedGeneration = 1;
 
 // Byte equality of two tile records, a few word compares rather than a library call.
@@ -583,6 +598,12 @@ const DerivedState& derivedState(u32 oml, u32 omh, bool depthTest, bool depthWri
     DerivedState& d = s_derived;
     // The traces log per triangle, so they take the full path.
     const bool tracing = envSet(s_traceUnits, "QF_D229") || envSet(s_traceMultitex, "QF_D172");
+    // A list triangle after list triangles only: nothing the state reads has been written.
+    const bool kept = s_triListed && s_triStateKept && d.valid;
+    s_triStateKept = s_triListed && !tracing;
+    if (kept && !tracing) {
+        return d;
+    }
     if (!tracing && derivedStateHolds(oml, omh)) {
         for (int t = 0; t < 2; t++) {
             if (d.comb->used_textures[t]) {
@@ -776,6 +797,17 @@ XYWidthHeight gfx_apply_scissor(void) {
 
 void gfx_tri_state_invalidate(void) {
     s_derivedGeneration++;
+    s_triStateKept = false;
+}
+
+void gfx_tri_state_touch(void) {
+    s_triStateKept = false;
+}
+
+void gfx_sp_tri1_listed(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
+    s_triListed = true;
+    gfx_sp_tri1(vtx1_idx, vtx2_idx, vtx3_idx, false);
+    s_triListed = false;
 }
 
 void gfx_render_state_reset(void) {
@@ -986,6 +1018,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
 
     // 11. Emission.
     const bool persp = (omh & (1u << 19)) != 0;
+    const float fogColour[3] = {unit(g_rdp.fog_color.r), unit(g_rdp.fog_color.g), unit(g_rdp.fog_color.b)};
     static const int kTriOrder[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (size_t tri = 0; tri < added; tri++) {
         for (int k = 0; k < 3; k++) {
@@ -1002,9 +1035,9 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
                 }
                 const UnitSetup& u = units[t];
                 out[n++] =
-                    texCoord(v.u, u.shifts, u.uls, u.wrapS, u.periodS, u.offS, u.W, is_rect, persp, u.linear);
+                    texCoord(v.u, u.scaleS, u.uls, u.wrapS, u.periodS, u.offS, u.W, is_rect, persp, u.linear);
                 out[n++] =
-                    texCoord(v.v, u.shiftt, u.ult, u.wrapT, u.periodT, u.offT, u.H, is_rect, persp, u.linear);
+                    texCoord(v.v, u.scaleT, u.ult, u.wrapT, u.periodT, u.offT, u.H, is_rect, persp, u.linear);
                 if (u.clampS) {
                     out[n++] = (u.TW - 0.5f) / u.W;
                 }
@@ -1013,9 +1046,9 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
                 }
             }
             if (optFog) {
-                out[n++] = unit(g_rdp.fog_color.r);
-                out[n++] = unit(g_rdp.fog_color.g);
-                out[n++] = unit(g_rdp.fog_color.b);
+                out[n++] = fogColour[0];
+                out[n++] = fogColour[1];
+                out[n++] = fogColour[2];
                 out[n++] = v.fog_n / 255.0f;
             }
             if (optGray) {

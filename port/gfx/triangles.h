@@ -41,6 +41,12 @@ XYWidthHeight gfx_apply_scissor(void);
 
 // One triangle of vertex slots; rectangles pass slots 128-131 with is_rect.
 void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
+// A triangle command of a display list: as gfx_sp_tri1, but where the list has run nothing
+// but triangle commands since the last such triangle set up its state, that state is kept
+// without checking its inputs again.
+void gfx_sp_tri1_listed(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx);
+// Anything but a triangle command of a list may change what a triangle's state derives from.
+void gfx_tri_state_touch(void);
 // Submits the pending batch; nothing when it is empty.
 void gfx_flush(void);
 // Start of a drawn pass: the cached viewport and scissor are sent again.

@@ -7,8 +7,6 @@
 #include "game/math/matrix_types.h"
 #include "types.h"
 
-// options: no room has a translucent list to sort.
-u32 qolRoomSecondaryDl(u32 roomKey) __attribute__((weak));
 // texpack: decoded game textures are not registered for replacement.
 void texpackRegister(const void* data, int texnum) __attribute__((weak));
 // stage, light fixtures: no texture is a breakable light.
@@ -22,12 +20,6 @@ void lightFixtureEntryEnd(struct Gfx_le* pos) __attribute__((weak));
 // stage, water effect: the water textures get no effect commands.
 struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
 struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
-// game/player (items): an item's handling record; while absent no weapon row of a mod applies.
-struct WeaponStats* get_ptr_item_statistics(s32 item) __attribute__((weak));
-// options, diagnostics: a screenshot asked for by path is reported to nobody.
-void portSpotShotDone(int ok) __attribute__((weak));
-// options, diagnostics: screenshots are logged without a camera description.
-void portCamViewDescribe(char* buf, int size) __attribute__((weak));
 // menu, front end: the game's screen-ratio setting reads as 4:3, never 16:9.
 s32 get_screen_ratio(void) __attribute__((weak));
 // stage, light fixtures: no fixture tables to reset, clear or redarken.
@@ -36,3 +28,29 @@ void clear_light_fixturetable_in_room(s32 room) __attribute__((weak));
 void redarken_lights_in_room(s32 room) __attribute__((weak));
 // player, camera: the eye position is not scaled by the stage's visibility.
 void sub_GAME_7F08976C(f32 visibility) __attribute__((weak));
+// player, guns: tracer and laser beams do not advance.
+struct BeamRecord;
+void gunAdvanceBeamTimer(struct BeamRecord* beam) __attribute__((weak));
+// player: the player's own prop is not ticked by the per-player prop pass.
+struct PropRecord;
+s32 playerTick(struct PropRecord* prop) __attribute__((weak));
+// player: the player is never invincible to the pickup pass.
+extern s32 g_PlayerInvincible __attribute__((weak));
+// player, held items: the weapon-or-item in the current player's hands reads as nothing (-1).
+s32 getCurrentWeaponOrItem(void) __attribute__((weak));
+// stage, light fixtures: a shot on a light texture breaks nothing.
+void lightFixtureBreak(struct Gfx_le* tricmd, s32 kind, s32 room) __attribute__((weak));
+// player, launches: the tank shell is not fired.
+void gunFireTankShell(s32 hand) __attribute__((weak));
+// stage, objectives: a picture taken photographs nothing.
+void objectiveTakePictureHandler(void) __attribute__((weak));
+// player, combat statistics: shots and hits are not counted and hits make no impact sound.
+void inc_curplayer_hitcount_with_weapon(s32 item, s32 shotregister) __attribute__((weak));
+void recall_joy2_hits_edit_flag(s32 item, coord3d* point, s32 texture) __attribute__((weak));
+void recall_joy2_hits_edit_detail_edit_flag(s32 item, struct PropRecord* prop, s32 texture) __attribute__((weak));
+// player, damage: a shot on another player's body hurts nobody.
+void record_damage_kills(f32 damage, coord3d* dir, s32 victim, s32 attacker) __attribute__((weak));
+// player, statistics: civilian deaths are not counted.
+void inc_cur_civilian_casualties(void) __attribute__((weak));
+// characters, senses: the free distance behind a shot guard is unknown, so none dies against a wall.
+f32 chrlvPathingCollisionRelated7F0264B0(struct PropRecord* prop, f32 angle, f32 distance) __attribute__((weak));

@@ -331,11 +331,22 @@ s16 viGetBufX(void) {
 s16 viGetBufY(void) {
     return g_ViBackData->bufy;
 }
+namespace {
+// A screen size for the 2D text of one thread other than the game's (0: none).
+thread_local s16 t_screenX = 0;
+thread_local s16 t_screenY = 0;
+} // namespace
+
+void viSetThreadScreenSize(s16 x, s16 y) {
+    t_screenX = x;
+    t_screenY = y;
+}
+
 s16 viGetX(void) {
-    return g_ViBackData->x;
+    return t_screenX > 0 ? t_screenX : g_ViBackData->x;
 }
 s16 viGetY(void) {
-    return g_ViBackData->y;
+    return t_screenY > 0 ? t_screenY : g_ViBackData->y;
 }
 s16 viGetViewWidth(void) {
     return g_ViBackData->viewx;

@@ -84,6 +84,10 @@ s16 viGetBufX(void);
 s16 viGetBufY(void);
 s16 viGetX(void);
 s16 viGetY(void);
+// The two above on the calling thread only, while set (0, 0 clears): the options overlay's
+// text, drawn on the renderer's thread, measures against its own screen this way and never
+// reads or changes the game's settings.
+void viSetThreadScreenSize(s16 x, s16 y);
 // The width and height of the frame last handed to the renderer; safe from any thread (the
 // two above are the game thread's).
 void viGetSizeAnyThread(s16* x, s16* y);

@@ -2,6 +2,7 @@
 // given on the command line. scripts/fuzz.sh adds what the outside tools make (xdelta3, zip,
 // 7zz, ImageMagick), the JSON corpus and PngSuite.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -219,6 +220,102 @@ int main(int argc, char** argv) {
         }
     }
 
+    {
+        // A character stream for the HD builds: stride-36 vertices on two bones each, a bind
+        // pose of 16 bones; the first byte picks a body with its own head, then the two lengths.
+        tst::MeshStreamBuilder b;
+        std::string v;
+        const int bones[9] = {0, 1, 2, 2, 1, 5, 10, 11, 2};
+        for (int i = 0; i < 9; i++) {
+            std::string x = tst::vertex(36, float(i * 10), float(i * 60), float(i % 3));
+            tst::putBe16(x, 12, uint16_t(3 * bones[i]));
+            tst::putBe16(x, 14, uint16_t(3 * 1));
+            tst::putBe16(x, 16, 0xFFFF);
+            tst::putBe16(x, 18, 0xFFFF);
+            x[23] = char(200);
+            x[22] = char(55);
+            v += x;
+        }
+        std::vector<std::vector<float>> pose;
+        for (int j = 0; j < 16; j++) {
+            pose.push_back({float(j % 4 * 40), float(j * 30), 0});
+        }
+        b.bindPose(pose);
+        const uint32_t vb = b.vertexBuffer(36, v);
+        const uint32_t key = b.indexBuffer({0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 3, 8});
+        b.passStart(false);
+        std::vector<uint8_t> pal;
+        for (int i = 0; i < 16; i++) {
+            pal.push_back(uint8_t(i));
+        }
+        b.palette(pal);
+        b.bindTextures({{0, 0, 0}});
+        b.bindVertices(vb);
+        b.draw(4, 12, key);
+        b.end();
+        const std::string st = b.streamBytes(), da = b.dataBytes();
+        for (char mode : {'\0', '\1', '\2'}) {
+            std::string in{mode, char(st.size() >> 8), char(st.size()), char(da.size() >> 8),
+                           char(da.size())};
+            seed("kelm_chrbuild", std::string("character") + char('0' + mode) + ".bin",
+                 in + st + da + b.gpuBytes());
+        }
+        // The same stream as a prop, and as each kit gun.
+        for (char mode : {'\0', '\x08', '\x10', '\x18'}) {
+            std::string in{mode, char(st.size() >> 8), char(st.size()), char(da.size() >> 8),
+                           char(da.size())};
+            seed("kelm_propbuild", std::string("skinned") + char('0' + mode / 8) + ".bin",
+                 in + st + da + b.gpuBytes());
+        }
+    }
+
+    {
+        // A fog table after a few bytes: the first row's signature, two rows, the ending row.
+        std::string exe(6, 'x');
+        for (int level : {0x16, 34, 43, 0}) {
+            std::string r(56, '\0');
+            r[1] = char(level);
+            if (level == 0x16) {
+                r.replace(2, 4, std::string("\x00\x0F\x0D\xAC", 4));
+            }
+            r[38] = char(0x13);
+            r[40] = char(0x85);
+            exe += r;
+        }
+        seed("kelm_xexfog", "table.bin", exe);
+        // A backdrop blob: two triangles, one setup command, the extra command.
+        std::string bd = "KBD1";
+        auto u32le = [&](uint32_t v) {
+            for (int i = 0; i < 4; i++) {
+                bd.push_back(char(v >> (8 * i)));
+            }
+        };
+        u32le(2);
+        u32le(0xE7000000);
+        u32le(0);
+        u32le(1);
+        u32le(0xFC121824);
+        u32le(0xFF33FFFF);
+        for (int i = 0; i < 6; i++) {
+            for (float f : {float(i * 100), 50.0f, -4000.0f - i}) {
+                uint32_t b;
+                std::memcpy(&b, &f, 4);
+                u32le(b);
+            }
+            u32le(uint32_t(i * 32) | uint32_t(i * 64) << 16);
+            u32le(0xFF808080);
+        }
+        seed("kelm_backdrop", "two.bin", bd);
+    }
+    {
+        // Stage 9's room 1: its primary list, then its vertex blob compressed as the file holds it.
+        const tst::BgRoom room = tst::synthStage9Background().rooms[0];
+        const std::string dl = tst::bgListBytes(room.pri);
+        const std::string head = {char(dl.size() >> 8), char(dl.size() & 0xFF)};
+        seed("kelm_filerooms", "room1.bin", head + dl + tst::wzCompress(tst::bgVertexBytes(room.vtx)));
+        seed("kelm_filerooms", "room1_raw.bin", head + dl + tst::bgVertexBytes(room.vtx));
+    }
+
     seed("save_import", "host.eep", tst::hostSave(3));
     seed("save_import", "console.eep", tst::consoleOrderSave(tst::hostSave(4)));
     seed("save_import", "legacy.eep", tst::withLegacySlot(tst::hostSave(5), 2));
@@ -418,12 +515,54 @@ int main(int argc, char** argv) {
         d.word(ds, 1) = 0x8000;
         seed("setup_file", "place.bin", d.bytes());
     }
-    // AI lists: a guard's patrol loop, a list that yields once per run, one that never does.
+    // AI lists: a guard's patrol loop, a list that yields once per run, one that never does, the
+    // built-in lists.
     {
         const auto str = [](const std::vector<u8>& b) { return std::string(b.begin(), b.end()); };
         seed("ai_list", "patrol.bin", str(tst::patrolAndWatchList(1030)));
         seed("ai_list", "yield.bin", str({AI_Label, 1, AI_Yield, AI_GotoFirst, 1, AI_EndList}));
         seed("ai_list", "endless.bin", str({AI_GotoNext, 9, AI_PRINT, 'h', 'i', 0, AI_EndList}));
+        // The built-in lists: long, with every kind of jump.
+        for (const AIListRecord* row = g_GlobalAILists; row->list != nullptr; row++) {
+            seed("ai_list", "builtin" + std::to_string(row->id) + ".bin",
+                 std::string(row->list, row->list + row->size));
+        }
+    }
+
+    // Object records: a crate on the floor, a wall panel and a hanging lamp with a collision
+    // block, a key, and a number beyond the table; each with its placement byte.
+    {
+        std::string out;
+        const auto record = [&out](uint8_t type, int16_t model, uint32_t flags, uint8_t how) {
+            std::string r(144, '\0');
+            r[2] = 0;
+            r[3] = static_cast<char>(type);
+            std::memcpy(&r[4], &model, 2);
+            std::memcpy(&r[8], &flags, 4);
+            const float strength = 1000.0f;
+            std::memcpy(&r[132], &strength, 4);
+            out += r;
+            out += static_cast<char>(how);
+        };
+        out = std::string(1, '\x0A');
+        record(PROPDEF_PROP, 3, 0x100, 0);
+        record(PROPDEF_PROP, 5, 0x102, 1);
+        record(PROPDEF_PROP, 7, 0x104, 3);
+        record(PROPDEF_KEY, 2, 0x10000, 2);
+        record(PROPDEF_AIRCRAFT, 9, 0x100, 6);
+        record(PROPDEF_PROP, 400, 0, 0);
+        seed("object_record", "objects.bin", out);
+    }
+
+    // Guard records: stage 9's guard, and one with the random body, a chosen head and both
+    // flags on another pad.
+    {
+        const uint16_t stage9[] = {256, 0x0900, 1, 1, 0, 1025, 0xFFFF, 0xFFFF, 1000, 250, 0, 42, 0, 0, 0, 0};
+        const uint16_t random[] = {256, 0x0900, 2, 0, 0xFFFF, 0, 7, 3, 500, 0, 0xC, 0xFFFF, 0, 0, 0, 0};
+        std::string two(reinterpret_cast<const char*>(stage9), sizeof stage9);
+        two.append(reinterpret_cast<const char*>(random), sizeof random);
+        seed("guard_record", "stage9.bin", two.substr(0, sizeof stage9));
+        seed("guard_record", "two.bin", two);
     }
 
     // Backgrounds: stage 9 of the synthetic library, one with visibility commands, and one

@@ -77,6 +77,18 @@ inline std::vector<u8> patrolAndWatchList(s32 selfId) {
     });
 }
 
+// A vehicle's or aircraft's record as the setup file holds it: the 144-byte object record,
+// which starts with its setup header, then the list fields at 144, 152 and 154; 208 bytes.
+struct AiVehicle {
+    PropDefHeaderRecord header;
+    u8 object_[140];
+    AIRecord* ailist;
+    u16 aioffset;
+    s16 aireturnlist;
+    u8 rest_[208 - 156];
+};
+static_assert(sizeof(AiVehicle) == 208);
+
 // Installs lists as the stage's table or the built-in table (each row bounded by its own
 // bytes) and puts the previous tables back when it goes.
 class AiTables {

@@ -13,6 +13,8 @@ namespace {
 constexpr AudioCartLayout kJpn = {0x2ECB00, 23488, 0x2F26C0, 0x3B5170, 17312, 0x3B9510, 0x41A4B0};
 constexpr AudioCartLayout kPal = {0x2E2220, 23488, 0x2E7DE0, 0x3AA890, 17312, 0x3AEC30, 0x40FBD0};
 constexpr uint32_t kWaveSamples = 800;
+// Every sound-effect number the game plays exists (the hands play up to 246).
+constexpr int kSfxCount = 260;
 
 // A saw wave of 800 big-endian 16-bit samples.
 std::string sampleTable() {
@@ -68,7 +70,7 @@ std::string audioCartSequence() {
 
 uint32_t placeAudioData(CartridgeBuilder& b, bool pal, const AudioCartOptions& opt) {
     const AudioCartLayout& L = audioCartLayout(pal);
-    b.placeRaw(L.sfxCtl, bankFile(8, true));
+    b.placeRaw(L.sfxCtl, bankFile(kSfxCount, true));
     b.placeRaw(L.sfxTbl, sampleTable());
     b.placeRaw(L.instCtl, bankFile(1, false));
     b.placeRaw(L.instTbl, sampleTable());

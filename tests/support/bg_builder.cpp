@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assets_synth/synth_files.h"
+#include "stage9_models.h"
 #include "stage9_setup.h"
 #include "cartridge.h"
 #include "stage9_stan.h"
@@ -38,6 +39,14 @@ BgCmd bgVtx(uint32_t first, uint32_t count) {
 }
 BgCmd bgTri(uint32_t a, uint32_t b, uint32_t c) {
     return {0xBF000000u, (a * 10) << 16 | (b * 10) << 8 | (c * 10)};
+}
+BgCmd bgTri4(const std::vector<std::array<uint32_t, 3>>& tris) {
+    BgCmd c{0xB1000000u, 0};
+    for (size_t j = 0; j < tris.size() && j < 4; j++) {
+        c.w1 |= (tris[j][0] & 15) << (8 * j) | (tris[j][1] & 15) << (8 * j + 4);
+        c.w0 |= (tris[j][2] & 15) << (4 * j);
+    }
+    return c;
 }
 BgCmd bgEnd() {
     return {0xB8000000u, 0};
@@ -191,8 +200,7 @@ void quad(BgRoom& r, const std::array<std::array<float, 3>, 4>& p, const uint8_t
         r.vtx.push_back({f(q[0]), f(q[1]), f(q[2]), 0, 0, 0, {rgb[0], rgb[1], rgb[2], 255}});
     }
     r.pri.push_back(bgVtx(first, 4));
-    r.pri.push_back(bgTri(0, 1, 2));
-    r.pri.push_back(bgTri(0, 2, 3));
+    r.pri.push_back(bgTri4({{0, 1, 2}, {0, 2, 3}}));
 }
 
 } // namespace
@@ -248,6 +256,9 @@ std::string synthBuiltFileBytes(int built) {
     }
     if (built == kSynthStage9Setup) {
         return synthStage9SetupFile();
+    }
+    if (built == kSynthChrBody || built == kSynthChrHead) {
+        return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();
     }
     return built == kSynthStage9Stan ? synthStage9StanFile() : std::string();
 }

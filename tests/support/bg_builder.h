@@ -27,6 +27,8 @@ struct BgCmd {
 BgCmd bgVtx(uint32_t first, uint32_t count);
 // One triangle of vertex slots a, b, c.
 BgCmd bgTri(uint32_t a, uint32_t b, uint32_t c);
+// Up to four triangles of vertex slots 0..15 in one command; the ones not given are all zero.
+BgCmd bgTri4(const std::vector<std::array<uint32_t, 3>>& tris);
 // The end of a list.
 BgCmd bgEnd();
 
@@ -83,7 +85,7 @@ uint32_t getLe32(const std::string& s, uint32_t off);
 // The synthetic library's stage 9 (world units; file = world × 0.5393143): room 1 x −200..200,
 // z −200..200; room 2 x −200..200, z 200..600, floor 20 higher from z = 400; walls 200 high,
 // no ceilings; portal 0 the doorway x −50..50, y 0..190 at z = 200; untextured, room 1's
-// vertices coloured (200, 40, 40), room 2's (40, 200, 40).
+// vertices coloured (200, 40, 40), room 2's (40, 200, 40); each quad one four-triangle command.
 BgFileBuilder synthStage9Background();
 
 } // namespace tst

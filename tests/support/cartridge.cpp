@@ -3,7 +3,9 @@
 
 #include "audio_cart.h"
 #include "kelm_dump.h"
+#include "sidecar_builder.h"
 
+#include "assets_synth/synth_anim.h"
 #include "assets_synth/synth_files.h"
 #include "synth_front.h"
 
@@ -171,6 +173,7 @@ bool CartridgeBuilder::placeSynthFiles(const std::vector<synth::SynthAiList>& ai
         placeRaw(f.offset, stored);
     }
     placeRaw(synth::kSynthEndOffset, ""); // the last file's room: the loader reads up to the closing row
+    placeRaw(synth::kSynthAnimDataOffset, synth::synthAnimationSegment());
     return fits;
 }
 
@@ -197,6 +200,8 @@ constexpr char kUsage[] =
     "  --synth                 the synthetic data library's files and the front end's fonts\n"
     "  --ailist ID=FILE        with --synth: FILE's bytes as stage 9's AI list ID (replacing\n"
     "                          a kit list of that number; above 4095 a background runner)\n"
+    "  --sidecars DIR          with --synth: both sidecar folders of the region under DIR,\n"
+    "                          the model sidecar holding the synthetic character models\n"
     "  --kelm-dump DIR         the synthetic remastered-edition dump with DIR as its top\n"
     "                          folder (DIR/files/new, DIR/files/original); OUTPUT optional\n"
     "numbers may be decimal or 0x hexadecimal\n";
@@ -257,6 +262,7 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     bool audio = false;
     bool synthFiles = false;
     std::string kelmDir;
+    std::string sidecarDir;
 
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& opt = args[i];
@@ -318,6 +324,9 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         } else if (opt == "--truncate") {
             ok = parseNumber(v, truncateTo);
             truncate = true;
+        } else if (opt == "--sidecars") {
+            sidecarDir = v;
+            ok = !v.empty();
         } else if (opt == "--kelm-dump") {
             kelmDir = v;
             ok = !v.empty();
@@ -361,6 +370,16 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         err = ailists.empty() ? "a file of the synthetic library outgrows its room on the cartridge\n"
                               : "the setup file with the --ailist lists outgrows its room on the cartridge\n";
         return 1;
+    }
+    if (!sidecarDir.empty()) {
+        if (!synthFiles) {
+            err = "--sidecars needs --synth\n" + std::string(kUsage);
+            return 2;
+        }
+        if (!writeSynthSidecars(sidecarDir, country == kCartPal ? "pal-final" : "jpn-final")) {
+            err = "cannot write the sidecars under " + sidecarDir + "\n";
+            return 1;
+        }
     }
     for (const Placement& p : placements) {
         std::string data;

@@ -7,7 +7,9 @@
 
 #include "assets_synth/synth_kelm.h"
 #include "caff_builder.h"
+#include "chr_kit.h"
 #include "mesh_builder.h"
+#include "prop_kit.h"
 #include "tempdir.h"
 
 namespace tst {
@@ -16,7 +18,8 @@ namespace {
 struct Tex {
     const char* name;
     int fmt, w, h;
-    bool ownRecord; // texels in a ".gpu" record right after, else a slice of the pool
+    bool ownRecord;     // texels in a ".gpu" record right after, else a slice of the pool
+    uint16_t solid = 0; // DXT: one 5:6:5 colour everywhere; 8888: a cut-out grate of it
 };
 
 const Tex kArchives[] = {
@@ -24,8 +27,12 @@ const Tex kArchives[] = {
     {"tex/archives_glass_0x00000A02", 6, 16, 16, false},
     {"tex/small_0x00000A03", 18, 8, 8, true},
 };
+// The level's pictures: the floor, then pictures of their own colours (blue walls, a yellow
+// cut-out grate, cyan water, orange walls).
 const Tex kBunker[] = {
-    {"tex/bunker_floor", 20, 32, 64, false},
+    {"tex/bunker_floor", 20, 32, 64, false},        {"tex/bunker_wall", 18, 16, 16, true, 0x001F},
+    {"tex/bunker_grate", 6, 16, 16, false, 0xFFE0}, {"tex/bunker_water", 18, 16, 16, true, 0x07FF},
+    {"tex/bunker_wall2", 18, 16, 16, true, 0xFD00},
 };
 
 // Block (bx, by)'s colour as 5:6:5, c0 of a four-colour block; never 0 so c0 > c1 = 0.
@@ -43,7 +50,12 @@ std::vector<uint8_t> texImage(const Tex& t, int salt) {
     for (int y = 0; y < t.h; y++) {
         for (int x = 0; x < t.w; x++) {
             uint8_t* p = img.data() + (size_t(y) * size_t(t.w) + size_t(x)) * 4;
-            if (t.fmt == 6) {
+            if (t.solid != 0) {
+                p[0] = uint8_t(expand(t.solid >> 11, 5));
+                p[1] = uint8_t(expand((t.solid >> 5) & 63, 6));
+                p[2] = uint8_t(expand(t.solid & 31, 5));
+                p[3] = t.fmt != 6 || ((x / 4 + y / 4) % 2 == 0) ? 255 : 0;
+            } else if (t.fmt == 6) {
                 p[0] = uint8_t(x * 16);
                 p[1] = uint8_t(y * 16);
                 p[2] = uint8_t(x ^ y);
@@ -73,7 +85,7 @@ std::string texels(const Tex& t, int salt) {
             if (t.fmt == 20) {
                 blocks += dxtAlpha5Block(255, 255, zero);
             }
-            blocks += dxtColorBlock(blockColour(bx, by, salt), 0, zero);
+            blocks += dxtColorBlock(t.solid != 0 ? t.solid : blockColour(bx, by, salt), 0, zero);
         }
     }
     return tile(blocks, bw, bh, t.fmt == 18 ? 8 : 16);
@@ -85,18 +97,84 @@ const Tex* texList(int path, int* n) {
         return kArchives;
     }
     if (path == synth::kKelmBunker) {
-        *n = 1;
+        *n = int(sizeof kBunker / sizeof kBunker[0]);
         return kBunker;
     }
     *n = 0;
     return nullptr;
 }
 
+// Mesh units per world unit of the synthetic stage 9: world x 0.5393143 is the background file,
+// and the bunker row multiplies mesh positions by 0.23148129880428314.
+constexpr float kMeshPerWorld = 0.5393143f / 0.23148129880428314f;
+
+struct HdQuad {
+    float p[4][3]; // world units
+    int ord;
+};
+
+// Stage 9's rooms (see bg_builder.h) in HD: room 1 floored with the floor picture and walled in
+// blue, its doorway 20 units wider than the game's (a door gap), a yellow grate before its back
+// wall; room 2's lower floor water, its upper floor the floor picture, its walls orange.
+const HdQuad kLevel[] = {
+    {{{-200, 0, -200}, {200, 0, -200}, {200, 0, 200}, {-200, 0, 200}}, 0},
+    {{{-200, 0, -200}, {-200, 200, -200}, {-200, 200, 200}, {-200, 0, 200}}, 1},
+    {{{200, 0, -200}, {200, 0, 200}, {200, 200, 200}, {200, 200, -200}}, 1},
+    {{{-200, 0, -200}, {200, 0, -200}, {200, 200, -200}, {-200, 200, -200}}, 1},
+    {{{-200, 0, 200}, {-60, 0, 200}, {-60, 200, 200}, {-200, 200, 200}}, 1},
+    {{{60, 0, 200}, {200, 0, 200}, {200, 200, 200}, {60, 200, 200}}, 1},
+    {{{-60, 190, 200}, {60, 190, 200}, {60, 200, 200}, {-60, 200, 200}}, 1},
+    {{{-100, 20, -190}, {100, 20, -190}, {100, 120, -190}, {-100, 120, -190}}, 2},
+    {{{-200, 0, 200}, {200, 0, 200}, {200, 0, 400}, {-200, 0, 400}}, 3},
+    {{{-200, 0, 400}, {200, 0, 400}, {200, 20, 400}, {-200, 20, 400}}, 4},
+    {{{-200, 20, 400}, {200, 20, 400}, {200, 20, 600}, {-200, 20, 600}}, 0},
+    {{{-200, 0, 200}, {-200, 220, 200}, {-200, 220, 600}, {-200, 0, 600}}, 4},
+    {{{200, 0, 200}, {200, 0, 600}, {200, 220, 600}, {200, 220, 200}}, 4},
+    {{{-200, 0, 600}, {200, 0, 600}, {200, 220, 600}, {-200, 220, 600}}, 4},
+};
+
+// One draw of every quad of a picture: 24-byte vertices, 36-byte ones for water.
+void levelDraw(MeshStreamBuilder& m, int ord, bool water) {
+    const int stride = water ? 36 : 24, posOff = water ? 4 : 0, uvOff = water ? 20 : 16,
+              colOff = water ? 32 : 20;
+    std::string v;
+    std::vector<uint32_t> idx;
+    uint32_t nv = 0;
+    for (const HdQuad& q : kLevel) {
+        if (q.ord != ord) {
+            continue;
+        }
+        for (int i = 0; i < 4; i++) {
+            std::string x = vertex(stride, q.p[i][0] * kMeshPerWorld, q.p[i][1] * kMeshPerWorld,
+                                   q.p[i][2] * kMeshPerWorld, posOff);
+            // One repeat a hundred world units (UV scale 1/256): floors by x and z, walls along them.
+            const bool flat = q.p[0][1] == q.p[1][1] && q.p[0][1] == q.p[2][1];
+            const float a = flat ? q.p[i][0] : q.p[i][0] + q.p[i][2], b = flat ? q.p[i][2] : q.p[i][1];
+            putBe16(x, size_t(uvOff), uint16_t(int16_t(a * 2.56f)));
+            putBe16(x, size_t(uvOff) + 2, uint16_t(int16_t(b * 2.56f)));
+            x[size_t(colOff)] = char(0xFF); // alpha, blue, green, red: white
+            x[size_t(colOff) + 1] = char(0xFF);
+            x[size_t(colOff) + 2] = char(0xFF);
+            x[size_t(colOff) + 3] = char(0xFF);
+            v += x;
+        }
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) {
+            idx.push_back(nv + k);
+        }
+        nv += 4;
+    }
+    const uint32_t vb = m.vertexBuffer(uint32_t(stride), v);
+    const uint32_t key = m.indexBuffer(idx);
+    m.bindTextures({{uint32_t(ord), 0, 0}});
+    m.bindVertices(vb);
+    m.draw(4, uint32_t(idx.size()), key);
+}
+
 } // namespace
 
 MeshStreamBuilder KelmDumpBuilder::mesh() {
-    // A quad of two triangles, 24-byte vertices with coordinates and colours, the first
-    // texture bound.
+    // First a quad of two triangles, 24-byte vertices with coordinates and colours, the first
+    // texture bound; then the level.
     MeshStreamBuilder m;
     std::string v;
     const float corners[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
@@ -116,6 +194,11 @@ MeshStreamBuilder KelmDumpBuilder::mesh() {
     m.bindTextures({{0, 0, 0}});
     m.bindVertices(vb);
     m.draw(4, 6, key);
+    for (int ord = 0; ord < 5; ord++) {
+        levelDraw(m, ord, ord == 3);
+    }
+    // The shader constants that give the level its UV scale, 1/256.
+    m.gpu(std::string("\x3B\x80\0\0\x3B\x80\0\0\x3B\x80\0\0", 12));
     m.end();
     return m;
 }
@@ -175,6 +258,29 @@ bool KelmDumpBuilder::write(const std::string& top) const {
         const std::string dir = top + "/files/new/" + synth::kelmSynthPath(path);
         fs::create_directories(dir, ec);
         if (!writeFile(dir + "/default.bin", container(path))) {
+            return false;
+        }
+    }
+    // The kit's characters: a body, a separate head, and a Tolv body carrying a face.
+    const std::pair<const char*, ChrMeshSpec> chars[] = {{"char/guard", chrKitBody(false)},
+                                                         {"head/headguard", chrKitHead()},
+                                                         {"char/djtolv", chrKitBody(true)}};
+    for (const auto& [rel, desc] : chars) {
+        const std::string dir = top + "/files/new/" + rel;
+        fs::create_directories(dir, ec);
+        if (!writeFile(dir + "/default.bin", chrContainer(desc))) {
+            return false;
+        }
+    }
+    // The kit's props and its pistol.
+    const std::pair<const char*, PropMeshSpec> props[] = {{"prop/tv1", propKitMonitor()},
+                                                          {"prop/steeldoor1", propKitDoor()},
+                                                          {"prop/window", propKitWindow()},
+                                                          {"gun/ppk", gunKitPistol()}};
+    for (const auto& [rel, desc] : props) {
+        const std::string dir = top + "/files/new/" + rel;
+        fs::create_directories(dir, ec);
+        if (!writeFile(dir + "/default.bin", propContainer(desc))) {
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "cartridge.h"
+#include "stage9_models.h"
 #include "synth_front.h"
 
 namespace tst {
@@ -57,6 +58,13 @@ bool SidecarBuilder::write(const std::string& dataDir, const std::string& kind,
 bool writeEmptySidecars(const std::string& dataDir, const std::string& region) {
     SidecarBuilder none;
     return none.write(dataDir, "pcmodels", region) && none.write(dataDir, "pccg", region);
+}
+
+bool writeSynthSidecars(const std::string& dataDir, const std::string& region) {
+    SidecarBuilder models;
+    models.addCompressed(synth::kSynthBodyFile, synth::synthBodyModelFile())
+        .addCompressed(synth::kSynthHeadFile, synth::synthHeadModelFile());
+    return models.write(dataDir, "pcmodels", region) && SidecarBuilder().write(dataDir, "pccg", region);
 }
 
 bool placeSynthCartridge(const std::string& dataDir, char country) {

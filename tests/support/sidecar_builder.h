@@ -43,6 +43,10 @@ std::string sidecarDir(const std::string& dataDir, const std::string& kind, cons
 // start to find them present and go on without loading any.
 bool writeEmptySidecars(const std::string& dataDir, const std::string& region);
 
+// Both sidecars of `region` as the converter would write them for the synthetic data library:
+// the model sidecar with its character models (body 0, head 42), the other with no rows.
+bool writeSynthSidecars(const std::string& dataDir, const std::string& region);
+
 // The data folder a program on a synthetic cartridge starts from: `dataDir` made, the image of
 // `country` (tst::kCartJpn or tst::kCartPal) with the kit's synthetic files under its region's
 // name ("tamro.jpn-final.z64" or "tamro.pal-final.z64") and both empty sidecars.

@@ -4,17 +4,37 @@
 
 namespace synth {
 
+namespace {
+
+// List 1025: synthetic animation row 0 held on its last frame, blended over 16 ticks, then a
+// yield each tick for ever.
+SynthAiList kitGuardList() {
+    return {1025, {10, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 16, 2, 1, 3, 1, 1}};
+}
+
+} // namespace
+
 std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists) {
     tst::SetupFileBuilder b;
     // File units: world x 0.5393143, as the stand tiles.
     b.pad({{0, 0, 0}, "p1c"});
     b.pad({{10, 0, 130}, "p2d"});
+    // Pad 2: world (-100, 0, 180) in room 1, looking at the spawn; the guard stands there.
+    constexpr float kScale = 0.5393143f;
+    b.pad({{-100 * kScale, 0, 180 * kScale}, "p1g", {0, 1, 0}, {0.48564293f, 0, -0.87415728f}});
     b.waypoint(0, {1}, 0);
     b.waypoint(1, {0}, 0);
     b.group({}, {0, 1});
     b.intro({0, 0, 0, 9}); // spawn on pad 0 (demo slot 0), then the end record
     b.padNames = false;
-    std::vector<SynthAiList> lists; // the kit's own lists would go here
+    // Guard 1 on pad 2: body 0, head 42, list 1025, hearing 1.0, vision 250, no flags.
+    const int guard = b.record(9);
+    b.word(guard, 1) = 1u | 2u << 16;    // chrnum, pad
+    b.word(guard, 2) = 0u | 1025u << 16; // body, AI list
+    b.word(guard, 3) = 0xFFFFFFFFu;      // no pad or character preset
+    b.word(guard, 4) = 1000u | 250u << 16;
+    b.word(guard, 5) = 0u | 42u << 16; // flags, head
+    std::vector<SynthAiList> lists = {kitGuardList()};
     for (const SynthAiList& a : ailists) {
         bool replaced = false;
         for (SynthAiList& k : lists) {

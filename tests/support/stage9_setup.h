@@ -1,8 +1,11 @@
 #pragma once
 // Stage 9's setup file in the synthetic data library ("UsetupsevbunkerZ"): pad 0 at the origin
-// (tile p1c, look (0, 0, 1), up (0, 1, 0)) and pad 1 in room 2 (tile p2d), one waypoint on
-// each, linked and in one group; an intro section of one spawn record on pad 0 and the end
-// record; a record list that ends at once; the kit's AI lists (none yet) and any given ones.
+// (tile p1c, look (0, 0, 1), up (0, 1, 0)), pad 1 in room 2 (tile p2d) and pad 2 at world
+// (-100, 0, 180) in room 1 (tile p1g) looking at the origin, one waypoint on pads 0 and 1,
+// linked and in one group; an intro section of one spawn record on pad 0 and the end record;
+// a record list of one guard (number 1 on pad 2, body 0, head 42, list 1025); the kit's AI
+// list 1025 (animation row 0 held on its last frame, then a yield each tick) and any given
+// ones.
 #include <cstdint>
 #include <string>
 #include <vector>

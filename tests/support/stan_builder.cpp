@@ -1,8 +1,10 @@
 #include "stan_builder.h"
 
 #include <cstring>
+#include <string>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 namespace tst {
 
@@ -119,6 +121,33 @@ std::string StanFileBuilder::bytes(bool endWord) const {
         s.append(8, '\0');
     }
     return s;
+}
+
+StanFileBuilder tileGrid(int cols, int rows, int tile, int roomTiles) {
+    StanFileBuilder b;
+    std::vector<int> index(static_cast<size_t>(cols) * rows);
+    for (int room = 0; room < (cols / roomTiles) * (rows / roomTiles); room++) {
+        const int rc = room % (cols / roomTiles), rr = room / (cols / roomTiles);
+        for (int i = 0; i < roomTiles * roomTiles; i++) {
+            const int col = rc * roomTiles + i % roomTiles, row = rr * roomTiles + i / roomTiles;
+            index[row * cols + col] =
+                b.rect("p" + std::to_string(row * cols + col) + "a", static_cast<uint8_t>(room + 1),
+                       static_cast<int16_t>(col * tile), static_cast<int16_t>(row * tile),
+                       static_cast<int16_t>(col * tile + tile), static_cast<int16_t>(row * tile + tile));
+        }
+    }
+    for (int row = 0; row < rows; row++) {
+        for (int col = 0; col < cols; col++) {
+            const int t = index[row * cols + col];
+            if (col + 1 < cols) {
+                b.link(t, 2, index[row * cols + col + 1], 0);
+            }
+            if (row + 1 < rows) {
+                b.link(t, 1, index[(row + 1) * cols + col], 3);
+            }
+        }
+    }
+    return b;
 }
 
 } // namespace tst

@@ -78,4 +78,9 @@ class StanFile {
     std::vector<uint32_t> offsets_;
 };
 
+// A floor of `cols` x `rows` square tiles `tile` units wide, in rooms of `roomTiles` x
+// `roomTiles` tiles numbered from 1 row by row, every tile linked to its neighbours (the
+// benchmarks' large stage: 100 x 50 tiles of 40 units in 50 rooms).
+StanFileBuilder tileGrid(int cols, int rows, int tile, int roomTiles);
+
 } // namespace tst

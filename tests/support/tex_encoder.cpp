@@ -231,21 +231,10 @@ std::string BitWriter::bytes() const {
     return std::string(out_.begin(), out_.end());
 }
 
-void putHuffman(BitWriter& w, int symbols, const std::vector<uint32_t>& values) {
-    std::vector<uint64_t> counts(symbols, 0);
-    for (uint32_t v : values) {
-        counts[v]++;
-    }
-    // Weights of 8 bits whose sum stays below the used-entry mark (9,999), so the tree takes in
-    // every symbol.
-    const uint64_t total = std::max<uint64_t>(values.size(), 1);
-    const uint64_t budget = std::max<int64_t>(1, 9000 - symbols);
+std::vector<std::string> huffmanCodes(const std::vector<uint16_t>& weights) {
+    const int symbols = static_cast<int>(weights.size());
     std::vector<uint16_t> weight(2048, 0);
-    for (int s = 0; s < symbols; s++) {
-        weight[s] = static_cast<uint16_t>(
-            std::min<uint64_t>(255, counts[s] * budget / total / 4 + (counts[s] ? 1 : 0)));
-        w.put(weight[s], 8);
-    }
+    std::copy(weights.begin(), weights.end(), weight.begin());
     // The tree rule: two-minimum scan, merges into the first entry's node when it is empty,
     // else the second's, else the lowest free node.
     std::vector<int> node0(2048, -1), node1(2048, -1);
@@ -293,10 +282,10 @@ void putHuffman(BitWriter& w, int symbols, const std::vector<uint32_t>& values) 
             root = slot;
         }
     }
-    if (root < 0) {
-        return; // fewer than two symbols: no tree (the decoder refuses such a table)
-    }
     std::vector<std::string> code(symbols);
+    if (root < 0) {
+        return code; // fewer than two symbols: no tree (the decoder refuses such a table)
+    }
     std::vector<std::pair<int, std::string>> stack{{root, ""}};
     while (!stack.empty()) {
         auto [n, path] = stack.back();
@@ -310,6 +299,25 @@ void putHuffman(BitWriter& w, int symbols, const std::vector<uint32_t>& values) 
             }
         }
     }
+    return code;
+}
+
+void putHuffman(BitWriter& w, int symbols, const std::vector<uint32_t>& values) {
+    std::vector<uint64_t> counts(symbols, 0);
+    for (uint32_t v : values) {
+        counts[v]++;
+    }
+    // Weights of 8 bits whose sum stays below the used-entry mark (9,999), so the tree takes in
+    // every symbol.
+    const uint64_t total = std::max<uint64_t>(values.size(), 1);
+    const uint64_t budget = std::max<int64_t>(1, 9000 - symbols);
+    std::vector<uint16_t> weight(symbols, 0);
+    for (int s = 0; s < symbols; s++) {
+        weight[s] = static_cast<uint16_t>(
+            std::min<uint64_t>(255, counts[s] * budget / total / 4 + (counts[s] ? 1 : 0)));
+        w.put(weight[s], 8);
+    }
+    const std::vector<std::string> code = huffmanCodes(weight);
     for (uint32_t v : values) {
         for (char c : code[v]) {
             w.put(c == '1', 1);

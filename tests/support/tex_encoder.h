@@ -58,6 +58,9 @@ class BitWriter {
     size_t bits_ = 0;
 };
 
+// Each symbol's code ("0"/"1" from the root) in the tree the format's rule builds from these
+// weights (at most 2,048); empty for a symbol outside the tree.
+std::vector<std::string> huffmanCodes(const std::vector<uint16_t>& weights);
 // Huffman table of `symbols` weights (scaled from the values' counts) and the values' codes,
 // built by the tree rule of the format.
 void putHuffman(BitWriter& w, int symbols, const std::vector<uint32_t>& values);

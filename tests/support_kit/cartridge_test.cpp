@@ -163,7 +163,10 @@ TEST(Mkcart, AiListsJoinTheSynthSetupFileAndALaterOneOfTheSameNumberWins) {
         s32 id;
         std::string bytes;
     };
-    const Want want[] = {{1030, std::string("\x00\x04", 2)}, {5000, std::string("\x02\x01\x01\x01", 4)}};
+    // The kit's own list 1025 first (its animation order, a label, a yield and the jump back).
+    const Want want[] = {{1025, std::string("\x0A\x00\x00\xFF\xFF\xFF\xFF\x04\x10\x02\x01\x03\x01\x01", 14)},
+                         {1030, std::string("\x00\x04", 2)},
+                         {5000, std::string("\x02\x01\x01\x01", 4)}};
     const AIListRecord* e = g_CurrentSetup.ailists;
     ASSERT_NE(e, nullptr);
     for (const Want& w : want) {
@@ -173,7 +176,7 @@ TEST(Mkcart, AiListsJoinTheSynthSetupFileAndALaterOneOfTheSameNumberWins) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(e->list), w.bytes.size()), w.bytes);
         e++;
     }
-    EXPECT_EQ(e->list, nullptr) << "the table ends after the two lists";
+    EXPECT_EQ(e->list, nullptr) << "the table ends after the kit's list and the two given";
 }
 
 TEST(Mkcart, RefusesBadCommandLines) {

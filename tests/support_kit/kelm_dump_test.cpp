@@ -7,6 +7,7 @@
 
 #include "cartridge.h"
 #include "kelm/kelmcaff.h"
+#include "kelm/kelmmesh.h"
 #include "kelm/kelmtex.h"
 #include "tempdir.h"
 
@@ -27,7 +28,7 @@ TEST(KelmDumpKit, MkcartWritesTheDump) {
         const char* path;
         int textures;
     };
-    for (const Case& c : {Case{"background/archives", 3}, Case{"background/bunker", 1}}) {
+    for (const Case& c : {Case{"background/archives", 3}, Case{"background/bunker", 5}}) {
         KlCaff k;
         ASSERT_EQ(klcaffOpen(&k, (top + "/files/new/" + c.path + "/default.bin").c_str()), 1) << c.path;
         u32 cursor = 0;
@@ -38,6 +39,23 @@ TEST(KelmDumpKit, MkcartWritesTheDump) {
             n++;
         }
         EXPECT_EQ(n, c.textures) << c.path;
+        klcaffFree(&k);
+    }
+    // The characters: triangles and bones as the kit made them.
+    struct Chr {
+        const char* path;
+        u32 tris;
+        int bones;
+    };
+    for (const Chr& c : {Chr{"char/guard", 8, 16}, Chr{"head/headguard", 7, 2}, Chr{"char/djtolv", 11, 16}}) {
+        KlCaff k;
+        ASSERT_EQ(klcaffOpen(&k, (top + "/files/new/" + c.path + "/default.bin").c_str()), 1) << c.path;
+        KlMesh m;
+        ASSERT_EQ(klmeshBuild(&m, &k, 1, KLMESH_SKINNED), 1) << c.path;
+        EXPECT_EQ(m.n, c.tris) << c.path;
+        EXPECT_EQ(m.nbones, c.bones) << c.path;
+        EXPECT_EQ(m.nbonenames, c.bones) << c.path;
+        klmeshFree(&m);
         klcaffFree(&k);
     }
     EXPECT_EQ(tst::mkcartMain({"--kelm-dump"}, msg), 2);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/joy.h"
+#include "game/player/hand_model.h"
 #include "game/player/player.h"
 #include "game/player/tolvcam.h"
 #include "game/player/tolvview.h"

@@ -13,7 +13,11 @@
 #include "game/menu/frontend.h"
 #include "game/menu/menu_cursor.h"
 #include "game/player/player.h"
-#include "game/player/gun.h"
+#include "game/player/ammo.h"
+#include "game/player/gun_aim.h"
+#include "game/player/hand_state.h"
+#include "game/player/items.h"
+#include "game/player/weapon_change.h"
 #include "game/player/player_input.h"
 #include "input/aids.h"
 #include "input/input_internal.h"
@@ -228,7 +232,7 @@ void cycleGadget() {
     if (!p) {
         return;
     }
-    const int cur = get_next_weapon_in_cycle_for_hand(0);
+    const int cur = get_next_weapon_in_cycle_for_hand(0, 1);
     int lowest = -1;
     int above = -1;
     for (int i = 0; i < p->inventoryCount && i < 32; i++) {

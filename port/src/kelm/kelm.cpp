@@ -20,6 +20,7 @@
 #include "base/config.h"
 #include "base/logtext.h"
 #include "base/system.h"
+#include "gfx/addr.h"
 #include "kelm/kelm_testhooks.h"
 #include "kelm/kelmarchive.h"
 #include "kelm/kelmimport.h"
@@ -480,6 +481,8 @@ void* kelmArenaAlloc(u64 n) {
                 continue;
             }
             s_base = static_cast<u8*>(p);
+            // Lists name HD pictures' proxies and HD vertices here by their host addresses.
+            gfx_register_host_range(p, kArenaSize);
             break;
         }
         if (s_base == nullptr) {

@@ -28,5 +28,5 @@ int kelmHdRoomsWanted(void);
 // null when no block could be placed or it has no room. Game thread only.
 void* kelmArenaAlloc(u64 n);
 
-// Stand-in until the HD level is built (kelm_level.cpp): no stage is routed to it.
+// 1 when the stage has a row of the HD stage table and HD rooms are wanted (kelm/level).
 int kelmLevelRouteWanted(int stage);

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the remastered edition's HD characters, props and first-person guns: no model
-// has an HD form, so every node keeps the model's own display list.
+// The model draw path's hooks into the remastered edition's HD models: characters (kelm/chr),
+// props and first-person guns (kelm/props).
 #include "PR/gbi_types.h"
 #include "types.h"
 
@@ -19,7 +19,8 @@ Gfx_le* kelmpropsNodeGlassGdl(const ModelFileHeader* header, ModelNode* node);
 Gfx_le* kelmpropsNodeReflGdl(const ModelFileHeader* header, ModelNode* node);
 Gfx_le* kelmpropsNodeTintGdl(const ModelFileHeader* header, ModelNode* node);
 
-// Tests stand in for the HD assets: each hook that is set answers in place of "no HD".
+// Tests stand in for the HD assets: each hook that is set answers first, in place of the HD
+// module's own answer.
 struct KelmModelsHooks {
     s32 (*chrModelIsHd)(const ModelFileHeader* header) = nullptr;
     Gfx_le* (*chrNodeGdl)(Model* instance, ModelNode* node, Gfx_le* current, void* baseAddr) = nullptr;
@@ -33,3 +34,5 @@ struct KelmModelsHooks {
 };
 // Null (the default) clears every hook.
 void kelmModelsSetTestHooks(const KelmModelsHooks* hooks);
+// The hooks tests have set (all null in the program); the character hook answers with them first.
+const KelmModelsHooks* kelmModelsTestHooks(void);

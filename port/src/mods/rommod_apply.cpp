@@ -15,6 +15,7 @@
 #include "game/main/boss.h"
 #include "game/chr/chr_tables.h"
 #include "game/model/modelfile.h"
+#include "game/player/hand_model.h"
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/pitem_tables.h"
@@ -310,7 +311,7 @@ void logBuffers() {
 void patchWeapons() {
     int weapons = 0;
     for (const rommodWeaponCfgRow& r : s_weaponCfg) {
-        if (r.item < 0 || r.item >= kItemStatsCount || !get_ptr_item_statistics) {
+        if (r.item < 0 || r.item >= kItemStatsCount) {
             continue;
         }
         WeaponStats* ws = get_ptr_item_statistics(r.item);

@@ -2,24 +2,36 @@
 // rectangles in overlay units, and the closed overlay's readouts.
 #include "options/options_draw.h"
 
+#include <SDL2/SDL_mouse.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "base/config.h"
 #include "base/system.h"
 #include "core/vi.h"
+#include "game/menu/menu.h"
+#include "game/menu/text.h"
+#include "game/player/mission_timer.h"
+#include "game/tex/texpool.h"
+#include "game/tex/texselect.h"
 #include "gfx/lifecycle.h"
 #include "input/input.h"
 #include "mods/moddrop.h"
+#include "mods/rommod.h"
 #include "options/options_bind.h"
 #include "options/options_edit.h"
 #include "options/options_overlay.h"
+#include "options/testaids.h"
 #include "options/options_overlay_nav.h"
 #include "options/options_overlay_state.h"
+#include "options/options_publish.h"
 #include "options/options_rows.h"
+#include "options/watch_settings.h"
 #include "video/video.h"
 
 namespace {
@@ -31,6 +43,12 @@ constexpr OvColor kFrame{0, 191, 0, 127};
 constexpr OvColor kFrameBright{0, 255, 0, 127};
 constexpr OvColor kVeil{0, 0, 0, 40};
 constexpr OvColor kWhite{255, 255, 255, 255};
+constexpr OvColor kTitle{255, 255, 0, 255};
+constexpr OvColor kShadow{0, 0, 0, 255};
+constexpr OvColor kOutline{0, 68, 0, 255};
+constexpr OvColor kReadout{64, 255, 64, 255};
+constexpr OvColor kNotice{255, 208, 64, 255};
+constexpr OvColor kWarning{224, 176, 80, 255};
 constexpr int kRowH = 14;
 
 // G_RM_XLU_SURF in both cycles, G_CC_PRIMITIVE in both cycles.
@@ -46,8 +64,22 @@ constexpr u8 kOpCombine = 0xFC;
 constexpr u8 kOpPlacement = 0x3A;
 constexpr u32 kPlacementKeep = 0xFFFF8F;
 constexpr u32 kPlacementCentred43 = 48;
+// Text: the translucent anti-aliased surface and a combiner of primitive colour with the
+// glyph's intensity as alpha (the 2D text preamble's own), and the 78% scale about the start.
+constexpr u32 kRenderModeText = 0x005041C8;
+constexpr u32 kCombineTextW0 = 0xFCFF97FF;
+constexpr u64 kCombineTextW1 = 0xFF2DFEFF;
+constexpr u8 kOpTextScale = 0x46;
+constexpr u32 kBodyScale = 199;
+// Commands one glyph can take (a texture load, its palette once, the rectangle), with room
+// for the text's own state.
+constexpr int kGlyphCommands = 16;
+constexpr int kTextStateCommands = 32;
 
 Gfx_le s_buf[kOverlayListCap];
+// A text that does not fit is written here to count what it needed.
+constexpr int kTextMax = 255;
+Gfx_le s_scratch[kTextMax * kGlyphCommands + kTextStateCommands];
 Gfx_le* s_limit = s_buf + kOverlayListCap - 2; // the end commands always fit
 int s_dropped = 0;                             // commands not written this frame
 int s_lastCount = 0;
@@ -57,7 +89,6 @@ char s_fpsText[16];
 unsigned long long s_fpsWindowUs = 0;
 int s_fpsFrames = 0;
 char s_missionTimeText[24];
-
 void defaultEnv(OverlayDrawEnv* e) {
     e->hudScale = portHudScalePercent();
     // Drawn on the render thread: the game thread's video data is not read from here.
@@ -68,6 +99,30 @@ void defaultEnv(OverlayDrawEnv* e) {
     e->aspect = portNativeAspect();
     e->nowUs = sysGetMicroseconds();
     e->nowMs = e->nowUs / 1000;
+    e->pointerShown = inputCrosshairCursorOn() && SDL_GetMouseFocus() != nullptr;
+    e->pointerFx = 0;
+    e->pointerFy = 0;
+    if (!e->pointerShown) {
+        return;
+    }
+    const s32 menu = current_menu.load(std::memory_order_relaxed);
+    f32 fx = 0;
+    f32 fy = 0;
+    if (menu != MENU_INVALID && menu != MENU_RUN_STAGE && overlayPublishedFrontCursor(&fx, &fy)) {
+        e->pointerFx = fx;
+        e->pointerFy = fy;
+        return;
+    }
+    int mx = 0;
+    int my = 0;
+    SDL_GetMouseState(&mx, &my);
+    s32 rx = 0;
+    s32 ry = 0;
+    s32 rw = 0;
+    s32 rh = 0;
+    gfx_get_ui_screen_rect(&rx, &ry, &rw, &rh);
+    e->pointerFx = rw > 0 ? static_cast<float>(mx - rx) / static_cast<float>(rw) : 0;
+    e->pointerFy = rh > 0 ? static_cast<float>(my - ry) / static_cast<float>(rh) : 0;
 }
 OverlayDrawEnvSource s_env = defaultEnv;
 
@@ -76,6 +131,13 @@ Gfx_le* put(Gfx_le* g, u8 op, u32 low24, u64 w1) {
         s_dropped++;
         return g;
     }
+    g->w0 = static_cast<u64>(static_cast<u32>(op) << 24 | (low24 & 0xFFFFFFu));
+    g->w1 = w1;
+    return g + 1;
+}
+
+// A command written without the list's limit (callers have checked the room).
+Gfx_le* emitRaw(Gfx_le* g, u8 op, u32 low24, u64 w1) {
     g->w0 = static_cast<u64>(static_cast<u32>(op) << 24 | (low24 & 0xFFFFFFu));
     g->w1 = w1;
     return g + 1;
@@ -92,6 +154,52 @@ u64 rgba(OvColor c) {
 
 u8 to8(double v) {
     return static_cast<u8>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+// One text through the game's 2D text: body text (78%, about its start point) in the body
+// font, else readout text at full size in the small font. A text that does not fit the list
+// is written to the scratch list only to count the commands it needed.
+Gfx_le* textCommands(Gfx_le* g, int x, int y, const char* text, OvColor c, bool body) {
+    font* f = nullptr;
+    fontchar* chars = nullptr;
+    if (body ? !overlayBodyFont(&f, &chars) : !(ptrFontBankGothic && ptrFontBankGothicChars)) {
+        return g;
+    }
+    if (!body) {
+        f = ptrFontBankGothic;
+        chars = ptrFontBankGothicChars;
+    }
+    if (!text || !*text) {
+        return g;
+    }
+    // Overlay text is plain: bytes that would start a two-byte glyph draw as '?'.
+    char plain[kTextMax + 1];
+    int len = 0;
+    for (; text[len] && len < kTextMax; len++) {
+        const unsigned char ch = static_cast<unsigned char>(text[len]);
+        plain[len] = ch >= 128 ? '?' : static_cast<char>(ch);
+    }
+    plain[len] = '\0';
+    const bool fits = s_dropped == 0 && g + len * kGlyphCommands + kTextStateCommands <= s_limit;
+    Gfx_le* const out = fits ? g : s_scratch;
+    Gfx_le* p = emitRaw(out, kOpOtherModeL, 3u << 8 | 29u, kRenderModeText);
+    p = emitRaw(p, static_cast<u8>(kCombineTextW0 >> 24), kCombineTextW0, kCombineTextW1);
+    if (body) {
+        const u64 anchor =
+            static_cast<u64>((static_cast<u32>(x * 4) & 0xFFFF) << 16 | (static_cast<u32>(y * 4) & 0xFFFF));
+        p = emitRaw(p, kOpTextScale, kBodyScale, anchor);
+    }
+    s32 px = x;
+    s32 py = y;
+    p = textRender(p, &px, &py, plain, chars, f, static_cast<u32>(rgba(c)), 4096, 4096, 0, 0);
+    if (body) {
+        p = emitRaw(p, kOpTextScale, 256, 0);
+    }
+    if (!fits) {
+        s_dropped += static_cast<int>(p - out);
+        return g;
+    }
+    return p;
 }
 
 bool starts(const char* s, const char* p) {
@@ -153,7 +261,7 @@ Gfx_le* drawWedge(Gfx_le* g, int x0, int x1, int y, double f, OvColor ink) {
 }
 
 // Draws the open drop-down list over the rows.
-Gfx_le* drawDropDown(Gfx_le* g, const OvLayout& l) {
+Gfx_le* drawDropDown(Gfx_le* g, const OvLayout& l, unsigned long long nowMs) {
     int x0 = 0;
     int y0 = 0;
     int x1 = 0;
@@ -175,14 +283,15 @@ Gfx_le* drawDropDown(Gfx_le* g, const OvLayout& l) {
     for (int k = 0; k < shown; k++) {
         const int e = d.top + k;
         if (e == d.sel) {
-            g = drawBodyOutlined(g, x0 + 11, y0 + 2 + 14 * k, d.labels[e], kBright, {0, 68, 0, 255});
+            g = drawBodyOutlined(g, x0 + 11, y0 + 2 + 14 * k, d.labels[e], pulse(nowMs), kOutline);
         } else {
             g = drawBody(g, x0 + 11, y0 + 2 + 14 * k, d.labels[e], kBright);
         }
     }
     if (d.n > shown) {
-        const int width = x1 - x0;
-        g = drawBody(g, x1 - width - 3, y1 - 12, d.top + shown < d.n ? "v" : "^", {255, 255, 0, 255});
+        // Inside the box's right edge, on its last entry.
+        const char* arrow = d.top + shown < d.n ? "v" : "^";
+        g = drawBody(g, x1 - bodyWidth(arrow) - 3, y1 - 12, arrow, kTitle);
     }
     return g;
 }
@@ -232,6 +341,44 @@ void hintLine(int line, int room, char* out, int n) {
     }
 }
 
+// The game's crosshair image, 32 x 32 units tinted (255, 255, 255, 220), centred on (x, y),
+// with the texture commands the game thread published.
+Gfx_le* drawPointer(Gfx_le* g, int x, int y) {
+    OverlayPointerImage image;
+    overlayPublishedPointer(&image);
+    const Gfx_le* select = image.select;
+    const int n = image.n;
+    const int w = image.w;
+    const int h = image.h;
+    if (n == 0) {
+        return g;
+    }
+    const int need = n + 6;
+    const bool fits = s_dropped == 0 && s_limit - g >= need;
+    Gfx_le* const out = fits ? g : s_scratch;
+    Gfx_le* p = std::copy(select, select + n, out);
+    p = emitRaw(p, kOpOtherModeH, 20u << 8 | 2u, 0); // 1-cycle: the image's first level
+    // Colour and alpha: texel x primitive in both cycles.
+    p = emitRaw(p, kOpCombine, 0x119623, 0xFF2FFFFF);
+    p = emitRaw(p, kOpPrimColor, 0, rgba({255, 255, 255, 220}));
+    // Cut at the overlay's top and left edges, the image's start moved to match (s10.5).
+    const int ux0 = std::max(x - 16, 0);
+    const int uy0 = std::max(y - 16, 0);
+    const u32 s0 = static_cast<u32>((ux0 - (x - 16)) * w);
+    const u32 t0 = static_cast<u32>((uy0 - (y - 16)) * h);
+    p = emitRaw(p, 0xE4, fx(x + 16) << 12 | fx(y + 16), fx(ux0) << 12 | fx(uy0));
+    p = emitRaw(p, 0xB4, 0, static_cast<u64>((s0 & 0xFFFF) << 16 | (t0 & 0xFFFF)));
+    // The image's texels over the 32 units (s5.10 steps).
+    const u32 dsdx = static_cast<u32>(w) * 1024 / 32;
+    const u32 dtdy = static_cast<u32>(h) * 1024 / 32;
+    p = emitRaw(p, 0xB3, 0, static_cast<u64>((dsdx & 0xFFFF) << 16 | (dtdy & 0xFFFF)));
+    if (!fits) {
+        s_dropped += static_cast<int>(p - out);
+        return g;
+    }
+    return p;
+}
+
 Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
     using namespace ov;
     OvLayout l{};
@@ -268,6 +415,7 @@ Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
     const int winEnd = l.contentY + l.maxRows * kRowH;
     const int hi = s_mouseActive && s_hover >= 0 ? s_hover : s_sel;
     const OvColor pulseInk = pulse(env.nowMs);
+    const bool mixedScope = s_section >= 0 && optionsRowSectionMixedScope(s_section);
     char value[64];
     char label[64];
     char shown[64];
@@ -326,20 +474,34 @@ Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
             } else {
                 snprintf(label, sizeof label, "%s", r->label);
             }
-            const int room = check    ? l.valueR - 14
-                             : slider ? barX0 - 4
-                                      : l.valueR - (bound ? w : bodyWidth("(n/a)")) - 8;
-            fitLabel(label, room - l.labelX, shown, sizeof shown);
+            const int roomEnd = check    ? l.valueR - 14
+                                : slider ? barX0 - 4
+                                         : l.valueR - (bound ? w : bodyWidth("(n/a)")) - 8;
+            fitLabel(label, roomEnd - l.labelX, shown, sizeof shown);
             if (p == hi) {
-                g = drawBodyOutlined(g, l.labelX, y + 1, shown, ink, {0, 68, 0, 255});
+                g = drawBodyOutlined(g, l.labelX, y + 1, shown, ink, kOutline);
             } else {
                 g = drawBody(g, l.labelX, y + 1, shown, ink);
+            }
+            const char* tag = nullptr;
+            if (s_section >= 0 && optionsRowIsSaveScoped(idx) && mixedScope) {
+                tag = "(per profile)";
+            } else if (r->kind == ROW_MOD) {
+                tag = rommodSwapTag();
+            } else if (bound && optionsRowNeedsRestart(idx)) {
+                tag = "(restart)";
+            }
+            if (tag) {
+                const int tx = l.labelX + bodyWidth(shown) + 4;
+                if (tx + bodyWidth(tag) < roomEnd - 2) {
+                    g = drawBody(g, tx, y + 1, tag, kDim);
+                }
             }
             if (!bound) {
                 g = drawBody(g, l.valueR - bodyWidth("(n/a)"), y + 1, "(n/a)", kDim);
             } else if (!check) {
                 const bool armed = optionsResetArmedRow() == idx;
-                g = drawBody(g, l.valueR - w, y + 1, value, armed ? OvColor{255, 255, 0, 255} : kBright);
+                g = drawBody(g, l.valueR - w, y + 1, value, armed ? kTitle : kBright);
             }
         }
         if (pass == 0 && l.maxRows < l.rows) {
@@ -353,7 +515,7 @@ Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
             g = fillRectC(g, l.right - 7, l.contentY + off, l.right - 4, l.contentY + off + th, kBright);
         }
     }
-    g = drawDropDown(g, l);
+    g = drawDropDown(g, l, env.nowMs);
     // Title and hints (text).
     char title[64];
     if (s_section < 0) {
@@ -363,18 +525,61 @@ Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
         optionsRowTitle(s_section, raw, sizeof raw);
         titleCase(raw, title, sizeof title);
     }
-    g = drawBody(g, l.left + 9, l.top + 2, title, {0, 0, 0, 255});
-    g = drawBody(g, l.left + 8, l.top + 1, title, {255, 255, 0, 255});
+    g = drawBody(g, l.left + 9, l.top + 2, title, kShadow);
+    g = drawBody(g, l.left + 8, l.top + 1, title, kTitle);
+    bool saveRows = false;
+    for (int p = first; p < s_visN && s_section >= 0; p++) {
+        saveRows |= optionsRowIsSaveScoped(s_visIdx[p]) != 0;
+    }
+    if (saveRows) {
+        char profile[24];
+        const int folder = watchSettingsActiveFolder();
+        if (folder >= 0 && folder < 4) {
+            snprintf(profile, sizeof profile, "(Profile %d)", folder + 1);
+        } else {
+            snprintf(profile, sizeof profile, "(no profile)");
+        }
+        g = drawBody(g, l.left + bodyWidth(title) + 14, l.top + 1, profile, kBright);
+    }
+    if (l.maxRows < l.rows) {
+        const char* more = s_scroll > first ? "^ v" : "v";
+        g = drawBody(g, l.right - 8 - bodyWidth(more), l.top + 1, more, kTitle);
+    }
+    const int unknown = s_section < 0 ? configUnknownKeyCount() : 0;
+    if (unknown > 0) {
+        char warn[80];
+        snprintf(warn, sizeof warn, "%d unknown setting%s in the ini, see the log", unknown,
+                 unknown > 1 ? "s" : "");
+        g = drawBody(g, l.right - 8 - bodyWidth(warn), l.top + 1, warn, kWarning);
+    }
+    // The highlighted row's tip, in up to two lines above the hints.
+    const bool capturing = optionsBindingCaptureActive() || optionsBindingPadCapture();
+    const char* tip =
+        s_section >= 0 && !capturing && hi >= first && hi < s_visN ? optionsRowHelp(s_visIdx[hi]) : nullptr;
+    if (tip && *tip) {
+        char lines[2][160];
+        const int n = tipWrap(tip, l.right - l.left - 8, lines[0], lines[1], sizeof lines[0]);
+        for (int k = 0; k < n; k++) {
+            const int x = (l.left + l.right) / 2 - bodyWidth(lines[k]) / 2;
+            g = drawBody(g, x + 1, l.hintY + 12 * k + 1, lines[k], kShadow);
+            g = drawBody(g, x, l.hintY + 12 * k, lines[k], kBright);
+        }
+    }
     const int hy = s_section < 0 ? l.hintY : l.hintY + 24;
     for (int k = 0; k < 2; k++) {
         char h[96];
         hintLine(k, l.right - l.left - 8, h, sizeof h);
         const int x = (l.left + l.right) / 2 - bodyWidth(h) / 2;
-        g = drawBody(g, x + 1, hy + 12 * k + 1, h, {0, 0, 0, 255});
+        g = drawBody(g, x + 1, hy + 12 * k + 1, h, kShadow);
         g = drawBody(g, x, hy + 12 * k, h, kBright);
     }
     if (wide) {
         g = put(g, kOpPlacement, kPlacementKeep, 0);
+    }
+    // The pointer, with the placement off: it follows the pointer over the whole overlay.
+    if (env.pointerShown && s_mouseActive) {
+        g = drawPointer(g, static_cast<int>(std::lround(env.pointerFx * W)),
+                        static_cast<int>(std::lround(env.pointerFy * H)));
     }
     return g;
 }
@@ -402,7 +607,68 @@ bool fpsReadoutOn() {
     return optionsRowGetValue(row) == 1;
 }
 
+// "Game.MissionTimer", read through its row like the FPS switch.
+bool missionTimerOn() {
+    static const int row = optionsRowFind("Game.MissionTimer");
+    return optionsRowGetValue(row) == 1;
+}
+
+// The mission time while a stage runs or no menu shows; else empty.
+void updateMissionTime() {
+    const s32 menu = current_menu.load(std::memory_order_relaxed);
+    if (missionTimerOn() && (menu == MENU_INVALID || menu == MENU_RUN_STAGE)) {
+        overlayMissionTimeText(overlayPublishedMissionTicks(), s_missionTimeText, sizeof s_missionTimeText);
+    } else {
+        s_missionTimeText[0] = '\0';
+    }
+}
+
 } // namespace
+
+void tipSelfCheck(void) {
+    constexpr int kTipBudget = 189;  // the panel's text width at HUD 150
+    constexpr int kFullBudget = 296; // at HUD 100
+    int tips = 0;
+    int over = 0;
+    for (int i = 0; i < optionsRowCount(); i++) {
+        const char* tip = optionsRowHelp(i);
+        if (!tip || !*tip) {
+            continue;
+        }
+        tips++;
+        char a[160];
+        char b[160];
+        bool cut = false;
+        tipWrap(tip, kTipBudget, a, b, sizeof a, &cut);
+        if (cut) {
+            over++;
+            sysLogPrintf(LOG_WARNING, "optionsoverlay: tip %s needs more than 2 lines at HUD 150 (budget %d)",
+                         optionsRow(i)->key, kTipBudget);
+        }
+    }
+    sysLogPrintf(LOG_INFO, "optionsoverlay: tip wrap check: %d tips, %d over 2 lines at HUD 150", tips, over);
+    int lines = 0;
+    int hintsOver = 0;
+    for (int k = 0; k < static_cast<int>(sizeof kHint / sizeof kHint[0]) * 2; k++) {
+        const HintLines& h = kHint[k / 2];
+        char out[128];
+        lines++;
+        inputPadHelpFmtFam(out, sizeof out, h.full[k % 2], 0);
+        if (bodyWidth(out) > kFullBudget) {
+            hintsOver++;
+            sysLogPrintf(LOG_WARNING, "optionsoverlay: hint %d full form too wide at HUD 100 (%d > %d): %s",
+                         k, bodyWidth(out), kFullBudget, out);
+        }
+        inputPadHelpFmtFam(out, sizeof out, h.compact[k % 2], 0);
+        if (bodyWidth(out) > kTipBudget) {
+            hintsOver++;
+            sysLogPrintf(LOG_WARNING,
+                         "optionsoverlay: hint %d compact form too wide at HUD 150 (%d > %d): %s", k,
+                         bodyWidth(out), kTipBudget, out);
+        }
+    }
+    sysLogPrintf(LOG_INFO, "optionsoverlay: hint check: %d lines, %d over budget", lines, hintsOver);
+}
 
 void optionsOverlaySetDrawEnv(OverlayDrawEnvSource source) {
     s_env = source ? source : defaultEnv;
@@ -498,8 +764,8 @@ Gfx_le* drawTriDownAA(Gfx_le* g, double cx, int y, OvColor c) {
     return g;
 }
 
-Gfx_le* drawBody(Gfx_le* g, int, int, const char*, OvColor) {
-    return g; // no font loaded: nothing to draw
+Gfx_le* drawBody(Gfx_le* g, int x, int y, const char* text, OvColor c) {
+    return textCommands(g, x, y, text, c, true);
 }
 
 Gfx_le* drawBodyOutlined(Gfx_le* g, int x, int y, const char* text, OvColor c, OvColor outline) {
@@ -510,8 +776,18 @@ Gfx_le* drawBodyOutlined(Gfx_le* g, int x, int y, const char* text, OvColor c, O
     return drawBody(g, x, y, text, c);
 }
 
-Gfx_le* drawText(Gfx_le* g, int, int, const char*, OvColor) {
-    return g;
+Gfx_le* drawText(Gfx_le* g, int x, int y, const char* text, OvColor c) {
+    return textCommands(g, x, y, text, c, false);
+}
+
+int readoutWidth(const char* text) {
+    if (!ptrFontBankGothic || !ptrFontBankGothicChars || !text) {
+        return 5 * static_cast<int>(text ? strlen(text) : 0);
+    }
+    s32 h = 0;
+    s32 w = 0;
+    textMeasure(&h, &w, text, ptrFontBankGothicChars, ptrFontBankGothic, 0);
+    return w;
 }
 
 void overlayMissionTimeText(int t, char* out, int n) {
@@ -545,6 +821,14 @@ int optionsOverlayLastCommandCount(void) {
 
 const Gfx_le* optionsOverlayEmit(void) {
     overlayInit();
+    static bool checked = false;
+    font* f = nullptr;
+    fontchar* chars = nullptr;
+    if (!checked && overlayBodyFont(&f, &chars)) {
+        checked = true;
+        tipSelfCheck();
+    }
+    optionsOverlayAtFrame();
     OverlayDrawEnv env{};
     s_env(&env);
     updateFps(env.nowUs, videoGetFPS(), videoInterpHz());
@@ -564,24 +848,45 @@ const Gfx_le* optionsOverlayEmit(void) {
     char notice[112] = {0};
     if (!open) {
         moddropNoticeText(notice, sizeof notice);
-        s_missionTimeText[0] = '\0';
+        updateMissionTime();
     }
-    const bool readouts = !open && ((fpsReadoutOn() && s_fpsText[0]) || notice[0]);
+    const bool fpsShown = !open && fpsReadoutOn() && s_fpsText[0];
+    const bool readouts = fpsShown || s_missionTimeText[0] || notice[0];
     if (!open && !readouts) {
         ov::ovUnlock();
         s_lastCount = 0;
         return nullptr;
     }
     s_dropped = 0;
+    // Text is tested against the overlay's own screen (in the units of 78% text), not the
+    // game's video size, which belongs to the game thread.
+    viSetThreadScreenSize(static_cast<s16>(std::max(env.viW, W * 256 / 199 + 1)),
+                          static_cast<s16>(std::max(env.viH, H * 256 / 199 + 1)));
     Gfx_le* g = s_buf;
     g = put(g, kOpPipeSync, 0, 0);
     g = put(g, kOpOtherModeH, 20u << 8 | 2u, 0); // 1-cycle
     const int viW = env.viW > 0 ? env.viW : 320;
     const int viH = env.viH > 0 ? env.viH : 240;
     g = put(g, kOpScissor, 0, fx(viW) << 12 | fx(viH));
+    if (s_limit - g > kTextStateCommands) {
+        g = microcode_constructor(g);
+    }
     if (open) {
         g = drawOpen(g, env, W, H);
+    } else {
+        int y = 6;
+        if (fpsShown) {
+            g = drawText(g, W - 6 - readoutWidth(s_fpsText), y, s_fpsText, kReadout);
+            y = 22;
+        }
+        if (s_missionTimeText[0]) {
+            g = drawText(g, W - 6 - readoutWidth(s_missionTimeText), y, s_missionTimeText, kReadout);
+        }
+        if (notice[0]) {
+            g = drawText(g, 6, 6, notice, kNotice);
+        }
     }
+    viSetThreadScreenSize(0, 0);
     ov::ovUnlock();
     // The end always fits: the writer keeps two commands back.
     Gfx_le* end = g;

@@ -18,11 +18,14 @@ const Gfx_le* optionsOverlayEmit(void);
 
 // What a draw reads from outside the overlay; replaceable by tests.
 struct OverlayDrawEnv {
-    int hudScale;             // "Game.HudScale"
-    int viW, viH;             // console video size
-    float aspect;             // the renderer's native aspect
-    unsigned long long nowMs; // monotonic milliseconds
-    unsigned long long nowUs; // monotonic microseconds (readout windows)
+    int hudScale;               // "Game.HudScale"
+    int viW, viH;               // console video size
+    float aspect;               // the renderer's native aspect
+    unsigned long long nowMs;   // monotonic milliseconds
+    unsigned long long nowUs;   // monotonic microseconds (readout windows)
+    int pointerShown;           // "Input.CrosshairCursor" is on and the window has the mouse
+    float pointerFx, pointerFy; // the pointer over the overlay, 0-1: the front end's cursor while a
+                                // menu shows and no mission runs, else the mouse
 };
 typedef void (*OverlayDrawEnvSource)(OverlayDrawEnv* out);
 void optionsOverlaySetDrawEnv(OverlayDrawEnvSource source);
@@ -37,6 +40,11 @@ Gfx_le* drawTriDownAA(Gfx_le* g, double cx, int y, OvColor c);
 Gfx_le* drawBody(Gfx_le* g, int x, int y, const char* text, OvColor c);
 Gfx_le* drawBodyOutlined(Gfx_le* g, int x, int y, const char* text, OvColor c, OvColor outline);
 Gfx_le* drawText(Gfx_le* g, int x, int y, const char* text, OvColor c);
+// Width of readout text (full size, small font; 5 a character without it).
+int readoutWidth(const char* text);
+// Measures every tip and hint against the narrowest panel and logs those too wide (once, at
+// the first draw with a font).
+void tipSelfCheck(void);
 
 // Readout texts.
 void overlayMissionTimeText(int ticks60, char* out, int n);

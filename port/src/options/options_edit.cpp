@@ -42,6 +42,8 @@ const OptionsEditHooks kRealHooks = {
     configSave,
     audioDeviceRequest,
     realNowUs,
+    rommodRequestSwap,
+    rommodSwapTag,
 };
 const OptionsEditHooks* s_hooks = &kRealHooks;
 
@@ -365,6 +367,14 @@ bool sliderText(const Row* r, double v, char* out, int n) {
 
 } // namespace
 
+int optionsEditApplyPreset(int which) {
+    return s_hooks->applyPreset(which);
+}
+
+int optionsEditPresetActive(int which) {
+    return s_hooks->presetActive(which);
+}
+
 void optionsEditSetHooks(const OptionsEditHooks* hooks) {
     s_hooks = hooks ? hooks : &kRealHooks;
 }
@@ -614,8 +624,10 @@ void rowAdjust(int row, int dir) {
         const int k = ((cur + dir) % n + n) % n;
         const char* next = k == 0 ? "" : rommodListName(k - 1);
         rommodSetConfiguredName(next);
+        s_hooks->modSwap(next);
         s_hooks->configSave();
-        sysLogPrintf(LOG_INFO, "optionsoverlay: mod -> \"%s\" (%s)", k == 0 ? "None" : next, "(restart)");
+        sysLogPrintf(LOG_INFO, "optionsoverlay: mod -> \"%s\" (%s)", k == 0 ? "None" : next,
+                     s_hooks->swapTag());
         return;
     }
     case ROW_ACTION:
@@ -836,6 +848,7 @@ void ddConfirm(int entry) {
         return;
     case ROW_MOD:
         rommodSetConfiguredName(v == 0 ? "" : rommodListName(v - 1));
+        s_hooks->modSwap(v == 0 ? "" : rommodListName(v - 1));
         s_hooks->configSave();
         return;
     case ROW_ACTION:

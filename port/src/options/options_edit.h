@@ -45,3 +45,7 @@ struct OptionsDropDown {
 OptionsDropDown optionsDropDown(void);
 // The value text of a row.
 void valueText(int row, char* out, int n);
+// The display-mode presets through the edit calls: apply one (0 Modern, 1 Original console),
+// and whether one is active.
+int optionsEditApplyPreset(int which);
+int optionsEditPresetActive(int which);

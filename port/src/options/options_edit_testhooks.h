@@ -16,6 +16,8 @@ struct OptionsEditHooks {
     void (*configSave)(void);
     void (*audioDevice)(const char* name);
     unsigned long long (*nowUs)(void);
+    void (*modSwap)(const char* name); // the wanted mod ("" none) for the next stage or restart
+    const char* (*swapTag)(void);      // "(next stage)" or "(restart)"
 };
 
 // Replaces the hooks (null: the program's own calls).

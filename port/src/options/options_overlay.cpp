@@ -24,6 +24,7 @@
 #include "options/options_overlay_state.h"
 #include "options/options_overlay_testhooks.h"
 #include "options/options_rows.h"
+#include "options/testaids.h"
 #include "options/watch_settings.h"
 #include "video/video.h"
 
@@ -589,6 +590,39 @@ int rowUnder(double x, double y, const OvLayout& l) {
     return -1;
 }
 
+} // namespace
+
+int overlayHitCheck(void) {
+    int w = 0, h = 0;
+    overlaySize(&w, &h);
+    const int savedScroll = s_scroll;
+    const double savedF = s_scrollF;
+    OvLayout l;
+    overlayLayoutFor(w, h, &l);
+    const int maxScroll = std::max(0, l.rows - l.maxRows);
+    int fails = 0;
+    for (int s = 0; s <= maxScroll; s++) {
+        s_scroll = s;
+        s_scrollF = s;
+        overlayLayoutFor(w, h, &l);
+        const double mid = (l.left + l.right) / 2.0;
+        for (int p = firstPos(); p < s_visN; p++) {
+            const int ry = l.contentY + static_cast<int>(std::lround((p - s_scrollF) * kRowH));
+            if (ry < l.contentY || ry + kRowH > l.contentY + l.maxRows * kRowH) {
+                continue;
+            }
+            fails += rowUnder(mid, ry + 1, l) != p ? 1 : 0;
+            fails += rowUnder(mid, ry + kRowH - 1, l) != p ? 1 : 0;
+            fails += rowUnder(l.left - 4, ry + 1, l) != -1 ? 1 : 0;
+        }
+    }
+    s_scroll = savedScroll;
+    s_scrollF = savedF;
+    return fails;
+}
+
+namespace {
+
 // With a list open: hovering an entry highlights it, a click confirms it, a click elsewhere or
 // the right button closes the list.
 void dropDownPointer(const OvLayout& l, double x, double y, bool moved, int lEdge, int rEdge) {
@@ -654,6 +688,26 @@ void clickRow(const OvLayout& l, int idx, double x, int barX0, int barX1) {
     }
 }
 
+// QF_OVPOINTERMAP: the pointer's mapping on every left press and every 120th pass.
+void pointerLog(const OverlayLevels& lv, double x, double y, int hit, int click) {
+    static const bool on = getenv("QF_OVPOINTERMAP") != nullptr;
+    static int passes = 0;
+    if (!on || (!click && passes++ % 120 != 0)) {
+        return;
+    }
+    int ww = 0, wh = 0;
+    videoGetWindowSize(&ww, &wh);
+    const GfxDimensions d = gfx_current_window_dimensions;
+    const Row* r = hit >= 0 && hit < s_visN ? optionsRow(s_visIdx[hit]) : nullptr;
+    sysLogPrintf(
+        LOG_INFO,
+        "ovpointer: mouse=%d,%d window=%d,%d drawable=%d,%d rect=%d,%d,%d,%d vi=%d,%d logical=%.1f,%.1f "
+        "section=%d scroll=%d sel=%d hit=%d key=%s click=%d",
+        lv.mouseX, lv.mouseY, ww, wh, static_cast<int>(d.width), static_cast<int>(d.height), lv.uiX, lv.uiY,
+        lv.uiW, lv.uiH, lv.viW > 0 ? lv.viW : viGetX(), lv.viW > 0 ? lv.viH : viGetY(), x, y, s_section,
+        s_scroll, s_sel, hit, r != nullptr ? r->key : "-", click);
+}
+
 void mousePass(const OverlayLevels& lv) {
     if (lv.uiW <= 0 || lv.uiH <= 0) {
         return;
@@ -673,6 +727,7 @@ void mousePass(const OverlayLevels& lv) {
         s_mouseActive = 1;
     }
     s_hover = s_mouseActive ? rowUnder(x, y, l) : -1;
+    pointerLog(lv, x, y, rowUnder(x, y, l), lEdge);
 
     // Scroll bar.
     const bool hasBar = l.maxRows < l.rows;
@@ -760,6 +815,7 @@ void inputPassLocked() {
         return;
     }
     inputSuspendForOverlay();
+    optionsTestAidsInputPass();
     if (optionsBindingCaptureTick()) {
         s_rmbBlock = 1;
         return;
@@ -964,7 +1020,34 @@ void optionsOverlayHandleInput(void) {
     inputPassLocked();
 }
 
-void optionsOverlayAutoOpen(int value) {
+namespace {
+
+// Selects the row of `key` when the open page shows it; its position, else -1.
+int selectKey(const char* key) {
+    const int row = optionsRowFind(key);
+    overlayUpdateVisible();
+    for (int p = 0; p < s_visN && row >= 0; p++) {
+        if (s_visIdx[p] == row) {
+            s_sel = p;
+            s_scrollSnap = 1;
+            overlayUpdateScroll();
+            return p;
+        }
+    }
+    return -1;
+}
+
+const char* envOnce(const char* name, const char** cache, bool* read) {
+    if (!*read) {
+        *read = true;
+        *cache = getenv(name);
+    }
+    return *cache;
+}
+
+} // namespace
+
+void overlayApplyTestRequest(int value, const OverlayTestRequest& req) {
     LockScope g;
     if (!s_open.load()) {
         toggleLocked();
@@ -972,6 +1055,35 @@ void optionsOverlayAutoOpen(int value) {
     if (value >= 2 && value <= 7) {
         overlayOpenHeader(optionsRootHeader(value - 2));
     }
+    if (req.section && *req.section) {
+        const int hdr = optionsRowFind(req.section);
+        if (optionsRowIsHeader(hdr)) {
+            overlayOpenHeader(hdr);
+        }
+    }
+    if (req.selectBack && s_section >= 0) {
+        overlayUpdateVisible();
+        s_sel = s_visN - 1;
+        s_scrollSnap = 1;
+        overlayUpdateScroll();
+    }
+    if (req.dropdown && *req.dropdown && selectKey(req.dropdown) >= 0) {
+        ddOpen(optionsRowFind(req.dropdown));
+    }
+    if (req.select && *req.select) {
+        selectKey(req.select);
+    }
+}
+
+void optionsOverlayAutoOpen(int value) {
+    static const char* cache[4];
+    static bool read[4];
+    OverlayTestRequest req{};
+    req.section = envOnce("QF_OPTIONSOVERLAY_SECTION", &cache[0], &read[0]);
+    req.selectBack = envOnce("QF_OPTIONSOVERLAY_SELECTBACK", &cache[1], &read[1]);
+    req.dropdown = envOnce("QF_OPTIONSOVERLAY_DROPDOWN", &cache[2], &read[2]);
+    req.select = envOnce("QF_OPTIONSOVERLAY_SELECT", &cache[3], &read[3]);
+    overlayApplyTestRequest(value, req);
 }
 
 void optionsOverlayNoteKey(int scancode, int down) {

@@ -30,3 +30,6 @@ bool ddGeom(const OvLayout& l, int* x0, int* y0, int* x1, int* y1);
 void overlaySliderBar(int left, int right, int valueR, int* barX0, int* barX1);
 // Sets a slider from an overlay x position against the open page's bar (no commit).
 void sliderSetFromX(int row, double x);
+// The pointer hit test of the open page at every scroll position: rows hit themselves at
+// their band's top + 1 and bottom - 1, a point left of the panel hits nothing. The failures.
+int overlayHitCheck(void);

@@ -23,3 +23,14 @@ void optionsOverlaySetLevelSource(OverlayLevelSource source);
 void overlayMapPointer(const OverlayLevels* lv, double* x, double* y);
 // Closed, root page, nothing remembered, seat 0, edge state cleared.
 void optionsOverlayTestReset(void);
+
+// The start-up test request: open the overlay (2-7: root header value - 2), then open the
+// `section` header, select its last row (`selectBack` set), select a row and open its list
+// (`dropdown`), select a row (`select`); keys not shown are passed over.
+struct OverlayTestRequest {
+    const char* section;
+    const char* selectBack;
+    const char* dropdown;
+    const char* select;
+};
+void overlayApplyTestRequest(int value, const OverlayTestRequest& req);

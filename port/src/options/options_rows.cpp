@@ -16,6 +16,7 @@
 #include "input/input.h"
 #include "options/options_overlay.h"
 #include "options/options_overlay_state.h"
+#include "options/testaids.h"
 #include "options/watch_settings.h"
 #include "video/video.h"
 
@@ -480,6 +481,13 @@ void initOnce() {
     if (env && *env && strtol(env, nullptr, 0) != 0) {
         optionsOverlayAutoOpen(static_cast<int>(strtol(env, nullptr, 0)));
         sysLogPrintf(LOG_INFO, "optionsoverlay: auto-opened (QF_OPTIONSOVERLAY=%s)", env);
+    }
+    optionsBindCaptureProbe();
+    if (getenv("QF_OPTIONTREEPROBE") != nullptr) {
+        optionsPageTreeProbe();
+    }
+    if (getenv("QF_PRESETPROBE") != nullptr) {
+        optionsPresetProbe();
     }
 }
 

@@ -1,12 +1,39 @@
-// Text measures of the options overlay: widths of body text, title case and cut labels.
+// Text measures of the options overlay: widths of body text, title case, cut labels and tips.
 #include "options/options_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "game/menu/text.h"
+
+bool overlayBodyFont(font** f, fontchar** chars) {
+    if (ptrFontZurichBold && ptrFontZurichBoldChars) {
+        *f = ptrFontZurichBold;
+        *chars = ptrFontZurichBoldChars;
+        return true;
+    }
+    if (ptrFontBankGothic && ptrFontBankGothicChars) {
+        *f = ptrFontBankGothic;
+        *chars = ptrFontBankGothicChars;
+        return true;
+    }
+    return false;
+}
+
 int bodyWidth(const char* text) {
-    return text ? 5 * static_cast<int>(strlen(text)) : 0;
+    if (!text) {
+        return 0;
+    }
+    font* f = nullptr;
+    fontchar* chars = nullptr;
+    if (!overlayBodyFont(&f, &chars)) {
+        return 5 * static_cast<int>(strlen(text));
+    }
+    s32 h = 0;
+    s32 w = 0;
+    textMeasure(&h, &w, text, chars, f, 0);
+    return w * 78 / 100;
 }
 
 void titleCase(const char* in, char* out, int n) {
@@ -38,11 +65,43 @@ void fitLabel(const char* in, int room, char* out, int n) {
     }
     while (len > 0) {
         len--;
-        char tmp[128];
+        char tmp[256];
         snprintf(tmp, sizeof tmp, "%.*s..", len, in);
         if (bodyWidth(tmp) <= room || len == 0) {
             snprintf(out, n, "%s", tmp);
             return;
         }
     }
+}
+
+int tipWrap(const char* tip, int room, char* line1, char* line2, int n, bool* cut) {
+    line2[0] = '\0';
+    if (cut) {
+        *cut = false;
+    }
+    if (bodyWidth(tip) <= room) {
+        snprintf(line1, n, "%s", tip);
+        return 1;
+    }
+    char head[256];
+    for (int k = std::min(static_cast<int>(strlen(tip)), static_cast<int>(sizeof head) - 1) - 1; k > 0; k--) {
+        if (tip[k] != ' ') {
+            continue;
+        }
+        snprintf(head, sizeof head, "%.*s", k, tip);
+        if (bodyWidth(head) <= room) {
+            snprintf(line1, n, "%s", head);
+            const char* rest = tip + k + 1;
+            if (cut) {
+                *cut = bodyWidth(rest) > room;
+            }
+            fitLabel(rest, room, line2, n);
+            return 2;
+        }
+    }
+    if (cut) {
+        *cut = true;
+    }
+    fitLabel(tip, room, line1, n);
+    return 1;
 }

@@ -18,7 +18,10 @@
 #include "game/menu/savefile_crc.h"
 #include "game/player/player.h"
 #include "input/input.h"
+#include "options/options_draw.h"
+#include "options/options_publish.h"
 #include "options/options_overlay.h"
+#include "options/testaids.h"
 #include "options/watch_settings_testhooks.h"
 
 namespace {
@@ -119,6 +122,26 @@ int volumeFromByte(u8 b) {
 // access of this module takes this lock, never while it holds the queue lock.
 std::mutex saveLock;
 
+// The game thread writes the save while holding the lock, and a save-memory write waits for the
+// controller poll's hand-shake; the overlay reads from that poll. So only the game thread waits
+// for the lock: other readers try it and, while it is taken, answer what they last read.
+thread_local bool t_gameThread = false;
+std::atomic<int> validCache[4];
+std::atomic<int> valueCache[4][WATCH_SETTING_COUNT];
+
+struct SaveRead {
+    SaveRead() : lk(saveLock, std::defer_lock) {
+        if (t_gameThread) {
+            lk.lock();
+            ok = true;
+        } else {
+            ok = lk.try_lock();
+        }
+    }
+    std::unique_lock<std::mutex> lk;
+    bool ok = false;
+};
+
 // The folder's entry when its checksums hold, else null (saveLock held).
 save_data* validEntry(int folder) {
     if (folder < 0 || folder > 3) {
@@ -136,8 +159,16 @@ save_data* validEntry(int folder) {
 }
 
 bool validSave(int folder) {
-    std::lock_guard<std::mutex> hold(saveLock);
-    return validEntry(folder) != nullptr;
+    SaveRead hold;
+    if (folder < 0 || folder > 3) {
+        return false;
+    }
+    if (!hold.ok) {
+        return validCache[folder].load(std::memory_order_relaxed) != 0;
+    }
+    const bool valid = validEntry(folder) != nullptr;
+    validCache[folder].store(valid ? 1 : 0, std::memory_order_relaxed);
+    return valid;
 }
 
 // Reads a field out of a save entry.
@@ -398,9 +429,17 @@ int watchSettingsRead(int field) {
             return staged[field];
         }
     }
-    std::lock_guard<std::mutex> hold(saveLock);
+    if (folder < 0 || folder > 3) {
+        return 0;
+    }
+    SaveRead hold;
+    if (!hold.ok) {
+        return valueCache[folder][field].load(std::memory_order_relaxed);
+    }
     const save_data* s = validEntry(folder);
-    return s ? entryValue(*s, field) : 0;
+    const int v = s ? entryValue(*s, field) : 0;
+    valueCache[folder][field].store(v, std::memory_order_relaxed);
+    return v;
 }
 
 void watchSettingsSet(int field, int value, int commit) {
@@ -565,6 +604,8 @@ void watchSettingsPersistField(int field, int folder) {
 }
 
 void watchSettingsGameTick(void) {
+    t_gameThread = true;
+    optionsOverlayGameTick();
     Command front[kQueueSize];
     int nFront;
     {
@@ -584,6 +625,9 @@ void watchSettingsGameTick(void) {
             clearStaging();
         }
     }
+
+    // The probes run after the front-end writes, so a probe's "post" line shows them.
+    optionsWatchProbeTick(inMission() ? 1 : 0);
 
     if (!inMission()) {
         s_lookSyncValid = false;

@@ -27,7 +27,9 @@
 #include "gfx/textures.h"
 #include "input/input.h"
 #include "mods/moddrop.h"
+#include "options/camview.h"
 #include "options/options_overlay.h"
+#include "options/spottour.h"
 #include "region.h"
 #include "video/render_worker.h"
 #include "video/video_internal.h"
@@ -227,14 +229,12 @@ void writeScreenshot() {
     u32 w = 0, h = 0;
     currentSize(&w, &h);
     const bool ok = gfx_opengl_dump_bound_fbo(w, h, path);
-    if (requested && portSpotShotDone != nullptr) {
+    if (requested) {
         portSpotShotDone(ok ? 1 : 0);
     }
     if (ok) {
         char cam[256] = "";
-        if (portCamViewDescribe != nullptr) {
-            portCamViewDescribe(cam, sizeof cam);
-        }
+        portCamViewDescribe(cam, sizeof cam);
         sysLogPrintf(LOG_INFO, "video: screenshot -> %s%s%s", path, cam[0] ? "; " : "", cam);
     } else {
         sysLogPrintf(LOG_WARNING, "video: screenshot failed");

@@ -84,6 +84,16 @@ f32 portFogDistanceMultiplier(void);
 f32 portLodDistanceMultiplier(void);
 f32 portRoomPoolScale(void);
 int portAIWideView(void);
+// "Game.BodiesStay": dead characters neither fade nor are released.
+int portBodiesStay(void);
+// "Game.NoTolvHitstun": the player keeps firing while hit (one player).
+int portNoTolvHitstun(void);
+// "Game.EndlessDeathCam": the one-player death camera runs until a button is pressed.
+int portEndlessDeathCam(void);
+// "Game.NoHitstun": a hit that does not kill plays no injury reaction.
+int portNoHitstun(void);
+// "Game.NoKnockback": deaths avoid knock-back animations and push nobody.
+int portNoKnockback(void);
 void portBodiesStayDetached(s32 oldnum);
 
 // ---- per-frame side ----------------------------------------------------------------------

@@ -1138,6 +1138,26 @@ int portAIWideView(void) {
     return s_aiWideView;
 }
 
+int portBodiesStay(void) {
+    return s_bodiesStay;
+}
+
+int portNoTolvHitstun(void) {
+    return s_noTolvHitstun;
+}
+
+int portEndlessDeathCam(void) {
+    return s_endlessDeathCam;
+}
+
+int portNoHitstun(void) {
+    return s_noHitstun;
+}
+
+int portNoKnockback(void) {
+    return s_noKnockback;
+}
+
 void portBodiesStayDetached(s32 oldnum) {
     static u32 count = 0;
     count++;

@@ -1,8 +1,10 @@
 #include "game/chr/ailist.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/system.h"
+#include "game/chr/chrlv_start.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/player/player.h"
@@ -10,6 +12,8 @@
 #include "game/stage/setup.h"
 
 namespace {
+
+constexpr u8 kAiPlayAnimation = 10; // the one action command the run loop carries out itself
 
 // Length of every command, opcode included. AI_PRINT (173) has no fixed length: one byte in a
 // built-in list, its text and the zero after it in a stage list.
@@ -33,6 +37,18 @@ constexpr u8 kCommandLength[kAiCommandCount] = {
 };
 
 constexpr u32 kUnbounded = UINT32_MAX;
+
+// The head that vehicle and aircraft records share: the 144-byte object record, which starts
+// with its setup header, then the list fields.
+struct ObjectAiHead {
+    PropDefHeaderRecord header;
+    u8 object_[140];
+    AIRecord* ailist;
+    u16 aioffset;
+    s16 aireturnlist;
+};
+static_assert(offsetof(ObjectAiHead, ailist) == 144 && offsetof(ObjectAiHead, aioffset) == 152 &&
+              offsetof(ObjectAiHead, aireturnlist) == 154);
 
 // Where a list may be read: up to `size` bytes from its start, and whether AI_PRINT is one byte.
 struct ListBlock {
@@ -214,6 +230,10 @@ ChrRecord* chrFindById(ChrRecord* self, s32 id) {
     return nullptr;
 }
 
+PadRecord* chraiGetPad(ChrRecord* self, s32 pad) {
+    return setupGetPad(chrResolvePadId(self, pad));
+}
+
 void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist) {
     const u8* list = reinterpret_cast<const u8*>(*ailist);
     if (list == nullptr) {
@@ -267,6 +287,17 @@ void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturn
             offset += len;
             break;
         }
+        case kAiPlayAnimation:
+            if (chr != nullptr) {
+                // Frame 0xFFFF: from the start, or to the end.
+                const u16 start = static_cast<u16>(readS16(cmd + 3));
+                const u16 end = static_cast<u16>(readS16(cmd + 5));
+                check_if_able_to_then_perform_animation(chr, static_cast<u16>(readS16(cmd + 1)),
+                                                        start == 0xFFFF ? 0 : start, end == 0xFFFF ? -1 : end,
+                                                        cmd[7], cmd[8]);
+            }
+            offset += len;
+            break;
         case AI_SetReturnAiList:
             *aireturnlist = readS16(cmd + 1);
             offset += len;
@@ -287,11 +318,21 @@ void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturn
 }
 
 void ai(void* entity, s32 type) {
-    if (entity == nullptr || type != PROP_TYPE_CHR) {
+    if (entity == nullptr) {
         return;
     }
-    auto* chr = static_cast<ChrRecord*>(entity);
-    aiRunEntity(chr, &chr->ailist, &chr->aioffset, &chr->aireturnlist);
+    if (type == PROP_TYPE_CHR) {
+        auto* chr = static_cast<ChrRecord*>(entity);
+        aiRunEntity(chr, &chr->ailist, &chr->aioffset, &chr->aireturnlist);
+        return;
+    }
+    if (type == PROP_TYPE_OBJ) {
+        const u8 setupType = static_cast<PropDefHeaderRecord*>(entity)->type;
+        if (setupType == PROPDEF_VEHICHLE || setupType == PROPDEF_AIRCRAFT) {
+            auto* obj = static_cast<ObjectAiHead*>(entity);
+            aiRunEntity(nullptr, &obj->ailist, &obj->aioffset, &obj->aireturnlist);
+        }
+    }
 }
 
 void chraiResetRunLog(void) {

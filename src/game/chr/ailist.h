@@ -7,6 +7,7 @@
 
 struct ChrRecord;
 struct AIRecord;
+struct PadRecord;
 
 // One row of an AI-list table; a null `list` ends the table. `size` counts the bytes from
 // `list` to the end of the block holding it (the loaded setup file, a built-in list's bytes),
@@ -48,8 +49,9 @@ constexpr s32 kPadIdBoundFirst = 10000;
 // The built-in lists (ids 0 to 17), ended by a null row.
 extern AIListRecord* g_GlobalAILists;
 
-// Runs the list of a character (type PROP_TYPE_CHR, entity a ChrRecord). Objects are not
-// driven here yet: their list fields belong to the object records (see aiRunEntity).
+// Runs the list of a character (type PROP_TYPE_CHR, entity a ChrRecord) or of a vehicle or
+// aircraft (PROP_TYPE_OBJ, entity an object record of setup type PROPDEF_VEHICHLE or
+// PROPDEF_AIRCRAFT); any other object or type is ignored.
 void ai(void* entity, s32 type);
 // One run over a list held in the three fields given: the form a vehicle or aircraft uses,
 // where `chr` is null.
@@ -71,6 +73,9 @@ s32 chrResolveId(ChrRecord* self, s32 id);
 s32 chrResolvePadId(ChrRecord* self, s32 pad);
 // A live slot with the resolved number, else a background runner with it, else null.
 ChrRecord* chrFindById(ChrRecord* self, s32 id);
+// The pad a pad operand names (9000 resolved against `self`, bound pads from 10000), or null
+// when the id lies beyond its table.
+PadRecord* chraiGetPad(ChrRecord* self, s32 pad);
 
 // Stage start: a list whose run is cut logs that once per stage.
 void chraiResetRunLog(void);

@@ -1,8 +1,7 @@
-// The character model table (rows not known: empty) and the setup names.
+// The setup file names of the stage slots and the character model table's row count.
 #include "game/chr/chr_tables.h"
 
 namespace {
-ChrModelFileRecord s_chrModels[1] = {{nullptr, nullptr, 1.0f, 0.0f, 0, 0, {0, 0}}};
 // The stages' own setup files (writable: a mod may replace a slot's name).
 char s_setup9[] = "UsetupsevbunkerZ";
 char s_setup20[] = "UsetupsiloZ";
@@ -44,7 +43,6 @@ char s_setup55[] = "UsetupwaxZ";
 char s_setup56[] = "UsetuppamZ";
 } // namespace
 
-ChrModelFileRecord* c_item_entries = s_chrModels;
 char* setup_text_pointers[kSetupSlots] = {
     nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   nullptr,
     s_setup9,  nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   nullptr,
@@ -61,7 +59,3 @@ int chrModelRowsInUse(int cap) {
     }
     return n;
 }
-
-s32* list_of_bodies = nullptr;
-s32* random_male_heads = nullptr;
-s32* random_female_heads = nullptr;

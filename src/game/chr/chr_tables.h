@@ -1,7 +1,6 @@
 #pragma once
 // Tables of the character subsystem that other subsystems read or replace: the character
-// model table and the setup file names by stage slot. Their rows are data of the original
-// program that is not known here; the tables are declared with their shape and left empty.
+// model table (its rows are chr_body.cpp's) and the setup file names by stage slot.
 #include "types.h"
 
 struct ModelFileHeader;
@@ -25,8 +24,8 @@ constexpr int kSetupSlots = 59;
 // The setup file name of each stage slot (null for none); a mod replaces slots 0 to 56.
 extern char* setup_text_pointers[kSetupSlots];
 
-// Body and head numbers random characters are drawn from, each ended by -1 (null: none known
-// here); a mod may point them at its own lists.
+// Body and head numbers random characters are drawn from, each ended by -1; a mod may point
+// them at its own lists.
 extern s32* list_of_bodies;
 extern s32* random_male_heads;
 extern s32* random_female_heads;

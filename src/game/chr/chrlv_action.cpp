@@ -2,6 +2,7 @@
 
 #include "game/chr/ailist.h"
 #include "game/chr/chrai.h"
+#include "game/chr/chrlv_states.h"
 #include "game/chr/chrlv_ticks.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"

@@ -1,25 +1,15 @@
 // Stand-in for the action tick handlers: each notes its call and changes nothing.
 #include "game/chr/chrlv_ticks.h"
 
+#include "game/chr/chrrecord.h"
+#include "game/model/modelmgr.h"
 #include "game/stage/standin_trace.h"
 
 void chrlvTickStand(ChrRecord* /*chr*/) {
     standinNote("chrlvTickStand");
 }
-void chrlvTickKneel(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickKneel");
-}
 void chrlvTickAnim(ChrRecord* /*chr*/) {
     standinNote("chrlvTickAnim");
-}
-void chrlvTickDie(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickDie");
-}
-void chrlvTickDead(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickDead");
-}
-void chrlvTickArgh(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickArgh");
 }
 void chrlvTickPreArgh(ChrRecord* /*chr*/) {
     standinNote("chrlvTickPreArgh");
@@ -33,12 +23,6 @@ void chrlvTickAttackWalk(ChrRecord* /*chr*/) {
 void chrlvTickAttackRoll(ChrRecord* /*chr*/) {
     standinNote("chrlvTickAttackRoll");
 }
-void chrlvTickSidestep(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickSidestep");
-}
-void chrlvTickJumpout(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickJumpout");
-}
 void chrlvTickRunPos(ChrRecord* /*chr*/) {
     standinNote("chrlvTickRunPos");
 }
@@ -48,21 +32,11 @@ void chrlvTickPatrol(ChrRecord* /*chr*/) {
 void chrlvTickGoPos(ChrRecord* /*chr*/) {
     standinNote("chrlvTickGoPos");
 }
-void chrlvTickSurrender(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickSurrender");
-}
-void chrlvTickSurprised(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickSurprised");
-}
-void chrlvTickStartAlarm(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickStartAlarm");
-}
 void chrlvTickThrowGrenade(ChrRecord* /*chr*/) {
     standinNote("chrlvTickThrowGrenade");
 }
-void chrlvTickTest(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickTest");
+
+float chrlvGetSubrotySideback(ChrRecord* chr) {
+    return (chr->model != nullptr ? getsubroty(chr->model) : 0.0f) + chr->aimsideback;
 }
-void chrlvTickTolvIntro(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickTolvIntro");
-}
+void chrlvTriggerFireWeapon(ChrRecord* /*chr*/) {}

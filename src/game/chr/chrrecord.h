@@ -17,9 +17,6 @@ struct waypoint;
 struct rect4f {
     coord2d corner[4];
 };
-struct rgba_u8 {
-    u8 r, g, b, a;
-};
 
 enum ACT_TYPE : u8 {
     ACT_INIT = 0,

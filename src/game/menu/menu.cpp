@@ -6,6 +6,8 @@
 #include "core/vi.h"
 #include "game/menu/frontend.h"
 #include "game/menu/menu_handlers.h"
+#include "game/menu/menu_wallet.h"
+#include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "kernel/port_addr.h"
 #include "region.h"
@@ -27,6 +29,9 @@ s32 tab_start_highlight = 0, tab_next_highlight = 0, tab_prev_highlight = 0;
 s32 tab_start_selected = 0, tab_next_selected = 0, tab_prev_selected = 0;
 s32 full_actor_intro = 0;
 s32 intro_character_index = 0;
+Model* logoinst = nullptr;
+s32 folder_selection_screen_option_icon = 0;
+s32 folder_selected_for_deletion = -1;
 
 MenuHandlers g_MenuHandlers[MENU_MAX] = {
     {init_menu00_legalscreen, update_menu00_legalscreen, interface_menu00_legalscreen,
@@ -146,13 +151,22 @@ void menuTitleStageReset(void) {
     screen_size = SCREEN_SIZE_320x240;
     micro_related_flag = 1;
     is_emulating_micro = 0;
+    folder_selection_screen_option_icon = 0;
+    folder_selected_for_deletion = -1;
     tab_start_highlight = tab_next_highlight = tab_prev_highlight = 0;
     maybe_is_in_menu = 1;
     if (prev_keypresses || menu_update < 0) {
         menu_update = MENU_FILE_SELECT;
     }
-    u8* raw = static_cast<u8*>(mempAllocBytesInBank(MENU_VIDEOBUFFER_BYTES + 64, 4));
+    ptr_logo_and_wallettolv_DL = static_cast<u8*>(mempAllocBytesInBank(frontBufferBytes(), 4));
+    const u32 frameBytes = g_region.pal ? MENU_VIDEOBUFFER_BYTES_PAL : MENU_VIDEOBUFFER_BYTES;
+    u8* raw = static_cast<u8*>(mempAllocBytesInBank(frameBytes + 64, 4));
     ptr_menu_videobuffer = (osVirtualToPhysical(raw) + 63) & ~63u;
+    // The stage's instance pools are new: the old folder instances are gone with them.
+    for (Model*& slot : walletinst) {
+        slot = nullptr;
+    }
+    logoinst = nullptr;
 }
 
 void frontChangeMenu(s32 menu, s32 reload) {
@@ -260,4 +274,32 @@ void interface_menu0B_runstage(void) {
     } else {
         menu_update = MENU_MISSION_FAILED;
     }
+}
+
+// The leaving steps the machine itself owns.
+
+// The folder models stay loaded for the next folder menu, except on the way to the legal screen.
+void update_menu05_filesel(void) {
+    if (menu_update == MENU_LEGAL_SCREEN || maybe_prev_menu == MENU_LEGAL_SCREEN) {
+        frontCleanUpWalletTolv();
+    }
+}
+
+// The mode select shows whether some cheat is on, and whether one applies in multiplayer.
+void update_menu15_cheat(void) {
+    g_AppendCheatSinglePlayer = 0;
+    g_AppendCheatMultiPlayer = 0;
+    for (s32 cheat = 1; cheat < 75; cheat++) {
+        if (g_CheatActivated[cheat]) {
+            g_AppendCheatSinglePlayer = 1;
+            if (cheatCheckIfMPCheat(cheat)) {
+                g_AppendCheatMultiPlayer = 1;
+            }
+        }
+    }
+}
+
+void update_menu18_displaycast(void) {
+    frontFreeInstance(cast_model);
+    frontFreeInstance(cast_model_weapon);
 }

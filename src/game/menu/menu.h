@@ -9,6 +9,8 @@
 #include "game/menu/mission_result.h"
 #include "types.h"
 
+struct Model;
+
 enum MENU : s32 {
     MENU_INVALID = -1,
     MENU_LEGAL_SCREEN = 0,
@@ -47,6 +49,7 @@ enum SCREEN_SIZE : s32 {
 
 // The 440×330 menu screen's frame buffer (64-byte aligned in the stage bank).
 constexpr u32 MENU_VIDEOBUFFER_BYTES = 307200;
+constexpr u32 MENU_VIDEOBUFFER_BYTES_PAL = 348160;
 
 extern std::atomic<s32> current_menu; // MENU_RUN_STAGE while a stage runs (the input poll reads it)
 extern s32 menu_update;               // change through the switch-screens pause; -1 none
@@ -64,6 +67,16 @@ extern s32 tab_start_highlight, tab_next_highlight, tab_prev_highlight;
 extern s32 tab_start_selected, tab_next_selected, tab_prev_selected;
 extern s32 full_actor_intro;      // the cast display runs in full
 extern s32 intro_character_index; // its first character
+extern Model* logoinst;           // the logo model of menus 0, 1 and 4, null when none
+// File-select state the title-stage load resets and the pointer shows.
+extern s32 folder_selection_screen_option_icon; // 0 choose, 1 copy, 2 erase
+extern s32 folder_selected_for_deletion;        // -1 none
+// A screen box in menu units: left, top, right, bottom.
+struct rectbbox {
+    f32 left, up, right, down;
+};
+// The file select's erase option as last drawn.
+extern rectbbox folder_option_ERASE_bound;
 
 // The four handlers of a menu; any may be null.
 struct MenuHandlers {

@@ -6,6 +6,7 @@
 #include "game/menu/frontend.h"
 #include "game/menu/frontend_services.h"
 #include "game/menu/menu.h"
+#include "game/player/tolvinv.h"
 
 namespace {
 
@@ -144,4 +145,12 @@ s32 frontCheckIfCheatIsUnlocked(s32 cheat) {
         break;
     }
     return 0;
+}
+
+char* frontGetPlayersFavoriteWeaponInHand(s32 player, s32 hand) {
+    if (player < 0 || player > 3 || hand < 0 || hand > 1) {
+        static char none[1] = "";
+        return none;
+    }
+    return get_ptr_long_watch_text_for_item(array_favweapon[player][hand]);
 }

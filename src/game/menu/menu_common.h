@@ -19,3 +19,7 @@ Gfx_le* frontAddNextTabMoreText(Gfx_le* gdl); // NEXT in the START tab's place
 
 // Whether `selected_folder_num` has earned cheat `cheat` (0 outside 1 to 74).
 s32 frontCheckIfCheatIsUnlocked(s32 cheat);
+
+// The long name of the weapon player 0-3 held longest in hand 0 (right) or 1 (left) in the last
+// match; an empty text for any other player or hand.
+char* frontGetPlayersFavoriteWeaponInHand(s32 player, s32 hand);

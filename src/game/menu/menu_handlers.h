@@ -4,6 +4,15 @@
 #include "PR/gbi_types.h"
 #include "types.h"
 
+struct Model;
+
+// The cast display's character and weapon instances, null when none.
+extern Model* cast_model;
+extern Model* cast_model_weapon;
+// The eye intro's walking character and its gun, null when none.
+extern Model* chrModelInstance;
+extern Model* gunModelInstance;
+
 // 0 legal screen, 23 switch screens (title sequence).
 void init_menu00_legalscreen(void);
 void update_menu00_legalscreen(void);
@@ -28,6 +37,11 @@ void init_menu04_quillfernlogo(void);
 void update_menu04_quillfern(void);
 void interface_menu04_quillfernlogo(void);
 Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl);
+// Title services: the developer logo's set-up and the eye intro's, each given the front-end
+// buffer; the intro's character and gun freed.
+void setupWendmarkLogoData(u8* buffer);
+void initializeGunBarrelIntro(u8* buffer);
+void clearChrGunModelInstances(void);
 
 // 5 to 13: file select, solo menus, briefing, run stage, results.
 void init_menu05_fileselect(void);

@@ -1,32 +1,41 @@
 // Stand-in for the menus of later issues: their handlers keep the menu on a black screen
-// (the constructors draw nothing) and change nothing.
+// (the constructors draw nothing) and change nothing; the title services they use only note
+// the call, and the cast display never makes its models.
 #include "game/menu/menu_handlers.h"
+#include "game/menu/menu.h"
+
+#include "game/stage/standin_trace.h"
+
+Model* cast_model = nullptr;
+rectbbox folder_option_ERASE_bound = {0.0f, 0.0f, 0.0f, 0.0f};
+Model* cast_model_weapon = nullptr;
+
+void setupWendmarkLogoData(u8* /*buffer*/) {
+    standinNote("setupWendmarkLogoData");
+}
+void initializeGunBarrelIntro(u8* /*buffer*/) {
+    standinNote("initializeGunBarrelIntro");
+}
 
 void init_menu01_palvaron(void) {}
-void update_menu01_palvaron(void) {}
 void interface_menu01_palvaron(void) {}
 Gfx_le* constructor_menu01_palvaron(Gfx_le* gdl) {
     return gdl;
 }
-void init_menu02_wendlogo(void) {}
 void interface_menu02_wendmark(void) {}
 Gfx_le* constructor_menu02_wendmark(Gfx_le* gdl) {
     return gdl;
 }
-void init_menu03_gunbarrel(void) {}
-void update_menu_03_gunbarrel(void) {}
 void interface_menu03_eye(void) {}
 Gfx_le* constructor_menu03_eye(Gfx_le* gdl) {
     return gdl;
 }
 void init_menu04_quillfernlogo(void) {}
-void update_menu04_quillfern(void) {}
 void interface_menu04_quillfernlogo(void) {}
 Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
     return gdl;
 }
 void init_menu05_fileselect(void) {}
-void update_menu05_filesel(void) {}
 void interface_menu05_fileselect(void) {}
 Gfx_le* constructor_menu05_fileselect(Gfx_le* gdl) {
     return gdl;
@@ -102,7 +111,6 @@ Gfx_le* constructor_menu14_mpteams(Gfx_le* gdl) {
     return gdl;
 }
 void init_menu15_cheat(void) {}
-void update_menu15_cheat(void) {}
 void interface_menu15_cheat(void) {}
 Gfx_le* constructor_menu15_cheat(Gfx_le* gdl) {
     return gdl;
@@ -111,7 +119,6 @@ Gfx_le* constructor_menu16_nocontrollers(Gfx_le* gdl) {
     return gdl;
 }
 void init_menu18_displaycast(void) {}
-void update_menu18_displaycast(void) {}
 void interface_menu18_displaycast(void) {}
 Gfx_le* constructor_menu18_displaycast(Gfx_le* gdl) {
     return gdl;

@@ -19,6 +19,7 @@ s32 selected_stage = -1;
 s32 briefingpage = -1;
 s32 gamemode = GAMEMODE_SOLO;
 s32 g_AppendCheatSinglePlayer = 0;
+s32 g_AppendCheatMultiPlayer = 0;
 s32 g_NewCheatUnlocked = 0;
 f32 slider_vex_mode_reaction = 0.0f;
 f32 slider_vex_mode_health = 1.0f;

@@ -13,13 +13,14 @@ enum GAMEMODE : s32 {
     GAMEMODE_CHEATS = 2,
 };
 
-extern s32 selected_folder_num;      // 0-3; 100 while a demo plays
-extern s32 selected_folder_num_copy; // the folder before a demo switched to 100
-extern s32 selected_difficulty;      // DIFFICULTY, -1 none
-extern s32 selected_stage;           // LEVELID, -1 none
-extern s32 briefingpage;             // row of the mission table, -1 none
-extern s32 gamemode;                 // GAMEMODE
-extern s32 g_AppendCheatSinglePlayer;
+extern s32 selected_folder_num;       // 0-3; 100 while a demo plays
+extern s32 selected_folder_num_copy;  // the folder before a demo switched to 100
+extern s32 selected_difficulty;       // DIFFICULTY, -1 none
+extern s32 selected_stage;            // LEVELID, -1 none
+extern s32 briefingpage;              // row of the mission table, -1 none
+extern s32 gamemode;                  // GAMEMODE
+extern s32 g_AppendCheatSinglePlayer; // some cheat 1-74 is on
+extern s32 g_AppendCheatMultiPlayer;  // some cheat that is on applies in multiplayer
 extern s32 g_NewCheatUnlocked;
 extern f32 slider_vex_mode_reaction;
 extern f32 slider_vex_mode_health;

@@ -18,11 +18,11 @@ fontchar* ptrFontBankGothicChars = nullptr;
 font* ptrFontZurichBold = nullptr;
 fontchar* ptrFontZurichBoldChars = nullptr;
 
-s32 text_spacing = 0;
-s32 text_orientation = 0;
-s32 text_wordwrap = 0;
-s32 overlap_correction = -1;
-s32 g_JpnTextTlutNeedsLoad = 0;
+thread_local s32 text_spacing = 0;
+thread_local s32 text_orientation = 0;
+thread_local s32 text_wordwrap = 0;
+thread_local s32 overlap_correction = -1;
+thread_local s32 g_JpnTextTlutNeedsLoad = 0;
 
 // Entry i: level i mod 4 (palette 0) or i div 4 (palette 1); intensity and alpha alike.
 u16 g_JpnTextPalette0[16] = {0x0000, 0x5555, 0xAAAA, 0xFFFF, 0x0000, 0x5555, 0xAAAA, 0xFFFF,

@@ -41,12 +41,13 @@ extern fontchar* ptrFontBankGothicChars;
 extern font* ptrFontZurichBold;
 extern fontchar* ptrFontZurichBoldChars;
 
-// Text settings (all reset by load_font_tables).
-extern s32 text_spacing;       // the negated extra advance before every glyph
-extern s32 text_orientation;   // non-zero: glyphs turned a quarter turn clockwise
-extern s32 text_wordwrap;      // spaces textWrap puts at the start of the lines it breaks
-extern s32 overlap_correction; // >= 0: advance of a newline met at the line's start x
-extern s32 g_JpnTextTlutNeedsLoad;
+// Text settings, one set per drawing thread (the overlay draws text on the render thread while
+// the game changes its own); load_font_tables resets the game thread's.
+extern thread_local s32 text_spacing;       // the negated extra advance before every glyph
+extern thread_local s32 text_orientation;   // non-zero: glyphs turned a quarter turn clockwise
+extern thread_local s32 text_wordwrap;      // spaces textWrap puts at the start of the lines it breaks
+extern thread_local s32 overlap_correction; // >= 0: advance of a newline met at the line's start x
+extern thread_local s32 g_JpnTextTlutNeedsLoad;
 
 // The two Japanese palettes (16 IA16 entries each).
 extern u16 g_JpnTextPalette0[16];

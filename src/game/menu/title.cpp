@@ -1,19 +1,29 @@
-// The title sequence's legal screen (menu 0) and the switch-screens pause (menu 23).
+// The title sequence's legal screen (menu 0) and the switch-screens pause (menu 23), and the
+// entering and leaving steps of the logos and the eye intro that the machine owns.
 #include "audio/music.h"
+#include "audio/sfx.h"
 #include "core/joy.h"
 #include "core/vi.h"
 #include "game/lang/language.h"
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
+#include "game/menu/menu_wallet.h"
 #include "game/menu/savefile.h"
 #include "game/menu/text.h"
-#include "game/player/gun.h"
+#include "game/player/blood.h"
+#include "game/prop/propids.h"
 #include "game/stage/lv.h"
 #include "region.h"
+
+Model* chrModelInstance = nullptr;
+Model* gunModelInstance = nullptr;
 
 namespace {
 
 constexpr s32 kTitleBank = 39;
+constexpr s16 kSfxDeveloperLogo = 258;
+constexpr s32 kIntroMusicTrack = 2;
+constexpr f32 kLegalCameraZ = 4000.0f;
 constexpr s32 kLegalFirstText = 7;
 constexpr s32 kLegalLines = 12;
 constexpr u32 kWhite = 0xFFFFFFFF;
@@ -48,11 +58,42 @@ void init_menu00_legalscreen(void) {
     musicTrack1Stop();
     maybe_is_in_menu = 1;
     g_MenuTimer = 0;
+    titleLoadLogoModel(PROP_LEGALPAGE);
     fileValidateSaves();
 }
 
 void update_menu00_legalscreen(void) {
     is_first_time_on_legal_screen = 0;
+    frontFreeInstance(logoinst);
+}
+
+void update_menu01_palvaron(void) {
+    frontFreeInstance(logoinst);
+}
+
+void init_menu02_wendlogo(void) {
+    setupWendmarkLogoData(ptr_logo_and_wallettolv_DL);
+    sndPlaySfx(reinterpret_cast<ALBankAlt_s*>(g_musicSfxBufferPtr), kSfxDeveloperLogo, nullptr);
+}
+
+void init_menu03_gunbarrel(void) {
+    initializeGunBarrelIntro(ptr_logo_and_wallettolv_DL);
+    musicTrack1Play(kIntroMusicTrack);
+    maybe_is_in_menu = 1;
+}
+
+void update_menu_03_gunbarrel(void) {
+    clearChrGunModelInstances();
+}
+
+void update_menu04_quillfern(void) {
+    is_first_time_on_main_menu = 0;
+    frontFreeInstance(logoinst);
+}
+
+void clearChrGunModelInstances(void) {
+    frontFreeInstance(chrModelInstance);
+    frontFreeInstance(gunModelInstance);
 }
 
 void interface_menu00_legalscreen(void) {
@@ -71,6 +112,7 @@ void interface_menu00_legalscreen(void) {
 
 Gfx_le* constructor_menu00_legalscreen(Gfx_le* gdl) {
     gdl = clear_framebuffer_black(gdl);
+    gdl = titleDrawLogoModel(gdl, kLegalCameraZ);
     if (ptrFontZurichBold == nullptr) {
         return gdl;
     }

@@ -544,6 +544,13 @@ void load_object_fill_header(ModelFileHeader* desc, char* name, u8* dest, s32 si
     } else {
         if (index != 0) {
             resource_lookup_data_array[index].poolRemaining = 0;
+            // The file's lists are read as 8-byte commands in place: start it on an 8-byte
+            // boundary whatever size the bank's last file had.
+            const u8* pos = g_mempPools[MEMPOOL_STAGE].pos;
+            const u32 pad = pos ? static_cast<u32>(-reinterpret_cast<uintptr_t>(pos) & 7) : 0;
+            if (pad != 0) {
+                mempAllocBytesInBank(pad, MEMPOOL_STAGE);
+            }
         }
         start = static_cast<u8*>(_fileNameLoadToBank(name, FILELOADMETHOD_EXTRAMEM, 256, MEMPOOL_STAGE));
     }
@@ -556,6 +563,14 @@ void load_object_fill_header(ModelFileHeader* desc, char* name, u8* dest, s32 si
     if (fileSize == 0) {
         sysLogPrintf(LOG_ERROR, "model %s: the file could not be placed in its buffer; not loaded",
                      nameOr(name));
+        refuse(desc, index, start, bank);
+        return;
+    }
+    if (reinterpret_cast<uintptr_t>(start) % 8 != 0) {
+        // Nodes and lists are read in place: a buffer off an 8-byte boundary (a caller's, or
+        // another pool's once the stage bank is full) cannot hold them.
+        sysLogPrintf(LOG_ERROR, "model %s: load buffer %p is not on an 8-byte boundary; not loaded",
+                     nameOr(name), static_cast<void*>(start));
         refuse(desc, index, start, bank);
         return;
     }

@@ -14,3 +14,6 @@ struct BeamRecord {
     f32 unk24;     // length of the visible streak
     f32 unk28;     // where the streak is along the path
 };
+
+// Once a frame: the ejected casings fall and land (stand-in: nothing moves yet).
+void update_bullet_casings(void);

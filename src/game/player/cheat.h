@@ -9,6 +9,8 @@ constexpr s32 kCheatCount = 75;
 
 s32 cheatIsEnemyRockets(s32 cheat);
 s32 cheatIsActive(s32 cheat);
+// Whether the cheat also applies in multiplayer games (its row's multiplayer mask bit).
+s32 cheatCheckIfMPCheat(s32 cheat);
 void cheatButtonTurnOnCheatForPlayers(s32 cheat);
 void cheatDisableAllCheats(void);
 void cheat_buttons_mp_related(void);

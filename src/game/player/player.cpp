@@ -1,4 +1,5 @@
 #include "game/player/player.h"
+#include "game/player/weapon_change.h"
 
 #include <atomic>
 #include <cstdint>
@@ -164,6 +165,9 @@ void playerSetNewRecordDefaults(player* p) {
     }
     // Hands.
     p->field_2A44[0] = p->field_2A44[1] = ITEM_NOTHING;
+    p->hands[0].weaponnum_watchmenu = p->hands[1].weaponnum_watchmenu = ITEM_NOTHING;
+    p->hands[0].field_87E = p->hands[1].field_87E = 1;
+    p->magnetattracttime = -1;
     p->gunposamplitude = p->gunxamplitude = 1.0f;
     p->tileColor = {255, 255, 255, 0};
     p->resetshadecol = 1;

@@ -7,7 +7,8 @@
 #include "PR/gbi_types.h"
 #include "game/chr/chrrecord.h"
 #include "game/math/matrix_types.h"
-#include "game/player/gun.h"
+#include "game/model/model.h"
+#include "game/player/hand.h"
 #include "game/player/player_data.h"
 #include "game/stage/bg_rooms.h"
 #include "game/tex/tex.h"
@@ -252,7 +253,7 @@ struct player {
     coord3d standlook[2];
     coord3d standup[2];
     s32 standcnt;
-    PlayerModelSlot model;
+    Model model; // the gait model
     s8 animFlipFlag;
     Mtxf tolvheadmatrices[4];
     u32 gaitRwData[256];
@@ -263,7 +264,7 @@ struct player {
     // Hands and weapons.
     s32 hand_invisible[2];
     ITEM_IDS hand_item[2];
-    ModelFileHeader* ptr_hand_weapon_buffer[2];
+    ModelFileHeader* ptr_hand_weapon_buffer[2]; // each hand's model buffer
     PlayerModelHeaderSlot copy_of_body_obj_header[2];
     texpool item_related[2];
     hand hands[2]; // right 0, left 1

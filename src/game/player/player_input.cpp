@@ -1,5 +1,5 @@
 // Stand-in for the player fields and calls the PC input layer uses: one record per occupied
-// slot, weapon requests recorded, no item forbids crouching.
+// slot.
 #include "game/player/player_input.h"
 
 #include <atomic>
@@ -10,7 +10,8 @@ s32 g_EnterTankAudioState = 0;
 
 namespace {
 PlayerControl s_records[kMaxPlayers];
-s32 s_controlType = 0;
+// Read by the input thread while it turns the sticks into the current style.
+std::atomic<s32> s_controlType{0};
 
 player* slotOf(s32 n) {
     return std::atomic_ref<player*>(g_playerPointers[n]).load(std::memory_order_relaxed);
@@ -52,29 +53,10 @@ bool gameScriptedCameraActive(void) {
     return false;
 }
 
-s32 get_next_weapon_in_cycle_for_hand(s32 hand) {
-    PlayerControl* p = playerControlCurrent();
-    if (!p || hand < 0 || hand > 1) {
-        return 0;
-    }
-    return p->handRequest[hand] >= 0 ? p->handRequest[hand] : p->handItem[hand];
-}
-
-void gunRequestHandWeaponChange(s32 hand, s32 item, s32) {
-    PlayerControl* p = playerControlCurrent();
-    if (p && hand >= 0 && hand <= 1 && p->handItem[hand] != item) {
-        p->handRequest[hand] = item;
-    }
-}
-
-s32 tolvwalkItemCheckBitflags(s32, u32) {
-    return 0;
-}
-
 s32 cur_player_get_control_type(void) {
-    return s_controlType;
+    return s_controlType.load(std::memory_order_relaxed);
 }
 
 void cur_player_set_control_type(s32 style) {
-    s_controlType = style;
+    s_controlType.store(style, std::memory_order_relaxed);
 }

@@ -2,7 +2,9 @@
 // Stand-in for the player-record fields and player calls the PC input layer reads and writes
 // (look, aim, crouch, control style, weapons). The player module replaces it with the fields
 // of its own record. Records exist only for occupied player slots.
+#include "game/player/items.h"
 #include "game/player/player.h"
+#include "game/player/weapon_change.h"
 #include "types.h"
 
 struct PlayerControl {
@@ -46,10 +48,6 @@ extern s32 g_TolvCanEnterTank;
 extern s32 g_EnterTankAudioState;
 
 bool gameScriptedCameraActive(void);
-s32 get_next_weapon_in_cycle_for_hand(s32 hand);
-void gunRequestHandWeaponChange(s32 hand, s32 item, s32 direction);
-// Nonzero when the item's weapon flags meet the mask (0x8000: the weapon forbids crouching).
-s32 tolvwalkItemCheckBitflags(s32 item, u32 mask);
 // The current player's control style 0-7.
 s32 cur_player_get_control_type(void);
 void cur_player_set_control_type(s32 style);

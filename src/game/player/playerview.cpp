@@ -384,11 +384,3 @@ s32 camIsPosInScreenBox(const coord3d* pos, f32 margin, const bbox2d* box) {
     }
     return 1;
 }
-
-s32 getWidth320or440(void) {
-    return cameraBufferToggle ? 440 : 320;
-}
-
-s32 getHeight330or240(void) {
-    return cameraBufferToggle ? 330 : 240;
-}

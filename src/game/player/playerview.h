@@ -81,6 +81,6 @@ s32 camIsPosInScreen(const coord3d* pos, f32 margin);
 // 1 when inside the near plane and the four planes through the pixel rectangle's edges.
 s32 camIsPosInScreenBox(const coord3d* pos, f32 margin, const bbox2d* box);
 
-// 440 and 330 while the camera buffer is on, else 320 and 240.
+// 440 and 330 while the camera buffer is on, else 320 and 240 (272 in the 50 Hz program).
 s32 getWidth320or440(void);
 s32 getHeight330or240(void);

@@ -5,6 +5,7 @@
 
 #include "PR/gu.h"
 #include "game/main/dyn.h"
+#include "game/model/model.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvview.h"
@@ -13,6 +14,7 @@
 #include "game/stage/roommtx.h"
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
+#include "options/camview.h"
 
 namespace {
 
@@ -40,6 +42,21 @@ void clampedToFixed(Mtxf* f, Mtx* out) {
 
 } // namespace
 
+void tolvviewTransformPosToViewMatrix(RenderPosView* matrix) {
+    if (matrix == nullptr) {
+        return;
+    }
+    static_assert(sizeof(Mtx) == sizeof(RenderPosView));
+    Mtxf f = matrix->mtx; // the fixed form overwrites the floats it is made from
+    guMtxF2L(f.m, reinterpret_cast<Mtx*>(matrix));
+}
+
+void tolvviewTransformManyPosToViewMatrix(RenderPosView* matrices, s32 count) {
+    for (s32 i = 0; matrices != nullptr && i < count; i++) {
+        tolvviewTransformPosToViewMatrix(&matrices[i]);
+    }
+}
+
 Mtx* tolvviewGfxPlayerField5cMatrix(void) {
     return g_CurrentPlayer != nullptr ? g_CurrentPlayer->field_5C : nullptr;
 }
@@ -47,10 +64,11 @@ Mtx* tolvviewGfxPlayerField5cMatrix(void) {
 void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, const coord3d* up) {
     player* p = g_CurrentPlayer;
     tolvviewStandInNoteCamera(eye, forward, up);
+    portCamViewNote(eye->f, forward->f);
     if (p == nullptr) {
         return;
     }
-    StandTile* tile = p->cameramode == 1 ? p->cameratile : p->field_488.current_tile_ptr;
+    StandTile* tile = p->cameramode == 1 ? p->cameratile : p->field_488.current_tile_ptr_for_portals;
     if (tile != nullptr) {
         setPlayerRoomField(tile->room);
     }
@@ -122,6 +140,7 @@ void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, co
 
 Gfx_le* tolvviewRenderDebugTolvView(Gfx_le* gdl) {
     standinNote("tolvviewRenderDebugTolvView"); // the frame-order tests follow the render pass by it
+    portCamViewTick();
     player* p = g_CurrentPlayer;
     if (p == nullptr) {
         return gdl;

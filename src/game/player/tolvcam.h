@@ -11,3 +11,9 @@ Gfx_le* tolvviewRenderDebugTolvView(Gfx_le* gdl);
 void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, const coord3d* up);
 // The current player's camera matrix (fixed point, room-origin relative, visibility scaled).
 Mtx* tolvviewGfxPlayerField5cMatrix(void);
+
+// A drawn model's float matrices become the fixed-point form its display lists load, in place
+// (the frame's list is read after the game has built it).
+union RenderPosView;
+void tolvviewTransformPosToViewMatrix(RenderPosView* matrix);
+void tolvviewTransformManyPosToViewMatrix(RenderPosView* matrices, s32 count);

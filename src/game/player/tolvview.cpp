@@ -1,7 +1,10 @@
 // Stand-in for the player services the debug tools call: per-slot state, no game effects.
 #include "game/player/tolvview.h"
 
+#include "game/chr/chrslots.h"
 #include "game/player/player.h"
+#include "game/prop/chrprop.h"
+#include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
 
 TolvviewStandIn g_TolvviewStandIn[4];
@@ -16,6 +19,11 @@ namespace {
 TolvviewStandIn& cur() {
     const s32 n = get_cur_playernum();
     return g_TolvviewStandIn[n >= 0 && n < 4 ? n : 0];
+}
+// The current player when it stands on a tile.
+player* placed() {
+    player* p = g_CurrentPlayer;
+    return p && p->field_488.current_tile_ptr_for_portals ? p : nullptr;
 }
 } // namespace
 
@@ -52,6 +60,11 @@ void tolvviewSetVisibleToGuardsFlag(s32 flag) {
 s32 tolvviewGetVisibleToGuardsFlag(void) {
     return g_TolvviewVisibleToGuards;
 }
+void tolvviewUpdateGuardTankFlagsRelated(PropRecord* prop, s32 flag) {
+    if (prop != nullptr && prop->chr != nullptr) {
+        chrSetMoving(prop->chr, flag != 0);
+    }
+}
 void set_obj_collision_flag(s32 flag) {
     g_TolvviewObjCollision = flag;
 }
@@ -63,10 +76,6 @@ void tolvinvSetAllGunsFlag(s32 flag) {
 }
 s32 tolvinvGetAllGunsFlag(void) {
     return cur().allGuns;
-}
-// Counts what the held-item stand-in's set_max_ammo_for_cur_player asks, for the debug tests.
-void tolvviewStandInAmmoFilled(void) {
-    cur().ammoFilled++;
 }
 void currentPlayerSetYAutoAimEnabled(s32 flag) {
     cur().autoAimY = flag;
@@ -80,19 +89,30 @@ void currentPlayerSetXAutoAimEnabled(s32 flag) {
 s32 currentPlayerGetXAutoAimEnabled(void) {
     return cur().autoAimX;
 }
-void tolvviewSetCameraMode(s32 mode) {
-    g_CameraMode = mode;
-}
+// A player placed on the stand tiles answers from its own record: the scripted camera's
+// position in camera mode 1, else the view position.
 coord3d* tolvviewGetCurrentPlayersPosition(void) {
+    if (player* p = placed()) {
+        return g_CameraMode == CAMERAMODE_INTRO ? &p->pos : &p->field_488.pos;
+    }
     return &cur().pos;
 }
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void) {
     return &cur().bodyPos;
 }
 s32 tolvviewGetCurrentPlayersRoom(void) {
+    if (player* p = placed()) {
+        StandTile* t = g_CameraMode == CAMERAMODE_INTRO && p->cameratile
+                           ? p->cameratile
+                           : p->field_488.current_tile_ptr_for_portals;
+        return t->room;
+    }
     return cur().room;
 }
 coord3d* tolvviewGetCurrentPlayersPosition3(void) {
+    if (player* p = placed()) {
+        return g_CameraMode == CAMERAMODE_INTRO ? &p->pos2 : &p->field_488.pos3;
+    }
     return &cur().floorPos;
 }
 f32 tolvviewGetPlayerYawRadians(void) {
@@ -103,16 +123,8 @@ void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const
     cur().camForward = *forward;
     cur().camUp = *up;
 }
-void remove_item_in_hand(s32 hand) {
-    if (hand == 0 || hand == 1) {
-        cur().handsEmptied |= 1 << hand;
-    }
-}
 void solo_char_load(void) {
     cur().bodyLoaded++;
-}
-void weaponLoadProjectileModels(s32 item) {
-    g_TolvviewLastProjectileItem = item;
 }
 
 Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {

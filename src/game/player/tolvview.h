@@ -4,9 +4,12 @@
 // state that lets a caller see its effect; the player module replaces the whole file.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
+#include "game/player/tolvcammode.h" // tolvviewSetCameraMode, called by the debug tools
+#include "game/player/tolvintro.h"   // weaponLoadProjectileModels, called by the debug tools
 #include "types.h"
 
 struct PropRecord;
+struct StandTile;
 
 // Removes the player's third-person body model and disarms (single player only).
 void tolvviewRemovePlayerBody(void);
@@ -16,19 +19,18 @@ void set_tolvata_invincible_flag(s32 flag);
 s32 get_tolvata_invincible_flag(void);
 void tolvviewSetVisibleToGuardsFlag(s32 flag);
 s32 tolvviewGetVisibleToGuardsFlag(void);
+// With 0 takes the player's body out of the line tests (marks it moving), with 1 puts it back.
+// The player has no driven tank yet, so only the body is marked.
+void tolvviewUpdateGuardTankFlagsRelated(PropRecord* prop, s32 flag);
 void set_obj_collision_flag(s32 flag);
 s32 get_obj_collision_flag(void);
 // The current player's all-guns flag.
 void tolvinvSetAllGunsFlag(s32 flag);
 s32 tolvinvGetAllGunsFlag(void);
-// Fills the current player's 30 ammunition types.
-void tolvviewStandInAmmoFilled(void); // the held-item stand-in counts a fill here
 void currentPlayerSetYAutoAimEnabled(s32 flag);
 s32 currentPlayerGetYAutoAimEnabled(void);
 void currentPlayerSetXAutoAimEnabled(s32 flag);
 s32 currentPlayerGetXAutoAimEnabled(void);
-// The global camera mode (3 swirl).
-void tolvviewSetCameraMode(s32 mode);
 // The current player's position, and its body's.
 coord3d* tolvviewGetCurrentPlayersPosition(void);
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void);
@@ -38,12 +40,8 @@ coord3d* tolvviewGetCurrentPlayersPosition3(void);
 f32 tolvviewGetPlayerYawRadians(void);
 // The camera pose handed to the camera matrices, kept per player for the debug tools.
 void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const coord3d* up);
-// Empties a hand's first-person model slot (0 right, 1 left).
-void remove_item_in_hand(s32 hand);
 // Loads the player's own body and head for third-person viewing.
 void solo_char_load(void);
-// Loads the projectile model of a thrown or launched item.
-void weaponLoadProjectileModels(s32 item);
 
 // What the stand-in keeps per player slot, readable by tests.
 struct TolvviewStandIn {
@@ -51,10 +49,8 @@ struct TolvviewStandIn {
     s32 dead;
     s32 bodyRemoved;
     s32 allGuns;
-    s32 ammoFilled; // times the ammunition was filled
     s32 autoAimX, autoAimY;
-    s32 handsEmptied; // bit per hand
-    s32 bodyLoaded;   // times the own body was loaded
+    s32 bodyLoaded; // times the own body was loaded
     coord3d pos, bodyPos;
     s32 room = 1;
     coord3d floorPos;
@@ -69,6 +65,7 @@ extern s32 g_CameraMode;
 // The mission timer (ticks) and whether it runs; the player camera step advances it.
 extern s32 mission_timer;
 extern s32 is_timer_active;
+// The last item whose projectile model was asked for (-1 none).
 extern s32 g_TolvviewLastProjectileItem;
 void tolvviewStandInReset(void);
 // Draws the player's own prop (its third-person body); here it only notes the call.

@@ -119,7 +119,8 @@ Gfx_le* chrpropRender(Gfx_le* gdl, PropRecord* prop, s32 withalpha);
 // Applies FREE, DISABLE or GIVETOPLAYER; every other value does nothing.
 void propExecuteTickOperation(PropRecord* prop, s32 op);
 
-// The per-room lists, and the services of the parts not built yet, which callers of the pool
-// reach through this header.
+// The per-room lists, the passes, and the services of the parts not built yet, which callers
+// of the pool reach through this header.
 #include "game/prop/prop_standins.h"
+#include "game/prop/proppasses.h"
 #include "game/prop/roomblocks.h"

@@ -4,8 +4,10 @@
 #include "game/chr/chrlv_action.h"
 #include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/hitscan.h"
 #include "game/prop/objects.h"
 
+#include "game/stage/bg_rooms.h"
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
 
@@ -17,16 +19,23 @@ s32 g_ExplosionBufferLen = 0;
 SmokeRecord* g_SmokeBuffer = nullptr;
 s32 g_SmokeBufferLen = 0;
 
-void propsTick(void) {
-    standinNote("propsTick");
+s32 explosionTick(PropRecord* /*prop*/) {
+    return TICKOP_NONE;
 }
-void propsTickPlayer(void) {
-    standinNote("propsTickPlayer");
+s32 explosionSmokeTick(PropRecord* /*prop*/) {
+    return TICKOP_NONE;
 }
-void chrpropTick(void) {
-    // The background runners and the chase count run; the walk of the active list is still to come.
-    chrlvAllChrTick();
-    standinNote("chrpropTick");
+s32 objTick(PropRecord* /*prop*/) {
+    return TICKOP_NONE;
+}
+s32 objTickPlayer(PropRecord* /*prop*/) {
+    return TICKOP_NONE;
+}
+s32 weaponTickPlayer(PropRecord* /*prop*/) {
+    return TICKOP_NONE;
+}
+void handle_alarm_gas_timer_calldamage(void) {
+    standinNote("handle_alarm_gas_timer_calldamage");
 }
 void chrpropUpdateAutoaimTarget(void) {
     standinNote("chrpropUpdateAutoaimTarget");
@@ -48,6 +57,9 @@ Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl) {
 }
 void init_ejected_cartridges(void) {
     standinNote("init_ejected_cartridges");
+}
+void alarmActivate(void) {
+    standinNote("alarmActivate");
 }
 void alarmDeactivate(void) {
     standinNote("alarmDeactivate");
@@ -85,17 +97,6 @@ void chraiGetCollisionBoundsWithoutY(PropRecord* /*prop*/, coord2d** outline, s3
         *count = 0;
     }
 }
-void chraiGetPropRoomIds(PropRecord* /*prop*/, s32* rooms) {
-    if (rooms) {
-        rooms[0] = -1;
-    }
-}
-void chrobjApplySpeed(f32* /*value*/, f32 /*target*/, f32* /*speed*/, f32 /*accel*/, f32 /*decel*/,
-                      f32 /*maxspeed*/) {}
-void chrobjCollisionRelated(ObjectRecord* /*obj*/) {}
-void* chrobjGetBboxFromObjectRecord(ObjectRecord* /*obj*/) {
-    return nullptr;
-}
 void chrobjSndCreatePostEventDefault(ALSoundState* /*state*/, coord3d* /*pos*/) {}
 s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
     return 0;
@@ -118,12 +119,6 @@ void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f
         *floorOffset = 0.0f;
     }
 }
-Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 /*room*/, s32 /*pass*/) {
-    return gdl;
-}
-s32 chrpropTestPointInPolygon(coord3d* /*point*/, coord2d* /*polygon*/, s32 /*edges*/) {
-    return 0;
-}
 void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 hand) {
     standinNoteArg("chrSetWeaponFlag4", hand);
 }
@@ -141,13 +136,15 @@ ObjectRecord* create_new_item_instance_of_model(s32 /*model*/, s32 /*item*/) {
     return nullptr;
 }
 void deactivate_alarm_sound_effect(void) {}
-void doorDeactivatePortal(DoorRecord* /*door*/) {}
 void drop_inventory(void) {}
 Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl) {
     return gdl;
 }
-void explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 /*type*/,
-                     s32 /*flags*/, s32 /*player*/, u8* /*rooms*/, s32 /*extra*/) {}
+void explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 type, s32 /*flags*/,
+                     s32 /*player*/, u8* rooms, s32 /*extra*/) {
+    standinNoteArg("explosionCreate", type);
+    standinNoteArg("explosionCreate room", rooms != nullptr ? rooms[0] : -1);
+}
 Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl) {
     return gdl;
 }
@@ -191,46 +188,8 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
     return prop;
 }
 
-bool g_PlacementNoting = false;
-std::vector<PlacementNote> g_PlacementNotes;
-
-void notePlacement(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint,
-                   bool wall) {
-    if (obj->prop) {
-        obj->prop->pos = *pos;
-        obj->prop->stan = tile;
-    }
-    obj->mtx = *mtx;
-    obj->runtime_pos = *pos;
-    if (g_PlacementNoting) {
-        g_PlacementNotes.push_back({tagGetCommandIndex(obj), obj->obj, wall, *pos, tile, *mtx, *floorpoint});
-    }
-}
 } // namespace
 
-PropRecord* objInitWithAutoModel(ObjectRecord* obj) {
-    return standinCreate(obj, PROP_TYPE_OBJ);
-}
-PropRecord* objInitWithModelDef(ObjectRecord* obj, ModelFileHeader* /*header*/) {
-    return standinCreate(obj, PROP_TYPE_OBJ);
-}
-void sub_GAME_7F04088C(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint) {
-    notePlacement(obj, pos, mtx, tile, floorpoint, false);
-}
-void sub_GAME_7F040BA0(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint) {
-    notePlacement(obj, pos, mtx, tile, floorpoint, true);
-}
-void setupPlacementNotesOpen(void) {
-    g_PlacementNotes.clear();
-    g_PlacementNoting = true;
-}
-std::vector<PlacementNote> setupPlacementNotesClose(void) {
-    g_PlacementNoting = false;
-    return std::move(g_PlacementNotes);
-}
-s32 objIsHealthy(ObjectRecord* /*obj*/) {
-    return 1;
-}
 void objUpdateThrowKnifeSound(ObjectRecord* /*obj*/) {}
 void projectileSetSticky(PropRecord* /*prop*/) {}
 PropRecord* propFindForInteract(void) {
@@ -245,11 +204,7 @@ void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
     standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
 }
 void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 /*image*/) {}
-Embedment* embedmentAllocate(void) {
-    return nullptr;
-}
 void setSixExplosionAndSmokeEntries(void) {}
-void setupUpdateObjectRoomPosition(ObjectRecord* /*obj*/) {}
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
 void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
@@ -277,4 +232,67 @@ Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 with
 Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("explosionRenderPropSmoke", withalpha);
     return gdl;
+}
+
+s32 g_PosIsOnScreenStandIn = 1;
+s32 posIsOnScreen(PropRecord* /*prop*/, coord3d* /*pos*/, f32 /*radius*/, s32 /*flag*/) {
+    return g_PosIsOnScreenStandIn;
+}
+f32 chrobjFogVisRangeRelated(PropRecord* /*prop*/, f32 /*size*/) {
+    return 1.0f;
+}
+s32 getPropCombinedRoomsBBox2D(PropRecord* /*prop*/, bbox2d* /*box*/) {
+    return 0;
+}
+void chrRenderHeldWeapon(ChrRecord* /*chr*/, s32 /*hand*/, ModelHitEntry** /*list*/) {}
+s32 get_hat_model(PropRecord* /*prop*/) {
+    return 0;
+}
+Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* /*prop*/, s32 /*pass*/) {
+    return gdl;
+}
+void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
+    standinNoteArg("propobjSetDropped", droptype);
+}
+s32 objDrop(PropRecord* prop) {
+    standinNote("objDrop");
+    objDetach(prop);
+    return 0;
+}
+void modelGetXYExtents(Model* /*model*/, f32* xmax, f32* xmin, f32* ymax, f32* ymin) {
+    *xmax = *xmin = *ymax = *ymin = 0.0f;
+}
+
+void explosionCreateBulletImpact(coord3d* /*pos*/, coord3d* /*normal*/, s16 impactType, s16 room,
+                                 PropRecord* /*prop*/, s8 /*modelRenderPosIndex*/, s8 /*roomClearFlag*/) {
+    standinNoteArg("explosionCreateBulletImpact", impactType);
+    standinNoteArg("explosionCreateBulletImpact room", room);
+}
+void sub_GAME_7F04E9BC(PropRecord* /*prop*/, ShotData* /*shot*/) {}
+void objHit(ShotData* /*shot*/, BulletHit* hit) {
+    standinNoteArg("objHit", hit ? hit->hitpart : -1);
+}
+s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* centre, f32 radius) {
+    const f32 rel[3] = {centre->x - origin->x, centre->y - origin->y, centre->z - origin->z};
+    const f32 dd = dir->x * dir->x + dir->y * dir->y + dir->z * dir->z;
+    const f32 along = rel[0] * dir->x + rel[1] * dir->y + rel[2] * dir->z;
+    const f32 rr = rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2];
+    if (dd <= 0.0f) {
+        return rr <= radius * radius;
+    }
+    if (along < 0.0f) {
+        return rr <= radius * radius; // behind the start: only when the start lies inside
+    }
+    return rr - along * along / dd <= radius * radius;
+}
+s32 propobjFindHit(Model* /*model*/, ModelNode* /*startNode*/, coord3d* /*rayPos*/, coord3d* /*rayDir*/,
+                   HitThing* /*hit*/, s32* /*mtxIndexOut*/, ModelNode** /*nodeOut*/) {
+    return 0;
+}
+void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
+    standinNoteArg("objApplyDamage", weapon);
+}
+void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
+    *max = -1.0f;
+    *min = 1.0f;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Stand-in for the parts of the props, objects and effects not built yet: the explosion and
-// smoke slots the teardown walks, the object services, the prop passes and the drawing of
+// smoke slots the teardown walks, the object services, the object and effect ticks and the drawing of
 // objects, explosions and smoke. No object, explosion or smoke is made.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
+#include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
 #include "types.h"
 
 #include <vector>
@@ -18,7 +19,6 @@ struct HatRecord;
 struct Model;
 struct ModelFileHeader;
 struct MonitorRecord;
-struct Embedment;
 struct ModelRoData_BoundingBoxRecord;
 struct ALSoundState;
 
@@ -35,9 +35,14 @@ extern s32 g_ExplosionBufferLen;
 extern SmokeRecord* g_SmokeBuffer;
 extern s32 g_SmokeBufferLen;
 
-void propsTick(void);
-void propsTickPlayer(void);
-void chrpropTick(void);
+// The ticks the prop passes call by type: each returns a TICKOP.
+s32 explosionTick(PropRecord* prop);
+s32 explosionSmokeTick(PropRecord* prop);
+s32 objTick(PropRecord* prop);
+s32 objTickPlayer(PropRecord* prop);
+s32 weaponTickPlayer(PropRecord* prop);
+// The alarm, gas and countdown-timer update, once a frame.
+void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
 // The current player's use action: nonzero when nothing was found to use.
 s32 tolv_interact_object(void);
@@ -46,6 +51,8 @@ void explosionUpdateFlyingParticles(void);
 Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl);
 void init_ejected_cartridges(void);
 
+// Raises the alarm; here it only notes the call.
+void alarmActivate(void);
 void alarmDeactivate(void);
 void check_deactivate_gas_sound(void);
 void objFreePermanently(ObjectRecord* obj, s32 freeprop);
@@ -56,17 +63,11 @@ extern s32 g_PitemZCount;
 void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
 void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* ymax, f32* ymin);
 void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count);
-void chraiGetPropRoomIds(PropRecord* prop, s32* rooms);
-void chrobjApplySpeed(f32* value, f32 target, f32* speed, f32 accel, f32 decel, f32 maxspeed);
-void chrobjCollisionRelated(ObjectRecord* obj);
-void* chrobjGetBboxFromObjectRecord(ObjectRecord* obj);
 void chrobjSndCreatePostEventDefault(ALSoundState* state, coord3d* pos);
 s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon, s32 edges);
 s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
-Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 room, s32 pass);
-s32 chrpropTestPointInPolygon(coord3d* point, coord2d* polygon, s32 edges);
 void chrSetWeaponFlag4(ChrRecord* chr, s32 hand);
 // Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
 // the left hand).
@@ -76,7 +77,6 @@ void countdownTimerSetVisible(s32 bits, bool show);
 Gfx_le* countdownTimerRender(Gfx_le* gdl);
 ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item); // null: none free
 void deactivate_alarm_sound_effect(void);
-void doorDeactivatePortal(DoorRecord* door);
 void drop_inventory(void);
 Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl);
 void explosionCreate(PropRecord* owner, coord3d* pos, StandTile* tile, s16 type, s32 flags, s32 player,
@@ -88,39 +88,14 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
                                             s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
-// The creators take a prop from the pool for the record (type object, or weapon for a weapon
-// record) and note nothing else; null when the pool is empty.
-PropRecord* objInitWithAutoModel(ObjectRecord* obj);
-PropRecord* objInitWithModelDef(ObjectRecord* obj, ModelFileHeader* header);
-s32 objIsHealthy(ObjectRecord* obj);
 void objUpdateThrowKnifeSound(ObjectRecord* obj);
 void projectileSetSticky(PropRecord* prop);
 PropRecord* propFindForInteract(void);
 s32 propIsOfCdType(PropRecord* prop, u32 kinds);
 void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b);
 void monitorSetImageByNum(MonitorRecord* monitor, s32 image);
-Embedment* embedmentAllocate(void); // null: all taken
 void setSixExplosionAndSmokeEntries(void);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
-// Placing an object on the floor (or hanging, or on another object) and against a wall: the
-// stand-ins set the prop's position and tile and note the call (see setupPlacementNotes).
-void sub_GAME_7F04088C(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint);
-void sub_GAME_7F040BA0(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* floorpoint);
-
-// What the placement stand-ins were given, in call order, for tests to see what went where.
-struct PlacementNote {
-    s32 index; // the record's index in the list
-    s32 model;
-    bool wall;
-    coord3d pos;
-    StandTile* tile;
-    Mtxf mtx; // already scaled by the model scale
-    coord3d floorpoint;
-};
-// Starts noting (clearing what was noted); placements are noted only while this is on.
-void setupPlacementNotesOpen(void);
-// Stops noting and hands over the notes.
-std::vector<PlacementNote> setupPlacementNotesClose(void);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F03FDA8(PropRecord* prop);
 void sub_GAME_7F04F218(PropRecord* prop, s32 on);
@@ -137,3 +112,52 @@ void sub_GAME_7F050DE8(Model* model);
 Gfx_le* chrobjRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 Gfx_le* explosionRenderPropExplosion(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 Gfx_le* explosionRenderPropSmoke(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
+
+// ---- what the character tick and drawing call ----
+struct ModelHitEntry;
+struct bbox2d;
+enum DROPTYPE : s32 {
+    DROPTYPE_DEFAULT = 1,
+    DROPTYPE_SURRENDER = 2,
+    DROPTYPE_THROWGRENADE = 3,
+    DROPTYPE_HAT = 4,
+};
+// 1 when the prop's point (with the radius) is in the current view; here the verdict below.
+s32 posIsOnScreen(PropRecord* prop, coord3d* pos, f32 radius, s32 flag);
+extern s32 g_PosIsOnScreenStandIn; // what posIsOnScreen answers (1; tests change it)
+// The fog fade factor of a prop of that size, 0 to 1; here always 1.
+f32 chrobjFogVisRangeRelated(PropRecord* prop, f32 size);
+// 1 and the union of the screen boxes of the prop's drawn rooms; here always 0.
+s32 getPropCombinedRoomsBBox2D(PropRecord* prop, bbox2d* box);
+// Computes the weapon in that hand's matrices and adds it to the hit list; here nothing.
+void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
+// The hat kind of a hat prop; here 0.
+s32 get_hat_model(PropRecord* prop);
+Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* prop, s32 pass);
+void propobjSetDropped(PropRecord* prop, s32 droptype);
+// Throws a child clear of its parent; 1 when it was. Here it only detaches it.
+s32 objDrop(PropRecord* prop);
+// The screen extents of a drawn model; here all 0.
+void modelGetXYExtents(Model* model, f32* xmax, f32* xmin, f32* ymax, f32* ymin);
+
+// ---- what the hit-scan and the hits on characters call ----
+struct ShotData;
+struct ModelNode;
+// A decal of the impact type at the point (on the prop when given); noted as
+// "explosionCreateBulletImpact" with the type and the room.
+void explosionCreateBulletImpact(coord3d* pos, coord3d* normal, s16 impactType, s16 room, PropRecord* prop,
+                                 s8 modelRenderPosIndex, s8 roomClearFlag);
+// The object hit test of a shot; here no object is ever hit.
+void sub_GAME_7F04E9BC(PropRecord* prop, ShotData* shot);
+// Applies a shot's hit to an object; noted as "objHit" with the hit part.
+void objHit(ShotData* shot, struct BulletHit* hit);
+// 1 when the ray passes within `radius` of `centre` ahead of `origin`.
+s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* centre, f32 radius);
+// 1 when the ray (camera space) hits a display list below `startNode`; here never.
+s32 propobjFindHit(Model* model, ModelNode* startNode, coord3d* rayPos, coord3d* rayDir, HitThing* hit,
+                   s32* mtxIndexOut, ModelNode** nodeOut);
+// Damages an object; noted as "objApplyDamage" with the weapon.
+void objApplyDamage(ObjectRecord* obj, f32 damage, coord3d* pos, s32 weapon, s32 player);
+// The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;
+// here a model has none (largest below smallest).
+void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);

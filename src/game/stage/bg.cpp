@@ -20,7 +20,7 @@
 #include "game/stage/levelinfo.h"
 #include "game/stage/roommtx.h"
 #include "game/stage/stan.h"
-#include "kelm/kelm_level.h"
+#include "kelm/level/kelm_level.h"
 #include "mods/rommod.h"
 #include "weak_refs.h"
 

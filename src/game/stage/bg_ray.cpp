@@ -7,7 +7,7 @@
 #include "game/stage/bg.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/bg_vis.h"
-#include "kelm/kelm_level.h"
+#include "kelm/level/kelm_level.h"
 #include "weak_refs.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "game/stage/bg_draw.h"
 #include "game/stage/fog.h"
 #include "game/tex/texgdl.h"
-#include "kelm/kelm_level.h"
+#include "kelm/level/kelm_level.h"
 #include "weak_refs.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/player/tolvview.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_stream.h"
-#include "kelm/kelm_level.h"
+#include "kelm/level/kelm_level.h"
 #include "options/diagnostics.h"
 
 f32 g_BgSegmentPortalOffset = 0.0f;

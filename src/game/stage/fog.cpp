@@ -12,7 +12,7 @@
 #include "game/prop/chrprop.h"
 #include "options/diagnostics.h"
 #include "game/stage/bg.h"
-#include "kelm/kelm_level.h"
+#include "kelm/level/kelm_level.h"
 #include "video/video.h"
 
 // Rows: Id, {near, far, {near fog, max vis, max obscure}, min vis, intensity}, {fog start,

@@ -32,12 +32,21 @@
 #include "game/model/vtxstore.h"
 #include "game/model/zbuf.h"
 #include "game/player/cheat.h"
-#include "game/player/gun.h"
+#include "game/player/ammo.h"
+#include "game/player/gun_aim.h"
+#include "game/player/hand_state.h"
+#include "game/player/items.h"
+#include "game/player/weapon_change.h"
+#include "game/player/beam.h"
+#include "game/player/tank_sound.h"
 #include "game/player/player.h"
 #include "game/player/player_data.h"
+#include "game/player/bondhead.h"
 #include "game/player/tolv.h"
+#include "game/player/tolvintro.h"
 #include "game/player/tolvcam.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/hitscan.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_draw.h"
 #include "game/stage/bg_stream.h"
@@ -56,10 +65,12 @@
 #include "game/stage/water.h"
 #include "game/tex/tex.h"
 #include "game/tex/texpool.h"
-#include "kelm/kelm_level.h"
+#include "kelm/level/kelm_level.h"
 #include "kernel/port_addr.h"
 #include "mods/rommod.h"
+#include "options/d318w.h"
 #include "options/mpstages.h"
+#include "options/testaids.h"
 #include "region.h"
 #include "weak_refs.h"
 
@@ -704,7 +715,7 @@ Gfx_le* lvlRender(Gfx_le* gdl) {
             gdl = glassRenderShards(gdl);
             gdl = explosionRenderFlyingParticles(gdl);
             if (cheatIsActive(CHEAT_INFINITE_AMMO) &&
-                !(p->hands[0].weaponnum == ITEM_WATCHLASER && p->hands[0].trigger_down)) {
+                !(p->hands[0].weaponnum == ITEM_WATCHLASER && p->hands[0].weapon_hold_time)) {
                 set_max_ammo_for_cur_player();
             }
             if (raster == 2) {

@@ -538,3 +538,13 @@ void waypointDebugTestRandomRoute(void) {
     waypoint* b = &waypoints()[randomGetNext() % static_cast<u32>(n)];
     waypointFindRoute(a, b, route, 50);
 }
+
+PathRecord* pathFindById(s32 id) {
+    for (PathRecord* path = g_CurrentSetup.patrolpaths; path != nullptr && path->waypoints != nullptr;
+         path++) {
+        if (path->ID == id) {
+            return path;
+        }
+    }
+    return nullptr;
+}

@@ -9,6 +9,7 @@
 
 struct waypoint;
 struct waygroup;
+struct PathRecord;
 
 // Checks the links and fills the group numbers; each failed check logs one line naming it and
 // the waypoint or group, and the stage goes on with the tables as they are. Returns the number
@@ -46,3 +47,6 @@ waygroup* waygroupFindByDist(s32* list, s32 value);
 void waygroupsSetUnvisitedDist(s32* list, s32 value);
 s32 waygroupsPropagateDist(waygroup* groups, s32 d);
 void waypointDebugTestRandomRoute(void);
+
+// The stage's patrol path with that id (the first in table order), or null.
+PathRecord* pathFindById(s32 id);

@@ -10,7 +10,7 @@
 #include "game/math/matrix.h"
 #include "game/player/player.h"
 #include "game/stage/bg_rooms.h"
-#include "kelm/kelm_level.h"
+#include "kelm/level/kelm_level.h"
 #include "region.h"
 
 namespace {

@@ -61,7 +61,7 @@ bool isObjectType(u8 type) {
 }
 
 // Walks the file as the relocation will, against its size. Rows that the loader or the stage
-// writes (section rows) may not overlap anything else; lists, names and records only read may
+// writes (section rows, records) may not overlap anything else; lists and names only read may
 // overlap each other but not a written row.
 class SetupChecker {
   public:
@@ -256,8 +256,11 @@ class SetupChecker {
                 return readable(at, sizeof h);
             }
             const u32 len = 4u * static_cast<u32>(sizepropdef(&h));
-            // Object records hold pointers the stage writes.
-            if (!readable(at, len) || (isObjectType(h.type) && len >= sizeof(ObjectRecord) && at % 8 != 0)) {
+            // Placement writes into the records (props, links, converted values): like the
+            // section rows they may share no byte with anything else. Object records hold
+            // pointers the stage writes.
+            if (!fits(at, len) || !mark(at, len, kWritten) ||
+                (isObjectType(h.type) && len >= sizeof(ObjectRecord) && at % 8 != 0)) {
                 return false;
             }
             at += len;

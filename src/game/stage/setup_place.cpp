@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/system.h"
+#include "game/chr/chrai.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/math/matrix.h"
@@ -15,10 +17,13 @@
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/pitem_tables.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
+#include "game/stage/objective.h"
 #include "game/stage/setup_models.h"
+#include "game/stage/setup_records.h"
 #include "game/stage/stanwalk.h"
 
 namespace {
@@ -232,6 +237,10 @@ void setupFitToBox(u32 flags, const f32 pad[3], const f32 model[3], f32 modelSca
 
 void domakedefaultobj(ObjectRecord* record, s32 /*index*/) {
     modelLoad(record->obj);
+    if (PitemZ_entries == nullptr || record->obj < 0 || record->obj >= g_PitemZCount) {
+        return; // modelLoad has logged the number; a model outside the table is never indexed
+    }
+    ModelFileHeader* header = PitemZ_entries[record->obj].header;
     s32 stored;
     std::memcpy(&stored, &record->damage, sizeof stored);
     record->damage = static_cast<f32>(stored) / 65536.0f;
@@ -247,9 +256,9 @@ void domakedefaultobj(ObjectRecord* record, s32 /*index*/) {
     auto create = [&](bool auto_) -> PropRecord* {
         auto* w = reinterpret_cast<WeaponObjRecord*>(record);
         if (weapon) {
-            return sub_GAME_7F051DD8(w, nullptr);
+            return sub_GAME_7F051DD8(w, header);
         }
-        return auto_ ? objInitWithAutoModel(record) : objInitWithModelDef(record, nullptr);
+        return auto_ ? objInitWithAutoModel(record) : objInitWithModelDef(record, header);
     };
 
     if (record->flags & 0x8000) {
@@ -301,11 +310,12 @@ void domakedefaultobj(ObjectRecord* record, s32 /*index*/) {
         return;
     }
     f32 scale = record->model ? record->model->scale : 1.0f;
-    auto* box = static_cast<const f32*>(chrobjGetBboxFromObjectRecord(record));
-    if (bound && box) {
+    auto* boxRec = static_cast<ModelRoData_BoundingBoxRecord*>(chrobjGetBboxFromObjectRecord(record));
+    if (bound && boxRec) {
+        const bbox& box = boxRec->Bounds;
         const f32 padExt[3] = {bound->bbox[1] - bound->bbox[0], bound->bbox[3] - bound->bbox[2],
                                bound->bbox[5] - bound->bbox[4]};
-        const f32 modelExt[3] = {box[1] - box[0], box[3] - box[2], box[5] - box[4]};
+        const f32 modelExt[3] = {box.xmax - box.xmin, box.ymax - box.ymin, box.zmax - box.zmin};
         f32 ratio[3], c;
         setupFitToBox(record->flags, padExt, modelExt, scale, ratio, &c);
         matrix_column_1_scalar_multiply(ratio[0], &mtx.m[0][0]);
@@ -412,11 +422,83 @@ void setupPlaceRecords(bool placeChrs, bool placeObjs) {
             }
             continue;
         }
+        if (r->type == PROPDEF_GUARD) {
+            if (placeChrs && !aligned(r)) {
+                sysLogPrintf(LOG_WARNING, "chr: guard record %d is off its 8-byte boundary; not spawned",
+                             index);
+            } else if (placeChrs) {
+                expand_09_characters(lvlGetCurrentStageToLoad(), reinterpret_cast<GuardRecord*>(r), index);
+            }
+            continue;
+        }
+        if (r->type == PROPDEF_TAG) {
+            setupTag(reinterpret_cast<TagObjectRecord*>(r), index);
+            continue;
+        }
+        if (r->type == PROPDEF_RENAME) {
+            setupRename(reinterpret_cast<textoverride*>(r), index);
+            continue;
+        }
+        if (r->type >= PROPDEF_OBJECTIVE_START && r->type <= PROPDEF_WATCH_MENU_OBJECTIVE_TEXT) {
+            setupObjectiveRecord(r);
+            continue;
+        }
         if (!aligned(r) || !holdsObjectFields(r)) {
             continue;
         }
         const bool kept = !setupRecordExcluded(obj->flags2, difficulty, players);
+        const bool objs = placeObjs && kept;
         switch (r->type) {
+        case PROPDEF_DOOR:
+            if (objs) {
+                setupDoor(reinterpret_cast<DoorRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_CCTV:
+            if (objs) {
+                setupCctv(reinterpret_cast<CCTVRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_AUTOGUN:
+            if (objs) {
+                setupAutogun(reinterpret_cast<AutogunRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_MONITOR:
+            if (objs) {
+                setupSingleMonitor(reinterpret_cast<MonitorObjRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_MULTI_MONITOR:
+            if (objs) {
+                setupMultiMonitor(reinterpret_cast<MultiMonitorObjRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_AMMO:
+            if (objs) {
+                setupAmmoCrate(reinterpret_cast<MultiAmmoCrateRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_TINTED_GLASS:
+            if (objs) {
+                setupTintedGlass(reinterpret_cast<TintedGlassRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_VEHICHLE:
+            if (objs) {
+                setupVehicle(reinterpret_cast<VehichleRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_AIRCRAFT:
+            if (objs) {
+                setupAircraft(reinterpret_cast<AircraftRecord*>(obj), index);
+            }
+            break;
+        case PROPDEF_TANK:
+            if (objs) {
+                setupTank(reinterpret_cast<TankRecord*>(obj), index);
+            }
+            break;
         case PROPDEF_PROP:
         case PROPDEF_ALARM:
         case PROPDEF_MAGAZINE:
@@ -446,7 +528,7 @@ void setupPlaceRecords(bool placeChrs, bool placeObjs) {
             break;
         case PROPDEF_ARMOUR:
             if (placeObjs && setupArmourCreated(obj->flags2, difficulty, players, TAMRO_REGION_PAL != 0)) {
-                domakedefaultobj(obj, index);
+                setupArmour(reinterpret_cast<BodyArmourRecord*>(obj), index);
             }
             break;
         default:

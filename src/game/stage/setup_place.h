@@ -10,6 +10,19 @@ struct BoundPadRecord;
 struct PropRecord;
 struct WeaponObjRecord;
 struct HatRecord;
+struct DoorRecord;
+struct CCTVRecord;
+struct AutogunRecord;
+struct MonitorObjRecord;
+struct MultiMonitorObjRecord;
+struct MultiAmmoCrateRecord;
+struct BodyArmourRecord;
+struct TintedGlassRecord;
+struct VehichleRecord;
+struct AircraftRecord;
+struct TankRecord;
+struct TagObjectRecord;
+struct textoverride;
 #include "game/stage/setup.h"
 
 // True when a record with these flags2 is left out: bit (4 + difficulty), and with two or more
@@ -67,6 +80,31 @@ void initSetLevelLoadPropSafeItem(SafeItemRecord* record);
 void weaponAssignToHome(WeaponObjRecord* weapon, s32 index);
 void setupHat(HatRecord* hat, s32 index);
 void setupKey(ObjectRecord* record, s32 index);
+// Doors stand on bound pads numbered by `pad` alone; without a tile no door is made.
+void setupDoor(DoorRecord* door, s32 index);
+// The rooms 50 units to either side of a door pad's box centre (room2 -1 when the same room)
+// and the two points looked at.
+void sub_GAME_7F00324C(BoundPadRecord* pad, s32* room1, s32* room2, coord3d* out1, coord3d* out2);
+// A camera aims its head at its look pad (QF_D307 traces it); its stored angles become radians
+// once.
+void setupCctv(CCTVRecord* cam, s32 index);
+void setupAutogun(AutogunRecord* gun, s32 index);
+void setupHangingMonitors(ObjectRecord* record, s32 index);
+// A monitor without a pad that is not attached by the second pass hangs on its owner record.
+void setupSingleMonitor(MonitorObjRecord* mon, s32 index);
+void setupMultiMonitor(MultiMonitorObjRecord* mon, s32 index);
+// Loads the models of the slots that hold ammunition; not made in a multiplayer game yet.
+void setupAmmoCrate(MultiAmmoCrateRecord* crate, s32 index);
+void setupArmour(BodyArmourRecord* armour, s32 index);
+void setupTintedGlass(TintedGlassRecord* glass, s32 index);
+void setupVehicle(VehichleRecord* vehicle, s32 index);
+void setupAircraft(AircraftRecord* aircraft, s32 index);
+void setupTank(TankRecord* tank, s32 index);
+// Tags, text overrides, objectives, criteria and briefing texts join their lists.
+void setupTag(TagObjectRecord* tag, s32 index);
+void setupRename(textoverride* rename, s32 index);
+void setupObjectiveRecord(PropDefHeaderRecord* record);
+
 // A camera position record's stored integers become floats in place: x, y, z / 100, the two
 // angles / 65536.
 void setupCameraPosition(PropDefHeaderRecord* record);

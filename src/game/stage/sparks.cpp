@@ -15,3 +15,8 @@ void bullet_sparks_render_all(Gfx_le** /*gdl*/, s32 /*arg*/) {
 void bullet_moving_sparks_update(Gfx_le** /*gdl*/) {
     standinNote("bullet_moving_sparks_update");
 }
+void* bullet_spark_create(coord3d* /*pos*/, s32 kind, f32 /*size*/, s32 room) {
+    standinNoteArg("bullet_spark_create", kind);
+    standinNoteArg("bullet_spark_create room", room);
+    return nullptr;
+}

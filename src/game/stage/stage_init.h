@@ -1,31 +1,94 @@
 #pragma once
-// Stand-in for the boot- and stage-time initialisers: each notes its call and sets up
-// nothing, except the front end's title-stage reset, the prop pool with its room lists and the
-// character slots, which the stage load relies on.
+// The boot- and stage-time initialisers: the tables and pools other modules use, set up once
+// at boot (permanent bank) or at every stage load (stage bank, living one stage).
+// Game thread only.
 #include "types.h"
 
-// Boot.
+struct ExplosionRecord;
+struct SmokeRecord;
+
+// ---- boot ----
+
+// The lengths of the random body and head lists (num_bodies and the heads' counts, kept by the
+// body module), each up to its first negative entry.
 void reset_counter_rand_body_head(void);
+
+// Every ejected casing's record free (game/player/casings.h).
 void casingsInit(void);
+
+// The animation data (null while the program carries none) and its size in bytes. The entry
+// tables are game/model/animation_table.h's.
+extern u8* ptr_animation_table;
+extern u32 ptr_animation_table_size;
+// The cartridge address of the animations' frame data, added to each record's first word.
+extern u32 animationEntriesRomStart;
+// Loads the animation data from the cartridge in the permanent bank, converts it and expands
+// both entry tables. Entries without data to point into are dropped with an error line.
 void alloc_load_expand_ani_table(void);
+// Makes each entry (an offset, 1 skipped) the console address of its record in the table, and
+// the record's words at bytes 8 and 16 too; then adds animationEntriesRomStart to each record's
+// first word. A record named twice is changed once. An entry that would be address 0, or whose
+// record does not lie inside the table, breaks the table: it is logged by its index and the
+// table ends there (the entry becomes 0). Returns the entries walked.
+s32 expand_ani_table_entries(u32* entries);
+void initAnimationsBuffer(void* buffer, void* queue, s32 value);
+
 void initGameData(void); // the front end's boot values
 void init_player_gait_object(void);
 void init_weapon_animation_groups_maybe(void);
 
-// Stage load.
+// ---- stage load ----
+
+// The stage texture pool's size in bytes; "-mt" (KiB) sets it and it stays for later stages.
+extern s32 g_TexPoolBytes;
+// Sets up the stage texture pool (QF_D85TEX traces it).
 void set_mt_tex_alloc(void);
-void init_menus_or_reset(void); // title stage: the front end's title-load values
-// Empties the active and on-screen lists, threads the pool and allocates the room lists.
+// Title stage: the front end's title-load values, the cast-model and menu frame buffers, the
+// folder models forgotten and the title screens' matrix buffers.
+void init_menus_or_reset(void);
+// Auto-aim at full strength; empties the active and on-screen lists, threads the pool and
+// allocates the room lists.
 void init_load_objpos_table(void);
+// Object globals: the monitor controllers, the armed-mine table, the alarm, gas and clock,
+// the weapon, hat, crate, projectile and embedment pools (all free), the setup's link lists,
+// the object multipliers.
 void reinit_between_menus(void);
+void initialize_proxy_mine_table(void); // the armed-mine table alone
 void init_sound_effects_registers(void);
 void init_guards(void); // no character slots until the setup's guard count is known
 // g_NumChrSlots = count + 10 free slots in the stage bank (count 0 without a setup).
 void alloc_init_GUARDdata_entries(s32 count);
+// Every body and head model is reloaded on first use; the random picks (the body module's
+// current_random_*) start anywhere.
 void bodiesReset(s32 stage);
-// The current player's inventory slots: count + 30.
+// The current player's inventory: count + 30 free slots.
 void alloc_additional_item_slots(s32 count);
+
+// Effect pools.
+constexpr u32 kExplosionSlotBytes = 1000;
+constexpr u32 kSmokeSlotBytes = 416;
+constexpr u32 kScorchBytes = 96;
+constexpr u32 kImpactBytes = 88;
+constexpr u32 kParticleBytes = 120;
+constexpr s32 kScorchCount = 20;
+constexpr s32 kImpactCount = 100;
+extern u8* g_ScorchBuffer; // null in a multiplayer game
+extern s32 g_NumScorchEntries;
+extern u8* g_BulletImpactBuffer;
+extern s32 g_NumImpactEntries;
+extern u8* g_FlyingParticlesBuffer;
+extern s32 max_particles;
+extern s32 g_NumParticleEntries;
+extern s32 g_NumSmokeEntries;
+// Explosions and smoke (more with "Game.QoLExplosionLimit"), scorch decals in a one-player
+// game, bullet impacts and flying particles (200 over the players, halved on stages 29 and 30).
 void alloc_explosion_smoke_casing_scorch_impact_buffers(void);
+
+// The intro camera's three floats.
+extern f32 flt_CODE_bss_80079E80, flt_CODE_bss_80079E84, flt_CODE_bss_80079E88;
 void sub_GAME_7F007290(void);
+// The cheat text record.
+extern u8 g_CheatPlayerTextRelated[56];
 void initCheatTextBuffer(void);
+// The current player's all-guns flag off and its ten held-time records free.
 void reinit_gunheld_totaltime(void);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -91,45 +92,65 @@ u32 get32(const u8* p) {
     return v;
 }
 
-// The bit reader's body, inlined into the hot loops; texReadBits is the same call.
-inline __attribute__((always_inline)) u32 readBits(s32 n) {
-    if (n <= 0) {
-        return 0;
-    }
-    if (img_bitcount < n) {
-        const s32 need = (n - img_bitcount + 7) >> 3;
-        if (!s_srcEnd || s_srcEnd - img_curpos >= need) {
-            u32 table = img_curdatatable;
-            for (s32 k = 0; k < need; k++) {
-                table = table << 8 | img_curpos[k];
-            }
-            img_curdatatable = table;
-            img_curpos += need;
-            img_bitcount += 8 * need;
-        } else {
-            while (img_bitcount < n) {
-                u32 byte = 0;
-                if (img_curpos >= s_srcEnd) {
-                    failWith("entry ends early");
-                } else {
-                    byte = *img_curpos;
+// The bit reader held in locals for a loop: stores through a u8 pointer could otherwise
+// alias the reader's globals and make every read reload them. It reads exactly as the
+// globals' reader does (bytes loaded only as needed, the same 32-bit accumulator), so the
+// globals it leaves behind are the same; `done` writes them back.
+struct BitReader {
+    u8* pos = img_curpos;
+    u32 table = img_curdatatable;
+    s32 count = img_bitcount;
+    const u8* end = s_srcEnd;
+
+    inline __attribute__((always_inline)) u32 read(s32 n) {
+        if (n <= 0) {
+            return 0;
+        }
+        if (count < n) {
+            const s32 need = (n - count + 7) >> 3;
+            if (!end || end - pos >= need) {
+                for (s32 k = 0; k < need; k++) {
+                    table = table << 8 | pos[k];
                 }
-                img_curdatatable = img_curdatatable << 8 | byte;
-                img_curpos++;
-                img_bitcount += 8;
+                pos += need;
+                count += 8 * need;
+            } else {
+                while (count < n) {
+                    u32 byte = 0;
+                    if (pos >= end) {
+                        failWith("entry ends early");
+                    } else {
+                        byte = *pos;
+                    }
+                    table = table << 8 | byte;
+                    pos++;
+                    count += 8;
+                }
             }
         }
+        count -= n;
+        return (table >> count) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
     }
-    img_bitcount -= n;
-    return (img_curdatatable >> img_bitcount) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
-}
+    // Reads of more than 24 bits as 24 and the rest.
+    u32 readWide(s32 n) {
+        if (n > 24) {
+            const u32 hi = read(24);
+            return hi << (n - 24) | read(n - 24);
+        }
+        return read(n);
+    }
+    void done() const {
+        img_curpos = pos;
+        img_curdatatable = table;
+        img_bitcount = count;
+    }
+};
 
-u32 readWide(s32 n) {
-    if (n > 24) {
-        const u32 hi = readBits(24);
-        return hi << (n - 24) | readBits(n - 24);
-    }
-    return readBits(n);
+u32 readBits(s32 n) {
+    BitReader br;
+    const u32 v = br.read(n);
+    br.done();
+    return v;
 }
 
 bool isFourBit(s32 f) {
@@ -182,6 +203,63 @@ u32 getTexel(const u8* row, s32 f, s32 x) {
         return row[x];
     default:
         return (x & 1) ? row[x / 2] & 0xF : row[x / 2] >> 4;
+    }
+}
+
+// The same with the format known when compiling, for the per-texel loops: the loop bodies are
+// instantiated once per format of the own encoding by forOwnFormat.
+constexpr s32 kOwnDepths[I4 + 1] = {3, 2, 3, 2, 2, 1, 0, 1, 0};
+template <s32 F> using OwnFormat = std::integral_constant<s32, F>;
+
+template <s32 F> inline __attribute__((always_inline)) void putTexelOf(u8* row, s32 x, u32 v) {
+    if constexpr (kOwnDepths[F] == 3) {
+        put32(row + x * 4, v);
+    } else if constexpr (kOwnDepths[F] == 2) {
+        put16(row + x * 2, v);
+    } else if constexpr (kOwnDepths[F] == 1) {
+        row[x] = static_cast<u8>(v);
+    } else if (x & 1) {
+        row[x / 2] = static_cast<u8>((row[x / 2] & 0xF0) | (v & 0xF));
+    } else {
+        row[x / 2] = static_cast<u8>((row[x / 2] & 0x0F) | (v & 0xF) << 4);
+    }
+}
+
+template <s32 F> inline __attribute__((always_inline)) u32 getTexelOf(const u8* row, s32 x) {
+    if constexpr (kOwnDepths[F] == 3) {
+        return get32(row + x * 4);
+    } else if constexpr (kOwnDepths[F] == 2) {
+        return get16(row + x * 2);
+    } else if constexpr (kOwnDepths[F] == 1) {
+        return row[x];
+    } else {
+        return (x & 1) ? row[x / 2] & 0xF : row[x / 2] >> 4;
+    }
+}
+
+// Calls f(OwnFormat<F>{}) for a format of the own encoding (0 to 8).
+template <class Fn> s32 forOwnFormat(s32 format, Fn&& f) {
+    switch (format) {
+    case RGBA32:
+        return f(OwnFormat<RGBA32>{});
+    case RGBA16:
+        return f(OwnFormat<RGBA16>{});
+    case RGB24:
+        return f(OwnFormat<RGB24>{});
+    case RGB15:
+        return f(OwnFormat<RGB15>{});
+    case IA16:
+        return f(OwnFormat<IA16>{});
+    case IA8:
+        return f(OwnFormat<IA8>{});
+    case IA4:
+        return f(OwnFormat<IA4>{});
+    case I8:
+        return f(OwnFormat<I8>{});
+    case I4:
+        return f(OwnFormat<I4>{});
+    default:
+        return 0;
     }
 }
 
@@ -371,28 +449,83 @@ void hufUpdateBlockMin(s32 block) {
 #endif
 }
 
-// An entry's weight changed from `old`: a lower weight lowers its block's least, a higher
-// one only matters when it was the least.
-void hufNoteWeight(s32 e, u16 old) {
+// An entry's weight changed: a lower weight lowers its block's least at once. A higher one
+// leaves the least low, which only makes a scan look into the block; the scan that finds
+// nothing there brings the least up to date.
+void hufNoteWeight(s32 e) {
     const s32 block = e >> 4;
     if (s_hufWeights[e] < s_hufBlockMin[block]) {
         s_hufBlockMin[block] = s_hufWeights[e];
-    } else if (s_hufWeights[e] > old && old == s_hufBlockMin[block]) {
-        hufUpdateBlockMin(block);
     }
 }
+
+// The weights alone, least first: the table's own sorted once, and the merged ones, which
+// never fall (each is the sum of the two least), in the order they are made. A merged weight
+// at or above the used mark never takes part again and is left out.
+class HufLeastWeights {
+  public:
+    void start(const u16* w, s32 n) {
+        s32 counts[256] = {};
+        for (s32 i = 0; i < n; i++) {
+            counts[w[i]]++;
+        }
+        s32 at = 0;
+        for (s32 v = 0; v < 256; v++) {
+            for (s32 k = 0; k < counts[v]; k++) {
+                table_[at++] = static_cast<u16>(v);
+            }
+        }
+        // Past each queue's end reads 0xFFFF, above every weight that takes part.
+        table_[n] = table_[n + 1] = 0xFFFF;
+        merged_[0] = merged_[1] = 0xFFFF;
+        tableHead_ = mergedHead_ = mergedEnd_ = 0;
+        live_ = n;
+    }
+    s32 live() const { return live_; }
+    // The two least of at least two live weights, least in the high half.
+    u32 leastTwo() const {
+        const u16 t = table_[tableHead_], m = merged_[mergedHead_];
+        if (t <= m) {
+            const u16 t2 = table_[tableHead_ + 1];
+            return static_cast<u32>(t) << 16 | (t2 < m ? t2 : m);
+        }
+        const u16 m2 = merged_[mergedHead_ + 1];
+        return static_cast<u32>(m) << 16 | (t < m2 ? t : m2);
+    }
+    // The two least are merged into `merged` (0: a weight that no longer takes part).
+    void take2(u16 merged) {
+        for (s32 k = 0; k < 2; k++) {
+            (table_[tableHead_] <= merged_[mergedHead_] ? tableHead_ : mergedHead_)++;
+        }
+        live_ -= 2;
+        if (merged != 0) {
+            merged_[mergedEnd_++] = merged;
+            merged_[mergedEnd_] = merged_[mergedEnd_ + 1] = 0xFFFF;
+            live_++;
+        }
+    }
+
+  private:
+    u16 table_[2048 + 2];
+    u16 merged_[2048 + 2];
+    s32 tableHead_ = 0, mergedHead_ = 0, mergedEnd_ = 0, live_ = 0;
+};
+HufLeastWeights s_hufLeast;
 
 // The entries free to take a merged node, lowest first.
 class HufFreeSet {
   public:
-    void set(s32 e, bool free) {
-        const u64 bit = u64{1} << (e & 63);
-        words_[e >> 6] = free ? (words_[e >> 6] | bit) : (words_[e >> 6] & ~bit);
+    void add(s32 e) {
+        words_[e >> 6] |= u64{1} << (e & 63);
+        low_ = (e >> 6) < low_ ? (e >> 6) : low_;
     }
-    s32 first() const {
-        for (s32 k = 0; k < 32; k++) {
-            if (words_[k]) {
-                return k * 64 + __builtin_ctzll(words_[k]);
+    // Takes out the lowest, -1 when there is none.
+    s32 takeFirst() {
+        for (; low_ < 32; low_++) {
+            if (words_[low_] != 0) {
+                const s32 e = low_ * 64 + __builtin_ctzll(words_[low_]);
+                words_[low_] &= words_[low_] - 1;
+                return e;
             }
         }
         return -1;
@@ -400,6 +533,7 @@ class HufFreeSet {
 
   private:
     u64 words_[32] = {};
+    s32 low_ = 32; // no word below holds a free entry
 };
 
 // The codes of the first few bits from the root: a leaf with its length, the node reached
@@ -530,12 +664,17 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         return;
     }
     // Entries past the table are never read.
-    for (s32 i = 0; i < symbols; i++) {
-        s_hufNodes[i][0] = s_hufNodes[i][1] = -1;
-        s_hufWeights[i] = static_cast<u16>(readBits(8));
+    {
+        BitReader br;
+        for (s32 i = 0; i < symbols; i++) {
+            s_hufNodes[i][0] = s_hufNodes[i][1] = -1;
+            s_hufWeights[i] = static_cast<u16>(br.read(8));
+        }
+        br.done();
     }
     constexpr u16 kUsed = 9999;
-    auto empty = [](s32 e) { return s_hufNodes[e][0] == -1 && s_hufNodes[e][1] == -1; };
+    // A node's children are always set together.
+    auto empty = [](s32 e) { return s_hufNodes[e][0] < 0; };
     const s32 blocks = (symbols + 15) >> 4;
     for (s32 i = symbols; i < blocks * 16; i++) {
         s_hufWeights[i] = 0xFFFF;
@@ -548,12 +687,22 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         }
     }
     HufFreeSet freeNodes;
+    s_hufLeast.start(s_hufWeights, symbols);
     s32 root = -1;
-    // The slots after each entry that changed them. A merge changes three entries, so the next
-    // scan resumes from the state before the first of them.
+    // The slots after each entry that changed them, valid for the entries before `scanned`. A
+    // merge changes three entries, so the next scan resumes from the state before the first of
+    // them (or where the last scan stopped, if that is earlier).
     s32 numEvents = 0;
     s32 resumeFrom = 0;
-    for (bool first = true;; first = false) {
+    s32 scanned = 0;
+    // A scan ends once its slots hold the two least weights of the table: no later entry can
+    // change them then. Without two live entries the tree is complete.
+    while (s_hufLeast.live() >= 2) {
+        const u32 leastTwo = s_hufLeast.leastTwo();
+        resumeFrom = resumeFrom < scanned ? resumeFrom : scanned;
+        while (numEvents > 0 && s_hufEvents[numEvents - 1].pos >= resumeFrom) {
+            numEvents--;
+        }
         s32 e1 = -1, e2 = -1;
         u16 w1 = kUsed, w2 = kUsed;
         if (numEvents > 0) {
@@ -563,39 +712,46 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             w1 = ev.w1;
             w2 = ev.w2;
         }
+        const auto found = [&] {
+            return (static_cast<u32>(w1 < w2 ? w1 : w2) << 16 | (w1 > w2 ? w1 : w2)) == leastTwo;
+        };
         // Only an entry below the larger slot's weight changes a slot, and that weight never
         // falls back during the scan: sixteen entries are tested at once, and the few below
-        // the weight are walked in order against the weight as it stands.
+        // the weight are walked in order against the weight as it stands. Returns whether the
+        // slots are final.
         u16 limit = w1 > w2 ? w1 : w2;
         auto walk = [&](s32 block, u32 mask) {
-            for (; mask != 0; mask &= mask - 1) {
+            while (mask != 0) {
                 const s32 e = block * 16 + __builtin_ctz(mask);
+                mask &= mask - 1;
+                // Every entry walked is below the larger slot, and takes it (the second on a tie).
                 const u16 w = s_hufWeights[e];
-                if (w >= limit) {
-                    continue;
-                }
-                if (w < w1) {
-                    if (w2 >= w1) {
-                        e2 = e;
-                        w2 = w;
-                    } else {
-                        e1 = e;
-                        w1 = w;
-                    }
-                } else {
-                    e2 = e;
-                    w2 = w;
-                }
+                const bool intoFirst = w1 > w2;
+                e1 = intoFirst ? e : e1;
+                w1 = intoFirst ? w : w1;
+                e2 = intoFirst ? e2 : e;
+                w2 = intoFirst ? w2 : w;
                 limit = w1 > w2 ? w1 : w2;
                 s_hufEvents[numEvents++] = {e, e1, e2, w1, w2};
+                if (found()) {
+                    scanned = e + 1;
+                    return true;
+                }
+                // The rest of the block against the lowered weight, in one test.
+                mask &= hufBelow16(s_hufWeights + block * 16, limit);
             }
+            return false;
         };
+        scanned = blocks * 16;
         s32 block = resumeFrom >> 4;
-        if (block < blocks) {
-            walk(block, hufBelow16(s_hufWeights + block * 16, limit) & ~0u << (resumeFrom & 15));
+        bool done = found();
+        if (done) {
+            scanned = resumeFrom;
+        } else if (block < blocks) {
+            done = walk(block, hufBelow16(s_hufWeights + block * 16, limit) & ~0u << (resumeFrom & 15));
             block++;
         }
-        while (block < blocks) {
+        while (!done && block < blocks) {
             const s32 group = block & ~15;
             const u32 below = hufBelow16(s_hufBlockMin + group, limit) & ~0u << (block - group);
             if (below == 0) {
@@ -603,11 +759,12 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 continue;
             }
             block = group + __builtin_ctz(below);
-            walk(block, hufBelow16(s_hufWeights + block * 16, limit));
+            const u32 mask = hufBelow16(s_hufWeights + block * 16, limit);
+            if (mask == 0) {
+                hufUpdateBlockMin(block);
+            }
+            done = walk(block, mask);
             block++;
-        }
-        if (!first && (w1 == kUsed || w2 == kUsed)) {
-            break;
         }
         if (e1 < 0 || e2 < 0) {
             break;
@@ -616,21 +773,25 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         if (merged == 0) {
             merged = 1;
         }
-        const u16 old1 = s_hufWeights[e1], old2 = s_hufWeights[e2];
+        s_hufLeast.take2(merged < kUsed ? merged : 0);
         s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
-        hufNoteWeight(e1, old1);
-        hufNoteWeight(e2, old2);
+        // A free node is an entry without children whose weight was used up: the second entry
+        // of a merge into the first's node, when it had no children either.
         s32 node;
         if (empty(e1)) {
+            const bool leaf2 = empty(e2);
             s_hufNodes[e1][0] = static_cast<s16>(10000 + e1);
-            s_hufNodes[e1][1] = static_cast<s16>(empty(e2) ? 10000 + e2 : e2);
+            s_hufNodes[e1][1] = static_cast<s16>(leaf2 ? 10000 + e2 : e2);
             node = e1;
+            if (leaf2) {
+                freeNodes.add(e2);
+            }
         } else if (empty(e2)) {
             s_hufNodes[e2][0] = static_cast<s16>(10000 + e2);
             s_hufNodes[e2][1] = static_cast<s16>(e1);
             node = e2;
         } else {
-            node = freeNodes.first();
+            node = freeNodes.takeFirst();
             if (node < 0 || node >= symbols) {
                 failWith("Huffman tree without a free node");
                 return;
@@ -638,19 +799,11 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             s_hufNodes[node][0] = static_cast<s16>(e1);
             s_hufNodes[node][1] = static_cast<s16>(e2);
         }
-        const u16 oldNode = s_hufWeights[node];
         s_hufWeights[node] = merged;
-        hufNoteWeight(node, oldNode);
+        hufNoteWeight(node);
         root = node;
-        // A free node: an entry without children whose weight was used up.
-        for (const s32 e : {e1, e2, node}) {
-            freeNodes.set(e, empty(e) && s_hufWeights[e] >= kUsed);
-        }
         resumeFrom = e1 < e2 ? e1 : e2;
         resumeFrom = node < resumeFrom ? node : resumeFrom;
-        while (numEvents > 0 && s_hufEvents[numEvents - 1].pos >= resumeFrom) {
-            numEvents--;
-        }
     }
     if (root < 0) {
         failWith("Huffman table without a tree");
@@ -658,22 +811,36 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
     }
     HufRootTable codes(root);
     // Codes that end within the table are read with the reader held in locals (stores to
-    // `dst` could otherwise alias it); anything else falls to the general step below.
+    // `dst` could otherwise alias it); anything else falls to the general step below. Away
+    // from the entry's end the reader takes up to seven bytes at once; whole bytes it holds
+    // on leaving go back, so it rests as single reads leave it.
     const auto tableRun = [&](s32 i) {
         u8* pos = img_curpos;
-        u32 table = img_curdatatable;
+        u64 table = img_curdatatable;
         s32 bits = img_bitcount;
+        const u8* const end = s_srcEnd;
         for (; i < count; i++) {
             if (bits < kHufTableBits) {
-                if (!s_srcEnd || s_srcEnd - pos < (kHufTableBits - bits + 7) >> 3) {
-                    break;
-                }
-                while (bits < kHufTableBits) {
-                    table = table << 8 | *pos++;
-                    bits += 8;
+                if (end && end - pos >= 8) {
+                    u64 next;
+                    memcpy(&next, pos, 8);
+                    next = __builtin_bswap64(next);
+                    const s32 take = (63 - bits) >> 3; // 6 or 7 bytes
+                    table = table << (8 * take) | next >> (64 - 8 * take);
+                    pos += take;
+                    bits += 8 * take;
+                } else {
+                    if (!end || end - pos < (kHufTableBits - bits + 7) >> 3) {
+                        break;
+                    }
+                    while (bits < kHufTableBits) {
+                        table = table << 8 | *pos++;
+                        bits += 8;
+                    }
                 }
             }
-            const u32 e = codes.at((table >> (bits - kHufTableBits)) & ((1u << kHufTableBits) - 1));
+            const u32 e =
+                codes.at(static_cast<u32>(table >> (bits - kHufTableBits)) & ((1u << kHufTableBits) - 1));
             if (!(e & HufRootTable::kLeaf)) {
                 break;
             }
@@ -685,9 +852,11 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 dst[i] = static_cast<u8>(e & 0xFFFF);
             }
         }
-        img_curpos = pos;
-        img_curdatatable = table;
-        img_bitcount = bits;
+        const s32 back = bits >> 3;
+        table >>= 8 * back;
+        img_curpos = pos - back;
+        img_curdatatable = static_cast<u32>(table);
+        img_bitcount = bits - 8 * back;
         return i;
     };
     for (s32 i = 0; i < count; i++) {
@@ -739,12 +908,14 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
 }
 
 void texInflateRle(u8* dst, s32 count) {
-    const s32 d = static_cast<s32>(readBits(3));
-    const s32 r = static_cast<s32>(readBits(3));
-    const s32 v = static_cast<s32>(readBits(4));
+    BitReader br;
+    const s32 d = static_cast<s32>(br.read(3));
+    const s32 r = static_cast<s32>(br.read(3));
+    const s32 v = static_cast<s32>(br.read(4));
     s_rleLastV = v;
     const bool wide = v > 8;
     if (!roomFor(dst, static_cast<s64>(count) * (wide ? 2 : 1))) {
+        br.done();
         return;
     }
     s32 minRun = 1;
@@ -769,26 +940,27 @@ void texInflateRle(u8* dst, s32 count) {
     };
     s32 out = 0;
     while (out < count && !s_fail) {
-        if (readBits(1)) {
-            const s32 back = static_cast<s32>(readBits(d));
-            const s32 len = static_cast<s32>(readBits(r)) + minRun;
+        if (br.read(1)) {
+            const s32 back = static_cast<s32>(br.read(d));
+            const s32 len = static_cast<s32>(br.read(r)) + minRun;
             const s32 from = out - 1 - back;
             if (from < 0) {
                 failWith("run reaches before the block");
-                return;
+                break;
             }
             if (out + len + 1 > count) {
                 failWith("run passes the requested count");
-                return;
+                break;
             }
             for (s32 i = 0; i < len; i++) {
                 store(out, load(from + i));
                 out++;
             }
         }
-        store(out, readBits(v));
+        store(out, br.read(v));
         out++;
     }
+    br.done();
 }
 
 s32 texBuildLookup(u32* table, s32 bits) {
@@ -799,8 +971,9 @@ s32 texBuildLookup(u32* table, s32 bits) {
         return 0;
     }
     u8* t = reinterpret_cast<u8*>(table);
+    BitReader br;
     for (s32 i = 0; i < entries; i++) {
-        const u32 value = readWide(bits);
+        const u32 value = br.readWide(bits);
         if (size == 2) {
             const u16 x = static_cast<u16>(value);
             memcpy(t + 2 * i, &x, 2);
@@ -808,6 +981,7 @@ s32 texBuildLookup(u32* table, s32 bits) {
             memcpy(t + 4 * i, &value, 4);
         }
     }
+    br.done();
     return entries;
 }
 
@@ -815,9 +989,11 @@ void texReadAlphaBits(u8* plane, s32 count) {
     if (!roomFor(plane, count)) {
         return;
     }
+    BitReader br;
     for (s32 i = 0; i < count; i++) {
-        plane[i] = static_cast<u8>(readBits(1));
+        plane[i] = static_cast<u8>(br.read(1));
     }
+    br.done();
 }
 
 s32 texReadUncompressed(u8* dst, s32 width, s32 height, s32 format) {
@@ -828,40 +1004,38 @@ s32 texReadUncompressed(u8* dst, s32 width, s32 height, s32 format) {
     if (!roomFor(dst, static_cast<s64>(rb) * height)) {
         return 0;
     }
-    for (s32 y = 0; y < height; y++) {
-        u8* row = dst + y * rb;
-        memset(row, 0, static_cast<size_t>(rb));
-        if (isFourBit(format)) {
-            for (s32 x = 0; x < (width + 1) / 2; x++) {
-                row[x] = static_cast<u8>(readBits(8));
+    return forOwnFormat(format, [&](auto fmt) {
+        constexpr s32 F = decltype(fmt)::value;
+        BitReader br;
+        for (s32 y = 0; y < height; y++) {
+            u8* row = dst + y * rb;
+            memset(row, 0, static_cast<size_t>(rb));
+            if constexpr (kOwnDepths[F] == 0) {
+                for (s32 x = 0; x < (width + 1) / 2; x++) {
+                    row[x] = static_cast<u8>(br.read(8));
+                }
+                continue;
             }
-            continue;
-        }
-        for (s32 x = 0; x < width; x++) {
-            u32 v = 0;
-            switch (format) {
-            case RGBA32:
-                v = readBits(16) << 16;
-                v |= readBits(16);
-                break;
-            case RGBA16:
-            case IA16:
-                v = readBits(16);
-                break;
-            case RGB24:
-                v = readBits(24) << 8 | 0xFF;
-                break;
-            case RGB15:
-                v = readBits(15) << 1 | 1;
-                break;
-            default:
-                v = readBits(8);
-                break;
+            for (s32 x = 0; x < width; x++) {
+                u32 v = 0;
+                if constexpr (F == RGBA32) {
+                    v = br.read(16) << 16;
+                    v |= br.read(16);
+                } else if constexpr (F == RGBA16 || F == IA16) {
+                    v = br.read(16);
+                } else if constexpr (F == RGB24) {
+                    v = br.read(24) << 8 | 0xFF;
+                } else if constexpr (F == RGB15) {
+                    v = br.read(15) << 1 | 1;
+                } else {
+                    v = br.read(8);
+                }
+                putTexelOf<F>(row, x, v);
             }
-            putTexel(row, format, x, v);
         }
-    }
-    return rb * height;
+        br.done();
+        return rb * height;
+    });
 }
 
 s32 texChannelsToPixels(u8* planes, s32 width, s32 height, u8* dst, s32 format) {
@@ -873,67 +1047,69 @@ s32 texChannelsToPixels(u8* planes, s32 width, s32 height, u8* dst, s32 format) 
     if (!roomFor(dst, static_cast<s64>(rb) * height)) {
         return 0;
     }
-    auto texel = [&](s32 t) -> u32 {
-        const u32 p0 = planes[t];
-        switch (format) {
-        case RGBA32:
-            return p0 << 24 | planes[p + t] << 16 | planes[2 * p + t] << 8 | planes[3 * p + t];
-        case RGBA16:
-            return p0 << 11 | planes[p + t] << 6 | planes[2 * p + t] << 1 | (planes[3 * p + t] & 1);
-        case RGB24:
-            return p0 << 24 | planes[p + t] << 16 | planes[2 * p + t] << 8 | 0xFF;
-        case RGB15:
-            return p0 << 11 | planes[p + t] << 6 | planes[2 * p + t] << 1 | 1;
-        case IA16:
-            return p0 << 8 | planes[p + t];
-        case IA8:
-            return p0 << 4 | (planes[p + t] & 0xF);
-        case IA4:
-            return p0 << 1 | (planes[3 * p + t] & 1);
-        default:
-            return p0;
+    return forOwnFormat(format, [&](auto fmt) {
+        constexpr s32 F = decltype(fmt)::value;
+        auto texel = [&](s32 t) -> u32 {
+            const u32 p0 = planes[t];
+            if constexpr (F == RGBA32) {
+                return p0 << 24 | planes[p + t] << 16 | planes[2 * p + t] << 8 | planes[3 * p + t];
+            } else if constexpr (F == RGBA16) {
+                return p0 << 11 | planes[p + t] << 6 | planes[2 * p + t] << 1 | (planes[3 * p + t] & 1);
+            } else if constexpr (F == RGB24) {
+                return p0 << 24 | planes[p + t] << 16 | planes[2 * p + t] << 8 | 0xFF;
+            } else if constexpr (F == RGB15) {
+                return p0 << 11 | planes[p + t] << 6 | planes[2 * p + t] << 1 | 1;
+            } else if constexpr (F == IA16) {
+                return p0 << 8 | planes[p + t];
+            } else if constexpr (F == IA8) {
+                return p0 << 4 | (planes[p + t] & 0xF);
+            } else if constexpr (F == IA4) {
+                return p0 << 1 | (planes[3 * p + t] & 1);
+            } else {
+                return p0;
+            }
+        };
+        for (s32 y = 0; y < height; y++) {
+            u8* row = dst + y * rb;
+            memset(row, 0, static_cast<size_t>(rb));
+            for (s32 x = 0; x < width; x++) {
+                putTexelOf<F>(row, x, texel(y * width + x));
+            }
+            if (kOwnDepths[F] == 0 && (width & 1)) {
+                // The padding nibble of an odd row repeats the texel that follows.
+                const s32 next = y * width + width;
+                putTexelOf<F>(row, width, next < p ? texel(next) : 0);
+            }
         }
-    };
-    for (s32 y = 0; y < height; y++) {
-        u8* row = dst + y * rb;
-        memset(row, 0, static_cast<size_t>(rb));
-        for (s32 x = 0; x < width; x++) {
-            putTexel(row, format, x, texel(y * width + x));
-        }
-        if (isFourBit(format) && (width & 1)) {
-            // The padding nibble of an odd row repeats the texel that follows.
-            const s32 next = y * width + width;
-            putTexel(row, format, width, next < p ? texel(next) : 0);
-        }
-    }
-    return rb * height;
+        return rb * height;
+    });
 }
 
 namespace {
 
-// A colour-table entry as a texel of `format`; `alpha24` is RGB24's alpha.
-u32 lookupTexel(const u32* table, s32 entries, s32 format, u32 index, u32 alpha24) {
+// A colour-table entry as a texel of format F; `alpha24` is RGB24's alpha.
+template <s32 F>
+inline __attribute__((always_inline)) u32 lookupTexel(const u32* table, s32 entries, u32 index, u32 alpha24) {
     if (static_cast<s32>(index) >= entries) {
         failWith("index outside the colour table");
         return 0;
     }
     const u8* t = reinterpret_cast<const u8*>(table);
-    if (g_TexFormatBitsPerPixel[format] <= 16) {
+    if constexpr (F != RGBA32 && F != RGB24) { // entries of at most 16 bits
         u16 e;
         memcpy(&e, t + 2 * index, 2);
-        switch (format) {
-        case RGB15:
+        if constexpr (F == RGB15) {
             return static_cast<u32>(e) << 1 | 1;
-        case IA8:
-        case I8:
+        } else if constexpr (F == IA8 || F == I8) {
             return e & 0xFF;
-        default:
+        } else {
             return e;
         }
+    } else {
+        u32 e;
+        memcpy(&e, t + 4 * index, 4);
+        return F == RGB24 ? e << 8 | alpha24 : e;
     }
-    u32 e;
-    memcpy(&e, t + 4 * index, 4);
-    return format == RGB24 ? e << 8 | alpha24 : e;
 }
 
 } // namespace
@@ -947,14 +1123,19 @@ s32 texInflateLookup(s32 width, s32 height, u8* dst, u32* table, s32 entries, s3
     if (!roomFor(dst, static_cast<s64>(rb) * height)) {
         return 0;
     }
-    for (s32 y = 0; y < height && !s_fail; y++) {
-        u8* row = dst + y * rb;
-        memset(row, 0, static_cast<size_t>(rb));
-        for (s32 x = 0; x < width; x++) {
-            putTexel(row, format, x, lookupTexel(table, entries, format, readBits(bits), 0));
+    return forOwnFormat(format, [&](auto fmt) {
+        constexpr s32 F = decltype(fmt)::value;
+        BitReader br;
+        for (s32 y = 0; y < height && !s_fail; y++) {
+            u8* row = dst + y * rb;
+            memset(row, 0, static_cast<size_t>(rb));
+            for (s32 x = 0; x < width; x++) {
+                putTexelOf<F>(row, x, lookupTexel<F>(table, entries, br.read(bits), 0));
+            }
         }
-    }
-    return rb * height;
+        br.done();
+        return rb * height;
+    });
 }
 
 s32 texInflateLookupFromBuffer(u8* indices, s32 width, s32 height, u8* dst, u32* table, s32 entries,
@@ -978,56 +1159,80 @@ s32 texInflateLookupFromBuffer(u8* indices, s32 width, s32 height, u8* dst, u32*
         }
         return indices[i];
     };
-    for (s32 y = 0; y < height && !s_fail; y++) {
-        u8* row = dst + y * rb;
-        memset(row, 0, static_cast<size_t>(rb));
-        for (s32 x = 0; x < width; x++) {
-            putTexel(row, format, x, lookupTexel(table, entries, format, index(y * width + x), 0xFF));
+    return forOwnFormat(format, [&](auto fmt) {
+        constexpr s32 F = decltype(fmt)::value;
+        for (s32 y = 0; y < height && !s_fail; y++) {
+            u8* row = dst + y * rb;
+            memset(row, 0, static_cast<size_t>(rb));
+            for (s32 x = 0; x < width; x++) {
+                putTexelOf<F>(row, x, lookupTexel<F>(table, entries, index(y * width + x), 0xFF));
+            }
+            if (kOwnDepths[F] == 0 && (width & 1) && y * width + width < p) {
+                // The padding nibble takes the next index of the buffer.
+                putTexelOf<F>(row, width, lookupTexel<F>(table, entries, index(y * width + width), 0xFF));
+            }
         }
-        if (isFourBit(format) && (width & 1) && y * width + width < p) {
-            // The padding nibble takes the next index of the buffer.
-            putTexel(row, format, width, lookupTexel(table, entries, format, index(y * width + width), 0xFF));
+        return rb * height;
+    });
+}
+
+namespace {
+
+// Prediction method M undone over the rows; with a power-of-two level count (every format's)
+// the remainder is a mask, as the sum is never negative.
+template <s32 M> void blurRows(u8* planes, s32 width, s32 rows, s32 levels) {
+    const bool pow2 = (levels & (levels - 1)) == 0;
+    const s32 mask = levels - 1;
+    for (s32 y = 0; y < rows; y++) {
+        u8* row = planes + y * width;
+        const u8* above = y > 0 ? row - width : row;
+        for (s32 x = 0; x < width; x++) {
+            const s32 left = x > 0 ? row[x - 1] : 0;
+            const s32 up = y > 0 ? above[x] : 0;
+            const s32 upleft = (x > 0 && y > 0) ? above[x - 1] : 0;
+            s32 pred;
+            if constexpr (M == 0) {
+                pred = left;
+            } else if constexpr (M == 1) {
+                pred = up;
+            } else if constexpr (M == 2) {
+                pred = upleft;
+            } else if constexpr (M == 3) {
+                pred = up + left - upleft;
+            } else if constexpr (M == 4) {
+                pred = left + (up - upleft) / 2;
+            } else if constexpr (M == 5) {
+                pred = up + (left - upleft) / 2;
+            } else {
+                pred = (left + up) / 2;
+            }
+            const s32 sum = row[x] + 2 * levels + pred;
+            row[x] = static_cast<u8>(pow2 ? sum & mask : sum % levels);
         }
     }
-    return rb * height;
 }
+
+} // namespace
 
 void texBlur(u8* planes, s32 width, s32 rows, s32 method, s32 levels) {
     if (method == 7 || levels <= 0) {
         return;
     }
-    for (s32 y = 0; y < rows; y++) {
-        for (s32 x = 0; x < width; x++) {
-            const s32 left = x > 0 ? planes[y * width + x - 1] : 0;
-            const s32 up = y > 0 ? planes[(y - 1) * width + x] : 0;
-            const s32 upleft = (x > 0 && y > 0) ? planes[(y - 1) * width + x - 1] : 0;
-            s32 pred = 0;
-            switch (method) {
-            case 0:
-                pred = left;
-                break;
-            case 1:
-                pred = up;
-                break;
-            case 2:
-                pred = upleft;
-                break;
-            case 3:
-                pred = up + left - upleft;
-                break;
-            case 4:
-                pred = left + (up - upleft) / 2;
-                break;
-            case 5:
-                pred = up + (left - upleft) / 2;
-                break;
-            default:
-                pred = (left + up) / 2;
-                break;
-            }
-            u8& d = planes[y * width + x];
-            d = static_cast<u8>((d + 2 * levels + pred) % levels);
-        }
+    switch (method) {
+    case 0:
+        return blurRows<0>(planes, width, rows, levels);
+    case 1:
+        return blurRows<1>(planes, width, rows, levels);
+    case 2:
+        return blurRows<2>(planes, width, rows, levels);
+    case 3:
+        return blurRows<3>(planes, width, rows, levels);
+    case 4:
+        return blurRows<4>(planes, width, rows, levels);
+    case 5:
+        return blurRows<5>(planes, width, rows, levels);
+    default:
+        return blurRows<6>(planes, width, rows, levels);
     }
 }
 
@@ -1042,55 +1247,49 @@ s32 texShrinkNonPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format) {
     if (!roomFor(dst, static_cast<s64>(drb) * nh)) {
         return 0;
     }
-    const bool four = isFourBit(format);
-    for (s32 j = 0; j < nh; j++) {
-        const u8* r0 = src + 2 * j * srb;
-        const u8* r1 = (2 * j + 1 < height) ? r0 + srb : r0;
-        u8* out = dst + j * drb;
-        memset(out, 0, static_cast<size_t>(drb));
-        for (s32 i = 0; i < nw; i++) {
-            const s32 x0 = 2 * i;
-            const s32 x1 = (four || x0 + 1 < width) ? x0 + 1 : x0;
-            const u32 t[4] = {getTexel(r0, format, x0), getTexel(r0, format, x1), getTexel(r1, format, x0),
-                              getTexel(r1, format, x1)};
-            auto sum = [&](s32 shift, u32 mask) {
-                u32 s = 0;
-                for (u32 v : t) {
-                    s += (v >> shift) & mask;
+    return forOwnFormat(format, [&](auto fmt) {
+        constexpr s32 F = decltype(fmt)::value;
+        constexpr bool four = kOwnDepths[F] == 0;
+        for (s32 j = 0; j < nh; j++) {
+            const u8* r0 = src + 2 * j * srb;
+            const u8* r1 = (2 * j + 1 < height) ? r0 + srb : r0;
+            u8* out = dst + j * drb;
+            memset(out, 0, static_cast<size_t>(drb));
+            for (s32 i = 0; i < nw; i++) {
+                const s32 x0 = 2 * i;
+                const s32 x1 = (four || x0 + 1 < width) ? x0 + 1 : x0;
+                const u32 t[4] = {getTexelOf<F>(r0, x0), getTexelOf<F>(r0, x1), getTexelOf<F>(r1, x0),
+                                  getTexelOf<F>(r1, x1)};
+                auto sum = [&](s32 shift, u32 mask) {
+                    u32 s = 0;
+                    for (u32 v : t) {
+                        s += (v >> shift) & mask;
+                    }
+                    return s;
+                };
+                u32 v = 0;
+                if constexpr (F == RGBA32 || F == RGB24) {
+                    v = sum(24, 0xFF) / 4 << 24 | sum(16, 0xFF) / 4 << 16 | sum(8, 0xFF) / 4 << 8 |
+                        (sum(0, 0xFF) + 1) / 4;
+                } else if constexpr (F == RGBA16 || F == RGB15) {
+                    v = sum(11, 31) / 4 << 11 | sum(6, 31) / 4 << 6 | sum(1, 31) / 4 << 1 |
+                        (sum(0, 1) + 2) / 4;
+                } else if constexpr (F == IA16) {
+                    v = sum(8, 0xFF) / 4 << 8 | (sum(0, 0xFF) + 1) / 4;
+                } else if constexpr (F == IA8) {
+                    v = sum(4, 0xF) / 4 << 4 | (sum(0, 0xF) + 1) / 4;
+                } else if constexpr (F == IA4) {
+                    v = sum(1, 7) / 4 << 1 | (sum(0, 1) + 1) / 4;
+                } else if constexpr (F == I8) {
+                    v = (sum(0, 0xFF) + 1) / 4;
+                } else {
+                    v = sum(0, 0xF) / 4;
                 }
-                return s;
-            };
-            u32 v = 0;
-            switch (format) {
-            case RGBA32:
-            case RGB24:
-                v = sum(24, 0xFF) / 4 << 24 | sum(16, 0xFF) / 4 << 16 | sum(8, 0xFF) / 4 << 8 |
-                    (sum(0, 0xFF) + 1) / 4;
-                break;
-            case RGBA16:
-            case RGB15:
-                v = sum(11, 31) / 4 << 11 | sum(6, 31) / 4 << 6 | sum(1, 31) / 4 << 1 | (sum(0, 1) + 2) / 4;
-                break;
-            case IA16:
-                v = sum(8, 0xFF) / 4 << 8 | (sum(0, 0xFF) + 1) / 4;
-                break;
-            case IA8:
-                v = sum(4, 0xF) / 4 << 4 | (sum(0, 0xF) + 1) / 4;
-                break;
-            case IA4:
-                v = sum(1, 7) / 4 << 1 | (sum(0, 1) + 1) / 4;
-                break;
-            case I8:
-                v = (sum(0, 0xFF) + 1) / 4;
-                break;
-            default:
-                v = sum(0, 0xF) / 4;
-                break;
+                putTexelOf<F>(out, i, v);
             }
-            putTexel(out, format, i, v);
         }
-    }
-    return drb * nh;
+        return drb * nh;
+    });
 }
 
 namespace {
@@ -1103,15 +1302,36 @@ s32 firstExact(const u16* palette, s32 n, u32 exact) {
     return -1;
 }
 
+s32 searchKeyRGBA(u16 c) {
+    const s32 r = c >> 11 & 31, g = c >> 6 & 31, b = c >> 1 & 31, a = c & 1;
+    return r * r + g * g + b * b + 961 * a;
+}
+s32 searchKeyIA(u16 c) {
+    const s32 i = c >> 8, a = c & 0xFF;
+    return i * i + a * a;
+}
+
 // The palette sorted by colour (ties by index) for the exact-match look-up of the halving,
-// which asks it once per texel.
+// which asks it once per texel, and each entry's key of the halving search. Made again only
+// when the palette differs from the last one (the levels of a texture share theirs).
 struct SortedPalette {
     u32 keys[256]; // colour << 16 | index
+    s32 searchKeys[256];
+    u16 source[256];
     s32 n = 0;
-    SortedPalette(const u16* palette, s32 colours) {
-        n = colours < 256 ? colours : 256;
+    bool rgbaKeys = false;
+    void prepare(const u16* palette, s32 colours, bool rgba) {
+        const s32 count = colours < 256 ? colours : 256;
+        if (count > 0 && count == n && rgba == rgbaKeys &&
+            memcmp(source, palette, static_cast<size_t>(count) * sizeof(u16)) == 0) {
+            return;
+        }
+        n = count;
+        rgbaKeys = rgba;
+        memcpy(source, palette, static_cast<size_t>(n) * sizeof(u16));
         for (s32 i = 0; i < n; i++) {
             keys[i] = static_cast<u32>(palette[i]) << 16 | static_cast<u32>(i);
+            searchKeys[i] = rgba ? searchKeyRGBA(palette[i]) : searchKeyIA(palette[i]);
         }
         std::sort(keys, keys + n);
     }
@@ -1123,6 +1343,8 @@ struct SortedPalette {
         return (k != keys + n && (*k >> 16) == exact) ? static_cast<s32>(*k & 0xFFFF) : -1;
     }
 };
+
+SortedPalette s_sortedPalette;
 
 s32 closestRGBA(const u16* palette, s32 numcolours, s32 red, s32 green, s32 blue, s32 alpha,
                 const SortedPalette* sorted);
@@ -1142,8 +1364,22 @@ s32 texShrinkPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format, u16* 
         return 0;
     }
     auto colour = [&](u32 index) -> u32 { return static_cast<s32>(index) < colours ? palette[index] : 0; };
-    const SortedPalette sortedPalette(palette, colours);
-    const SortedPalette* sorted = colours <= 256 ? &sortedPalette : nullptr;
+    s_sortedPalette.prepare(palette, colours, rgba);
+    const SortedPalette* sorted = colours <= 256 ? &s_sortedPalette : nullptr;
+    // The nearest index depends on the averaged colour alone: neighbouring texels often
+    // average to the same one, so recent answers are kept by colour (colours are 16 bits).
+    constexpr s32 kMemo = 64;
+    u32 memoColour[kMemo];
+    s32 memoIndex[kMemo];
+    std::fill(memoColour, memoColour + kMemo, 0xFFFFFFFFu);
+    auto nearest = [&](u32 target, auto search) {
+        const u32 slot = (target * 0x9E3779B1u) >> 26;
+        if (memoColour[slot] != target) {
+            memoColour[slot] = target;
+            memoIndex[slot] = search();
+        }
+        return memoIndex[slot];
+    };
     for (s32 j = 0; j < nh; j++) {
         const u8* r0 = src + 2 * j * srb;
         const u8* r1 = (2 * j + 1 < height) ? r0 + srb : r0;
@@ -1163,10 +1399,14 @@ s32 texShrinkPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format, u16* 
             };
             s32 index;
             if (rgba) {
-                index = closestRGBA(palette, colours, sum(11, 31) / 4, sum(6, 31) / 4, sum(1, 31) / 4,
-                                    (sum(0, 1) + 2) / 4, sorted);
+                const s32 r = sum(11, 31) / 4, g = sum(6, 31) / 4, b = sum(1, 31) / 4,
+                          a = (sum(0, 1) + 2) / 4;
+                index = nearest(static_cast<u32>(r << 11 | g << 6 | b << 1 | a),
+                                [&] { return closestRGBA(palette, colours, r, g, b, a, sorted); });
             } else {
-                index = closestIA(palette, colours, sum(8, 0xFF) / 4, (sum(0, 0xFF) + 1) / 4, sorted);
+                const s32 in = sum(8, 0xFF) / 4, a = (sum(0, 0xFF) + 1) / 4;
+                index = nearest(static_cast<u32>(in << 8 | a),
+                                [&] { return closestIA(palette, colours, in, a, sorted); });
             }
             putTexel(out, format, i, static_cast<u32>(index));
         }
@@ -1179,7 +1419,8 @@ namespace {
 // The nearest palette entry: an exact match, else the least distance among the candidates a
 // halving search on the sort key picks (the whole palette for one or two colours).
 template <class Key, class Dist>
-s32 closestColour(const u16* palette, s32 n, s32 exactIndex, s32 targetKey, Key key, Dist dist) {
+s32 closestColour(const u16* palette, s32 n, s32 exactIndex, s32 targetKey, const SortedPalette* sorted,
+                  Key key, Dist dist) {
     if (exactIndex >= 0) {
         return exactIndex;
     }
@@ -1191,7 +1432,8 @@ s32 closestColour(const u16* palette, s32 n, s32 exactIndex, s32 targetKey, Key 
         s32 mid;
         for (;;) {
             mid = (lo + hi) / 2;
-            const s32 k = key(palette[mid]);
+            // Palettes the halving sees hold at most 256 colours, all keyed in `sorted`.
+            const s32 k = sorted ? sorted->searchKeys[mid] : key(palette[mid]);
             if (k == targetKey) {
                 break;
             }
@@ -1228,31 +1470,24 @@ namespace {
 s32 closestRGBA(const u16* palette, s32 numcolours, s32 red, s32 green, s32 blue, s32 alpha,
                 const SortedPalette* sorted) {
     const u32 exact = static_cast<u32>(red << 11 | green << 6 | blue << 1 | alpha);
-    auto key = [](u16 c) {
-        const s32 r = c >> 11 & 31, g = c >> 6 & 31, b = c >> 1 & 31, a = c & 1;
-        return r * r + g * g + b * b + 961 * a;
-    };
     auto dist = [&](u16 c) {
         const s32 r = (c >> 11 & 31) - red, g = (c >> 6 & 31) - green, b = (c >> 1 & 31) - blue;
         return r * r + g * g + b * b + (((c & 1) != (alpha & 1)) ? 961 : 0);
     };
     const s32 exactIndex = sorted ? sorted->firstExact(exact) : firstExact(palette, numcolours, exact);
     return closestColour(palette, numcolours, exactIndex,
-                         red * red + green * green + blue * blue + 961 * alpha, key, dist);
+                         red * red + green * green + blue * blue + 961 * alpha, sorted, searchKeyRGBA, dist);
 }
 
 s32 closestIA(const u16* palette, s32 numcolours, s32 intensity, s32 alpha, const SortedPalette* sorted) {
     const u32 exact = static_cast<u32>(intensity << 8 | alpha);
-    auto key = [](u16 c) {
-        const s32 i = c >> 8, a = c & 0xFF;
-        return i * i + a * a;
-    };
     auto dist = [&](u16 c) {
         const s32 i = (c >> 8) - intensity, a = (c & 0xFF) - alpha;
         return i * i + a * a;
     };
     const s32 exactIndex = sorted ? sorted->firstExact(exact) : firstExact(palette, numcolours, exact);
-    return closestColour(palette, numcolours, exactIndex, intensity * intensity + alpha * alpha, key, dist);
+    return closestColour(palette, numcolours, exactIndex, intensity * intensity + alpha * alpha, sorted,
+                         searchKeyIA, dist);
 }
 
 } // namespace

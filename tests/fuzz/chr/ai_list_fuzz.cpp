@@ -13,6 +13,7 @@
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
+#include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,14 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_NumChrSlots = 1;
     g_ActiveChrs = &runner;
     g_ActiveChrsCount = 1;
-    AIRecord* vehicleList = ailistFindById(1031);
-    u16 vehicleOffset = 0;
-    s16 vehicleReturn = -1;
+    tst::AiVehicle vehicle{};
+    vehicle.header.type = PROPDEF_VEHICHLE;
+    vehicle.ailist = ailistFindById(1031);
+    vehicle.aireturnlist = -1;
     g_ClockTimer = 1;
     for (s32 tick = 0; tick < 4; tick++) {
         chrlvActionTick(&guard);
         chrlvAllChrTick();
-        aiRunEntity(nullptr, &vehicleList, &vehicleOffset, &vehicleReturn);
+        ai(&vehicle, PROP_TYPE_OBJ);
     }
     g_ChrSlots = nullptr;
     g_NumChrSlots = 0;

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "game/player/player.h"
+#include "game/player/tolvinv.h"
 #include "game/prop/objects.h"
 #include "game/stage/bg_rooms.h"
+#include "game/stage/objective.h"
 #include "game/stage/path.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_place.h"
+#include "game/stage/setup_records.h"
 #include "game/stage/stage_init.h"
 #include "core/memp.h"
 #include "fixtures.h"
@@ -64,8 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         records++;
     }
     load_proptype(PROPDEF_GUARD);
+    reinit_between_menus();
+    something_with_stage_objectives();
+    tolvinvReinitInv();
     setupPlaceRecords(true, true);
     setupLinkRecords();
+    // The lists placement fills hold this file's records, each once.
+    s32 listed = 0;
+    for (TagObjectRecord* t = ptr_last_tag_entry_type16; t; t = t->NextTag) {
+        if (++listed > records || tagGetCommandIndex(reinterpret_cast<ObjectRecord*>(t)) < 0 ||
+            (t->TaggedObject && tagGetCommandIndex(t->TaggedObject) < 0)) {
+            __builtin_trap();
+        }
+    }
+    listed = 0;
+    for (textoverride* o = g_CurrentPlayer->textoverrides; o; o = o->next) {
+        if (++listed > records || tagGetCommandIndex(reinterpret_cast<ObjectRecord*>(o)) < 0 ||
+            (o->obj && tagGetCommandIndex(o->obj) < 0)) {
+            __builtin_trap();
+        }
+    }
     for (s32 pad = -1; pad < 4; pad++) {
         setupGetPad(pad);
         setupGetPad(kBoundPadBase + pad);

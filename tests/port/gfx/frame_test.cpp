@@ -18,6 +18,7 @@
 #include "gfx_test_common.h"
 #include "video/video.h"
 #include "video/video_internal.h"
+#include "game/stage/bg_rooms.h"
 #include "weak_refs.h"
 
 using tst::DlBuilder;
@@ -25,15 +26,12 @@ using tst::DlBuilder;
 namespace {
 const Gfx_le* s_overlayList = nullptr;
 float s_overlayScaleToSet = 1.0f;
-u32 s_secondaryOf = 0, s_secondary = 0;
+u32 s_secondary = 0;
 } // namespace
 
 const Gfx_le* optionsOverlayEmit(void) {
     s_overlay_scale = s_overlayScaleToSet;
     return s_overlayList;
-}
-u32 qolRoomSecondaryDl(u32 roomKey) {
-    return roomKey == s_secondaryOf ? s_secondary : 0;
 }
 
 namespace {
@@ -72,8 +70,12 @@ TEST_F(Frame, RoomSecondaryListIsDrawnInsideTheTranslucentBracket) {
     inner.floatVertices(
         3, 0, floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)}));
     const u32 innerAddr = inner.tri1(0, 1, 2).tri1(0, 1, 2).end().place(arena);
-    // The room table gives the secondary list as a physical address.
-    s_secondaryOf = 0x00120000;
+    // The room table: a room whose vertex block lies at segment 14's base owns the list.
+    static s_room_info rooms[kBgMaxRoomsJpn] = {};
+    rooms[3].vertices = reinterpret_cast<void*>(uintptr_t{0x70120000});
+    rooms[3].ptr_secondary_expanded_mapping_info = reinterpret_cast<Gfx_le*>(uintptr_t{innerAddr});
+    s_room_info* const savedRooms = g_BgRoomInfo;
+    g_BgRoomInfo = rooms;
     s_secondary = innerAddr - 0x70000000;
     const u32 seq = s_qol_dl_seq;
     run(DlBuilder().segment(14, 0x00120000).call(innerAddr).end());
@@ -86,6 +88,7 @@ TEST_F(Frame, RoomSecondaryListIsDrawnInsideTheTranslucentBracket) {
     EXPECT_EQ(g_qol_stats.batches, 1u) << "flushed after the call, sorted";
     run(DlBuilder().segment(14, 0x00130000).call(s_secondary).end());
     EXPECT_EQ(s_qol_dl_seq, seq + 1) << "another room has no such list";
+    g_BgRoomInfo = savedRooms;
 }
 
 TEST_F(Frame, SideBarsOfAWideNativePicture) {

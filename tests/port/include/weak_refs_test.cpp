@@ -63,8 +63,8 @@ TEST(WeakRefs, ListParsesToNamesTheFileDeclares) {
     auto names = weakNames(readAll(kList));
     std::set<std::string> unique(names.begin(), names.end());
     EXPECT_EQ(unique.size(), names.size()) << "a name is listed twice";
-    EXPECT_TRUE(unique.count("portSpotShotDone"));
-    EXPECT_TRUE(unique.count("get_ptr_item_statistics"));
+    EXPECT_TRUE(unique.count("texpackRegister"));
+    EXPECT_TRUE(unique.count("gunAdvanceBeamTimer"));
 }
 
 TEST(WeakRefs, NoNameIsDeclaredWeakOutsideTheList) {

@@ -66,7 +66,7 @@ TEST_F(Music, StartUpLoadsBanksTableAndPlayers) {
     ASSERT_NE(g_musicSfxBufferPtr, nullptr);
     ASSERT_NE(g_musicInstrumentBufferPtr, nullptr);
     EXPECT_EQ(g_musicSfxBufferPtr->instCount, 1);
-    EXPECT_EQ(g_musicSfxBufferPtr->instArray[0]->soundCount, 8);
+    EXPECT_EQ(g_musicSfxBufferPtr->instArray[0]->soundCount, 260);
     // Wave tables point into the sample table on the cartridge.
     const ALWaveTable* w = g_musicSfxBufferPtr->instArray[0]->soundArray[0]->wavetable;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(w->base), uintptr_t{0x10000000 + 0x2F26C0});

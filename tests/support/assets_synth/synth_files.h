@@ -22,8 +22,16 @@ struct SynthFile {
     int built = 0;   // content made by the test kit (synthBuiltFileBytes); its size is not `size`
 };
 
-// The kit's built contents: the stage 9 background, its stand tiles and its setup file.
-enum SynthBuilt { kSynthStage9Bg = 1, kSynthStage9Stan = 2, kSynthTitleBank = 3, kSynthStage9Setup = 4 };
+// The kit's built contents: the stage 9 background, its stand tiles and its setup file, and
+// the character model files of its guard (body 0, head 42).
+enum SynthBuilt {
+    kSynthStage9Bg = 1,
+    kSynthStage9Stan = 2,
+    kSynthTitleBank = 3,
+    kSynthStage9Setup = 4,
+    kSynthChrBody = 5,
+    kSynthChrHead = 6
+};
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
 // file's room on the cartridge ends where the next row starts, so each compressed file gets
@@ -42,10 +50,13 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_sev_all_p.seg", 0x104E00, 1, 0, false, kSynthStage9Bg},
     {"Tbg_sev_all_p_stanZ", 0x10C200, 800, 0, true, kSynthStage9Stan},
     {"UsetupsevbunkerZ", 0x10C340, 544, 0, true, kSynthStage9Setup},
+    // The guard's body and head model files.
+    {"CcamguardZ", 0x10C440, 1, 0, true, kSynthChrBody},
+    {"CheadpelnoZ", 0x10C510, 1, 0, true, kSynthChrHead},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10C440;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C550;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.

@@ -20,7 +20,8 @@ constexpr const char* kelmSynthPath(int path) {
 // Texture records of the archives container, in order: ord 0 "tex/archives_wall_0x00000A01"
 // DXT1 64 x 32 (own ".gpu" record), ord 1 "tex/archives_glass_0x00000A02" 8888 16 x 16 with
 // alpha (pool slice), ord 2 "tex/small_0x00000A03" DXT1 8 x 8. The bunker container: ord 0
-// "tex/bunker_floor" DXT5 32 x 64, opaque (CRC-32 0xE72AAF40).
+// "tex/bunker_floor" DXT5 32 x 64, opaque (CRC-32 0xE72AAF40), then the level's pictures of one
+// colour each (kelm_dump.cpp) and the level mesh of stage 9.
 constexpr KelmMapRow kKelmRows[] = {
     {100, kKelmArchives, 0, 0, 0x00000A01, 32, 16}, // converted, RGB
     {101, kKelmArchives, 1, 1, 0x00000A02, 8, 8},   // converted, RGBA, rows flipped

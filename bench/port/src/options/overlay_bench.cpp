@@ -1,7 +1,7 @@
 // One options-overlay list (BM_OverlayEmit): the GAME page at HUD scale 75 (17 rows) with a
-// drop-down list open. Reports `commands`, `tick_share`, the time of one emit over a 60 Hz
-// tick (the goal is below 0.01, as 240 Hz presentation asks four lists a tick), and `ratio`,
-// that time over writing as many commands with a plain loop in the same run.
+// drop-down list open and every text drawn in a font of even glyphs. Reports `commands`, `tick_share`, the
+// time of one emit over a 60 Hz tick (the goal is below 0.01, as 240 Hz presentation asks four lists a tick),
+// and `ratio`, that time over writing as many commands with a plain loop in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include "base/config.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
+#include "game/menu/text.h"
 #include "options/options_draw.h"
 #include "options/options_edit.h"
 #include "options/options_overlay.h"
@@ -25,7 +26,22 @@ constexpr double kTickNs = 1e9 / 60.0;
 void env75(OverlayDrawEnv* e) {
     static unsigned long long now = 0;
     now += 4167;
-    *e = OverlayDrawEnv{75, 320, 240, 16.0f / 9.0f, now / 1000, now};
+    *e = OverlayDrawEnv{75, 320, 240, 16.0f / 9.0f, now / 1000, now, 0, 0, 0};
+}
+
+// A font of 94 solid glyphs 6 units wide and 10 high, as body and readout font, so every text
+// of the page is drawn.
+void loadEvenFont() {
+    alignas(16) static font f{};
+    static u8 pixels[8 * 10];
+    for (u8& p : pixels) {
+        p = 0xFF;
+    }
+    for (int k = 0; k < FONT_GLYPHS; k++) {
+        f.chars[k] = fontchar{33 + k, 0, 10, 6, 0, 0, pixels};
+    }
+    ptrFontZurichBold = ptrFontBankGothic = &f;
+    ptrFontZurichBoldChars = ptrFontBankGothicChars = f.chars;
 }
 
 double referenceNs(int commands, std::vector<Gfx_le>& buf) {
@@ -42,6 +58,7 @@ double referenceNs(int commands, std::vector<Gfx_le>& buf) {
 void BM_OverlayEmit(benchmark::State& state) {
     configSetValue("Game.HudScale", 75);
     viSetXY(320, 240);
+    loadEvenFont();
     current_menu = MENU_RUN_STAGE;
     overlayInit();
     optionsOverlaySetDrawEnv(env75);

@@ -96,4 +96,39 @@ void decodeArgs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_TexDecode)->Apply(decodeArgs);
 
+// One Huffman tree alone: `symbols` weights of the shape the kit's encoder writes for a
+// colour table whose colours each occur once (every weight equal, the case richest in ties),
+// read and built with no codes after them. Reports the time of one merge and the tree's share
+// of the 40 us an entry may take.
+void BM_HuffmanTree(benchmark::State& state) {
+    const int symbols = static_cast<int>(state.range(0));
+    tst::BitWriter w;
+    for (int i = 0; i < symbols; i++) {
+        w.put(2, 8);
+    }
+    w.padToByte();
+    std::string bits = w.bytes();
+    u8* src = reinterpret_cast<u8*>(bits.data());
+    u8 out[2];
+    texClearFailure();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        texSetBitstring(src);
+        texInflateHuffman(out, 0, symbols);
+        benchmark::ClobberMemory();
+    }
+    const double treeUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+        static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
+    state.counters["budget_us"] = kBudgetUs;
+    state.counters["share_of_budget_pct"] = 100.0 * treeUs / kBudgetUs;
+    if (texDecodeFailed() != nullptr) {
+        state.SkipWithError(texDecodeFailed());
+    }
+    state.counters["per_merge"] =
+        benchmark::Counter(static_cast<double>(symbols - 1),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HuffmanTree)->ArgName("symbols")->Arg(256)->Arg(1024)->Arg(2048);
+
 } // namespace

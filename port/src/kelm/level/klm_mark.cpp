@@ -11,11 +11,52 @@ struct Shape {
     f32 area;
 };
 
-Shape shapeOf(const KlmTri* t) {
+Shape computeShape(const KlmTri* t) {
     Shape s;
     s.area = klm_tri_normal(t, s.n);
     return s;
 }
+
+// The shapes of the triangles a mark pass walks, computed once: every triangle is met as a
+// neighbour many times. Positions do not change during a pass.
+const KlmTri* s_shapeBase = nullptr;
+const Shape* s_shapes = nullptr;
+s32 s_shapeCount = 0;
+
+Shape shapeOf(const KlmTri* t) {
+    if (s_shapes != nullptr && t >= s_shapeBase && t < s_shapeBase + s_shapeCount) {
+        return s_shapes[t - s_shapeBase];
+    }
+    return computeShape(t);
+}
+
+// Holds the shape cache for one pass; without memory the shapes are computed as met.
+struct ShapeCache {
+    Shape* shapes = nullptr;
+    ShapeCache(const KlmTri* tris, s32 num) {
+        if (num > 0) {
+            shapes = static_cast<Shape*>(std::malloc(size_t(num) * sizeof(Shape)));
+        }
+        if (shapes != nullptr) {
+            for (s32 i = 0; i < num; i++) {
+                shapes[i] = computeShape(&tris[i]);
+            }
+            s_shapeBase = tris;
+            s_shapes = shapes;
+            s_shapeCount = num;
+        }
+    }
+    ~ShapeCache() {
+        if (shapes != nullptr) {
+            s_shapes = nullptr;
+            s_shapeBase = nullptr;
+            s_shapeCount = 0;
+            std::free(shapes);
+        }
+    }
+    ShapeCache(const ShapeCache&) = delete;
+    ShapeCache& operator=(const ShapeCache&) = delete;
+};
 
 f32 dotN(const Shape& a, const Shape& b) {
     return a.n[0] * b.n[0] + a.n[1] * b.n[1] + a.n[2] * b.n[2];
@@ -111,6 +152,7 @@ bool onSurface(const KlmTri* t, const Shape& st, const KlmTri* o, const f32* p) 
 
 s32 klmMarkBacked(KlmTri* tris, s32 num, const KlmGrid* grid, const KlmPics* pics) {
     s32 flagged = 0;
+    const ShapeCache cache(tris, num);
     for (s32 i = 0; i < num; i++) {
         KlmTri* t = &tris[i];
         Shape st = shapeOf(t);
@@ -147,6 +189,7 @@ s32 klmMarkBacked(KlmTri* tris, s32 num, const KlmGrid* grid, const KlmPics* pic
 
 s32 klmMarkFights(KlmTri* tris, s32 num, const KlmGrid* grid, const KlmPics* pics) {
     s32 flagged = 0;
+    const ShapeCache cache(tris, num);
     for (s32 i = 0; i < num; i++) {
         KlmTri* t = &tris[i];
         Shape st = shapeOf(t);
@@ -195,6 +238,7 @@ s32 klmMarkDecals(KlmTri* tris, s32 num, const KlmGrid* grid, const KlmPics* pic
     if (num <= 0) {
         return 0;
     }
+    const ShapeCache cache(tris, num);
     // Without the on-other array the rules that need it are skipped.
     u8* onOther = static_cast<u8*>(std::calloc(size_t(num), 1));
     if (onOther != nullptr) {

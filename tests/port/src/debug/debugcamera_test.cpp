@@ -88,7 +88,10 @@ TEST_F(FreeCamera, LOrRHeldFreezesIt) {
 TEST_F(FreeCamera, FirstStepEmptiesTheHandsAndTheFourthLoadsTheBody) {
     g_CurrentPlayer->fovy = 30.0f;
     debugFreeCamera(0, 0, 0);
-    EXPECT_EQ(g_TolvviewStandIn[0].handsEmptied, 3);
+    for (s32 hand = 0; hand < 2; hand++) {
+        EXPECT_EQ(g_CurrentPlayer->hand_invisible[hand], 0) << hand;
+        EXPECT_EQ(g_CurrentPlayer->lock_hand_model[hand], 1) << hand;
+    }
     EXPECT_EQ(g_CurrentPlayer->fovy, 60.0f);
     debugFreeCamera(0, 0, 0);
     debugFreeCamera(0, 0, 0);

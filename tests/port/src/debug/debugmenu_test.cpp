@@ -9,6 +9,7 @@
 #include "core/vi.h"
 #include "debug/debugcamera.h"
 #include "debug/debugtext.h"
+#include "fixtures.h"
 #include "game/chr/chrai.h"
 #include "game/main/boss.h"
 #include "game/menu/ramrom_debug.h"
@@ -216,10 +217,9 @@ TEST_F(DebugMenu, PlayerActionsReachEveryPlayerAndRestoreTheCurrentOne) {
     activate(18);
     activate(17);
     for (s32 i = 0; i < 3; i++) {
-        EXPECT_EQ(g_TolvviewStandIn[i].ammoFilled, 1) << i;
+        EXPECT_EQ(g_playerPointers[i]->ammoheldarr[AMMO_9MM], 800) << i;
         EXPECT_EQ(g_TolvviewStandIn[i].allGuns, 1) << i;
     }
-    EXPECT_EQ(g_TolvviewStandIn[3].ammoFilled, 0);
     EXPECT_EQ(get_cur_playernum(), 1);
     activate(7);
     EXPECT_EQ(g_TolvviewStandIn[1].dead, 1);
@@ -248,8 +248,15 @@ TEST_F(DebugMenu, RecordOptionsArmTheirSlotAndMemoryOptionsReachTheMainLoop) {
     activate(31);
     EXPECT_EQ(g_ShowMemUseFlag, 1);
     EXPECT_EQ(g_ShowMemBarsFlag, 1);
+    // Option 58 replays the intro swirl: it holds with a swirl list and gives way to first
+    // person without one.
+    SetupIntroSwirl swirl{INTROTYPE_SWIRL, 1, {0, 0, 0}, 1, 100, -1};
+    g_IntroSwirl = &swirl;
     activate(58);
     EXPECT_EQ(g_CameraMode, 3);
+    g_IntroSwirl = nullptr;
+    activate(58);
+    EXPECT_EQ(g_CameraMode, 4);
 }
 
 TEST_F(DebugMenu, AScreenshotCountsThreeFramesThenReturnsTo16BitColour) {
@@ -353,15 +360,26 @@ TEST(DebugObjLoad, BodiesHeadsAndProjectilesOfTheBuiltInListsAreLoaded) {
     AIListRecord lists[] = {{first, 0x400, sizeof first}, {second, 0x401, sizeof second}, {nullptr, 0, 0}};
     AIListRecord* saved = g_GlobalAILists;
     g_GlobalAILists = lists;
-    g_ChraiStandInLoadCount = 0;
     g_TolvviewLastProjectileItem = -1;
+    tst::setUpMemoryBanks();
+    // No cartridge is loaded, so each body or head load asks the file table for its file by name
+    // and logs that it is missing: the names tell which records were loaded, in order.
+    testing::internal::CaptureStderr();
     debug_object_load_all_models();
+    const std::string err = testing::internal::GetCapturedStderr();
     g_GlobalAILists = saved;
-    ASSERT_EQ(g_ChraiStandInLoadCount, 5);
-    const s32 want[] = {5, 7, 3, 9, 0};
-    for (int i = 0; i < 5; i++) {
-        EXPECT_EQ(g_ChraiStandInLoads[i], want[i]) << i;
+    std::vector<std::string> asked;
+    const std::string mark = "ob: file ";
+    for (size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at + 1)) {
+        const size_t start = at + mark.size();
+        const std::string name = err.substr(start, err.find(' ', start) - start);
+        if (name[0] == 'C') { // the character model files
+            asked.push_back(name);
+        }
     }
+    const std::vector<std::string> want = {"CdjtolvZ", "CembraskZ", "CrusguardZ", "CboilerfazoZ",
+                                           "CcamguardZ"};
+    EXPECT_EQ(asked, want);
     EXPECT_EQ(g_TolvviewLastProjectileItem, 22);
 }
 

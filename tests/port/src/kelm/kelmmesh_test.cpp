@@ -825,9 +825,14 @@ TEST(KelmMesh, QuadStripCoordinates) {
 TEST(KelmMesh, SyntheticDumpLevelContainer) {
     Built r(tst::KelmDumpBuilder::container(synth::kKelmBunker), 0, 1024);
     ASSERT_EQ(r.ok, 1);
-    EXPECT_EQ(corners(r.m), (std::vector<std::vector<u32>>{{0, 1, 2}, {0, 2, 3}}));
+    // The first draw is the kit's quad; the level's stage follows it (its 36-byte water vertices
+    // only in level mode: 14 quads, the water one left out here).
+    const std::vector<std::vector<u32>> all = corners(r.m);
+    ASSERT_EQ(all.size(), 2u + 26u);
+    EXPECT_EQ(std::vector<std::vector<u32>>(all.begin(), all.begin() + 2),
+              (std::vector<std::vector<u32>>{{0, 1, 2}, {0, 2, 3}}));
     EXPECT_EQ(r.m.tex[1], 0);
-    EXPECT_EQ(r.m.nglass, 1u);
+    EXPECT_EQ(r.m.nglass, 5u) << "one per texture record";
     EXPECT_FLOAT_EQ(r.m.pos[1][1][2], 100);
     EXPECT_NEAR(r.m.uv[1][1][0], 1.0f, 1e-3);
     EXPECT_EQ(std::vector<u8>(r.m.col[0][0], r.m.col[0][0] + 4), (std::vector<u8>{0xC0, 0x80, 0x40, 0xFF}));

@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "game/chr/chr_tables.h"
 #include "game/model/modelfile.h"
+#include "game/player/hand_model.h"
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/pitem_tables.h"
@@ -27,17 +28,6 @@
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Double of the item module: records for items 0 to 88, none for item 5.
-namespace {
-WeaponStats g_stats[kItemStatsCount];
-std::vector<s32> g_statsAsked;
-} // namespace
-
-WeaponStats* get_ptr_item_statistics(s32 item) {
-    g_statsAsked.push_back(item);
-    return item == 5 ? nullptr : &g_stats[item];
-}
-
 namespace {
 
 constexpr u32 kImagesJpn = 0x108F9050;
@@ -49,6 +39,7 @@ struct RommodTablePatch : ::testing::Test {
     levelentry savedLevels[kLevelInfoRows];
     u32 savedItemBuf[2] = {size_item_buffer[0], size_item_buffer[1]};
     AmmoStats savedAmmo[kAmmoTypes];
+    WeaponStats savedKnife = knife_stats;
     s32* savedBodies = list_of_bodies;
     s32* savedMale = random_male_heads;
     s32* savedFemale = random_female_heads;
@@ -62,8 +53,6 @@ struct RommodTablePatch : ::testing::Test {
         rommodResetState();
         s_active = 1;
         snprintf(s_name, sizeof s_name, "%s", "tables");
-        memset(g_stats, 0, sizeof g_stats);
-        g_statsAsked.clear();
     }
     ~RommodTablePatch() override {
         rommodResetState();
@@ -72,6 +61,7 @@ struct RommodTablePatch : ::testing::Test {
         size_item_buffer[0] = savedItemBuf[0];
         size_item_buffer[1] = savedItemBuf[1];
         memcpy(ammo_related, savedAmmo, sizeof savedAmmo);
+        knife_stats = savedKnife;
         list_of_bodies = savedBodies;
         random_male_heads = savedMale;
         random_female_heads = savedFemale;
@@ -370,7 +360,7 @@ rommodWeaponCfgRow weaponRow(int item, std::initializer_list<std::pair<int, f32>
 }
 
 TEST_F(RommodTablePatch, WeaponKeysGivenAreWrittenToTheItemsRecord) {
-    g_stats[2].Sway = 9.0f;
+    knife_stats.Sway = 9.0f;
     s_weaponCfg = {weaponRow(2, {{WCFG_MAGSIZE, 12},
                                  {WCFG_AUTOFIRINGRATE, 200},
                                  {WCFG_SINGLEFIRINGRATE, -3},
@@ -380,7 +370,7 @@ TEST_F(RommodTablePatch, WeaponKeysGivenAreWrittenToTheItemsRecord) {
                                  {WCFG_AMMOTYPE, 7}})};
     s_ammoCfg = {{3, 200}};
     EXPECT_THAT(patch(), HasSubstr("[INFO ] rommod: modconfig applied (1 weapon, 1 ammo override(s))\n"));
-    const WeaponStats& s = g_stats[2];
+    const WeaponStats& s = knife_stats;
     EXPECT_EQ(s.MagSize, 12);
     EXPECT_EQ(s.AutomaticFiringRate, 200);
     EXPECT_EQ(s.SingleFiringRate, -3);
@@ -393,14 +383,13 @@ TEST_F(RommodTablePatch, WeaponKeysGivenAreWrittenToTheItemsRecord) {
 }
 
 TEST_F(RommodTablePatch, WeaponAndAmmoRowsOutsideTheirTablesAreSkipped) {
-    s_weaponCfg = {weaponRow(89, {{WCFG_MAGSIZE, 1}}), weaponRow(-1, {{WCFG_MAGSIZE, 1}}),
-                   weaponRow(5, {{WCFG_MAGSIZE, 1}})};
+    s_weaponCfg = {weaponRow(89, {{WCFG_MAGSIZE, 1}}), weaponRow(-1, {{WCFG_MAGSIZE, 1}})};
     s_ammoCfg = {{30, 5}, {-1, 5}};
     const std::string log = patch();
     EXPECT_THAT(log, Not(HasSubstr("modconfig applied")));
-    EXPECT_EQ(g_statsAsked, std::vector<s32>{5}) << "items outside 0 to 88 are never looked up";
-    for (const AmmoStats& a : ammo_related) {
-        EXPECT_EQ(a.MaxAmmo, 0u);
+    EXPECT_EQ(default_weaponstats.MagSize, 0) << "no row lands on the neutral record";
+    for (s32 i = 0; i < kAmmoTypes; i++) {
+        EXPECT_EQ(ammo_related[i].MaxAmmo, savedAmmo[i].MaxAmmo) << i;
     }
 }
 

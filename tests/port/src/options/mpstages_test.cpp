@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/joy.h"
 #include "options/mpstages.h"
 #include "video/video.h"
 
@@ -42,6 +43,104 @@ TEST(MpStages, RowsKeepTheirPlayerRangesAndUnlocks) {
     EXPECT_EQ(t[13].unlock_after, 17);
     portCutContent = 0;
     mpStagesRebuild();
+}
+
+s32 s_pageUp = 0, s_pageDown = 0;
+void keys(s32* up, s32* down) {
+    *up = s_pageUp;
+    *down = s_pageDown;
+}
+
+class StagePages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mpStagesSetKeySourceForTest(keys);
+        s_pageUp = s_pageDown = 0;
+        g_ConnectedControllers = 1;
+        g_ContDataPtr->buttonspressed[0] = 0;
+        g_MpStagePage = 0;
+        portCutContent = 1;
+        mpStagesRebuild();
+    }
+    void TearDown() override {
+        g_ContDataPtr->buttonspressed[0] = 0;
+        portCutContent = 0;
+        mpStagesRebuild();
+        mpStagesSetKeySourceForTest(nullptr);
+    }
+    // One front-end frame with these presses and key levels.
+    static s32 frame(u16 pressed, s32 up = 0, s32 down = 0) {
+        g_ContDataPtr->buttonspressed[0] = pressed;
+        s_pageUp = up;
+        s_pageDown = down;
+        const s32 changed = mpStagesHandlePageInput();
+        g_ContDataPtr->buttonspressed[0] = 0;
+        return changed;
+    }
+};
+
+TEST_F(StagePages, AddedStagesHaveBuiltInNames) {
+    EXPECT_EQ(mpStagesPageCount(), 2);
+    EXPECT_STREQ(mpStageSelectText(12), "STATUE");
+    EXPECT_STREQ(mpStageFolderText(12), "Statue Park");
+    EXPECT_STREQ(mpStageSelectText(13), "CRADLE");
+    EXPECT_STREQ(mpStageFolderText(13), "Cradle");
+    EXPECT_EQ(mpStageSelectText(14), nullptr);
+    EXPECT_EQ(mpStageFolderText(-1), nullptr);
+}
+
+TEST_F(StagePages, PageTurnsWrapBothWays) {
+    struct Step {
+        const char* what;
+        u16 pressed;
+        s32 up, down;
+        s32 changed, page;
+    };
+    const Step steps[] = {
+        {"nothing pressed", 0, 0, 0, 0, 0},
+        {"R: next", 0x0010, 0, 0, 1, 1},
+        {"R on the last page wraps", 0x0010, 0, 0, 1, 0},
+        {"D-pad left wraps back", 0x0200, 0, 0, 1, 1},
+        {"C-left", 0x0002, 0, 0, 1, 0},
+        {"C-right", 0x0001, 0, 0, 1, 1},
+        {"D-pad right", 0x0100, 0, 0, 1, 0},
+        {"L", 0x0020, 0, 0, 1, 1},
+        {"next wins over previous", 0x0111 | 0x0222, 0, 0, 1, 0},
+        {"Page Up goes down", 0, 1, 0, 1, 1},
+        {"held Page Up is no new edge", 0, 1, 0, 0, 1},
+        {"released", 0, 0, 0, 0, 1},
+        {"Page Down", 0, 0, 1, 1, 0},
+        {"A does nothing", 0x8000, 0, 0, 0, 0},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(frame(s.pressed, s.up, s.down), s.changed) << s.what;
+        EXPECT_EQ(g_MpStagePage, s.page) << s.what;
+    }
+}
+
+TEST_F(StagePages, TwelveStagesStayOnTheFirstPage) {
+    portCutContent = 0;
+    mpStagesRebuild();
+    g_MpStagePage = 1;
+    EXPECT_EQ(frame(0x0010), 0);
+    EXPECT_EQ(g_MpStagePage, 0);
+    EXPECT_EQ(mpStagesPageCount(), 1);
+    EXPECT_EQ(mpStageSelectText(0) == nullptr || mpStageSelectText(0)[0] != 'S', true)
+        << "the first twelve take their names from the text banks";
+}
+
+TEST_F(StagePages, CutContentOffOnTheSecondPageShowsTheFirst) {
+    frame(0x0010);
+    ASSERT_EQ(g_MpStagePage, 1);
+    portCutContent = 0;
+    mpStagesRebuild();
+    EXPECT_EQ(g_MpStagePage, 0);
+    portCutContent = 1;
+    mpStagesRebuild();
+    EXPECT_EQ(g_MpStagePage, 0) << "a valid page is kept, but it was already reset";
+    frame(0x0010);
+    mpStagesRebuild();
+    EXPECT_EQ(g_MpStagePage, 1) << "a page below the count is kept";
 }
 
 } // namespace

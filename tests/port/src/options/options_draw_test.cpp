@@ -10,8 +10,10 @@
 #include "base/config.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
+#include "game/tex/texpool.h"
 #include "gfx_builder.h"
 #include "options/options_draw.h"
+#include "options/options_publish.h"
 #include "options/options_edit.h"
 #include "options/options_overlay.h"
 #include "options/options_overlay_nav.h"
@@ -108,7 +110,7 @@ class OverlayDraw : public testing::Test {
         configSetValue("Game.MissionTimer", 0);
         configSetValue("Video.Fullscreen", 0);
         current_menu = MENU_RUN_STAGE;
-        g_env = OverlayDrawEnv{100, 320, 240, 4.0f / 3.0f, 10000, 10000000};
+        g_env = OverlayDrawEnv{100, 320, 240, 4.0f / 3.0f, 10000, 10000000, 0, 0, 0};
         optionsOverlaySetDrawEnv(fakeEnv);
         g_lv = OverlayLevels{};
         g_lv.nowMs = 10000;
@@ -572,6 +574,84 @@ TEST(OverlayReadouts, FpsCountsFramesOverHalfSecondWindows) {
     // Interpolated presentation reports the presented rate.
     EXPECT_STREQ(overlayFpsTextFor(t + 200000, 239.6f, 240), "60 FPS");
     EXPECT_STREQ(overlayFpsTextFor(t + 500001, 239.6f, 240), "240 FPS");
+}
+
+TEST_F(OverlayDraw, CrosshairPointerOnceShownActiveAndLoaded) {
+    // A 32 x 32 16-bit image in console memory after the pool's 8-byte header.
+    tst::ensureConsoleMemory();
+    tst::GfxArena arena;
+    const std::vector<u8> bytes(8 + 32 * 32 * 2, 0);
+    const u32 texels = arena.putBytes(bytes.data(), bytes.size()) + 8;
+    sImageTableEntry image{texels, 32, 32, 0, 0, 2, 0, 0, 0};
+    sImageTableEntry* const saved = crosshairimage;
+    crosshairimage = &image;
+    // Texel x primitive for colour and alpha, from the test kit's own encoder.
+    const tst::CombineSel modulate{1, 15, 3, 7, 1, 7, 3, 7};
+    u64 combineW0 = 0;
+    u64 combineW1 = 0;
+    tst::combineWords(modulate, modulate, &combineW0, &combineW1);
+    const struct {
+        int shown, active;
+        u32 index;
+        float fx, fy;
+        bool drawn;
+        int x0, y0, x1, y1; // units
+        int s, t;           // image start, s10.5
+    } cases[] = {
+        // 320 x 240 units: the middle is (160, 120).
+        {1, 1, texels, 0.5f, 0.5f, true, 144, 104, 176, 136, 0, 0},
+        // Near the top left: (8, 6) cuts 8 and 10 units of the image (a texel a unit).
+        {1, 1, texels, 0.025f, 0.025f, true, 0, 0, 24, 22, 8 * 32, 10 * 32},
+        {0, 1, texels, 0.5f, 0.5f, false, 0, 0, 0, 0, 0, 0},
+        {1, 0, texels, 0.5f, 0.5f, false, 0, 0, 0, 0, 0, 0},
+        {1, 1, 281, 0.5f, 0.5f, false, 0, 0, 0, 0, 0, 0}, // a texture number: not loaded
+    };
+    for (const auto& c : cases) {
+        for (float aspect : {4.0f / 3.0f, 16.0f / 9.0f}) {
+            g_env.aspect = aspect;
+            g_env.pointerShown = c.shown;
+            g_env.pointerFx = c.fx;
+            g_env.pointerFy = c.fy;
+            image.index = c.index;
+            open(nullptr);
+            ov::ovLock();
+            ov::s_mouseActive = c.active;
+            ov::ovUnlock();
+            optionsOverlayGameTick(); // the game thread's texture commands for the image
+            const Gfx_le* dl = optionsOverlayEmit();
+            int n = 0;
+            rectsOf(dl, &n);
+            int at = -1;
+            int lastPlacement = -1;
+            for (int i = 0; i < n; i++) {
+                const u8 op = static_cast<u8>(dl[i].w0 >> 24);
+                at = op == 0xE4 ? i : at;
+                lastPlacement = op == 0x3A ? i : lastPlacement;
+            }
+            ASSERT_EQ(at >= 0, c.drawn) << c.fx << " shown " << c.shown << " active " << c.active;
+            if (c.drawn) {
+                EXPECT_GT(at, lastPlacement) << "drawn with the placement off";
+                EXPECT_EQ(dl[at].w1, static_cast<u64>(c.x0 * 4) << 12 | static_cast<u64>(c.y0 * 4));
+                EXPECT_EQ(dl[at].w0 & 0xFFFFFF,
+                          static_cast<u64>(c.x1 * 4) << 12 | static_cast<u64>(c.y1 * 4));
+                EXPECT_EQ(dl[at + 1].w1, static_cast<u64>(c.s) << 16 | static_cast<u64>(c.t));
+                EXPECT_EQ(dl[at + 2].w1, 1024ull << 16 | 1024ull) << "one texel a unit";
+                EXPECT_EQ(dl[at - 1].w1, 0xFFFFFFDCull) << "tint 255, 255, 255, 220";
+                EXPECT_EQ(dl[at - 2].w0, combineW0);
+                EXPECT_EQ(dl[at - 2].w1, combineW1);
+                bool image = false;
+                for (int i = 0; i < at; i++) {
+                    image |= static_cast<u8>(dl[i].w0 >> 24) == 0xFD && dl[i].w1 == texels;
+                }
+                EXPECT_TRUE(image) << "the crosshair's texels";
+            }
+            optionsOverlayToggle();
+        }
+    }
+    ov::s_mouseActive = 0;
+    g_env.pointerShown = 0;
+    crosshairimage = saved;
+    optionsOverlayGameTick();
 }
 
 } // namespace

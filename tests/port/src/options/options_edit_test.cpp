@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/config.h"
+#include "fixtures.h"
+#include "mods/rommod.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
 #include "options/options_edit.h"
@@ -68,10 +71,17 @@ void recAudio(const char* name) {
 unsigned long long fakeNow() {
     return g_nowUs;
 }
+void recModSwap(const char* name) {
+    g_calls.push_back(std::string("swap '") + name + "'");
+}
+const char* fakeSwapTag() {
+    return "(next stage)";
+}
 
-const OptionsEditHooks kRec = {recFullscreen, recFullscreenMode, recLive,   recBindings,      recUnlocked,
-                               recRoster,     recWindow,         recPreset, fakePresetActive, recRestart,
-                               recQuit,       recSave,           recAudio,  fakeNow};
+const OptionsEditHooks kRec = {recFullscreen,    recFullscreenMode, recLive,    recBindings,
+                               recUnlocked,      recRoster,         recWindow,  recPreset,
+                               fakePresetActive, recRestart,        recQuit,    recSave,
+                               recAudio,         fakeNow,           recModSwap, fakeSwapTag};
 
 int rowOf(const char* key) {
     const int i = optionsRowFind(key);
@@ -420,6 +430,51 @@ TEST_F(OptionsEdit, DropDownWindowFollowsTheHighlight) {
         ddConfirm(m.entry);
         EXPECT_EQ(g_calls, m.calls) << m.entry;
     }
+}
+
+TEST_F(OptionsEdit, ModRowStepsThroughNoneAndTheModsAndRequestsTheSwap) {
+    tst::DataFolder folder;
+    for (const char* name : {"beta", "alpha"}) {
+        const std::string dir = folder.data(std::string("mods/") + name + "/.import");
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(tst::writeFile(dir + "/mod.json", "{}"));
+    }
+    const int row = rowOf("__Mod");
+    // Entries: None, alpha, beta (sorted); arrows wrap.
+    const struct {
+        const char* from;
+        int dir;
+        const char* to;
+        const char* log;
+    } cases[] = {
+        {"", 1, "alpha", "optionsoverlay: mod -> \"alpha\" ((next stage))"},
+        {"alpha", 1, "beta", "optionsoverlay: mod -> \"beta\" ((next stage))"},
+        {"beta", 1, "", "optionsoverlay: mod -> \"None\" ((next stage))"},
+        {"", -1, "beta", "optionsoverlay: mod -> \"beta\" ((next stage))"},
+    };
+    for (const auto& c : cases) {
+        rommodSetConfiguredName(c.from);
+        g_calls.clear();
+        testing::internal::CaptureStderr();
+        rowAdjust(row, c.dir);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(rommodConfiguredName(), c.to) << c.from << " " << c.dir;
+        EXPECT_EQ(g_calls, (std::vector<std::string>{std::string("swap '") + c.to + "'", "save"})) << c.from;
+        EXPECT_THAT(log, testing::HasSubstr(c.log));
+    }
+    // The list's entry 2 is "beta"; entry 0 is none.
+    for (const auto& [entry, name] : std::vector<std::pair<int, std::string>>{{2, "beta"}, {0, ""}}) {
+        rommodSetConfiguredName("alpha");
+        testing::internal::CaptureStderr();
+        ddOpen(row);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(optionsDropDown().n, 3);
+        g_calls.clear();
+        ddConfirm(entry);
+        EXPECT_EQ(rommodConfiguredName(), name);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"swap '" + name + "'", "save"})) << entry;
+    }
+    rommodSetConfiguredName("");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The overlay opened and closed from one thread while another runs input passes and a third
-// asks for the draw and the rows, as the event thread, the controller poll and the render
-// worker do.
+// asks for the draw (its texts in a loaded font) and the rows and a fourth publishes the game's
+// side, as the event thread, the controller poll, the render worker and the game thread do.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +8,10 @@
 
 #include "base/config.h"
 #include "core/vi.h"
+#include "font_builder.h"
+#include "game/menu/text.h"
+#include "options/options_draw.h"
+#include "options/options_publish.h"
 #include "options/options_overlay.h"
 #include "options/options_overlay_testhooks.h"
 #include "options/options_rows.h"
@@ -30,6 +34,13 @@ TEST(OverlayThreads, TogglesPassesAndDrawRequestsRunTogether) {
     viSetXY(320, 240);
     optionsOverlaySetLevelSource(heldDown);
     overlayInit();
+    tst::FontSpec desc;
+    for (tst::GlyphSpec& g : desc.glyphs) {
+        g.width = 6;
+    }
+    tst::LoadedFont font(tst::buildRomFont(desc));
+    ptrFontBankGothic = ptrFontZurichBold = font.get();
+    ptrFontBankGothicChars = ptrFontZurichBoldChars = font.chars();
     std::atomic<bool> stop{false};
     std::thread poll([&] {
         while (!stop.load()) {
@@ -45,6 +56,11 @@ TEST(OverlayThreads, TogglesPassesAndDrawRequestsRunTogether) {
             (void)optionsRowIsShown(optionsRowFind("Tolv.Music"));
         }
     });
+    std::thread game([&] {
+        while (!stop.load()) {
+            optionsOverlayGameTick();
+        }
+    });
     for (int k = 0; k < 40; k++) {
         optionsOverlayToggle();
         optionsOverlayScroll(k % 3 - 1);
@@ -54,12 +70,15 @@ TEST(OverlayThreads, TogglesPassesAndDrawRequestsRunTogether) {
     stop.store(true);
     poll.join();
     render.join();
+    game.join();
     // An even number of toggles, but passes on the root page may close it too: settle closed.
     if (optionsOverlayIsOpen()) {
         optionsOverlayToggle();
     }
     EXPECT_FALSE(optionsOverlayIsOpen());
     optionsOverlaySetLevelSource(nullptr);
+    ptrFontBankGothic = ptrFontZurichBold = nullptr;
+    ptrFontBankGothicChars = ptrFontZurichBoldChars = nullptr;
 }
 
 } // namespace

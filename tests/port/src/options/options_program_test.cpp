@@ -33,7 +33,12 @@ TEST(OptionsProgram, AutoOpenedOverlayRunsToTheQuitFrame) {
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
-        opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "30"}, {"QF_OPTIONSOVERLAY", "1"}};
+        // The start-up request also opens VIDEO and the aspect row's list.
+        opt.setEnv = {{"QF_DETERM", "1"},
+                      {"QF_QUITFRAME", "30"},
+                      {"QF_OPTIONSOVERLAY", "1"},
+                      {"QF_OPTIONSOVERLAY_SECTION", "__HdrVideo"},
+                      {"QF_OPTIONSOVERLAY_DROPDOWN", "Video.AspectMode"}};
         opt.timeoutSeconds = 90;
         auto r = tst::runProcess({c.exe}, opt);
         EXPECT_EQ(r.exitCode, 0) << c.exe << "\n" << r.err;
@@ -41,6 +46,9 @@ TEST(OptionsProgram, AutoOpenedOverlayRunsToTheQuitFrame) {
             << c.exe << "\n"
             << r.err;
         EXPECT_NE(r.err.find("optionsoverlay: opened"), std::string::npos) << c.exe;
+        EXPECT_NE(r.err.find("optionsoverlay: dropdown 'Aspect ratio' opened (4 items)"), std::string::npos)
+            << c.exe << "\n"
+            << r.err;
         const std::string ini = tst::readFile(dir.file("data/tamro.ini"));
         EXPECT_NE(ini.find("DisplayFPS = 0"), std::string::npos) << c.exe << "\n" << ini;
         EXPECT_NE(ini.find("MissionTimer = 0"), std::string::npos) << c.exe;

@@ -400,4 +400,35 @@ TEST_F(WatchSettings, LookInversionFollowsTheControlScheme) {
     inputSetPadLookInvert(0);
 }
 
+// The probes (read once: one per process) against the save in a file.
+TEST_F(WatchSettings, FrontEndProbeCommitsMusicThroughTheGameThread) {
+    setenv("QF_WSPROBE_FRONT", "2", 1);
+    putSlot(0, 0, 0x2A);
+    testing::internal::CaptureStderr();
+    watchSettingsGameTick();
+    watchSettingsGameTick();
+    watchSettingsGameTick();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("wsfront: folder=0 save.music=255; committing front-end Music=4096"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("wsfront: post save.music=32 (folder 0)"), std::string::npos) << err;
+    EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, 4096 >> 7);
+    EXPECT_EQ(static_cast<u8>(eep()[32 + 10]), 4096 >> 7) << "written to the file";
+}
+
+TEST_F(WatchSettings, MissionProbeQueuesMusicAndEffects) {
+    setenv("QF_WSPROBE", "2", 1);
+    putSlot(0, 0, 0x2A);
+    enterMission(1); // mission tick 1
+    testing::internal::CaptureStderr();
+    watchSettingsGameTick();
+    watchSettingsGameTick();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("wsprobe: pre  music=32767 "), std::string::npos) << err;
+    EXPECT_NE(err.find("save.music=255 save.fx=255 (folder 0, 0 queued)"), std::string::npos) << err;
+    EXPECT_NE(err.find("wsprobe: post music=4096 fx=4096 "), std::string::npos) << err;
+    EXPECT_NE(err.find("save.music=32 save.fx=32"), std::string::npos) << err;
+}
+
 } // namespace

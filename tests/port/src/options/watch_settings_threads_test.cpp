@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/joy.h"
 #include "game/main/boss.h"
 #include "game/menu/frontend.h"
 #include "game/menu/game_settings.h"
@@ -11,6 +12,7 @@
 #include "options/watch_settings.h"
 #include "options/watch_settings_testhooks.h"
 #include "players.h"
+#include "process.h"
 #include "save/eeprom_testhooks.h"
 #include "save_fixtures.h"
 #include "tempdir.h"
@@ -90,6 +92,38 @@ TEST(WatchSettingsThreads, FrontEndReadsAndWritesOfTheSaveRunInParallel) {
     watchSettingsGameTick();
     EXPECT_EQ(fileGetSaveForFoldernum(0)->options & 0x0008, 0x0008); // the last sight edit: on
     EXPECT_EQ(fileGetSaveForFoldernum(0)->sfx_vol, 4096 >> 7);
+}
+
+// A save-memory write waits for the controller poll's hand-shake while the game thread holds
+// the save lock; the overlay reads the save from that same poll. Were the reader to wait for the
+// lock, neither would go on.
+TEST(WatchSettingsThreads, SaveWriteWaitingForThePollDoesNotBlockThePollsReads) {
+    const int rc = tst::runForked(
+        [] {
+            tst::TempDir dir;
+            freshFolderZero(dir);
+            g_StageNum = 90;
+            current_menu = MENU_FILE_SELECT;
+            tst::usePlayers(0);
+            joyInit(); // from here save-memory calls hold the poll off
+            std::atomic<bool> stop{false};
+            std::thread poll([&] {
+                while (!stop.load()) {
+                    (void)watchSettingsRead(WATCH_SETTING_MUSIC);
+                    (void)watchSettingsAvailable();
+                    joyPoll();
+                }
+            });
+            for (int i = 0; i < 10; i++) {
+                watchSettingsSet(WATCH_SETTING_MUSIC, (i & 1) ? 4096 : 8192, 1);
+                watchSettingsGameTick();
+            }
+            stop.store(true);
+            poll.join();
+            return fileGetSaveForFoldernum(0)->music_vol == (4096 >> 7) ? 0 : 1;
+        },
+        60);
+    EXPECT_EQ(rc, 0) << "-1: the game thread and the poll waited for each other";
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "game/model/model.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objects.h"
+#include "game/stage/setup.h"
 
 namespace {
 
@@ -580,6 +582,48 @@ TEST_F(AiRun, PadIdsAreUnsignedAnd9000IsThePreset) {
     EXPECT_EQ(chrResolvePadId(nullptr, 9000), 9000);
 }
 
+TEST_F(AiRun, PadOperandsFindTheirPadOrNothingBeyondTheTables) {
+    // Three pads and six bound pads, each table ended by a pad without a tile name.
+    char name[] = "tile";
+    PadRecord pads[4] = {};
+    BoundPadRecord bound[7] = {};
+    for (s32 i = 0; i < 3; i++) {
+        pads[i].plink = name;
+    }
+    for (s32 i = 0; i < 6; i++) {
+        bound[i].pad.plink = name;
+    }
+    const stagesetup saved = g_CurrentSetup;
+    g_CurrentSetup.pads = pads;
+    g_CurrentSetup.boundpads = bound;
+    ChrRecord* me = self();
+    struct Row {
+        s32 preset;
+        s32 pad;
+        PadRecord* want;
+    };
+    const Row rows[] = {
+        {10005, 9000, &bound[5].pad}, // the preset names bound pad 5
+        {2, 9000, &pads[2]},
+        {3, 9000, nullptr}, // the preset lies beyond the pads
+        {0, 10000, &bound[0].pad},
+        {0, 10005, &bound[5].pad},
+        {0, 10006, nullptr},                 // beyond the bound pads
+        {0, 0x10000 + 10003, &bound[3].pad}, // read as 16 bits
+        {0, 65535, nullptr},
+        {0, 1, &pads[1]},
+        {0, 3, nullptr},
+        {0, 9999, nullptr},
+    };
+    for (const Row& r : rows) {
+        me->padpreset1 = static_cast<s16>(r.preset);
+        EXPECT_EQ(chraiGetPad(me, r.pad), r.want) << r.preset << " " << r.pad;
+    }
+    g_CurrentSetup.boundpads = nullptr;
+    EXPECT_EQ(chraiGetPad(me, 10000), nullptr) << "a stage without bound pads";
+    g_CurrentSetup = saved;
+}
+
 TEST_F(AiRun, ASwitchOnAnotherCharacterTakesEffectThereAtOnce) {
     tables_.stage(
         {{1030, aiAsm({{AI_SetChrAiList, 8}, be16(1031), {AI_SetChrAiList, 9}, be16(2000), {AI_Yield}})},
@@ -599,7 +643,10 @@ TEST_F(AiRun, ASwitchOnAnotherCharacterTakesEffectThereAtOnce) {
     ai(third, PROP_TYPE_CHR); // a run without a list does nothing
     EXPECT_EQ(third->aioffset, 0);
     ai(nullptr, PROP_TYPE_CHR);
-    ai(self(), PROP_TYPE_OBJ); // not a character's run
+    ObjectRecord door{};
+    door.header.type = PROPDEF_DOOR;
+    ai(&door, PROP_TYPE_OBJ); // an object that runs no list
+    ai(nullptr, PROP_TYPE_OBJ);
     EXPECT_EQ(self()->aioffset, 9);
 }
 
@@ -620,6 +667,37 @@ TEST_F(AiRun, AVehiclesListSwitchesItselfBy253AndHasNoSelfOtherwise) {
     EXPECT_EQ(offset, 3);
     EXPECT_EQ(ret, 1032);
     EXPECT_EQ(slots_[1].ailist, nullptr) << "249 names nothing in a vehicle's list";
+}
+
+TEST_F(AiRun, VehiclesAndAircraftRunTheirListsThroughTheObjectForm) {
+    tables_.stage({{1030, aiAsm({{AI_SetReturnAiList}, be16(1031), {AI_Return}})},
+                   {1031, aiAsm({{AI_Label, 1}, {AI_Yield}, {AI_GotoFirst, 1}})}});
+    struct Row {
+        u8 setupType;
+        bool runs;
+    };
+    const Row rows[] = {{PROPDEF_VEHICHLE, true},
+                        {PROPDEF_AIRCRAFT, true},
+                        {PROPDEF_TANK, false},
+                        {PROPDEF_GUARD, false},
+                        {PROPDEF_PROP, false}};
+    for (const Row& r : rows) {
+        tst::AiVehicle v{};
+        v.header.type = r.setupType;
+        v.ailist = ailistFindById(1030);
+        v.aireturnlist = -1;
+        ai(&v, PROP_TYPE_OBJ);
+        EXPECT_EQ(v.ailist, r.runs ? ailistFindById(1031) : ailistFindById(1030)) << int(r.setupType);
+        EXPECT_EQ(v.aioffset, r.runs ? 3 : 0) << int(r.setupType);
+        EXPECT_EQ(v.aireturnlist, r.runs ? 1031 : -1) << int(r.setupType);
+        ai(&v, PROP_TYPE_DOOR); // neither a character nor an object
+        ai(&v, PROP_TYPE_OBJ);
+        EXPECT_EQ(v.aioffset, r.runs ? 3 : 0) << int(r.setupType);
+    }
+    tst::AiVehicle none{};
+    none.header.type = PROPDEF_VEHICHLE;
+    ai(&none, PROP_TYPE_OBJ); // a vehicle without a list does nothing
+    EXPECT_EQ(none.aioffset, 0);
 }
 
 } // namespace
@@ -676,7 +754,11 @@ TEST_F(AiRun, BuiltInListsDoWhatTheyAreFor) {
         {"the dead yield forever", 1, {{1, 3}, {1, 3}, {1, 3}}, -1, -1},
         {"an idle animation returns", 3, {{1, 3}, {1, 3}, {1, 3}}, 1, 1},
         {"typing returns", 4, {{1, 3}, {1, 3}, {1, 3}}, 1, 1},
-        {"a clone returns to the standard guard", 12, {{12, 0}, {12, 0}, {12, 0}}, -1, 2},
+        {"a clone runs to the player, refused, back to the standard guard",
+         12,
+         {{2, 8}, {2, 8}, {2, 8}},
+         -1,
+         2},
         {"one second's wait waits", 14, {{14, 4}, {14, 4}, {14, 4}}, -1, -1},
         {"the stage's end goes idle", 15, {{1, 3}, {1, 3}, {1, 3}}, -1, -1},
         {"removing itself goes idle", 17, {{1, 3}, {1, 3}, {1, 3}}, -1, -1},

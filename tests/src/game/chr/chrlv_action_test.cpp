@@ -142,22 +142,13 @@ TEST_F(Dispatcher, StepsAsATable) {
          1,
          0,
          0,
-         {"chrlvMergeKneelToStand 0"}},
-        {"surrender ticks when the AI leaves no sleep",
-         ACT_SURRENDER,
-         0,
-         0,
-         0,
-         1,
-         1,
-         1,
-         1,
-         0,
-         0,
-         {"chrlvTickSurrender"}},
+         {"chrlvTickStand"}}, // stood at once, then the standing state's tick
+        // Its tick puts the AI back to sleep for 16 ticks.
+        {"surrender ticks when the AI leaves no sleep", ACT_SURRENDER, 0, 0, 0, 1, 1, 1, 1, 16, 0, none},
         {"actions without a handler", ACT_TOLVDIE, 0, 0, 0, 1, 1, 1, 1, 0, 0, none},
         {"background runners only run their list", ACT_NULL, 0, 0, 0, 1, 1, 1, 1, 0, 0, none},
-        {"the test action ends through its handler", ACT_TEST, 0, 0, 0, 1, 1, 1, 1, 0, 0, {"chrlvTickTest"}},
+        // With no animation playing it ends at once, back to standing over 16 ticks.
+        {"the test action ends through its handler", ACT_TEST, 0, 0, 0, 1, 1, 1, 1, 16, 0, none},
     };
     for (const StepCase& c : cases) {
         ChrRecord* chr = &slots_[0];

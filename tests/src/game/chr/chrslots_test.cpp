@@ -26,6 +26,9 @@ class ChrSlots : public tst::PropStageTest {
     }
     void TearDown() override {
         g_CurrentSetup = {};
+        // The slots hold this fixture's models: the next stage start must not reach them.
+        g_ChrSlots = nullptr;
+        g_NumChrSlots = 0;
         PropStageTest::TearDown();
     }
     // The stage load's part that concerns slots: pool, guard reset, a setup without guards.

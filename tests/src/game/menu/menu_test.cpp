@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/joy.h"
@@ -17,6 +18,7 @@
 #include "game/player/player.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
+#include "game/tex/texpool.h"
 #include "players.h"
 #include "region.h"
 
@@ -342,6 +344,112 @@ TEST_F(MenuMachine, RunStagePicksTheMenuAfterTheStage) {
     EXPECT_EQ(full_actor_intro, 1);
     gamemode = GAMEMODE_SOLO;
     selected_stage = -1;
+}
+
+// The pointer's picture: the crosshair, or the COPY or ERASE image while the file select's
+// option is armed, centred on the rounded pointer, white at alpha 220, drawn bottom row first.
+TEST_F(MenuMachine, PointerImageFollowsTheFileSelectOption) {
+    using Words = std::vector<std::pair<u64, u64>>;
+    sImageTableEntry cross{0, 16, 16, 1, 0, 0, 0, 0, 0};
+    sImageTableEntry folder[2] = {{0, 32, 16, 2, 0, 0, 0, 0, 0}, {0, 8, 8, 1, 0, 0, 0, 0, 0}};
+    sImageTableEntry* const savedCross = crosshairimage;
+    sImageTableEntry* const savedFolder = mainfolderimages;
+    crosshairimage = &cross;
+    mainfolderimages = folder;
+    const std::pair<u64, u64> white220{0xFB000000, 0xFFFFFFDC};
+    const std::pair<u64, u64> plain{0xFC129A25, 0xFF37FFFF};
+    const std::pair<u64, u64> mipmapped{0xFC26A005, 0x1F1493FF};
+    const std::pair<u64, u64> perspOff{0xBA001301, 0}, perspOn{0xBA001301, 0x80000};
+    struct Case {
+        const char* name;
+        s32 option;
+        f32 x, y;
+        Words want; // the last seven commands
+    } cases[] = {
+        // Centre (100, 51), half 8: x 92-108, y 43-59; bottom row first: t 15 × 32, step -1.
+        {"crosshair",
+         0,
+         100.4f,
+         50.5f,
+         {white220,
+          plain,
+          perspOff,
+          {0xE41B00EC, 0x001700AC},
+          {0xB4000000, 480},
+          {0xB3000000, 0x0400FC00},
+          perspOn}},
+        // Centre (20, 20), half 16 × 8: x 4-36, y 12-28; two levels: the mipmapped combiner.
+        {"copy",
+         1,
+         19.5f,
+         19.7f,
+         {white220,
+          mipmapped,
+          perspOff,
+          {0xE4090070, 0x00010030},
+          {0xB4000000, 480},
+          {0xB3000000, 0x0400FC00},
+          perspOn}},
+        // Centre (6, 3), half 4: the top row is cut at y 0 (one texel), so t starts at 7 - 1.
+        {"erase cut at the top",
+         2,
+         5.6f,
+         3.2f,
+         {white220,
+          plain,
+          perspOff,
+          {0xE402801C, 0x00008000},
+          {0xB4000000, 192},
+          {0xB3000000, 0x0400FC00},
+          perspOn}},
+    };
+    for (const Case& c : cases) {
+        folder_selection_screen_option_icon = c.option;
+        cursor_h_pos = c.x;
+        cursor_v_pos = c.y;
+        Gfx_le list[64] = {};
+        Gfx_le* end = frontDrawCursor(list);
+        ASSERT_GE(end - list, 7) << c.name;
+        Words last;
+        for (Gfx_le* g = end - 7; g < end; g++) {
+            last.emplace_back(g->w0, g->w1);
+        }
+        EXPECT_EQ(last, c.want) << c.name;
+    }
+    // Without the image table nothing is drawn.
+    crosshairimage = nullptr;
+    mainfolderimages = nullptr;
+    for (s32 option : {0, 1, 2}) {
+        folder_selection_screen_option_icon = option;
+        Gfx_le list[4] = {};
+        EXPECT_EQ(frontDrawCursor(list), list) << option;
+    }
+    crosshairimage = savedCross;
+    mainfolderimages = savedFolder;
+    folder_selection_screen_option_icon = 0;
+}
+
+TEST_F(MenuMachine, FavouriteWeaponNameOfAPlayersHand) {
+    for (s32 p = 0; p < 4; p++) {
+        array_favweapon[p][0] = 10 + p;
+        array_favweapon[p][1] = 20 + p;
+    }
+    standinTraceOpen();
+    EXPECT_NE(frontGetPlayersFavoriteWeaponInHand(2, 1), nullptr);
+    EXPECT_NE(frontGetPlayersFavoriteWeaponInHand(0, 0), nullptr);
+    EXPECT_NE(frontGetPlayersFavoriteWeaponInHand(3, 0), nullptr);
+    // No such player or hand: an empty name, nothing read.
+    for (auto [p, h] : {std::pair{4, 0}, {-1, 0}, {0, 2}, {1, -1}}) {
+        const char* name = frontGetPlayersFavoriteWeaponInHand(p, h);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, "");
+    }
+    EXPECT_EQ(standinTraceClose(), (std::vector<std::string>{"get_ptr_long_watch_text_for_item 22",
+                                                             "get_ptr_long_watch_text_for_item 10",
+                                                             "get_ptr_long_watch_text_for_item 13"}));
+    for (auto& hands : array_favweapon) {
+        hands[0] = hands[1] = 0;
+    }
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 #include "fixtures.h"
 #include "game/model/modelmgr.h"
 #include "game/player/bondhead.h"
+#include "game/player/player.h"
 #include "kernel/port_addr.h"
 #include "model_builder.h"
+#include "players.h"
 
 using ::testing::HasSubstr;
 
@@ -270,12 +272,13 @@ TEST_F(ModelAnim, ALoopWrapContinuesPastTheRestartFrame) {
     modelSetAnimation(&m, &a, 0, 29.4f, 1, 0);
     modelSetAnimLooping(&m, 0, 0);
     modelSetAnimFlipFunction(&m, reinterpret_cast<void*>(&bheadFlipAnimation));
-    const s32 flips = bheadFlipCount();
+    tst::usePlayers(1); // the flip toggles the current player's flag
+    const s8 flag = g_CurrentPlayer->animFlipFlag;
     // 29.4 + 1 = 30.4 passes the limit 29: restart 0 + 30.4 - 29 = 1.4.
     modelTickAnim(&m, 1, 0);
     EXPECT_NEAR(m.animframe1, 1.4f, 1e-5);
     EXPECT_EQ(m.animlooping, 1);
-    EXPECT_EQ(bheadFlipCount(), flips + 1);
+    EXPECT_EQ(g_CurrentPlayer->animFlipFlag, flag ? 0 : 1);
 }
 
 TEST_F(ModelAnim, AnomalousSpeedsAreReportedAndUsed) {

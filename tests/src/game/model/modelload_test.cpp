@@ -587,6 +587,31 @@ TEST(ModelLoad, AnUnplacedFileIsRefused) {
     EXPECT_THAT(log, HasSubstr("model PsampleZ: the file could not be placed"));
 }
 
+TEST(ModelLoad, AStageBankLeftOffAnEightByteBoundaryStillLoadsOnOne) {
+    Sample s;
+    ModelWorld w({{"PsampleZ", s.b.build()}});
+    for (u32 odd : {1u, 3u, 4u, 7u}) {
+        SCOPED_TRACE(odd);
+        mempAllocBytesInBank(odd, MEMPOOL_STAGE); // the bank's last file ended off the boundary
+        ModelFileHeader h = descFor(2, 1);
+        fileLoad(&h, nm("PsampleZ"));
+        ASSERT_NE(h.RootNode, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(h.Switches) % 8, 0u);
+    }
+}
+
+TEST(ModelLoad, ACallerBufferOffAnEightByteBoundaryIsRefused) {
+    Sample s;
+    ModelWorld w({{"PsampleZ", s.b.build()}});
+    u8* buf = static_cast<u8*>(mempAllocAlignedInBank(8192 + 8, MEMPOOL_STAGE, 8)) + 4;
+    ModelFileHeader h = descFor(2, 1);
+    const std::string log =
+        tst::stderrOf([&] { load_object_fill_header(&h, nm("PsampleZ"), buf, 8192, nullptr); });
+    EXPECT_EQ(h.RootNode, nullptr);
+    EXPECT_THAT(log, HasSubstr("model PsampleZ: load buffer"));
+    EXPECT_THAT(log, HasSubstr("is not on an 8-byte boundary; not loaded"));
+}
+
 TEST(ModelLoad, ABufferOutsideConsoleMemoryIsRefused) {
     Sample s;
     ModelWorld w({{"PsampleZ", s.b.build()}});

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "PR/gu.h"
 #include "bg_world.h"
 #include "game/main/dyn.h"
+#include "game/model/model.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"
@@ -121,3 +123,27 @@ TEST(Camera, TheStepUsesTheViewOrTheScriptedCameraAndSetsTheAimAngles) {
 }
 
 } // namespace
+
+// A drawn model's matrices are read by its display lists in the console's fixed form: the
+// conversion rewrites exactly the given matrices in place.
+TEST(Camera, DrawnModelMatricesBecomeFixedPointInPlace) {
+    RenderPosView list[3];
+    Mtxf src[3];
+    for (int i = 0; i < 3; i++) {
+        for (int r = 0; r < 4; r++) {
+            for (int c = 0; c < 4; c++) {
+                src[i].m[r][c] = 0.1f * static_cast<f32>(r * 4 + c) - 0.75f + static_cast<f32>(i) * 100.0f;
+            }
+        }
+        list[i].mtx = src[i];
+    }
+    tolvviewTransformManyPosToViewMatrix(list, 2);
+    for (int i = 0; i < 2; i++) {
+        Mtx want;
+        guMtxF2L(src[i].m, &want);
+        EXPECT_EQ(std::memcmp(&list[i], &want, sizeof(want)), 0) << "matrix " << i;
+    }
+    EXPECT_EQ(std::memcmp(&list[2].mtx, &src[2], sizeof(Mtxf)), 0) << "past the count nothing changes";
+    tolvviewTransformManyPosToViewMatrix(nullptr, 4); // nothing to convert
+    tolvviewTransformManyPosToViewMatrix(list, 0);
+}

@@ -279,7 +279,7 @@ TEST_F(PropPool, EachTypeIsDrawnByItsOwnRenderer) {
         {PROP_TYPE_NUL, nullptr},
         {PROP_TYPE_OBJ, "chrobjRenderProp"},
         {PROP_TYPE_DOOR, "chrobjRenderProp"},
-        {PROP_TYPE_CHR, "chrRenderProp"},
+        {PROP_TYPE_CHR, nullptr}, // the real renderer: a prop without a character draws nothing
         {PROP_TYPE_WEAPON, "chrobjRenderProp"},
         {PROP_TYPE_PLAYER, nullptr},
         {PROP_TYPE_VIEWER, "tolvviewRenderProp"},

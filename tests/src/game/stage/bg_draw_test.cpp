@@ -117,15 +117,16 @@ TEST(StageDraw, TwoRoomsGiveTheWholeListInOrder) {
     Cmds want(c.begin(), c.begin() + 6);
     const auto add = [&](const Cmds& more) { want.insert(want.end(), more.begin(), more.end()); };
     // Opaque pass, depth 0 then 1: props 0, the room, props 2.
-    add({cmd(0x01030040u, proj), cmd(0x01030040u, comb), sc1});
+    // Each prop pass ends with the whole view's scissor.
+    add({cmd(0x01030040u, proj), full, cmd(0x01030040u, comb), sc1});
     add(room(1));
-    add({cmd(0x01030040u, proj), cmd(0x01030040u, proj), cmd(0x01030040u, comb), sc2});
+    add({cmd(0x01030040u, proj), full, cmd(0x01030040u, proj), full, cmd(0x01030040u, comb), sc2});
     add(room(2));
-    add({cmd(0x01030040u, proj)});
+    add({cmd(0x01030040u, proj), full});
     // Decals under the whole view, then the translucent pass farthest first (no secondary lists).
     add({full, cmd(0x01030040u, comb)});
-    add({cmd(0x01030040u, comb), sc2, cmd(0x01030040u, proj)});
-    add({cmd(0x01030040u, comb), sc1, cmd(0x01030040u, proj)});
+    add({cmd(0x01030040u, comb), sc2, cmd(0x01030040u, proj), full});
+    add({cmd(0x01030040u, comb), sc1, cmd(0x01030040u, proj), full});
     // The whole view, the viewport's projection and the camera appended.
     add({full, cmd(0x01030040u, host(&g_viProjectionMatrix)),
          cmd(0x01010040u, host(tolvviewGfxPlayerField5cMatrix()))});
@@ -152,16 +153,15 @@ TEST(StageDraw, TranslucentSortDrawsTheFarthestRoomFirst) {
     // Room 1 is deeper in the portal order, room 2 farther from the eye at the origin.
     s.list({{1, 1, {1, 1, 2, 2}, 1}, {2, 0, {3, 3, 4, 4}, 0}});
     *tolvviewGetCurrentPlayersPosition() = {0, 0, 0};
+    // The translucent pass draws each room once, last: its room scissors are the list's last two.
     const auto order = [&] {
         std::vector<u64> w0;
-        bool translucent = false;
         for (const Gfx_le& g : s.draw()) {
-            translucent = translucent || g.w0 == 0xED000000u; // the decals' whole-view scissor
-            if (translucent && g.w0 >> 24 == 0xED && g.w0 != 0xED000000u) {
+            if (g.w0 >> 24 == 0xED && g.w0 != 0xED000000u) {
                 w0.push_back(g.w0 >> 12 & 0xFFF);
             }
         }
-        return w0;
+        return w0.size() >= 2 ? std::vector<u64>(w0.end() - 2, w0.end()) : w0;
     };
     EXPECT_EQ(order(), (std::vector<u64>{4, 12})) << "portal order: the deeper room first";
     portQoLXluSort = 1;

@@ -56,10 +56,10 @@ TEST(BgStream, FirstLoadTakesTheLongestFreeBlockAndKeepsWhatItUsedPlus32) {
     EXPECT_EQ(ri.cur_room_totalsize, 128) << "48 bytes of vertices, 48 of list, 32 spare";
     ri.cur_room_totalsize = -1; // as before its first load
     const u32 longest = memaGetLongestFree();
-    
+
     bgLoadRoomModelData(1);
     ASSERT_EQ(ri.model_bin_loaded, 1);
-    
+
     EXPECT_EQ(ri.cur_room_totalsize, 128);
     EXPECT_EQ(memaGetLongestFree(), longest - 128 - 32)
         << "the block, then one batch bound (28 bytes, 32 taken)";
@@ -135,7 +135,7 @@ TEST(BgStream, StageNineRoomsHaveABoundPerVertexLoad) {
     EXPECT_EQ(floor.min[1], 0);
     EXPECT_EQ(floor.max[1], 1);
     const RoomVtxBatchBounds& wall = ri.vtx_batch_bounds[1];
-    EXPECT_EQ(wall.gdlindex, 9);
+    EXPECT_EQ(wall.gdlindex, 8) << "after the floor's load and its four-triangle command";
     EXPECT_EQ(wall.min[0], -108);
     EXPECT_EQ(wall.max[0], -107);
     EXPECT_EQ(wall.max[1], 108);
@@ -225,8 +225,8 @@ TEST(BgStream, RoomNumbersPastTheCountAreRefused) {
     });
     EXPECT_THAT(log, HasSubstr("D104 LOAD room=3 FAIL oob\n"));
     EXPECT_THAT(log, HasSubstr("D104 LOAD room=1 skip ld=1\n"));
-    // 28 vertices (448 bytes) and 28 commands (448 bytes), 32 spare.
-    EXPECT_THAT(log, HasSubstr("D104 LOAD room=1 OK used=928 vtx=448 prim=448 sec=0\n"));
+    // 28 vertices (448 bytes) and 21 commands (336 bytes), 32 spare.
+    EXPECT_THAT(log, HasSubstr("D104 LOAD room=1 OK used=816 vtx=448 prim=336 sec=0\n"));
 }
 
 // Blocks whose data is unfit leave the room unloaded, with one line per room and stage.

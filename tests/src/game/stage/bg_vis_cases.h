@@ -15,8 +15,24 @@
 #include "game/player/tolvview.h"
 #include "game/stage/bg_vis.h"
 #include "game/stage/levelinfo.h"
+#include "options/diagnostics.h"
 
 namespace vistest {
+
+// The cases count the drawing pass alone: the gameplay pass at the console's draw distance,
+// which a raised draw distance adds, stays off (its own tests are in options/).
+class DrawingPassOnly : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        D466TestInputs in;
+        in.drawMultiplier = 1.0f;
+        in.fovYFactor = 1.0f;
+        in.aiWideView = 0;
+        portD466SetTestInputs(in);
+    }
+};
+inline ::testing::Environment* const kDrawingPassOnly =
+    ::testing::AddGlobalTestEnvironment(new DrawingPassOnly);
 
 // A room whose box is [lo, hi] (two vertices at its corners).
 inline tst::BgRoom box(std::array<float, 3> lo, std::array<float, 3> hi) {

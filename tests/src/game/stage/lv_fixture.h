@@ -21,7 +21,9 @@
 #include "game/player/player.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
+#include "options/d318w.h"
 #include "options/mpstages.h"
+#include "options/testaids.h"
 
 namespace stagetest {
 

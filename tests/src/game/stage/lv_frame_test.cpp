@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "game/player/gun.h"
+#include "game/chr/chr_tick.h"
+#include "game/player/ammo.h"
+#include "game/player/gun_aim.h"
+#include "game/player/hand_state.h"
+#include "game/player/items.h"
+#include "game/player/weapon_change.h"
+#include "game/player/beam.h"
+#include "game/player/tank_sound.h"
 #include "game/player/player.h"
 #include "game/player/player_data.h"
 #include "game/player/tolv.h"
@@ -96,14 +103,15 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
         "tolvviewRenderDebugTolvView",
         "skyRender",
         // the room visibility (bgRoomVisibilityRelated) runs here: it is the real module
-        "propsTick",
-        "chraiUpdateOnscreenPropCount",
+        // the per-player prop pass (propsTick) and the on-screen rebuild run here: they are
+        // the real modules; the first player's pass also runs the alarm update
         "chrpropUpdateAutoaimTarget",
-        "chraiCheckUseHeldItems",
+        // the held-item use (chraiCheckUseHeldItems) runs here: it is the real module
         "tolv_pressed_reload_activate",
-        "propsTickPlayer",
+        // the pickup pass (propsTickPlayer) runs here: it is the real module
         "bgLevelRender",
-        "setanimationdebugflag 0",
+        // the characters' debug animation switch (setanimationdebugflag) is set here: it is the
+        // real module
         "weaponRenderTracers",
         "bullet_sparks_render_all",
     };
@@ -115,9 +123,16 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
         onePass.push_back(c);
     }
     Calls expected;
+    bool first = true;
     for (const char* p : {"set_cur_player 2", "set_cur_player 0", "set_cur_player 1"}) {
         expected.push_back(p);
-        expected.insert(expected.end(), onePass.begin(), onePass.end());
+        for (const std::string& c : onePass) {
+            expected.push_back(c);
+            if (first && c == "skyRender") {
+                expected.push_back("handle_alarm_gas_timer_calldamage"); // once a frame
+            }
+        }
+        first = false;
     }
     EXPECT_EQ(standinTraceClose(), expected);
 }
@@ -148,8 +163,9 @@ TEST_F(RenderPass, DebugSelectionsChooseTheCameraOverlaysAndHud) {
     struct Case {
         const char* what;
         DebugSelectionsForTest sel;
-        Calls camera;   // first call of the pass
-        Calls overlays; // between the rooms and the tracers
+        Calls camera;       // first call of the pass
+        Calls overlays;     // between the rooms and the tracers
+        s32 debugAnimation; // every character plays the debug animation
         bool hud;
     };
     DebugSelectionsForTest freeCam;
@@ -160,18 +176,15 @@ TEST_F(RenderPass, DebugSelectionsChooseTheCameraOverlaysAndHud) {
     DebugSelectionsForTest flags;
     flags.portal = flags.stanProblems = flags.stanHit = flags.stanRegion = 1;
     const Case cases[] = {
-        {"normal", {}, {"tolvviewRenderDebugTolvView"}, {"setanimationdebugflag 0"}, true},
-        {"free camera", freeCam, {"sub_GAME_7F091580"}, {"setanimationdebugflag 0"}, false},
-        {"stand-tile view, mode 8",
-         stanView,
-         {"stanRenderDebugStanView"},
-         {"setanimationdebugflag 1"},
-         false},
+        {"normal", {}, {"tolvviewRenderDebugTolvView"}, {"weaponRenderTracers"}, 0, true},
+        {"free camera", freeCam, {"sub_GAME_7F091580"}, {"weaponRenderTracers"}, 0, false},
+        {"stand-tile view, mode 8", stanView, {"stanRenderDebugStanView"}, {"weaponRenderTracers"}, 1, false},
         {"every overlay",
          flags,
          {"tolvviewRenderDebugTolvView"},
          {"lvlPortalDebug7F0BDF10", "sub_GAME_7F0B303C", "sub_GAME_7F0B3034", "write_stan_tiles_in_yellow",
-          "sub_GAME_7F0B3034", "sub_GAME_7F0B312C", "setanimationdebugflag 0"},
+          "sub_GAME_7F0B3034", "sub_GAME_7F0B312C", "weaponRenderTracers"},
+         0,
          true},
     };
     for (const Case& c : cases) {
@@ -184,7 +197,8 @@ TEST_F(RenderPass, DebugSelectionsChooseTheCameraOverlaysAndHud) {
         debugSetSelectionsForTest({});
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls[1], c.camera[0]);
-        EXPECT_EQ(passOf(calls, "bgLevelRender", "setanimationdebugflag"), c.overlays);
+        EXPECT_EQ(passOf(calls, "bgLevelRender", "weaponRenderTracers"), c.overlays);
+        EXPECT_EQ(D_8002C904, c.debugAnimation);
         const bool hud = std::find(calls.begin(), calls.end(), "maybe_mp_interface") != calls.end();
         EXPECT_EQ(hud, c.hud);
     }
@@ -219,7 +233,7 @@ TEST_F(RenderPass, StandTileNamedByTheNthShowTokenIsOutlinedInItsColour) {
         standinTraceOpen();
         render();
         const Calls calls = standinTraceClose();
-        Calls outline = passOf(calls, "bgLevelRender", "setanimationdebugflag");
+        Calls outline = passOf(calls, "bgLevelRender", "weaponRenderTracers");
         outline.pop_back();
         EXPECT_EQ(outline, c.outline);
     }
@@ -246,12 +260,10 @@ TEST_F(RenderPass, InfiniteAmmoFillsUpExceptWhileTheWatchLaserFires) {
             cheatButtonTurnOnCheatForPlayers(CHEAT_INFINITE_AMMO);
         }
         g_playerPointers[0]->hands[0].weaponnum = c.item;
-        g_playerPointers[0]->hands[0].trigger_down = c.trigger;
-        standinTraceOpen();
+        g_playerPointers[0]->hands[0].weapon_hold_time = c.trigger;
+        g_playerPointers[0]->ammoheldarr[AMMO_9MM] = 0;
         render();
-        const Calls calls = standinTraceClose();
-        const bool filled =
-            std::find(calls.begin(), calls.end(), "set_max_ammo_for_cur_player") != calls.end();
+        const bool filled = g_playerPointers[0]->ammoheldarr[AMMO_9MM] == 800;
         EXPECT_EQ(filled, c.filled) << "cheat " << c.cheat << " item " << c.item << " trigger " << c.trigger;
     }
     cheatDisableAllCheats();
@@ -270,8 +282,18 @@ TEST_F(MoveStep, ViewSelectionAndWhoseButtonsPass) {
         Calls calls;
     };
     const Case cases[] = {
-        {2, 2, 0, {"tolvviewMovePlayerUpdateViewport 36864", "mpwatchMenuTick"}},
-        {2, 0, 0, {"tolvviewMovePlayerUpdateViewport 0", "mpwatchMenuTick"}},
+        // The player's view runs the first-person step, whose damage and watch calls reach their
+        // stand-ins (Start newly pressed asks for the watch); the hands are real.
+        {2,
+         2,
+         0,
+         {"tolvviewMovePlayerUpdateViewport 36864", "tolvviewPlayerTickDamageAndHealth",
+          "tolvviewPlayerTickExplode", "trigger_solo_watch_menu 0", "mpwatchMenuTick"}},
+        {2,
+         0,
+         0,
+         {"tolvviewMovePlayerUpdateViewport 0", "tolvviewPlayerTickDamageAndHealth",
+          "tolvviewPlayerTickExplode", "mpwatchMenuTick"}},
         {1, 1, 0, {"debugStanView 36864"}},
         {1, 2, 0, {"debugStanView 0"}},
         {0, 0, 0, {"debugFreeCamera 36864"}},
@@ -307,6 +329,10 @@ TEST_F(MoveStep, DistanceGrowsByTheHorizontalStep) {
     player* p = g_playerPointers[0];
     p->prop = &body;
     p->tolvprevpos = {10.0f, -7.0f, -2.0f}; // 3 across, 4 along: 5
+    // The first-person step puts the body at the collision position; without a floor tile the
+    // player does not move, so the step stays the same each frame.
+    p->field_488.collision_position = body.pos;
+    p->field_488.current_tile_ptr = nullptr;
     lvlViewMoveTick();
     lvlViewMoveTick();
     EXPECT_FLOAT_EQ(g_playerPlayerData[0].distance_traveled, 10.0f);

@@ -8,6 +8,7 @@
 #include "audio/sfx.h"
 #include "game/chr/chrai.h"
 #include "game/model/model.h"
+#include "game/player/hand_state.h"
 #include "game/player/player.h"
 #include "game/player/player_data.h"
 #include "game/prop/chrprop.h"
@@ -28,24 +29,19 @@ class StageLoad : public stagetest::StageTest {};
 TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
     loadStage(LEVELID_TITLE, 0, true);
     const Calls expected = {
-        "set_mt_tex_alloc",
+        // set_mt_tex_alloc runs here: it is the real module, not a stand-in
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
-        "init_menus_or_reset",
+        // init_menus_or_reset runs here: it is the real module, not a stand-in
         "something_with_stage_objectives",
         "mpwatchUnpauseGame",
         "sub_GAME_7F09B820",
-        "init_load_objpos_table",
-        "reinit_between_menus",
-        "init_sound_effects_registers",
-        "init_guards",
-        "bodiesReset 90",
+        // init_load_objpos_table to bodiesReset run here: the real initialisers, not stand-ins
         // the setup's load (proplvreset2) runs here: it is the real module, not a stand-in
-        "kelmLevelDoorsReady",
-        "alloc_explosion_smoke_casing_scorch_impact_buffers",
+        // the HD level's door pass (kelmLevelDoorsReady) runs here: it is the real module
+        // alloc_explosion_smoke_casing_scorch_impact_buffers runs here: it is the real module, not a stand-in
         "alloc_shattered_window_pieces",
-        "sub_GAME_7F007290",
-        "initCheatTextBuffer",
+        // sub_GAME_7F007290 to initCheatTextBuffer run here: the real initialisers, not stand-ins
         "disableOnscreenCheatText",
     };
     EXPECT_EQ(standinTraceClose(), expected);
@@ -59,14 +55,14 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
     g_CheatActivated[CHEAT_INFINITE_AMMO] = 1;
     gamemode = GAMEMODE_MULTI;
     loadStage(LEVELID_BUNKER1, 2, true);
+    // The player's stage start is the real module; the hands (real too) are asked for the start
+    // weapons a multiplayer life equips: the left none (0), the right the fist (1).
     const Calls perPlayer = {
-        "reinit_gunheld_totaltime", "init_player_TOLVdata_stats",
-        "init_player_TOLVdata",     "tolvviewLoadSetupIntroSection",
-        "tolvviewPlayerBeginLife",  "sets_a_bunch_of_TOLVdata_values_to_default",
+        // reinit_gunheld_totaltime and the hands' requests run here: real modules, not stand-ins
         "disableOnscreenCheatText",
     };
     Calls expected = {
-        "set_mt_tex_alloc",
+        // set_mt_tex_alloc runs here: it is the real module, not a stand-in
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
         // Only the enemy-rockets cheat before the guards exist.
@@ -78,17 +74,12 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "something_with_stage_objectives",
         "mpwatchUnpauseGame",
         "sub_GAME_7F09B820",
-        "init_load_objpos_table",
-        "reinit_between_menus",
-        "init_sound_effects_registers",
-        "init_guards",
-        "bodiesReset 9",
+        // init_load_objpos_table to bodiesReset run here: the real initialisers, not stand-ins
         // the setup's load (proplvreset2) runs here: it is the real module, not a stand-in
-        "kelmLevelDoorsReady",
-        "alloc_explosion_smoke_casing_scorch_impact_buffers",
+        // the HD level's door pass (kelmLevelDoorsReady) runs here: it is the real module
+        // alloc_explosion_smoke_casing_scorch_impact_buffers runs here: it is the real module, not a stand-in
         "alloc_shattered_window_pieces",
-        "sub_GAME_7F007290",
-        "initCheatTextBuffer",
+        // sub_GAME_7F007290 to initCheatTextBuffer run here: the real initialisers, not stand-ins
         // the waypoint check (init_path_table_links) runs here: it is the real module
         "init_ejected_cartridges",
     };
@@ -98,6 +89,14 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
     }
     expected.push_back("set_cur_player 0");
     EXPECT_EQ(standinTraceClose(), expected);
+    for (s32 i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const player* p = g_playerPointers[i];
+        EXPECT_EQ(p->hands[0].weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
+        EXPECT_EQ(p->hands[0].weapon_next_weapon, ITEM_FIST);
+        EXPECT_EQ(p->hands[1].weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
+        EXPECT_EQ(p->hands[1].weapon_next_weapon, ITEM_UNARMED);
+    }
 }
 
 TEST_F(StageLoad, ClocksAndFlagsStartOverButThePowerOnClocksRunOn) {
@@ -148,6 +147,7 @@ TEST_F(StageLoad, OnePlayerStageResetsAllFourRowsWhateverMultiplayerLeft) {
     }
     loadStage(LEVELID_BUNKER1, 1);
     for (const player_data& d : g_playerPlayerData) {
+        SCOPED_TRACE(&d - g_playerPlayerData);
         EXPECT_FLOAT_EQ(d.handicap, 1.0f);
         EXPECT_FLOAT_EQ(d.player_perspective_height, 1.0f);
         EXPECT_EQ(d.autoaim, 0);
@@ -159,7 +159,7 @@ TEST_F(StageLoad, OnePlayerStageResetsAllFourRowsWhateverMultiplayerLeft) {
         EXPECT_EQ(d.longest_inning, 0);
         EXPECT_EQ(d.flag_counter, 0);
         EXPECT_EQ(d.order_out_in_vandry, 0);
-        EXPECT_EQ(d.kill_count, 6);
+        EXPECT_EQ(d.kill_count, &d == &g_playerPlayerData[0] ? 0 : 6);
     }
 }
 
@@ -247,12 +247,8 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     EXPECT_EQ(array_favweapon[0][1], 0);
     const Calls expected = {
         // favourite weapons of the one player, the current player restored
-        "set_cur_player 0",
-        "tolvinvGetWeaponOfChoice",
-        "set_cur_player 0",
-        "cheatDisableAllCheats",
-        "alarmDeactivate",
-        "check_deactivate_gas_sound",
+        "set_cur_player 0", "tolvinvGetWeaponOfChoice", "set_cur_player 0", "cheatDisableAllCheats",
+        "alarmDeactivate", "check_deactivate_gas_sound",
         // objects: the door and the glass pane (type × 10 + the free-prop argument 1)
         "objFreePermanently 11", "objFreePermanently 421",
         // the rooms' teardown (cleanup_rooms) runs last: it is the real module, not a stand-in
@@ -262,9 +258,10 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     EXPECT_EQ(smoke[0].prop, nullptr);
     EXPECT_EQ(g_NumExplosionEntries, 0);
     // Guards in slot order, then the explosion and the smoke: all back on the free list (last
-    // freed first), none left active or enabled, the two guard slots free.
-    EXPECT_EQ(g_ActivePropsHead, nullptr);
-    EXPECT_EQ(g_ActivePropsTail, nullptr);
+    // freed first), none left active or enabled, the two guard slots free. The player's body
+    // prop from the stage start stays active: the next stage's pool starts afresh.
+    EXPECT_EQ(g_ActivePropsHead, g_playerPointers[0]->prop);
+    EXPECT_EQ(g_ActivePropsTail, g_playerPointers[0]->prop);
     const PropRecord* freed = g_FreeProps;
     for (const PropRecord* want : {props[3], props[2], props[1], props[0]}) {
         ASSERT_EQ(freed, want);

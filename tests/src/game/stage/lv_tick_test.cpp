@@ -67,7 +67,8 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
     loadStage(LEVELID_TITLE, 0);
     standinTraceOpen();
     tick(1);
-    const std::vector<std::string> title = {"d318WatchdogTick", "cheat_buttons_mp_related", "lvlDebugModes"};
+    // the animation-pin watchdog (d318WatchdogTick) runs first: it is the real module
+    const std::vector<std::string> title = {"cheat_buttons_mp_related", "lvlDebugModes"};
     EXPECT_EQ(standinTraceClose(), title);
 
     gamemode = GAMEMODE_MULTI;
@@ -75,7 +76,7 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
     standinTraceOpen();
     tick(1);
     const std::vector<std::string> game = {
-        "d318WatchdogTick",
+        // the animation-pin watchdog (d318WatchdogTick) runs here: it is the real module
         "lvlMpMatchRules",
         "sub_GAME_7F09BBBC",
         "lvlSetMultipliersForDifficulty",
@@ -86,7 +87,7 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
         "update_bullet_casings",
         "update_broken_windows",
         "explosionUpdateFlyingParticles",
-        "chrpropTick",
+        // the props' logic pass (chrpropTick) runs here: it is the real module
         "lvlDebugGameStageSteps",
         "lvlDebugModes",
     };

@@ -339,3 +339,30 @@ TEST(WaypointRoute, StepHelpersFilterByGroup) {
 }
 
 } // namespace
+
+namespace {
+
+// Patrol paths by id: the first in table order wins, the null-waypoints row ends the search
+// (a row after it is never seen), and a stage without paths finds nothing.
+TEST(PatrolPath, FoundByIdUpToTheTablesEnd) {
+    s32 route[] = {1, 2, -1};
+    PathRecord paths[] = {
+        {route, 4, 0, 2, 0},   {route, 9, 1, 2, 0}, {route, 4, 1, 2, 0},
+        {nullptr, 0, 0, 0, 0}, {route, 7, 0, 2, 0},
+    };
+    g_CurrentSetup = {};
+    g_CurrentSetup.patrolpaths = paths;
+    struct Row {
+        s32 id;
+        PathRecord* want;
+    };
+    const Row rows[] = {{4, &paths[0]}, {9, &paths[1]}, {7, nullptr}, {0, nullptr}, {-1, nullptr}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(pathFindById(r.id), r.want) << r.id;
+    }
+    g_CurrentSetup.patrolpaths = nullptr;
+    EXPECT_EQ(pathFindById(4), nullptr);
+    g_CurrentSetup = {};
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -24,6 +26,7 @@
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
+#include "prop_models.h"
 #include "setup_builder.h"
 #include "stan_builder.h"
 
@@ -113,11 +116,17 @@ class SetupPlaceTest : public ::testing::Test {
         tst::usePlayers(1);
         init_load_objpos_table();
         lvlSetSelectedDifficulty(DIFFICULTY_AGENT);
+        // Every model a unit box at scale 1, so a matrix keeps the pad's scale, whose bottom lies
+        // 4 above its origin: the floor placement (4 above the floor) puts the origin on the floor.
+        models_ =
+            std::make_unique<tst::PropModelTable>(bbox{-0.5f, 0.5f, 4.0f, 5.0f, -0.5f, 0.5f}, 340, 1.0f);
     }
     void TearDown() override {
+        models_.reset();
         g_CurrentSetup = {};
         room_data_float2 = 1.0f;
     }
+    std::unique_ptr<tst::PropModelTable> models_;
 };
 
 tst::StanFileBuilder twoTiles() {
@@ -235,7 +244,8 @@ TEST_F(SetupPlaceTest, FileRuntimeFieldsAndShiftedLinkRecordsAreNotTrusted) {
     ObjectRecord* d = setupGetPtrToCommandByIndex(dirty);
     ASSERT_NE(d->prop, nullptr);
     EXPECT_EQ(d->prop->obj, d);
-    EXPECT_EQ(d->model, nullptr);
+    ASSERT_NE(d->model, nullptr) << "an instance from the pool, not the file's slot";
+    EXPECT_EQ(d->model->obj, &models_->hdr);
 
     setupGetPtrToCommandByIndex(door)->prop = chrpropAllocate(); // the door creator's part
     setupLinkRecords();
@@ -439,6 +449,23 @@ TEST_F(SetupPlaceTest, SecondPassTiesSwitchesLocksSafeItemsAndDualWeapons) {
         }
     }
     EXPECT_EQ(seen, dual);
+}
+
+
+// A guard record that a one-word record pushes off its 8-byte boundary is left unspawned with
+// one line instead of being read misaligned.
+TEST_F(SetupPlaceTest, AGuardRecordOffItsBoundaryIsNotSpawned) {
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    b.record(PROPDEF_OBJECTIVE_END); // one word
+    const int guard = b.record(PROPDEF_GUARD);
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+    const std::string log = tst::stderrOf([] { setupPlaceRecords(true, true); });
+    const std::string line =
+        "chr: guard record " + std::to_string(guard) + " is off its 8-byte boundary; not spawned";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
 }
 
 } // namespace

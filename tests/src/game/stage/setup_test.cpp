@@ -352,6 +352,8 @@ TEST_F(SetupTest, MalformedFilesAreRefusedWithTheirReason) {
     b.group({}, {0, 1});
     b.path({0, 1});
     b.record(PROPDEF_TAG);
+    const int crate = b.object(PROPDEF_PROP, 1, 0);
+    b.word(crate, 5) = 0xFFFFFFFF; // the prop slot's high half: placement clears it
     SetupLayout l;
     const std::string good = b.bytes(&l);
     {
@@ -397,6 +399,9 @@ TEST_F(SetupTest, MalformedFilesAreRefusedWithTheirReason) {
         {"record list without its end", [&](std::string& s) { slot(s, l.recordAt.back(), 1u << 24); },
          "record list"},
         {"list over the header", [&](std::string& s) { slot(s, l.paths, 64); }, "patrol path list"},
+        // Read as {0, -1} at load; placement's cleared prop slot would make it run on.
+        {"neighbour list inside a record",
+         [&](std::string& s) { slot(s, l.waypoints + 32, l.recordAt[1] + 16); }, "record list"},
         {"record list past the end",
          [&](std::string& s) { slot(s, 24, static_cast<uint32_t>(s.size() - 2)); }, "record list"},
     };

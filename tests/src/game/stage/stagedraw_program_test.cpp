@@ -1,6 +1,6 @@
-// Both synthetic programs draw stage 9 from the stage's origin: room 1's red walls, room 2's
-// green back wall through the doorway and the default fogless sky (0, 16, 64) above the open
-// room. The screenshot is read back by an outside tool.
+// Both synthetic programs draw stage 9 from the stage's origin, without its guard: room 1's red
+// walls, room 2's green back wall through the doorway and the default fogless sky (0, 16, 64)
+// above the open room. The screenshot is read back by an outside tool.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,19 +37,24 @@ TEST(StageDrawProgram, StageNineShowsBothRoomsAndTheSky) {
         SCOPED_TRACE(c.region);
         tst::TempDir dir;
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
-        auto r = tst::runIn(dir.path(), c.exe, {"-level_09"},
-                            {{"QF_WINRECT", "0,0,320,240"},
-                             {"QF_SHOTFRAME", "90"},
-                             {"QF_QUITFRAME", "94"},
-                             {"QF_D104", "1"},
-                             {"QF_D294BANK", "1"}},
-                            120);
+        // Without the stage's guard, which stands in front of room 1's wall; the stage's memory
+        // tokens given keep "-nochr" on the command line.
+        auto r =
+            tst::runIn(dir.path(), c.exe,
+                       {"-level_09", "-nochr", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"},
+                       {{"QF_WINRECT", "0,0,320,240"},
+                        {"QF_SHOTFRAME", "90"},
+                        {"QF_QUITFRAME", "94"},
+                        {"QF_D104", "1"},
+                        {"QF_D294BANK", "1"}},
+                       120);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // The first frame line: both rooms listed before their first load, the camera's room
         // first over the whole view, then room 2 through the doorway.
-        EXPECT_NE(r.err.find("D104 f=0 curRoom=1 roomsDrawn=2 budget=3 : r1(ld=0 1,1-319,"),
-                  std::string::npos)
-            << r.err;
+        // The one-player full view starts 10 lines down (at the top in the 50 Hz program).
+        const std::string first = std::string("D104 f=0 curRoom=1 roomsDrawn=2 budget=3 : r1(ld=0 ") +
+                                  (c.country == 'P' ? "1,1-319," : "1,10-319,");
+        EXPECT_NE(r.err.find(first), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(") r2(ld=0 "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("D104 f=30 "), std::string::npos) << "every 30th frame";
         EXPECT_NE(r.err.find("D294B f=0 STAGE["), std::string::npos) << r.err;

@@ -205,6 +205,69 @@ TEST_F(TexDecode, LargeHuffmanTablesWithTiesRoundTrip) {
     }
 }
 
+// Tables of raw weights whose ties, zero weights and merges at or above the used mark (9,999)
+// steer the tree: every symbol the kit's plain two-minimum scan places in the tree decodes
+// from its code, in a row, and the reader then rests on the marker after them.
+TEST_F(TexDecode, HuffmanTreesOfEveryWeightShapeMatchThePlainScan) {
+    struct Case {
+        const char* name;
+        int symbols;
+        int (*weight)(int i);
+    };
+    const Case cases[] = {
+        {"one weight for all", 1000, [](int) { return 2; }},
+        {"descending", 256, [](int i) { return 255 - i; }},
+        {"ascending", 256, [](int i) { return i; }},
+        {"zeros among twos", 512, [](int i) { return i % 5 == 0 ? 0 : 2; }},
+        {"runs of four levels", 300, [](int i) { return (i / 7) % 4; }},
+        {"high and low in turn", 600, [](int i) { return i % 2 ? 255 : 1; }},
+        {"three, one, two", 777, [](int i) { return 1 + (i + 2) % 3; }},
+        {"bytes of a sequence", 2048, [](int i) { return static_cast<int>((i * 2654435761u) >> 24); }},
+        {"two symbols", 2, [](int i) { return i; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> weights;
+        for (int i = 0; i < c.symbols; i++) {
+            weights.push_back(static_cast<uint16_t>(c.weight(i)));
+        }
+        const std::vector<std::string> codes = tst::huffmanCodes(weights);
+        tst::BitWriter w;
+        for (uint16_t x : weights) {
+            w.put(x, 8);
+        }
+        std::vector<int> coded;
+        for (int s = 0; s < c.symbols; s++) {
+            if (!codes[s].empty()) {
+                coded.push_back(s);
+                for (char b : codes[s]) {
+                    w.put(b == '1', 1);
+                }
+            }
+        }
+        ASSERT_GE(coded.size(), 2u);
+        w.put(0x5, 3);
+        w.padToByte();
+        std::string bits = w.bytes();
+        const bool wide = c.symbols > 256;
+        const size_t bytes = coded.size() * (wide ? 2 : 1);
+        std::vector<u8> out(bytes + 2, 0xEE);
+        texSetWriteEnd(out.data() + bytes);
+        texSetBitstring(reinterpret_cast<u8*>(bits.data()));
+        texInflateHuffman(out.data(), static_cast<s32>(coded.size()), c.symbols);
+        texSetWriteEnd(nullptr);
+        ASSERT_EQ(texDecodeFailed(), nullptr);
+        EXPECT_EQ(texReadBits(3), 0x5u);
+        for (size_t i = 0; i < coded.size(); i++) {
+            u16 v = out[i];
+            if (wide) {
+                std::memcpy(&v, out.data() + 2 * i, 2);
+            }
+            ASSERT_EQ(v, coded[i]) << "symbol " << i;
+        }
+    }
+}
+
 // D = 3, R = 3, V = 8 (minimum run 2): literal 7, a run of 3 from back distance 0 (repeats the
 // last value), literal 9.
 TEST_F(TexDecode, RunLengthBlockRepeatsFromTheBackDistance) {
@@ -343,6 +406,58 @@ TEST_F(TexDecode, ClosestColourPrefersExactThenNearest) {
     std::vector<u16> ia = {0x1010, 0x8080};
     EXPECT_EQ(texFindClosestColourIndexIA(ia.data(), 2, 0x70, 0x70), 1);
     EXPECT_EQ(texFindClosestColourIndexIA(ia.data(), 2, 0x10, 0x10), 0);
+}
+
+// The colour-indexed halving keeps the last palette's sorted form between calls: a palette
+// of the same size with other colours, or the same colours read as IA16, must give the
+// nearest entries the plain search gives for each averaged colour.
+TEST_F(TexDecode, PalettedHalvingFollowsEachNewPalette) {
+    // 32 colours, so the halving search's nine candidates do not cover the palette.
+    std::vector<u16> greys, reds;
+    for (int i = 0; i < 32; i++) {
+        greys.push_back(static_cast<u16>(i << 11 | i << 6 | i << 1 | 1));
+        reds.push_back(static_cast<u16>((31 - i) << 11 | (i / 4) << 6 | 1));
+    }
+    // 16 x 2 CI8 source in rows of 16 bytes.
+    std::vector<u8> src(32);
+    for (int x = 0; x < 16; x++) {
+        src[x] = static_cast<u8>((3 * x) % 32);
+        src[16 + x] = static_cast<u8>((5 * x + 7) % 32);
+    }
+    struct Case {
+        const char* name;
+        int format;
+        const std::vector<u16>* palette;
+    };
+    const Case cases[] = {
+        {"greys", tst::kTexCI8Rgba, &greys},
+        {"reds, same size", tst::kTexCI8Rgba, &reds},
+        {"reds as IA16", tst::kTexCI8Ia, &reds},
+        {"greys again", tst::kTexCI8Rgba, &greys},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u16> pal = *c.palette;
+        std::vector<u8> out(8, 0xEE);
+        ASSERT_EQ(texShrinkPaletted(src.data(), out.data(), 16, 2, c.format, pal.data(), 32), 8);
+        for (int i = 0; i < 8; i++) {
+            const u16 px[4] = {pal[src[2 * i]], pal[src[2 * i + 1]], pal[src[16 + 2 * i]],
+                               pal[src[16 + 2 * i + 1]]};
+            auto sum = [&](int shift, int mask) {
+                int t = 0;
+                for (u16 v : px) {
+                    t += (v >> shift) & mask;
+                }
+                return t;
+            };
+            const s32 want =
+                c.format == tst::kTexCI8Rgba
+                    ? texFindClosestColourIndexRGBA(pal.data(), 32, sum(11, 31) / 4, sum(6, 31) / 4,
+                                                    sum(1, 31) / 4, (sum(0, 1) + 2) / 4)
+                    : texFindClosestColourIndexIA(pal.data(), 32, sum(8, 0xFF) / 4, (sum(0, 0xFF) + 1) / 4);
+            EXPECT_EQ(out[i], want) << "texel " << i;
+        }
+    }
 }
 
 // The 151st texture with explicit levels finds the count back at 0 and writes record 0.

@@ -1,0 +1,228 @@
+// The camera diagnostics: QF_CAMVIEW's fixed camera (parsing, warning, first frame), the note
+// of the last camera and its description as a QF_CAMVIEW value.
+#include "options/camview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fixtures.h"
+#include "game/player/player.h"
+#include "game/stage/lv.h"
+#include "game/stage/stan.h"
+#include "players.h"
+#include "process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+StandTile g_tile{};
+
+class CamView : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tst::usePlayers(1);
+        portCamViewResetForTest();
+        unsetenv("QF_CAMVIEW");
+        g_CurrentStageToLoad = 20;
+        g_tile.room = 7;
+        g_CurrentPlayer->cameramode = 0;
+        g_CurrentPlayer->field_488.current_tile_ptr = &g_tile;
+    }
+    void TearDown() override {
+        unsetenv("QF_CAMVIEW");
+        portCamViewResetForTest();
+    }
+};
+
+TEST_F(CamView, QfCamviewParsed) {
+    struct Case {
+        const char* value;
+        s32 valid;
+        f32 eye[3], at[3];
+        s32 from, room;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"0,100,0,0,100,1000,30", 1, {0, 100, 0}, {0, 100, 1000}, 30, -1, false},
+        {"1.5,-2,3,4,5,6", 1, {1.5f, -2, 3}, {4, 5, 6}, 0, -1, false},
+        {"1,2,3,4,5,6,7,8", 1, {1, 2, 3}, {4, 5, 6}, 7, 8, false},
+        {"1,2,3,4,5", 0, {}, {}, 0, 0, true},
+        {"x,y", 0, {}, {}, 0, 0, true},
+        {"", 0, {}, {}, 0, 0, false},
+        {nullptr, 0, {}, {}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+        portCamViewResetForTest();
+        if (c.value != nullptr) {
+            setenv("QF_CAMVIEW", c.value, 1);
+        } else {
+            unsetenv("QF_CAMVIEW");
+        }
+        f32 eye[3] = {}, at[3] = {};
+        s32 from = -9, room = -9, valid = -1;
+        const std::string err = tst::stderrOf([&] { valid = portCamViewFixed(eye, at, &from, &room); });
+        EXPECT_EQ(valid, c.valid);
+        const std::string warn = std::string("camview: QF_CAMVIEW='") + (c.value ? c.value : "") +
+                                 "' is not x,y,z,lx,ly,lz[,from[,room]]";
+        EXPECT_EQ(err.find(warn) != std::string::npos, c.warns) << err;
+        if (c.valid) {
+            for (int i = 0; i < 3; i++) {
+                EXPECT_FLOAT_EQ(eye[i], c.eye[i]);
+                EXPECT_FLOAT_EQ(at[i], c.at[i]);
+            }
+            EXPECT_EQ(from, c.from);
+            EXPECT_EQ(room, c.room);
+        }
+    }
+}
+
+// From frame 30: the camera is due from the thirty-first frame on, every frame; frames without
+// a collision tile do not count; five numbers never make it due.
+TEST_F(CamView, FixedCameraDueFromItsFirstFrame) {
+    setenv("QF_CAMVIEW", "0,100,0,0,100,1000,30", 1);
+    for (int f = 1; f <= 30; f++) {
+        portCamViewTick();
+    }
+    EXPECT_EQ(portCamViewDueFramesForTest(), 0);
+    portCamViewTick();
+    EXPECT_EQ(portCamViewDueFramesForTest(), 1);
+    portCamViewTick();
+    EXPECT_EQ(portCamViewDueFramesForTest(), 2);
+    g_CurrentPlayer->field_488.current_tile_ptr = nullptr;
+    portCamViewTick();
+    EXPECT_EQ(portCamViewDueFramesForTest(), 2);
+
+    portCamViewResetForTest();
+    g_CurrentPlayer->field_488.current_tile_ptr = &g_tile;
+    setenv("QF_CAMVIEW", "0,100,0,0,100", 1);
+    const std::string err = tst::stderrOf([] {
+        for (int f = 0; f < 5; f++) {
+            portCamViewTick();
+        }
+    });
+    EXPECT_EQ(portCamViewDueFramesForTest(), 0);
+    EXPECT_NE(err.find("camview: QF_CAMVIEW='0,100,0,0,100' is not x,y,z,lx,ly,lz[,from[,room]]"),
+              std::string::npos);
+    EXPECT_EQ(err.find("camview: QF_CAMVIEW", err.find("camview: QF_CAMVIEW") + 1), std::string::npos)
+        << "read once";
+}
+
+TEST_F(CamView, NoteAndEyeHeight) {
+    EXPECT_FLOAT_EQ(portCamViewEyeY(), 1e9f);
+    const f32 eye[3] = {5, 123.5f, -7}, look[3] = {0, 0, 1};
+    portCamViewNote(eye, look);
+    EXPECT_FLOAT_EQ(portCamViewEyeY(), 123.5f);
+}
+
+TEST_F(CamView, DescribeText) {
+    StandTile camTile{};
+    camTile.room = 12;
+    struct Case {
+        const char* what;
+        f32 eye[3], look[3];
+        s32 mode;
+        StandTile* cam;
+        StandTile* coll;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"along +z",
+         {0, 100, 0},
+         {0, 0, 1},
+         0,
+         nullptr,
+         &g_tile,
+         "stage 20 room 7 QF_CAMVIEW=\"0,100,0,0,100,1000,0,7\""},
+        {"a long look vector is normalised",
+         {10, 20, 30},
+         {0, -5, 0},
+         0,
+         nullptr,
+         &g_tile,
+         "stage 20 room 7 QF_CAMVIEW=\"10,20,30,10,-980,30,0,7\""},
+        {"3-4-5 direction",
+         {0, 0, 0},
+         {3, 0, 4},
+         0,
+         nullptr,
+         &g_tile,
+         "stage 20 room 7 QF_CAMVIEW=\"0,0,0,600,0,800,0,7\""},
+        {"no direction: the eye",
+         {1, 2, 3},
+         {0, 0, 0},
+         0,
+         nullptr,
+         &g_tile,
+         "stage 20 room 7 QF_CAMVIEW=\"1,2,3,1,2,3,0,7\""},
+        {"camera mode 1 takes the camera tile",
+         {0, 0, 0},
+         {0, 0, 1},
+         1,
+         &camTile,
+         &g_tile,
+         "stage 20 room 12 QF_CAMVIEW=\"0,0,0,0,0,1000,0,12\""},
+        {"no tile",
+         {0, 0, 0},
+         {0, 0, 1},
+         0,
+         nullptr,
+         nullptr,
+         "stage 20 room -1 QF_CAMVIEW=\"0,0,0,0,0,1000,0,-1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_CurrentPlayer->cameramode = c.mode;
+        g_CurrentPlayer->cameratile = c.cam;
+        g_CurrentPlayer->field_488.current_tile_ptr = c.coll;
+        portCamViewNote(c.eye, c.look);
+        char buf[160];
+        portCamViewDescribe(buf, sizeof buf);
+        EXPECT_STREQ(buf, c.text);
+    }
+    g_CurrentPlayer->cameratile = nullptr;
+    g_CurrentStageToLoad = 21;
+    char buf[160] = "x";
+    portCamViewDescribe(buf, sizeof buf);
+    EXPECT_STREQ(buf, "") << "noted on another stage";
+    portCamViewResetForTest();
+    g_CurrentStageToLoad = 20;
+    portCamViewDescribe(buf, sizeof buf);
+    EXPECT_STREQ(buf, "") << "nothing noted";
+}
+
+// A described camera used as QF_CAMVIEW gives back the same eye, look-at point and room, from
+// frame 0.
+TEST_F(CamView, DescribeRoundTrip) {
+    const f32 eye[3] = {0, 100, 0}, look[3] = {0, 0, 2};
+    portCamViewNote(eye, look);
+    char buf[160];
+    portCamViewDescribe(buf, sizeof buf);
+    const std::string text = buf;
+    const size_t q = text.find('"');
+    ASSERT_NE(q, std::string::npos);
+    const std::string value = text.substr(q + 1, text.size() - q - 2);
+    EXPECT_EQ(value, "0,100,0,0,100,1000,0,7");
+    const int rc = tst::runForked([&] {
+        portCamViewResetForTest();
+        setenv("QF_CAMVIEW", value.c_str(), 1);
+        f32 e[3], a[3];
+        s32 from = -1, room = -1;
+        if (!portCamViewFixed(e, a, &from, &room)) {
+            return 1;
+        }
+        const bool same = e[0] == 0 && e[1] == 100 && e[2] == 0 && a[0] == 0 && a[1] == 100 && a[2] == 1000 &&
+                          from == 0 && room == 7;
+        return same ? 0 : 2;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+// The head bob in the 50 Hz program (its filter factors and thresholds differ).
+#include "bondhead_test.cpp"

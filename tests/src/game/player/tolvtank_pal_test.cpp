@@ -1,0 +1,2 @@
+// Driving the tank in the 50 Hz program (its filters differ).
+#include "tolvtank_test.cpp"

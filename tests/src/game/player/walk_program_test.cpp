@@ -1,0 +1,95 @@
+// Both programs walk the player of stage 9 forward from frame 30: through the doorway into
+// room 2, up its 20-unit step, to a stop against its far wall (z = 600 less the radius of 30).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+struct Pos {
+    float x, y, z;
+};
+
+std::vector<Pos> probePositions(const std::string& err) {
+    std::vector<Pos> out;
+    for (size_t at = err.find("D1057: "); at != std::string::npos; at = err.find("D1057: ", at + 1)) {
+        const size_t p = err.find(" pos=(", at);
+        Pos v{};
+        if (p != std::string::npos &&
+            std::sscanf(err.c_str() + p, " pos=(%f,%f,%f)", &v.x, &v.y, &v.z) == 3) {
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
+    const auto& cases = tst::kSynthPrograms;
+    tst::TempDir dirs[std::size(cases)];
+    std::vector<std::function<tst::ProcessResult()>> runs;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        EXPECT_TRUE(tst::placeSynthCartridge(dirs[i].file("data"), cases[i].country));
+        // The stick's y walks in the first control style (the natural-look roles look with it).
+        EXPECT_TRUE(tst::writeFile(dirs[i].file("data/tamro.ini"), "[Input]\nNaturalPitch = 0\n"));
+        tst::ProcessOptions opt;
+        opt.cwd = dirs[i].path();
+        opt.setEnv = {{"QF_DETERM", "1"},
+                      {"QF_INPUTSCRIPT", "30:SUP"},
+                      {"QF_D104", "1"},
+                      {"QF_D1057PROBE", "1"},
+                      {"QF_QUITFRAME", "600"}};
+        opt.timeoutSeconds = 240;
+        runs.push_back([exe = cases[i].exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
+    }
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const tst::ProcessResult& r = results[i];
+        SCOPED_TRACE(cases[i].region);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        // The camera's room: 1 at the start, 2 once through the doorway.
+        const size_t room1 = r.err.find("curRoom=1 ");
+        const size_t room2 = r.err.find("curRoom=2 ");
+        ASSERT_NE(room1, std::string::npos) << r.err;
+        ASSERT_NE(room2, std::string::npos) << r.err;
+        EXPECT_LT(room1, room2);
+
+        const std::vector<Pos> pos = probePositions(r.err);
+        ASSERT_GE(pos.size(), 4u) << r.err;
+        float lowY = 0, highY = 0;
+        int low = 0, high = 0;
+        for (size_t k = 0; k < pos.size(); k++) {
+            SCOPED_TRACE(k);
+            if (k > 0) {
+                EXPECT_GE(pos[k].z, pos[k - 1].z - 0.01f) << "never walks back";
+            }
+            EXPECT_NEAR(pos[k].x, 0.0f, 1.0f) << "straight ahead";
+            if (pos[k].z < 150) {
+                lowY = pos[k].y;
+                low++;
+            } else if (pos[k].z > 420) {
+                highY = pos[k].y;
+                high++;
+            }
+        }
+        ASSERT_GT(low, 0) << r.err;
+        ASSERT_GT(high, 0) << r.err;
+        EXPECT_NEAR(highY - lowY, 20.0f, 3.0f);
+        const Pos& a = pos[pos.size() - 2];
+        const Pos& b = pos.back();
+        EXPECT_NEAR(a.z, b.z, 1.0f) << "stopped at the wall";
+        EXPECT_GT(b.z, 540.0f);
+        EXPECT_LT(b.z, 600.0f);
+    }
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+// Hit-scan shots: hit recording with penetration and blocking, the items' dispatch, and rays
+// against a one-room background on the synthetic stage 9's floor (the gun's aim is given).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../stage/bg_test_world.h"
+#include "game/chr/chr_hits.h"
+#include "game/math/matrix.h"
+#include "game/player/items.h"
+#include "game/player/player.h"
+#include "game/player/playerview.h"
+#include "game/player/weapon_stats.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/hitscan.h"
+#include "game/stage/bg.h"
+#include "game/stage/bg_stream.h"
+#include "game/stage/stan.h"
+#include "game/stage/standin_trace.h"
+#include "game/tex/texpool.h"
+
+namespace {
+
+// The tests read the program's weapon rows made neutral (damage 1, nothing else set) and put
+// back after each test.
+WeaponStats g_savedRows[kItemStatsCount];
+bool g_rowsSaved = false;
+void neutralRows() {
+    for (s32 i = 0; i < kItemStatsCount; i++) {
+        if (WeaponStats* r = get_ptr_item_statistics(i)) {
+            if (!g_rowsSaved) {
+                g_savedRows[i] = *r;
+            }
+            *r = {};
+            r->DestructionAmount = 1.0f;
+        }
+    }
+    g_rowsSaved = true;
+}
+void restoreRows() {
+    for (s32 i = 0; g_rowsSaved && i < kItemStatsCount; i++) {
+        if (WeaponStats* r = get_ptr_item_statistics(i)) {
+            *r = g_savedRows[i];
+        }
+    }
+    g_rowsSaved = false;
+}
+void setShootThrough(s32 item, u8 n) {
+    if (!g_rowsSaved) {
+        neutralRows();
+    }
+    get_ptr_item_statistics(item)->ObjectsShootThrough = n;
+}
+std::vector<std::pair<s32, s32>> g_counted; // (item, register)
+std::vector<s32> g_surfaceSounds;           // textures of the background hit sounds
+s32 g_texture = -1;                         // the background triangles' texture
+
+} // namespace
+
+void inc_curplayer_hitcount_with_weapon(s32 item, s32 shotregister) {
+    g_counted.push_back({item, shotregister});
+}
+void recall_joy2_hits_edit_flag(s32 /*item*/, coord3d* /*point*/, s32 texture) {
+    g_surfaceSounds.push_back(texture);
+}
+s32 lightFixtureTexnumForGfx(const Gfx_le* /*gfx*/) {
+    return g_texture;
+}
+
+namespace {
+
+PropRecord g_fakeProps[12];
+
+ShotData freshShot(s32 weapon) {
+    ShotData s{};
+    s.weapon = weapon;
+    s.maxdist = kShotReachAll;
+    return s;
+}
+
+void add(ShotData& s, s32 i, f32 dist, bool through = false, bool blocks = false) {
+    HitThing h{};
+    chrpropAddBulletHit(&s, &g_fakeProps[i], dist, HIT_CHEST, nullptr, &h, 0, 0, nullptr, through ? 1 : 0,
+                        blocks ? 1 : 0);
+}
+
+std::vector<f32> dists(const ShotData& s) {
+    std::vector<f32> out;
+    for (const BulletHit& h : s.hits) {
+        out.push_back(h.prop != nullptr ? h.dist : -1.0f);
+    }
+    return out;
+}
+
+TEST(HitScanRecord, FullSlotsDropFurtherHits) {
+    ShotData s = freshShot(ITEM_WPPK);
+    for (s32 i = 0; i < 11; i++) {
+        add(s, i, 100.0f + i);
+    }
+    for (s32 i = 0; i < kShotHits; i++) {
+        EXPECT_EQ(s.hits[i].prop, &g_fakeProps[i]);
+        EXPECT_EQ(s.hits[i].dist, 100.0f + i);
+    }
+    EXPECT_EQ(s.maxdist, kShotReachAll) << "plain hits leave the reach alone";
+}
+
+TEST(HitScanRecord, BlockingHitFreesTheSlotsBehindItExceptForTwoPistols) {
+    struct Case {
+        s32 weapon;
+        std::vector<f32> want;
+        f32 maxdist;
+    } cases[] = {
+        {ITEM_WPPK, {10, 20, -1, -1, -1, -1, -1, -1, -1, -1}, 20},
+        {ITEM_RUGER, {10, 30, 50, 20, -1, -1, -1, -1, -1, -1}, kShotReachAll},
+        {ITEM_SILVERWPPK, {10, 30, 50, 20, -1, -1, -1, -1, -1, -1}, kShotReachAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        ShotData s = freshShot(c.weapon);
+        add(s, 0, 10);
+        add(s, 1, 30);
+        add(s, 2, 50);
+        add(s, 3, 20, false, true);
+        EXPECT_EQ(dists(s), c.want);
+        EXPECT_EQ(s.maxdist, c.maxdist);
+    }
+}
+
+TEST(HitScanRecord, PenetrationAgainstTheShootThroughNumber) {
+    // Shoot-through 1: the first penetrating hit shortens the reach; the second takes the place
+    // of the farther one and the reach shrinks to it.
+    setShootThrough(ITEM_AK47, 1);
+    ShotData s = freshShot(ITEM_AK47);
+    add(s, 0, 40, true);
+    EXPECT_EQ(s.maxdist, 40.0f);
+    add(s, 1, 25, true);
+    EXPECT_EQ(dists(s), (std::vector<f32>{25, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(s.maxdist, 25.0f);
+
+    // Shoot-through 2: the third penetrating hit drops the farthest, the reach goes back to the
+    // larger of the new hit and the one before the farthest, and plain hits beyond that go.
+    setShootThrough(ITEM_M16, 2);
+    ShotData t = freshShot(ITEM_M16);
+    add(t, 0, 30, true);
+    EXPECT_EQ(t.maxdist, kShotReachAll);
+    add(t, 1, 60, true);
+    add(t, 2, 50);
+    add(t, 3, 20, true);
+    EXPECT_EQ(dists(t), (std::vector<f32>{30, 20, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(t.maxdist, 30.0f);
+    restoreRows();
+}
+
+// ---- rays against the background ----
+
+constexpr f32 kLs = 0.5393143f; // stage 9's file units per world unit
+
+// Room 1 with a wall across the view at world z = -150 (x -100..100, y -50..50).
+std::string wallRoom() {
+    tst::BgFileBuilder b;
+    tst::BgRoom r;
+    const int16_t z = static_cast<int16_t>(-150 * kLs);
+    const int16_t x = static_cast<int16_t>(100 * kLs), y = static_cast<int16_t>(50 * kLs);
+    for (const auto& p : {std::array<int16_t, 3>{int16_t(-x), int16_t(-y), z},
+                          {x, int16_t(-y), z},
+                          {x, y, z},
+                          {int16_t(-x), y, z}}) {
+        r.vtx.push_back({p[0], p[1], p[2], 0, 0, 0, {255, 255, 255, 255}});
+    }
+    // The first slot becomes the wall's picture command once loaded (a test sets it).
+    r.pri = {{0xE7000000u, 0}, tst::bgVtx(0, 4), tst::bgTri(0, 1, 2), tst::bgTri(0, 2, 3), tst::bgEnd()};
+    b.rooms = {r};
+    return b.build();
+}
+
+class HitScanRay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        neutralRows();
+        world_ = std::make_unique<bgtest::World>(wallRoom());
+        ASSERT_EQ(world_->loaded, 1) << world_->why;
+        bgLoadRoomModelData(1);
+        player* p = g_CurrentPlayer;
+        ASSERT_NE(p, nullptr);
+        p->pos = p->field_488.pos = {{0.0f, 0.0f, 0.0f}};
+        p->field_488.current_tile_ptr = stanMatchTileName("p1c");
+        ASSERT_NE(p->field_488.current_tile_ptr, nullptr);
+        look(0.0f);
+        g_LastOnScreenProp = g_OnScreenPropList;
+        g_OnScreenPropList[0] = nullptr;
+        g_texture = -1;
+        g_counted.clear();
+        g_surfaceSounds.clear();
+        savedTex_ = g_Textures;
+        savedTexCount_ = g_TexturesCount;
+    }
+    void TearDown() override {
+        texSetTextureTable(savedTex_, savedTexCount_);
+        restoreRows();
+    }
+    // The view turned by `yaw` about y: view -z looks along world -z turned.
+    void look(f32 yaw) {
+        matrix_4x4_set_rotation_around_y(yaw, &v2w_);
+        matrix_4x4_set_rotation_around_y(-yaw, &w2v_);
+        currentPlayerSetViewToWorldMtxf(&v2w_);
+        currentPlayerSetMatrix10CC(&w2v_);
+        currentPlayerSetViewToWorldMtxf(&v2w_);
+        currentPlayerSetMatrix10CC(&w2v_);
+    }
+    std::vector<std::string> fire(s32 weapon) {
+        g_CurrentPlayer->hands[0].weaponnum = weapon;
+        coord3d o = {{0, 0, 0}}, d = {{0, 0, -1}};
+        standinTraceOpen();
+        chraiFireHitScanRay(0, &o, &d);
+        return standinTraceClose();
+    }
+    static bool has(const std::vector<std::string>& t, const std::string& what) {
+        return std::find(t.begin(), t.end(), what) != t.end();
+    }
+
+    std::unique_ptr<bgtest::World> world_;
+    Mtxf v2w_{}, w2v_{};
+    image_entry* savedTex_ = nullptr;
+    s32 savedTexCount_ = 0;
+};
+
+TEST_F(HitScanRay, AShotAtAWallLeavesItsMarks) {
+    const std::vector<std::string> t = fire(ITEM_WPPK);
+    EXPECT_TRUE(has(t, "explosionCreateBulletImpact 7")) << "the default surface's impact";
+    EXPECT_TRUE(has(t, "explosionCreateBulletImpact room 1"));
+    EXPECT_TRUE(has(t, "explosionCreate 1")) << "a puff";
+    EXPECT_TRUE(has(t, "bullet_spark_create 1"));
+    // The tracer end: the hit 26 units back towards the gun.
+    const auto at = std::find(t.begin(), t.end(), "gunSetTracerTarget");
+    ASSERT_NE(at, t.end());
+    ASSERT_GE(t.end() - at, 4);
+    EXPECT_EQ(at[1], "gunSetTracerTarget 0");
+    // The wall's z in whole file units, back in world units, 26 nearer.
+    const f32 wallZ = static_cast<f32>(static_cast<int16_t>(-150 * kLs)) / kLs;
+    EXPECT_EQ(at[3], "gunSetTracerTarget " + std::to_string(std::lround(wallZ + 26.0f)));
+    EXPECT_EQ(g_surfaceSounds.size(), 1u);
+}
+
+TEST_F(HitScanRay, WatchLaserNearAndFar) {
+    // Near (150): no decal, but the sound, the puff and the spark.
+    std::vector<std::string> t = fire(ITEM_WATCHLASER);
+    EXPECT_FALSE(has(t, "explosionCreateBulletImpact 7"));
+    EXPECT_TRUE(has(t, "explosionCreate 1"));
+    EXPECT_TRUE(has(t, "bullet_spark_create 1"));
+    EXPECT_EQ(g_surfaceSounds.size(), 1u);
+
+    // Far: turned round, the floor runs through the doorway to room 2's far wall at z = 600:
+    // only the tracer end.
+    look(3.14159265f);
+    g_surfaceSounds.clear();
+    t = fire(ITEM_WATCHLASER);
+    EXPECT_TRUE(has(t, "gunSetTracerTarget"));
+    EXPECT_FALSE(has(t, "explosionCreate 1"));
+    EXPECT_FALSE(has(t, "bullet_spark_create 1"));
+    EXPECT_TRUE(g_surfaceSounds.empty());
+
+    // A pistol the same way stops at the floor's edge: a puff but no decal.
+    t = fire(ITEM_WPPK);
+    EXPECT_TRUE(has(t, "explosionCreate 1"));
+    EXPECT_FALSE(has(t, "explosionCreateBulletImpact 7"));
+    ASSERT_EQ(g_surfaceSounds.size(), 1u);
+    EXPECT_EQ(g_surfaceSounds[0], -1) << "no texture at the floor's edge";
+}
+
+TEST_F(HitScanRay, WaterAndSnowSoundButMakeNoPuff) {
+    struct Case {
+        u32 cls;
+        bool puff;
+    } cases[] = {{5, false}, {6, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        static image_entry rows[4];
+        rows[2] = {c.cls << 24, 0};
+        texSetTextureTable(rows, 4);
+        g_texture = 2;
+        g_BgRoomInfo[1].ptr_expanded_mapping_info[0] = {0xFD100000u, 0x12345678u};
+        g_surfaceSounds.clear();
+        const std::vector<std::string> t = fire(ITEM_WPPK);
+        EXPECT_EQ(has(t, "explosionCreate 1"), c.puff);
+        ASSERT_EQ(g_surfaceSounds.size(), 1u);
+        EXPECT_EQ(g_surfaceSounds[0], 2);
+        EXPECT_TRUE(has(t, "bullet_spark_create 1"));
+    }
+}
+
+TEST_F(HitScanRay, ItemsFireByKind) {
+    struct Case {
+        s32 item;
+        s32 counted; // shots counted
+        s32 rays;    // tracer ends
+    } cases[] = {
+        {ITEM_SHOTGUN, 1, 5}, {ITEM_AUTOSHOT, 1, 5}, {ITEM_WPPK, 1, 1},    {ITEM_UNARMED, 1, 1},
+        {ITEM_KNIFE, 0, 0},   {ITEM_FIST, 0, 0},     {ITEM_GRENADE, 0, 0}, {ITEM_BUG, 0, 0},
+        {ITEM_TOKEN, 0, 0},   {ITEM_LASER, 1, 1},    {200, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        g_counted.clear();
+        g_CurrentPlayer->hands[0].weaponnum = c.item;
+        standinTraceOpen();
+        chraiUseHeldItem(0, c.item);
+        const std::vector<std::string> t = standinTraceClose();
+        EXPECT_EQ(static_cast<s32>(g_counted.size()), c.counted);
+        for (const auto& k : g_counted) {
+            EXPECT_EQ(k.second, SHOT_REGISTER_TOTAL);
+        }
+        EXPECT_EQ(std::count(t.begin(), t.end(), "gunSetTracerTarget"), c.rays);
+    }
+    g_CurrentPlayer->magnetattracttime = 77;
+    chraiUseHeldItem(0, ITEM_WATCHMAGNETATTRACT);
+    EXPECT_EQ(g_CurrentPlayer->magnetattracttime, 0);
+}
+
+} // namespace

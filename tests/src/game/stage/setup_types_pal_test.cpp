@@ -1,0 +1,2 @@
+// The typed records in the PAL build (its model file descriptors are smaller).
+#include "setup_types_test.cpp"

@@ -1,0 +1,65 @@
+// The boot's animation table with the synthetic twin's tables over a synthetic cartridge: the
+// records are copied from the cartridge, turned to host order and pointed into console memory,
+// and their frame data into the cartridge.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "assets_synth/synth_anim.h"
+#include "core/memp.h"
+#include "fixtures.h"
+#include "game/model/animation_table.h"
+#include "game/model/model.h"
+#include "game/stage/stage_init.h"
+#include "kernel/port_addr.h"
+
+namespace {
+
+TEST(StageInitSynth, AnimationTableFromTheCartridge) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(folder, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); });
+    tst::setUpMemoryBanks();
+    alloc_load_expand_ani_table();
+
+    ASSERT_NE(ptr_animation_table, nullptr);
+    EXPECT_EQ(ptr_animation_table_size, 0x140u);
+    const u32 base = osVirtualToPhysical(ptr_animation_table);
+    // The walk at 0x40, a skipped entry, the run at 0x80; the aircraft record at 0xC0.
+    EXPECT_EQ(std::vector<s32>(animation_table_ptrs1, animation_table_ptrs1 + 4),
+              (std::vector<s32>{static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80), 0}));
+    EXPECT_EQ(std::vector<s32>(animation_table_ptrs2, animation_table_ptrs2 + 2),
+              (std::vector<s32>{static_cast<s32>(base + 0xC0), 0}));
+
+    struct Expect {
+        u32 entry;
+        s32 frameData; // the frames' cartridge address: 0x10210000 plus the record's offset
+        u16 frames;
+        u32 descriptors, stream;
+    } expects[] = {
+        {base + 0x40, 0x10210000, 2, base + 0x100, base + 0x106},
+        {base + 0x80, 0x10210020, 3, base + 0x106, base + 0x112},
+        {base + 0xC0, 0x10210040, 4, base, base}, // no root motion: both words were 0
+    };
+    for (const Expect& e : expects) {
+        auto* a = static_cast<ModelAnimation*>(osPhysicalToVirtual(e.entry));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->address, e.frameData);
+        EXPECT_EQ(a->unk04, e.frames);
+        EXPECT_EQ(a->unk06, 4);
+        EXPECT_EQ(a->unk07, 1);
+        EXPECT_EQ(a->bitDescriptors, e.descriptors);
+        EXPECT_EQ(a->unk0C, 8);
+        EXPECT_EQ(a->unk0E, 24);
+        EXPECT_EQ(a->bitStream, e.stream);
+    }
+    // The three root-motion descriptors, 8 bits each at bits 0, 8 and 16, value offset 10.
+    auto* fields = static_cast<ModelAnimBitField*>(osPhysicalToVirtual(base + 0x100));
+    for (u16 i = 0; i < 3; i++) {
+        EXPECT_EQ(fields[i].bitOffset, 8 * i);
+        EXPECT_EQ(fields[i].bitCount, 8);
+        EXPECT_EQ(fields[i].valueOffset, 10);
+    }
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// The synthetic twin of the character model descriptors: body 0 and head 42 carry the counts
+// of the kit's synthetic files (synth_chr.h); every other row stays empty.
+#include "game/chr/chr_body.h"
+#include "game/model/modelfile.h"
+#include "synth_chr.h"
+
+namespace {
+
+ModelFileHeader descriptor(int switches, int matrices, float radius) {
+    ModelFileHeader h{};
+    h.numSwitches = static_cast<s16>(switches);
+    h.numMatrices = static_cast<s16>(matrices);
+    h.BoundingVolumeRadius = radius;
+    return h;
+}
+
+struct Rows {
+    Rows() {
+        chr_model_headers[synth::kSynthBody] =
+            descriptor(synth::kSynthBodySwitches, synth::kSynthBodyMatrices, synth::kSynthBodyRadius);
+        chr_model_headers[synth::kSynthHead] =
+            descriptor(synth::kSynthHeadSwitches, synth::kSynthHeadMatrices, synth::kSynthHeadRadius);
+    }
+};
+
+} // namespace
+
+ModelFileHeader chr_model_headers[BODIES_MAX] = {};
+
+namespace {
+const Rows s_rows;
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// The synthetic data library's two character model files, body 0 and head 42: the counts
+// their descriptors give (synth_chr.cpp beside this) and the kit's builder of the files
+// (stage9_models.h) share these, so a descriptor always matches its file.
+namespace synth {
+
+inline constexpr int kSynthBody = 0;
+inline constexpr int kSynthHead = 42;
+// Body: switch 4 is the head placeholder; matrix 0 the root, 1 the torso joint.
+inline constexpr int kSynthBodySwitches = 5;
+inline constexpr int kSynthBodyMatrices = 2;
+inline constexpr float kSynthBodyRadius = 1000.0f;
+// Head: switch 0 is its sunglasses; its group takes the body's root matrix.
+inline constexpr int kSynthHeadSwitches = 1;
+inline constexpr int kSynthHeadMatrices = 1;
+inline constexpr float kSynthHeadRadius = 150.0f;
+
+} // namespace synth

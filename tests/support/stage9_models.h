@@ -1,0 +1,19 @@
+#pragma once
+// The synthetic data library's character model files, as the loader reads them (PC layout):
+// body 0 ("CcamguardZ") and head 42 ("CheadpelnoZ"), with the counts of synth_chr.h.
+#include <string>
+
+namespace synth {
+
+inline constexpr const char* kSynthBodyFile = "CcamguardZ";
+inline constexpr const char* kSynthHeadFile = "CheadpelnoZ";
+
+// The body: a root, a torso joint 90 up holding a flat orange slab seen from the front and the
+// back (x -250..250, y -900..800 in model units, 50 x 170 at the characters' scale), and the
+// head placeholder as switch 4.
+std::string synthBodyModelFile();
+// The head: a group on the body's root matrix whose switch 0 holds the sunglasses (nothing
+// drawn under it).
+std::string synthHeadModelFile();
+
+} // namespace synth
