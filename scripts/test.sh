@@ -3,7 +3,7 @@
 #  1. the whole suite in an AddressSanitizer + UndefinedBehaviorSanitizer build;
 #  2. the whole suite in a plain build (console memory's mirror at 0x80000000 lies inside
 #     the address sanitizer's shadow, so the tests of that mirror only run here);
-#  3. the kernel's thread tests under ThreadSanitizer;
+#  3. the thread tests under ThreadSanitizer (only they are built there);
 #  4. a short pass of every fuzz harness (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,15 +17,15 @@ fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
 run_suite() {
-  local dir=$1 sanitize=$2 filter=$3
+  local dir=$1 sanitize=$2 filter=$3 target=${4:-all}
   cmake -S "$root" -B "$root/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMRO_SANITIZE="$sanitize" >/dev/null
-  cmake --build "$root/build/$dir" -j "$jobs"
+  cmake --build "$root/build/$dir" -j "$jobs" --target "$target"
   (cd "$root/build/$dir" && ctest -j "$jobs" --output-on-failure --no-tests=error $filter)
 }
 
 run_suite test-asan "address,undefined" ""
 run_suite test-plain "" ""
-run_suite test-tsan "thread" "-L threads"
+run_suite test-tsan "thread" "-L threads" tamro_thread_tests
 
 # 4. every fuzz harness for a short pass (clang, libFuzzer); a finding fails the run.
 "$root/scripts/fuzz.sh" 15
