@@ -1,12 +1,13 @@
 // Setup files: the input is a setup file. It is checked and, when sound, relocated over a small
 // floor of two tiles (pads find their tiles), its pools counted both ways, its records walked
-// through the record-list services, its waypoint graph checked, and a few routes, nearest
-// waypoints and steps away asked of it.
+// through the record-list services, its intro section walked, its waypoint graph checked, and
+// a few routes, nearest waypoints and steps away asked of it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "game/player/player.h"
+#include "game/player/tolvintro.h"
 #include "game/player/tolvinv.h"
 #include "game/prop/objects.h"
 #include "game/stage/bg_rooms.h"
@@ -91,6 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (s32 pad = -1; pad < 4; pad++) {
         setupGetPad(pad);
         setupGetPad(kBoundPadBase + pad);
+    }
+
+    // The intro section: every record the walker gives lies whole inside the file, and the
+    // walk ends (each step moves forward).
+    const s32* introEnd = introSectionEnd();
+    const s32* prev = nullptr;
+    for (s32* r = introFirstRecord(introSection(), introEnd); r; r = introNextRecord(r, introEnd)) {
+        if (r <= prev || r + introRecordWords(*r) > introEnd) {
+            __builtin_trap();
+        }
+        prev = r;
     }
 
     init_path_table_links();
