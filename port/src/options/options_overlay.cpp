@@ -1,6 +1,6 @@
 // The options overlay: opening and closing, the pages and their navigation, and the input pass
-// that turns keyboard, controller and mouse levels into it. Row edits, bindings and drawing
-// are not built yet: the pass selects, opens and leaves pages only.
+// that turns keyboard, controller and mouse levels into it; the pass hands row edits to
+// options_edit, binding capture to options_bind, and options_draw draws the panel.
 #include "options/options_overlay.h"
 #include "options/options_bind.h"
 #include "options/options_edit.h"

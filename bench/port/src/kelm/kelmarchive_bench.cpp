@@ -2,6 +2,7 @@
 // archive in the same run. Counter "ratio": our time over the tool's (goal: at most 1.2).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -22,9 +23,13 @@ const Inputs& inputs() {
         std::string src = d + "/7zsrc";
         std::filesystem::create_directories(src + "/dump/files");
         bool ok = true;
-        for (int k = 0; k < 16; k++) {
+        // The suite's smoke run only shows the benchmark works: 2 MiB instead of 64.
+        const bool smoke = std::getenv("TAMRO_BENCH_SMOKE") != nullptr;
+        const int parts = smoke ? 2 : 16;
+        const size_t partSize = smoke ? (1u << 20) : (4u << 20);
+        for (int k = 0; k < parts; k++) {
             ok = ok && benchtool::writeWhole(src + "/dump/files/part" + std::to_string(k) + ".bin",
-                                             benchtool::romLike(4u << 20, 30 + k));
+                                             benchtool::romLike(partSize, 30 + k));
         }
         i.arc = d + "/dump.7z";
         // One LZMA2 stream (one thread when packing) so neither side can split the decoding.
