@@ -11,6 +11,7 @@
 
 #include "base/system.h"
 #include "game/player/player.h"
+#include "game/player/tolvintro.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
 #include "game/stage/stan.h"
@@ -50,6 +51,7 @@ s32 s_parsed = 0;
 s32 s_on = 0;
 s32 s_spot = 0;
 s32 s_due = 0;
+s32 s_logged = 0;
 
 // ---- note (written on the game thread, described for screenshots on the video thread) ----
 SpinLock s_noteLock;
@@ -78,6 +80,39 @@ void parseCamView(void) {
     s_from = n >= 7 ? from : 0;
     s_room = n >= 8 ? room : -1;
     s_on = 1;
+}
+
+// Puts the current player's camera at the fixed eye and look-at point, on the highest floor
+// under the eye when there is one, else on the tile walked to from the player.
+void placeCamera(player* p) {
+    coord3d eye = {{s_eye[0], s_eye[1], s_eye[2]}};
+    const coord3d at = {{s_at[0], s_at[1], s_at[2]}};
+    const coord3d up = {{0.0f, 1.0f, 0.0f}};
+    StandTile* floor = nullptr;
+    if (s_room < 0) {
+        floor = stanFindTileBelowPos(&eye, nullptr, nullptr);
+    } else if (s_room < 255) {
+        // Room numbers are bytes in the search; a larger hint names no room at all.
+        u8 rooms[2] = {static_cast<u8>(s_room), 255};
+        floor = stanFindTileBelowPos(&eye, rooms, nullptr);
+    }
+    currentPlayerSetCameraMode(1);
+    if (floor != nullptr) {
+        tolvviewSetCurrentPlayerPosition(&eye, &at, &up, floor, &eye);
+    } else {
+        const coord3d from = p->field_488.collision_position;
+        tolvviewSetCurrentPlayerPosition(&eye, &at, &up, p->field_488.current_tile_ptr, &from);
+    }
+    if (!s_logged) {
+        s_logged = 1;
+        sysLogPrintf(
+            LOG_INFO,
+            "camview: stage %d, camera at (%.0f %.0f %.0f) looking at (%.0f %.0f %.0f), room %d (%s) "
+            "(D1004)",
+            lvlGetCurrentStageToLoad(), eye.x, eye.y, eye.z, at.x, at.y, at.z,
+            p->cameratile != nullptr ? p->cameratile->room : -1,
+            floor != nullptr ? "the floor under the eye" : "no floor under the eye: walked from the player");
+    }
 }
 
 } // namespace
@@ -160,9 +195,8 @@ void portCamViewTick(void) {
     if (s_frames <= s_from) {
         return;
     }
-    // Placing the eye (camera mode 1, the floor under the eye and the D1004 note) comes with
-    // the player's movement code; until then the due frame is only counted.
     s_due++;
+    placeCamera(p);
 }
 
 void portCamViewNote(const f32* pos, const f32* look) {
@@ -239,6 +273,7 @@ void portCamViewResetForTest(void) {
     s_on = 0;
     s_spot = 0;
     s_due = 0;
+    s_logged = 0;
     s_noteRoom = -1;
     s_noteStage = -1;
     s_noted = 0;

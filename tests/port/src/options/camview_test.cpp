@@ -17,6 +17,7 @@
 #include "game/stage/stan.h"
 #include "players.h"
 #include "process.h"
+#include "stan_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,7 @@ class CamView : public ::testing::Test {
         g_CurrentStageToLoad = 20;
         g_tile.room = 7;
         g_CurrentPlayer->cameramode = 0;
+        g_CurrentPlayer->cameratile = nullptr;
         g_CurrentPlayer->field_488.current_tile_ptr = &g_tile;
     }
     void TearDown() override {
@@ -87,21 +89,36 @@ TEST_F(CamView, QfCamviewParsed) {
 // From frame 30: the camera is due from the thirty-first frame on, every frame; frames without
 // a collision tile do not count; five numbers never make it due.
 TEST_F(CamView, FixedCameraDueFromItsFirstFrame) {
+    tst::StanFileBuilder b;
+    b.rect("p1a", 1, -200, -200, 200, 200, 0);
+    tst::StanFile stage(b);
+    player* p = g_CurrentPlayer;
+    p->field_488.current_tile_ptr = stage.tile(0);
     setenv("QF_CAMVIEW", "0,100,0,0,100,1000,30", 1);
     for (int f = 1; f <= 30; f++) {
         portCamViewTick();
     }
     EXPECT_EQ(portCamViewDueFramesForTest(), 0);
+    EXPECT_EQ(p->cameramode, 0) << "not placed before its frame";
     portCamViewTick();
     EXPECT_EQ(portCamViewDueFramesForTest(), 1);
+    EXPECT_EQ(p->cameramode, 1);
+    EXPECT_FLOAT_EQ(p->pos.z, 0.0f);
+    EXPECT_FLOAT_EQ(p->pos2.z, 1000.0f);
+    p->cameramode = 0; // the player's own movement takes the view back every frame
+    p->pos = {{5, 5, 5}};
     portCamViewTick();
     EXPECT_EQ(portCamViewDueFramesForTest(), 2);
-    g_CurrentPlayer->field_488.current_tile_ptr = nullptr;
+    EXPECT_EQ(p->cameramode, 1) << "placed again every frame";
+    EXPECT_FLOAT_EQ(p->pos.y, 100.0f);
+    p->field_488.current_tile_ptr = nullptr;
+    p->cameramode = 0;
     portCamViewTick();
     EXPECT_EQ(portCamViewDueFramesForTest(), 2);
+    EXPECT_EQ(p->cameramode, 0) << "no collision tile, no placement";
 
     portCamViewResetForTest();
-    g_CurrentPlayer->field_488.current_tile_ptr = &g_tile;
+    p->field_488.current_tile_ptr = stage.tile(0);
     setenv("QF_CAMVIEW", "0,100,0,0,100", 1);
     const std::string err = tst::stderrOf([] {
         for (int f = 0; f < 5; f++) {
@@ -113,6 +130,78 @@ TEST_F(CamView, FixedCameraDueFromItsFirstFrame) {
               std::string::npos);
     EXPECT_EQ(err.find("camview: QF_CAMVIEW", err.find("camview: QF_CAMVIEW") + 1), std::string::npos)
         << "read once";
+}
+
+// A stage for the placement: room 1 a floor at y 0 over x, z 0..400 with room 2's floor at y 50
+// over its eastern half, and room 3 a raised floor at y 500 east of it (x 400..800), linked to
+// room 1 along x = 400. The floor search looks at a rectangle's triple, the half of it towards
+// (x0, z1), so the eyes stand there.
+struct PlacementStage {
+    tst::StanFileBuilder b;
+    PlacementStage() {
+        b.rect("p1a", 1, 0, 0, 400, 400, 0);
+        b.rect("p2a", 2, 200, 0, 400, 400, 50);
+        b.rect("p3a", 3, 400, 0, 800, 400, 500);
+        b.link(0, 2, 2, 0);
+    }
+};
+
+// The fixed camera goes on the highest floor under the eye (in the hinted room only), else on
+// the tile walked to from the player; the note is logged on the first placement only.
+TEST_F(CamView, PlacesTheCameraOnTheFloorUnderTheEye) {
+    PlacementStage s;
+    tst::StanFile f(s.b);
+    struct Case {
+        const char* value;
+        int tile; // the camera tile
+        std::string note;
+    };
+    const Case cases[] = {
+        {"300,100,350,300,100,1350", 1,
+         "camview: stage 20, camera at (300 100 350) looking at (300 100 1350), room 2 (the floor under the "
+         "eye) (D1004)"},
+        {"300,100,350,300,100,1350,0,1", 0,
+         "camview: stage 20, camera at (300 100 350) looking at (300 100 1350), room 1 (the floor under the "
+         "eye) (D1004)"},
+        {"100,20,300,1100,20,300,0,2", 0,
+         "camview: stage 20, camera at (100 20 300) looking at (1100 20 300), room 1 (no floor under the "
+         "eye: "
+         "walked from the player) (D1004)"},
+        {"600,100,300,600,100,1300", 2,
+         "camview: stage 20, camera at (600 100 300) looking at (600 100 1300), room 3 (no floor under the "
+         "eye: walked from the player) (D1004)"},
+        {"600,100,300,600,100,1300,0,300", 2,
+         "camview: stage 20, camera at (600 100 300) looking at (600 100 1300), room 3 (no floor under the "
+         "eye: walked from the player) (D1004)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        portCamViewResetForTest();
+        player* p = g_CurrentPlayer;
+        p->cameramode = 0;
+        p->cameratile = nullptr;
+        p->field_488.current_tile_ptr = f.tile(0);
+        p->field_488.collision_position = {{50, 0, 50}};
+        setenv("QF_CAMVIEW", c.value, 1);
+        const std::string err = tst::stderrOf([] {
+            for (int i = 0; i < 3; i++) {
+                portCamViewTick();
+            }
+        });
+        f32 eye[3], at[3];
+        s32 from, room;
+        ASSERT_EQ(portCamViewFixed(eye, at, &from, &room), 1);
+        EXPECT_EQ(p->cameramode, 1);
+        EXPECT_EQ(p->cameratile, f.tile(c.tile));
+        for (int i = 0; i < 3; i++) {
+            EXPECT_FLOAT_EQ(p->pos.f[i], eye[i]);
+            EXPECT_FLOAT_EQ(p->pos2.f[i], at[i]);
+            EXPECT_FLOAT_EQ(p->offset.f[i], i == 1 ? 1.0f : 0.0f);
+        }
+        const size_t line = err.find(c.note);
+        ASSERT_NE(line, std::string::npos) << err;
+        EXPECT_EQ(err.find("(D1004)", line + c.note.size()), std::string::npos) << "logged once: " << err;
+    }
 }
 
 TEST_F(CamView, NoteAndEyeHeight) {

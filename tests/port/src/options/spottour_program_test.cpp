@@ -1,7 +1,5 @@
 // The screenshot tour in the synthetic program on stage 9: three views give three PNG files and
-// three JSON lines, then the program quits by itself with the tour's reason.
-// Disabled: the synthetic stage 9 run ends on a fault in the player's first animation (the same
-// run of CamViewProgram fails there); enable it once that is mended.
+// three JSON lines, then the program quits by itself with the tour's reason, in both programs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,33 +20,42 @@ int countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(SpotTourProgram, DISABLED_ThreeViewsThreePicturesThenQuit) {
-    tst::TempDir dir;
-    ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), tst::kCartJpn));
-    ASSERT_TRUE(tst::writeFile(dir.file("views.txt"), "# three views of the stage\n"
-                                                      "east 0,150,0,1000,150,0\n"
-                                                      "west 0,150,0,-1000,150,0\n"
-                                                      "up 0,150,0,0,150,1000,-1,-1,60\n"));
-    auto r = tst::runIn(dir.path(), TAMRO_SYNTH_JPN_EXE, {"-level_09"},
-                        {{"QF_WINRECT", "0,0,320,240"},
-                         {"QF_SHOTLIST", dir.file("views.txt")},
-                         {"QF_SHOTOUT", "spot"},
-                         {"QF_SHOTINFO", dir.file("info.jsonl")},
-                         {"QF_SHOTSTART", "2"},
-                         {"QF_SHOTSETTLE", "2"}},
-                        120);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("spotcheck: 3 views from QF_SHOTLIST -> spot (settle 2, start 2) (D1031)"),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("spotcheck: all 3 views taken (D1031)"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("QF_SHOTLIST"), std::string::npos);
-    for (const char* name : {"east", "west", "up"}) {
-        EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("spot/") + name + ".png"))) << name;
+TEST(SpotTourProgram, ThreeViewsThreePicturesThenQuit) {
+    for (const tst::SynthProgram& c : tst::kSynthPrograms) {
+        SCOPED_TRACE(c.region);
+        tst::TempDir dir;
+        ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
+        ASSERT_TRUE(tst::writeFile(dir.file("views.txt"), "# three views of the stage\n"
+                                                          "east 0,150,0,1000,150,0\n"
+                                                          "west 0,150,0,-1000,150,0\n"
+                                                          "up 0,150,0,0,150,1000,-1,-1,60\n"));
+        auto r = tst::runIn(dir.path(), c.exe, {"-level_09"},
+                            {{"QF_WINRECT", "0,0,320,240"},
+                             {"QF_SHOTLIST", dir.file("views.txt")},
+                             {"QF_SHOTOUT", "spot"},
+                             {"QF_SHOTINFO", dir.file("info.jsonl")},
+                             {"QF_SHOTSTART", "2"},
+                             {"QF_SHOTSETTLE", "2"}},
+                            120);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("spotcheck: 3 views from QF_SHOTLIST -> spot (settle 2, start 2) (D1031)"),
+                  std::string::npos)
+            << r.err;
+        const size_t all = r.err.find("spotcheck: all 3 views taken (D1031)");
+        EXPECT_NE(all, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("QF_SHOTLIST", all + 1), std::string::npos) << "the quit's reason: " << r.err;
+        for (const char* name : {"east", "west", "up"}) {
+            EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("spot/") + name + ".png"))) << name;
+        }
+        const std::string info = tst::readFile(dir.file("info.jsonl"));
+        EXPECT_EQ(countOf(info, "\n"), 3) << info;
+        EXPECT_EQ(countOf(info, "\"ok\":1,\"why\":\"shot\""), 3) << info;
+        // The snapped view stands 60 above the floor found under its eye.
+        EXPECT_NE(info.find("{\"name\":\"up\",\"ok\":1,\"why\":\"shot\",\"eye\":[0.0,60.0,0.0],\"floor\":1,"
+                            "\"floory\":0.0,"),
+                  std::string::npos)
+            << info;
     }
-    const std::string info = tst::readFile(dir.file("info.jsonl"));
-    EXPECT_EQ(countOf(info, "\n"), 3) << info;
-    EXPECT_EQ(countOf(info, "\"ok\":1,\"why\":\"shot\""), 3) << info;
 }
 
 } // namespace
