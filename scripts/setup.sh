@@ -9,7 +9,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 LZMA_DIR="${TAMRO_LZMA_SDK_ROOT:-/usr/local/src/tamro-lzma-sdk}"
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache mold pkg-config dpkg-dev clang-format
+  build-essential cmake ninja-build ccache lld pkg-config dpkg-dev clang-format
   libsdl2-dev zlib1g-dev libx11-dev libxrandr-dev
   libgl1-mesa-dev libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
