@@ -124,18 +124,7 @@ std::string chrContainer(const ChrMeshSpec& s) {
     }
     m.end();
     CaffBuilder b;
-    const int data = b.section(".data");
-    const int gpu = b.section(".gpu");
-    b.name("scene/root");
-    b.name("scene/stream");
-    m.addTo(b, data, gpu, b.section(".stream"));
-    // The bone names are the ".data" record of name 2.
-    std::string names;
-    for (const std::string& n : s.names) {
-        names += n;
-        names += '\0';
-    }
-    b.file(b.name("scene/bones"), data, names);
+    const auto [data, gpu] = addSceneStream(b, m, s.names);
     const int zero[16] = {};
     for (size_t p = 0; p < s.pictures.size(); p++) {
         const uint32_t nm = b.name("tex/picture_" + std::to_string(p));

@@ -208,6 +208,22 @@ void MeshStreamBuilder::addTo(CaffBuilder& b, int data, int gpu, int stream) con
     b.file(1, stream, streamBytes());
 }
 
+SceneSections addSceneStream(CaffBuilder& b, const MeshStreamBuilder& m,
+                             const std::vector<std::string>& bones) {
+    const int data = b.section(".data");
+    const int gpu = b.section(".gpu");
+    b.name("scene/root");
+    b.name("scene/stream");
+    m.addTo(b, data, gpu, b.section(".stream"));
+    std::string names;
+    for (const std::string& n : bones) {
+        names += n;
+        names += '\0';
+    }
+    b.file(b.name("scene/bones"), data, names);
+    return {data, gpu};
+}
+
 std::string MeshStreamBuilder::build() const {
     CaffBuilder b;
     const int data = b.section(".data");

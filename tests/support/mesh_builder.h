@@ -78,4 +78,15 @@ class MeshStreamBuilder {
     std::string bones_;
 };
 
+// The two sections a scene container's pictures go into.
+struct SceneSections {
+    int data;
+    int gpu;
+};
+// Starts a scene container with `m`: the ".data" and ".gpu" sections, the names "scene/root" and
+// "scene/stream", the stream's records and, as the ".data" record of name 2 ("scene/bones"),
+// the bone names each ended by a NUL.
+SceneSections addSceneStream(CaffBuilder& b, const MeshStreamBuilder& m,
+                             const std::vector<std::string>& bones);
+
 } // namespace tst
