@@ -83,15 +83,8 @@ ChrMeshSpec chrKitHead() {
 
 std::string chrContainer(const ChrMeshSpec& s) {
     MeshStreamBuilder m;
-    std::vector<uint8_t> pal;
-    for (int b = 0; b < 32; b++) {
-        pal.push_back(uint8_t(b));
-    }
-    std::vector<std::vector<float>> bind;
-    for (const auto& p : s.bind) {
-        bind.push_back({p[0], p[1], p[2]});
-    }
-    m.bindPose(bind);
+    const std::vector<uint8_t> pal = identityPalette();
+    m.bindPose(bindRows(s.bind));
     m.passStart(false);
     m.palette(pal);
     for (size_t p = 0; p < s.pictures.size(); p++) {

@@ -29,15 +29,8 @@ PropDraw propSoup(int picture, std::vector<PropVtx> v, int64_t at) {
 
 std::string propContainer(const PropMeshSpec& s) {
     MeshStreamBuilder m;
-    std::vector<uint8_t> pal;
-    for (int b = 0; b < 32; b++) {
-        pal.push_back(uint8_t(b));
-    }
-    std::vector<std::vector<float>> bind;
-    for (const auto& p : s.bind) {
-        bind.push_back({p[0], p[1], p[2]});
-    }
-    m.bindPose(bind);
+    const std::vector<uint8_t> pal = identityPalette();
+    m.bindPose(bindRows(s.bind));
     std::vector<uint32_t> vbs;
     uint32_t gpuEnd = 0;
     for (const PropDraw& d : s.draws) {
