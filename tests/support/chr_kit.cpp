@@ -83,15 +83,8 @@ ChrMeshSpec chrKitHead() {
 
 std::string chrContainer(const ChrMeshSpec& s) {
     MeshStreamBuilder m;
-    std::vector<uint8_t> pal;
-    for (int b = 0; b < 32; b++) {
-        pal.push_back(uint8_t(b));
-    }
-    std::vector<std::vector<float>> bind;
-    for (const auto& p : s.bind) {
-        bind.push_back({p[0], p[1], p[2]});
-    }
-    m.bindPose(bind);
+    const std::vector<uint8_t> pal = identityPalette();
+    m.bindPose(bindRows(s.bind));
     m.passStart(false);
     m.palette(pal);
     for (size_t p = 0; p < s.pictures.size(); p++) {
@@ -124,18 +117,7 @@ std::string chrContainer(const ChrMeshSpec& s) {
     }
     m.end();
     CaffBuilder b;
-    const int data = b.section(".data");
-    const int gpu = b.section(".gpu");
-    b.name("scene/root");
-    b.name("scene/stream");
-    m.addTo(b, data, gpu, b.section(".stream"));
-    // The bone names are the ".data" record of name 2.
-    std::string names;
-    for (const std::string& n : s.names) {
-        names += n;
-        names += '\0';
-    }
-    b.file(b.name("scene/bones"), data, names);
+    const auto [data, gpu] = addSceneStream(b, m, s.names);
     const int zero[16] = {};
     for (size_t p = 0; p < s.pictures.size(); p++) {
         const uint32_t nm = b.name("tex/picture_" + std::to_string(p));

@@ -126,6 +126,20 @@ inline Gfx_le mtxCmd(int m) {
     return Gfx_le{0x01000040u, u64(0x03000000u + u32(m) * 64)};
 }
 
+// A list command's opcode (its top byte).
+inline u32 cmdOp(const Gfx_le& g) {
+    return u32(g.w0 >> 24) & 0xFF;
+}
+
+// Commands in a list with its end command; a list with no end within 200000 stops there.
+inline int listLength(const Gfx_le* list) {
+    int n = 0;
+    while (n < 200000 && cmdOp(list[n]) != 0xB8) {
+        n++;
+    }
+    return n + 1;
+}
+
 // A KlMesh of hand-made triangles (owned here; freed by the destructor).
 struct Mesh {
     KlMesh m{};

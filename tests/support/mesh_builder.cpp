@@ -208,6 +208,38 @@ void MeshStreamBuilder::addTo(CaffBuilder& b, int data, int gpu, int stream) con
     b.file(1, stream, streamBytes());
 }
 
+std::vector<uint8_t> identityPalette() {
+    std::vector<uint8_t> pal;
+    for (int b = 0; b < 32; b++) {
+        pal.push_back(uint8_t(b));
+    }
+    return pal;
+}
+
+std::vector<std::vector<float>> bindRows(const std::vector<std::array<float, 3>>& bones) {
+    std::vector<std::vector<float>> rows;
+    for (const auto& p : bones) {
+        rows.push_back({p[0], p[1], p[2]});
+    }
+    return rows;
+}
+
+SceneSections addSceneStream(CaffBuilder& b, const MeshStreamBuilder& m,
+                             const std::vector<std::string>& bones) {
+    const int data = b.section(".data");
+    const int gpu = b.section(".gpu");
+    b.name("scene/root");
+    b.name("scene/stream");
+    m.addTo(b, data, gpu, b.section(".stream"));
+    std::string names;
+    for (const std::string& n : bones) {
+        names += n;
+        names += '\0';
+    }
+    b.file(b.name("scene/bones"), data, names);
+    return {data, gpu};
+}
+
 std::string MeshStreamBuilder::build() const {
     CaffBuilder b;
     const int data = b.section(".data");

@@ -1,6 +1,7 @@
 #pragma once
 // Containers holding a recorded render stream for the mesh replay: ".data" descriptors, ".gpu"
 // vertex and index buffers, ".stream" records, texture records, bind pose and bone names.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,5 +78,21 @@ class MeshStreamBuilder {
     std::vector<std::pair<std::string, std::string>> textures_;
     std::string bones_;
 };
+
+// The palette 0..31, each entry its own index.
+std::vector<uint8_t> identityPalette();
+// Bind positions as MeshStreamBuilder::bindPose takes them.
+std::vector<std::vector<float>> bindRows(const std::vector<std::array<float, 3>>& bones);
+
+// The two sections a scene container's pictures go into.
+struct SceneSections {
+    int data;
+    int gpu;
+};
+// Starts a scene container with `m`: the ".data" and ".gpu" sections, the names "scene/root" and
+// "scene/stream", the stream's records and, as the ".data" record of name 2 ("scene/bones"),
+// the bone names each ended by a NUL.
+SceneSections addSceneStream(CaffBuilder& b, const MeshStreamBuilder& m,
+                             const std::vector<std::string>& bones);
 
 } // namespace tst

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "game/model/model.h"
 #include "game/model/modelload.h"
 #include "gfx_builder.h"
 #include "model_builder.h"
@@ -25,6 +27,41 @@ inline u8* placeModel(const std::string& bytes, ModelFileHeader* h, GfxArena& ar
     sub_GAME_7F075A90(h, MODEL_SEGMENT_BASE, start);
     modelCalculateRwDataLen(h);
     return start;
+}
+
+// A looping walk for a body of `jointCount` joints (matrices 1..jointCount under a root): the
+// root stays where it is and every joint turns about all three axes, a little more each frame.
+// Its frames, descriptors and stream go into `arena` and are addressed through the memory mirror
+// (a negative address is read where it lies). Fills `anim`, `joints` (the root, then one entry a
+// joint) and `skeleton`, and hangs the skeleton on `file`; `joints` must outlive the model.
+inline void placeTurningAnimation(GfxArena& arena, ModelFileHeader* file, int jointCount, int frameCount,
+                                  ModelAnimation* anim, std::vector<ModelJoint>& joints,
+                                  ModelSkeleton* skeleton) {
+    AnimBuilder a(frameCount, 8, jointCount * 3 * 8, true);
+    a.rootFrameBits(8);
+    for (int i = 0; i < 4; i++) {
+        a.rootField(0, 0, 0);
+    }
+    for (int f = 0; f < frameCount; f++) {
+        for (int k = 0; k < jointCount * 3; k++) {
+            a.angle(f, k, static_cast<uint32_t>((f * 7 + k * 13) & 0xFF));
+        }
+    }
+    auto mirrored = [&](const std::string& bytes) {
+        return arena.putBytes(bytes.data(), bytes.size()) - 0x70000000u + 0x80000000u;
+    };
+    const u32 frames = mirrored(a.frames());
+    const u32 desc = mirrored(a.descriptors());
+    const u32 stream = mirrored(a.stream() + std::string(static_cast<size_t>(frameCount) + 16, '\0'));
+    const std::string rec = a.record(static_cast<int32_t>(frames), desc, stream);
+    std::memcpy(anim, rec.data(), sizeof *anim);
+    joints.clear();
+    joints.push_back({0x401, 0, 0}); // the root
+    for (int j = 0; j < jointCount; j++) {
+        joints.push_back({2, static_cast<u16>(3 * j), static_cast<u16>(3 * j)});
+    }
+    *skeleton = {static_cast<s16>(jointCount + 1), joints.data(), static_cast<s16>(jointCount + 1)};
+    file->Skeleton = skeleton;
 }
 
 } // namespace tst

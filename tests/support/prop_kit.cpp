@@ -29,15 +29,8 @@ PropDraw propSoup(int picture, std::vector<PropVtx> v, int64_t at) {
 
 std::string propContainer(const PropMeshSpec& s) {
     MeshStreamBuilder m;
-    std::vector<uint8_t> pal;
-    for (int b = 0; b < 32; b++) {
-        pal.push_back(uint8_t(b));
-    }
-    std::vector<std::vector<float>> bind;
-    for (const auto& p : s.bind) {
-        bind.push_back({p[0], p[1], p[2]});
-    }
-    m.bindPose(bind);
+    const std::vector<uint8_t> pal = identityPalette();
+    m.bindPose(bindRows(s.bind));
     std::vector<uint32_t> vbs;
     uint32_t gpuEnd = 0;
     for (const PropDraw& d : s.draws) {
@@ -103,17 +96,7 @@ std::string propContainer(const PropMeshSpec& s) {
     }
     m.end();
     CaffBuilder b;
-    const int data = b.section(".data");
-    const int gpu = b.section(".gpu");
-    b.name("scene/root");
-    b.name("scene/stream");
-    m.addTo(b, data, gpu, b.section(".stream"));
-    std::string names;
-    for (const std::string& n : s.names) {
-        names += n;
-        names += '\0';
-    }
-    b.file(b.name("scene/bones"), data, names);
+    const auto [data, gpu] = addSceneStream(b, m, s.names);
     const int zero[16] = {};
     for (size_t p = 0; p < s.pictures.size(); p++) {
         const uint32_t nm =

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "caff_builder.h"
+#include "caff_input.h"
 #include "chr_model.h"
 #include "kelm/chr/kelmchr.h"
 #include "kelm/kelmcaff.h"
@@ -28,28 +29,14 @@ void release(KlcBody& e) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 5) {
+    fz::CaffInput in;
+    if (!fz::splitCaffInput(data, size, &in)) {
         return 0;
     }
-    const int mode = data[0];
-    size_t nst = size_t(data[1]) << 8 | data[2];
-    size_t nda = size_t(data[3]) << 8 | data[4];
-    const char* p = reinterpret_cast<const char*>(data + 5);
-    size_t left = size - 5;
-    nst = nst < left ? nst : left;
-    const std::string st(p, nst);
-    left -= nst;
-    nda = nda < left ? nda : left;
-    const std::string da(p + nst, nda);
-    const std::string gpu(p + nst + nda, left - nda);
+    const int mode = in.mode;
 
     tst::CaffBuilder b;
-    const int sData = b.section(".data");
-    const int sGpu = b.section(".gpu");
-    const int sStream = b.section(".stream");
-    b.file(b.name("mesh"), sData, da);
-    b.file(0, sGpu, gpu);
-    b.file(0, sStream, st);
+    const int sData = fz::addMeshFiles(b, in).data;
     b.name("stream");
     std::string names;
     for (int j = 0; j < KLC_JOINTS; j++) {

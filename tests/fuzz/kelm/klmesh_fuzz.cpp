@@ -6,6 +6,7 @@
 #include <string>
 
 #include "caff_builder.h"
+#include "caff_input.h"
 #include "kelm/kelmcaff.h"
 #include "kelm/kelmmesh.h"
 
@@ -14,28 +15,14 @@ const int kFlags[] = {0, 1, 2, 5, 6};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 5) {
+    fz::CaffInput in;
+    if (!fz::splitCaffInput(data, size, &in)) {
         return 0;
     }
-    const int flags = kFlags[data[0] % 5];
-    size_t nst = size_t(data[1]) << 8 | data[2];
-    size_t nda = size_t(data[3]) << 8 | data[4];
-    const char* p = reinterpret_cast<const char*>(data + 5);
-    size_t left = size - 5;
-    nst = nst < left ? nst : left;
-    const std::string st(p, nst);
-    left -= nst;
-    nda = nda < left ? nda : left;
-    const std::string da(p + nst, nda);
-    const std::string gpu(p + nst + nda, left - nda);
+    const int flags = kFlags[in.mode % 5];
 
     tst::CaffBuilder b;
-    const int sData = b.section(".data");
-    const int sGpu = b.section(".gpu");
-    const int sStream = b.section(".stream");
-    b.file(b.name("mesh"), sData, da);
-    b.file(0, sGpu, gpu);
-    b.file(0, sStream, st);
+    const int sData = fz::addMeshFiles(b, in).data;
     b.file(b.name("_0x059B9F65.tga.bin"), sData, tst::textureRecord(6, 4, 4, 0, 1));
     b.file(b.name("_0x0E1C2BF5.tga.bin"), sData, tst::textureRecord(6, 8, 8, 0, 1));
     const std::string bytes = b.build();

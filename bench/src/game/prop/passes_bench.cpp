@@ -71,30 +71,7 @@ struct Body {
         file.numMatrices = static_cast<s16>(matrix);
         tst::placeModel(b.build(), &file, arena);
 
-        tst::AnimBuilder a(kFrames, 8, kJoints * 3 * 8, true);
-        a.rootFrameBits(8);
-        for (int i = 0; i < 4; i++) {
-            a.rootField(0, 0, 0);
-        }
-        for (int f = 0; f < kFrames; f++) {
-            for (int k = 0; k < kJoints * 3; k++) {
-                a.angle(f, k, static_cast<uint32_t>((f * 7 + k * 13) & 0xFF));
-            }
-        }
-        auto mirrored = [&](const std::string& bytes) {
-            return arena.putBytes(bytes.data(), bytes.size()) - 0x70000000u + 0x80000000u;
-        };
-        const u32 frames = mirrored(a.frames());
-        const u32 desc = mirrored(a.descriptors());
-        const u32 stream = mirrored(a.stream() + std::string(kFrames + 16, '\0'));
-        const std::string rec = a.record(static_cast<int32_t>(frames), desc, stream);
-        memcpy(&anim, rec.data(), sizeof anim);
-        joints.push_back({0x401, 0, 0});
-        for (int j = 0; j < kJoints; j++) {
-            joints.push_back({2, static_cast<u16>(3 * j), static_cast<u16>(3 * j)});
-        }
-        skeleton = {static_cast<s16>(kJoints + 1), joints.data(), static_cast<s16>(kJoints + 1)};
-        file.Skeleton = &skeleton;
+        tst::placeTurningAnimation(arena, &file, kJoints, kFrames, &anim, joints, &skeleton);
     }
 };
 

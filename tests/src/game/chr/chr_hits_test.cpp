@@ -23,33 +23,10 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
 #include "players.h"
+#include "weapon_rows.h"
 
 namespace {
 
-// The tests read the program's weapon rows made neutral (damage 1, nothing else set) and put
-// back after each test.
-WeaponStats g_savedRows[kItemStatsCount];
-bool g_rowsSaved = false;
-void neutralRows() {
-    for (s32 i = 0; i < kItemStatsCount; i++) {
-        if (WeaponStats* r = get_ptr_item_statistics(i)) {
-            if (!g_rowsSaved) {
-                g_savedRows[i] = *r;
-            }
-            *r = {};
-            r->DestructionAmount = 1.0f;
-        }
-    }
-    g_rowsSaved = true;
-}
-void restoreRows() {
-    for (s32 i = 0; g_rowsSaved && i < kItemStatsCount; i++) {
-        if (WeaponStats* r = get_ptr_item_statistics(i)) {
-            *r = g_savedRows[i];
-        }
-    }
-    g_rowsSaved = false;
-}
 std::vector<std::pair<s32, s32>> g_registered;
 
 } // namespace
@@ -68,7 +45,7 @@ class ChrHits : public ::testing::Test {
         tst::setUpMemoryBanks();
         tst::usePlayers(1);
         g_AiHealthModifier = 1.0f;
-        neutralRows();
+        tst::neutralWeaponRows();
         g_registered.clear();
         std::memset(&chr_, 0, sizeof chr_);
         std::memset(&prop_, 0, sizeof prop_);
@@ -84,7 +61,7 @@ class ChrHits : public ::testing::Test {
         configSetValue("Game.NoKnockback", 0);
     }
     void TearDown() override {
-        restoreRows();
+        tst::restoreWeaponRows();
         configSetValue("Game.NoHitstun", 0);
         configSetValue("Game.NoKnockback", 0);
     }

@@ -25,6 +25,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/fog.h"
 #include "game/stage/stanwalk.h"
+#include "facing_model.h"
 #include "players.h"
 #include "region.h"
 #include "stan_builder.h"
@@ -190,26 +191,7 @@ constexpr f32 kDegree = kPi / 180.0f;
 // The region's memory of a target once seen.
 const s32 kMemoryTicks = g_region.pal ? 500 : 600;
 
-// A model whose root header slot carries the facing.
-struct FacingModel {
-    ModelFileHeader hdr{};
-    ModelNode root{};
-    ModelRoData ro{};
-    u32 words[32] = {};
-    Model model{};
-    FacingModel() {
-        root.Opcode = MODELNODE_OPCODE_HEADER;
-        root.Data = &ro;
-        hdr.RootNode = &root;
-        model.obj = &hdr;
-        model.datas = words;
-        model.rwdatalen = 32;
-        model.playspeed = 1.0f;
-    }
-    void face(f32 yaw) {
-        static_cast<ModelRwData_HeaderRecord*>(modelGetNodeRwData(&model, &root))->unk14 = yaw;
-    }
-};
+using tst::FacingModel;
 
 // Props for the line tests: each of its own collision kind, a square outline, any height.
 struct KindProps {

@@ -57,30 +57,7 @@ class ChrFrame : public tst::PropStageTest {
         }
         file_.numMatrices = kJoints + 1;
         tst::placeModel(b.build(), &file_, arena_);
-        tst::AnimBuilder a(kFrames, 8, kJoints * 3 * 8, true);
-        a.rootFrameBits(8);
-        for (int i = 0; i < 4; i++) {
-            a.rootField(0, 0, 0);
-        }
-        for (int f = 0; f < kFrames; f++) {
-            for (int k = 0; k < kJoints * 3; k++) {
-                a.angle(f, k, static_cast<uint32_t>((f * 7 + k * 13) & 0xFF));
-            }
-        }
-        auto mirrored = [&](const std::string& bytes) {
-            return arena_.putBytes(bytes.data(), bytes.size()) - 0x70000000u + 0x80000000u;
-        };
-        const u32 frames = mirrored(a.frames());
-        const u32 desc = mirrored(a.descriptors());
-        const u32 stream = mirrored(a.stream() + std::string(kFrames + 16, '\0'));
-        const std::string rec = a.record(static_cast<int32_t>(frames), desc, stream);
-        memcpy(&anim_, rec.data(), sizeof anim_);
-        joints_.push_back({0x401, 0, 0});
-        for (int j = 0; j < kJoints; j++) {
-            joints_.push_back({2, static_cast<u16>(3 * j), static_cast<u16>(3 * j)});
-        }
-        skeleton_ = {static_cast<s16>(kJoints + 1), joints_.data(), static_cast<s16>(kJoints + 1)};
-        file_.Skeleton = &skeleton_;
+        tst::placeTurningAnimation(arena_, &file_, kJoints, kFrames, &anim_, joints_, &skeleton_);
 
         // The frame's matrix memory and the view.
         u8* vtx = static_cast<u8*>(arena_.host(arena_.alloc(2 * DYN_VTX_HALF_BYTES)));

@@ -22,6 +22,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "game/stage/stanwalk.h"
+#include "facing_model.h"
 #include "players.h"
 #include "region.h"
 #include "stan_builder.h"
@@ -32,26 +33,9 @@ constexpr f32 kPi = 3.14159265f;
 // The play speed at which a blend of n ticks makes the AI sleep n ticks.
 const f32 kNormalSpeed = g_region.pal ? 1.2f : 1.0f;
 
-// A model whose root header slot carries the facing.
-struct FacingModel {
-    ModelFileHeader hdr{};
-    ModelNode root{};
-    ModelRoData ro{};
-    u32 words[32] = {};
-    Model model{};
-    FacingModel() {
-        root.Opcode = MODELNODE_OPCODE_HEADER;
-        root.Data = &ro;
-        hdr.RootNode = &root;
-        model.obj = &hdr;
-        model.datas = words;
-        model.rwdatalen = 32;
-        model.playspeed = kNormalSpeed;
-        model.endframe = -1.0f;
-    }
-    void face(f32 yaw) {
-        static_cast<ModelRwData_HeaderRecord*>(modelGetNodeRwData(&model, &root))->unk14 = yaw;
-    }
+// A model whose root header slot carries the facing, at the normal speed, playing to no end.
+struct FacingModel : tst::FacingModel {
+    FacingModel() : tst::FacingModel(kNormalSpeed) { model.endframe = -1.0f; }
 };
 
 // No props in the line tests.

@@ -23,36 +23,13 @@
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
 #include "game/tex/texpool.h"
+#include "weapon_rows.h"
 
 namespace {
 
-// The tests read the program's weapon rows made neutral (damage 1, nothing else set) and put
-// back after each test.
-WeaponStats g_savedRows[kItemStatsCount];
-bool g_rowsSaved = false;
-void neutralRows() {
-    for (s32 i = 0; i < kItemStatsCount; i++) {
-        if (WeaponStats* r = get_ptr_item_statistics(i)) {
-            if (!g_rowsSaved) {
-                g_savedRows[i] = *r;
-            }
-            *r = {};
-            r->DestructionAmount = 1.0f;
-        }
-    }
-    g_rowsSaved = true;
-}
-void restoreRows() {
-    for (s32 i = 0; g_rowsSaved && i < kItemStatsCount; i++) {
-        if (WeaponStats* r = get_ptr_item_statistics(i)) {
-            *r = g_savedRows[i];
-        }
-    }
-    g_rowsSaved = false;
-}
 void setShootThrough(s32 item, u8 n) {
-    if (!g_rowsSaved) {
-        neutralRows();
+    if (!tst::weaponRowsNeutral()) {
+        tst::neutralWeaponRows();
     }
     get_ptr_item_statistics(item)->ObjectsShootThrough = n;
 }
@@ -153,7 +130,7 @@ TEST(HitScanRecord, PenetrationAgainstTheShootThroughNumber) {
     add(t, 3, 20, true);
     EXPECT_EQ(dists(t), (std::vector<f32>{30, 20, -1, -1, -1, -1, -1, -1, -1, -1}));
     EXPECT_EQ(t.maxdist, 30.0f);
-    restoreRows();
+    tst::restoreWeaponRows();
 }
 
 // ---- rays against the background ----
@@ -181,7 +158,7 @@ std::string wallRoom() {
 class HitScanRay : public ::testing::Test {
   protected:
     void SetUp() override {
-        neutralRows();
+        tst::neutralWeaponRows();
         world_ = std::make_unique<bgtest::World>(wallRoom());
         ASSERT_EQ(world_->loaded, 1) << world_->why;
         bgLoadRoomModelData(1);
@@ -201,7 +178,7 @@ class HitScanRay : public ::testing::Test {
     }
     void TearDown() override {
         texSetTextureTable(savedTex_, savedTexCount_);
-        restoreRows();
+        tst::restoreWeaponRows();
     }
     // The view turned by `yaw` about y: view -z looks along world -z turned.
     void look(f32 yaw) {

@@ -29,17 +29,8 @@ using tst::propVtx;
 const Gfx_le kVtx{0x04000000u, 0};
 const Gfx_le kEnd{0xB8000000u, 0};
 
-u32 op(const Gfx_le& g) {
-    return u32(g.w0 >> 24) & 0xFF;
-}
-
-int length(const Gfx_le* list) {
-    int n = 0;
-    while (n < 200000 && op(list[n]) != 0xB8) {
-        n++;
-    }
-    return n + 1;
-}
+using klct::cmdOp;
+using klct::listLength;
 
 TEST(KlpBuild, BindLoadsTheProxyWithItsClamps) {
     KlpBindCtx ctx{};
@@ -132,9 +123,9 @@ TEST(KlpBuild, EmitHeadsPerDepthMode) {
         EXPECT_EQ(dropped, 0);
         // Each vertex load points at arena vertices holding the triangles' corners.
         std::set<std::tuple<int, int, int>> seen;
-        const int n = length(list);
+        const int n = listLength(list);
         for (int i = 0; i < n; i++) {
-            if (op(list[i]) == 0x04) {
+            if (cmdOp(list[i]) == 0x04) {
                 const KlmVtx* v = reinterpret_cast<const KlmVtx*>(uintptr_t(list[i].w1));
                 const int nv = int((list[i].w0 >> 20) & 0xF) + 1;
                 for (int k = 0; k < nv; k++) {
@@ -159,8 +150,8 @@ TEST(KlpBuild, EmitEndsRightAfterTheOpaqueCommandsWithoutTranslucentOnes) {
     s32 again[2] = {0, 1};
     KlmLeafParams p = f.params;
     ASSERT_EQ(klmLeafWrite(&leaf, f.tris, again, 2, &p, nullptr), 1);
-    EXPECT_EQ(length(list), 4 + leaf.ncmd);
-    EXPECT_EQ(op(list[4 + leaf.ncmd - 1]), 0xB8u);
+    EXPECT_EQ(listLength(list), 4 + leaf.ncmd);
+    EXPECT_EQ(cmdOp(list[4 + leaf.ncmd - 1]), 0xB8u);
     klmLeafFree(&leaf);
     EXPECT_EQ(verts, 6);
 
@@ -228,8 +219,8 @@ TEST(KlpBuild, BodyAndAMovingPart) {
     // The leaf's triangle is drawn around its hinge: (0 0 0), (7 0 0), (0 7 0).
     std::set<std::tuple<int, int, int>> seen;
     const Gfx_le* part = rec.partgdl[0];
-    for (int i = 0; i < length(part); i++) {
-        if (op(part[i]) == 0x04) {
+    for (int i = 0; i < listLength(part); i++) {
+        if (cmdOp(part[i]) == 0x04) {
             const KlmVtx* v = reinterpret_cast<const KlmVtx*>(uintptr_t(part[i].w1));
             for (int k = 0; k <= int((part[i].w0 >> 20) & 0xF); k++) {
                 seen.insert({v[k].ob[0], v[k].ob[1], v[k].ob[2]});
@@ -328,7 +319,7 @@ TEST(KlpBuild, CutoutsWithinOneRepeatAreLaidOnce) {
         EXPECT_EQ(logged, c.laid) << c.reach << err;
         // The texture load's tile words carry both clamps when laid once.
         bool clamped = false;
-        for (int i = 0; i < length(list); i++) {
+        for (int i = 0; i < listLength(list); i++) {
             if (list[i].w0 == 0xF5101000u) {
                 clamped = (list[i].w1 & 0x80200u) == 0x80200u;
             }
@@ -413,8 +404,8 @@ TEST(KlpBuild, MonitorScreens) {
         } else {
             // The placeholder is drawn black (its move behind the quad is below a model unit).
             bool black = false;
-            for (int i = 0; i < length(list); i++) {
-                if (op(list[i]) == 0x04) {
+            for (int i = 0; i < listLength(list); i++) {
+                if (cmdOp(list[i]) == 0x04) {
                     const KlmVtx* v = reinterpret_cast<const KlmVtx*>(uintptr_t(list[i].w1));
                     black = v[0].cn[0] == 0 && v[0].cn[1] == 0 && v[0].cn[2] == 0 && v[0].cn[3] == 255;
                 }
@@ -462,12 +453,12 @@ TEST(KlpBuild, GasTankReflection) {
     // scale set to 1/32 of full.
     const Gfx_le* copies = reinterpret_cast<const Gfx_le*>(uintptr_t(rec.reflgdl[3].w1));
     int textures = 0, loads = 0;
-    for (int i = 0; i < length(copies); i++) {
-        if (op(copies[i]) == 0xBB) {
+    for (int i = 0; i < listLength(copies); i++) {
+        if (cmdOp(copies[i]) == 0xBB) {
             textures++;
             EXPECT_EQ(copies[i].w1, 0x08000800u);
         }
-        if (op(copies[i]) == 0x04) {
+        if (cmdOp(copies[i]) == 0x04) {
             const KlmVtx* vt = reinterpret_cast<const KlmVtx*>(uintptr_t(copies[i].w1));
             loads++;
             EXPECT_EQ(vt[0].cn[0], 90);
@@ -538,7 +529,7 @@ TEST(KlpBuild, GlassAndTintedPanesInListsOfTheirOwn) {
             // Under the body's matrix, the pane's combine words for both pairs.
             EXPECT_EQ(rec.glassgdl[0].w1, mtxCmd(0).w1);
             bool combine = false;
-            for (int i = 0; i < length(rec.glassgdl); i++) {
+            for (int i = 0; i < listLength(rec.glassgdl); i++) {
                 combine = combine || (rec.glassgdl[i].w0 == 0xFC1219FFu && rec.glassgdl[i].w1 == 0xFFCFFE00u);
             }
             EXPECT_TRUE(combine) << c.what;
@@ -559,8 +550,8 @@ TEST(KlpBuild, GlassAndTintedPanesInListsOfTheirOwn) {
         }
         // The body draws the frame, and the pane too unless the glass list took it.
         int& commands = bodyTriangleCommands[c.what];
-        for (int i = 0; i < length(list); i++) {
-            commands += op(list[i]) == 0xBF || op(list[i]) == 0xB1 ? 1 : 0;
+        for (int i = 0; i < listLength(list); i++) {
+            commands += cmdOp(list[i]) == 0xBF || cmdOp(list[i]) == 0xB1 ? 1 : 0;
         }
     }
     EXPECT_GT(bodyTriangleCommands["glass fade off"], bodyTriangleCommands["a glass pane"]);

@@ -18,26 +18,16 @@
 
 namespace {
 
+using klct::cmdOp;
 using klct::GunModel;
+using klct::listLength;
 using klct::mtxCmd;
-
-u32 op(const Gfx_le& g) {
-    return u32(g.w0 >> 24) & 0xFF;
-}
-
-int length(const Gfx_le* list) {
-    int n = 0;
-    while (n < 200000 && op(list[n]) != 0xB8) {
-        n++;
-    }
-    return n + 1;
-}
 
 // The rounded corners a list's vertex loads hold.
 std::set<std::tuple<int, int, int>> corners(const Gfx_le* list) {
     std::set<std::tuple<int, int, int>> seen;
-    for (int i = 0; list != nullptr && i < length(list); i++) {
-        if (op(list[i]) == 0x04) {
+    for (int i = 0; list != nullptr && i < listLength(list); i++) {
+        if (cmdOp(list[i]) == 0x04) {
             const KlmVtx* v = reinterpret_cast<const KlmVtx*>(uintptr_t(list[i].w1));
             for (int k = 0; k <= int((list[i].w0 >> 20) & 0xF); k++) {
                 seen.insert({v[k].ob[0], v[k].ob[1], v[k].ob[2]});
@@ -50,8 +40,8 @@ std::set<std::tuple<int, int, int>> corners(const Gfx_le* list) {
 // A chain's called lists in order.
 std::vector<const Gfx_le*> calls(const Gfx_le* chain) {
     std::vector<const Gfx_le*> out;
-    for (int i = 0; i < length(chain) - 1; i++) {
-        EXPECT_EQ(op(chain[i]), 0x06u);
+    for (int i = 0; i < listLength(chain) - 1; i++) {
+        EXPECT_EQ(cmdOp(chain[i]), 0x06u);
         out.push_back(reinterpret_cast<const Gfx_le*>(uintptr_t(chain[i].w1)));
     }
     return out;
@@ -86,7 +76,7 @@ TEST(KlpGunBuild, PistolPartsWithTheirDepthHeadsFlashAndSmallPicturesLeftOut) {
     const Gfx_le* body = dump.build("GwppkZ", g, g.frameList, &rec, &log);
     ASSERT_NE(body, nullptr) << log;
     // Every triangle rides on a part: the body is an empty list.
-    EXPECT_EQ(op(body[0]), 0xB8u);
+    EXPECT_EQ(cmdOp(body[0]), 0xB8u);
     ASSERT_EQ(rec.nparts, 2) << log;
     EXPECT_EQ(rec.clearpart, 0);
     EXPECT_EQ(rec.partnode[0], g.frameList);
@@ -251,8 +241,8 @@ TEST(KlpGunBuild, TheGoldPistolIsTintedButItsLargeFacePicture) {
     // The frame's corners are gold shaded; the slide on the 512 x 511 picture stays white.
     auto colours = [](const Gfx_le* list) {
         std::set<u32> out;
-        for (int i = 0; i < length(list); i++) {
-            if (op(list[i]) == 0x04) {
+        for (int i = 0; i < listLength(list); i++) {
+            if (cmdOp(list[i]) == 0x04) {
                 const KlmVtx* v = reinterpret_cast<const KlmVtx*>(uintptr_t(list[i].w1));
                 for (int k = 0; k <= int((list[i].w0 >> 20) & 0xF); k++) {
                     out.insert(u32(v[k].cn[0]) << 16 | u32(v[k].cn[1]) << 8 | v[k].cn[2]);
@@ -294,7 +284,7 @@ TEST(KlpGunBuild, TheZorvicPickupLosesItsFlashAndIsTinted) {
         << log;
     EXPECT_TRUE(has(log, "4 opaque + 0 translucent tris")) << log;
     // A prop draws without the gun's depth head.
-    EXPECT_EQ(op(list[1]), 0xE7u);
+    EXPECT_EQ(cmdOp(list[1]), 0xE7u);
 }
 
 } // namespace
