@@ -25,16 +25,43 @@
 
 namespace {
 
-// Calls fn on the door and each door of its ring, stopping at the end of the chain, back at the
-// first door, or after the walk limit (a chain that loops elsewhere).
-template <typename Fn> void forRing(DoorRecord* door, Fn fn) {
-    DoorRecord* d = door;
-    for (s32 steps = 0; d != nullptr && steps < kDoorRingWalkLimit; steps++) {
-        fn(d);
-        d = d->linkedDoor;
-        if (d == door) {
+// The number of distinct doors on the chain from `door`: links are outside data, and a chain
+// may loop back to a door other than its first.
+s32 chainLength(DoorRecord* door) {
+    DoorRecord* slow = door;
+    DoorRecord* fast = door;
+    while (fast != nullptr && fast->linkedDoor != nullptr) {
+        slow = slow->linkedDoor;
+        fast = fast->linkedDoor->linkedDoor;
+        if (slow == fast) {
             break;
         }
+    }
+    s32 n = 0;
+    if (fast == nullptr || fast->linkedDoor == nullptr) {
+        for (DoorRecord* d = door; d != nullptr; d = d->linkedDoor) {
+            n++;
+        }
+        return n;
+    }
+    // The loop's entry is as far from the first door as from the meeting point.
+    for (slow = door; slow != fast; slow = slow->linkedDoor, fast = fast->linkedDoor) {
+        n++;
+    }
+    DoorRecord* d = slow;
+    do {
+        n++;
+        d = d->linkedDoor;
+    } while (d != slow);
+    return n;
+}
+
+// Calls fn on the door and each door of its ring once, in link order.
+template <typename Fn> void forRing(DoorRecord* door, Fn fn) {
+    const s32 n = chainLength(door);
+    DoorRecord* d = door;
+    for (s32 i = 0; i < n; i++, d = d->linkedDoor) {
+        fn(d);
     }
 }
 
@@ -460,9 +487,9 @@ s32 door7F0555F8(DoorRecord* door, s32 alt) {
     door7F05522C(door, &lo, &hi, alt);
     bool chosen = lo >= -kTwentyDegrees && hi <= kTwentyDegrees;
     if (!chosen) {
+        const s32 n = chainLength(door);
         DoorRecord* d = door->linkedDoor;
-        for (s32 steps = 0; d != nullptr && d != door && steps < kDoorRingWalkLimit && !(lo < 0 && hi >= 0);
-             steps++, d = d->linkedDoor) {
+        for (s32 i = 1; i < n && !(lo < 0 && hi >= 0); i++, d = d->linkedDoor) {
             f32 slo, shi;
             door7F05522C(d, &slo, &shi, alt);
             if (lo >= 0 && lo > 0 && slo < lo) {

@@ -27,8 +27,8 @@ void doorDeactivatePortal(DoorRecord* door);
 
 // Moves one door to a new DOORSTATE, running the transition's action.
 void doorSetOpenState(DoorRecord* door, s32 state);
-// The same for the door and every door of its ring; an airlock asked to open shuts the rest of
-// its ring first.
+// The same for the door and every door of its ring (each once, however the links loop); an
+// airlock asked to open shuts the rest of its ring first.
 void doorActivate(DoorRecord* door, s32 state);
 // The use toggle: closes an opening or waiting door, opens a closing one; a stationary door
 // closes when more than half open.
@@ -50,10 +50,6 @@ void doorUpdateBbox(DoorRecord* door);
 // The door's part of the object tick in the simulation owner's call: auto-close, the airlock's
 // wait, the falling-away door's release and the ring's motion step.
 void doorTick(DoorRecord* door);
-
-// The most ring steps any walk takes: a link chain that loops without coming back to its first
-// door ends there.
-inline constexpr s32 kDoorRingWalkLimit = 1024;
 
 // ---- the use button ----
 // 1 when the position lies on the door's front side.

@@ -6,10 +6,13 @@
 
 #include "audio/music.h"
 #include "audio/sfx.h"
+#include "base/random.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/posvolume.h"
+#include "game/prop/projectile.h"
 #include "game/stage/lv.h"
+#include "region.h"
 
 void (*g_DoorSoundObserver)(s32 sound, bool tracked) = nullptr;
 
@@ -173,4 +176,39 @@ void doorSndProbe(const char* where, DoorRecord* door, ALSoundState** slot) {
                  stateOf(door->openSoundState), static_cast<void*>(door->closeSoundState),
                  stateOf(door->closeSoundState), static_cast<s32>(door->doorOpenSound),
                  slot != nullptr ? "owned" : "ORPHAN-both-slots-busy");
+}
+
+void objUpdateThrowKnifeSound(ObjectRecord* obj) {
+    if (!(obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) || obj->projectile == nullptr) {
+        return;
+    }
+    auto* proj = static_cast<Projectile*>(obj->projectile);
+    if (!(proj->flags & PROJECTILEFLAG_AIRBORNE) || proj->unk90 > 0 ||
+        !(obj->runtime_bitflags & RUNTIMEBITFLAG_THROWING_KNIFE_RELATED)) {
+        obj->runtime_bitflags &= ~RUNTIMEBITFLAG_THROWING_KNIFE_RELATED;
+        for (ALSoundState* s : proj->sounds) {
+            if (playing(s)) {
+                sndDeactivate(s);
+            }
+        }
+        return;
+    }
+    const u32 slot = proj->soundSlot & 1;
+    const s64 gap = kRegion.pal ? 5 : 6;
+    if (static_cast<s64>(proj->lastSfxTimer) < static_cast<s64>(g_GlobalTimer) - gap &&
+        playing(proj->sounds[slot])) {
+        sndDeactivate(proj->sounds[slot]);
+    }
+    if (proj->sounds[slot] != nullptr || lvlGetControlsLockedFlag()) {
+        return;
+    }
+    const s16 sound = static_cast<s16>(95 + randomGetNext() % 3u);
+    if (g_DoorSoundObserver) {
+        g_DoorSoundObserver(sound, true);
+    }
+    ALSoundState* h = sndPlaySfx(bank(), sound, &proj->sounds[slot]);
+    sndCreatePostEvent(h, 8,
+                       sub_GAME_7F053894(obj->prop ? &obj->prop->pos : &obj->runtime_pos, 5000.0f, 6000.0f));
+    proj->lastSfxTimer = static_cast<u32>(g_GlobalTimer);
+    proj->soundSlot = 1 - slot;
 }

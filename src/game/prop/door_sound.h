@@ -1,11 +1,12 @@
 #pragma once
-// The sounds of doors: a sound set per door played at the four transitions, with two slots for
-// the looping sounds, their volume refresh from the nearest player, and the door trace
+// The sounds of doors and of a flying knife. Doors: a sound set per door played at the four transitions, with
+// two slots for the looping sounds, their volume refresh from the nearest player, and the door trace
 // ("audiotrace.log" while QF_AUDIOTRACE is set). Game thread only.
 #include "types.h"
 
 struct DoorRecord;
 struct ALSoundState;
+struct ObjectRecord;
 
 // The sound sets a door may name; 18 and above play nothing.
 inline constexpr u32 kDoorSoundSets = 18;
@@ -26,3 +27,7 @@ void doorSndProbe(const char* where, DoorRecord* door, ALSoundState** slot);
 
 // Called with every door sound started (tracked: into a slot); tests watch it.
 extern void (*g_DoorSoundObserver)(s32 sound, bool tracked);
+
+// The whoosh of a flying throwing knife: a new one at most every 6 ticks (5 at 50 Hz), in
+// alternating slots so that two may overlap; stopped once the knife lands or is struck.
+void objUpdateThrowKnifeSound(ObjectRecord* obj);

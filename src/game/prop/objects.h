@@ -39,8 +39,9 @@ enum RUNTIMEBITFLAG : u32 {
     RUNTIMEBITFLAG_REMOVE = 0x4, // free the object at its next tick
     RUNTIMEBITFLAG_ISRETICK = 0x8,
     RUNTIMEBITFLAG_TAGGED = 0x10,
-    RUNTIMEBITFLAG_EMBEDDED = 0x40,      // `projectile` holds an Embedment
-    RUNTIMEBITFLAG_HASPROJECTILE = 0x80, // `projectile` holds a Projectile
+    RUNTIMEBITFLAG_THROWING_KNIFE_RELATED = 0x20, // a thrown knife still whooshing
+    RUNTIMEBITFLAG_EMBEDDED = 0x40,               // `projectile` holds an Embedment
+    RUNTIMEBITFLAG_HASPROJECTILE = 0x80,          // `projectile` holds a Projectile
     RUNTIMEBITFLAG_BEENOPENED = 0x200,
     RUNTIMEBITFLAG_DESTROYED = 0x400, // named by a rename record: it carries its own texts
     RUNTIMEBITFLAG_REGENERATING = 0x800,

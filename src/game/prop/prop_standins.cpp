@@ -189,7 +189,6 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
 
 } // namespace
 
-void objUpdateThrowKnifeSound(ObjectRecord* /*obj*/) {}
 void projectileSetSticky(PropRecord* /*prop*/) {}
 PropRecord* propFindForInteract(void) {
     return nullptr;

@@ -87,7 +87,6 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
                                             s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
-void objUpdateThrowKnifeSound(ObjectRecord* obj);
 void projectileSetSticky(PropRecord* prop);
 PropRecord* propFindForInteract(void);
 s32 propIsOfCdType(PropRecord* prop, u32 kinds);

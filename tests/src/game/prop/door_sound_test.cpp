@@ -12,6 +12,8 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/posvolume.h"
+#include "game/prop/projectile.h"
+#include "game/stage/lv.h"
 #include "players.h"
 
 namespace {
@@ -161,6 +163,54 @@ TEST_F(DoorSound, EndsPlayOneShot) {
         EXPECT_EQ(play(doorPlayCloseSound0, c.set, false), c.opened);
         EXPECT_EQ(play(doorPlayCloseSound1, c.set, false), c.closed);
         EXPECT_EQ(play(doorPlayCloseSound1, c.set, true), c.closed);
+    }
+}
+
+TEST_F(DoorSound, AFlyingKnifeWhooshesInAlternatingSlots) {
+    struct Case {
+        const char* what;
+        u32 bits, flags, unk90;
+        bool held, locked;
+        bool whoosh, keepsBit;
+    };
+    const u32 flying = RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_THROWING_KNIFE_RELATED;
+    const Case cases[] = {
+        {"in flight", flying, PROJECTILEFLAG_AIRBORNE, 0, false, false, true, true},
+        {"landed", flying, 0, 0, false, false, false, false},
+        {"struck by a shot", flying, PROJECTILEFLAG_AIRBORNE, 1, false, false, false, false},
+        {"not a thrown knife", RUNTIMEBITFLAG_HASPROJECTILE, PROJECTILEFLAG_AIRBORNE, 0, false, false, false,
+         false},
+        {"no projectile", RUNTIMEBITFLAG_THROWING_KNIFE_RELATED, PROJECTILEFLAG_AIRBORNE, 0, false, false,
+         false, true},
+        {"its slot still held", flying, PROJECTILEFLAG_AIRBORNE, 0, true, false, false, true},
+        {"controls locked", flying, PROJECTILEFLAG_AIRBORNE, 0, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectRecord obj{};
+        Projectile proj{};
+        ALSoundState held{}; // held, not playing
+        obj.runtime_bitflags = c.bits;
+        obj.projectile = &proj;
+        proj.flags = c.flags;
+        proj.unk90 = c.unk90;
+        proj.soundSlot = 1;
+        proj.sounds[1] = c.held ? &held : nullptr;
+        g_GlobalTimer = 500;
+        lvlSetControlsLockedFlag(c.locked ? 1 : 0);
+        heard().clear();
+        objUpdateThrowKnifeSound(&obj);
+        lvlSetControlsLockedFlag(0);
+        ASSERT_EQ(heard().size(), c.whoosh ? 1u : 0u);
+        if (c.whoosh) {
+            const int sound = std::stoi(heard()[0]);
+            EXPECT_GE(sound, 95);
+            EXPECT_LE(sound, 97);
+            EXPECT_EQ(heard()[0].find(" loop"), heard()[0].size() - 5) << "tracked in its slot";
+            EXPECT_EQ(proj.lastSfxTimer, 500u);
+            EXPECT_EQ(proj.soundSlot, 0u);
+        }
+        EXPECT_EQ((obj.runtime_bitflags & RUNTIMEBITFLAG_THROWING_KNIFE_RELATED) != 0, c.keepsBit);
     }
 }
 

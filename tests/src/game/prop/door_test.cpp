@@ -284,9 +284,12 @@ TEST_F(Door, AChainThatLoopsElsewhereEnds) {
     for (const DoorRecord& d : ds.d) {
         EXPECT_EQ(d.openstate, DOORSTATE_OPENING);
     }
+    // One step moves each door once.
     g_GlobalTimer++;
     doorTick(&ds.d[0]);
-    EXPECT_GT(ds.d[1].openPosition, 0.0f);
+    EXPECT_GT(ds.d[0].openPosition, 0.0f);
+    EXPECT_EQ(ds.d[1].openPosition, ds.d[0].openPosition);
+    EXPECT_EQ(ds.d[2].openPosition, ds.d[0].openPosition);
 }
 
 TEST_F(Door, SlidingMatrixFollowsTheOpenPositionAndFlipMirrors) {
