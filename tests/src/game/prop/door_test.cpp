@@ -331,7 +331,7 @@ TEST_F(Door, SlidingMatrixFollowsTheOpenPositionAndFlipMirrors) {
 }
 
 // A door on bound pad 10000 at the origin: its width runs along x from -40 to 40 (the pad's
-// up axis and its ymin, ymax), its front faces +z... the pad's right axis is up x look.
+// up axis with its ymin and ymax); the right axis, up x look, is +z, so +z is its front.
 class DoorUse : public Door {
   protected:
     void SetUp() override {
@@ -486,6 +486,59 @@ TEST_F(DoorUse, ALockedDoorTellsThePlayerOnlyWhenShutAndStill) {
         EXPECT_EQ(hudmsgStandInBottomCount(), c.messages);
         const bool refused = c.wantState == c.state && c.state == DOORSTATE_STATIONARY && c.pos < 0.5f;
         EXPECT_EQ((d.base.flags2 & 0x8) != 0, refused);
+    }
+}
+
+TEST_F(DoorUse, SwingingAndChairDoorsTurnAboutTheirHinge) {
+    // Up +y and look +z make the right axis +x: the box runs along x from -40 to 40.
+    pads_[0].pad.up = {{0, 1, 0}};
+    pads_[0].pad.look = {{0, 0, 1}};
+    pads_[0].bbox[0] = -40.0f;
+    pads_[0].bbox[1] = 40.0f;
+    pads_[0].bbox[2] = 0.0f;
+    struct Case {
+        const char* what;
+        u16 type;
+        u32 flags;
+        f32 degrees;
+        coord3d want; // where the door's centre goes; nan: only its distance to the hinge is known
+        coord3d hinge;
+    };
+    const f32 n = NAN;
+    const Case cases[] = {
+        {"shut", DOORTYPE_SWINGING, 0, 0, {{0, 0, 0}}, {{-40, 0, 0}}},
+        {"half way round", DOORTYPE_SWINGING, 0, 180, {{-80, 0, 0}}, {{-40, 0, 0}}},
+        {"a quarter: off the line", DOORTYPE_SWINGING, 0, 90, {{-40, 0, n}}, {{-40, 0, 0}}},
+        {"hinged at the other end",
+         DOORTYPE_SWINGING,
+         PROPFLAG_DOOR_OPENTOFRONT,
+         180,
+         {{80, 0, 0}},
+         {{40, 0, 0}}},
+        {"a chair tips about z at its far end", DOORTYPE_AZTECCHAIR, 0, 180, {{80, 0, 0}}, {{40, 0, 0}}},
+        {"a chair a quarter over", DOORTYPE_AZTECCHAIR, 0, 90, {{40, n, 0}}, {{40, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Doors<1> ds(false);
+        DoorRecord& d = ds.d[0];
+        onPad(d);
+        for (s32 i = 0; i < 4; i++) {
+            d.base.mtx.m[i][i] = 1.0f;
+        }
+        d.doorType = c.type;
+        d.base.flags = c.flags;
+        d.openPosition = c.degrees;
+        Mtxf g;
+        door7F0526EC(&d, &g);
+        f32 dist2 = 0;
+        for (s32 i = 0; i < 3; i++) {
+            if (!std::isnan(c.want.f[i])) {
+                EXPECT_NEAR(g.m[3][i], c.want.f[i], 1e-3f) << i;
+            }
+            dist2 += (g.m[3][i] - c.hinge.f[i]) * (g.m[3][i] - c.hinge.f[i]);
+        }
+        EXPECT_NEAR(std::sqrt(dist2), 40.0f, 1e-3f) << "the centre keeps its distance to the hinge";
     }
 }
 
