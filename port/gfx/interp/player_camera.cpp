@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/player/player.h"
-#include "game/player/tolvview.h"
+#include "game/player/movetolv.h"
 
 bool ipReadPlayerCamera(IpCameraIn* out) {
     std::memset(out, 0, sizeof(*out));

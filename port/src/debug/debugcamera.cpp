@@ -7,6 +7,8 @@
 #include "game/player/hand_model.h"
 #include "game/player/player.h"
 #include "game/player/tolvcam.h"
+#include "game/player/movetolv.h"
+#include "game/player/tolvdamage.h"
 #include "game/player/tolvview.h"
 
 coord3d debugCameraPosition;

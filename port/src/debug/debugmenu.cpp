@@ -20,6 +20,8 @@
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
 #include "game/player/weapon_change.h"
+#include "game/player/movetolv.h"
+#include "game/player/tolvdamage.h"
 #include "game/player/tolvview.h"
 #include "game/prop/roomblocks.h"
 #include "game/stage/setup_models.h"

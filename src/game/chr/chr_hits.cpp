@@ -31,6 +31,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
 #include "game/prop/objects.h"
+#include "game/prop/posvolume.h"
 #include "game/stage/lv.h"
 #include "game/stage/sparks.h"
 #include "game/stage/stan.h"

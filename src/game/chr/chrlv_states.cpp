@@ -16,6 +16,7 @@
 #include "game/model/modelmgr.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/posvolume.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/lv.h"
 

@@ -479,3 +479,35 @@ void store_TOLVdata_curpos_to_previous(void) {
 coord3d* getCurrentPlayerPrevPos(void) {
     return &g_CurrentPlayer->tolvprevpos;
 }
+
+namespace {
+// What the lookups hand out before any player exists: a point of no consequence.
+coord3d s_noPlayerPos;
+} // namespace
+
+coord3d* tolvviewGetCurrentPlayersPosition(void) {
+    player* p = g_CurrentPlayer;
+    if (!p) {
+        return &s_noPlayerPos;
+    }
+    return g_CameraMode == CAMERAMODE_INTRO ? &p->pos : &p->field_488.pos;
+}
+
+coord3d* tolvviewGetCurrentPlayersPosition3(void) {
+    player* p = g_CurrentPlayer;
+    if (!p) {
+        return &s_noPlayerPos;
+    }
+    return g_CameraMode == CAMERAMODE_INTRO ? &p->pos2 : &p->field_488.pos3;
+}
+
+s32 tolvviewGetCurrentPlayersRoom(void) {
+    const player* p = g_CurrentPlayer;
+    if (!p) {
+        return 0;
+    }
+    const StandTile* t = g_CameraMode == CAMERAMODE_INTRO && p->cameratile
+                             ? p->cameratile
+                             : p->field_488.current_tile_ptr_for_portals;
+    return t ? t->room : 0;
+}

@@ -31,6 +31,12 @@ f32 tolvviewGetPlayerStanHeight(s32 playernum);
 f32 tolvviewGetPlayerDuckingHeightRelated(s32 playernum);
 void store_TOLVdata_curpos_to_previous(void);
 coord3d* getCurrentPlayerPrevPos(void);
+// Where the current player sees from: the scripted camera in the intro camera mode, else the
+// view. The position, the point on the floor below it and the room of its stand tile (0 with
+// no tile or no player).
+coord3d* tolvviewGetCurrentPlayersPosition(void);
+coord3d* tolvviewGetCurrentPlayersPosition3(void);
+s32 tolvviewGetCurrentPlayersRoom(void);
 
 // The step test of a move from `from`: 1 when the move touched step tiles; the move may be
 // redone as a climb onto the step.

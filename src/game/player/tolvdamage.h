@@ -7,3 +7,5 @@
 void tolvviewPlayerTickDamageAndHealth(void);
 // The surround-with-explosions effect of the current player, once per frame.
 void tolvviewPlayerTickExplode(void);
+// The current player's yaw in radians, [0, 2pi), turning the other way from the degrees.
+f32 tolvviewGetPlayerYawRadians(void);

@@ -151,3 +151,19 @@ void tolvinvReinitInv(void) {
     p->equipcuritem = 0;
     p->textoverrides = nullptr;
 }
+
+textoverride* tolvinvGetTextbyObj(ObjectRecord* obj) {
+    if (!g_CurrentPlayer || !obj) {
+        return nullptr;
+    }
+    for (textoverride* t = g_CurrentPlayer->textoverrides; t != nullptr; t = t->next) {
+        if (t->obj == obj) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+s32 tolvinvCheckHasKeyFlags(u32 flags) {
+    return (g_TolvinvStandIn.keyFlags & flags) == flags;
+}

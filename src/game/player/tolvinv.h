@@ -27,6 +27,7 @@ struct TolvinvStandIn {
     s32 items[32];      // items added, in order (the first 32)
     s32 doubles[16][2]; // pairs added, in order (the first 16)
     s32 itemCount, doubleCount;
+    u32 keyFlags; // the keys the player holds (a key-flag mask)
 };
 extern TolvinvStandIn g_TolvinvStandIn;
 void tolvinvStandInReset(void);
@@ -46,3 +47,7 @@ static_assert(sizeof(textoverride) == 48);
 void tolvinvAddTextOverride(textoverride* override_);
 // Empties the current player's inventory: every slot free, no ring, no cursor, no overrides.
 void tolvinvReinitInv(void);
+// The first override of the current player's list that names the object; null when none.
+textoverride* tolvinvGetTextbyObj(ObjectRecord* obj);
+// 1 when the player holds every key of the mask (here: the stand-in's key flags).
+s32 tolvinvCheckHasKeyFlags(u32 flags);

@@ -20,11 +20,6 @@ TolvviewStandIn& cur() {
     const s32 n = get_cur_playernum();
     return g_TolvviewStandIn[n >= 0 && n < 4 ? n : 0];
 }
-// The current player when it stands on a tile.
-player* placed() {
-    player* p = g_CurrentPlayer;
-    return p && p->field_488.current_tile_ptr_for_portals ? p : nullptr;
-}
 } // namespace
 
 void tolvviewStandInReset(void) {
@@ -32,7 +27,6 @@ void tolvviewStandInReset(void) {
         p = {};
         p.fovy = 60.0f;
         p.autoAimX = p.autoAimY = 1;
-        p.room = 1;
     }
     g_TolvviewVisibleToGuards = 1;
     g_TolvviewObjCollision = 1;
@@ -89,34 +83,8 @@ void currentPlayerSetXAutoAimEnabled(s32 flag) {
 s32 currentPlayerGetXAutoAimEnabled(void) {
     return cur().autoAimX;
 }
-// A player placed on the stand tiles answers from its own record: the scripted camera's
-// position in camera mode 1, else the view position.
-coord3d* tolvviewGetCurrentPlayersPosition(void) {
-    if (player* p = placed()) {
-        return g_CameraMode == CAMERAMODE_INTRO ? &p->pos : &p->field_488.pos;
-    }
-    return &cur().pos;
-}
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void) {
     return &cur().bodyPos;
-}
-s32 tolvviewGetCurrentPlayersRoom(void) {
-    if (player* p = placed()) {
-        StandTile* t = g_CameraMode == CAMERAMODE_INTRO && p->cameratile
-                           ? p->cameratile
-                           : p->field_488.current_tile_ptr_for_portals;
-        return t->room;
-    }
-    return cur().room;
-}
-coord3d* tolvviewGetCurrentPlayersPosition3(void) {
-    if (player* p = placed()) {
-        return g_CameraMode == CAMERAMODE_INTRO ? &p->pos2 : &p->field_488.pos3;
-    }
-    return &cur().floorPos;
-}
-f32 tolvviewGetPlayerYawRadians(void) {
-    return cur().yawRadians;
 }
 void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const coord3d* up) {
     cur().camEye = *eye;

@@ -31,13 +31,8 @@ void currentPlayerSetYAutoAimEnabled(s32 flag);
 s32 currentPlayerGetYAutoAimEnabled(void);
 void currentPlayerSetXAutoAimEnabled(s32 flag);
 s32 currentPlayerGetXAutoAimEnabled(void);
-// The current player's position, and its body's.
-coord3d* tolvviewGetCurrentPlayersPosition(void);
+// The current player's body position.
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void);
-// The room of the current player's portal stand tile, and the point on the floor below the eye.
-s32 tolvviewGetCurrentPlayersRoom(void);
-coord3d* tolvviewGetCurrentPlayersPosition3(void);
-f32 tolvviewGetPlayerYawRadians(void);
 // The camera pose handed to the camera matrices, kept per player for the debug tools.
 void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const coord3d* up);
 // Loads the player's own body and head for third-person viewing.
@@ -51,10 +46,7 @@ struct TolvviewStandIn {
     s32 allGuns;
     s32 autoAimX, autoAimY;
     s32 bodyLoaded; // times the own body was loaded
-    coord3d pos, bodyPos;
-    s32 room = 1;
-    coord3d floorPos;
-    f32 yawRadians;
+    coord3d bodyPos;
     f32 fovy;
     coord3d camEye, camForward, camUp;
 };

@@ -39,8 +39,9 @@ enum RUNTIMEBITFLAG : u32 {
     RUNTIMEBITFLAG_REMOVE = 0x4, // free the object at its next tick
     RUNTIMEBITFLAG_ISRETICK = 0x8,
     RUNTIMEBITFLAG_TAGGED = 0x10,
-    RUNTIMEBITFLAG_EMBEDDED = 0x40,      // `projectile` holds an Embedment
-    RUNTIMEBITFLAG_HASPROJECTILE = 0x80, // `projectile` holds a Projectile
+    RUNTIMEBITFLAG_THROWING_KNIFE_RELATED = 0x20, // a thrown knife still whooshing
+    RUNTIMEBITFLAG_EMBEDDED = 0x40,               // `projectile` holds an Embedment
+    RUNTIMEBITFLAG_HASPROJECTILE = 0x80,          // `projectile` holds a Projectile
     RUNTIMEBITFLAG_BEENOPENED = 0x200,
     RUNTIMEBITFLAG_DESTROYED = 0x400, // named by a rename record: it carries its own texts
     RUNTIMEBITFLAG_REGENERATING = 0x800,
@@ -71,6 +72,9 @@ constexpr u32 PROPFLAG_00040000 = 0x40000;
 constexpr u32 PROPFLAG_00080000 = 0x80000;
 constexpr u32 PROPFLAG_UNCOLLECTABLE = 0x100000;
 constexpr u32 PROPFLAG_CANNOT_ACTIVATE = 0x2000000;
+constexpr u32 PROPFLAG_DOOR_TWOWAY = 0x08000000;      // swings away from whoever opens it
+constexpr u32 PROPFLAG_DOOR_OPENTOFRONT = 0x20000000; // the side it swings to; the hinge end
+constexpr u32 PROPFLAG_DOOR_KEEPOPEN = 0x80000000u;   // starts open, no auto-close until moved
 
 // ObjectRecord.flags2, the bits objects read.
 constexpr u32 PROPFLAG2_00000001 = 0x1; // placement moves only runtime_pos
@@ -82,6 +86,7 @@ constexpr u32 PROPFLAG2_00002000 = 0x2000;
 constexpr u32 PROPFLAG2_SHOOTTHROUGH = 0x8000;
 constexpr u32 PROPFLAG2_00100000 = 0x100000;
 constexpr u32 PROPFLAG2_THROWTHROUGH = 0x2000000;
+constexpr u32 PROPFLAG2_DOOR_AIRLOCK = 0x40000000; // opening shuts the rest of the ring first
 constexpr u32 PROPFLAG2_DOOR_ALTCOORDSYSTEM = 0x80000000u;
 
 // The collision block: the object's x/z footprint and its world heights.
@@ -224,7 +229,9 @@ struct DoorRecord {
 static_assert(sizeof(DoorRecord) == 296 && offsetof(DoorRecord, doorFlags) == 168 &&
               offsetof(DoorRecord, doorType) == 170 && offsetof(DoorRecord, openstate) == 204 &&
               offsetof(DoorRecord, linkedDoor) == 216 && offsetof(DoorRecord, bbox) == 232 &&
-              offsetof(DoorRecord, portalNumber) == 264 && offsetof(DoorRecord, openSoundState) == 272 &&
+              offsetof(DoorRecord, portalNumber) == 264 && offsetof(DoorRecord, openSoundState) == 0x110 &&
+              offsetof(DoorRecord, closeSoundState) == 0x118 && offsetof(DoorRecord, openedTime) == 260 &&
+              offsetof(DoorRecord, openPosition) == 196 && offsetof(DoorRecord, unkcc) == 224 &&
               offsetof(DoorRecord, lastcalc60i) == 288);
 
 struct WeaponObjRecord {

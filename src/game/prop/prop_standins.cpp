@@ -97,7 +97,6 @@ void chraiGetCollisionBoundsWithoutY(PropRecord* /*prop*/, coord2d** outline, s3
         *count = 0;
     }
 }
-void chrobjSndCreatePostEventDefault(ALSoundState* /*state*/, coord3d* /*pos*/) {}
 s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
     return 0;
 }
@@ -190,7 +189,6 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
 
 } // namespace
 
-void objUpdateThrowKnifeSound(ObjectRecord* /*obj*/) {}
 void projectileSetSticky(PropRecord* /*prop*/) {}
 PropRecord* propFindForInteract(void) {
     return nullptr;
@@ -295,4 +293,25 @@ void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32
 void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
     *max = -1.0f;
     *min = 1.0f;
+}
+
+PropRecord* g_PropBlockedStandIn = nullptr;
+
+s32 sub_GAME_7F0448A8(PropRecord* prop) {
+    return prop != g_PropBlockedStandIn;
+}
+
+s32 doorIsPadlockFree(DoorRecord* /*door*/) {
+    return 1;
+}
+
+void sub_GAME_7F03E6A0(PropRecord* /*prop*/) {
+    standinNote("sub_GAME_7F03E6A0");
+}
+
+PropRecord* g_InteractProp = nullptr;
+s32 g_PaddedBoundPadStandIn = 0;
+
+s32 chrpropTestPointInPaddedBoundPad(coord3d* /*point*/, s32 /*padnum*/, f32 /*padding*/) {
+    return g_PaddedBoundPadStandIn;
 }

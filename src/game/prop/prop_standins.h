@@ -63,7 +63,6 @@ extern s32 g_PitemZCount;
 void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
 void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* ymax, f32* ymin);
 void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count);
-void chrobjSndCreatePostEventDefault(ALSoundState* state, coord3d* pos);
 s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon, s32 edges);
 s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
@@ -88,7 +87,6 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
                                             s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
-void objUpdateThrowKnifeSound(ObjectRecord* obj);
 void projectileSetSticky(PropRecord* prop);
 PropRecord* propFindForInteract(void);
 s32 propIsOfCdType(PropRecord* prop, u32 kinds);
@@ -161,3 +159,17 @@ void objApplyDamage(ObjectRecord* obj, f32 damage, coord3d* pos, s32 weapon, s32
 // The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;
 // here a model has none (largest below smallest).
 void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
+// ---- what the doors call ----
+// 1 when the prop's collision outline is free of other props; here free unless it is the prop
+// tests name as blocked.
+s32 sub_GAME_7F0448A8(PropRecord* prop);
+extern PropRecord* g_PropBlockedStandIn;
+// 1 unless a padlock still holds the door; here always free.
+s32 doorIsPadlockFree(DoorRecord* door);
+// Works the switch links of a used prop; here it only notes the call.
+void sub_GAME_7F03E6A0(PropRecord* prop);
+// The use target the interaction search has chosen this frame (null: none yet).
+extern PropRecord* g_InteractProp;
+// 1 when the point lies inside the bound pad's box grown by `padding`; here the answer below.
+s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
+extern s32 g_PaddedBoundPadStandIn;

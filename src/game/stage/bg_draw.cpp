@@ -13,7 +13,7 @@
 #include "debug/debugmenu.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"
-#include "game/player/tolvview.h"
+#include "game/player/movetolv.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/proppasses.h"
 #include "game/stage/bg.h"

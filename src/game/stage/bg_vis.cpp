@@ -7,6 +7,7 @@
 #include "core/vi.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
+#include "game/player/movetolv.h"
 #include "game/player/tolvview.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_stream.h"

@@ -8,7 +8,7 @@
 #include "core/vi.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
-#include "game/player/tolvview.h"
+#include "game/player/movetolv.h"
 #include "game/prop/chrprop.h"
 #include "options/diagnostics.h"
 #include "game/stage/bg.h"

@@ -10,6 +10,7 @@
 #include "bg_builder.h"
 #include "stage9_stan.h"
 #include "bg_world.h"
+#include "players.h"
 #include "cartridge.h"
 #include "core/memp.h"
 #include "core/vi.h"
@@ -77,9 +78,7 @@ inline bool prepare(const std::string& bytes) {
         return m;
     }();
     currentPlayerSetMatrix10CC(&view);
-    g_TolvviewStandIn[0].pos = coord3d{{0, 50, 0}};
-    g_TolvviewStandIn[0].floorPos = coord3d{{0, -50, 0}};
-    g_TolvviewStandIn[0].room = 1;
+    tst::placeCurrentPlayer(coord3d{{0, 50, 0}}, coord3d{{0, -50, 0}}, 1);
     return true;
 }
 

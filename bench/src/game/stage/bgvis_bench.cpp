@@ -12,6 +12,7 @@
 
 #include "bg_builder.h"
 #include "bg_world.h"
+#include "players.h"
 #include "core/vi.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
@@ -100,9 +101,7 @@ struct Scene {
         view.m[3][2] = 100.0f * k;
         view.m[3][3] = 1.0f;
         currentPlayerSetMatrix10CC(&view);
-        g_TolvviewStandIn[0].pos = coord3d{{50, 50, 50}};
-        g_TolvviewStandIn[0].floorPos = coord3d{{50, 0, 50}};
-        g_TolvviewStandIn[0].room = 1;
+        tst::placeCurrentPlayer(coord3d{{50, 50, 50}}, coord3d{{50, 0, 50}}, 1);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/joy.h"
 #include "game/player/player.h"
 #include "players.h"
+#include "game/player/movetolv.h"
 #include "game/player/tolvview.h"
 
 namespace {

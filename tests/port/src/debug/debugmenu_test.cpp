@@ -15,6 +15,7 @@
 #include "game/menu/ramrom_debug.h"
 #include "game/player/player.h"
 #include "players.h"
+#include "game/player/movetolv.h"
 #include "game/player/tolvview.h"
 
 namespace {

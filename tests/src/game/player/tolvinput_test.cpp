@@ -15,6 +15,7 @@
 #include "game/player/weapon_change.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
+#include "game/player/tolvinv.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
@@ -226,6 +227,37 @@ TEST_F(InputTest, WithNoHitstunTheTriggerStaysOnWhileHit) {
     tolvviewProcessInput(0, 0, 0x2000, 0x2000);
     configSetValue("Game.NoTolvHitstun", 0);
     EXPECT_EQ(p()->trigger_down, 1) << "the hands were given the trigger";
+}
+
+TEST_F(InputTest, TheModifierCyclesWeaponsAndWithFireStepsBack) {
+    // Style 0: the modifier is A and fire Z; style 2: the shoulders and A. Pressing the modifier
+    // alone moves on, the fire button pressed while the modifier is held steps back, anything
+    // else leaves the hands alone (ITEM_NOTHING stays as the next weapon).
+    const struct {
+        s32 style;
+        u16 buttons, old;
+        s32 next;
+    } cases[] = {
+        {0, 0x8000, 0, ITEM_AK47},         {0, 0x8000, 0x8000, ITEM_NOTHING}, {0, 0xA000, 0x8000, ITEM_FIST},
+        {0, 0xA000, 0x2000, ITEM_NOTHING}, {0, 0x2000, 0, ITEM_NOTHING},      {2, 0x0010, 0, ITEM_AK47},
+        {2, 0x0020, 0, ITEM_AK47},         {2, 0x8010, 0x0010, ITEM_FIST},    {2, 0x8000, 0, ITEM_NOTHING},
+        {2, 0x0030, 0x0030, ITEM_NOTHING},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << " " << c.buttons << " " << c.old);
+        tst::usePlayers(1); // a hand still lowering from the last case would cycle from its target
+        tolvinvStandInReset();
+        for (s32 item : {ITEM_FIST, ITEM_WPPK, ITEM_AK47}) {
+            tolvinvAddInvItem(item);
+        }
+        cur_player_set_control_type(c.style);
+        p()->hands[0].weaponnum = ITEM_WPPK;
+        p()->hand_item[0] = ITEM_WPPK;
+        p()->hands[0].weapon_next_weapon = ITEM_NOTHING;
+        tolvviewProcessInput(0, 0, c.buttons, c.old);
+        EXPECT_EQ(p()->hands[0].weapon_next_weapon, c.next);
+    }
+    tolvinvStandInReset();
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "core/vi.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"
-#include "game/player/tolvview.h"
+#include "game/player/movetolv.h"
 #include "game/stage/bg_draw.h"
 #include "game/stage/bg_stream.h"
 #include "game/stage/lv.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bg_test_world.h"
+#include "players.h"
 #include "core/vi.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvview.h"
@@ -91,9 +92,7 @@ struct Scene {
         }
         view.m[3][2] = -eyeZ;
         currentPlayerSetMatrix10CC(&view);
-        g_TolvviewStandIn[0].pos = coord3d{{0, 0, eyeZ}};
-        g_TolvviewStandIn[0].floorPos = coord3d{{0, -1, eyeZ}};
-        g_TolvviewStandIn[0].room = 1;
+        tst::placeCurrentPlayer(coord3d{{0, 0, eyeZ}}, coord3d{{0, -1, eyeZ}}, 1);
     }
 };
 

@@ -101,8 +101,7 @@ TEST(BgVis, CameraRoomFollowsHorizontalPortalsBelowTheEyeOnly) {
         b.rooms = {box({-5, -5, -5}, {5, 5, 5}), box({-5, -5, -5}, {5, 5, 5})};
         b.portals = {c.portal};
         Scene s(b.build());
-        g_TolvviewStandIn[0].pos = c.eye;
-        g_TolvviewStandIn[0].floorPos = c.floor;
+        tst::placeCurrentPlayer(c.eye, c.floor, 1);
         bgRoomVisibilityRelated();
         EXPECT_EQ(g_BgCurrentRoom, c.room);
     }

@@ -14,7 +14,7 @@
 #include "core/vi.h"
 #include "fixtures.h"
 #include "game/main/dyn.h"
-#include "game/player/tolvview.h"
+#include "game/player/movetolv.h"
 #include "game/prop/chrprop.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"

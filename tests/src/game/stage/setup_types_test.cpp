@@ -57,7 +57,8 @@ class SetupTypesTest : public ::testing::Test {
         lvlSetSelectedDifficulty(DIFFICULTY_AGENT);
         // Every model a unit box at scale 1, so a matrix keeps the pad's scale, whose bottom lies
         // 4 above its origin: the floor placement (4 above the floor) puts the origin on the floor.
-        models_ = std::make_unique<tst::PropModelTable>(bbox{-0.5f, 0.5f, 4.0f, 5.0f, -0.5f, 0.5f}, 340, 1.0f);
+        models_ =
+            std::make_unique<tst::PropModelTable>(bbox{-0.5f, 0.5f, 4.0f, 5.0f, -0.5f, 0.5f}, 340, 1.0f);
     }
     void TearDown() override {
         models_.reset();
@@ -631,10 +632,10 @@ TEST(SetupDoorPortal, ADoorInTheDoorwayFindsItsPortal) {
     struct Case {
         int32_t scale; // 16.16, 0: no scale record
         float z, halfWidth;
-        float open;
-    } cases[] = {{0, 195, 2, 0}, {0x20000, 190, 4, 0}, {0, 195, 2, 1}};
+        bool keepOpen; // starts open: the stored open position alone does not open a door
+    } cases[] = {{0, 195, 2, false}, {0x20000, 190, 4, false}, {0, 195, 2, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.scale) + (c.open != 0 ? " open" : " shut"));
+        SCOPED_TRACE(std::to_string(c.scale) + (c.keepOpen ? " open" : " shut"));
         g_CurrentSetup = {};
         g_DoorScale = 1.0f;
         tst::setUpMemoryBanks();
@@ -651,8 +652,9 @@ TEST(SetupDoorPortal, ADoorInTheDoorwayFindsItsPortal) {
             const int r = b.record(PROPDEF_DOOR_SCALE);
             b.word(r, 1) = static_cast<uint32_t>(c.scale);
         }
-        const int door = b.object(PROPDEF_DOOR, 135, 0, 0x10000000);
-        b.word(door, 49) = bitsOf(c.open);
+        const int door = b.object(PROPDEF_DOOR, 135, 0, 0x10000000 | (c.keepOpen ? 0x80000000u : 0));
+        b.word(door, 37) = 0x10000; // fully open at 1 (16.16)
+        b.word(door, 49) = bitsOf(1.0f);
         tst::LoadedSetup f(b.bytes());
         ASSERT_TRUE(f.ok());
         setupPlaceRecords(true, true);
@@ -666,7 +668,8 @@ TEST(SetupDoorPortal, ADoorInTheDoorwayFindsItsPortal) {
         EXPECT_NEAR(d->base.prop->pos.y, 95, 1e-3);
         EXPECT_NEAR(setupGetBoundPad(10000)->bbox[1], c.halfWidth, 1e-4);
         // A shut door closes its portal to sight; an open one leaves it.
-        EXPECT_EQ(bgGetDataPortalsControlBytes1Bit1(0) & 1, c.open == 0 ? 1 : 0);
+        EXPECT_EQ(d->openPosition, c.keepOpen ? 1.0f : 0.0f);
+        EXPECT_EQ(bgGetDataPortalsControlBytes1Bit1(0) & 1, c.keepOpen ? 0 : 1);
         g_CurrentSetup = {};
         g_DoorScale = 1.0f;
     }
