@@ -21,6 +21,7 @@
 #include "game/prop/chrprop.h"
 #include "input/aids.h"
 #include "input/input_internal.h"
+#include "kernel/kernel.h"
 
 scriptSlot scriptSlots[4] = {{{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                              {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -95,9 +96,15 @@ bool msMode() {
     return envGet(ENV_SCRIPT_MS) != nullptr;
 }
 
-// The script clock of a slot.
+// The script clock of a slot. The fixed-tick mode makes retraces on demand, so the scheduler
+// polls thousands of times while the game loads a stage: there the clock counts the game's
+// frames, or every press of a script would be spent before the stage's first frame.
 s32 scriptClock(int slot) {
-    return msMode() ? static_cast<s32>(inputTicksMs() & 0x7FFFFFFF) : scriptSlots[slot].frame;
+    if (msMode()) {
+        return static_cast<s32>(inputTicksMs() & 0x7FFFFFFF);
+    }
+    return portDetermEnabled() ? static_cast<s32>(portDetermFrameCount() & 0x7FFFFFFF)
+                               : scriptSlots[slot].frame;
 }
 
 bool tokenIs(const char* t, size_t n, const char* word) {

@@ -21,6 +21,7 @@ std::atomic<bool> s_initDone{false};
 std::atomic<bool> s_determ{false};
 std::atomic<bool> s_determTrace{false};
 std::atomic<u32> s_traceSeq{0};
+std::atomic<u32> s_determFrames{0};
 
 // Switches that are on when set, whatever their value (an empty one too).
 bool envSet(const char* name) {
@@ -84,10 +85,15 @@ int portDetermEnabled(void) {
     return s_determ.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
+u32 portDetermFrameCount(void) {
+    return s_determFrames.load(std::memory_order_relaxed);
+}
+
 void portDetermFrameAdvance(s32 ticks) {
     if (!s_determ.load(std::memory_order_relaxed)) {
         return;
     }
+    s_determFrames.fetch_add(1, std::memory_order_relaxed);
     const u32 step = g_determQuantum.load() * static_cast<u32>(ticks < 1 ? 1 : ticks);
     const u32 now = g_determTicks.fetch_add(step) + step;
     if (s_determTrace.load(std::memory_order_relaxed)) {

@@ -36,6 +36,8 @@ int portDetermEnabled(void);
 // (at least 1). Retraces do not move it, so how fast the threads run never shows in the
 // count; the game's frame start is its only caller.
 void portDetermFrameAdvance(s32 ticks);
+// The frames started since boot in deterministic mode (0 otherwise).
+u32 portDetermFrameCount(void);
 
 // ---- queues and events -----------------------------------------------------------------
 struct PortQueue;

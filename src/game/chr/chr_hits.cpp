@@ -23,7 +23,7 @@
 #include "game/model/modelhit.h"
 #include "game/model/modelmtx.h"
 #include "game/model/modelmgr.h"
-#include "game/player/fpgun_aim.h"
+#include "game/player/gun_aim.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"

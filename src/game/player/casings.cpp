@@ -7,3 +7,10 @@
 void update_bullet_casings(void) {
     standinNote("update_bullet_casings");
 }
+
+void gunCreateBeamForHand(s32 hand) {
+    standinNoteArg("gunCreateBeamForHand", hand);
+}
+void sub_GAME_7F068508(s32 hand) {
+    standinNoteArg("sub_GAME_7F068508", hand);
+}

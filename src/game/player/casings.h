@@ -27,3 +27,7 @@ static_assert(sizeof(CasingRecord) == (kRegion.pal ? 112 : 168));
 
 constexpr s32 kCasingCount = 20;
 extern CasingRecord g_Casings[kCasingCount];
+
+// Stand-ins for the shot's tracer beam and ejected casing of a hand (noted, nothing is made).
+void gunCreateBeamForHand(s32 hand);
+void sub_GAME_7F068508(s32 hand);

@@ -6,3 +6,18 @@
 void currentPlayerCreateRocket(s32 hand) {
     standinNoteArg("currentPlayerCreateRocket", hand);
 }
+void gunUpdateAttachedRocket(s32 hand) {
+    standinNoteArg("gunUpdateAttachedRocket", hand);
+}
+void generate_player_thrown_grenade(s32 hand) {
+    standinNoteArg("generate_player_thrown_grenade", hand);
+}
+void generate_player_thrown_knife(s32 hand) {
+    standinNoteArg("generate_player_thrown_knife", hand);
+}
+void generate_player_thrown_object(s32 hand) {
+    standinNoteArg("generate_player_thrown_object", hand);
+}
+void gunSpawnGLGrenade(s32 hand) {
+    standinNoteArg("gunSpawnGLGrenade", hand);
+}

@@ -2,6 +2,7 @@
 // world scale services of the movement step.
 #include "game/player/tolv.h"
 
+#include "game/player/fpgun.h"
 #include "game/player/player.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvinput.h"
@@ -59,6 +60,10 @@ Gfx_le* write_stan_tiles_in_yellow(Gfx_le* gdl) {
 }
 Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
     standinNote("maybe_mp_interface");
+    // Of the overlay only the guns' per-frame placement runs yet, outside scripted cameras.
+    if (g_CurrentPlayer && g_CurrentPlayer->cameramode != 1) {
+        gunUpdateAndFireBothHands();
+    }
     return gdl;
 }
 s32 tolvinvIsAliveWithFlag(void) {

@@ -10,7 +10,7 @@
 #include "base/random.h"
 #include "game/chr/chr_hits.h"
 #include "game/math/matrix.h"
-#include "game/player/fpgun_aim.h"
+#include "game/player/gun_aim.h"
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
 #include "game/player/weapon_change.h"

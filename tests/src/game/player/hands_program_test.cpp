@@ -29,10 +29,11 @@ bool placeCartridgeWithAudio(const std::string& dataDir, char country, const std
     return cart.write(dataDir + "/tamro." + region + ".z64") && tst::writeEmptySidecars(dataDir, region);
 }
 
-// The effect numbers of the trace's sndPlaySfx lines, in order.
+// The effect numbers of the trace's sndPlaySfx lines, in order: one line per effect played
+// (the bank dump line before it names the same effect and is skipped).
 std::vector<int> playedEffects(const std::string& trace) {
     std::vector<int> out;
-    const std::string key = "sndPlaySfx: ";
+    const std::string key = "sndPlaySfx: t=";
     for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1)) {
         const size_t p = trace.find("soundIndex=", at);
         int n = 0;
@@ -45,8 +46,7 @@ std::vector<int> playedEffects(const std::string& trace) {
 
 } // namespace
 
-// Disabled while stage 9's guard crashes the programs in its first animation (main as merged).
-TEST(HandsProgram, DISABLED_PistolFiresSevenTimesReloadsAndFiresAgain) {
+TEST(HandsProgram, PistolFiresSevenTimesReloadsAndFiresAgain) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
     std::vector<std::function<tst::ProcessResult()>> runs;

@@ -1,0 +1,97 @@
+// Both programs on stage 9 with the pistol and the gun trace on: seven presses of fire empty
+// the magazine, the automatic reload fills it, and the trace shows it once a second per hand.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+struct DvmLine {
+    int hand, item, drawn, ammo;
+};
+
+std::vector<DvmLine> dvmLines(const std::string& err) {
+    std::vector<DvmLine> out;
+    const std::string key = "[DVM] hand=";
+    for (size_t at = err.find(key); at != std::string::npos; at = err.find(key, at + 1)) {
+        DvmLine l{};
+        const size_t ammo = err.find(" ammo=", at);
+        if (std::sscanf(err.c_str() + at, "[DVM] hand=%d item=%d 87F=%d", &l.hand, &l.item, &l.drawn) == 3 &&
+            ammo != std::string::npos && std::sscanf(err.c_str() + ammo, " ammo=%d", &l.ammo) == 1) {
+            out.push_back(l);
+        }
+    }
+    return out;
+}
+
+size_t count(const std::string& s, const std::string& key) {
+    size_t n = 0;
+    for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1)) {
+        n++;
+    }
+    return n;
+}
+
+TEST(FpGunProgram, TraceShowsTheMagazineEmptyingAndTheAutomaticReload) {
+    const auto& cases = tst::kSynthPrograms;
+    tst::TempDir dirs[std::size(cases)];
+    std::vector<std::function<tst::ProcessResult()>> runs;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        EXPECT_TRUE(tst::placeSynthCartridge(dirs[i].file("data"), cases[i].country));
+        tst::ProcessOptions opt;
+        opt.cwd = dirs[i].path();
+        opt.setEnv = {{"QF_DETERM", "1"},
+                      {"QF_STARTWEAPON", "4"},
+                      {"QF_DVM", "1"},
+                      {"QF_INPUTSCRIPT", "200:Z;220:Z;240:Z;260:Z;280:Z;300:Z;320:Z"},
+                      {"QF_QUITFRAME", "480"}};
+        opt.timeoutSeconds = 240;
+        runs.push_back([exe = cases[i].exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
+    }
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const tst::ProcessResult& r = results[i];
+        SCOPED_TRACE(cases[i].region);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        std::vector<DvmLine> right;
+        int left = 0;
+        for (const DvmLine& l : dvmLines(r.err)) {
+            if (l.hand == 0) {
+                right.push_back(l);
+            } else {
+                left++;
+            }
+        }
+        // Once a second of game time per hand, each with its model line.
+        ASSERT_GE(right.size(), 5u) << r.err;
+        EXPECT_LE(right.size(), 10u);
+        EXPECT_NEAR(left, static_cast<int>(right.size()), 1);
+        EXPECT_EQ(count(r.err, "[DVM]   hdr="), count(r.err, "[DVM] hand="));
+        // 7 before the shots, fewer during them, 7 again after the reload.
+        size_t full = right.size(), during = right.size();
+        for (size_t k = 0; k < right.size(); k++) {
+            if (right[k].item == 4 && right[k].ammo == 7 && full == right.size()) {
+                full = k;
+            }
+            if (full < k && right[k].ammo < 7 && during == right.size()) {
+                during = k;
+            }
+        }
+        EXPECT_LT(full, during) << r.err;
+        EXPECT_LT(during, right.size()) << r.err;
+        EXPECT_EQ(right.back().item, 4);
+        EXPECT_EQ(right.back().ammo, 7);
+    }
+}
+
+} // namespace

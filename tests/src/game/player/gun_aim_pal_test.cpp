@@ -1,0 +1,2 @@
+// The guns' aim in the 50 Hz program.
+#include "gun_aim_cases.h"
