@@ -155,13 +155,19 @@ TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
     // The next tick arrives 100 us before that present is due: the worker shows it first.
     s_now.store(due - 100);
     drawTask(kS1 + kT, true);
-    EXPECT_EQ(eventsSince(2), (std::vector<std::string>{"present", "passes"}));
+    std::vector<std::string> ev = eventsSince(2);
+    ASSERT_GE(ev.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(ev.begin(), ev.begin() + 2),
+              (std::vector<std::string>{"present", "passes"}));
+    for (size_t i = 2; i < ev.size(); i++) {
+        EXPECT_EQ(ev[i], "present") << "the idle worker may only show queued images meanwhile";
+    }
 
     // A focus change: the pacing is measured afresh before the tick is drawn.
     const size_t beforeFocus = eventCount();
     portPresentFocusChanged(0);
     drawTask(kS1 + 2 * kT);
-    std::vector<std::string> ev = eventsSince(beforeFocus);
+    ev = eventsSince(beforeFocus);
     std::vector<std::string> noPresents;
     for (const std::string& e : ev) {
         if (e != "present") { // the idle worker may show queued images meanwhile
