@@ -663,10 +663,24 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         return;
     }
     // Entries past the table are never read.
+    memset(s_hufNodes, 0xFF, sizeof s_hufNodes[0] * static_cast<size_t>(symbols)); // no children
     {
         BitReader br;
-        for (s32 i = 0; i < symbols; i++) {
-            s_hufNodes[i][0] = s_hufNodes[i][1] = -1;
+        s32 i = 0;
+        for (; i < symbols && br.count >= 8; i++) {
+            s_hufWeights[i] = static_cast<u16>(br.read(8));
+        }
+        // With fewer than eight bits held, each weight takes one whole byte: the held bits lead.
+        if (!br.end || br.end - br.pos >= symbols - i) {
+            const s32 held = br.count;
+            u32 table = br.table;
+            for (; i < symbols; i++) {
+                table = table << 8 | *br.pos++;
+                s_hufWeights[i] = static_cast<u16>(table >> held & 0xFF);
+            }
+            br.table = table;
+        }
+        for (; i < symbols; i++) {
             s_hufWeights[i] = static_cast<u16>(br.read(8));
         }
         br.done();
