@@ -477,30 +477,29 @@ class HufLeastWeights {
         }
         // Past each queue's end reads 0xFFFF, above every weight that takes part.
         table_[n] = table_[n + 1] = 0xFFFF;
-        merged_[0] = merged_[1] = 0xFFFF;
+        merged_[0] = 0xFFFF;
         tableHead_ = mergedHead_ = mergedEnd_ = 0;
         live_ = n;
     }
     s32 live() const { return live_; }
-    // The two least of at least two live weights, least in the high half.
-    u32 leastTwo() const {
-        const u16 t = table_[tableHead_], m = merged_[mergedHead_];
-        if (t <= m) {
-            const u16 t2 = table_[tableHead_ + 1];
-            return static_cast<u32>(t) << 16 | (t2 < m ? t2 : m);
-        }
-        const u16 m2 = merged_[mergedHead_ + 1];
-        return static_cast<u32>(m) << 16 | (t < m2 ? t : m2);
-    }
-    // The two least are merged into `merged` (0: a weight that no longer takes part).
-    void take2(u16 merged) {
+    // Takes out the two least of at least two live weights; least in the high half.
+    u32 takeLeastTwo() {
+        u32 two = 0;
         for (s32 k = 0; k < 2; k++) {
-            (table_[tableHead_] <= merged_[mergedHead_] ? tableHead_ : mergedHead_)++;
+            const u16 t = table_[tableHead_], m = merged_[mergedHead_];
+            const bool fromTable = t <= m;
+            tableHead_ += fromTable;
+            mergedHead_ += !fromTable;
+            two = two << 16 | (fromTable ? t : m);
         }
         live_ -= 2;
+        return two;
+    }
+    // The merge of the two taken last (0: a weight that no longer takes part).
+    void add(u16 merged) {
         if (merged != 0) {
             merged_[mergedEnd_++] = merged;
-            merged_[mergedEnd_] = merged_[mergedEnd_ + 1] = 0xFFFF;
+            merged_[mergedEnd_] = 0xFFFF;
             live_++;
         }
     }
@@ -664,10 +663,24 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         return;
     }
     // Entries past the table are never read.
+    memset(s_hufNodes, 0xFF, sizeof s_hufNodes[0] * static_cast<size_t>(symbols)); // no children
     {
         BitReader br;
-        for (s32 i = 0; i < symbols; i++) {
-            s_hufNodes[i][0] = s_hufNodes[i][1] = -1;
+        s32 i = 0;
+        for (; i < symbols && br.count >= 8; i++) {
+            s_hufWeights[i] = static_cast<u16>(br.read(8));
+        }
+        // With fewer than eight bits held, each weight takes one whole byte: the held bits lead.
+        if (!br.end || br.end - br.pos >= symbols - i) {
+            const s32 held = br.count;
+            u32 table = br.table;
+            for (; i < symbols; i++) {
+                table = table << 8 | *br.pos++;
+                s_hufWeights[i] = static_cast<u16>(table >> held & 0xFF);
+            }
+            br.table = table;
+        }
+        for (; i < symbols; i++) {
             s_hufWeights[i] = static_cast<u16>(br.read(8));
         }
         br.done();
@@ -698,7 +711,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
     // A scan ends once its slots hold the two least weights of the table: no later entry can
     // change them then. Without two live entries the tree is complete.
     while (s_hufLeast.live() >= 2) {
-        const u32 leastTwo = s_hufLeast.leastTwo();
+        const u32 leastTwo = s_hufLeast.takeLeastTwo();
         resumeFrom = resumeFrom < scanned ? resumeFrom : scanned;
         while (numEvents > 0 && s_hufEvents[numEvents - 1].pos >= resumeFrom) {
             numEvents--;
@@ -724,8 +737,12 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             while (mask != 0) {
                 const s32 e = block * 16 + __builtin_ctz(mask);
                 mask &= mask - 1;
-                // Every entry walked is below the larger slot, and takes it (the second on a tie).
+                // An entry below the larger slot takes it (the second on a tie); the mask was
+                // made against the weight before the last insertion, so test again.
                 const u16 w = s_hufWeights[e];
+                if (w >= limit) {
+                    continue;
+                }
                 const bool intoFirst = w1 > w2;
                 e1 = intoFirst ? e : e1;
                 w1 = intoFirst ? w : w1;
@@ -737,8 +754,6 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                     scanned = e + 1;
                     return true;
                 }
-                // The rest of the block against the lowered weight, in one test.
-                mask &= hufBelow16(s_hufWeights + block * 16, limit);
             }
             return false;
         };
@@ -773,7 +788,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         if (merged == 0) {
             merged = 1;
         }
-        s_hufLeast.take2(merged < kUsed ? merged : 0);
+        s_hufLeast.add(merged < kUsed ? merged : 0);
         s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
         // A free node is an entry without children whose weight was used up: the second entry
         // of a merge into the first's node, when it had no children either.

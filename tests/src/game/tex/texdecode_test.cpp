@@ -224,6 +224,12 @@ TEST_F(TexDecode, HuffmanTreesOfEveryWeightShapeMatchThePlainScan) {
         {"three, one, two", 777, [](int i) { return 1 + (i + 2) % 3; }},
         {"bytes of a sequence", 2048, [](int i) { return static_cast<int>((i * 2654435761u) >> 24); }},
         {"two symbols", 2, [](int i) { return i; }},
+        // Scrambled orders, where the merged weights land among the table's own.
+        {"four levels scrambled", 2048,
+         [](int i) { return static_cast<int>((i * 2246822519u + 374761393u) >> 30); }},
+        {"mostly zeros, a few counts", 256,
+         [](int i) { return (i * 40503u) % 7 == 0 ? static_cast<int>((i * 2654435761u) >> 26) : 0; }},
+        {"bytes scrambled", 256, [](int i) { return static_cast<int>(((i ^ 0x5A) * 2246822519u) >> 24); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
