@@ -3,9 +3,15 @@
 // names them ("name,offset,size" rows), written where the programs look for them:
 // "<data folder>/<kind>-<region>/<kind>.bin" and "manifest.csv" beside it, kind "pcmodels"
 // (model files) or "pccg" (background and stand-tile files, "kelm-" blobs).
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "process.h"
+#include "tempdir.h"
 
 namespace tst {
 
@@ -63,6 +69,41 @@ struct SynthProgram {
 #if defined(TAMRO_SYNTH_JPN_EXE) && defined(TAMRO_SYNTH_PAL_EXE)
 inline constexpr SynthProgram kSynthPrograms[] = {{TAMRO_SYNTH_JPN_EXE, 'J', "jpn-final"},
                                                   {TAMRO_SYNTH_PAL_EXE, 'P', "pal-final"}};
+
+// Readies a program's data folder; false fails the run.
+using SynthPrepare = std::function<bool(const std::string& dataDir, const SynthProgram& program)>;
+
+// Runs both synthetic programs side by side, each with `args` from its own folder `dirs[i]`
+// whose "data" folder `prepare` readies (by default the synthetic cartridge alone), with `env`
+// added; the results in kSynthPrograms' order (a failed preparation leaves its result at
+// exit code -1 with the reason on standard error).
+inline std::vector<ProcessResult> runSynthPrograms(TempDir (&dirs)[std::size(kSynthPrograms)],
+                                                   const std::vector<std::string>& args,
+                                                   const std::map<std::string, std::string>& env,
+                                                   int timeoutSeconds = 240,
+                                                   const SynthPrepare& prepare = {}) {
+    std::vector<std::function<ProcessResult()>> runs;
+    for (size_t i = 0; i < std::size(kSynthPrograms); i++) {
+        const SynthProgram& p = kSynthPrograms[i];
+        const std::string data = dirs[i].file("data");
+        const bool ready = prepare ? prepare(data, p) : placeSynthCartridge(data, p.country);
+        ProcessOptions opt;
+        opt.cwd = dirs[i].path();
+        opt.setEnv = env;
+        opt.timeoutSeconds = timeoutSeconds;
+        std::vector<std::string> argv = {p.exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        runs.push_back([ready, argv, opt] {
+            if (!ready) {
+                ProcessResult failed;
+                failed.err = "the data folder could not be readied";
+                return failed;
+            }
+            return runProcess(argv, opt);
+        });
+    }
+    return runConcurrently(runs);
+}
 #endif
 
 } // namespace tst

@@ -44,20 +44,13 @@ size_t count(const std::string& s, const std::string& key) {
 TEST(FpGunProgram, TraceShowsTheMagazineEmptyingAndTheAutomaticReload) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
-    std::vector<std::function<tst::ProcessResult()>> runs;
-    for (size_t i = 0; i < std::size(cases); i++) {
-        EXPECT_TRUE(tst::placeSynthCartridge(dirs[i].file("data"), cases[i].country));
-        tst::ProcessOptions opt;
-        opt.cwd = dirs[i].path();
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_STARTWEAPON", "4"},
-                      {"QF_DVM", "1"},
-                      {"QF_INPUTSCRIPT", "200:Z;220:Z;240:Z;260:Z;280:Z;300:Z;320:Z"},
-                      {"QF_QUITFRAME", "480"}};
-        opt.timeoutSeconds = 240;
-        runs.push_back([exe = cases[i].exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
-    }
-    const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    const std::vector<tst::ProcessResult> results =
+        tst::runSynthPrograms(dirs, {"-level_09"},
+                              {{"QF_DETERM", "1"},
+                               {"QF_STARTWEAPON", "4"},
+                               {"QF_DVM", "1"},
+                               {"QF_INPUTSCRIPT", "200:Z;220:Z;240:Z;260:Z;280:Z;300:Z;320:Z"},
+                               {"QF_QUITFRAME", "480"}});
     for (size_t i = 0; i < std::size(cases); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);

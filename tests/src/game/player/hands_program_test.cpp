@@ -49,21 +49,18 @@ std::vector<int> playedEffects(const std::string& trace) {
 TEST(HandsProgram, PistolFiresSevenTimesReloadsAndFiresAgain) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
-    std::vector<std::function<tst::ProcessResult()>> runs;
-    for (size_t i = 0; i < std::size(cases); i++) {
-        std::filesystem::create_directories(dirs[i].file("data"));
-        ASSERT_TRUE(placeCartridgeWithAudio(dirs[i].file("data"), cases[i].country, cases[i].region));
-        tst::ProcessOptions opt;
-        opt.cwd = dirs[i].path();
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_STARTWEAPON", "4"},
-                      {"QF_AUDIOTRACE", "1"},
-                      {"QF_INPUTSCRIPT", "60:Z;80:Z;100:Z;120:Z;140:Z;160:Z;180:Z;300:Z"},
-                      {"QF_QUITFRAME", "360"}};
-        opt.timeoutSeconds = 240;
-        runs.push_back([exe = cases[i].exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
-    }
-    const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
+        std::filesystem::create_directories(data);
+        return placeCartridgeWithAudio(data, p.country, p.region);
+    };
+    const std::vector<tst::ProcessResult> results =
+        tst::runSynthPrograms(dirs, {"-level_09"},
+                              {{"QF_DETERM", "1"},
+                               {"QF_STARTWEAPON", "4"},
+                               {"QF_AUDIOTRACE", "1"},
+                               {"QF_INPUTSCRIPT", "60:Z;80:Z;100:Z;120:Z;140:Z;160:Z;180:Z;300:Z"},
+                               {"QF_QUITFRAME", "360"}},
+                              240, prepare);
     for (size_t i = 0; i < std::size(cases); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);

@@ -18,16 +18,8 @@
 TEST(SpawnProgram, StageNineStartsOnPadZero) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
-    std::vector<std::function<tst::ProcessResult()>> runs;
-    for (size_t i = 0; i < std::size(cases); i++) {
-        EXPECT_TRUE(tst::placeSynthCartridge(dirs[i].file("data"), cases[i].country));
-        tst::ProcessOptions opt;
-        opt.cwd = dirs[i].path();
-        opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}, {"QF_D1057PROBE", "1"}};
-        opt.timeoutSeconds = 120;
-        runs.push_back([exe = cases[i].exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
-    }
-    const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
+        dirs, {"-level_09"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}, {"QF_D1057PROBE", "1"}}, 120);
     for (size_t i = 0; i < std::size(cases); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);

@@ -35,22 +35,18 @@ std::vector<Pos> probePositions(const std::string& err) {
 TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
-    std::vector<std::function<tst::ProcessResult()>> runs;
-    for (size_t i = 0; i < std::size(cases); i++) {
-        EXPECT_TRUE(tst::placeSynthCartridge(dirs[i].file("data"), cases[i].country));
-        // The stick's y walks in the first control style (the natural-look roles look with it).
-        EXPECT_TRUE(tst::writeFile(dirs[i].file("data/tamro.ini"), "[Input]\nNaturalPitch = 0\n"));
-        tst::ProcessOptions opt;
-        opt.cwd = dirs[i].path();
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_INPUTSCRIPT", "30:SUP"},
-                      {"QF_D104", "1"},
-                      {"QF_D1057PROBE", "1"},
-                      {"QF_QUITFRAME", "600"}};
-        opt.timeoutSeconds = 240;
-        runs.push_back([exe = cases[i].exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
-    }
-    const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    // The stick's y walks in the first control style (the natural-look roles look with it).
+    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
+        return tst::placeSynthCartridge(data, p.country) &&
+               tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
+    };
+    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(dirs, {"-level_09"},
+                                                                          {{"QF_DETERM", "1"},
+                                                                           {"QF_INPUTSCRIPT", "30:SUP"},
+                                                                           {"QF_D104", "1"},
+                                                                           {"QF_D1057PROBE", "1"},
+                                                                           {"QF_QUITFRAME", "600"}},
+                                                                          240, prepare);
     for (size_t i = 0; i < std::size(cases); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);
