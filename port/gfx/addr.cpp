@@ -29,8 +29,8 @@ const char* const kRefusalNames[GFX_REFUSE_KINDS] = {
     "segment number beyond the table",
     "palette entries outside 0-255",
     "display list runs too long",
-    "display list's work over its bound of 64 MiB (texels read; a bind counts 4 KiB, a cache miss 32 KiB, a "
-    "triangle 256 bytes)",
+    ("display list's work over its bound of 64 MiB (texels read; a bind counts 4 KiB, a cache miss 32 KiB, a "
+     "triangle 256 bytes)"),
 };
 static_assert(GFX_MAX_DL_WORK == u64{64} << 20 && GFX_BIND_WORK == 4u << 10 && GFX_IMPORT_WORK == 32u << 10 &&
                   GFX_TRIANGLE_WORK == 256,

@@ -239,10 +239,10 @@ void chrUpdateCollisionBounds(PropRecord* prop, coord2d** polygonout, s32* edges
     const f32 x = prop->pos.x;
     const f32 z = prop->pos.z;
     coord2d* c = chr->collision_bounds.corner;
-    c[0] = {x + w, z};
-    c[1] = {x, z + w};
-    c[2] = {x - w, z};
-    c[3] = {x, z - w};
+    c[0] = {{x + w, z}};
+    c[1] = {{x, z + w}};
+    c[2] = {{x - w, z}};
+    c[3] = {{x, z - w}};
     *polygonout = c;
     *edgesout = 4;
     *groundout = chr->ground;

@@ -43,7 +43,7 @@ f32 randomFraction() {
 }
 
 coord3d lerp(const coord3d& a, const coord3d& b, f32 t) {
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+    return {{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t}};
 }
 
 f32 absSpeed(Model* m) {
@@ -123,7 +123,7 @@ void buildGaitModel(player* p) {
         const Mtxf& head = p->tolvheadmatrices[0];
         const Mtxf& body = p->tolvheadmatrices[1];
         p->standheight = head.m[3][1];
-        p->standbodyoffset = {0, body.m[3][1] - head.m[3][1], body.m[3][2] - head.m[3][2]};
+        p->standbodyoffset = {{0, body.m[3][1] - head.m[3][1], body.m[3][2] - head.m[3][2]}};
     }
     startGait(m, 0, g_TolvMoveAnimationSetup[0].loopframe, 0.5f, 0);
     p->headanim = 0;
@@ -140,20 +140,20 @@ void sets_a_bunch_of_TOLVdata_values_to_default(void) {
     constexpr f32 sum = 1.0f / (1.0f - kWalkDamp);
     p->resetheadpos = p->resetheadrot = p->resetheadtick = 1;
     p->headamplitude = p->sideamplitude = 1.0f;
-    p->headpos = p->headlook = p->headup = {0, 0, 0};
-    p->headpossum = {0, 0, 0};
-    p->headlooksum = {0, 0, sum};
-    p->headupsum = {0, sum, 0};
+    p->headpos = p->headlook = p->headup = {{0, 0, 0}};
+    p->headpossum = {{0, 0, 0}};
+    p->headlooksum = {{0, 0, sum}};
+    p->headupsum = {{0, sum, 0}};
     p->headdamp = kWalkDamp;
-    p->headbodyoffset = {0, 0, 0};
+    p->headbodyoffset = {{0, 0, 0}};
     p->standheight = 0;
-    p->standbodyoffset = {0, 0, 0};
+    p->standbodyoffset = {{0, 0, 0}};
     p->standfrac = 0;
     p->standcnt = 0;
     p->headwalkingtime60 = 0;
     for (s32 i = 0; i < 2; i++) {
-        p->standlook[i] = {0, 0, 1};
-        p->standup[i] = {0, 1, 0};
+        p->standlook[i] = {{0, 0, 1}};
+        p->standup[i] = {{0, 1, 0}};
     }
     p->headanim = 0;
     buildGaitModel(p);
@@ -163,7 +163,7 @@ void sets_a_bunch_of_TOLVdata_values_to_default(void) {
 void bheadUpdatePos(const coord3d* pos) {
     player* p = g_CurrentPlayer;
     if (p->resetheadpos) {
-        p->headpossum = {0, pos->y / kPosGain, 0};
+        p->headpossum = {{0, pos->y / kPosGain, 0}};
         p->resetheadpos = 0;
     }
     for (s32 i = 0; i < g_ClockTimer; i++) {
@@ -171,24 +171,24 @@ void bheadUpdatePos(const coord3d* pos) {
         p->headpossum.y = p->headpossum.y * kPosDamp + pos->y;
         p->headpossum.z = p->headpossum.z * kPosDamp + pos->z;
     }
-    p->headpos = {p->headpossum.x * kPosGain, p->headpossum.y * kPosGain, p->headpossum.z * kPosGain};
+    p->headpos = {{p->headpossum.x * kPosGain, p->headpossum.y * kPosGain, p->headpossum.z * kPosGain}};
 }
 
 void bheadUpdateRot(const coord3d* look, const coord3d* up) {
     player* p = g_CurrentPlayer;
     const f32 d = p->headdamp;
     if (p->resetheadrot) {
-        p->headlooksum = {look->x / (1 - d), look->y / (1 - d), look->z / (1 - d)};
-        p->headupsum = {up->x / (1 - d), up->y / (1 - d), up->z / (1 - d)};
+        p->headlooksum = {{look->x / (1 - d), look->y / (1 - d), look->z / (1 - d)}};
+        p->headupsum = {{up->x / (1 - d), up->y / (1 - d), up->z / (1 - d)}};
         p->resetheadrot = 0;
     }
     for (s32 i = 0; i < g_ClockTimer; i++) {
-        p->headlooksum = {p->headlooksum.x * d + look->x, p->headlooksum.y * d + look->y,
-                          p->headlooksum.z * d + look->z};
-        p->headupsum = {p->headupsum.x * d + up->x, p->headupsum.y * d + up->y, p->headupsum.z * d + up->z};
+        p->headlooksum = {
+            {p->headlooksum.x * d + look->x, p->headlooksum.y * d + look->y, p->headlooksum.z * d + look->z}};
+        p->headupsum = {{p->headupsum.x * d + up->x, p->headupsum.y * d + up->y, p->headupsum.z * d + up->z}};
     }
-    p->headlook = {p->headlooksum.x * (1 - d), p->headlooksum.y * (1 - d), p->headlooksum.z * (1 - d)};
-    p->headup = {p->headupsum.x * (1 - d), p->headupsum.y * (1 - d), p->headupsum.z * (1 - d)};
+    p->headlook = {{p->headlooksum.x * (1 - d), p->headlooksum.y * (1 - d), p->headlooksum.z * (1 - d)}};
+    p->headup = {{p->headupsum.x * (1 - d), p->headupsum.y * (1 - d), p->headupsum.z * (1 - d)}};
 }
 
 void bheadSetdamp(f32 damp) {
@@ -197,8 +197,8 @@ void bheadSetdamp(f32 damp) {
         return;
     }
     const f32 k = (1 - p->headdamp) / (1 - damp);
-    p->headlooksum = {p->headlooksum.x * k, p->headlooksum.y * k, p->headlooksum.z * k};
-    p->headupsum = {p->headupsum.x * k, p->headupsum.y * k, p->headupsum.z * k};
+    p->headlooksum = {{p->headlooksum.x * k, p->headlooksum.y * k, p->headlooksum.z * k}};
+    p->headupsum = {{p->headupsum.x * k, p->headupsum.y * k, p->headupsum.z * k}};
     p->headdamp = damp;
 }
 
@@ -207,8 +207,8 @@ void bheadUpdateIdleRoll(void) {
     const s32 k = p->standcnt == 1 ? 1 : 0;
     const f32 r1 = randomFraction(), r2 = randomFraction(), r3 = randomFraction(), r4 = randomFraction();
     const f32 sign = k == 1 ? 1.0f : -1.0f;
-    p->standlook[k] = {(r1 - 0.5f) * 0.02f, sign * r3 * 0.01f, 1.0f};
-    p->standup[k] = {(r2 - 0.5f) * 0.02f, 1.0f, -sign * r4 * 0.01f};
+    p->standlook[k] = {{(r1 - 0.5f) * 0.02f, sign * r3 * 0.01f, 1.0f}};
+    p->standup[k] = {{(r2 - 0.5f) * 0.02f, 1.0f, -sign * r4 * 0.01f}};
     p->standcnt = 1 - k;
 }
 
@@ -323,23 +323,23 @@ void bheadUpdate(f32 forward, f32 sideways) {
         head.m[3][0] = x;
         head.m[3][2] = z;
         const f32 ha = p->headamplitude, sa = p->sideamplitude;
-        pos = {x * ha, (head.m[3][1] - p->standheight) * ha + p->standheight, z * ha};
-        const coord3d hl = {head.m[2][0], head.m[2][1], head.m[2][2]};
-        const coord3d hu = {head.m[1][0], head.m[1][1], head.m[1][2]};
+        pos = {{x * ha, (head.m[3][1] - p->standheight) * ha + p->standheight, z * ha}};
+        const coord3d hl = {{head.m[2][0], head.m[2][1], head.m[2][2]}};
+        const coord3d hu = {{head.m[1][0], head.m[1][1], head.m[1][2]}};
         if (p->headanim == GAIT_DEATH) {
             look = hl;
             up = hu;
             damp = kDeathDamp;
         } else {
-            look = {hl.x * sa, hl.y * ha, (hl.z - 1) * ha + 1};
-            up = {hu.x * ha, (hu.y - 1) * ha + 1, hu.z * ha};
+            look = {{hl.x * sa, hl.y * ha, (hl.z - 1) * ha + 1}};
+            up = {{hu.x * ha, (hu.y - 1) * ha + 1, hu.z * ha}};
             p->headwalkingtime60 += ticks;
             damp = p->headwalkingtime60 > kWalkSettleTicks ? kWalkDamp : kStandDamp;
         }
     } else {
         // 4
         p->headwalkingtime60 = 0;
-        pos = {0, p->standheight, 0};
+        pos = {{0, p->standheight, 0}};
         damp = kStandDamp;
         p->standfrac += (0.025f * p->tolvbreathing + 0.0083333f) * static_cast<f32>(ticks);
         if (p->standfrac >= 1.0f) {

@@ -63,8 +63,8 @@ bool driving() {
 coord3d turnHead(const coord3d& v, f32 pitch, f32 yaw) {
     const f32 sp = std::sin(pitch * kDegToRad), cp = std::cos(pitch * kDegToRad);
     const f32 sy = std::sin(yaw * kDegToRad), cy = std::cos(yaw * kDegToRad);
-    const coord3d a = {v.x, v.y * cp + v.z * sp, v.z * cp - v.y * sp};
-    return {a.x * cy - a.z * sy, a.y, a.x * sy + a.z * cy};
+    const coord3d a = {{v.x, v.y * cp + v.z * sp, v.z * cp - v.y * sp}};
+    return {{a.x * cy - a.z * sy, a.y, a.x * sy + a.z * cy}};
 }
 
 // A landing at speed s: the dip it leaves and no vertical speed.
@@ -106,7 +106,7 @@ void tolvviewApplyVertaTheta(void) {
     p->vv_verta360 = v < 0 ? v + 360.0f : v;
     p->vv_sinverta = std::sin(p->vv_verta360 * kDegToRad);
     p->vv_cosverta = std::cos(p->vv_verta360 * kDegToRad);
-    p->field_488.theta_transform = {-p->vv_sintheta, 0, p->vv_costheta};
+    p->field_488.theta_transform = {{-p->vv_sintheta, 0, p->vv_costheta}};
 }
 
 void tolvviewMoveAnimationTick(f32 speed, f32 speedforwards, f32 speedsideways) {
@@ -229,14 +229,14 @@ void tolvviewUpdatePlayerCollisionPositionFields(void) {
                                           col.pos.z);
     }
     col.current_tile_ptr_for_portals = t;
-    col.pos3 = {col.pos.x, t ? stanGetPositionYValue(t, col.pos.x, col.pos.z) : p->stanHeight, col.pos.z};
+    col.pos3 = {{col.pos.x, t ? stanGetPositionYValue(t, col.pos.x, col.pos.z) : p->stanHeight, col.pos.z}};
     if (p->prop) {
         p->prop->stan = col.current_tile_ptr;
         p->prop->pos = col.collision_position;
     }
     for (s32 i = 0; i < g_ClockTimer; i++) {
-        p->field_3B8 = {kViewKeep * p->field_3B8.x + col.pos.x, kViewKeep * p->field_3B8.y + col.pos.y,
-                        kViewKeep * p->field_3B8.z + col.pos.z};
+        p->field_3B8 = {{kViewKeep * p->field_3B8.x + col.pos.x, kViewKeep * p->field_3B8.y + col.pos.y,
+                         kViewKeep * p->field_3B8.z + col.pos.z}};
     }
     p->field_3C4 = kViewGain * p->field_3B8.x;
     p->field_3C8 = kViewGain * p->field_3B8.y;

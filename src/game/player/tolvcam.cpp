@@ -83,7 +83,7 @@ void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, co
     }
     const f32 vis = bgGetLevelVisibilityScale();
     const coord3d& o = p->current_model_pos;
-    const coord3d local = {(eye->x - o.x) * vis, (eye->y - o.y) * vis, (eye->z - o.z) * vis};
+    const coord3d local = {{(eye->x - o.x) * vis, (eye->y - o.y) * vis, (eye->z - o.z) * vis}};
     Mtxf L;
     guLookAtF(L.m, local.x, local.y, local.z, local.x + forward->x, local.y + forward->y,
               local.z + forward->z, up->x, up->y, up->z);
@@ -146,7 +146,7 @@ Gfx_le* tolvviewRenderDebugTolvView(Gfx_le* gdl) {
         return gdl;
     }
     if (p->cameramode == 1) {
-        const coord3d look = {p->pos2.x - p->pos.x, p->pos2.y - p->pos.y, p->pos2.z - p->pos.z};
+        const coord3d look = {{p->pos2.x - p->pos.x, p->pos2.y - p->pos.y, p->pos2.z - p->pos.z}};
         tolvviewUpdateCameraMatrices(&p->pos, &look, &p->offset);
     } else {
         tolvviewUpdateCameraMatrices(&p->field_488.pos, &p->field_488.applied_view,

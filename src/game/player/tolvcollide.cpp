@@ -207,12 +207,12 @@ s32 tolvviewTryFractionMovePlayerCollision(coord3d* dest, coord3d* edgeA, coord3
                                            coord3d* edge2B) {
     collision434& col = g_CurrentPlayer->field_488;
     const coord3d& at = col.collision_position;
-    const coord3d circle = {col.collision_radius, at.x, at.z};
-    const coord2d a = {edgeA->x, edgeA->z};
-    const coord2d b = {edgeB->x, edgeB->z};
-    const coord2d move = {dest->x - at.x, dest->z - at.z};
+    const coord3d circle = {{col.collision_radius, at.x, at.z}};
+    const coord2d a = {{edgeA->x, edgeA->z}};
+    const coord2d b = {{edgeB->x, edgeB->z}};
+    const coord2d move = {{dest->x - at.x, dest->z - at.z}};
     const f32 t = calculateRayToSegmentIntersectionNormalized(&circle, &a, &b, &move) * 0.25f;
-    coord3d target = {at.x + move.x * t, at.y, at.z + move.y * t};
+    coord3d target = {{at.x + move.x * t, at.y, at.z + move.y * t}};
     if (tolvviewTrySimpleMovePlayerCollision(&target, edge2A, edge2B)) {
         return 1;
     }
@@ -230,7 +230,7 @@ s32 tolvviewTryEdgeMovePlayerCollision(coord3d* dest, coord3d* edgeA, coord3d* e
     const f32 ux = ex / len, uz = ez / len;
     const coord3d& at = col.collision_position;
     const f32 along = ux * (dest->x - at.x) + uz * (dest->z - at.z);
-    coord3d target = {at.x + ux * along, at.y, at.z + uz * along};
+    coord3d target = {{at.x + ux * along, at.y, at.z + uz * along}};
     coord3d a, b;
     return tolvviewTrySimpleMovePlayerCollision(&target, &a, &b);
 }
@@ -257,7 +257,7 @@ s32 tolvviewTryEndHopPlayerCollision(coord3d* dest, coord3d* edgeA, coord3d* edg
     }
     const f32 nx = -vz / len, nz = vx / len;
     const f32 side = nx * (dest->x - at.x) + nz * (dest->z - at.z);
-    coord3d target = {at.x + nx * side, at.y, at.z + nz * side};
+    coord3d target = {{at.x + nx * side, at.y, at.z + nz * side}};
     coord3d a, b;
     return tolvviewTrySimpleMovePlayerCollision(&target, &a, &b);
 }
@@ -268,8 +268,8 @@ s32 tolvviewCalcUpdatePlayerCollision(coord3d* offset, s32 allowScoot) {
     // 1
     p->tolvprevpos = col.collision_position;
     p->autocrouchpos = CROUCH_STAND;
-    coord3d target = {col.collision_position.x + offset->x, col.collision_position.y,
-                      col.collision_position.z + offset->z};
+    coord3d target = {{col.collision_position.x + offset->x, col.collision_position.y,
+                       col.collision_position.z + offset->z}};
     // 2
     rideTank(col);
     // 3

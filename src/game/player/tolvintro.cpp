@@ -46,7 +46,7 @@ SetupIntroCamera* ptr_random06cam_entry = nullptr;
 s32 g_IntroAnimationIndex = 0;
 f32 watch_time_0 = 0;
 CreditsEntry* credits_pointer = nullptr;
-coord3d default_start_position = {0, 0, 0};
+coord3d default_start_position = {{0, 0, 0}};
 s32 cameraFrameCounter1 = 0, cameraFrameCounter2 = 0;
 s32 g_isTolvKIA = 0;
 s32 g_tolvviewForceDisarm = 0;
@@ -351,7 +351,7 @@ void placePlayer() {
     p->stanHeight = floor;
     p->field_6C = floor / kFloorScale;
     change_player_pos_to_target(&p->field_488, &pos, tile);
-    p->field_488.theta_transform = {-std::sin(a), 0, std::cos(a)};
+    p->field_488.theta_transform = {{-std::sin(a), 0, std::cos(a)}};
 }
 
 void createBodyProp() {
@@ -466,7 +466,7 @@ void init_player_TOLVdata_stats(void) {
     p->z_trigger_timer = p->current_trigger_hand = p->last_z_trigger_timer = 0;
     p->tileColor = {255, 255, 255, 0};
     p->guncrossdamp = p->gunaimdamp = 0.9f;
-    p->field_1010 = {0, -kPi, 0};
+    p->field_1010 = {{0, -kPi, 0}};
     p->resetshadecol = 1;
     p->gunsync = p->syncchange = p->synccount = 0;
     p->syncoffset = 0;
@@ -485,12 +485,12 @@ void init_player_TOLVdata(void) {
         cur_player_set_control_type(p->controldef);
     }
     p->cameramode = 0;
-    p->pos = {0, 0, 0};
-    p->pos2 = {0, 0, 1};
-    p->offset = {0, 1, 0};
-    p->pos3 = {0, 0, 0};
+    p->pos = {{0, 0, 0}};
+    p->pos2 = {{0, 0, 1}};
+    p->offset = {{0, 1, 0}};
+    p->pos3 = {{0, 0, 0}};
     p->cameratile = nullptr;
-    p->current_model_pos = p->previous_model_pos = p->current_room_pos = {0, 0, 0};
+    p->current_model_pos = p->previous_model_pos = p->current_room_pos = {{0, 0, 0}};
     p->field_84 = 0;
     p->field_8C = 0;
     p->crouchpos = p->autocrouchpos = CROUCH_STAND;
@@ -527,7 +527,7 @@ void init_player_TOLVdata(void) {
     p->vv_sinverta = 0;
     p->speedsideways = p->speedstrafe = p->speedforwards = 0;
     p->speedmaxtime60 = 0;
-    p->tolvshotspeed = {0, 0, 0};
+    p->tolvshotspeed = {{0, 0, 0}};
     p->tolvfadetime60 = p->tolvfadetimemax60 = -1.0f;
     p->tolvfadefracold = p->tolvfadefracnew = 0;
     p->colourscreenred = p->colourscreengreen = p->colourscreenblue = 255;
@@ -586,8 +586,8 @@ void tolvviewLoadSetupIntroSection(void) {
     // 9
     createBodyProp();
     // 10
-    p->field_3B8 = {p->field_488.pos.x / kSwirlScale, p->field_488.pos.y / kSwirlScale,
-                    p->field_488.pos.z / kSwirlScale};
+    p->field_3B8 = {{p->field_488.pos.x / kSwirlScale, p->field_488.pos.y / kSwirlScale,
+                     p->field_488.pos.z / kSwirlScale}};
     // 11
     tolvviewSetCameraMode(getPlayerCount() == 1 ? CAMERAMODE_INTRO : CAMERAMODE_MP);
     // 12
@@ -736,7 +736,8 @@ void tolvviewSetCurrentPlayerPosition(const coord3d* eye, const coord3d* lookat,
     p->pos = *eye;
     p->pos2 = *lookat;
     p->offset = *up;
-    p->pos3 = {eye->x, p->cameratile ? stanGetPositionYValue(p->cameratile, eye->x, eye->z) : eye->y, eye->z};
+    p->pos3 = {
+        {eye->x, p->cameratile ? stanGetPositionYValue(p->cameratile, eye->x, eye->z) : eye->y, eye->z}};
 }
 
 void change_player_pos_to_target(collision434* col, const coord3d* pos, StandTile* tile) {
@@ -745,8 +746,8 @@ void change_player_pos_to_target(collision434* col, const coord3d* pos, StandTil
     col->pos3 = *pos;
     col->current_tile_ptr = tile;
     col->current_tile_ptr_for_portals = tile;
-    col->theta_transform = {0, 0, 1};
-    col->applied_view = {1, 0, 0};
-    col->applied_view2 = {0, 1, 0};
+    col->theta_transform = {{0, 0, 1}};
+    col->applied_view = {{1, 0, 0}};
+    col->applied_view2 = {{0, 1, 0}};
     col->collision_radius = 30.0f;
 }

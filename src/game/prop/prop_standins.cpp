@@ -149,7 +149,7 @@ Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl) {
 }
 void explosionScreenShake(coord3d* /*viewpos*/, coord3d* /*look*/, coord3d* out) {
     if (out) {
-        *out = {0.0f, 0.0f, 0.0f};
+        *out = {{0.0f, 0.0f, 0.0f}};
     }
 }
 s32 is_clock_drawn_onscreen(void) {

@@ -193,9 +193,9 @@ s32 bgTestBulletHitBackground(coord3d* fromWorld, coord3d* toWorld, s32 room, Hi
         return 0;
     }
     const f32 ls = get_room_data_float1();
-    coord3d from = {fromWorld->x * ls, fromWorld->y * ls, fromWorld->z * ls};
-    coord3d to = {toWorld->x * ls, toWorld->y * ls, toWorld->z * ls};
-    coord3d dir = {to.x - from.x, to.y - from.y, to.z - from.z};
+    coord3d from = {{fromWorld->x * ls, fromWorld->y * ls, fromWorld->z * ls}};
+    coord3d to = {{toWorld->x * ls, toWorld->y * ls, toWorld->z * ls}};
+    coord3d dir = {{to.x - from.x, to.y - from.y, to.z - from.z}};
     const Gfx_le* list = ri.ptr_expanded_mapping_info;
     const s32 cmds = ri.usize_primary_DL_binary / 16;
     bool any = false;
@@ -326,8 +326,8 @@ s32 sub_GAME_7F0B9E04(coord3d* start, coord3d* end) {
 
 void sub_GAME_7F0BA2D4(coord3d* bbmin, coord3d* bbmax, s32* rooms, s32* count, s32 max) {
     const f32 ls = get_room_data_float1();
-    const coord3d lo = {bbmin->x * ls, bbmin->y * ls, bbmin->z * ls};
-    const coord3d hi = {bbmax->x * ls, bbmax->y * ls, bbmax->z * ls};
+    const coord3d lo = {{bbmin->x * ls, bbmin->y * ls, bbmin->z * ls}};
+    const coord3d hi = {{bbmax->x * ls, bbmax->y * ls, bbmax->z * ls}};
     for (s32 i = 0; i < *count && *count < max; i++) {
         const s32 room = rooms[i];
         for (s32 p = 0; p < g_BgPortalCount && *count < max; p++) {
@@ -336,8 +336,8 @@ void sub_GAME_7F0BA2D4(coord3d* bbmin, coord3d* bbmax, s32* rooms, s32* count, s
                 (e.connectedRoom1 != room && e.connectedRoom2 != room)) {
                 continue;
             }
-            coord3d pmin = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
-            coord3d pmax = {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+            coord3d pmin = {{3.4028235e38f, 3.4028235e38f, 3.4028235e38f}};
+            coord3d pmax = {{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f}};
             const coord3d* pts = bgPortalPoints(e.offset_portal);
             for (s32 k = 0; k < e.offset_portal->numPoints; k++) {
                 for (int a = 0; a < 3; a++) {

@@ -102,7 +102,7 @@ Gfx_le* skyRender(Gfx_le* gdl) {
     skyGetWorldPosFromScreenPos(0, h, &rays[2]);
     skyGetWorldPosFromScreenPos(w, h, &rays[3]);
     const Mtxf* v = currentPlayerGetViewToWorldMtxf();
-    const coord3d eye = v != nullptr ? coord3d{v->m[3][0], v->m[3][1], v->m[3][2]} : coord3d{};
+    const coord3d eye = v != nullptr ? coord3d{{v->m[3][0], v->m[3][1], v->m[3][2]}} : coord3d{};
     return skyRenderCorners(gdl, rays, &eye);
 }
 
@@ -164,7 +164,7 @@ bool planePoint(const coord3d* ray, const coord3d* eye, f32 height, bool water, 
 SkyRelated38 project(const SkyRelated18& v, f32 k, bool nudge, const EnvironmentRecord* e) {
     const s32 left = viGetViewLeft(), top = viGetViewTop();
     const f32 width = viGetViewWidth(), height = viGetViewHeight();
-    const coord3d p = {v.x / k, v.y / k, v.z / k};
+    const coord3d p = {{v.x / k, v.y / k, v.z / k}};
     const Mtxf* wts = camGetWorldToScreenMtxf();
     const Mtxf* proj = currentPlayerGetProjectionMatrixF();
     f32 view[4] = {p.x, p.y, p.z, 1.0f};
@@ -314,9 +314,9 @@ s32 skyLastCornerPattern(void) {
 
 void skyGetWorldPosFromScreenPos(f32 x, f32 y, coord3d* out) {
     const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
-    const coord2d screen = {static_cast<f32>(viGetViewLeft()) + x,
-                            static_cast<f32>(viGetViewTop()) + y +
-                                (e != nullptr ? e->Sky.WaterConcavity : 0.0f)};
+    const coord2d screen = {
+        {static_cast<f32>(viGetViewLeft()) + x,
+         static_cast<f32>(viGetViewTop()) + y + (e != nullptr ? e->Sky.WaterConcavity : 0.0f)}};
     coord3d view;
     transformAndNormalizeByLength2Dto3D(&screen, &view, 100.0f);
     const Mtxf* m = currentPlayerGetViewToWorldMtxf();
@@ -332,14 +332,14 @@ void skyGetWorldPosFromScreenPos(f32 x, f32 y, coord3d* out) {
 bool skyIsScreenCornerInSky(const coord3d* ray, coord3d* dst, f32* frac) {
     const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
     const Mtxf* v = currentPlayerGetViewToWorldMtxf();
-    const coord3d eye = v != nullptr ? coord3d{v->m[3][0], v->m[3][1], v->m[3][2]} : coord3d{};
+    const coord3d eye = v != nullptr ? coord3d{{v->m[3][0], v->m[3][1], v->m[3][2]}} : coord3d{};
     return planePoint(ray, &eye, e != nullptr ? e->Sky.CloudRepeat : 0.0f, false, dst, frac);
 }
 
 bool skyIsCornerInWater(const coord3d* ray, coord3d* dst, f32* frac) {
     const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
     const Mtxf* v = currentPlayerGetViewToWorldMtxf();
-    const coord3d eye = v != nullptr ? coord3d{v->m[3][0], v->m[3][1], v->m[3][2]} : coord3d{};
+    const coord3d eye = v != nullptr ? coord3d{{v->m[3][0], v->m[3][1], v->m[3][2]}} : coord3d{};
     return planePoint(ray, &eye, e != nullptr ? e->Sky.WaterRepeat : 0.0f, true, dst, frac);
 }
 
@@ -392,8 +392,8 @@ Gfx_le* skyRenderCorners(Gfx_le* gdl, const coord3d rays[4], const coord3d* eye)
         if (sky[a] != sky[b]) {
             const f32 y0 = rays[a].y, y1 = rays[b].y;
             const f32 f = y0 != y1 ? y0 / (y0 - y1) : 0.5f;
-            coord3d r = {rays[a].x + (rays[b].x - rays[a].x) * f, 0.0f,
-                         rays[a].z + (rays[b].z - rays[a].z) * f};
+            coord3d r = {
+                {rays[a].x + (rays[b].x - rays[a].x) * f, 0.0f, rays[a].z + (rays[b].z - rays[a].z) * f}};
             Point h{};
             planePoint(&r, eye, e->Sky.CloudRepeat, false, &h.cloud, &h.cfrac);
             planePoint(&r, eye, e->Sky.WaterRepeat, true, &h.water, &h.wfrac);
