@@ -12,7 +12,7 @@
 #include "core/romcopy.h"
 #include "game/chr/chr_collision.h"
 #include "game/model/modelmgr.h"
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 #include "game/stage/lv.h"
 #include "kernel/dram.h"
 #include "kernel/port_addr.h"

@@ -6,7 +6,7 @@
 #include "base/random.h"
 #include "debug/debugmenu.h"
 #include "game/chr/chrrecord.h"
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 #include "game/player/ammo.h"
 #include "game/player/gun_aim.h"
 #include "game/player/hand_state.h"

@@ -41,7 +41,7 @@
 #include "game/player/tank_sound.h"
 #include "game/player/player.h"
 #include "game/player/player_data.h"
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvintro.h"
 #include "game/player/tolvcam.h"

@@ -8,7 +8,7 @@
 #include "core/memp.h"
 #include "game/model/model.h"
 #include "game/model/modelfile.h"
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "core/vi.h"
 #include "fixtures.h"
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "game/player/tolvcollide.h"

@@ -13,7 +13,7 @@
 #include "core/memp.h"
 #include "fixtures.h"
 #include "game/model/modelmgr.h"
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 #include "game/player/player.h"
 #include "kernel/port_addr.h"
 #include "model_builder.h"

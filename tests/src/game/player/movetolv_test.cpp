@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/vi.h"
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "game/player/tolvcollide.h"

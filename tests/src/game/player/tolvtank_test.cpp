@@ -11,7 +11,7 @@
 
 #include "core/vi.h"
 #include "game/menu/game_settings.h"
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 #include "game/player/movetolv.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"

@@ -1,5 +1,5 @@
 // The head bob: gait model, amplitudes, damped filters, idle drift and breathing.
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 
 #include "base/random.h"
 #include "game/model/modelanim.h"

@@ -1,7 +1,7 @@
 // The head bob: the filters (convergence, a change of factor, frames without ticks), the idle
 // targets, the gait choice and its guard against unmeasured gaits, breathing, and a standing
 // frame; in the 50 Hz program with its own factors.
-#include "game/player/bondhead.h"
+#include "game/player/tolvhead.h"
 
 #include <gtest/gtest.h>
 

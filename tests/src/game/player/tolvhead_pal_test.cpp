@@ -1,2 +1,2 @@
 // The head bob in the 50 Hz program (its filter factors and thresholds differ).
-#include "bondhead_test.cpp"
+#include "tolvhead_test.cpp"
