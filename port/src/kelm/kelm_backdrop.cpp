@@ -19,12 +19,16 @@
 #include "game/stage/fog.h"
 #include "game/stage/lv.h"
 #include "game/stage/sky.h"
+#include "kelm/kelm_dl.h"
 #include "kelm/kelm_fog.h"
 #include "kelm/kelm_rooms.h"
 #include "kelm/kelm_sky.h"
 #include "kelm/level/klm_tri.h"
 
 namespace {
+
+using kelmdl::addr;
+using kelmdl::put;
 
 bdRt* s_rt = nullptr;
 s32 s_nrt = 0;
@@ -124,16 +128,6 @@ void radixByUpperHalf(u64* keys, u64* tmp, s32 n) {
         to = t;
     }
     // Four passes: the result is back in keys.
-}
-
-Gfx_le* put(Gfx_le* g, u32 w0, u64 w1) {
-    g->w0 = w0;
-    g->w1 = w1;
-    return g + 1;
-}
-
-u64 addr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
 }
 
 // The rotation part of w times s, no translation, in the console's fixed-point form.

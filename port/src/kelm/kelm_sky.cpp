@@ -14,6 +14,7 @@
 #include "game/stage/bg_draw.h"
 #include "game/stage/fog.h"
 #include "game/stage/lv.h"
+#include "kelm/kelm_dl.h"
 #include "kelm/kelm.h"
 #include "kelm/kelmcaff.h"
 #include "kelm/kelmmesh.h"
@@ -21,20 +22,13 @@
 
 namespace {
 
+using kelmdl::addr;
+using kelmdl::put;
+
 constexpr s32 kDomeStage = 36; // the surface stage
 constexpr const char* kDomeName = "surface";
 
 KSky s_sky = {-2, 0, 0, {}};
-
-Gfx_le* put(Gfx_le* g, u32 w0, u64 w1) {
-    g->w0 = w0;
-    g->w1 = w1;
-    return g + 1;
-}
-
-u64 addr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
 
 // Truncated toward zero within the s16 range; NaN gives 0.
 s16 truncS16(f32 v) {

@@ -18,6 +18,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/stage_init.h"
 #include "kelm/kelm.h"
+#include "kelm/kelm_dl.h"
 #include "kelm/kelmcaff.h"
 #include "kelm/kelmmesh.h"
 #include "kelm/kelmpics.h"
@@ -77,6 +78,8 @@ s32 s_shellRooms = 0;
 
 namespace {
 
+using kelmdl::addr;
+
 constexpr u32 kBlobCap = 4u << 20;
 constexpr s32 kFileTrisStart = 16384;
 constexpr s32 kMaxPicture = 32767; // a triangle's picture is an s16
@@ -89,10 +92,6 @@ u32 be32(const u8* p) {
 
 s16 be16s(const u8* p) {
     return s16(u16(p[0] << 8 | p[1]));
-}
-
-u64 addr(const void* p) {
-    return u64(reinterpret_cast<uintptr_t>(p));
 }
 
 bool envSet(const char* name) {
