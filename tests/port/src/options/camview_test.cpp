@@ -173,6 +173,10 @@ TEST_F(CamView, PlacesTheCameraOnTheFloorUnderTheEye) {
         {"600,100,300,600,100,1300,0,300", 2,
          "camview: stage 20, camera at (600 100 300) looking at (600 100 1300), room 3 (no floor under the "
          "eye: walked from the player) (D1004)"},
+        // 257 names no room; cut to a byte it would name room 1, which has a floor under the eye.
+        {"300,100,350,300,100,1350,0,257", 0,
+         "camview: stage 20, camera at (300 100 350) looking at (300 100 1350), room 1 (no floor under the "
+         "eye: walked from the player) (D1004)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
