@@ -5,6 +5,7 @@
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "base/random.h"
+#include "game/chr/chr_hits.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
@@ -393,6 +394,14 @@ void chrlvTickArgh(ChrRecord* chr) {
     chrlvIterateGuardSeeShotDie(chr, 0);
 }
 
+void chrlvTickPreArgh(ChrRecord* chr) {
+    if (atEndFrame(chr)) {
+        // The reaction writes over the action's fields: take them first.
+        ActPreArgh p = chr->act_preargh;
+        triggered_on_shot_hit(chr, &p.pos, p.unk038, p.unk03c, p.unk040);
+    }
+}
+
 void chrlvTickDie(ChrRecord* chr) {
     ActDie& d = chr->act_die;
     if (d.thudframe1 >= 0.0f && atFrame(chr, d.thudframe1)) {
@@ -459,3 +468,5 @@ void chrlvTickTolvIntro(ChrRecord* chr) {
         chrlvMergeKneelToStand(chr, 16);
     }
 }
+
+void chrlvTickTolvDieRemoved(ChrRecord* /*chr*/) {}

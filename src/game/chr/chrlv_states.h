@@ -65,6 +65,8 @@ void chrlvWalkingAnimationRelated(ChrRecord* chr);
 // The ticks the dispatcher calls.
 void chrlvTickKneel(ChrRecord* chr);
 void chrlvTickArgh(ChrRecord* chr);
+// A hit whose reaction waits for the current animation: the reaction starts at its end frame.
+void chrlvTickPreArgh(ChrRecord* chr);
 void chrlvTickDie(ChrRecord* chr);
 void chrlvTickSidestep(ChrRecord* chr);
 void chrlvTickJumpout(ChrRecord* chr);
@@ -73,6 +75,8 @@ void chrlvTickSurrender(ChrRecord* chr);
 void chrlvTickStartAlarm(ChrRecord* chr);
 void chrlvTickTest(ChrRecord* chr);
 void chrlvTickTolvIntro(ChrRecord* chr);
+// Nothing happens in this state.
+void chrlvTickTolvDieRemoved(ChrRecord* chr);
 
 // The body-fall sounds, effects 123 to 133 in turn for all characters: the next one.
 s32 chrNextThudSound(void);
