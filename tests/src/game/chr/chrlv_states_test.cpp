@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/random.h"
+#include "game/chr/chr_hits.h"
+#include "game/player/items.h"
 #include "fixtures.h"
 #include "game/chr/chrlv_action.h"
 #include "game/chr/chrlv_start.h"
@@ -174,6 +176,37 @@ TEST_F(States, EachStateEndsAtItsEndFrameWithItsBlendWallCheckAndMemory) {
             EXPECT_EQ(chr_.sleep, 3);
         }
     }
+}
+
+TEST_F(States, ADeferredHitReactsWithItsStoredShotAtTheEndFrame) {
+    struct Case {
+        f32 damage;
+        f32 frame;
+        ACT_TYPE after;
+    };
+    const Case cases[] = {
+        {1.0f, 39.0f, ACT_PREARGH}, // the animation still runs
+        {1.0f, 40.0f, ACT_ARGH},    // the stored chest shot flinches
+        {5.0f, 40.0f, ACT_DEAD},    // a lethal one kills
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.damage << " at frame " << c.frame);
+        chr_.actiontype = ACT_PREARGH;
+        chr_.damage = c.damage;
+        chr_.maxdamage = 4.0f;
+        chr_.act_preargh.pos = {{0.0f, 0.0f, -1.0f}};
+        chr_.act_preargh.unk038 = 0.0f;
+        chr_.act_preargh.unk03c = HIT_CHEST;
+        chr_.act_preargh.unk040 = ITEM_WPPK;
+        playing(c.frame, 40.0f);
+        chrlvTickPreArgh(&chr_);
+        EXPECT_EQ(chr_.actiontype, c.after);
+    }
+    chr_.actiontype = ACT_TOLVDIE;
+    chr_.sleep = 3;
+    chrlvTickTolvDieRemoved(&chr_);
+    EXPECT_EQ(chr_.actiontype, ACT_TOLVDIE);
+    EXPECT_EQ(chr_.sleep, 3);
 }
 
 TEST_F(States, TheAlarmRingsEveryTickFromFrame60) {
