@@ -5,6 +5,7 @@
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "base/random.h"
+#include "game/chr/chr_hits.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chrlv_start.h"
 #include "game/chr/chrrecord.h"
@@ -82,11 +83,66 @@ f32 attackSpeed(ChrRecord* chr) {
     return chrlvGetGuardVexSpeedRating(chr, 0.5f, 0.8f);
 }
 
-void playEntry(ChrRecord* chr, const weapon_firing_animation_table* entry, s32 mirror, f32 speed) {
-    if (chr->model == nullptr || entry->anim == nullptr) {
-        return; // the animation set is not carried: the state runs on its fields alone
+// The records' animations by name, as the region's animation list names them.
+constexpr const char* kWalkFireNames[kWalkFireEntries] = {
+    "fire_walking",
+    "fire_running",
+    "aim_walking_one_handed_weapon",
+    "aim_running_one_handed_weapon",
+    "fire_walking_dual_wield",
+    "fire_running_dual_wield",
+    "fire_walking_dual_wield_hands_crossed",
+    "fire_running_dual_wield_hands_crossed",
+    "aim_running_left_one_handed_weapon",
+    "aim_running_right_one_handed_weapon",
+};
+constexpr const char* kRollFireNames[kRollFireEntries] = {
+    "fire_roll_left",
+    "fire_roll_right1",
+    "fire_roll_left_fast",
+    "fire_roll_right2",
+    "fire_roll_left",
+    "fire_roll_right1",
+    "fire_roll_left_fast",
+    "fire_roll_right2",
+    "fire_hip_one_handed_weapon_slow",
+    "fire_standing_left_one_handed_weapon_fast",
+    "fire_kneel_forward_one_handed_weapon_fast",
+    "fire_kneel_left_one_handed_weapon_fast",
+    "fire_standing_dual_wield",
+    "fire_standing_dual_wield_left",
+    "fire_kneel_dual_wield",
+    "fire_kneel_dual_wield_left",
+    "fire_standing_dual_wield",
+    "fire_standing_dual_wield_hands_crossed_left",
+    "fire_kneel_dual_wield_hands_crossed",
+    "fire_kneel_dual_wield_hands_crossed_left",
+};
+
+// A record's animation: the resolved one, else the one the region's list names; null when the
+// region's data does not carry it.
+ModelAnimation* entryAnimation(const weapon_firing_animation_table* entry) {
+    if (entry->anim != nullptr) {
+        return entry->anim;
     }
-    modelSetAnimation(chr->model, entry->anim, mirror, entry->start_frame, speed, 16.0f);
+    const char* name = nullptr;
+    if (entry >= g_WalkFireAnims && entry < g_WalkFireAnims + kWalkFireEntries) {
+        name = kWalkFireNames[entry - g_WalkFireAnims];
+    } else if (entry >= g_RollFireAnims && entry < g_RollFireAnims + kRollFireEntries) {
+        name = kRollFireNames[entry - g_RollFireAnims];
+    }
+    return name != nullptr ? chrlvAnimationEntry(chrAnimIdByName(name)) : nullptr;
+}
+
+// Plays a record's animation from its start frame, blended over 16 ticks; false when there is
+// none to play (the state then runs on its fields alone).
+bool playEntry(ChrRecord* chr, const weapon_firing_animation_table* entry, s32 mirror, f32 speed) {
+    ModelAnimation* anim = entryAnimation(entry);
+    if (chr->model == nullptr || anim == nullptr) {
+        return false;
+    }
+    modelSetAnimation(chr->model, anim, mirror, entry->start_frame, speed, 16.0f);
+    return true;
 }
 
 const weapon_firing_animation_table* firingEntry(ChrRecord* chr) {
@@ -311,8 +367,7 @@ void chrlvInitActAttackRoll(ChrRecord* chr, s32 side) {
     r.unk54[0] = 1;
     r.unk54[1] = 0;
     chr->sleep = 0;
-    playEntry(chr, entry, mirror, attackSpeed(chr));
-    if (!oneHandedHalf && chr->model != nullptr && entry->anim != nullptr) {
+    if (playEntry(chr, entry, mirror, attackSpeed(chr)) && !oneHandedHalf) {
         const f32 end = rollEndFrame(entry, r.unk36 != 0);
         if (end >= 0.0f) {
             modelSetAnimEndFrame(chr->model, end);

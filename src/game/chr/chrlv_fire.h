@@ -25,7 +25,7 @@ enum ATTACKTYPE : u32 {
 
 // One firing animation and its windows; negative frames are not used.
 struct weapon_firing_animation_table {
-    ModelAnimation* anim; // resolved from the animation table; null: not carried
+    ModelAnimation* anim; // null: the animation the region names for the record, at use
     f32 unk04;            // the frame by which the turn to the target is done
     f32 turn_angle_per_frame;
     f32 angle_offset; // 0 fires ahead, pi/2 to the left, 3 pi/2 to the right

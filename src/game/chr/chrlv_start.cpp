@@ -52,8 +52,10 @@ constexpr TurnRates kTurnRates[3] = {
 constexpr f32 kTurnBandNear = 0.39269908f; // 22.5 degrees
 constexpr f32 kTurnBandMid = 1.2566371f;   // 72 degrees
 
+} // namespace
+
 // The table's entry for `animID`, or null for an empty entry or one past the table's end.
-ModelAnimation* animationEntry(s32 animID) {
+ModelAnimation* chrlvAnimationEntry(s32 animID) {
     if (animID < 0) {
         return nullptr;
     }
@@ -69,6 +71,8 @@ ModelAnimation* animationEntry(s32 animID) {
     // The boot made the entry the console address of its record.
     return static_cast<ModelAnimation*>(portConToHost(static_cast<u32>(entry)));
 }
+
+namespace {
 
 f32 rated(s32 rating, f32 min, f32 max) {
     const f32 r = static_cast<f32>(rating) + static_cast<f32>(100 - rating) * get_vex_reaction_speed();
@@ -282,7 +286,7 @@ void chrlvPerformAnimationForActor(ChrRecord* chr, s32 animID, s32 startframe, s
                                    s32 interpol_time60) {
     chrStopFiring(chr);
     const bool mirror = (bitfield & ANIMORDER_MIRROR) != 0;
-    if (ModelAnimation* anim = animationEntry(animID); anim != nullptr && chr->model != nullptr) {
+    if (ModelAnimation* anim = chrlvAnimationEntry(animID); anim != nullptr && chr->model != nullptr) {
         const f32 speed = (bitfield & ANIMORDER_BACKWARDS) ? -0.5f : 0.5f;
         modelSetAnimation(chr->model, anim, mirror ? 1 : 0, static_cast<f32>(startframe), speed,
                           static_cast<f32>(interpol_time60));

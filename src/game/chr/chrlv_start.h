@@ -6,6 +6,7 @@
 
 struct ChrRecord;
 struct PropRecord;
+struct ModelAnimation;
 
 // Animation bits of an AI-ordered animation.
 enum ANIM_ORDER_BITS : u8 {
@@ -68,6 +69,10 @@ bool chrlvApplySpeed(ChrRecord* chr, coord3d* target, s32 mode, f32* speedPtr);
 bool chrlvGeometryRelated7F02FC34(coord3d* origin, coord3d* dir, coord3d* point, f32 radius);
 // Whether a step from `prevpos` to `curpos` arrives within `range` of `targetpos` (x/z).
 bool chrlvIsArrivingLaterallyAtPos(coord3d* prevpos, coord3d* curpos, coord3d* targetpos, f32 range);
+
+// Entry `animID` of the character animation table; null for an empty entry, one past the
+// table's end or a negative number.
+ModelAnimation* chrlvAnimationEntry(s32 animID);
 
 // ACT_ANIM with entry `animID` of the animation table (none for a missing or empty entry):
 // frames from `startframe`, to `endframe` when not negative, blended over `interpol_time60`.
