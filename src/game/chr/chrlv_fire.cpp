@@ -321,7 +321,8 @@ void chrlvInitActAttackRoll(ChrRecord* chr, s32 side) {
     } else {
         const s32 hand = right ? GUNRIGHT : GUNLEFT;
         mirror = hand;
-        oneHandedHalf = weaponIsOneHanded(chr->weapons_held[hand]) != 0;
+        oneHandedHalf = weaponIsOneHanded(chr->weapons_held[hand]) != 0 ||
+                        (chr->weapons_held[GUNRIGHT] != nullptr && chr->weapons_held[GUNLEFT] != nullptr);
     }
     // The rolls to the mirror's side are 0 and 2, the others 1 and 3.
     const s32 roll = (mirror == side ? 0 : 1) + 2 * randomBit() + (oneHandedHalf ? 4 : 0);

@@ -327,6 +327,7 @@ TEST_F(Fire, TheRollsBurstAndFlagsFollowTheFiringHands) {
         {&laser_.prop, nullptr, 4, 2, 5, 0, 0}, // single shots, but the laser
         {&launcher_.prop, &launcher2_.prop, 4, 1, 2, 1, 0},
         {&pistol_.prop, &pistol2_.prop, 4, 2, 10, 1, 0},
+        {&rifle_.prop, &knife_.prop, 4, 2, 5, 0, 1}, // two held: the one-handed half
     };
     for (const Case& c : cases) {
         for (s32 s = 0; s < 16; s++) {
