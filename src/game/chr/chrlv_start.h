@@ -74,6 +74,25 @@ bool chrlvIsArrivingLaterallyAtPos(coord3d* prevpos, coord3d* curpos, coord3d* t
 // table's end or a negative number.
 ModelAnimation* chrlvAnimationEntry(s32 animID);
 
+// An animation a starter asks for by its name in the region's animation list.
+struct ChrAnimRequest {
+    const char* name;
+    s32 mirror;
+    f32 start;
+    f32 speed;
+    f32 blend;            // ticks
+    f32 end = -1.0f;      // -1: to its own end
+    f32 loopFrom = -1.0f; // -1: does not loop; else loops from this frame with a 16-tick blend
+};
+// The named animation, null when the region's data does not carry it.
+ModelAnimation* chrlvAnimByName(const char* name);
+// Plays the request when the region carries the animation; false when nothing plays.
+bool chrlvPlayNamed(ChrRecord* chr, const ChrAnimRequest& req);
+// Whether the named animation is the one the model plays (never when it is not carried).
+bool chrlvPlaysNamed(ChrRecord* chr, const char* name);
+// Told of every request (tests).
+extern void (*g_ChrAnimRequestObserver)(ChrRecord* chr, const ChrAnimRequest& req);
+
 // ACT_ANIM with entry `animID` of the animation table (none for a missing or empty entry):
 // frames from `startframe`, to `endframe` when not negative, blended over `interpol_time60`.
 void chrlvPerformAnimationForActor(ChrRecord* chr, s32 animID, s32 startframe, s32 endframe, u8 bitfield,

@@ -1,10 +1,9 @@
 #pragma once
 // Simple action states: the starters of kneeling, standing to face something, side steps and
 // jumps aside, surprise, surrender, the alarm, grenade throws and staggering, and the ticks of
-// those states and of injury and dying. The animations they play are the region's data, which
-// this program does not carry: nothing plays, yet every state is entered with its fields and
-// its random draws, and a state whose animation is missing ends on its next tick. Game thread
-// only.
+// those states and of injury and dying. The animations are asked for by their names in the
+// region's animation list; where the region does not carry one nothing plays, yet the state is
+// entered with its fields and its random draws, and ends on its next tick. Game thread only.
 #include "game/math/matrix_types.h"
 #include "types.h"
 
