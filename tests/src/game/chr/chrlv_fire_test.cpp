@@ -35,7 +35,6 @@ namespace {
 constexpr f32 kPi = 3.14159265f;
 constexpr u32 kCharacterWeapon = 0x200;
 constexpr u32 kOneHanded = 0x100;
-const s32 kWalkRest = g_region.pal ? 150 : 180;
 
 s16 s_noProps[1] = {-1};
 const StanPropSource kNoProps = {
