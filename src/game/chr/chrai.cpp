@@ -6,7 +6,6 @@
 s32 chrHasStageFlag(void* /*chr*/, u32 /*bits*/) {
     return 0;
 }
-void chrSetFiring(ChrRecord* /*chr*/, s32 /*hand*/, s32 /*firing*/) {}
 s32 sub_GAME_7F02D630(ChrRecord* /*chr*/, s32 /*hand*/, coord3d* /*out*/) {
     return 0;
 }

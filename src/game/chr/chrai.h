@@ -10,6 +10,7 @@
 #include "game/chr/chr_body.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chr_spawn.h"
+#include "game/chr/chrlv_fire.h"
 #include "game/chr/chrlv_start.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrslots.h"
@@ -23,5 +24,4 @@ struct AIRecord;
 struct StandTile;
 
 s32 chrHasStageFlag(void* chr, u32 bits);
-void chrSetFiring(ChrRecord* chr, s32 hand, s32 firing);
 s32 sub_GAME_7F02D630(ChrRecord* chr, s32 hand, coord3d* out); // 0: no muzzle position

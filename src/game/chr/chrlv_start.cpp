@@ -2,6 +2,7 @@
 
 #include "base/random.h"
 #include "kernel/port_addr.h"
+#include "game/chr/chr_hits.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chrai.h"
 #include "game/chr/chrslots.h"
@@ -52,8 +53,10 @@ constexpr TurnRates kTurnRates[3] = {
 constexpr f32 kTurnBandNear = 0.39269908f; // 22.5 degrees
 constexpr f32 kTurnBandMid = 1.2566371f;   // 72 degrees
 
+} // namespace
+
 // The table's entry for `animID`, or null for an empty entry or one past the table's end.
-ModelAnimation* animationEntry(s32 animID) {
+ModelAnimation* chrlvAnimationEntry(s32 animID) {
     if (animID < 0) {
         return nullptr;
     }
@@ -69,6 +72,37 @@ ModelAnimation* animationEntry(s32 animID) {
     // The boot made the entry the console address of its record.
     return static_cast<ModelAnimation*>(portConToHost(static_cast<u32>(entry)));
 }
+
+void (*g_ChrAnimRequestObserver)(ChrRecord* chr, const ChrAnimRequest& req) = nullptr;
+
+ModelAnimation* chrlvAnimByName(const char* name) {
+    return chrlvAnimationEntry(chrAnimIdByName(name));
+}
+
+bool chrlvPlayNamed(ChrRecord* chr, const ChrAnimRequest& req) {
+    if (g_ChrAnimRequestObserver != nullptr) {
+        g_ChrAnimRequestObserver(chr, req);
+    }
+    ModelAnimation* anim = chrlvAnimByName(req.name);
+    if (anim == nullptr || chr->model == nullptr) {
+        return false;
+    }
+    modelSetAnimation(chr->model, anim, req.mirror, req.start, req.speed, req.blend);
+    if (req.end >= 0.0f) {
+        modelSetAnimEndFrame(chr->model, req.end);
+    }
+    if (req.loopFrom >= 0.0f) {
+        modelSetAnimLooping(chr->model, req.loopFrom, 16.0f);
+    }
+    return true;
+}
+
+bool chrlvPlaysNamed(ChrRecord* chr, const char* name) {
+    ModelAnimation* anim = chrlvAnimByName(name);
+    return anim != nullptr && chr->model != nullptr && chr->model->anim == anim;
+}
+
+namespace {
 
 f32 rated(s32 rating, f32 min, f32 max) {
     const f32 r = static_cast<f32>(rating) + static_cast<f32>(100 - rating) * get_vex_reaction_speed();
@@ -164,11 +198,14 @@ s8 chrlvBlendSleep(ChrRecord* chr, s32 blend) {
     return static_cast<s8>(sleep < 0 ? 0 : sleep);
 }
 
-void chrlvIdleAnimationRelated(ChrRecord* chr, s32 /*blend*/) {
-    // The idle animations' numbers are the region's data, which this program does not carry:
-    // nothing plays, but a character without a rifle still draws its random mirror.
-    if (!chrHoldsRifle(chr)) {
-        randomGetNext();
+void chrlvIdleAnimationRelated(ChrRecord* chr, s32 blend) {
+    const f32 b = static_cast<f32>(blend);
+    if (chrHoldsRifle(chr)) {
+        const s32 left = chr->weapons_held[GUNRIGHT] == nullptr ? 1 : 0;
+        chrlvPlayNamed(chr, {"idle", left, 0.0f, 0.25f, b, 120.0f, 0.0f});
+    } else {
+        const s32 mirror = static_cast<s32>(randomGetNext() & 1);
+        chrlvPlayNamed(chr, {"idle_unarmed", mirror, 0.0f, 0.25f, b, -1.0f, 0.0f});
     }
 }
 
@@ -282,7 +319,7 @@ void chrlvPerformAnimationForActor(ChrRecord* chr, s32 animID, s32 startframe, s
                                    s32 interpol_time60) {
     chrStopFiring(chr);
     const bool mirror = (bitfield & ANIMORDER_MIRROR) != 0;
-    if (ModelAnimation* anim = animationEntry(animID); anim != nullptr && chr->model != nullptr) {
+    if (ModelAnimation* anim = chrlvAnimationEntry(animID); anim != nullptr && chr->model != nullptr) {
         const f32 speed = (bitfield & ANIMORDER_BACKWARDS) ? -0.5f : 0.5f;
         modelSetAnimation(chr->model, anim, mirror ? 1 : 0, static_cast<f32>(startframe), speed,
                           static_cast<f32>(interpol_time60));

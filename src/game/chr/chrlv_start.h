@@ -6,6 +6,7 @@
 
 struct ChrRecord;
 struct PropRecord;
+struct ModelAnimation;
 
 // Animation bits of an AI-ordered animation.
 enum ANIM_ORDER_BITS : u8 {
@@ -68,6 +69,29 @@ bool chrlvApplySpeed(ChrRecord* chr, coord3d* target, s32 mode, f32* speedPtr);
 bool chrlvGeometryRelated7F02FC34(coord3d* origin, coord3d* dir, coord3d* point, f32 radius);
 // Whether a step from `prevpos` to `curpos` arrives within `range` of `targetpos` (x/z).
 bool chrlvIsArrivingLaterallyAtPos(coord3d* prevpos, coord3d* curpos, coord3d* targetpos, f32 range);
+
+// Entry `animID` of the character animation table; null for an empty entry, one past the
+// table's end or a negative number.
+ModelAnimation* chrlvAnimationEntry(s32 animID);
+
+// An animation a starter asks for by its name in the region's animation list.
+struct ChrAnimRequest {
+    const char* name;
+    s32 mirror;
+    f32 start;
+    f32 speed;
+    f32 blend;            // ticks
+    f32 end = -1.0f;      // -1: to its own end
+    f32 loopFrom = -1.0f; // -1: does not loop; else loops from this frame with a 16-tick blend
+};
+// The named animation, null when the region's data does not carry it.
+ModelAnimation* chrlvAnimByName(const char* name);
+// Plays the request when the region carries the animation; false when nothing plays.
+bool chrlvPlayNamed(ChrRecord* chr, const ChrAnimRequest& req);
+// Whether the named animation is the one the model plays (never when it is not carried).
+bool chrlvPlaysNamed(ChrRecord* chr, const char* name);
+// Told of every request (tests).
+extern void (*g_ChrAnimRequestObserver)(ChrRecord* chr, const ChrAnimRequest& req);
 
 // ACT_ANIM with entry `animID` of the animation table (none for a missing or empty entry):
 // frames from `startframe`, to `endframe` when not negative, blended over `interpol_time60`.

@@ -5,6 +5,7 @@
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "base/random.h"
+#include "game/chr/chr_hits.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
@@ -117,6 +118,20 @@ s32 clearSide(ChrRecord* chr, f32 lane) {
     return -1;
 }
 
+// The hand of a single weapon (1 left), 0 otherwise.
+s32 leftHand(ChrRecord* chr) {
+    return leftOnly(chr) ? 1 : 0;
+}
+
+s32 gunhand(ChrRecord* chr) {
+    return chr->model != nullptr ? objecthandlerGetModelGunhand(chr->model) : 0;
+}
+
+// R x a + b for the speed rating.
+f32 rated(ChrRecord* chr, f32 a, f32 b) {
+    return chrlvGetGuardVexSpeedRating(chr, b, b + a);
+}
+
 void enter(ChrRecord* chr, ACT_TYPE action) {
     chr->actiontype = action;
     chr->sleep = 0;
@@ -128,6 +143,21 @@ void playThud(ChrRecord* chr) {
     if (state != nullptr && chr->prop != nullptr) {
         chrobjSndCreatePostEventDefault(state, &chr->prop->pos);
     }
+}
+
+// After the leg-hit stumble the dying guard falls backwards, its speed easing to 0.5 over the
+// rest of the fall; false when the fall is not carried.
+bool fallBackwards(ChrRecord* chr) {
+    ModelAnimation* fall = chrlvAnimByName("jump_backwards");
+    constexpr f32 kFrom = 50.0f;
+    if (fall == nullptr || chr->model == nullptr) {
+        return false;
+    }
+    const f32 rest = static_cast<f32>(fall->unk04) - 1.0f - kFrom;
+    const f32 span = rest > 0.0f ? rest : 0.0f;
+    chrlvPlayNamed(chr, {"jump_backwards", gunhand(chr) == GUNRIGHT ? 1 : 0, kFrom, 0.3f, span});
+    modelSetAnimSpeed(chr->model, 0.5f, span);
+    return true;
 }
 
 } // namespace
@@ -159,6 +189,12 @@ void chrlvKneelingAnimationRelated(ChrRecord* chr) {
     s.checkfacingwall = 0;
     s.wallcount = 180 + static_cast<s32>(randomGetNext() % 120);
     chr->sleep = 0;
+    const f32 speed = rated(chr, 0.3f, 0.5f);
+    if (chrlvPlaysNamed(chr, "fire_kneel_forward_one_handed_weapon_slow")) {
+        chrlvPlayNamed(chr, {"fire_kneel_forward_one_handed_weapon_slow", gunhand(chr), 109, speed, 16, 140});
+    } else {
+        chrlvPlayNamed(chr, {"fire_kneel_left_leg", gunhand(chr), 120, speed, 16, 151});
+    }
 }
 
 void chrlvKneelingAnimationRelated7F023E48(ChrRecord* chr) {
@@ -185,8 +221,11 @@ bool check_set_actor_standing_still(ChrRecord* chr, s32 faceentitytype, s32 face
 
 void chrKneelChooseAnimation(ChrRecord* chr) {
     chrStopFiring(chr);
-    if (!chrHoldsRifle(chr)) {
-        randomBit(); // the mirror
+    const f32 speed = rated(chr, 0.3f, 0.5f);
+    if (chrHoldsRifle(chr)) {
+        chrlvPlayNamed(chr, {"fire_kneel_left_leg", leftHand(chr), 0, speed, 16, 27});
+    } else {
+        chrlvPlayNamed(chr, {"fire_kneel_forward_one_handed_weapon_slow", randomBit(), 0, speed, 16, 28});
     }
     enter(chr, ACT_KNEEL);
 }
@@ -251,16 +290,27 @@ void sub_GAME_7F024CF8(ChrRecord* chr, coord3d* target) {
         r.eta60 = static_cast<s32>(ticks);
     }
     chr->sleep = 0;
-    if (!chrHoldsRifle(chr) && (holdsTwo(chr) || holdsNone(chr))) {
-        randomBit(); // the mirror
+    if (chrHoldsRifle(chr)) {
+        chrlvPlayNamed(chr, {"running", leftHand(chr), 0, 0.5f, 16});
+    } else {
+        const s32 mirror = holdsTwo(chr) || holdsNone(chr) ? randomBit() : leftHand(chr);
+        chrlvPlayNamed(chr, {"running_one_handed_weapon", mirror, 0, 0.5f, 16});
     }
 }
 
 void chrlvSideStepAnimationRelated(ChrRecord* chr, s32 side) {
     enter(chr, ACT_SIDESTEP);
     chr->act_sidestep.side = side != 0;
-    if (holdsTwo(chr) || chrHoldsRifle(chr)) {
-        randomBit(); // a slide or a step
+    const s32 hand = leftHand(chr);
+    if ((holdsTwo(chr) || chrHoldsRifle(chr)) && randomBit()) {
+        const f32 speed = rated(chr, 0.42f, 0.7f);
+        if (hand == side) {
+            chrlvPlayNamed(chr, {"slide_right", hand, 5, speed, 16, 32});
+        } else {
+            chrlvPlayNamed(chr, {"slide_left", hand, 5, speed, 16, 34});
+        }
+    } else {
+        chrlvPlayNamed(chr, {"side_step_left", side == 0 ? 1 : 0, 5, rated(chr, 0.33f, 0.55f), 16, 27});
     }
 }
 
@@ -273,8 +323,17 @@ void chrlvFireJumpToSideAnimationRelated(ChrRecord* chr, s32 side) {
     }
     enter(chr, ACT_JUMPOUT);
     chr->act_jumpout.side = side != 0;
+    const f32 speed = rated(chr, 0.3f, 0.5f);
     if (mirror == side) {
-        randomBit(); // which of the two jumps
+        if (randomBit()) {
+            chrlvPlayNamed(chr, {"fire_jump_to_side_left", mirror, 91, speed, 16, 136});
+        } else {
+            chrlvPlayNamed(chr, {"fire_jump_to_side_right", mirror, 20, speed, 16, 63});
+        }
+    } else if (mirror) {
+        chrlvPlayNamed(chr, {"fire_jump_to_side_left", mirror, 5, speed, 16, 49});
+    } else {
+        chrlvPlayNamed(chr, {"fire_jump_to_side_right", mirror, 130, speed, 16, 173});
     }
 }
 
@@ -282,19 +341,23 @@ void chrlvSurrenderAnimationRelated(ChrRecord* chr) {
     chrStopFiring(chr);
     enter(chr, ACT_SURPRISED);
     chr->act_surprised.type = SURPRISED_FLINCH;
-    randomBit(); // the mirror
+    chrlvPlayNamed(chr, {"surrendering_armed", randomBit(), 0, rated(chr, 0.21f, 0.35f), 16, 7});
 }
 
 void chrlvActorLookFlustered(ChrRecord* chr) {
     chrStopFiring(chr);
     enter(chr, ACT_SURPRISED);
     chr->act_surprised.type = SURPRISED_LOOKING;
-    randomBit();     // the mirror
-    randomGetNext(); // which of the three end frames
+    const s32 mirror = randomBit();
+    // End frames R x d / 100 + e for the three looks.
+    constexpr f32 kLooks[3][2] = {{-30, 38}, {-58, 66}, {-88, 96}};
+    const auto& look = kLooks[randomGetNext() % 3];
+    chrlvPlayNamed(chr, {"look_around", mirror, 17, 0.6f, 16, rated(chr, look[0], look[1])});
 }
 
-void chrlvSpotTolvAnimationRelated(ChrRecord* chr, s32 /*blend*/) {
-    spottingMirror(chr);
+void chrlvSpotTolvAnimationRelated(ChrRecord* chr, s32 blend) {
+    const s32 mirror = spottingMirror(chr);
+    chrlvPlayNamed(chr, {"spotting_tolv", mirror, 10, rated(chr, 0.36f, 0.6f), static_cast<f32>(blend), 52});
 }
 
 void chrlvActorShuffleFeet(ChrRecord* chr) {
@@ -314,33 +377,39 @@ void chrlvActorThrowWeaponSurrender(ChrRecord* chr) {
     chrStopFiring(chr);
     chr->actiontype = ACT_SURRENDER;
     if (!holdsNone(chr)) {
-        randomBit(); // the mirror
+        chrlvPlayNamed(chr, {"surrendering_armed_drop_weapon", randomBit(), 0, 0.5f, 16, -1, 40});
         for (PropRecord* weapon : chr->weapons_held) {
             if (weapon != nullptr) {
                 propobjSetDropped(weapon, DROPTYPE_SURRENDER);
             }
         }
         chr->hidden |= CHRHIDDEN_DROP_HELD_ITEMS;
+    } else {
+        chrlvPlayNamed(chr, {"surrendering_armed", 0, 0, 0.5f, 16, -1, 30});
     }
     chr->sleep = 16;
     chrDropItems(chr);
 }
 
 void chrStartAlarmChooseAnimation(ChrRecord* chr) {
-    spottingMirror(chr);
+    const s32 mirror = spottingMirror(chr);
     chrStopFiring(chr);
     enter(chr, ACT_STARTALARM);
+    chrlvPlayNamed(chr, {"extending_left_hand", mirror, 40, 1.0f, 16, 82});
 }
 
-void chrlvThrowGrenade(ChrRecord* chr, PropRecord* /*prop*/, s32 hand, s32 /*startframe*/) {
+void chrlvThrowGrenade(ChrRecord* chr, PropRecord* /*prop*/, s32 hand, s32 startframe) {
     chrStopFiring(chr);
     enter(chr, ACT_THROWGRENADE);
     chr->act_throwgrenade.hand = static_cast<u32>(hand);
+    chrlvPlayNamed(chr, {"fire_throw_grenade", hand == 1 ? 1 : 0, startframe ? 0.0f : 84.0f,
+                         rated(chr, 0.3f, 0.5f), 16, 193});
 }
 
 void chrlvDeathStaggerAnimationRelated(ChrRecord* chr) {
     chrStopFiring(chr);
     enter(chr, ACT_TEST);
+    chrlvPlayNamed(chr, {"death_stagger_back_to_wall", 0, 10, 0.5f, 16, 40, 10});
 }
 
 bool chrHasStoppedOrPatroling(ChrRecord* chr) {
@@ -365,10 +434,15 @@ bool chrHasStoppedOrPatroling(ChrRecord* chr) {
     }
 }
 
-void get_sound_at_range(ChrRecord* chr, s32 /*speed*/, s32 /*isMale*/) {
-    if (holdsTwo(chr) || holdsNone(chr)) {
-        randomBit(); // the mirror; a single weapon's hand gives it otherwise
-    }
+void get_sound_at_range(ChrRecord* chr, s32 speed, s32 isMale) {
+    constexpr const char* kRifle[3] = {"walking", "running", "sprinting"};
+    constexpr const char* kMale[3] = {"walking_unarmed", "running_one_handed_weapon",
+                                      "sprinting_one_handed_weapon"};
+    constexpr const char* kFemale[3] = {"walking_female", "running_female", "sprinting_one_handed_weapon"};
+    const s32 pace = speed < SPEED_WALK ? SPEED_WALK : speed > SPEED_SPRINT ? SPEED_SPRINT : speed;
+    const s32 mirror = holdsTwo(chr) || holdsNone(chr) ? randomBit() : leftHand(chr);
+    const char* name = chrHoldsRifle(chr) ? kRifle[pace] : isMale ? kMale[pace] : kFemale[pace];
+    chrlvPlayNamed(chr, {name, mirror, 0, 0.5f, 16});
 }
 
 void play_hit_soundeffect_and_proper_volume(ChrRecord* chr) {
@@ -388,9 +462,21 @@ void chrlvTickKneel(ChrRecord* chr) {
 void chrlvTickArgh(ChrRecord* chr) {
     if (atEndFrame(chr)) {
         chrlvSetTargetToPlayer(chr);
-        chrlvIdleAnimationRelated7F023E14(chr, 16);
+        if (chrlvPlaysNamed(chr, "death_left_leg")) {
+            chrlvMergeKneelToStand(chr, 26); // the leg-hit stumble
+        } else {
+            chrlvIdleAnimationRelated7F023E14(chr, 16);
+        }
     }
     chrlvIterateGuardSeeShotDie(chr, 0);
+}
+
+void chrlvTickPreArgh(ChrRecord* chr) {
+    if (atEndFrame(chr)) {
+        // The reaction writes over the action's fields: take them first.
+        ActPreArgh p = chr->act_preargh;
+        triggered_on_shot_hit(chr, &p.pos, p.unk038, p.unk03c, p.unk040);
+    }
 }
 
 void chrlvTickDie(ChrRecord* chr) {
@@ -403,7 +489,7 @@ void chrlvTickDie(ChrRecord* chr) {
         playThud(chr);
         d.thudframe2 = -1.0f;
     }
-    if (atEndFrame(chr)) {
+    if (atEndFrame(chr) && !(chrlvPlaysNamed(chr, "death_left_leg") && fallBackwards(chr))) {
         chrlvActorFadeAway(chr);
     }
     chrlvIterateGuardSeeShotDie(chr, 1);
@@ -432,9 +518,17 @@ void chrlvTickSurprised(ChrRecord* chr) {
 }
 
 void chrlvTickSurrender(ChrRecord* chr) {
-    // The switch from the weapon-dropping pose when the way behind is blocked needs to know
-    // which animation plays; with none played there is nothing to switch.
     chr->sleep = 16;
+    // Backed against something while dropping the weapon: the plain surrender pose instead.
+    if (chr->prop == nullptr || !chrlvPlaysNamed(chr, "surrendering_armed_drop_weapon") ||
+        !atFrame(chr, 80.0f)) {
+        return;
+    }
+    const f32 yaw = getsubroty(chr->model);
+    coord3d behind = {{-std::sin(yaw), 0.0f, -std::cos(yaw)}};
+    if (!chrlvCall7F02982C(chr->prop, &behind, 20.0f)) {
+        chrlvPlayNamed(chr, {"surrendering_armed", randomBit(), 30, 0.5f, 16, -1, 30});
+    }
 }
 
 void chrlvTickStartAlarm(ChrRecord* chr) {
@@ -453,9 +547,17 @@ void chrlvTickTest(ChrRecord* chr) {
 }
 
 void chrlvTickTolvIntro(ChrRecord* chr) {
-    // Before frame 86 the intro would go on into drawing the weapon, an animation this program
-    // does not carry: either way the intro ends in standing.
-    if (atEndFrame(chr)) {
-        chrlvMergeKneelToStand(chr, 16);
+    if (!atEndFrame(chr)) {
+        return;
     }
+    // Stopped before frame 86: the intro goes on into drawing the weapon, when it is carried.
+    Model* m = chr->model;
+    if (m != nullptr && m->anim != nullptr && modelGetAnimFrame(m) < 86.0f &&
+        chrlvPlayNamed(chr, {"fire_standing_draw_one_handed_weapon_fast", gunhand(chr), 86,
+                             modelGetAnimSpeed(m), 24, 131})) {
+        return;
+    }
+    chrlvMergeKneelToStand(chr, 16);
 }
+
+void chrlvTickTolvDieRemoved(ChrRecord* /*chr*/) {}

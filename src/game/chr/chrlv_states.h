@@ -1,10 +1,9 @@
 #pragma once
 // Simple action states: the starters of kneeling, standing to face something, side steps and
 // jumps aside, surprise, surrender, the alarm, grenade throws and staggering, and the ticks of
-// those states and of injury and dying. The animations they play are the region's data, which
-// this program does not carry: nothing plays, yet every state is entered with its fields and
-// its random draws, and a state whose animation is missing ends on its next tick. Game thread
-// only.
+// those states and of injury and dying. The animations are asked for by their names in the
+// region's animation list; where the region does not carry one nothing plays, yet the state is
+// entered with its fields and its random draws, and ends on its next tick. Game thread only.
 #include "game/math/matrix_types.h"
 #include "types.h"
 
@@ -65,6 +64,8 @@ void chrlvWalkingAnimationRelated(ChrRecord* chr);
 // The ticks the dispatcher calls.
 void chrlvTickKneel(ChrRecord* chr);
 void chrlvTickArgh(ChrRecord* chr);
+// A hit whose reaction waits for the current animation: the reaction starts at its end frame.
+void chrlvTickPreArgh(ChrRecord* chr);
 void chrlvTickDie(ChrRecord* chr);
 void chrlvTickSidestep(ChrRecord* chr);
 void chrlvTickJumpout(ChrRecord* chr);
@@ -73,6 +74,8 @@ void chrlvTickSurrender(ChrRecord* chr);
 void chrlvTickStartAlarm(ChrRecord* chr);
 void chrlvTickTest(ChrRecord* chr);
 void chrlvTickTolvIntro(ChrRecord* chr);
+// Nothing happens in this state.
+void chrlvTickTolvDieRemoved(ChrRecord* chr);
 
 // The body-fall sounds, effects 123 to 133 in turn for all characters: the next one.
 s32 chrNextThudSound(void);

@@ -11,9 +11,6 @@ void chrlvTickStand(ChrRecord* /*chr*/) {
 void chrlvTickAnim(ChrRecord* /*chr*/) {
     standinNote("chrlvTickAnim");
 }
-void chrlvTickPreArgh(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickPreArgh");
-}
 void chrlvTickAttack(ChrRecord* /*chr*/) {
     standinNote("chrlvTickAttack");
 }
@@ -36,7 +33,4 @@ void chrlvTickThrowGrenade(ChrRecord* /*chr*/) {
     standinNote("chrlvTickThrowGrenade");
 }
 
-float chrlvGetSubrotySideback(ChrRecord* chr) {
-    return (chr->model != nullptr ? getsubroty(chr->model) : 0.0f) + chr->aimsideback;
-}
 void chrlvTriggerFireWeapon(ChrRecord* /*chr*/) {}

@@ -315,3 +315,39 @@ s32 g_PaddedBoundPadStandIn = 0;
 s32 chrpropTestPointInPaddedBoundPad(coord3d* /*point*/, s32 /*padnum*/, f32 /*padding*/) {
     return g_PaddedBoundPadStandIn;
 }
+
+namespace {
+struct GunfireShown {
+    PropRecord* prop;
+    s32 firing;
+};
+GunfireShown s_gunfire[16] = {};
+} // namespace
+
+void weaponSetGunfireVisible(PropRecord* prop, s32 firing) {
+    if (prop == nullptr) {
+        return;
+    }
+    GunfireShown* free = nullptr;
+    for (GunfireShown& g : s_gunfire) {
+        if (g.prop == prop) {
+            g = firing ? GunfireShown{prop, firing} : GunfireShown{};
+            return;
+        }
+        if (g.prop == nullptr && free == nullptr) {
+            free = &g;
+        }
+    }
+    if (free != nullptr && firing) {
+        *free = {prop, firing};
+    }
+}
+
+s32 weaponIsGunfireVisible(PropRecord* prop) {
+    for (const GunfireShown& g : s_gunfire) {
+        if (prop != nullptr && g.prop == prop) {
+            return g.firing;
+        }
+    }
+    return 0;
+}

@@ -173,3 +173,7 @@ extern PropRecord* g_InteractProp;
 // 1 when the point lies inside the bound pad's box grown by `padding`; here the answer below.
 s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
 extern s32 g_PaddedBoundPadStandIn;
+
+// The muzzle flash of a weapon's model: remembered for a few props at a time, not drawn.
+void weaponSetGunfireVisible(PropRecord* prop, s32 firing);
+s32 weaponIsGunfireVisible(PropRecord* prop);

@@ -4,11 +4,16 @@
 // lanes; surrender, standing to face, kneeling and the spotting reaction.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/random.h"
+#include "game/chr/chr_hits.h"
+#include "game/player/items.h"
+#include "game/player/weapon_stats.h"
+#include "game/prop/objects.h"
 #include "fixtures.h"
 #include "game/chr/chrlv_action.h"
 #include "game/chr/chrlv_start.h"
@@ -26,6 +31,7 @@
 #include "players.h"
 #include "region.h"
 #include "stan_builder.h"
+#include "weapon_rows.h"
 
 namespace {
 
@@ -174,6 +180,37 @@ TEST_F(States, EachStateEndsAtItsEndFrameWithItsBlendWallCheckAndMemory) {
             EXPECT_EQ(chr_.sleep, 3);
         }
     }
+}
+
+TEST_F(States, ADeferredHitReactsWithItsStoredShotAtTheEndFrame) {
+    struct Case {
+        f32 damage;
+        f32 frame;
+        ACT_TYPE after;
+    };
+    const Case cases[] = {
+        {1.0f, 39.0f, ACT_PREARGH}, // the animation still runs
+        {1.0f, 40.0f, ACT_ARGH},    // the stored chest shot flinches
+        {5.0f, 40.0f, ACT_DEAD},    // a lethal one kills
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.damage << " at frame " << c.frame);
+        chr_.actiontype = ACT_PREARGH;
+        chr_.damage = c.damage;
+        chr_.maxdamage = 4.0f;
+        chr_.act_preargh.pos = {{0.0f, 0.0f, -1.0f}};
+        chr_.act_preargh.unk038 = 0.0f;
+        chr_.act_preargh.unk03c = HIT_CHEST;
+        chr_.act_preargh.unk040 = ITEM_WPPK;
+        playing(c.frame, 40.0f);
+        chrlvTickPreArgh(&chr_);
+        EXPECT_EQ(chr_.actiontype, c.after);
+    }
+    chr_.actiontype = ACT_TOLVDIE;
+    chr_.sleep = 3;
+    chrlvTickTolvDieRemoved(&chr_);
+    EXPECT_EQ(chr_.actiontype, ACT_TOLVDIE);
+    EXPECT_EQ(chr_.sleep, 3);
 }
 
 TEST_F(States, TheAlarmRingsEveryTickFromFrame60) {
@@ -410,6 +447,191 @@ TEST_F(States, SurrenderDropsTheWeaponsOnce) {
     chrlvTickSurrender(&chr_);
     EXPECT_EQ(chr_.sleep, 16);
     EXPECT_EQ(chr_.actiontype, ACT_SURRENDER);
+}
+
+std::vector<ChrAnimRequest>& requests() {
+    static std::vector<ChrAnimRequest> r;
+    return r;
+}
+
+TEST_F(States, EachStarterAsksForItsAnimationWithItsFramesSpeedAndMirror) {
+    // Speed rating 50: R x a + b is a / 2 + b. d[i] is the i-th random draw of the call.
+    WeaponObjRecord rifleObj{}, pistolObj{};
+    rifleObj.weaponnum = ITEM_AK47;
+    pistolObj.weaponnum = ITEM_WPPK;
+    PropRecord rifle{}, pistol{};
+    rifle.weapon = &rifleObj;
+    pistol.weapon = &pistolObj;
+    tst::neutralWeaponRows();
+    get_ptr_item_statistics(ITEM_WPPK)->BitFlags = 0x100; // one-handed
+    using Draws = std::array<u32, 3>;
+    using R = ChrAnimRequest;
+    struct Case {
+        const char* what;
+        PropRecord* right;
+        PropRecord* left;
+        void (*call)(ChrRecord*);
+        R (*want)(const Draws&);
+    };
+    const Case cases[] = {
+        {"kneel, rifle", &rifle, nullptr, [](ChrRecord* c) { chrKneelChooseAnimation(c); },
+         [](const Draws&) { return R{"fire_kneel_left_leg", 0, 0, 0.65f, 16, 27}; }},
+        {"kneel, rifle left", nullptr, &rifle, [](ChrRecord* c) { chrKneelChooseAnimation(c); },
+         [](const Draws&) { return R{"fire_kneel_left_leg", 1, 0, 0.65f, 16, 27}; }},
+        {"kneel, pistol", &pistol, nullptr, [](ChrRecord* c) { chrKneelChooseAnimation(c); },
+         [](const Draws& d) {
+             return R{"fire_kneel_forward_one_handed_weapon_slow", s32(d[0] & 1), 0, 0.65f, 16, 28};
+         }},
+        {"stand up from a kneel (gun hand left)", &rifle, nullptr,
+         [](ChrRecord* c) {
+             c->actiontype = ACT_KNEEL;
+             chrlvKneelingAnimationRelated(c);
+         },
+         [](const Draws&) { return R{"fire_kneel_left_leg", 1, 120, 0.65f, 16, 151}; }},
+        {"idle, rifle left", nullptr, &rifle, [](ChrRecord* c) { chrlvIdleAnimationRelated7F023E14(c, 10); },
+         [](const Draws&) { return R{"idle", 1, 0, 0.25f, 10, 120, 0}; }},
+        {"idle, unarmed", nullptr, nullptr, [](ChrRecord* c) { chrlvMergeKneelToStand(c, 16); },
+         [](const Draws& d) { return R{"idle_unarmed", s32(d[1] & 1), 0, 0.25f, 16, -1, 0}; }},
+        {"run to a point, rifle", &rifle, nullptr,
+         [](ChrRecord* c) {
+             coord3d to = {{500, 0, 50}};
+             sub_GAME_7F024CF8(c, &to);
+         },
+         [](const Draws&) {
+             return R{"running", 0, 0, 0.5f, 16};
+         }},
+        {"run to a point, pistol left", nullptr, &pistol,
+         [](ChrRecord* c) {
+             coord3d to = {{500, 0, 50}};
+             sub_GAME_7F024CF8(c, &to);
+         },
+         [](const Draws&) {
+             return R{"running_one_handed_weapon", 1, 0, 0.5f, 16};
+         }},
+        {"side step 0, pistol", &pistol, nullptr, [](ChrRecord* c) { chrlvSideStepAnimationRelated(c, 0); },
+         [](const Draws&) { return R{"side_step_left", 1, 5, 0.715f, 16, 27}; }},
+        {"side step 1, pistol", &pistol, nullptr, [](ChrRecord* c) { chrlvSideStepAnimationRelated(c, 1); },
+         [](const Draws&) { return R{"side_step_left", 0, 5, 0.715f, 16, 27}; }},
+        {"side step 0, rifle", &rifle, nullptr, [](ChrRecord* c) { chrlvSideStepAnimationRelated(c, 0); },
+         [](const Draws& d) {
+             return (d[0] & 1) ? R{"slide_right", 0, 5, 0.91f, 16, 32}
+                               : R{"side_step_left", 1, 5, 0.715f, 16, 27};
+         }},
+        {"side step 1, rifle", &rifle, nullptr, [](ChrRecord* c) { chrlvSideStepAnimationRelated(c, 1); },
+         [](const Draws& d) {
+             return (d[0] & 1) ? R{"slide_left", 0, 5, 0.91f, 16, 34}
+                               : R{"side_step_left", 0, 5, 0.715f, 16, 27};
+         }},
+        {"jump to its mirror's side, rifle", &rifle, nullptr,
+         [](ChrRecord* c) { chrlvFireJumpToSideAnimationRelated(c, 0); },
+         [](const Draws& d) {
+             return (d[0] & 1) ? R{"fire_jump_to_side_left", 0, 91, 0.65f, 16, 136}
+                               : R{"fire_jump_to_side_right", 0, 20, 0.65f, 16, 63};
+         }},
+        {"jump to the other side, rifle", &rifle, nullptr,
+         [](ChrRecord* c) { chrlvFireJumpToSideAnimationRelated(c, 1); },
+         [](const Draws&) { return R{"fire_jump_to_side_right", 0, 130, 0.65f, 16, 173}; }},
+        {"jump to the other side, pistol left", nullptr, &pistol,
+         [](ChrRecord* c) { chrlvFireJumpToSideAnimationRelated(c, 0); },
+         [](const Draws&) { return R{"fire_jump_to_side_left", 1, 5, 0.65f, 16, 49}; }},
+        {"flinch", &rifle, nullptr, [](ChrRecord* c) { chrlvSurrenderAnimationRelated(c); },
+         [](const Draws& d) { return R{"surrendering_armed", s32(d[0] & 1), 0, 0.455f, 16, 7}; }},
+        {"look around", &rifle, nullptr, [](ChrRecord* c) { chrlvActorLookFlustered(c); },
+         [](const Draws& d) {
+             const f32 ends[3] = {23, 37, 52};
+             return R{"look_around", s32(d[0] & 1), 17, 0.6f, 16, ends[d[1] % 3]};
+         }},
+        {"spot, rifle", &rifle, nullptr, [](ChrRecord* c) { chrlvSpotTolvAnimationRelated(c, 26); },
+         [](const Draws&) { return R{"spotting_tolv", 0, 10, 0.78f, 26, 52}; }},
+        {"alarm, pistol left", nullptr, &pistol, [](ChrRecord* c) { chrStartAlarmChooseAnimation(c); },
+         [](const Draws&) { return R{"extending_left_hand", 1, 40, 1.0f, 16, 82}; }},
+        {"grenade, left hand", &rifle, nullptr, [](ChrRecord* c) { chrlvThrowGrenade(c, nullptr, 1, 0); },
+         [](const Draws&) { return R{"fire_throw_grenade", 1, 84, 0.65f, 16, 193}; }},
+        {"grenade from the start", &rifle, nullptr, [](ChrRecord* c) { chrlvThrowGrenade(c, nullptr, 0, 1); },
+         [](const Draws&) { return R{"fire_throw_grenade", 0, 0, 0.65f, 16, 193}; }},
+        {"stagger", &rifle, nullptr, [](ChrRecord* c) { chrlvDeathStaggerAnimationRelated(c); },
+         [](const Draws&) { return R{"death_stagger_back_to_wall", 0, 10, 0.5f, 16, 40, 10}; }},
+        {"surrender, unarmed", nullptr, nullptr, [](ChrRecord* c) { chrlvActorThrowWeaponSurrender(c); },
+         [](const Draws&) { return R{"surrendering_armed", 0, 0, 0.5f, 16, -1, 30}; }},
+        {"run, rifle left", nullptr, &rifle, [](ChrRecord* c) { get_sound_at_range(c, SPEED_RUN, 1); },
+         [](const Draws&) {
+             return R{"running", 1, 0, 0.5f, 16};
+         }},
+        {"walk, male", &pistol, nullptr, [](ChrRecord* c) { get_sound_at_range(c, SPEED_WALK, 1); },
+         [](const Draws&) {
+             return R{"walking_unarmed", 0, 0, 0.5f, 16};
+         }},
+        {"sprint, male", &pistol, nullptr, [](ChrRecord* c) { get_sound_at_range(c, SPEED_SPRINT, 1); },
+         [](const Draws&) {
+             return R{"sprinting_one_handed_weapon", 0, 0, 0.5f, 16};
+         }},
+        {"walk, female", &pistol, nullptr, [](ChrRecord* c) { get_sound_at_range(c, SPEED_WALK, 0); },
+         [](const Draws&) {
+             return R{"walking_female", 0, 0, 0.5f, 16};
+         }},
+        {"run, female, two weapons", &pistol, &rifle,
+         [](ChrRecord* c) { get_sound_at_range(c, SPEED_RUN, 0); },
+         [](const Draws& d) {
+             return R{"running_female", s32(d[0] & 1), 0, 0.5f, 16};
+         }},
+    };
+    g_ChrAnimRequestObserver = [](ChrRecord*, const ChrAnimRequest& r) { requests().push_back(r); };
+    for (const Case& c : cases) {
+        for (u32 seedCase = 0; seedCase < 4; seedCase++) {
+            SCOPED_TRACE(testing::Message() << c.what << ", seed " << seedCase);
+            randomSetSeed(300 + seedCase);
+            chr_.actiontype = ACT_STAND;
+            chr_.speedrating = 50;
+            chr_.weapons_held[0] = c.right;
+            chr_.weapons_held[1] = c.left;
+            facing_.model.gunhand = 1;
+            u64 seed = g_randomSeed;
+            Draws d{};
+            for (u32& v : d) {
+                v = randomGetNextFrom(&seed);
+            }
+            requests().clear();
+            c.call(&chr_);
+            ASSERT_EQ(requests().size(), 1u);
+            const R got = requests()[0];
+            const R want = c.want(d);
+            EXPECT_STREQ(got.name, want.name);
+            EXPECT_EQ(got.mirror, want.mirror);
+            EXPECT_FLOAT_EQ(got.start, want.start);
+            EXPECT_NEAR(got.speed, want.speed, 1e-5f);
+            EXPECT_FLOAT_EQ(got.blend, want.blend);
+            EXPECT_NEAR(got.end, want.end, 1e-4f);
+            EXPECT_FLOAT_EQ(got.loopFrom, want.loopFrom);
+        }
+    }
+    g_ChrAnimRequestObserver = nullptr;
+    chr_.weapons_held[0] = chr_.weapons_held[1] = nullptr;
+    tst::restoreWeaponRows();
+}
+
+TEST_F(States, AnIntroStoppedBeforeFrame86GoesOnIntoDrawingTheWeapon) {
+    g_ChrAnimRequestObserver = [](ChrRecord*, const ChrAnimRequest& r) { requests().push_back(r); };
+    for (f32 frame : {50.0f, 86.0f}) {
+        SCOPED_TRACE(frame);
+        chr_.actiontype = ACT_TOLVINTRO;
+        playing(frame, frame);
+        facing_.model.speed = 0.7f;
+        requests().clear();
+        chrlvTickTolvIntro(&chr_);
+        ASSERT_FALSE(requests().empty());
+        if (frame < 86.0f) {
+            EXPECT_STREQ(requests()[0].name, "fire_standing_draw_one_handed_weapon_fast");
+            EXPECT_EQ(requests()[0].start, 86.0f);
+            EXPECT_EQ(requests()[0].end, 131.0f);
+            EXPECT_EQ(requests()[0].blend, 24.0f);
+            EXPECT_FLOAT_EQ(requests()[0].speed, 0.7f) << "at the current speed";
+        } else {
+            EXPECT_STREQ(requests()[0].name, "idle_unarmed");
+        }
+        EXPECT_EQ(chr_.actiontype, ACT_STAND) << "nothing carried to draw with: it stands";
+    }
+    g_ChrAnimRequestObserver = nullptr;
+    facing_.model.anim = nullptr;
 }
 
 TEST_F(States, OtherStartersEnterTheirStates) {
