@@ -7,7 +7,6 @@
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "base/random.h"
-#include "cart/romfixups.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrai.h"
@@ -35,6 +34,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/sparks.h"
 #include "game/stage/stan.h"
+#include "kernel/port_addr.h"
 #include "video/video.h"
 #include "weak_refs.h"
 
@@ -176,7 +176,8 @@ ModelAnimation* animByName(const char* name) {
     if (entry == 0 || entry == 1) {
         return nullptr;
     }
-    return reinterpret_cast<ModelAnimation*>(g_pc_animdata_base + static_cast<u32>(entry));
+    // The boot made the entry the console address of its record.
+    return static_cast<ModelAnimation*>(portConToHost(static_cast<u32>(entry)));
 }
 
 f32 lastFrame(ModelAnimation* anim) {
@@ -352,6 +353,9 @@ void play_sound_for_shot_actor(ChrRecord* chr) {
 void chrDieDropsAndCounts(ChrRecord* chr) {
     chrDropItems(chr);
     increment_num_kills_display_text_in_MP();
+    if (synthTraceKill != nullptr) {
+        synthTraceKill(chr->chrnum);
+    }
     if ((chr->chrflags & CHRFLAG_COUNT_DEATH_AS_CIVILIAN) && inc_cur_civilian_casualties != nullptr) {
         inc_cur_civilian_casualties();
     }
@@ -694,8 +698,18 @@ void chrTestHit(PropRecord* prop, ShotData* shot) {
             weaponSize = std::fmax(weaponSize, getinstsize(held->obj->model));
         }
     }
-    coord3d root = prop->pos, centre;
-    matrix_4x4_transform_vector(camGetWorldToScreenMtxf(), &root, &centre);
+    // The sphere sits on the model's root node as last placed for the view; a model not placed
+    // yet falls back to the prop's position.
+    coord3d centre;
+    Mtxf* rootMtx = chr->model->obj != nullptr && chr->model->obj->RootNode != nullptr
+                        ? modelFindNodeMtx(chr->model, chr->model->obj->RootNode, 0)
+                        : nullptr;
+    if (rootMtx != nullptr) {
+        centre = {{rootMtx->m[3][0], rootMtx->m[3][1], rootMtx->m[3][2]}};
+    } else {
+        coord3d root = prop->pos;
+        matrix_4x4_transform_vector(camGetWorldToScreenMtxf(), &root, &centre);
+    }
     const f32 radius = size + weaponSize * chr->model->scale;
     if (!projectileTestPropBoundingSphere(&shot->viewOrigin, &shot->viewDir, &centre, radius)) {
         return;
