@@ -36,6 +36,15 @@ void inc_curplayer_hitcount_with_weapon(s32 item, s32 shotregister) {
 }
 
 namespace {
+s32 g_kills = 0;
+} // namespace
+
+// Every kill counted passes here, as it does to the synthetic programs' kill trace.
+void synthTraceKill(s32 /*chrnum*/) {
+    g_kills++;
+}
+
+namespace {
 
 constexpr f32 kPi = 3.14159265f;
 
@@ -47,6 +56,7 @@ class ChrHits : public ::testing::Test {
         g_AiHealthModifier = 1.0f;
         tst::neutralWeaponRows();
         g_registered.clear();
+        g_kills = 0;
         std::memset(&chr_, 0, sizeof chr_);
         std::memset(&prop_, 0, sizeof prop_);
         std::memset(&model_, 0, sizeof model_);
@@ -184,6 +194,11 @@ TEST_F(ChrHits, LethalHitWithoutADeathEntryStillKills) {
         EXPECT_GE(chr_.damage, chr_.maxdamage) << part;
         EXPECT_EQ(chr_.actiontype, ACT_DEAD) << part;
         EXPECT_EQ(chr_.act_dead.allowfade, -1) << part;
+        EXPECT_EQ(g_kills, 1) << part;
+        // A further hit on the body counts no second kill.
+        shoot(part);
+        EXPECT_EQ(g_kills, 1) << part;
+        EXPECT_EQ(chr_.actiontype, ACT_DEAD) << part;
     }
 }
 
