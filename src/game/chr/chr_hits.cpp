@@ -7,6 +7,7 @@
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "base/random.h"
+#include "game/chr/chr_blood.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrai.h"
@@ -18,6 +19,7 @@
 #include "game/menu/mission_result.h"
 #include "game/model/animation_table.h"
 #include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "game/model/modelanim.h"
 #include "game/model/modelhit.h"
 #include "game/model/modelmtx.h"
@@ -178,6 +180,17 @@ ModelAnimation* animByName(const char* name) {
     }
     // The boot made the entry the console address of its record.
     return static_cast<ModelAnimation*>(portConToHost(static_cast<u32>(entry)));
+}
+
+// A hit node's size in view units: its box's largest extent under the node's matrix.
+f32 nodeSize(ModelNode* node, Mtxf* m) {
+    if (node->Data == nullptr || modelNodeKind(node) != MODELNODE_OPCODE_BBOX) {
+        return 0.0f;
+    }
+    const bbox& b = node->Data->BoundingBox.Bounds;
+    const f32 extent = std::fmax(b.xmax - b.xmin, std::fmax(b.ymax - b.ymin, b.zmax - b.zmin));
+    const f32 scale = std::sqrt(m->m[0][0] * m->m[0][0] + m->m[0][1] * m->m[0][1] + m->m[0][2] * m->m[0][2]);
+    return extent * scale;
 }
 
 f32 lastFrame(ModelAnimation* anim) {
@@ -818,6 +831,25 @@ void chrHandleBulletHit(ShotData* shot, BulletHit* bhit) {
             explosionCreateBulletImpact(&bhit->hit.hitpos, &bhit->hit.normal, 0, 0,
                                         chr->handle_positiondata_hat, 0, 0);
         }
+    } else if (bhit->model != nullptr && bhit->node != nullptr) {
+        // Half-way again from the node's origin through the hit, then back toward the eye by half
+        // the node's size, in the node's own space.
+        Mtxf* m = modelFindNodeMtx(bhit->model, bhit->node, 0);
+        if (m == nullptr) {
+            return;
+        }
+        const coord3d o = {{m->m[3][0], m->m[3][1], m->m[3][2]}};
+        coord3d p = {{h.x + (h.x - o.x) * 0.5f, h.y + (h.y - o.y) * 0.5f, h.z + (h.z - o.z) * 0.5f}};
+        const f32 dl = std::sqrt(shot->viewDir.x * shot->viewDir.x + shot->viewDir.y * shot->viewDir.y +
+                                 shot->viewDir.z * shot->viewDir.z);
+        const f32 back = dl > 0.0f ? nodeSize(bhit->node, m) * 0.5f / dl : 0.0f;
+        for (s32 i = 0; i < 3; i++) {
+            p.f[i] -= shot->viewDir.f[i] * back;
+        }
+        Mtxf inv;
+        matrix_4x4_invert(m, &inv);
+        coord3d local;
+        matrix_4x4_transform_vector(&inv, &p, &local);
+        chrCreateBloodStain(bhit->model, bhit->hitpart, bhit->node, &local);
     }
-    // Blood stains on the body's vertices are not made yet.
 }
