@@ -236,9 +236,6 @@ void playYelp(ChrRecord* chr, s32 sfx) {
 const s16* const metal_ricochet_SFX = nullptr;
 s32 metal_ricochet_SFX_count = 0;
 
-s32 g_FemaleYelpCounter = 0;
-s32 g_MaleYelpCounter = 0;
-
 // Starts a death animation: the entry's animation, speed, mirror and thuds.
 void startDying(ChrRecord* chr, const StruckAnim& e, ModelAnimation* anim, bool merge) {
     chrStopFiring(chr);
@@ -259,6 +256,9 @@ void startDying(ChrRecord* chr, const StruckAnim& e, ModelAnimation* anim, bool 
 }
 
 } // namespace
+
+s32 female_guard_yelp_counter = 0;
+s32 male_guard_yelp_counter = 0;
 
 const ChrHitReaction g_HitReactionTable[] = {
     {0, 0, 0, 0, 0, nullptr, 0, nullptr, 0},
@@ -351,15 +351,17 @@ void play_sound_for_shot_actor(ChrRecord* chr) {
         }
     }
     bool male = true;
-    if (chr->bodynum >= 0 && c_item_entries != nullptr && chr->bodynum < chrModelRowsInUse(1000)) {
+    if (isPlayerBody(chr) && getPlayerCount() >= 2) {
+        male = get_player_mp_char_gender(getPlayerPointerIndex(chr->prop)) != 0;
+    } else if (chr->bodynum >= 0 && c_item_entries != nullptr && chr->bodynum < chrModelRowsInUse(1000)) {
         male = c_item_entries[chr->bodynum].isMale != 0;
     }
     if (male) {
-        playYelp(chr, 134 + g_MaleYelpCounter);
-        g_MaleYelpCounter = (g_MaleYelpCounter + 1) % 25;
+        playYelp(chr, 134 + male_guard_yelp_counter);
+        male_guard_yelp_counter = (male_guard_yelp_counter + 1) % 25;
     } else {
-        playYelp(chr, 13 + g_FemaleYelpCounter);
-        g_FemaleYelpCounter = (g_FemaleYelpCounter + 1) % 3;
+        playYelp(chr, 13 + female_guard_yelp_counter);
+        female_guard_yelp_counter = (female_guard_yelp_counter + 1) % 3;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "base/config.h"
 #include "fixtures.h"
 #include "game/chr/chr_hits.h"
+#include "game/chr/chr_tables.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
@@ -373,6 +374,42 @@ TEST_F(ChrHits, ShotsPastAGuardCountNearMisses) {
         EXPECT_EQ(chr_.numclosearghs, c.near ? 1 : 0);
         EXPECT_EQ(shot.hits[0].prop, nullptr);
     }
+}
+
+TEST_F(ChrHits, YelpCyclesByBody) {
+    static ModelFileHeader header{};
+    ChrModelFileRecord rows[3] = {};
+    rows[0] = {&header, nullptr, 1.0f, 1.0f, 0, 0, {}};
+    rows[1] = {&header, nullptr, 1.0f, 1.0f, 1, 0, {}};
+    ChrModelFileRecord* saved = c_item_entries;
+    c_item_entries = rows;
+    struct Case {
+        s32 body;
+        s32 female, male; // the counters after the yelp
+    } cases[] = {
+        {0, 1, 0}, {0, 2, 0},  {0, 0, 0}, // a female body: 13, 14, 15, then 13 again
+        {1, 0, 1}, {-1, 0, 2}, {7, 0, 3}, // male, no row, a row past the table's end
+    };
+    female_guard_yelp_counter = 0;
+    male_guard_yelp_counter = 0;
+    for (const Case& c : cases) {
+        chr_.bodynum = c.body;
+        play_sound_for_shot_actor(&chr_);
+        EXPECT_EQ(female_guard_yelp_counter, c.female) << c.body;
+        EXPECT_EQ(male_guard_yelp_counter, c.male) << c.body;
+    }
+    male_guard_yelp_counter = 24;
+    play_sound_for_shot_actor(&chr_);
+    EXPECT_EQ(male_guard_yelp_counter, 0) << "158 is followed by 134";
+    // Another player's body in a two-player game: its character's gender (male while the
+    // character rows are not built), not the body row's.
+    tst::usePlayers(2);
+    prop_.type = PROP_TYPE_VIEWER;
+    chr_.bodynum = 0;
+    play_sound_for_shot_actor(&chr_);
+    EXPECT_EQ(male_guard_yelp_counter, 1);
+    EXPECT_EQ(female_guard_yelp_counter, 0);
+    c_item_entries = saved;
 }
 
 TEST(ChrHitTables, ReactionRowsAndExplosionSets) {
