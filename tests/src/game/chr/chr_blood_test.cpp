@@ -12,12 +12,19 @@
 #include "game/model/model.h"
 #include "game/model/modelmgr.h"
 #include "game/model/vtxstore.h"
+#include "game/math/matrix.h"
+#include "game/player/items.h"
+#include "game/player/playerview.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/hitscan.h"
+#include "game/chr/chrrecord.h"
 #include "game/stage/lv.h"
 #include "gfx_builder.h"
 #include "model_builder.h"
 #include "model_scene.h"
 #include "players.h"
 #include "prop_stage.h"
+#include "weapon_rows.h"
 
 namespace {
 
@@ -60,15 +67,15 @@ class ChrBlood : public tst::PropStageTest {
         std::string box(28, '\0');
         const u32 part = HIT_CHEST;
         std::memcpy(&box[0], &part, 4);
-        hitBox_ = b.node(MODELNODE_OPCODE_BBOX, root, b.data(box, 4));
+        std::memcpy(&box[4], box_, sizeof box_);
+        b.node(MODELNODE_OPCODE_BBOX, root, b.data(box, 4));
         const tst::ModelRef drawn = b.vertices(4);
-        const Vertex coll[3] = {vertexAt(0, 0, 0, 0), vertexAt(100, 0, 0, 2), vertexAt(100, 0, 0, 3)};
-        const tst::ModelRef collision = b.data(bytesOf(coll, sizeof coll));
+        const tst::ModelRef collision = b.data(bytesOf(coll_, sizeof coll_));
         const s16 usage[4] = {-1, 2, 1, -1};
         const tst::ModelRef pointUsage = b.data(bytesOf(usage, sizeof usage), 2);
         const tst::ModelRef list = b.displayList(bytesOf(std::array<u32, 2>{0xB8000000u, 0}.data(), 8));
-        list_ = b.node(MODELNODE_OPCODE_DLCOLLISION, root,
-                       b.dlCollision(list, {}, drawn, 4, collision, 3, pointUsage));
+        b.node(MODELNODE_OPCODE_DLCOLLISION, root,
+               b.dlCollision(list, {}, drawn, 4, collision, 3, pointUsage));
         file_ = ModelFileHeader{};
         file_.numMatrices = 1;
         tst::placeModel(b.build(), &file_, arena_);
@@ -86,13 +93,15 @@ class ChrBlood : public tst::PropStageTest {
     }
     void stain(coord3d at, s32 part = HIT_CHEST) { chrCreateBloodStain(&inst_, part, hitNode_, &at); }
 
+    // The hit box's x, y and z ranges, and the collision vertices.
+    f32 box_[6] = {};
+    Vertex coll_[3] = {vertexAt(0, 0, 0, 0), vertexAt(100, 0, 0, 2), vertexAt(100, 0, 0, 3)};
     tst::GfxArena arena_;
     ModelFileHeader file_{};
     Model inst_{};
     u32 words_[64] = {};
     ModelNode* hitNode_ = nullptr;
     ModelNode* listNode_ = nullptr;
-    int hitBox_ = 0, list_ = 0;
 };
 
 TEST_F(ChrBlood, NearestVertexAndItsChainOnTheInstancesOwnCopy) {
@@ -131,3 +140,61 @@ TEST_F(ChrBlood, AFullStoreLeavesTheBodyClean) {
 }
 
 } // namespace
+
+// A shot through the box along the view: the stain point is half-way again from the node's
+// origin through the hit, then half the box's size back toward the eye. With the node 100
+// ahead, a box 20 across and the hit at depth 90: (0, 0, -85) moved 10 back, (0, 0, 25) in the
+// node's space. Collision vertices at 25 (for drawn vertex 3), at 15 (the point not moved back)
+// and at 10 (the hit itself).
+class ChrBloodHit : public ChrBlood {
+  protected:
+    ChrBloodHit() {
+        const f32 box[6] = {-10, 10, -5, 5, -2, 2};
+        std::memcpy(box_, box, sizeof box);
+        coll_[0] = vertexAt(0, 0, 10, 0);
+        coll_[1] = vertexAt(0, 0, 15, 1);
+        coll_[2] = vertexAt(0, 0, 25, 3);
+    }
+};
+
+TEST_F(ChrBloodHit, ABodyHitStainsWhereTheShotWentIn) {
+    tst::usePlayers(1);
+    tst::neutralWeaponRows();
+    static Mtxf identity{};
+    for (int i = 0; i < 4; i++) {
+        identity.m[i][i] = 1.0f;
+    }
+    currentPlayerSetViewToWorldMtxf(&identity);
+    RenderPosView at[1];
+    matrix_4x4_set_identity(&at[0].mtx);
+    at[0].mtx.m[3][2] = -100.0f;
+    inst_.render_pos = at;
+    ChrRecord chr{};
+    PropRecord prop{};
+    prop.type = PROP_TYPE_CHR;
+    prop.chr = &chr;
+    chr.prop = &prop;
+    chr.model = &inst_;
+    chr.maxdamage = 100.0f;
+    chr.actiontype = ACT_STAND;
+    chr.bodynum = -1;
+    ShotData shot{};
+    shot.viewDir = {{0, 0, -1}};
+    shot.dir = {{0, 0, -1}};
+    shot.weapon = ITEM_WPPK;
+    BulletHit hit{};
+    hit.dist = 90.0f;
+    hit.prop = &prop;
+    hit.hitpart = HIT_CHEST;
+    hit.node = hitNode_;
+    hit.model = &inst_;
+    chrHandleBulletHit(&shot, &hit);
+    Vertex* own = drawnVertices();
+    ASSERT_NE(own, fileVertices());
+    EXPECT_GE(own[3].a, 70);
+    for (s32 i = 0; i < 3; i++) {
+        EXPECT_EQ(own[i].a, 0) << i;
+    }
+    inst_.render_pos = nullptr;
+    tst::restoreWeaponRows();
+}
