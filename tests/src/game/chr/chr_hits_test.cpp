@@ -15,6 +15,7 @@
 #include "game/chr/chr_tables.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
+#include "game/math/matrix.h"
 #include "game/model/model.h"
 #include "game/player/items.h"
 #include "game/model/modelfile.h"
@@ -374,6 +375,49 @@ TEST_F(ChrHits, ShotsPastAGuardCountNearMisses) {
         EXPECT_EQ(chr_.numclosearghs, c.near ? 1 : 0);
         EXPECT_EQ(shot.hits[0].prop, nullptr);
     }
+}
+
+TEST_F(ChrHits, TheHitSphereSitsOnTheRootAsPlaced) {
+    // The root drawn in line with the ray while the prop's own position lies wide, and the
+    // other way round: the placed root decides.
+    static ModelFileHeader header{};
+    static ModelNode root{};
+    static ModelRoData rootData{};
+    root.Opcode = MODELNODE_OPCODE_HEADER;
+    root.Data = &rootData;
+    header.RootNode = &root;
+    header.BoundingVolumeRadius = 30.0f;
+    header.numMatrices = 1;
+    model_.obj = &header;
+    model_.scale = 1.0f;
+    static Mtxf identity{};
+    for (int i = 0; i < 4; i++) {
+        identity.m[i][i] = 1.0f;
+    }
+    currentPlayerSetMatrix10CC(&identity);
+    RenderPosView placed[1];
+    model_.render_pos = placed;
+    struct Case {
+        f32 rootX, propX;
+        bool near;
+    } cases[] = {{0, 500, true}, {500, 0, false}};
+    for (const Case& c : cases) {
+        matrix_4x4_set_identity(&placed[0].mtx);
+        placed[0].mtx.m[3][0] = c.rootX;
+        placed[0].mtx.m[3][2] = -100.0f;
+        chr_.chrflags = 0;
+        chr_.numclosearghs = 0;
+        chr_.actiontype = ACT_STAND;
+        prop_.flags = PROPFLAG_ONSCREEN;
+        prop_.pos = {{c.propX, 0, -100}};
+        prop_.zDepth = 100.0f;
+        ShotData shot{};
+        shot.viewDir = {{0, 0, -1}};
+        shot.maxdist = kShotReachAll;
+        chrTestHit(&prop_, &shot);
+        EXPECT_EQ(chr_.numclosearghs, c.near ? 1 : 0) << c.rootX;
+    }
+    model_.render_pos = nullptr;
 }
 
 TEST_F(ChrHits, YelpCyclesByBody) {
