@@ -47,10 +47,14 @@ void objectiveTakePictureHandler(void) __attribute__((weak));
 // player, combat statistics: shots and hits are not counted and hits make no impact sound.
 void inc_curplayer_hitcount_with_weapon(s32 item, s32 shotregister) __attribute__((weak));
 void recall_joy2_hits_edit_flag(s32 item, coord3d* point, s32 texture) __attribute__((weak));
-void recall_joy2_hits_edit_detail_edit_flag(s32 item, struct PropRecord* prop, s32 texture) __attribute__((weak));
+void recall_joy2_hits_edit_detail_edit_flag(s32 item, struct PropRecord* prop, s32 texture)
+    __attribute__((weak));
 // player, damage: a shot on another player's body hurts nobody.
 void record_damage_kills(f32 damage, coord3d* dir, s32 victim, s32 attacker) __attribute__((weak));
 // player, statistics: civilian deaths are not counted.
 void inc_cur_civilian_casualties(void) __attribute__((weak));
 // characters, senses: the free distance behind a shot guard is unknown, so none dies against a wall.
-f32 chrlvPathingCollisionRelated7F0264B0(struct PropRecord* prop, f32 angle, f32 distance) __attribute__((weak));
+f32 chrlvPathingCollisionRelated7F0264B0(struct PropRecord* prop, f32 angle, f32 distance)
+    __attribute__((weak));
+// test aid of the synthetic programs (their data twin defines it): kills leave no trace line.
+void synthTraceKill(s32 chrnum) __attribute__((weak));

@@ -1,5 +1,7 @@
 #include "stage9_models.h"
 
+#include <cstring>
+
 #include "assets_synth/synth_chr.h"
 #include "model_builder.h"
 #include "model_quad.h"
@@ -9,7 +11,18 @@ namespace synth {
 namespace {
 
 // The loader's node kinds used here.
-constexpr uint16_t kHeader = 1, kGroup = 2, kDl = 4, kSwitch = 18, kGroupSimple = 21, kHeadNode = 23;
+constexpr uint16_t kHeader = 1, kGroup = 2, kDl = 4, kBbox = 10, kSwitch = 18, kGroupSimple = 21,
+                   kHeadNode = 23;
+constexpr uint32_t kChestPart = 15;
+
+// A hit box: the hit part, then x, y and z ranges.
+std::string hitBox(uint32_t part, float x0, float x1, float y0, float y1, float z0, float z1) {
+    std::string b(28, '\0');
+    const float f[6] = {x0, x1, y0, y1, z0, z1};
+    std::memcpy(&b[0], &part, 4);
+    std::memcpy(&b[4], f, sizeof f);
+    return b;
+}
 
 } // namespace
 
@@ -24,6 +37,8 @@ std::string synthBodyModelFile() {
     b.setSwitch(4, b.nodeRef(b.node(kHeadNode, torso, b.head())));
     b.node(kDl, torso, b.dlRecord(tst::quadList(b, front, 1), {}, front, 4, 1));
     b.node(kDl, torso, b.dlRecord(tst::quadList(b, back, 1), {}, back, 4, 1));
+    // The slab is one chest: shots that meet it hit part 15.
+    b.node(kBbox, torso, b.data(hitBox(kChestPart, -250, 250, -900, 800, -60, 60), 4));
     return b.build();
 }
 

@@ -7,7 +7,7 @@
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "base/random.h"
-#include "cart/romfixups.h"
+#include "game/chr/chr_blood.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrai.h"
@@ -19,6 +19,7 @@
 #include "game/menu/mission_result.h"
 #include "game/model/animation_table.h"
 #include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "game/model/modelanim.h"
 #include "game/model/modelhit.h"
 #include "game/model/modelmtx.h"
@@ -35,6 +36,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/sparks.h"
 #include "game/stage/stan.h"
+#include "kernel/port_addr.h"
 #include "video/video.h"
 #include "weak_refs.h"
 
@@ -176,7 +178,19 @@ ModelAnimation* animByName(const char* name) {
     if (entry == 0 || entry == 1) {
         return nullptr;
     }
-    return reinterpret_cast<ModelAnimation*>(g_pc_animdata_base + static_cast<u32>(entry));
+    // The boot made the entry the console address of its record.
+    return static_cast<ModelAnimation*>(portConToHost(static_cast<u32>(entry)));
+}
+
+// A hit node's size in view units: its box's largest extent under the node's matrix.
+f32 nodeSize(ModelNode* node, Mtxf* m) {
+    if (node->Data == nullptr || modelNodeKind(node) != MODELNODE_OPCODE_BBOX) {
+        return 0.0f;
+    }
+    const bbox& b = node->Data->BoundingBox.Bounds;
+    const f32 extent = std::fmax(b.xmax - b.xmin, std::fmax(b.ymax - b.ymin, b.zmax - b.zmin));
+    const f32 scale = std::sqrt(m->m[0][0] * m->m[0][0] + m->m[0][1] * m->m[0][1] + m->m[0][2] * m->m[0][2]);
+    return extent * scale;
 }
 
 f32 lastFrame(ModelAnimation* anim) {
@@ -222,9 +236,6 @@ void playYelp(ChrRecord* chr, s32 sfx) {
 const s16* const metal_ricochet_SFX = nullptr;
 s32 metal_ricochet_SFX_count = 0;
 
-s32 g_FemaleYelpCounter = 0;
-s32 g_MaleYelpCounter = 0;
-
 // Starts a death animation: the entry's animation, speed, mirror and thuds.
 void startDying(ChrRecord* chr, const StruckAnim& e, ModelAnimation* anim, bool merge) {
     chrStopFiring(chr);
@@ -245,6 +256,9 @@ void startDying(ChrRecord* chr, const StruckAnim& e, ModelAnimation* anim, bool 
 }
 
 } // namespace
+
+s32 female_guard_yelp_counter = 0;
+s32 male_guard_yelp_counter = 0;
 
 const ChrHitReaction g_HitReactionTable[] = {
     {0, 0, 0, 0, 0, nullptr, 0, nullptr, 0},
@@ -337,21 +351,26 @@ void play_sound_for_shot_actor(ChrRecord* chr) {
         }
     }
     bool male = true;
-    if (chr->bodynum >= 0 && c_item_entries != nullptr && chr->bodynum < chrModelRowsInUse(1000)) {
+    if (isPlayerBody(chr) && getPlayerCount() >= 2) {
+        male = get_player_mp_char_gender(getPlayerPointerIndex(chr->prop)) != 0;
+    } else if (chr->bodynum >= 0 && c_item_entries != nullptr && chr->bodynum < chrModelRowsInUse(1000)) {
         male = c_item_entries[chr->bodynum].isMale != 0;
     }
     if (male) {
-        playYelp(chr, 134 + g_MaleYelpCounter);
-        g_MaleYelpCounter = (g_MaleYelpCounter + 1) % 25;
+        playYelp(chr, 134 + male_guard_yelp_counter);
+        male_guard_yelp_counter = (male_guard_yelp_counter + 1) % 25;
     } else {
-        playYelp(chr, 13 + g_FemaleYelpCounter);
-        g_FemaleYelpCounter = (g_FemaleYelpCounter + 1) % 3;
+        playYelp(chr, 13 + female_guard_yelp_counter);
+        female_guard_yelp_counter = (female_guard_yelp_counter + 1) % 3;
     }
 }
 
 void chrDieDropsAndCounts(ChrRecord* chr) {
     chrDropItems(chr);
     increment_num_kills_display_text_in_MP();
+    if (synthTraceKill != nullptr) {
+        synthTraceKill(chr->chrnum);
+    }
     if ((chr->chrflags & CHRFLAG_COUNT_DEATH_AS_CIVILIAN) && inc_cur_civilian_casualties != nullptr) {
         inc_cur_civilian_casualties();
     }
@@ -694,8 +713,18 @@ void chrTestHit(PropRecord* prop, ShotData* shot) {
             weaponSize = std::fmax(weaponSize, getinstsize(held->obj->model));
         }
     }
-    coord3d root = prop->pos, centre;
-    matrix_4x4_transform_vector(camGetWorldToScreenMtxf(), &root, &centre);
+    // The sphere sits on the model's root node as last placed for the view; a model not placed
+    // yet falls back to the prop's position.
+    coord3d centre;
+    Mtxf* rootMtx = chr->model->obj != nullptr && chr->model->obj->RootNode != nullptr
+                        ? modelFindNodeMtx(chr->model, chr->model->obj->RootNode, 0)
+                        : nullptr;
+    if (rootMtx != nullptr) {
+        centre = {{rootMtx->m[3][0], rootMtx->m[3][1], rootMtx->m[3][2]}};
+    } else {
+        coord3d root = prop->pos;
+        matrix_4x4_transform_vector(camGetWorldToScreenMtxf(), &root, &centre);
+    }
     const f32 radius = size + weaponSize * chr->model->scale;
     if (!projectileTestPropBoundingSphere(&shot->viewOrigin, &shot->viewDir, &centre, radius)) {
         return;
@@ -804,6 +833,25 @@ void chrHandleBulletHit(ShotData* shot, BulletHit* bhit) {
             explosionCreateBulletImpact(&bhit->hit.hitpos, &bhit->hit.normal, 0, 0,
                                         chr->handle_positiondata_hat, 0, 0);
         }
+    } else if (bhit->model != nullptr && bhit->node != nullptr) {
+        // Half-way again from the node's origin through the hit, then back toward the eye by half
+        // the node's size, in the node's own space.
+        Mtxf* m = modelFindNodeMtx(bhit->model, bhit->node, 0);
+        if (m == nullptr) {
+            return;
+        }
+        const coord3d o = {{m->m[3][0], m->m[3][1], m->m[3][2]}};
+        coord3d p = {{h.x + (h.x - o.x) * 0.5f, h.y + (h.y - o.y) * 0.5f, h.z + (h.z - o.z) * 0.5f}};
+        const f32 dl = std::sqrt(shot->viewDir.x * shot->viewDir.x + shot->viewDir.y * shot->viewDir.y +
+                                 shot->viewDir.z * shot->viewDir.z);
+        const f32 back = dl > 0.0f ? nodeSize(bhit->node, m) * 0.5f / dl : 0.0f;
+        for (s32 i = 0; i < 3; i++) {
+            p.f[i] -= shot->viewDir.f[i] * back;
+        }
+        Mtxf inv;
+        matrix_4x4_invert(m, &inv);
+        coord3d local;
+        matrix_4x4_transform_vector(&inv, &p, &local);
+        chrCreateBloodStain(bhit->model, bhit->hitpart, bhit->node, &local);
     }
-    // Blood stains on the body's vertices are not made yet.
 }

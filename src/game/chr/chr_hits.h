@@ -106,6 +106,9 @@ void triggered_on_shot_hit(ChrRecord* chr, coord3d* vector, f32 angle, s32 hitpa
 // 1 when the explosion killed the character.
 s32 chrlvExplosionDamage(ChrRecord* chr, coord3d* centre, f32 damage, s32 playsound);
 // The next yelp of the body's cycle at its position; none for a dead player's body.
+// The place in each cycle, kept for the whole run: female yelps 13 to 15, male 134 to 158.
+extern s32 female_guard_yelp_counter;
+extern s32 male_guard_yelp_counter;
 void play_sound_for_shot_actor(ChrRecord* chr);
 void chrCreateHitPuffs(PropRecord* prop, s32 hitpart, coord3d* viewpos, coord3d* worldpos);
 // Whether a hit while rolling or about to react waits, with the frame it waits for.

@@ -21,6 +21,9 @@ u16 get_player_mp_char_head(s32 /*player*/) {
 u16 get_player_mp_char_body(s32 /*player*/) {
     return 0;
 }
+u8 get_player_mp_char_gender(s32 /*player*/) {
+    return 1;
+}
 
 s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
     return 1;

@@ -12,17 +12,23 @@ constexpr uint32_t kSynthAnimFramesOffset = 0x210000; // image offset of their f
 constexpr uint32_t kSynthAnimDataBytes = 0x140;
 
 // Record offsets in the segment: a walk (two frames, one root-motion field), a run (three
-// frames, two fields) and one without root motion, the aircraft table's.
+// frames, two fields), one without root motion, the aircraft table's, and a death of 80 frames
+// without root motion that does not loop (at half speed it plays for 160 ticks, so a once-a-
+// second trace sees the guard dying).
 constexpr uint32_t kSynthAnimWalk = 0x40, kSynthAnimRun = 0x80, kSynthAnimPlane = 0xC0; // 0 ends a table
 constexpr uint32_t kSynthAnimDescriptors = 0x100; // the walk's one, then the run's two
+constexpr uint32_t kSynthAnimDeath = 0x120;
+constexpr uint32_t kSynthAnimDeathFrames = 80;
 
 struct SynthAnimRecord {
     uint32_t at, frameData, frames, descStart, descEnd;
+    uint8_t loops = 1;
 };
 inline constexpr SynthAnimRecord kSynthAnimRecords[] = {
     {kSynthAnimWalk, 0x00, 2, kSynthAnimDescriptors, kSynthAnimDescriptors + 6},
     {kSynthAnimRun, 0x20, 3, kSynthAnimDescriptors + 6, kSynthAnimDescriptors + 18},
     {kSynthAnimPlane, 0x40, 4, 0, 0},
+    {kSynthAnimDeath, 0x60, kSynthAnimDeathFrames, 0, 0, 0},
 };
 
 inline std::string synthAnimationSegment() {
@@ -40,7 +46,7 @@ inline std::string synthAnimationSegment() {
         be32(r.at, r.frameData);
         be16(r.at + 4, r.frames);
         s[r.at + 6] = 4; // bits an angle
-        s[r.at + 7] = 1; // loops
+        s[r.at + 7] = static_cast<char>(r.loops);
         be32(r.at + 8, r.descStart);
         be16(r.at + 12, 8);
         be16(r.at + 14, 24);

@@ -12,8 +12,10 @@
 #include "base/config.h"
 #include "fixtures.h"
 #include "game/chr/chr_hits.h"
+#include "game/chr/chr_tables.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
+#include "game/math/matrix.h"
 #include "game/model/model.h"
 #include "game/player/items.h"
 #include "game/model/modelfile.h"
@@ -36,6 +38,15 @@ void inc_curplayer_hitcount_with_weapon(s32 item, s32 shotregister) {
 }
 
 namespace {
+s32 g_kills = 0;
+} // namespace
+
+// Every kill counted passes here, as it does to the synthetic programs' kill trace.
+void synthTraceKill(s32 /*chrnum*/) {
+    g_kills++;
+}
+
+namespace {
 
 constexpr f32 kPi = 3.14159265f;
 
@@ -47,6 +58,7 @@ class ChrHits : public ::testing::Test {
         g_AiHealthModifier = 1.0f;
         tst::neutralWeaponRows();
         g_registered.clear();
+        g_kills = 0;
         std::memset(&chr_, 0, sizeof chr_);
         std::memset(&prop_, 0, sizeof prop_);
         std::memset(&model_, 0, sizeof model_);
@@ -184,6 +196,11 @@ TEST_F(ChrHits, LethalHitWithoutADeathEntryStillKills) {
         EXPECT_GE(chr_.damage, chr_.maxdamage) << part;
         EXPECT_EQ(chr_.actiontype, ACT_DEAD) << part;
         EXPECT_EQ(chr_.act_dead.allowfade, -1) << part;
+        EXPECT_EQ(g_kills, 1) << part;
+        // A further hit on the body counts no second kill.
+        shoot(part);
+        EXPECT_EQ(g_kills, 1) << part;
+        EXPECT_EQ(chr_.actiontype, ACT_DEAD) << part;
     }
 }
 
@@ -358,6 +375,85 @@ TEST_F(ChrHits, ShotsPastAGuardCountNearMisses) {
         EXPECT_EQ(chr_.numclosearghs, c.near ? 1 : 0);
         EXPECT_EQ(shot.hits[0].prop, nullptr);
     }
+}
+
+TEST_F(ChrHits, TheHitSphereSitsOnTheRootAsPlaced) {
+    // The root drawn in line with the ray while the prop's own position lies wide, and the
+    // other way round: the placed root decides.
+    static ModelFileHeader header{};
+    static ModelNode root{};
+    static ModelRoData rootData{};
+    root.Opcode = MODELNODE_OPCODE_HEADER;
+    root.Data = &rootData;
+    header.RootNode = &root;
+    header.BoundingVolumeRadius = 30.0f;
+    header.numMatrices = 1;
+    model_.obj = &header;
+    model_.scale = 1.0f;
+    static Mtxf identity{};
+    for (int i = 0; i < 4; i++) {
+        identity.m[i][i] = 1.0f;
+    }
+    currentPlayerSetMatrix10CC(&identity);
+    RenderPosView placed[1];
+    model_.render_pos = placed;
+    struct Case {
+        f32 rootX, propX;
+        bool near;
+    } cases[] = {{0, 500, true}, {500, 0, false}};
+    for (const Case& c : cases) {
+        matrix_4x4_set_identity(&placed[0].mtx);
+        placed[0].mtx.m[3][0] = c.rootX;
+        placed[0].mtx.m[3][2] = -100.0f;
+        chr_.chrflags = 0;
+        chr_.numclosearghs = 0;
+        chr_.actiontype = ACT_STAND;
+        prop_.flags = PROPFLAG_ONSCREEN;
+        prop_.pos = {{c.propX, 0, -100}};
+        prop_.zDepth = 100.0f;
+        ShotData shot{};
+        shot.viewDir = {{0, 0, -1}};
+        shot.maxdist = kShotReachAll;
+        chrTestHit(&prop_, &shot);
+        EXPECT_EQ(chr_.numclosearghs, c.near ? 1 : 0) << c.rootX;
+    }
+    model_.render_pos = nullptr;
+}
+
+TEST_F(ChrHits, YelpCyclesByBody) {
+    static ModelFileHeader header{};
+    ChrModelFileRecord rows[3] = {};
+    rows[0] = {&header, nullptr, 1.0f, 1.0f, 0, 0, {}};
+    rows[1] = {&header, nullptr, 1.0f, 1.0f, 1, 0, {}};
+    ChrModelFileRecord* saved = c_item_entries;
+    c_item_entries = rows;
+    struct Case {
+        s32 body;
+        s32 female, male; // the counters after the yelp
+    } cases[] = {
+        {0, 1, 0}, {0, 2, 0},  {0, 0, 0}, // a female body: 13, 14, 15, then 13 again
+        {1, 0, 1}, {-1, 0, 2}, {7, 0, 3}, // male, no row, a row past the table's end
+    };
+    female_guard_yelp_counter = 0;
+    male_guard_yelp_counter = 0;
+    for (const Case& c : cases) {
+        chr_.bodynum = c.body;
+        play_sound_for_shot_actor(&chr_);
+        EXPECT_EQ(female_guard_yelp_counter, c.female) << c.body;
+        EXPECT_EQ(male_guard_yelp_counter, c.male) << c.body;
+    }
+    male_guard_yelp_counter = 24;
+    play_sound_for_shot_actor(&chr_);
+    EXPECT_EQ(male_guard_yelp_counter, 0) << "158 is followed by 134";
+    // Another player's body in a two-player game: its character's gender (male while the
+    // character rows are not built), not the body row's.
+    tst::usePlayers(2);
+    prop_.type = PROP_TYPE_VIEWER;
+    chr_.bodynum = 0;
+    play_sound_for_shot_actor(&chr_);
+    EXPECT_EQ(male_guard_yelp_counter, 1);
+    EXPECT_EQ(female_guard_yelp_counter, 0);
+    c_item_entries = saved;
 }
 
 TEST(ChrHitTables, ReactionRowsAndExplosionSets) {

@@ -25,9 +25,11 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     ASSERT_NE(ptr_animation_table, nullptr);
     EXPECT_EQ(ptr_animation_table_size, 0x140u);
     const u32 base = osVirtualToPhysical(ptr_animation_table);
-    // The walk at 0x40, a skipped entry, the run at 0x80; the aircraft record at 0xC0.
-    EXPECT_EQ(std::vector<s32>(animation_table_ptrs1, animation_table_ptrs1 + 4),
-              (std::vector<s32>{static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80), 0}));
+    // The walk at 0x40, a skipped entry, the run at 0x80, the death at 0x120; the aircraft
+    // record at 0xC0.
+    EXPECT_EQ(std::vector<s32>(animation_table_ptrs1, animation_table_ptrs1 + 5),
+              (std::vector<s32>{static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80),
+                                static_cast<s32>(base + 0x120), 0}));
     EXPECT_EQ(std::vector<s32>(animation_table_ptrs2, animation_table_ptrs2 + 2),
               (std::vector<s32>{static_cast<s32>(base + 0xC0), 0}));
 
@@ -36,10 +38,12 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         s32 frameData; // the frames' cartridge address: 0x10210000 plus the record's offset
         u16 frames;
         u32 descriptors, stream;
+        u8 loops = 1;
     } expects[] = {
         {base + 0x40, 0x10210000, 2, base + 0x100, base + 0x106},
         {base + 0x80, 0x10210020, 3, base + 0x106, base + 0x112},
         {base + 0xC0, 0x10210040, 4, base, base}, // no root motion: both words were 0
+        {base + 0x120, 0x10210060, 80, base, base, 0},
     };
     for (const Expect& e : expects) {
         auto* a = static_cast<ModelAnimation*>(osPhysicalToVirtual(e.entry));
@@ -47,7 +51,7 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         EXPECT_EQ(a->address, e.frameData);
         EXPECT_EQ(a->unk04, e.frames);
         EXPECT_EQ(a->unk06, 4);
-        EXPECT_EQ(a->unk07, 1);
+        EXPECT_EQ(a->unk07, e.loops);
         EXPECT_EQ(a->bitDescriptors, e.descriptors);
         EXPECT_EQ(a->unk0C, 8);
         EXPECT_EQ(a->unk0E, 24);
