@@ -603,9 +603,7 @@ void watchSettingsPersistField(int field, int folder) {
     }
 }
 
-void watchSettingsGameTick(void) {
-    t_gameThread = true;
-    optionsOverlayGameTick();
+void watchSettingsDrainFront(void) {
     Command front[kQueueSize];
     int nFront;
     {
@@ -625,6 +623,12 @@ void watchSettingsGameTick(void) {
             clearStaging();
         }
     }
+}
+
+void watchSettingsGameTick(void) {
+    t_gameThread = true;
+    optionsOverlayGameTick();
+    watchSettingsDrainFront();
 
     // The probes run after the front-end writes, so a probe's "post" line shows them.
     optionsWatchProbeTick(inMission() ? 1 : 0);

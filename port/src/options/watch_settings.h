@@ -40,5 +40,8 @@ int watchSettingsQueueCount(void);
 void watchSettingsSetControlSeat(int seat);
 // Game thread, after every message from its frame queue: drains and applies the edits.
 void watchSettingsGameTick(void);
+// Game thread: writes the committed front-end edits into the save file now (the tick does it
+// first thing; the reset probe needs its own edits on file before it checks them).
+void watchSettingsDrainFront(void);
 // Writes one field of the game's settings into the save entry of `folder` (game thread).
 void watchSettingsPersistField(int field, int folder);
