@@ -107,6 +107,7 @@ const char* sectionLabel(int k) {
 }
 
 int s_frontTicks = 0;
+bool s_prepared = false;
 int s_stageTicks = 0;
 int s_dispatchTick = -1;
 
@@ -167,7 +168,8 @@ void optionsResetProbePrepare(void) {
     int other = -1;
     save_data otherBytes{};
     for (int f = 0; f < 4 && other < 0; f++) {
-        const save_data* s = f != active ? fileGetSaveForFoldernum(f) : nullptr;
+        const save_data* s =
+            f != active && watchSettingsFolderValid(f) ? fileGetSaveForFoldernum(f) : nullptr;
         if (s != nullptr) {
             other = f;
             memcpy(&otherBytes, s, sizeof otherBytes);
@@ -263,7 +265,10 @@ void optionsResetProbeTick(int inMission) {
         return;
     }
     if (!inMission) {
-        if (++s_frontTicks == kStartTicks) {
+        // Once 120 ticks have passed and there is a profile to edit (the saves are read at the
+        // first screen, which may come later).
+        if (++s_frontTicks >= kStartTicks && !s_prepared && watchSettingsAvailable()) {
+            s_prepared = true;
             optionsResetProbePrepare();
         }
         return;

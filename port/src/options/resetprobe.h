@@ -14,6 +14,7 @@ void optionsResetProbeVerifyStage(void);
 // against the factory values and the reset defaults; the number of failures. `stage` picks the
 // mission form of the line.
 int probeVerifySection(int k, int resetRow, int stage);
-// The game thread's tick of the probe: the front-end step on the 120th front-end tick, the
-// dispatch on the 120th mission tick with a player and the check 121 ticks later.
+// The game thread's tick of the probe: the front-end step once 120 front-end ticks have passed
+// and a profile is there to edit, the dispatch on the 120th mission tick with a player and the
+// check 121 ticks later.
 void optionsResetProbeTick(int inMission);

@@ -561,6 +561,10 @@ void watchSettingsChooseFile(int dir) {
     sysLogPrintf(LOG_INFO, "watchsettings: selected save file %d", pick + 1);
 }
 
+int watchSettingsFolderValid(int folder) {
+    return validSave(folder) ? 1 : 0;
+}
+
 int watchSettingsBlankValue(int field) {
     return field >= 0 && field < WATCH_SETTING_COUNT ? blankValues[field] : 0;
 }

@@ -32,6 +32,8 @@ int watchSettingsFolder(void);
 int watchSettingsActiveFolder(void);
 // Steps the chosen profile by `dir` over the valid folders (front end only).
 void watchSettingsChooseFile(int dir);
+// Whether a folder's save entry holds valid checksums.
+int watchSettingsFolderValid(int folder);
 // The factory value of a field (0 above field 8).
 int watchSettingsBlankValue(int field);
 // Mission commands waiting for the game thread.

@@ -217,6 +217,35 @@ TEST_F(ResetProbe, FrontEndWithOneProfileHasNothingToCompare) {
         {"other-folder snapshot", "scope isolation"});
 }
 
+TEST_F(ResetProbe, FrontEndWaitsPastItsTicksUntilAProfileIsThere) {
+    // Every slot used but none valid yet (the saves not read): no profile, no blank file.
+    for (int k = 0; k < 4; k++) {
+        putSlot(k, k, kFactoryOptions, 0xFF, 0xFF);
+        saves[k].chksum1 ^= 1;
+    }
+    inChild(
+        [] {
+            ticks(130);
+            std::string wrong;
+            if (watchSettingsAvailable()) {
+                wrong += "a profile was there from the start; ";
+            }
+            const bool early = watchSettingsFolderValid(0) != 0;
+            putSlot(0, 0, 0x0014, 0x11, 0x22);
+            putSlot(1, 1, kFactoryOptions, 0xFF, 0xFF);
+            ticks(1);
+            const save_data* s = fileGetSaveForFoldernum(0);
+            if (early || s == nullptr || s->music_vol != 0xFF) {
+                wrong += "profile 0 not reset once it appeared; ";
+            }
+            return wrong;
+        },
+        {"wsresetprobe: front prepare start (active folder 0, 6 sections)",
+         "wsresetprobe: other-folder snapshot done (folder 1)",
+         "wsresetprobe: file 1 unchanged (scope isolation)"},
+        {"folder -1", "folder 2", "folder 3", "failures=1", "failures=2"});
+}
+
 TEST_F(ResetProbe, MissionResetsQueueWorkAndTheSavedVolumesComeBackToFull) {
     // The game plays at full volume while the save still holds low volumes: the reset must
     // still reach the save.
