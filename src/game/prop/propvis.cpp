@@ -62,7 +62,7 @@ bool drawnForProp(const PropRecord* prop, s32 room) {
 }
 
 // The gameplay verdict of a position found on screen.
-s32 gameplayVerdict(PropRecord* prop, const s32* rooms, coord3d* pos, f32 radius, s32 fogtest) {
+s32 gameplayVerdict(const s32* rooms, coord3d* pos, f32 radius, s32 fogtest) {
     if (!portD466Active()) {
         return 1;
     }
@@ -83,7 +83,6 @@ s32 gameplayVerdict(PropRecord* prop, const s32* rooms, coord3d* pos, f32 radius
             return 0;
         }
     }
-    (void)prop;
     return 1;
 }
 
@@ -160,6 +159,6 @@ s32 posIsOnScreen(PropRecord* prop, coord3d* pos, f32 radius, s32 fogtest) {
         portD466SetLastPosVerdict(notSeen);
         return 0;
     }
-    portD466SetLastPosVerdict(gameplayVerdict(prop, rooms, pos, radius, fogtest));
+    portD466SetLastPosVerdict(gameplayVerdict(rooms, pos, radius, fogtest));
     return 1;
 }
