@@ -268,16 +268,14 @@ void performReset(int row, int hdr, const char* label) {
             s_hooks->audioDevice("");
         } else if (saveField(r) >= 0) {
             if (watchSettingsAvailable()) {
-                rowSetCommit(i, watchSettingsBlankValue(saveField(r)), 1);
+                // Always sent with commit: the shown value may already be the factory one while
+                // the save file still holds another.
+                watchSettingsSet(saveField(r), watchSettingsBlankValue(saveField(r)), 1);
                 files++;
             }
-        } else if (r->found) {
-            for (const ResetDefault& d : kResetDefaults) {
-                if (strcmp(d.key, r->key) == 0 && d.value >= 0) {
-                    rowSetCommit(i, d.value, 1);
-                    inis++;
-                }
-            }
+        } else if (r->found && optionsResetDefault(r->key) >= 0) {
+            rowSetCommit(i, optionsResetDefault(r->key), 1);
+            inis++;
         }
     }
     if (keys > 0) {
@@ -366,6 +364,15 @@ bool sliderText(const Row* r, double v, char* out, int n) {
 }
 
 } // namespace
+
+double optionsResetDefault(const char* key) {
+    for (const ResetDefault& d : kResetDefaults) {
+        if (key != nullptr && strcmp(d.key, key) == 0) {
+            return d.value;
+        }
+    }
+    return -1;
+}
 
 int optionsEditApplyPreset(int which) {
     return s_hooks->applyPreset(which);

@@ -19,6 +19,8 @@ double sliderValueIn(double lo, double hi, double f);
 double rowValueAtFraction(int row, double f);
 // Arms, or on the second press within 3 s performs, a section reset.
 void rowActivateReset(int row);
+// The value a section reset writes back into a registry key; below 0: the reset leaves it alone.
+double optionsResetDefault(const char* key);
 // Commits the pending arrow adjustment of a save-file setting.
 void optionsAdjustCommitPending(void);
 // The row a slider drag holds, -1 none.

@@ -28,6 +28,7 @@
 #include "options/options_overlay_nav.h"
 #include "options/options_overlay_state.h"
 #include "options/options_rows.h"
+#include "options/resetprobe.h"
 #include "options/watch_settings.h"
 #include "video/render_worker.h"
 #include "video/video.h"
@@ -634,6 +635,7 @@ int optionsPageTreeProbe(void) {
 }
 
 void optionsWatchProbeTick(int inMission) {
+    optionsResetProbeTick(inMission);
     static const int probe = envInt("QF_WSPROBE");
     static const int probeFront = envInt("QF_WSPROBE_FRONT");
     if (inMission && probe > 0 && g_CurrentPlayer != nullptr) {

@@ -23,7 +23,8 @@ int optionsPresetProbe(void);
 // The page-tree self-test (QF_OPTIONTREEPROBE at start-up): the number of failed checks; the
 // page state is kept.
 int optionsPageTreeProbe(void);
-// Game thread, from the save-setting tick: the QF_WSPROBE and QF_WSPROBE_FRONT probes.
+// Game thread, from the save-setting tick: the QF_WSPROBE, QF_WSPROBE_FRONT and QF_WSPROBE_RESET
+// probes.
 void optionsWatchProbeTick(int inMission);
 // The input pass's aids (QF_D314, QF_WSPROBE_F10FRONT); caller holds the overlay lock.
 void optionsTestAidsInputPass(void);

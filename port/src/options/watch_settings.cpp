@@ -561,6 +561,10 @@ void watchSettingsChooseFile(int dir) {
     sysLogPrintf(LOG_INFO, "watchsettings: selected save file %d", pick + 1);
 }
 
+int watchSettingsFolderValid(int folder) {
+    return validSave(folder) ? 1 : 0;
+}
+
 int watchSettingsBlankValue(int field) {
     return field >= 0 && field < WATCH_SETTING_COUNT ? blankValues[field] : 0;
 }
@@ -603,9 +607,7 @@ void watchSettingsPersistField(int field, int folder) {
     }
 }
 
-void watchSettingsGameTick(void) {
-    t_gameThread = true;
-    optionsOverlayGameTick();
+void watchSettingsDrainFront(void) {
     Command front[kQueueSize];
     int nFront;
     {
@@ -625,6 +627,12 @@ void watchSettingsGameTick(void) {
             clearStaging();
         }
     }
+}
+
+void watchSettingsGameTick(void) {
+    t_gameThread = true;
+    optionsOverlayGameTick();
+    watchSettingsDrainFront();
 
     // The probes run after the front-end writes, so a probe's "post" line shows them.
     optionsWatchProbeTick(inMission() ? 1 : 0);

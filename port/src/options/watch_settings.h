@@ -32,6 +32,8 @@ int watchSettingsFolder(void);
 int watchSettingsActiveFolder(void);
 // Steps the chosen profile by `dir` over the valid folders (front end only).
 void watchSettingsChooseFile(int dir);
+// Whether a folder's save entry holds valid checksums.
+int watchSettingsFolderValid(int folder);
 // The factory value of a field (0 above field 8).
 int watchSettingsBlankValue(int field);
 // Mission commands waiting for the game thread.
@@ -40,5 +42,8 @@ int watchSettingsQueueCount(void);
 void watchSettingsSetControlSeat(int seat);
 // Game thread, after every message from its frame queue: drains and applies the edits.
 void watchSettingsGameTick(void);
+// Game thread: writes the committed front-end edits into the save file now (the tick does it
+// first thing; the reset probe needs its own edits on file before it checks them).
+void watchSettingsDrainFront(void);
 // Writes one field of the game's settings into the save entry of `folder` (game thread).
 void watchSettingsPersistField(int field, int folder);

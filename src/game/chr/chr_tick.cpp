@@ -21,6 +21,7 @@
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/propvis.h"
 #include "game/stage/bg_draw.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/fog.h"

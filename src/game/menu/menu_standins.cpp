@@ -5,6 +5,7 @@
 #include "game/menu/menu.h"
 
 #include "game/stage/standin_trace.h"
+#include "options/fileselect_label.h"
 
 Model* cast_model = nullptr;
 rectbbox folder_option_ERASE_bound = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -38,7 +39,8 @@ Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
 void init_menu05_fileselect(void) {}
 void interface_menu05_fileselect(void) {}
 Gfx_le* constructor_menu05_fileselect(Gfx_le* gdl) {
-    return gdl;
+    // The options label is the port's own item on this screen; it draws without the folders.
+    return optionsFileSelectLabel(gdl);
 }
 void init_menu06_modeselect(void) {}
 void interface_menu06_modesel(void) {}

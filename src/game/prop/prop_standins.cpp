@@ -232,16 +232,6 @@ Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalph
     return gdl;
 }
 
-s32 g_PosIsOnScreenStandIn = 1;
-s32 posIsOnScreen(PropRecord* /*prop*/, coord3d* /*pos*/, f32 /*radius*/, s32 /*flag*/) {
-    return g_PosIsOnScreenStandIn;
-}
-f32 chrobjFogVisRangeRelated(PropRecord* /*prop*/, f32 /*size*/) {
-    return 1.0f;
-}
-s32 getPropCombinedRoomsBBox2D(PropRecord* /*prop*/, bbox2d* /*box*/) {
-    return 0;
-}
 void chrRenderHeldWeapon(ChrRecord* /*chr*/, s32 /*hand*/, ModelHitEntry** /*list*/) {}
 s32 get_hat_model(PropRecord* /*prop*/) {
     return 0;

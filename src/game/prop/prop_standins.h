@@ -113,20 +113,12 @@ Gfx_le* explosionRenderPropSmoke(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 
 // ---- what the character tick and drawing call ----
 struct ModelHitEntry;
-struct bbox2d;
 enum DROPTYPE : s32 {
     DROPTYPE_DEFAULT = 1,
     DROPTYPE_SURRENDER = 2,
     DROPTYPE_THROWGRENADE = 3,
     DROPTYPE_HAT = 4,
 };
-// 1 when the prop's point (with the radius) is in the current view; here the verdict below.
-s32 posIsOnScreen(PropRecord* prop, coord3d* pos, f32 radius, s32 flag);
-extern s32 g_PosIsOnScreenStandIn; // what posIsOnScreen answers (1; tests change it)
-// The fog fade factor of a prop of that size, 0 to 1; here always 1.
-f32 chrobjFogVisRangeRelated(PropRecord* prop, f32 size);
-// 1 and the union of the screen boxes of the prop's drawn rooms; here always 0.
-s32 getPropCombinedRoomsBBox2D(PropRecord* prop, bbox2d* box);
 // Computes the weapon in that hand's matrices and adds it to the hit list; here nothing.
 void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
 // The hat kind of a hat prop; here 0.

@@ -2,8 +2,8 @@
 // logic pass, the per-player pass (each guard's tick: action, animation with root motion over
 // the floor, rooms, joint matrices and hit list), the on-screen rebuild and the pickup pass.
 // "tick_share" is the part of a 60 Hz tick one iteration takes; the goal is below 0.1. The
-// on-screen test is still a stand-in that finds every guard on screen, so all 40 (not 20)
-// compute their matrices: a heavier load than the goal names.
+// player looks from the south across both rooms of guards, but only the first room is drawn, so
+// its 20 guards are on screen and compute their matrices and the other 20 are culled by room.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,6 +26,7 @@
 #include "game/prop/objects.h"
 #include "game/prop/prop_limits.h"
 #include "game/prop/proppasses.h"
+#include "game/stage/bg_rooms.h"
 #include "game/stage/lv.h"
 #include "game/stage/stage_init.h"
 #include "model_scene.h"
@@ -110,12 +111,24 @@ struct Stage {
         viewer->pos = {{1000.0f, 0.0f, -500.0f}};
         g_playerPointers[0]->prop = viewer;
         chrpropActivate(viewer);
-        coord3d eye = {{-1000.0f, -60.0f, 500.0f}};
+        // The eye at (1000, 60, -500) turned half a turn about y, so it looks along +z; the
+        // camera matrix is the inverse (the rotation is its own inverse).
+        coord3d eye = {{1000.0f, -60.0f, -500.0f}};
         matrix_4x4_set_identity_and_position(&eye, &view);
+        view.m[0][0] = -1.0f;
+        view.m[2][2] = -1.0f;
         coord3d back = {{1000.0f, 60.0f, -500.0f}};
         matrix_4x4_set_identity_and_position(&back, &viewInverse);
+        viewInverse.m[0][0] = -1.0f;
+        viewInverse.m[2][2] = -1.0f;
         currentPlayerSetMatrix10CC(&view);
         currentPlayerSetViewToWorldMtxf(&viewInverse);
+        currentPlayerSetScreenSize(320, 240);
+        currentPlayerSetScreenPosition(0, 0);
+        currentPlayerSetPerspective(10, 90, 4.0f / 3.0f);
+        currentPlayerSetCameraScale();
+        tolvviewUpdateFrustumPlanes();
+        g_BgRoomInfo[1].room_rendered = 1;
 
         vtx = static_cast<u8*>(body.arena.host(body.arena.alloc(DYN_VTX_HALF_BYTES * 2)));
         g_VtxBuffers[0] = vtx;

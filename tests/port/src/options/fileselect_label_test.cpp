@@ -6,6 +6,7 @@
 
 #include "core/joy.h"
 #include "game/menu/menu.h"
+#include "game/menu/menu_handlers.h"
 #include "game/menu/menu_cursor.h"
 #include "options/fileselect_label.h"
 #include "options/options_overlay.h"
@@ -152,6 +153,19 @@ TEST(FileSelectLabelAids, NavLettersEveryTwentiethFrame) {
     }
     EXPECT_EQ(optionsOverlayIsOpen(), 1) << "D and A leave it open";
     optionsOverlayTestReset();
+}
+
+// The file-select screen's draw places the label and, with the overlay open, holds the idle
+// timer.
+TEST_F(FileSelectLabel, TheFileSelectDrawCallsIt) {
+    folder_option_ERASE_bound.right = 345.0f;
+    optionsOverlayToggle();
+    g_MenuTimer = 50;
+    constructor_menu05_fileselect(nullptr);
+    s32 x = 0, y, w, h;
+    optionsFileSelectLabelBox(&x, &y, &w, &h);
+    EXPECT_EQ(x, 373);
+    EXPECT_EQ(g_MenuTimer, 0);
 }
 
 } // namespace

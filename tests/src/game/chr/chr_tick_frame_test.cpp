@@ -42,7 +42,9 @@ class ChrFrame : public tst::PropStageTest {
         tst::PropStageTest::SetUp();
         initModelHitEntryFreeList();
         saved_ = {g_ClockTimer, g_GlobalTimer, g_GlobalTimerDelta, g_JP_GlobalTimerDelta};
-        g_PosIsOnScreenStandIn = 1;
+        // The guard's room is drawn this frame; tests take it away to put the guard off screen.
+        savedRendered_ = g_BgRoomInfo[1].room_rendered;
+        g_BgRoomInfo[1].room_rendered = 1;
 
         // A root and two joints, each joint with a list; an animation of 20 frames.
         tst::ModelFileBuilder b(0, 0);
@@ -76,6 +78,12 @@ class ChrFrame : public tst::PropStageTest {
         matrix_4x4_set_identity_and_position(&back, &viewInverse_);
         currentPlayerSetMatrix10CC(&view_);
         currentPlayerSetViewToWorldMtxf(&viewInverse_);
+        // A 320 x 240 view of 60 degrees, so the on-screen test has its planes.
+        currentPlayerSetScreenSize(320, 240);
+        currentPlayerSetScreenPosition(0, 0);
+        currentPlayerSetPerspective(10, 60, 4.0f / 3.0f);
+        currentPlayerSetCameraScale();
+        tolvviewUpdateFrustumPlanes();
 
         floorPlan_.rect("p1a", 1, -500, -500, 500, 500, 0);
         floor_ = std::make_unique<tst::StanFile>(floorPlan_);
@@ -95,6 +103,8 @@ class ChrFrame : public tst::PropStageTest {
         prop_->flags = PROPFLAG_ENABLED;
         prop_->pos = {{10.0f, 0.0f, 20.0f}};
         prop_->stan = floor_->tile(0);
+        prop_->rooms[0] = 1; // the floor's room, as set-up lists it
+        prop_->rooms[1] = kPropRoomsEnd;
         chr_ = ChrRecord{};
         chr_.chrnum = 3;
         chr_.model = &model_;
@@ -113,7 +123,7 @@ class ChrFrame : public tst::PropStageTest {
         g_JP_GlobalTimerDelta = 1.0f;
     }
     void TearDown() override {
-        g_PosIsOnScreenStandIn = 1;
+        g_BgRoomInfo[1].room_rendered = savedRendered_;
         g_ClockTimer = saved_.clock;
         g_GlobalTimer = saved_.global;
         g_GlobalTimerDelta = saved_.delta;
@@ -136,6 +146,7 @@ class ChrFrame : public tst::PropStageTest {
         f32 delta, jpDelta;
     } saved_{};
     u8* savedVtx_[4] = {};
+    u8 savedRendered_ = 0;
     tst::GfxArena arena_{0x70800000};
     ModelFileHeader file_{};
     ModelAnimation anim_{};
@@ -186,7 +197,7 @@ TEST_F(ChrFrame, TheDebugSingleStepSwitchSetsTheAnimationStep) {
 }
 
 TEST_F(ChrFrame, AStandingGuardOffScreenDoesNotAnimateUnlessItIsBeingPlaced) {
-    g_PosIsOnScreenStandIn = 0;
+    g_BgRoomInfo[1].room_rendered = 0;
     chr_.flinchcnt = 1;
     chr_.shadecol = {1, 2, 3, 4};
     chr_.nextcol = {9, 8, 7, 6};
@@ -209,12 +220,12 @@ TEST_F(ChrFrame, AStandingGuardOffScreenDoesNotAnimateUnlessItIsBeingPlaced) {
 TEST_F(ChrFrame, APatrollingGuardAnimatesOnOrOffScreenAndRunsItsAiInTheBackground) {
     chr_.actiontype = ACT_PATROL;
     chr_.act_patrol.lastvisible60 = -1;
-    g_PosIsOnScreenStandIn = 0;
+    g_BgRoomInfo[1].room_rendered = 0;
     frame();
     EXPECT_FLOAT_EQ(modelGetAnimFrame(&model_), 0.5f);
     EXPECT_NE(chr_.hidden & CHRHIDDEN_BACKGROUND_AI, 0);
     EXPECT_EQ(chr_.act_patrol.lastvisible60, -1);
-    g_PosIsOnScreenStandIn = 1;
+    g_BgRoomInfo[1].room_rendered = 1;
     frame();
     EXPECT_EQ(chr_.act_patrol.lastvisible60, 500) << "when last seen";
 
