@@ -46,10 +46,6 @@ f64 dot3(const f64* a, const f64* b) {
 
 } // namespace
 
-u32 klmGridHash(s32 x, s32 y, s32 z) {
-    return ((u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (u32(z) * 83492791u)) & 0xFFFFFu;
-}
-
 s32 klmGridInit(KlmGrid* g, f32 cell) {
     std::memset(g, 0, sizeof(*g));
     g->cell = cell > 0 ? cell : 64.0f;
@@ -184,18 +180,6 @@ void klmGridFree(KlmGrid* g) {
     std::free(g->tri);
     std::free(g->room);
     std::memset(g, 0, sizeof(*g));
-}
-
-s32 klmTexIsXlu(const KlmPics* pics, s32 tex) {
-    return pics != nullptr && tex >= 0 && tex < pics->n && pics->soft != nullptr && pics->soft[tex] != 0;
-}
-
-s32 klmTexHasAlpha(const KlmPics* pics, s32 tex) {
-    return pics != nullptr && tex >= 0 && tex < pics->n && pics->alpha != nullptr && pics->alpha[tex] != 0;
-}
-
-s32 klmTriCulled(const KlmTri* t) {
-    return t->backed != 0 || t->fights != 0;
 }
 
 s32 klmTriFades(const KlmPics* pics, const KlmTri* t) {

@@ -125,15 +125,15 @@ bool corners(const Writer& w, const KlmTri* t, KlmVtx out[3]) {
         KlmVtx& v = out[k];
         std::memset(&v, 0, sizeof(v));
         for (s32 a = 0; a < 3; a++) {
-            f64 c = std::round(f64((t->pos[k][a] + lift[a] - (origin ? origin[a] : 0.0f)) * vscale));
+            f64 c = klmRound(f64((t->pos[k][a] + lift[a] - (origin ? origin[a] : 0.0f)) * vscale));
             if (!fits16(c)) {
                 return false;
             }
             v.ob[a] = s16(c);
         }
-        f64 s = std::round(f64((t->uv[k][0] - w.b.sShift) * w.ss));
-        f64 tt = w.p->flipv ? std::round(f64((w.b.tShift - t->uv[k][1]) * w.ts))
-                            : std::round(f64((t->uv[k][1] - w.b.tShift) * w.ts));
+        f64 s = klmRound(f64((t->uv[k][0] - w.b.sShift) * w.ss));
+        f64 tt = w.p->flipv ? klmRound(f64((w.b.tShift - t->uv[k][1]) * w.ts))
+                            : klmRound(f64((t->uv[k][1] - w.b.tShift) * w.ts));
         if (!fits16(s) || !fits16(tt)) {
             return false;
         }

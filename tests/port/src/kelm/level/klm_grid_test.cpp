@@ -176,6 +176,38 @@ std::vector<Marks> mark(std::vector<KlmTri> tris, Pics& pics) {
     return out;
 }
 
+// Halves away from zero, the sign kept on zeros, and the values past 2^52 (whole already),
+// infinities and NaN as they come.
+TEST(KlmGeom, RoundHalvesAwayFromZero) {
+    const f64 inf = std::numeric_limits<f64>::infinity();
+    const struct {
+        f64 x, want;
+    } cases[] = {
+        {0.5, 1},
+        {-0.5, -1},
+        {2.5, 3},
+        {-2.5, -3},
+        {0.49999999999999994, 0},
+        {-0.49999999999999994, -0.0},
+        {1.4999999999999998, 1},
+        {32766.5, 32767},
+        {-32768.49, -32768},
+        {4503599627370495.5, 4503599627370496.0},
+        {4503599627370497.0, 4503599627370497.0},
+        {-9007199254740993.0, -9007199254740993.0},
+        {1e300, 1e300},
+        {-inf, -inf},
+    };
+    for (const auto& c : cases) {
+        const f64 got = klmRound(c.x);
+        EXPECT_EQ(got, c.want) << c.x;
+        EXPECT_EQ(std::signbit(got), std::signbit(c.want)) << c.x;
+    }
+    EXPECT_EQ(std::signbit(klmRound(-0.0)), true);
+    EXPECT_EQ(std::signbit(klmRound(0.0)), false);
+    EXPECT_TRUE(std::isnan(klmRound(std::numeric_limits<f64>::quiet_NaN())));
+}
+
 TEST(KlmMarks, SmallScenes) {
     // A wall in z = 0 facing +z, and the same corners wound the other way (facing -z).
     KlmTri wall = tri({0, 0, 0, 40, 0, 0, 0, 40, 0});
