@@ -50,6 +50,10 @@ Shape shapeOf(const KlmTri* t) {
     return computeShape(t);
 }
 
+// Grids of fewer entries are walked as they are: their chains are short and in the cache,
+// and the copy would cost more than it saves.
+constexpr s32 kRelayFrom = 1 << 17;
+
 // A grid entry laid out for the walk: its triangle (-1 when not one of ours), whether it ends
 // its chain, and the triangle's facts.
 struct Ent {
@@ -88,7 +92,7 @@ struct FactCache {
             s_facts = facts;
             s_shapeCount = num;
         }
-        if (facts != nullptr && grid != nullptr && grid->nument > 0) {
+        if (facts != nullptr && grid != nullptr && grid->nument >= kRelayFrom) {
             relay();
         }
     }
