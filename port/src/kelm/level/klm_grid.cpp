@@ -1,6 +1,7 @@
 // The uniform triangle grid and the geometric helpers every HD classification shares.
 #include "kelm/level/klm_tri.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +12,17 @@ constexpr s32 kFirstEntries = 65536;
 constexpr s32 kFirstTris = 16384;
 constexpr f64 kCellLimit = 1073741824.0; // 2^30: cell coordinates beyond it are not hashed
 
-// The integer cell of one coordinate, or false when it is not finite or too far out.
+// The integer cell of one coordinate, or false when it is not finite or too far out: the
+// floor of v / cell within +-2^30 (a float that large is whole; the usual cell of 64 divides
+// exactly as its reciprocal multiplies).
 bool cellOf(f32 v, f32 cell, s32* out) {
-    f64 c = std::floor(f64(v / cell));
-    if (!std::isfinite(c) || c > kCellLimit || c < -kCellLimit) {
+    const f32 q = cell == 64.0f ? v * 0.015625f : v / cell;
+    if (!(q >= -f32(kCellLimit) && q <= f32(kCellLimit))) {
         return false;
     }
-    *out = s32(c);
+    s32 i = s32(q);
+    i -= f32(i) > q ? 1 : 0;
+    *out = i;
     return true;
 }
 
@@ -73,13 +78,14 @@ void klmGridAdd(KlmGrid* g, const f32* corners, s32 tag) {
     }
     s32 lo[3], hi[3];
     for (s32 a = 0; a < 3; a++) {
-        f32 mn = std::fmin(corners[a], std::fmin(corners[3 + a], corners[6 + a]));
-        f32 mx = std::fmax(corners[a], std::fmax(corners[3 + a], corners[6 + a]));
         for (s32 k = 0; k < 3; k++) {
             if (!std::isfinite(corners[3 * k + a])) {
                 return;
             }
         }
+        // Finite corners: the plain minimum and maximum are fmin's and fmax's.
+        f32 mn = std::min(corners[a], std::min(corners[3 + a], corners[6 + a]));
+        f32 mx = std::max(corners[a], std::max(corners[3 + a], corners[6 + a]));
         if (!cellOf(mn, g->cell, &lo[a]) || !cellOf(mx, g->cell, &hi[a])) {
             return;
         }

@@ -153,6 +153,14 @@ f32 floorMid(f32 a, f32 b, f32 c) {
     return std::floor((lo + hi) / 2);
 }
 
+// Byte for byte the same vertex (16 bytes, no padding), as two words.
+bool sameVtx(const KlmVtx& a, const KlmVtx& b) {
+    u64 x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 void addTriangle(Writer& w, const KlmTri* t) {
     Batch& b = w.b;
     const KlmPics* pics = w.p->pics;
@@ -176,7 +184,7 @@ void addTriangle(Writer& w, const KlmTri* t) {
     }
     auto slotOf = [&](const KlmVtx& x) {
         for (s32 i = 0; i < b.nv; i++) {
-            if (std::memcmp(&b.v[i], &x, sizeof(KlmVtx)) == 0) {
+            if (sameVtx(b.v[i], x)) {
                 return i;
             }
         }
@@ -187,7 +195,7 @@ void addTriangle(Writer& w, const KlmTri* t) {
         for (s32 k = 0; k < 3; k++) {
             bool seen = slotOf(v[k]) >= 0;
             for (s32 j = 0; j < k && !seen; j++) {
-                seen = std::memcmp(&v[j], &v[k], sizeof(KlmVtx)) == 0;
+                seen = sameVtx(v[j], v[k]);
             }
             n += seen ? 0 : 1;
         }

@@ -116,6 +116,38 @@ TEST(KlmGrid, TrianglesKeptOut) {
     }
 }
 
+// A triangle within one cell lands in the bucket of that cell: floors of x / 64 worked by hand,
+// negative coordinates rounding down, and the last cells on either side of +-2^30 kept.
+TEST(KlmGrid, CellsOfCoordinates) {
+    const struct {
+        f32 x;
+        s32 cell; // the x cell, or 0 with added 0
+        s32 added;
+    } cases[] = {
+        {0.5f, 0, 1},
+        {63.9f, 0, 1},
+        {64.0f, 1, 1},
+        {-0.5f, -1, 1},
+        {-64.0f, -1, 1},
+        {-64.25f, -2, 1},
+        {68719476736.0f, 1073741824, 1},   // 2^36: cell 2^30
+        {68719484928.0f, 0, 0},            // the next float: cell 2^30 + 128
+        {-68719476736.0f, -1073741824, 1}, // -2^36: cell -2^30
+        {-68719484928.0f, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Grid g;
+        ASSERT_EQ(klmGridInit(&g.g, 64), 1);
+        const KlmTri t = tri({c.x, 1, 1, c.x, 2, 1, c.x, 1, 2});
+        klmGridAdd(&g.g, &t.pos[0][0], 5);
+        EXPECT_EQ(g.g.numtri, c.added) << c.x;
+        if (c.added) {
+            EXPECT_EQ(g.g.nument, 1) << c.x;
+            EXPECT_EQ(g.g.head[klmGridHash(c.cell, 0, 0)], 0) << c.x;
+        }
+    }
+}
+
 TEST(KlmGrid, GrowsPastItsFirstArrays) {
     // 17,000 triangles of 4 cells each pass both first capacities (16,384 and 65,536).
     Grid g;
