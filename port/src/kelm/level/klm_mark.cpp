@@ -54,12 +54,11 @@ Shape shapeOf(const KlmTri* t) {
 // and the copy would cost more than it saves.
 constexpr s32 kRelayFrom = 1 << 17;
 
-// A grid entry laid out for the walk: its triangle (-1 when not one of ours), whether it ends
-// its chain, and the triangle's facts.
+// A grid entry laid out for the walk: its triangle (-1 when not one of ours) and whether it
+// ends its chain.
 struct Ent {
     s32 tri;
     u32 last;
-    Facts facts;
 };
 
 // The triangle index an entry stands for, or -1 when it is not one of ours.
@@ -68,9 +67,9 @@ s32 entryTri(const KlmGrid* g, s32 e, s32 num) {
     return t >= 0 && t < num ? t : -1;
 }
 
-// Holds the facts for one pass, and the grid's chains copied one after the other with them
-// (a chain read in sequence, not entry by entry across the heap); without memory the chains
-// are walked and the facts computed as met.
+// Holds the facts for one pass, and a large grid's chains copied one after the other (a chain
+// read in sequence, not entry by entry across the heap); without memory the chains are walked
+// and the facts computed as met.
 struct FactCache {
     Facts* facts = nullptr;
     Ent* ents = nullptr;
@@ -130,7 +129,6 @@ struct FactCache {
                     at[c] = k;
                     ents[k].tri = oi;
                     ents[k].last = grid->entnext[c] < 0 ? 1 : 0;
-                    ents[k].facts = oi >= 0 ? facts[oi] : Facts{};
                     k++;
                 }
             }
@@ -152,7 +150,7 @@ struct FactCache {
         }
         if (ents != nullptr) {
             for (const Ent* x = &ents[at[e]];; x++) {
-                if (x->tri >= 0 && x->tri != self && f(x->tri, x->facts)) {
+                if (x->tri >= 0 && x->tri != self && f(x->tri, facts[x->tri])) {
                     return true;
                 }
                 if (x->last) {
