@@ -261,10 +261,13 @@ bool KelmDumpBuilder::write(const std::string& top) const {
             return false;
         }
     }
-    // The kit's characters: a body, a separate head, and a Tolv body carrying a face.
+    // The kit's characters: a body, a separate head, and a Tolv body carrying a face; the body
+    // and head again under the names of the synthetic stage 9 guard's models.
     const std::pair<const char*, ChrMeshSpec> chars[] = {{"char/guard", chrKitBody(false)},
                                                          {"head/headguard", chrKitHead()},
-                                                         {"char/djtolv", chrKitBody(true)}};
+                                                         {"char/djtolv", chrKitBody(true)},
+                                                         {"char/camguard", chrKitBody(false)},
+                                                         {"head/headpelno", chrKitHead()}};
     for (const auto& [rel, desc] : chars) {
         const std::string dir = top + "/files/new/" + rel;
         fs::create_directories(dir, ec);

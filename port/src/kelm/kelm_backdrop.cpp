@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "PR/gu.h"
 #include "base/system.h"
@@ -38,6 +41,12 @@ f32* s_rtDist = nullptr;
 u64* s_rtKey = nullptr; // distance and index packed for the sort, and its second buffer
 u64* s_rtKey2 = nullptr;
 s32* s_rtRank = nullptr; // place of each triangle in the drawing order
+// The corners again, four triangles to a block: per block nine rows (corner j, axis a at row
+// 3j + a) of four lanes. A short last block repeats the last triangle, which changes no maximum.
+f32* s_rtLanes = nullptr;
+s32 s_rtBlocks = 0;
+// Per corner the view-independent half of its vertex: s, t and the colour (bytes 8 to 15).
+u64* s_rtVtxHi = nullptr;
 
 int s_stage = INT_MIN;
 const u8* s_blob = nullptr;
@@ -61,6 +70,11 @@ void freeRuntime(void) {
     std::free(s_rtKey);
     std::free(s_rtKey2);
     std::free(s_rtRank);
+    std::free(s_rtLanes);
+    std::free(s_rtVtxHi);
+    s_rtLanes = nullptr;
+    s_rtVtxHi = nullptr;
+    s_rtBlocks = 0;
     s_rtKey2 = nullptr;
     s_rtRank = nullptr;
     s_rt = nullptr;
@@ -107,27 +121,49 @@ f32 floorOf(f32 x) {
     return t > x ? t - 1.0f : t;
 }
 
-// Sorts the packed keys by their upper 32 bits, least significant byte first: a stable sort,
-// so equal distances keep the index order they were packed in.
-void radixByUpperHalf(u64* keys, u64* tmp, s32 n) {
+// Digits of the 32-bit sort key (the upper half of a packed key), least significant first.
+constexpr int kDigitBits[3] = {11, 11, 10};
+constexpr int kDigitShift[3] = {0, 11, 22};
+
+struct Histo {
+    u32 count[3][2048];
+};
+
+void countKey(Histo* h, u32 key) {
+    h->count[0][key & 0x7FF]++;
+    h->count[1][(key >> 11) & 0x7FF]++;
+    h->count[2][key >> 22]++;
+}
+
+// Sorts the packed keys by their upper 32 bits with the counts taken as they were made: a
+// stable sort, so equal distances keep the index order they were packed in. A digit all keys
+// share moves nothing and is passed over. Returns the buffer that holds the result.
+u64* radixByUpperHalf(u64* keys, u64* tmp, s32 n, Histo* h) {
     u64* from = keys;
     u64* to = tmp;
-    for (int shift = 32; shift < 64; shift += 8) {
-        u32 count[257] = {};
-        for (s32 i = 0; i < n; i++) {
-            count[((from[i] >> shift) & 0xFF) + 1]++;
+    for (int d = 0; d < 3; d++) {
+        u32* count = h->count[d];
+        const int buckets = 1 << kDigitBits[d];
+        const int shift = 32 + kDigitShift[d];
+        const u64 mask = static_cast<u64>(buckets - 1);
+        if (n > 0 && count[(from[0] >> shift) & mask] == static_cast<u32>(n)) {
+            continue;
         }
-        for (int b = 0; b < 256; b++) {
-            count[b + 1] += count[b];
+        u32 at = 0;
+        for (int b = 0; b < buckets; b++) {
+            const u32 c = count[b];
+            count[b] = at;
+            at += c;
         }
         for (s32 i = 0; i < n; i++) {
-            to[count[(from[i] >> shift) & 0xFF]++] = from[i];
+            const u64 k = from[i];
+            to[count[(k >> shift) & mask]++] = k;
         }
         u64* t = from;
         from = to;
         to = t;
     }
-    // Four passes: the result is back in keys.
+    return from;
 }
 
 // The rotation part of w times s, no translation, in the console's fixed-point form.
@@ -231,6 +267,179 @@ void checkView(const BdView* v, const Vertex* vtx, const f32 e[3], f32 ks, f32 k
         std::sqrt(far2) * ks * kv, v->far);
 }
 
+#ifdef __SSE2__
+// toS16 on four lanes: the same value per lane (c - trunc(c) is exact, so comparing it with a
+// half rounds as adding the half in double does), clamped lanes counted into *clamps.
+template <bool kCount> inline __m128i toS16x4(__m128 v, __m128i* clamps) {
+    const __m128 ord = _mm_cmpord_ps(v, v);
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+    if constexpr (kCount) {
+        *clamps = _mm_sub_epi32(*clamps, _mm_castps_si128(_mm_and_ps(_mm_cmpneq_ps(c, v), ord)));
+    }
+    __m128i i = _mm_cvttps_epi32(c);
+    const __m128 f = _mm_sub_ps(c, _mm_cvtepi32_ps(i));
+    i = _mm_sub_epi32(i, _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(0.5f))));
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmple_ps(f, _mm_set1_ps(-0.5f))));
+    return _mm_and_si128(i, _mm_castps_si128(ord));
+}
+
+f32 laneMax(__m128 v, f32 m) {
+    alignas(16) f32 l[4];
+    _mm_store_ps(l, v);
+    for (f32 x : l) {
+        m = std::max(m, x);
+    }
+    return m;
+}
+#endif
+
+// The sort key of a squared distance: larger first, as the complement of a non-negative
+// float's bits sorts; NaN as 0.
+u32 farKey(f32 dist) {
+    const f32 key = dist == dist ? dist : 0.0f;
+    u32 bits;
+    std::memcpy(&bits, &key, 4);
+    return ~bits;
+}
+
+// Per triangle its squared distance key (the sum of the corners' offsets from the eye,
+// squared) with the index in the low half, the largest corner offset on any axis and the
+// largest squared corner distance; the sort's counts on the way.
+void viewKeys(const f32 e[3], f32* maxabs, f32* far2, Histo* h) {
+#ifdef __SSE2__
+    const __m128 ex = _mm_set1_ps(e[0]), ey = _mm_set1_ps(e[1]), ez = _mm_set1_ps(e[2]);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 zero = _mm_setzero_ps();
+    __m128 mx = _mm_set1_ps(*maxabs), fr = _mm_set1_ps(*far2);
+    for (s32 b = 0; b < s_rtBlocks; b++) {
+        const f32* l = s_rtLanes + 36 * b;
+        __m128 sx = zero, sy = zero, sz = zero;
+        for (int j = 0; j < 3; j++) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(l + 12 * j), ex);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(l + 12 * j + 4), ey);
+            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(l + 12 * j + 8), ez);
+            sx = _mm_add_ps(sx, dx);
+            sy = _mm_add_ps(sy, dy);
+            sz = _mm_add_ps(sz, dz);
+            __m128 d2 = _mm_add_ps(zero, _mm_mul_ps(dx, dx));
+            d2 = _mm_add_ps(d2, _mm_mul_ps(dy, dy));
+            d2 = _mm_add_ps(d2, _mm_mul_ps(dz, dz));
+            // max(x, m) keeps m where x is NaN, as std::max(m, x) does.
+            mx = _mm_max_ps(_mm_and_ps(dx, absMask), mx);
+            mx = _mm_max_ps(_mm_and_ps(dy, absMask), mx);
+            mx = _mm_max_ps(_mm_and_ps(dz, absMask), mx);
+            fr = _mm_max_ps(d2, fr);
+        }
+        const __m128 dist =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz));
+        alignas(16) f32 d[4];
+        _mm_store_ps(d, dist);
+        const s32 lanes = std::min<s32>(4, s_nrt - 4 * b);
+        for (s32 k = 0; k < lanes; k++) {
+            const s32 i = 4 * b + k;
+            s_rtDist[i] = d[k];
+            const u32 key = farKey(d[k]);
+            countKey(h, key);
+            s_rtKey[i] = static_cast<u64>(key) << 32 | static_cast<u32>(i);
+        }
+    }
+    *maxabs = laneMax(mx, *maxabs);
+    *far2 = laneMax(fr, *far2);
+#else
+    for (s32 i = 0; i < s_nrt; i++) {
+        const bdRt& t = s_rt[i];
+        f32 sum[3] = {0.0f, 0.0f, 0.0f};
+        for (int j = 0; j < 3; j++) {
+            f32 d2 = 0.0f;
+            for (int a = 0; a < 3; a++) {
+                const f32 d = t.pos[j][a] - e[a];
+                sum[a] += d;
+                d2 += d * d;
+                *maxabs = std::max(*maxabs, std::fabs(d));
+            }
+            *far2 = std::max(*far2, d2);
+        }
+        s_rtDist[i] = sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2];
+        const u32 key = farKey(s_rtDist[i]);
+        countKey(h, key);
+        s_rtKey[i] = static_cast<u64>(key) << 32 | static_cast<u32>(i);
+    }
+#endif
+}
+
+// Each triangle's vertices, read in stored order, written to its place in the drawing order,
+// and its proxy into stands at that place; the s16 clamps made when counted (only the geometry
+// check reports them).
+template <bool kCount> s32 viewVertices(const f32 e[3], f32 ks, Vertex* vtx, u64* stands) {
+#ifdef __SSE2__
+    const __m128 ee[3] = {_mm_set1_ps(e[0]), _mm_set1_ps(e[1]), _mm_set1_ps(e[2])};
+    const __m128 k = _mm_set1_ps(ks);
+    __m128i clamps = _mm_setzero_si128();
+    for (s32 b = 0; b < s_rtBlocks; b++) {
+        const f32* l = s_rtLanes + 36 * b;
+        // Per corner the four triangles' x, y, z and 0 as s16, then per lane pairs of first words.
+        __m128i lo[3][2];
+        for (int j = 0; j < 3; j++) {
+            __m128i c[3];
+            for (int a = 0; a < 3; a++) {
+                c[a] = toS16x4<kCount>(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(l + 12 * j + 4 * a), ee[a]), k),
+                                       &clamps);
+            }
+            const __m128i xy = _mm_unpacklo_epi16(_mm_packs_epi32(c[0], c[0]), _mm_packs_epi32(c[1], c[1]));
+            const __m128i z0 = _mm_unpacklo_epi16(_mm_packs_epi32(c[2], c[2]), _mm_setzero_si128());
+            lo[j][0] = _mm_unpacklo_epi32(xy, z0); // lanes 0 and 1
+            lo[j][1] = _mm_unpackhi_epi32(xy, z0); // lanes 2 and 3
+        }
+        const s32 lanes = std::min<s32>(4, s_nrt - 4 * b);
+        for (s32 q = 0; q < lanes; q++) {
+            const s32 i = 4 * b + q;
+            const s32 r = s_rtRank[i];
+            stands[r] = addr(s_rt[i].stand);
+            __m128i* out = reinterpret_cast<__m128i*>(vtx + 3 * r);
+            for (int j = 0; j < 3; j++) {
+                const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s_rtVtxHi[3 * i + j]));
+                const __m128i w = lo[j][q >> 1];
+                const __m128i first = (q & 1) != 0 ? _mm_unpackhi_epi64(w, w) : w;
+                _mm_storeu_si128(out + j, _mm_unpacklo_epi64(first, hi));
+            }
+        }
+    }
+    alignas(16) s32 cl[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cl), clamps);
+    if constexpr (!kCount) {
+        return 0;
+    }
+    // A short last block's repeated lanes were counted too.
+    s32 extra = 0;
+    if (s_nrt % 4 != 0) {
+        const bdRt& t = s_rt[s_nrt - 1];
+        for (int j = 0; j < 3; j++) {
+            for (int a = 0; a < 3; a++) {
+                toS16((t.pos[j][a] - e[a]) * ks, &extra);
+            }
+        }
+        extra *= 4 - s_nrt % 4;
+    }
+    return cl[0] + cl[1] + cl[2] + cl[3] - extra;
+#else
+    s32 clamps = 0;
+    for (s32 i = 0; i < s_nrt; i++) {
+        const bdRt& t = s_rt[i];
+        Vertex* out = vtx + 3 * s_rtRank[i];
+        stands[s_rtRank[i]] = addr(t.stand);
+        for (int j = 0; j < 3; j++) {
+            Vertex& o = out[j];
+            o.coord.x = toS16((t.pos[j][0] - e[0]) * ks, kCount ? &clamps : nullptr);
+            o.coord.y = toS16((t.pos[j][1] - e[1]) * ks, kCount ? &clamps : nullptr);
+            o.coord.z = toS16((t.pos[j][2] - e[2]) * ks, kCount ? &clamps : nullptr);
+            o.index = 0;
+            std::memcpy(reinterpret_cast<u8*>(&o) + 8, &s_rtVtxHi[3 * i + j], 8);
+        }
+    }
+    return clamps;
+#endif
+}
+
 Gfx_le* runtimeForCurrentView(Gfx_le* gdl, const Gfx_le* end) {
     if (s_nrt <= 0 || g_CurrentPlayer == nullptr) {
         return gdl;
@@ -296,8 +505,11 @@ void kelmBackdropSetRuntime(int stage, const KlmTri* tris, int num, void** stand
     s_rtKey = static_cast<u64*>(std::calloc(n, sizeof(u64)));
     s_rtKey2 = static_cast<u64*>(std::calloc(n, sizeof(u64)));
     s_rtRank = static_cast<s32*>(std::calloc(n, sizeof(s32)));
+    const size_t blocks = (n + 3) / 4;
+    s_rtLanes = static_cast<f32*>(std::calloc(blocks * 36, sizeof(f32)));
+    s_rtVtxHi = static_cast<u64*>(std::calloc(3 * n, sizeof(u64)));
     if (s_rt == nullptr || s_rtOrd == nullptr || s_rtDist == nullptr || s_rtKey == nullptr ||
-        s_rtKey2 == nullptr || s_rtRank == nullptr) {
+        s_rtKey2 == nullptr || s_rtRank == nullptr || s_rtLanes == nullptr || s_rtVtxHi == nullptr) {
         freeRuntime();
         return;
     }
@@ -312,6 +524,28 @@ void kelmBackdropSetRuntime(int stage, const KlmTri* tris, int num, void** stand
         std::memcpy(r.uv, t.uv, sizeof r.uv);
         std::memcpy(r.argb, t.argb, sizeof r.argb);
         r.stand = stand[t.tex];
+    }
+    s_rtBlocks = (kept + 3) / 4;
+    for (s32 i = 0; i < 4 * s_rtBlocks; i++) {
+        const bdRt& t = s_rt[std::min(i, kept - 1)];
+        for (int c = 0; c < 9; c++) {
+            s_rtLanes[36 * (i / 4) + 4 * c + i % 4] = t.pos[c / 3][c % 3];
+        }
+    }
+    for (s32 i = 0; i < kept; i++) {
+        const bdRt& t = s_rt[i];
+        const f32 fa = floorOf(t.uv[0][0]), fb = floorOf(t.uv[0][1]);
+        for (int j = 0; j < 3; j++) {
+            Vertex o{};
+            o.s = toS16((t.uv[j][0] - fa) * 1024.0f, nullptr);
+            o.t = toS16((fb + 1.0f - t.uv[j][1]) * 1024.0f, nullptr);
+            const u32 c = t.argb[j];
+            o.r = static_cast<u8>(c >> 16);
+            o.g = static_cast<u8>(c >> 8);
+            o.b = static_cast<u8>(c);
+            o.a = static_cast<u8>(c >> 24);
+            std::memcpy(&s_rtVtxHi[3 * i + j], reinterpret_cast<const u8*>(&o) + 8, 8);
+        }
     }
     s_nrt = kept;
     s_rtStage = stage;
@@ -347,30 +581,13 @@ Gfx_le* kelmBackdropRuntimeView(Gfx_le* gdl, const BdView* v, Vertex* vtx, Mtx* 
         e[c] = -(W.m[c][0] * W.m[3][0] + W.m[c][1] * W.m[3][1] + W.m[c][2] * W.m[3][2]) / v->k;
     }
     f32 maxabs = 1.0f, far2 = 0.0f;
+    Histo h{};
+    viewKeys(e, &maxabs, &far2, &h);
+    const u64* sorted = radixByUpperHalf(s_rtKey, s_rtKey2, s_nrt, &h);
+    // The buffer the sort left free takes the proxies in drawing order.
+    u64* stands = sorted == s_rtKey ? s_rtKey2 : s_rtKey;
     for (s32 i = 0; i < s_nrt; i++) {
-        const bdRt& t = s_rt[i];
-        f32 sum[3] = {0.0f, 0.0f, 0.0f};
-        for (int j = 0; j < 3; j++) {
-            f32 d2 = 0.0f;
-            for (int a = 0; a < 3; a++) {
-                const f32 d = t.pos[j][a] - e[a];
-                sum[a] += d;
-                d2 += d * d;
-                maxabs = std::max(maxabs, std::fabs(d));
-            }
-            far2 = std::max(far2, d2);
-        }
-        s_rtDist[i] = sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2];
-        // Larger distance first: the complement of a non-negative float's bits sorts that way;
-        // the index in the low half keeps equal keys in stored order.
-        f32 key = s_rtDist[i] == s_rtDist[i] ? s_rtDist[i] : 0.0f;
-        u32 bits;
-        std::memcpy(&bits, &key, 4);
-        s_rtKey[i] = static_cast<u64>(~bits) << 32 | static_cast<u32>(i);
-    }
-    radixByUpperHalf(s_rtKey, s_rtKey2, s_nrt);
-    for (s32 i = 0; i < s_nrt; i++) {
-        s_rtOrd[i] = static_cast<s32>(s_rtKey[i] & 0xFFFFFFFFu);
+        s_rtOrd[i] = static_cast<s32>(sorted[i] & 0xFFFFFFFFu);
         s_rtRank[s_rtOrd[i]] = i;
     }
     if (!(far2 > 1.0f) || !(v->far > v->near)) {
@@ -382,28 +599,11 @@ Gfx_le* kelmBackdropRuntimeView(Gfx_le* gdl, const BdView* v, Vertex* vtx, Mtx* 
     }
     const f32 ks = 32000.0f / maxabs;
     const f32 kv = v->far * 0.45f / (std::sqrt(far2) * ks);
-    s32 clamps = 0;
-    // In stored order (the records read in sequence), each triangle to its place in the order.
-    for (s32 i = 0; i < s_nrt; i++) {
-        const bdRt& t = s_rt[i];
-        Vertex* out = vtx + 3 * s_rtRank[i];
-        s_rtKey2[s_rtRank[i]] = addr(t.stand); // the sort's spare buffer: proxies in drawing order
-        const f32 fa = floorOf(t.uv[0][0]), fb = floorOf(t.uv[0][1]);
-        for (int j = 0; j < 3; j++) {
-            Vertex& o = out[j];
-            o.coord.x = toS16((t.pos[j][0] - e[0]) * ks, &clamps);
-            o.coord.y = toS16((t.pos[j][1] - e[1]) * ks, &clamps);
-            o.coord.z = toS16((t.pos[j][2] - e[2]) * ks, &clamps);
-            o.index = 0;
-            o.s = toS16((t.uv[j][0] - fa) * 1024.0f, nullptr);
-            o.t = toS16((fb + 1.0f - t.uv[j][1]) * 1024.0f, nullptr);
-            const u32 c = t.argb[j];
-            o.r = static_cast<u8>(c >> 16);
-            o.g = static_cast<u8>(c >> 8);
-            o.b = static_cast<u8>(c);
-            o.a = static_cast<u8>(c >> 24);
-        }
+    if (s_check < 0) {
+        s_check = std::getenv("QF_KLBDCHECK") != nullptr ? 1 : 0;
     }
+    const s32 clamps =
+        s_check == 1 ? viewVertices<true>(e, ks, vtx, stands) : viewVertices<false>(e, ks, vtx, stands);
     rotationScaled(v->w, kv, mv);
     projection(v->p, proj);
 
@@ -444,7 +644,7 @@ Gfx_le* kelmBackdropRuntimeView(Gfx_le* gdl, const BdView* v, Vertex* vtx, Mtx* 
         const s32 n = std::min<s32>(5, s_nrt - b);
         gdl = put(gdl, vtxLoadWord(n), addr(vtx + 3 * b));
         for (s32 l = 0; l < n; l++) {
-            const void* stand = reinterpret_cast<const void*>(static_cast<uintptr_t>(s_rtKey2[b + l]));
+            const void* stand = reinterpret_cast<const void*>(static_cast<uintptr_t>(stands[b + l]));
             if (stand != last) {
                 gdl = loadProxy(gdl, stand);
                 last = stand;
@@ -456,9 +656,6 @@ Gfx_le* kelmBackdropRuntimeView(Gfx_le* gdl, const BdView* v, Vertex* vtx, Mtx* 
     gdl = put(gdl, 0xB7000000, 1);
     gdl = put(gdl, 0xE7000000, 0);
 
-    if (s_check < 0) {
-        s_check = std::getenv("QF_KLBDCHECK") != nullptr ? 1 : 0;
-    }
     if (s_check == 1) {
         s_check = 0;
         checkView(v, vtx, e, ks, kv, far2, clamps);

@@ -91,6 +91,30 @@ int klcEnv(const char* name) {
     return std::getenv(name) != nullptr ? 1 : 0;
 }
 
+namespace {
+int s_rigSwitch = -1;
+int s_censusSwitch = -1;
+} // namespace
+
+int klcRigSwitch(void) {
+    if (s_rigSwitch < 0) {
+        s_rigSwitch = klcEnv("QF_KLCHRRIG");
+    }
+    return s_rigSwitch;
+}
+
+int klcCensusSwitch(void) {
+    if (s_censusSwitch < 0) {
+        s_censusSwitch = klcEnv("QF_KLCHRCENSUS");
+    }
+    return s_censusSwitch;
+}
+
+void klcSwitchesReset(void) {
+    s_rigSwitch = -1;
+    s_censusSwitch = -1;
+}
+
 int listMtx(const Gfx_le* list, Gfx_le* cmd) {
     if (!list) {
         return -1;

@@ -111,11 +111,7 @@ bool charsOn() {
 }
 
 bool rigDiag() {
-    static int on = -1;
-    if (on < 0) {
-        on = klcEnv("QF_KLCHRRIG");
-    }
-    return on == 1;
+    return klcRigSwitch() == 1;
 }
 
 // The first display-list node whose list loads a matrix, counting the ones before it.
@@ -374,8 +370,7 @@ Gfx_le* kelmChrNodeGdl(Model* model, ModelNode* node, Gfx_le* origv, void* base)
     if (!model || !model->obj) {
         return nullptr;
     }
-    static const int censusOn = klcEnv("QF_KLCHRCENSUS");
-    if (censusOn) {
+    if (klcCensusSwitch()) {
         census(model);
     }
     if (!charsOn()) {
@@ -555,6 +550,7 @@ void kelmChrTestReset(void) {
     s_skinUs = s_skinVerts = 0;
     std::memset(s_debugDone, 0, sizeof s_debugDone);
     klcRingReset();
+    klcSwitchesReset();
 }
 int klcTestRecords(void) {
     return s_nbodies;

@@ -15,6 +15,11 @@ const ModelNode* klcNextNode(const ModelNode* n, const ModelNode* root, bool ent
 int klcGroupMtx(const ModelNode* n);
 // 1 when the environment variable is set; read once per name.
 int klcEnv(const char* name);
+// The diagnostic switches QF_KLCHRRIG and QF_KLCHRCENSUS, each read once; the test reset
+// forgets them so a later test may set them.
+int klcRigSwitch(void);
+int klcCensusSwitch(void);
+void klcSwitchesReset(void);
 
 inline Gfx_le klcCmd(u64 w0, u64 w1) {
     return Gfx_le{w0, w1};

@@ -54,11 +54,7 @@ double det3(const double m[3][3]) {
 }
 
 bool rigLog() {
-    static int on = -1;
-    if (on < 0) {
-        on = std::getenv("QF_KLCHRRIG") != nullptr ? 1 : 0;
-    }
-    return on == 1;
+    return klcRigSwitch() == 1;
 }
 
 struct Cand {

@@ -413,8 +413,7 @@ Gfx_le* drawBody(KlcBody* e, const Model* inst) {
     copyList(list, e->list, e->ncmd, vtx);
     streamDone();
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-    static const int diag = klcEnv("QF_KLCHRRIG");
-    if (diag) {
+    if (klcRigSwitch()) {
         for (int u = 0; u < e->nu; u++) {
             for (int c = 0; c < 3; c++) {
                 lo[c] = std::min(lo[c], e->skinned[u][c]);
@@ -422,7 +421,7 @@ Gfx_le* drawBody(KlcBody* e, const Model* inst) {
             }
         }
     }
-    if (diag && e->nu > 0) {
+    if (klcRigSwitch() && e->nu > 0) {
         if (!e->logged) {
             e->logged = 1;
             sysLogPrintf(

@@ -1,6 +1,7 @@
 // Door gap closing on the HD level's triangles after the stage's doors are placed.
 #include "kelm/level/kld_doors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -223,14 +224,56 @@ s32 kldCloseDoorGaps(KlmTri** tris, s32* num, s32* cap, const KldDoorIn* doors, 
             }
         }
     }
+    // The triangles by their lowest x: a box's near ones lie in one window of that order, as
+    // none is wider than the widest. Those with bounds that are not finite are tried by every
+    // box. Without the memory every box tries every triangle.
+    s32* byX = ok ? static_cast<s32*>(std::malloc(sizeof(s32) * size_t(n0 > 0 ? n0 : 1))) : nullptr;
+    s32* tryList = ok ? static_cast<s32*>(std::malloc(sizeof(s32) * size_t(n0 > 0 ? n0 : 1))) : nullptr;
+    s32 nx = 0, nodd = 0;
+    f32 widest = 0;
+    if (byX != nullptr && tryList != nullptr) {
+        for (s32 t = 0; t < n0; t++) {
+            bool finite = true;
+            for (s32 a = 0; a < 6; a++) {
+                finite = finite && std::isfinite(bounds[6 * t + a]);
+            }
+            if (finite) {
+                byX[nx++] = t;
+                widest = std::fmax(widest, bounds[6 * t + 3] - bounds[6 * t]);
+            } else {
+                byX[n0 - 1 - nodd++] = t; // from the end, out of the sort's way
+            }
+        }
+        std::sort(byX, byX + nx, [&](s32 a, s32 b) { return bounds[6 * a] < bounds[6 * b]; });
+    }
     for (s32 b = 0; b < nbox && ok; b++) {
         doorbox* box = &boxes[b];
         box->first = nnear;
-        for (s32 t = 0; t < n0 && ok; t++) {
+        const f32 m = box->mid[0], r = box->radius;
+        s32 ntry = n0;
+        const s32* tryAt = nullptr; // null: every triangle in order
+        if (byX != nullptr && tryList != nullptr && std::isfinite(m) && std::isfinite(r) &&
+            std::isfinite(widest)) {
+            const f32 slack = 1.0f + 1e-3f * (std::fabs(m) + r + widest);
+            const f32 from = m - r - widest - slack, to = m + r + slack;
+            const s32* lo =
+                std::lower_bound(byX, byX + nx, from, [&](s32 t, f32 v) { return bounds[6 * t] < v; });
+            ntry = 0;
+            for (const s32* it = lo; it < byX + nx && bounds[6 * *it] <= to; it++) {
+                tryList[ntry++] = *it;
+            }
+            for (s32 k = 0; k < nodd; k++) {
+                tryList[ntry++] = byX[n0 - 1 - k];
+            }
+            std::sort(tryList, tryList + ntry); // the near list keeps triangle order
+            tryAt = tryList;
+        }
+        for (s32 k = 0; k < ntry && ok; k++) {
+            const s32 t = tryAt != nullptr ? tryAt[k] : k;
             f32 d2 = 0;
             for (s32 a = 0; a < 3; a++) {
-                f32 lo = bounds[6 * t + a], hi = bounds[6 * t + 3 + a], m = box->mid[a];
-                f32 d = m < lo ? lo - m : m > hi ? m - hi : 0;
+                f32 lo = bounds[6 * t + a], hi = bounds[6 * t + 3 + a], mm = box->mid[a];
+                f32 d = mm < lo ? lo - mm : mm > hi ? mm - hi : 0;
                 d2 += d * d;
             }
             if (!(d2 <= box->radius * box->radius)) {
@@ -252,6 +295,8 @@ s32 kldCloseDoorGaps(KlmTri** tris, s32* num, s32* cap, const KldDoorIn* doors, 
         }
         box->numnear = nnear - box->first;
     }
+    std::free(byX);
+    std::free(tryList);
     std::free(bounds);
     if (!ok || nbox == 0) {
         std::free(nearList);

@@ -1,6 +1,7 @@
 // The uniform triangle grid and the geometric helpers every HD classification shares.
 #include "kelm/level/klm_tri.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +12,17 @@ constexpr s32 kFirstEntries = 65536;
 constexpr s32 kFirstTris = 16384;
 constexpr f64 kCellLimit = 1073741824.0; // 2^30: cell coordinates beyond it are not hashed
 
-// The integer cell of one coordinate, or false when it is not finite or too far out.
+// The integer cell of one coordinate, or false when it is not finite or too far out: the
+// floor of v / cell within +-2^30 (a float that large is whole; the usual cell of 64 divides
+// exactly as its reciprocal multiplies).
 bool cellOf(f32 v, f32 cell, s32* out) {
-    f64 c = std::floor(f64(v / cell));
-    if (!std::isfinite(c) || c > kCellLimit || c < -kCellLimit) {
+    const f32 q = cell == 64.0f ? v * 0.015625f : v / cell;
+    if (!(q >= -f32(kCellLimit) && q <= f32(kCellLimit))) {
         return false;
     }
-    *out = s32(c);
+    s32 i = s32(q);
+    i -= f32(i) > q ? 1 : 0;
+    *out = i;
     return true;
 }
 
@@ -46,10 +51,6 @@ f64 dot3(const f64* a, const f64* b) {
 
 } // namespace
 
-u32 klmGridHash(s32 x, s32 y, s32 z) {
-    return ((u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (u32(z) * 83492791u)) & 0xFFFFFu;
-}
-
 s32 klmGridInit(KlmGrid* g, f32 cell) {
     std::memset(g, 0, sizeof(*g));
     g->cell = cell > 0 ? cell : 64.0f;
@@ -77,13 +78,14 @@ void klmGridAdd(KlmGrid* g, const f32* corners, s32 tag) {
     }
     s32 lo[3], hi[3];
     for (s32 a = 0; a < 3; a++) {
-        f32 mn = std::fmin(corners[a], std::fmin(corners[3 + a], corners[6 + a]));
-        f32 mx = std::fmax(corners[a], std::fmax(corners[3 + a], corners[6 + a]));
         for (s32 k = 0; k < 3; k++) {
             if (!std::isfinite(corners[3 * k + a])) {
                 return;
             }
         }
+        // Finite corners: the plain minimum and maximum are fmin's and fmax's.
+        f32 mn = std::min(corners[a], std::min(corners[3 + a], corners[6 + a]));
+        f32 mx = std::max(corners[a], std::max(corners[3 + a], corners[6 + a]));
         if (!cellOf(mn, g->cell, &lo[a]) || !cellOf(mx, g->cell, &hi[a])) {
             return;
         }
@@ -184,18 +186,6 @@ void klmGridFree(KlmGrid* g) {
     std::free(g->tri);
     std::free(g->room);
     std::memset(g, 0, sizeof(*g));
-}
-
-s32 klmTexIsXlu(const KlmPics* pics, s32 tex) {
-    return pics != nullptr && tex >= 0 && tex < pics->n && pics->soft != nullptr && pics->soft[tex] != 0;
-}
-
-s32 klmTexHasAlpha(const KlmPics* pics, s32 tex) {
-    return pics != nullptr && tex >= 0 && tex < pics->n && pics->alpha != nullptr && pics->alpha[tex] != 0;
-}
-
-s32 klmTriCulled(const KlmTri* t) {
-    return t->backed != 0 || t->fights != 0;
 }
 
 s32 klmTriFades(const KlmPics* pics, const KlmTri* t) {

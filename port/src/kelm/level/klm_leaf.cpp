@@ -125,15 +125,15 @@ bool corners(const Writer& w, const KlmTri* t, KlmVtx out[3]) {
         KlmVtx& v = out[k];
         std::memset(&v, 0, sizeof(v));
         for (s32 a = 0; a < 3; a++) {
-            f64 c = std::round(f64((t->pos[k][a] + lift[a] - (origin ? origin[a] : 0.0f)) * vscale));
+            f64 c = klmRound(f64((t->pos[k][a] + lift[a] - (origin ? origin[a] : 0.0f)) * vscale));
             if (!fits16(c)) {
                 return false;
             }
             v.ob[a] = s16(c);
         }
-        f64 s = std::round(f64((t->uv[k][0] - w.b.sShift) * w.ss));
-        f64 tt = w.p->flipv ? std::round(f64((w.b.tShift - t->uv[k][1]) * w.ts))
-                            : std::round(f64((t->uv[k][1] - w.b.tShift) * w.ts));
+        f64 s = klmRound(f64((t->uv[k][0] - w.b.sShift) * w.ss));
+        f64 tt = w.p->flipv ? klmRound(f64((w.b.tShift - t->uv[k][1]) * w.ts))
+                            : klmRound(f64((t->uv[k][1] - w.b.tShift) * w.ts));
         if (!fits16(s) || !fits16(tt)) {
             return false;
         }
@@ -151,6 +151,14 @@ bool corners(const Writer& w, const KlmTri* t, KlmVtx out[3]) {
 f32 floorMid(f32 a, f32 b, f32 c) {
     f32 lo = std::fmin(a, std::fmin(b, c)), hi = std::fmax(a, std::fmax(b, c));
     return std::floor((lo + hi) / 2);
+}
+
+// Byte for byte the same vertex (16 bytes, no padding), as two words.
+bool sameVtx(const KlmVtx& a, const KlmVtx& b) {
+    u64 x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
 }
 
 void addTriangle(Writer& w, const KlmTri* t) {
@@ -176,7 +184,7 @@ void addTriangle(Writer& w, const KlmTri* t) {
     }
     auto slotOf = [&](const KlmVtx& x) {
         for (s32 i = 0; i < b.nv; i++) {
-            if (std::memcmp(&b.v[i], &x, sizeof(KlmVtx)) == 0) {
+            if (sameVtx(b.v[i], x)) {
                 return i;
             }
         }
@@ -187,7 +195,7 @@ void addTriangle(Writer& w, const KlmTri* t) {
         for (s32 k = 0; k < 3; k++) {
             bool seen = slotOf(v[k]) >= 0;
             for (s32 j = 0; j < k && !seen; j++) {
-                seen = std::memcmp(&v[j], &v[k], sizeof(KlmVtx)) == 0;
+                seen = sameVtx(v[j], v[k]);
             }
             n += seen ? 0 : 1;
         }

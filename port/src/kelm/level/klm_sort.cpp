@@ -1,5 +1,6 @@
 // The drawing order of HD triangles: states grouped so the writer changes them rarely.
 #include <algorithm>
+#include <cstdlib>
 
 #include "kelm/level/klm_tri.h"
 
@@ -59,5 +60,23 @@ void klmSort(const KlmTri* tris, const KlmPics* pics, s32* list, s32 n, s32 cuto
         return;
     }
     KlmSortCtx ctx = klmSortPrepare(tris, pics, list, n, cutoutsLast);
-    std::sort(list, list + n, [&ctx](s32 a, s32 b) { return klmSortBefore(ctx, a, b); });
+    // klmSortBefore is a total order (the index decides last), so its keys packed into one
+    // number, most significant first, sort the same.
+    u64* keys = static_cast<u64*>(std::malloc(size_t(n) * sizeof(u64)));
+    if (keys == nullptr) {
+        std::sort(list, list + n, [&ctx](s32 a, s32 b) { return klmSortBefore(ctx, a, b); });
+        return;
+    }
+    for (s32 k = 0; k < n; k++) {
+        const KlmTri* t = &tris[list[k]];
+        const u64 cut = ctx.cutoutsLast ? u64(klmTexHasAlpha(pics, t->tex)) : 0;
+        const u64 cull = ctx.keyCulled ? u64(cullRank(ctx, t)) : 0;
+        keys[k] = cut << 52 | cull << 50 | u64(t->decal != 0) << 49 | u64(u16(t->tex ^ 0x8000)) << 33 |
+                  u64(t->nofog != 0) << 32 | u64(u32(list[k]) ^ 0x80000000u);
+    }
+    std::sort(keys, keys + n);
+    for (s32 k = 0; k < n; k++) {
+        list[k] = s32(u32(keys[k]) ^ 0x80000000u);
+    }
+    std::free(keys);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Classified HD triangles, the uniform triangle grid and the per-triangle material marks that
 // decide how the game's renderer draws the HD level and props cleanly.
+#include <cmath>
+
 #include "types.h"
 
 // One HD triangle with what the writer needs to draw it.
@@ -45,7 +47,9 @@ struct KlmGrid {
 };
 
 // The bucket of integer cell (x, y, z).
-u32 klmGridHash(s32 x, s32 y, s32 z);
+inline u32 klmGridHash(s32 x, s32 y, s32 z) {
+    return ((u32(x) * 73856093u) ^ (u32(y) * 19349663u) ^ (u32(z) * 83492791u)) & 0xFFFFFu;
+}
 // An empty grid of the given cell size; 0 when the head table cannot be allocated.
 s32 klmGridInit(KlmGrid* g, f32 cell);
 // A grid of cell 64 holding the first n triangles, tagged with their indices; 0 on failure.
@@ -58,9 +62,15 @@ void klmGridAdd(KlmGrid* g, const f32* corners, s32 tag);
 s32 klmGridNearest(const KlmGrid* g, const f32* point, s32 rings, f32* dist);
 void klmGridFree(KlmGrid* g);
 
-s32 klmTexIsXlu(const KlmPics* pics, s32 tex);
-s32 klmTexHasAlpha(const KlmPics* pics, s32 tex);
-s32 klmTriCulled(const KlmTri* t);
+inline s32 klmTexIsXlu(const KlmPics* pics, s32 tex) {
+    return pics != nullptr && tex >= 0 && tex < pics->n && pics->soft != nullptr && pics->soft[tex] != 0;
+}
+inline s32 klmTexHasAlpha(const KlmPics* pics, s32 tex) {
+    return pics != nullptr && tex >= 0 && tex < pics->n && pics->alpha != nullptr && pics->alpha[tex] != 0;
+}
+inline s32 klmTriCulled(const KlmTri* t) {
+    return t->backed != 0 || t->fights != 0;
+}
 s32 klmTriFades(const KlmPics* pics, const KlmTri* t);
 
 // Each returns the number of triangles it flagged; the grid holds the same triangles tagged
@@ -81,6 +91,16 @@ struct KlmSortCtx {
 KlmSortCtx klmSortPrepare(const KlmTri* tris, const KlmPics* pics, const s32* list, s32 n, s32 cutoutsLast);
 bool klmSortBefore(const KlmSortCtx& ctx, s32 a, s32 b);
 void klmSort(const KlmTri* tris, const KlmPics* pics, s32* list, s32 n, s32 cutoutsLast);
+
+// std::round, without the library call below 2^52 (where x - trunc(x) is exact).
+inline f64 klmRound(f64 x) {
+    if (!(x > -4503599627370496.0 && x < 4503599627370496.0)) {
+        return std::round(x);
+    }
+    const f64 t = f64(s64(x));
+    const f64 f = x - t;
+    return std::copysign(f >= 0.5 ? t + 1 : (f <= -0.5 ? t - 1 : t), x);
+}
 
 // Half the length of (v1 - v0) x (v2 - v0); n becomes the unit normal when that is positive.
 f32 klm_tri_normal(const KlmTri* t, f32 n[3]);

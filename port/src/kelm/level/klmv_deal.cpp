@@ -37,7 +37,7 @@ bool appendBackdrop(KlmvBackdrop* bd, const KlmTri* t) {
 bool fitsRoom(const KlmTri* t, const f32* pos) {
     for (s32 k = 0; k < 3; k++) {
         for (s32 a = 0; a < 3; a++) {
-            f64 v = std::round(f64(t->pos[k][a] - pos[a]));
+            f64 v = klmRound(f64(t->pos[k][a] - pos[a]));
             if (!(v >= -32768.0 && v <= 32767.0)) {
                 return false;
             }

@@ -116,6 +116,38 @@ TEST(KlmGrid, TrianglesKeptOut) {
     }
 }
 
+// A triangle within one cell lands in the bucket of that cell: floors of x / 64 worked by hand,
+// negative coordinates rounding down, and the last cells on either side of +-2^30 kept.
+TEST(KlmGrid, CellsOfCoordinates) {
+    const struct {
+        f32 x;
+        s32 cell; // the x cell, or 0 with added 0
+        s32 added;
+    } cases[] = {
+        {0.5f, 0, 1},
+        {63.9f, 0, 1},
+        {64.0f, 1, 1},
+        {-0.5f, -1, 1},
+        {-64.0f, -1, 1},
+        {-64.25f, -2, 1},
+        {68719476736.0f, 1073741824, 1},   // 2^36: cell 2^30
+        {68719484928.0f, 0, 0},            // the next float: cell 2^30 + 128
+        {-68719476736.0f, -1073741824, 1}, // -2^36: cell -2^30
+        {-68719484928.0f, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Grid g;
+        ASSERT_EQ(klmGridInit(&g.g, 64), 1);
+        const KlmTri t = tri({c.x, 1, 1, c.x, 2, 1, c.x, 1, 2});
+        klmGridAdd(&g.g, &t.pos[0][0], 5);
+        EXPECT_EQ(g.g.numtri, c.added) << c.x;
+        if (c.added) {
+            EXPECT_EQ(g.g.nument, 1) << c.x;
+            EXPECT_EQ(g.g.head[klmGridHash(c.cell, 0, 0)], 0) << c.x;
+        }
+    }
+}
+
 TEST(KlmGrid, GrowsPastItsFirstArrays) {
     // 17,000 triangles of 4 cells each pass both first capacities (16,384 and 65,536).
     Grid g;
@@ -176,7 +208,45 @@ std::vector<Marks> mark(std::vector<KlmTri> tris, Pics& pics) {
     return out;
 }
 
-TEST(KlmMarks, SmallScenes) {
+// Halves away from zero, the sign kept on zeros, and the values past 2^52 (whole already),
+// infinities and NaN as they come.
+TEST(KlmGeom, RoundHalvesAwayFromZero) {
+    const f64 inf = std::numeric_limits<f64>::infinity();
+    const struct {
+        f64 x, want;
+    } cases[] = {
+        {0.5, 1},
+        {-0.5, -1},
+        {2.5, 3},
+        {-2.5, -3},
+        {0.49999999999999994, 0},
+        {-0.49999999999999994, -0.0},
+        {1.4999999999999998, 1},
+        {32766.5, 32767},
+        {-32768.49, -32768},
+        {4503599627370495.5, 4503599627370496.0},
+        {4503599627370497.0, 4503599627370497.0},
+        {-9007199254740993.0, -9007199254740993.0},
+        {1e300, 1e300},
+        {-inf, -inf},
+    };
+    for (const auto& c : cases) {
+        const f64 got = klmRound(c.x);
+        EXPECT_EQ(got, c.want) << c.x;
+        EXPECT_EQ(std::signbit(got), std::signbit(c.want)) << c.x;
+    }
+    EXPECT_EQ(std::signbit(klmRound(-0.0)), true);
+    EXPECT_EQ(std::signbit(klmRound(0.0)), false);
+    EXPECT_TRUE(std::isnan(klmRound(std::numeric_limits<f64>::quiet_NaN())));
+}
+
+struct Scene {
+    const char* name;
+    std::vector<KlmTri> tris;
+    std::vector<Marks> want;
+};
+
+std::vector<Scene> smallScenes() {
     // A wall in z = 0 facing +z, and the same corners wound the other way (facing -z).
     KlmTri wall = tri({0, 0, 0, 40, 0, 0, 0, 40, 0});
     auto back = [](s16 tex, f32 z = 0, u32 argb = 0xFF808080) {
@@ -190,11 +260,7 @@ TEST(KlmMarks, SmallScenes) {
         return t;
     };
     KlmTri poster = tri({4, 4, 0.5f, 12, 4, 0.5f, 4, 12, 0.5f}, 5);
-    struct Case {
-        const char* name;
-        std::vector<KlmTri> tris;
-        std::vector<Marks> want;
-    } cases[] = {
+    return {
         {"coincident opaque walls back each other", {wall, back(1)}, {{1, 0, 0}, {1, 0, 0}}},
         {"a coplanar opposite pair of opaque and cut-out fights", {wall, back(2)}, {{0, 1, 0}, {0, 1, 0}}},
         {"a soft picture neither backs nor fights, it is a decal", {wall, back(4)}, {{0, 0, 0}, {0, 0, 1}}},
@@ -212,8 +278,14 @@ TEST(KlmMarks, SmallScenes) {
         {"the smaller of two parallel surfaces is the decal",
          {tri({0, 0, 0, 20, 0, 0, 0, 20, 0}, 6), shift(wall, 0, 1)},
          {{0, 0, 1}, {0, 0, 0}}},
+        {"a different colour of the same picture is another surface",
+         {wall, shift(tri({0, 0, 0, 40, 0, 0, 0, 40, 0}, 1, 0xFFFFFFFF), 0, 1)},
+         {{0, 0, 0}, {0, 0, 1}}},
     };
-    for (Case& c : cases) {
+}
+
+TEST(KlmMarks, SmallScenes) {
+    for (const Scene& c : smallScenes()) {
         Pics pics;
         std::vector<Marks> got = mark(c.tris, pics);
         ASSERT_EQ(got.size(), c.want.size()) << c.name;
@@ -223,11 +295,51 @@ TEST(KlmMarks, SmallScenes) {
             EXPECT_EQ(got[i].decal, c.want[i].decal) << c.name << " #" << i;
         }
     }
-    // A different colour of the same picture is another surface.
+}
+
+// The same scenes side by side in one grid of a level's size (a floor of one picture far below
+// them, which marks nothing, fills it past 2^17 entries): the same marks.
+TEST(KlmMarks, SmallScenesInALargeGrid) {
+    std::vector<KlmTri> tris;
+    for (int i = 0; i < 160; i++) {
+        for (int j = 0; j < 160; j++) {
+            const f32 x = 100.0f * f32(i), z = 100.0f * f32(j), y = -5000;
+            tris.push_back(tri({x, y, z, x, y, z + 100, x + 100, y, z}, 0));
+            tris.push_back(tri({x + 100, y, z, x, y, z + 100, x + 100, y, z + 100}, 0));
+        }
+    }
+    const size_t floor = tris.size();
+    const std::vector<Scene> scenes = smallScenes();
+    std::vector<size_t> first;
+    for (size_t s = 0; s < scenes.size(); s++) {
+        first.push_back(tris.size());
+        for (KlmTri t : scenes[s].tris) {
+            for (auto& c : t.pos) {
+                c[0] += 1000.0f * f32(s);
+            }
+            tris.push_back(t);
+        }
+    }
     Pics pics;
-    std::vector<Marks> got =
-        mark({wall, shift(tri({0, 0, 0, 40, 0, 0, 0, 40, 0}, 1, 0xFFFFFFFF), 0, 1)}, pics);
-    EXPECT_EQ(got[1].decal, 1);
+    Grid g;
+    ASSERT_EQ(klmGridBuild(&g.g, tris.data(), s32(tris.size())), 1);
+    ASSERT_GE(g.g.nument, 1 << 17);
+    klmMarkBacked(tris.data(), s32(tris.size()), &g.g, &pics.p);
+    klmMarkFights(tris.data(), s32(tris.size()), &g.g, &pics.p);
+    klmMarkDecals(tris.data(), s32(tris.size()), &g.g, &pics.p);
+    s32 floorMarks = 0;
+    for (size_t i = 0; i < floor; i++) {
+        floorMarks += tris[i].backed + tris[i].fights + tris[i].decal;
+    }
+    EXPECT_EQ(floorMarks, 0);
+    for (size_t s = 0; s < scenes.size(); s++) {
+        for (size_t i = 0; i < scenes[s].want.size(); i++) {
+            const KlmTri& t = tris[first[s] + i];
+            EXPECT_EQ(t.backed, scenes[s].want[i].backed) << scenes[s].name << " #" << i;
+            EXPECT_EQ(t.fights, scenes[s].want[i].fights) << scenes[s].name << " #" << i;
+            EXPECT_EQ(t.decal, scenes[s].want[i].decal) << scenes[s].name << " #" << i;
+        }
+    }
 }
 
 TEST(KlmMarks, CounterpartsCountOnce) {
