@@ -12,6 +12,7 @@
 #include "game/menu/game_settings.h"
 #include "game/model/modelfile.h"
 #include "game/player/casings.h"
+#include "game/player/fpgun_model.h"
 #include "game/player/gun_aim.h"
 #include "game/player/gun_projectiles.h"
 #include "game/player/hand_model.h"
@@ -318,6 +319,7 @@ void gunUpdateAndFire(s32 hi) {
     if (dvmOn() && dvmDue(hi)) {
         dvmPlacement(hi, h, item, s);
     }
+    fpgunBuildModel(hi);
 
     sub_GAME_7F05E83C(hi);
     handOff(hi, h, item);
