@@ -57,11 +57,11 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"CheadpelnoZ", 0x10C510, 1, 0, true, kSynthChrHead},
     // The first-person pistol and fist.
     {"GwppkZ", 0x10C550, 1, 0, true, kSynthGunPistol},
-    {"GfistZ", 0x10C950, 1, 0, true, kSynthGunFist},
+    {"GfistZ", 0x10C660, 1, 0, true, kSynthGunFist},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10CD50;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C710;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.
