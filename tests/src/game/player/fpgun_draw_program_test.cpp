@@ -102,6 +102,12 @@ TEST(FpGunDrawProgram, ThePistolIsDrawnLowerRightThroughTheShotsAndTheReload) {
         // The pistol mirrors for the left hand, so the right one culls back faces.
         EXPECT_NE(r.err.find("[DVMr] hand=0 item=4 87F=1 cmds_emitted="), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(" cull=3\n"), std::string::npos) << r.err;
+        // The first second, before the shots, without the flash: the projection and depth range
+        // set and put back (5), the matrices' segment, and the box's node (7).
+        const size_t first = r.err.find("[DVMr] hand=0 ");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(r.err.compare(first, 50, "[DVMr] hand=0 item=4 87F=1 cmds_emitted=13 cull=3\n"), 0)
+            << r.err.substr(first, 80);
     }
 }
 
