@@ -392,6 +392,27 @@ TEST_F(FpGunModel, SwitchSixteensPartGoesOverTheRestInASecondPass) {
     }
 }
 
+TEST_F(FpGunModel, GunIsShadedInTheColourOfTheTileUnderThePlayer) {
+    struct Case {
+        rgba_u8 tile;
+        u32 fog; // the fog colour word before a shaded node's list
+    };
+    const Case cases[] = {{{255, 255, 255, 0}, 0xFFFFFFFFu}, {{128, 64, 32, 0}, 0x804020FFu}};
+    for (const Case& c : cases) {
+        TestGun gun(2, {0});
+        gun.body->Data->DisplayList.ModelType = 3; // a node drawn in the caller's style
+        hold(0, ITEM_AK47, gun);
+        p->tileColor = c.tile;
+        fpgunBuildModel(0);
+        const std::vector<Gfx_le> dl = draw();
+        bool fog = false;
+        for (const Gfx_le& g : dl) {
+            fog = fog || (g.w0 == 0xF8000000u && g.w1 == c.fog);
+        }
+        EXPECT_TRUE(fog) << std::hex << c.fog;
+    }
+}
+
 TEST_F(FpGunModel, TooManyReadWriteWordsForTheHandsPoolDrawNothing) {
     TestGun gun(2);
     gun.m.hdr.numRecords = kFpGunRwWords + 1;
