@@ -56,16 +56,16 @@ std::string synthPistolModelFile() {
     const tst::ModelRef box = b.data(boxVertices(20, 30, int16_t(kSynthPistolLength), 255, 0, 255));
     const tst::ModelRef flash = b.data(tst::quadVertices(-15, -15, 15, 15, 255, 255, 0));
     const int root = b.node(kGroupSimple, -1, b.groupSimple(0, 0, 0, 0, kSynthPistolRadius));
-    // The switch shows what its record controls: the muzzle's group.
+    // The box first, so the flash (drawn without depth like the rest of the gun) goes over it;
+    // lists lie in the file in the order the tree walk meets them.
+    b.node(kDl, root, b.dlRecord(boxList(b, box, 0), {}, box, 8, 1));
+    // The switch shows what its record controls: the muzzle's group, a little past the box.
     const tst::ModelRef controls = b.switchRec({});
     const int sw = b.node(kSwitch, root, controls);
     b.setSwitch(1, b.nodeRef(sw));
-    const int muzzle = b.node(kGroupSimple, sw, b.groupSimple(0, 0, -kSynthPistolLength, 1, 20));
+    const int muzzle = b.node(kGroupSimple, sw, b.groupSimple(0, 0, -kSynthPistolLength - 20, 1, 40));
     b.ptr64(controls, b.nodeRef(muzzle));
-    // Lists lie in the file in the order the tree walk meets them: the flash's first.
-    const tst::ModelRef flashList = tst::quadList(b, flash, 1);
-    b.node(kDl, muzzle, b.dlRecord(flashList, {}, flash, 4, 1));
-    b.node(kDl, root, b.dlRecord(boxList(b, box, 0), {}, box, 8, 1));
+    b.node(kDl, muzzle, b.dlRecord(tst::quadList(b, flash, 1), {}, flash, 4, 1));
     return b.build();
 }
 

@@ -7,7 +7,7 @@ namespace synth {
 inline constexpr const char* kSynthPistolFile = "GwppkZ";
 inline constexpr const char* kSynthFistFile = "GfistZ";
 // Pistol: a flat (255, 0, 255) box 40 x 60 x 300 model units reaching forward (-z) from its
-// origin on matrix 0; switch 1 is the muzzle flash, a yellow square on matrix 1 at the box's
+// origin on matrix 0; switch 1 is the muzzle flash, a yellow square on matrix 1 just past the box's
 // far end.
 inline constexpr int kSynthPistolSwitches = 2;
 inline constexpr int kSynthPistolMatrices = 2;
