@@ -319,9 +319,10 @@ void gunUpdateAndFire(s32 hi) {
     if (dvmOn() && dvmDue(hi)) {
         dvmPlacement(hi, h, item, s);
     }
-    fpgunBuildModel(hi);
 
+    // The slide's travel first, so the build moves the slide by this frame's.
     sub_GAME_7F05E83C(hi);
+    fpgunBuildModel(hi);
     handOff(hi, h, item);
 }
 

@@ -78,7 +78,7 @@ Mtxf* partMtx(Model* m, s32 slot) {
     return n ? modelFindNodeMtx(m, n, 0) : nullptr;
 }
 
-// rows 0..2 of `m` turned by `angle` about the node's own axis `axis` (0 x, 1 y, 2 z).
+// `m` turned by `angle` about the node's own axis `axis` (0 x, 1 y, 2 z), about its origin.
 void turnAbout(Mtxf* m, s32 axis, f32 angle) {
     Mtxf r;
     if (axis == 0) {
@@ -88,9 +88,9 @@ void turnAbout(Mtxf* m, s32 axis, f32 angle) {
     } else {
         matrix_4x4_set_rotation_around_z(angle, &r);
     }
-    const coord3d at = {{m->m[3][0], m->m[3][1], m->m[3][2]}};
-    matrix_4x4_multiply_in_place(&r, m); // m = r * m: the turn in the node's own space
-    m->m[3][0] = at.x, m->m[3][1] = at.y, m->m[3][2] = at.z;
+    Mtxf out;
+    matrix_4x4_multiply(m, &r, &out); // the turn first, in the node's space
+    *m = out;
 }
 
 void scaleRow(Mtxf* m, s32 row, f32 k) {

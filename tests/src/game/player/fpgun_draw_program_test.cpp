@@ -1,7 +1,8 @@
 // Both programs on stage 9 with the pistol: the synthetic pistol's flat magenta box is drawn in
 // the lower right of the view and nowhere in its upper half, seven presses of fire empty the
 // magazine and the reload fills it while the gun stays drawn, and the drawing trace names the
-// right hand's culling. The screenshot is read back by an outside tool.
+// right hand's culling. The screenshot, away from the shots, shows no muzzle flash; it is read
+// back by an outside tool.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,8 +38,25 @@ std::vector<DvmLine> dvmLines(const std::string& err) {
     return out;
 }
 
-bool nearMagenta(const unsigned char* px) {
-    return std::abs(px[0] - 255) <= 40 && std::abs(px[1] - 0) <= 40 && std::abs(px[2] - 255) <= 40;
+bool near(const unsigned char* px, int r, int g, int b) {
+    return std::abs(px[0] - r) <= 40 && std::abs(px[1] - g) <= 40 && std::abs(px[2] - b) <= 40;
+}
+
+// Pixels near a colour in the lower right quarter and in the upper half of a screenshot.
+struct Count {
+    int lowerRight = 0, upperHalf = 0;
+};
+Count count(const std::string& rgb, int r, int g, int b) {
+    Count c;
+    for (int y = 0; y < kH; y++) {
+        for (int x = 0; x < kW; x++) {
+            if (near(reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (y * kW + x), r, g, b)) {
+                c.lowerRight += x >= kW / 2 && y >= kH / 2 ? 1 : 0;
+                c.upperHalf += y < kH / 2 ? 1 : 0;
+            }
+        }
+    }
+    return c;
 }
 
 TEST(FpGunDrawProgram, ThePistolIsDrawnLowerRightThroughTheShotsAndTheReload) {
@@ -63,19 +81,12 @@ TEST(FpGunDrawProgram, ThePistolIsDrawnLowerRightThroughTheShotsAndTheReload) {
             {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
         ASSERT_EQ(px.exitCode, 0) << px.err << r.err;
         ASSERT_EQ(px.out.size(), static_cast<size_t>(kW * kH * 3));
-        int lowerRight = 0, upperHalf = 0;
-        for (int y = 0; y < kH; y++) {
-            for (int x = 0; x < kW; x++) {
-                const auto* p = reinterpret_cast<const unsigned char*>(px.out.data()) + 3 * (y * kW + x);
-                if (!nearMagenta(p)) {
-                    continue;
-                }
-                lowerRight += x >= kW / 2 && y >= kH / 2 ? 1 : 0;
-                upperHalf += y < kH / 2 ? 1 : 0;
-            }
-        }
-        EXPECT_GE(lowerRight, 300);
-        EXPECT_EQ(upperHalf, 0);
+        const Count gun = count(px.out, 255, 0, 255);
+        // The muzzle flash (yellow) shows only in the frame of a shot.
+        const Count flash = count(px.out, 255, 255, 0);
+        EXPECT_EQ(flash.lowerRight + flash.upperHalf, 0);
+        EXPECT_GE(gun.lowerRight, 300);
+        EXPECT_EQ(gun.upperHalf, 0);
 
         std::vector<DvmLine> right;
         for (const DvmLine& l : dvmLines(r.err)) {

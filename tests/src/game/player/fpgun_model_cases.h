@@ -295,6 +295,17 @@ TEST_F(FpGunModel, RevolverPartsTurnByTheStateTicksAndRounds) {
     EXPECT_NEAR(cyl.m[0][0], 0.1f * std::cos(2 * kPi / 3), 1e-6f);
     EXPECT_NEAR(std::fabs(cyl.m[0][1]), 0.1f * std::sin(2 * kPi / 3), 1e-6f);
     EXPECT_NEAR(mtx(0, 2 + 3).m[1][1], 0.1f, 1e-6f); // the hammer rests
+    // The turn is about the part's own axis: on a gun pitched a quarter turn, the cylinder's
+    // z axis stays the gun's.
+    hold(0, ITEM_RUGER, gun, {{0.0f, 0.0f, -30.0f}}, 4);
+    matrix_4x4_set_rotation_around_x(kPi / 2, &p->hands[0].gunmtx_camspace);
+    fpgunBuildModel(0);
+    const Mtxf& body = mtx(0, 0);
+    const Mtxf& pitched = mtx(0, 2 + 2);
+    for (int c = 0; c < 3; c++) {
+        EXPECT_NEAR(pitched.m[2][c], body.m[2][c], 1e-6f) << c;
+    }
+    EXPECT_NEAR(pitched.m[0][0], 0.1f * std::cos(2 * kPi / 3), 1e-6f);
     // Another skeleton: nothing turns.
     gun.m.hdr.Skeleton = nullptr;
     hold(0, ITEM_RUGER, gun, {{0.0f, 0.0f, -30.0f}}, 4);
