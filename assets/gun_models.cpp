@@ -6,6 +6,8 @@
 #include "game/player/weapon_stats.h"
 
 ModelFileHeader gun_model_headers[ITEM_IDS_MAX] = {};
+ModelSkeleton skeleton_gun_revolver = {}, skeleton_gun_kf7 = {};
+GunModelParts gun_model_parts = {-1, -1, -1, -1, -1, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
 ModelFileHeader cartridge_header = {}, cartrifle_header = {}, cartblue_header = {}, cartshell_header = {};
 
 Weapon1PTransformKeyframe throwKnifeDrawBackKeyframes[6] = {};

@@ -23,6 +23,7 @@
 #include "synth_front.h"
 #include "setup_builder.h"
 #include "sidecar_builder.h"
+#include "stage9_models.h"
 #include "stan_builder.h"
 #include "tex_encoder.h"
 #include "tempdir.h"
@@ -452,6 +453,14 @@ int main(int argc, char** argv) {
         b.node(23, root, b.head());
         b.setSwitch(0, b.nodeRef(grp));
         seed("model_load", "sample.bin", std::string("\1\1\4", 3) + b.build());
+    }
+    // First-person models: the synthetic pistol in the right hand (counts 2, 0, 2; the pistol;
+    // no shot) and in the left with a shot shown, and the fist as the revolver mid-press.
+    {
+        const std::string pistol = synth::synthPistolModelFile();
+        seed("fpgun_model", "pistol.bin", std::string("\2\0\2\0\0", 5) + pistol);
+        seed("fpgun_model", "pistol_left_shot.bin", std::string("\2\0\2\x80\x07", 5) + pistol);
+        seed("fpgun_model", "revolver.bin", std::string("\0\0\1\1\x2B", 5) + synth::synthFistModelFile());
     }
     {
         // Positions (50, 50) (150, 50) (250, 60) (-10, 120), then three linked floors.

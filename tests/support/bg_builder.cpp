@@ -260,6 +260,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();
     }
+    if (built == kSynthGunPistol || built == kSynthGunFist) {
+        return built == kSynthGunPistol ? synthPistolModelFile() : synthFistModelFile();
+    }
     return built == kSynthStage9Stan ? synthStage9StanFile() : std::string();
 }
 

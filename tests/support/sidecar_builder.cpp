@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "cartridge.h"
+#include "assets_synth/synth_gun.h"
 #include "stage9_models.h"
 #include "synth_front.h"
 
@@ -63,7 +64,9 @@ bool writeEmptySidecars(const std::string& dataDir, const std::string& region) {
 bool writeSynthSidecars(const std::string& dataDir, const std::string& region) {
     SidecarBuilder models;
     models.addCompressed(synth::kSynthBodyFile, synth::synthBodyModelFile())
-        .addCompressed(synth::kSynthHeadFile, synth::synthHeadModelFile());
+        .addCompressed(synth::kSynthHeadFile, synth::synthHeadModelFile())
+        .addCompressed(synth::kSynthPistolFile, synth::synthPistolModelFile())
+        .addCompressed(synth::kSynthFistFile, synth::synthFistModelFile());
     return models.write(dataDir, "pcmodels", region) && SidecarBuilder().write(dataDir, "pccg", region);
 }
 

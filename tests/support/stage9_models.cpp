@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets_synth/synth_chr.h"
+#include "assets_synth/synth_gun.h"
 #include "model_builder.h"
 #include "model_quad.h"
 
@@ -24,7 +25,68 @@ std::string hitBox(uint32_t part, float x0, float x1, float y0, float y1, float 
     return b;
 }
 
+// Eight corners of a box x -hx..hx, y -hy..hy, z -length..0, all of one colour; corner i has
+// x high for bit 0, y high for bit 1 and z at 0 for bit 2.
+std::string boxVertices(int16_t hx, int16_t hy, int16_t length, uint8_t r, uint8_t g, uint8_t b) {
+    std::string out;
+    for (int i = 0; i < 8; i++) {
+        const int16_t c[3] = {int16_t(i & 1 ? hx : -hx), int16_t(i & 2 ? hy : -hy),
+                              int16_t(i & 4 ? 0 : -length)};
+        std::string v(16, '\0');
+        memcpy(v.data(), c, 6);
+        v[12] = static_cast<char>(r);
+        v[13] = static_cast<char>(g);
+        v[14] = static_cast<char>(b);
+        v[15] = static_cast<char>(0xFF);
+        out += v;
+    }
+    return out;
+}
+
+// The box's six faces, each wound counter-clockwise seen from outside, under `matrix`.
+tst::ModelRef boxList(tst::ModelFileBuilder& b, tst::ModelRef verts, int matrix) {
+    constexpr uint64_t cw0 = 0xFCFFFFFF, cw1 = 0xFFFE793C; // shade colour and alpha
+    constexpr int tris[12][3] = {{4, 5, 7}, {4, 7, 6}, {0, 2, 3}, {0, 3, 1}, {1, 3, 7}, {1, 7, 5},
+                                 {0, 4, 6}, {0, 6, 2}, {2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}};
+    std::string cmds = tst::modelCmd(0x01020040, 0x03000000u + 64u * static_cast<uint32_t>(matrix)) +
+                       tst::modelCmd(cw0, cw1) + tst::modelCmd(0x04700080);
+    for (const auto& t : tris) {
+        cmds += tst::modelCmd(0xBF000000,
+                              uint64_t(t[0] * 10) << 16 | uint64_t(t[1] * 10) << 8 | uint64_t(t[2] * 10));
+    }
+    cmds += tst::modelCmd(0xB8000000);
+    const tst::ModelRef list = b.displayList(cmds);
+    b.ptr64(list.plus(2 * 16 + 8), verts);
+    return list;
+}
+
 } // namespace
+
+std::string synthPistolModelFile() {
+    tst::ModelFileBuilder b(kSynthPistolSwitches, 0);
+    const tst::ModelRef box = b.data(boxVertices(20, 30, int16_t(kSynthPistolLength), 255, 0, 255));
+    const tst::ModelRef flash = b.data(tst::quadVertices(-15, -15, 15, 15, 255, 255, 0));
+    const int root = b.node(kGroupSimple, -1, b.groupSimple(0, 0, 0, 0, kSynthPistolRadius));
+    // The box first, so the flash (drawn without depth like the rest of the gun) goes over it;
+    // lists lie in the file in the order the tree walk meets them.
+    b.node(kDl, root, b.dlRecord(boxList(b, box, 0), {}, box, 8, 1));
+    // The switch shows what its record controls: the muzzle's group, a little past the box.
+    const tst::ModelRef controls = b.switchRec({});
+    const int sw = b.node(kSwitch, root, controls);
+    b.setSwitch(1, b.nodeRef(sw));
+    const int muzzle = b.node(kGroupSimple, sw, b.groupSimple(0, 0, -kSynthPistolLength - 20, 1, 40));
+    b.ptr64(controls, b.nodeRef(muzzle));
+    b.node(kDl, muzzle, b.dlRecord(tst::quadList(b, flash, 1), {}, flash, 4, 1));
+    return b.build();
+}
+
+std::string synthFistModelFile() {
+    tst::ModelFileBuilder b(kSynthFistSwitches, 0);
+    const tst::ModelRef box = b.data(boxVertices(30, 30, 120, 255, 0, 255));
+    const int root = b.node(kGroupSimple, -1, b.groupSimple(0, 0, 0, 0, kSynthFistRadius));
+    b.node(kDl, root, b.dlRecord(boxList(b, box, 0), {}, box, 8, 1));
+    return b.build();
+}
 
 std::string synthBodyModelFile() {
     tst::ModelFileBuilder b(kSynthBodySwitches, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // The synthetic data library's character model files, as the loader reads them (PC layout):
-// body 0 ("CcamguardZ") and head 42 ("CheadpelnoZ"), with the counts of synth_chr.h.
+// body 0 ("CcamguardZ") and head 42 ("CheadpelnoZ"), with the counts of synth_chr.h, and the
+// first-person models of synth_gun.h.
 #include <string>
 
 namespace synth {
@@ -15,5 +16,9 @@ std::string synthBodyModelFile();
 // The head: a group on the body's root matrix whose switch 0 holds the sunglasses (nothing
 // drawn under it).
 std::string synthHeadModelFile();
+
+// The first-person pistol and fist (synth_gun.h): flat boxes, the pistol with its flash.
+std::string synthPistolModelFile();
+std::string synthFistModelFile();
 
 } // namespace synth

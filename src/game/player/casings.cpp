@@ -14,3 +14,7 @@ void gunCreateBeamForHand(s32 hand) {
 void sub_GAME_7F068508(s32 hand) {
     standinNoteArg("sub_GAME_7F068508", hand);
 }
+Gfx_le* sub_GAME_7F061E18(Gfx_le* gdl, BeamRecord* /*beam*/, s32 arg) {
+    standinNoteArg("sub_GAME_7F061E18", arg);
+    return gdl;
+}

@@ -2,6 +2,7 @@
 // Stand-in for the gun module's ejected casings: their record and pool, which the boot
 // clears (the pool is defined with the boot initialisers until that module is built).
 // Region code: the PAL build keeps both matrices as 3x3, so its record is smaller.
+#include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "region.h"
 #include "types.h"
@@ -31,3 +32,6 @@ extern CasingRecord g_Casings[kCasingCount];
 // Stand-ins for the shot's tracer beam and ejected casing of a hand (noted, nothing is made).
 void gunCreateBeamForHand(s32 hand);
 void sub_GAME_7F068508(s32 hand);
+// Stand-in for drawing a tracer beam: noted, draws nothing.
+struct BeamRecord;
+Gfx_le* sub_GAME_7F061E18(Gfx_le* gdl, BeamRecord* beam, s32 arg);

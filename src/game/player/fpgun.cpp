@@ -12,6 +12,7 @@
 #include "game/menu/game_settings.h"
 #include "game/model/modelfile.h"
 #include "game/player/casings.h"
+#include "game/player/fpgun_model.h"
 #include "game/player/gun_aim.h"
 #include "game/player/gun_projectiles.h"
 #include "game/player/hand_model.h"
@@ -319,7 +320,9 @@ void gunUpdateAndFire(s32 hi) {
         dvmPlacement(hi, h, item, s);
     }
 
+    // The slide's travel first, so the build moves the slide by this frame's.
     sub_GAME_7F05E83C(hi);
+    fpgunBuildModel(hi);
     handOff(hi, h, item);
 }
 

@@ -119,6 +119,9 @@ void used_to_load_1st_person_model_on_demand(s32 hand) {
             texInitPool(&p->item_related[hand], buffer + split, size - split);
             load_object_fill_header(copy, const_cast<char*>(r.item_file_name), buffer, split,
                                     &p->item_related[hand]);
+            if (copy->RootNode) {
+                modelCalculateRwDataLen(copy); // the instance's words for the frames' builds
+            }
         }
     } else {
         get_ptr_item_statistics(row); // logs the bad number
@@ -134,7 +137,8 @@ s32 portGunRocketLoaded(Model* model) {
     }
     for (int h = 0; h < 2; h++) {
         if (model->obj == reinterpret_cast<ModelFileHeader*>(&g_CurrentPlayer->copy_of_body_obj_header[h])) {
-            return g_CurrentPlayer->hands[h].rocket != nullptr && !g_CurrentPlayer->hands[h].firedrocket ? 1 : 0;
+            return g_CurrentPlayer->hands[h].rocket != nullptr && !g_CurrentPlayer->hands[h].firedrocket ? 1
+                                                                                                         : 0;
         }
     }
     return 0;

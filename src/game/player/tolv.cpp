@@ -3,6 +3,7 @@
 #include "game/player/tolv.h"
 
 #include "game/player/fpgun.h"
+#include "game/player/fpgun_model.h"
 #include "game/player/player.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvinput.h"
@@ -63,6 +64,7 @@ Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
     // Of the overlay only the guns' per-frame placement runs yet, outside scripted cameras.
     if (g_CurrentPlayer && g_CurrentPlayer->cameramode != 1) {
         gunUpdateAndFireBothHands();
+        gdl = gunRenderFirstPersonGunModels(gdl);
     }
     return gdl;
 }

@@ -23,14 +23,16 @@ struct SynthFile {
 };
 
 // The kit's built contents: the stage 9 background, its stand tiles and its setup file, and
-// the character model files of its guard (body 0, head 42).
+// the character model files of its guard (body 0, head 42) and the first-person models.
 enum SynthBuilt {
     kSynthStage9Bg = 1,
     kSynthStage9Stan = 2,
     kSynthTitleBank = 3,
     kSynthStage9Setup = 4,
     kSynthChrBody = 5,
-    kSynthChrHead = 6
+    kSynthChrHead = 6,
+    kSynthGunPistol = 7,
+    kSynthGunFist = 8
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -53,10 +55,13 @@ inline constexpr SynthFile kSynthFiles[] = {
     // The guard's body and head model files.
     {"CcamguardZ", 0x10C440, 1, 0, true, kSynthChrBody},
     {"CheadpelnoZ", 0x10C570, 1, 0, true, kSynthChrHead},
+    // The first-person pistol and fist.
+    {"GwppkZ", 0x10C5B0, 1, 0, true, kSynthGunPistol},
+    {"GfistZ", 0x10C6C0, 1, 0, true, kSynthGunFist},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10C5B0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C770;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.

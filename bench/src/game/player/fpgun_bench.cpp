@@ -1,12 +1,21 @@
 // One frame of the first-person guns of all four players per iteration: each player holds
-// two pistols and fires both, and the crosshair, sway and noise steps and the placement with
-// the firing hand-off run. (The model build and drawing join when they are built.) The goal is
+// two pistols and fires both, and the crosshair, sway and noise steps, the placement with the
+// firing hand-off, the model build and the drawing of both guns into a list run. The pistol is
+// the synthetic twin's in shape (a body and the muzzle flash under switch 1). The goal is
 // under 2% of a 60 Hz tick (333 us) on one core; `tick_share` is the time of one iteration
 // over 16,667 us, and `ratio` the time of one iteration over a reference measured in the same
 // run: 64 products of two 4 x 4 matrices.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "bg_world.h"
+#include "chr_model.h"
+#include "game/main/dyn.h"
+#include "game/player/fpgun_model.h"
+#include "game/player/gun_models.h"
 
 #include "game/math/matrix.h"
 #include "game/player/fpgun.h"
@@ -19,6 +28,36 @@
 
 namespace {
 
+// The pistol: a simple root on matrix 0 with the body's list, switch 1 over the muzzle's group
+// (matrix 1, 300 forward) with the flash's list.
+struct Pistol {
+    klct::ChrModel m;
+    ModelNode* table[2] = {};
+    Pistol() {
+        ModelNode* root = m.add(MODELNODE_OPCODE_GROUPSIMPLE, nullptr);
+        list(root, 0);
+        ModelNode* sw = m.add(MODELNODE_OPCODE_SWITCH, root);
+        ModelNode* muzzle = m.add(MODELNODE_OPCODE_GROUPSIMPLE, sw);
+        muzzle->Data->GroupSimple.Group1 = 1;
+        muzzle->Data->GroupSimple.Origin = coord3d{{0.0f, 0.0f, -300.0f}};
+        sw->Data->Switch.Controls = muzzle;
+        list(muzzle, 1);
+        table[kFpGunFlashSwitch] = sw;
+        m.hdr.Switches = table;
+        m.hdr.numSwitches = 2;
+        m.hdr.numMatrices = 2;
+        m.hdr.numRecords = 1;
+        modelFileHeaderSetLoaded(&m.hdr);
+    }
+    void list(ModelNode* parent, int mtx) {
+        ModelNode* n = m.add(MODELNODE_OPCODE_DL, parent);
+        m.lists.push_back({klct::mtxCmd(mtx), Gfx_le{0x04700080u, 0}, Gfx_le{0xBF000000u, 0x000A14u},
+                           Gfx_le{0xB8000000u, 0}});
+        n->Data->DisplayList.Primary = reinterpret_cast<u64>(m.lists.back().data());
+        n->Data->DisplayList.ModelType = 1;
+    }
+};
+
 void arm(player* p) {
     for (s32 h = 0; h < 2; h++) {
         p->hands[h] = hand{};
@@ -27,6 +66,8 @@ void arm(player* p) {
         p->hand_item[h] = ITEM_WPPK;
         p->hands[h].weapon_ammo_in_magazine = 7;
         p->hands[h].blendscale1 = 1.0f;
+        p->hand_invisible[h] = 1; // the slot holds the pistol
+        p->field_2A44[h] = ITEM_NOTHING;
     }
     currentPlayerSetScreenSize(320.0f, 240.0f);
     currentPlayerSetScreenPosition(0.0f, 0.0f);
@@ -37,11 +78,21 @@ void arm(player* p) {
 } // namespace
 
 void BM_FirstPersonGuns(benchmark::State& state) {
+    tst::stage9FilesOnce();
     tst::usePlayers(4);
+    dynInitMemory();
+    static Pistol pistol;
+    gun_model_headers[ITEM_WPPK].numMatrices = pistol.m.hdr.numMatrices; // the item has a model
     for (s32 i = 0; i < 4; i++) {
         set_cur_player(i);
         arm(g_CurrentPlayer);
+        for (s32 h = 0; h < 2; h++) {
+            std::memcpy(g_CurrentPlayer->copy_of_body_obj_header[h].bytes, &pistol.m.hdr,
+                        sizeof(ModelFileHeader));
+        }
     }
+    std::vector<Gfx_le> list(4096);
+    s64 commands = 0;
     g_ClockTimer = 1;
     using Clock = std::chrono::steady_clock;
     Clock::duration frameTime{}, refTime{};
@@ -53,6 +104,7 @@ void BM_FirstPersonGuns(benchmark::State& state) {
         const auto t0 = Clock::now();
         g_GlobalTimer++;
         frame++;
+        g_GfxMemPos = g_VtxBuffers[g_GfxActiveBufferIndex]; // the frame's pool starts empty
         for (s32 i = 0; i < 4; i++) {
             set_cur_player(i);
             player* p = g_CurrentPlayer;
@@ -64,6 +116,7 @@ void BM_FirstPersonGuns(benchmark::State& state) {
             gunSetTolvWeaponSway(0.5f, 0.6f, turn, turn);
             gunTickNoise();
             gunUpdateAndFireBothHands();
+            commands += gunRenderFirstPersonGunModels(list.data()) - list.data();
         }
         const auto t1 = Clock::now();
         for (int k = 0; k < 64; k++) {
@@ -79,6 +132,9 @@ void BM_FirstPersonGuns(benchmark::State& state) {
     const double perFrame = std::chrono::duration<double, std::micro>(frameTime).count() /
                             static_cast<double>(state.iterations());
     state.counters["tick_share"] = perFrame / 16667.0;
+    // Both guns of every player drawn: a frame without them would be a fraction of the cost.
+    state.counters["commands_per_frame"] =
+        state.iterations() > 0 ? static_cast<double>(commands) / static_cast<double>(state.iterations()) : 0;
     state.counters["ratio"] =
         refTime.count() > 0 ? static_cast<double>(frameTime.count()) / static_cast<double>(refTime.count())
                             : 0;

@@ -1,0 +1,21 @@
+#pragma once
+// The synthetic data library's first-person model files, the pistol "GwppkZ" and the fist
+// "GfistZ": the counts their descriptors give (gun_models.cpp beside this) and the kit's
+// builder of the files (stage9_models.h) share these, so a descriptor always matches its file.
+namespace synth {
+
+inline constexpr const char* kSynthPistolFile = "GwppkZ";
+inline constexpr const char* kSynthFistFile = "GfistZ";
+// Pistol: a flat (255, 0, 255) box 40 x 60 x 300 model units reaching forward (-z) from its
+// origin on matrix 0; switch 1 is the muzzle flash, a yellow square on matrix 1 just past the box's
+// far end.
+inline constexpr int kSynthPistolSwitches = 2;
+inline constexpr int kSynthPistolMatrices = 2;
+inline constexpr float kSynthPistolRadius = 310.0f;
+inline constexpr float kSynthPistolLength = 300.0f;
+// Fist: a (255, 0, 255) box 60 x 60 x 120 on matrix 0, no switches.
+inline constexpr int kSynthFistSwitches = 0;
+inline constexpr int kSynthFistMatrices = 1;
+inline constexpr float kSynthFistRadius = 140.0f;
+
+} // namespace synth
