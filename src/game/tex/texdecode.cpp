@@ -542,30 +542,56 @@ class HufRootTable {
   public:
     static constexpr u32 kLeaf = 0x80000000u;
     static constexpr u32 kWalk = 0x7FFFFFFFu;
-    explicit HufRootTable(s32 root) { fill(root, 0, 0); }
-    u32 at(u32 bits) const { return table_[bits]; }
-
-  private:
-    void fill(s32 node, s32 depth, u32 code) {
-        for (u32 bit = 0; bit < 2; bit++) {
-            const s32 child = s_hufNodes[node][bit];
-            const s32 d = depth + 1;
-            const u32 c = code << 1 | bit;
-            const u32 span = 1u << (kHufTableBits - d);
-            if (child < 0 || child >= 10000) {
-                const u32 e =
-                    child < 0 ? kWalk : kLeaf | static_cast<u32>(d) << 16 | static_cast<u32>(child - 10000);
-                for (u32 k = 0; k < span; k++) {
-                    table_[c * span + k] = e;
+    explicit HufRootTable(s32 root) {
+        // Nodes still to place with the run of table entries their codes start: each child
+        // takes half of its parent's run, so at most one node per depth waits here.
+        struct Pending {
+            s32 node;
+            u32 at, span, depth;
+        };
+        Pending stack[kHufTableBits + 2];
+        s32 top = 0;
+        stack[top++] = {root, 0, 1u << kHufTableBits, 0};
+        while (top > 0) {
+            const Pending p = stack[--top];
+            const u32 half = p.span >> 1;
+            const u32 d = p.depth + 1;
+            for (u32 bit = 0; bit < 2; bit++) {
+                const s32 child = s_hufNodes[p.node][bit];
+                const u32 at = p.at + bit * half;
+                if (child < 0 || child >= 10000) {
+                    const u32 e = child < 0 ? kWalk : kLeaf | d << 16 | static_cast<u32>(child - 10000);
+                    if (half < 4) {
+                        for (u32 k = 0; k < half; k++) {
+                            table_[at + k] = e;
+                        }
+                    } else {
+                        // A run of four or more starts at a multiple of its length.
+#if defined(__SSE2__)
+                        const __m128i four = _mm_set1_epi32(static_cast<int>(e));
+                        for (u32 k = 0; k < half; k += 4) {
+                            _mm_store_si128(reinterpret_cast<__m128i*>(table_ + at + k), four);
+                        }
+#else
+                        for (u32 k = 0; k < half; k++) {
+                            table_[at + k] = e;
+                        }
+#endif
+                    }
+                } else if (half == 1) {
+                    table_[at] = static_cast<u32>(child);
+                } else {
+                    stack[top++] = {child, at, half, d};
                 }
-            } else if (d == kHufTableBits) {
-                table_[c] = static_cast<u32>(child);
-            } else {
-                fill(child, d, c);
             }
         }
     }
-    u32 table_[1u << kHufTableBits];
+    u32 at(u32 bits) const {
+        return table_[bits];
+    }
+
+  private:
+    alignas(16) u32 table_[1u << kHufTableBits];
 };
 
 // One deflate stream (two header bytes first) at the reader's byte, inflated into the index
@@ -834,6 +860,44 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         u64 table = img_curdatatable;
         s32 bits = img_bitcount;
         const u8* const end = s_srcEnd;
+        const auto put = [&](s32 at, u32 e) __attribute__((always_inline)) {
+            if (wide) {
+                const u16 v = static_cast<u16>(e & 0xFFFF);
+                memcpy(dst + 2 * at, &v, 2);
+            } else {
+                dst[at] = static_cast<u8>(e & 0xFFFF);
+            }
+        };
+        // Four codes at a time while at least 40 bits are held: each takes at most the table's
+        // width, so none needs a refill.
+        while (count - i >= 4) {
+            if (bits < 4 * kHufTableBits) {
+                if (!end || end - pos < 8) {
+                    break;
+                }
+                u64 next;
+                memcpy(&next, pos, 8);
+                next = __builtin_bswap64(next);
+                const s32 take = (63 - bits) >> 3;
+                table = table << (8 * take) | next >> (64 - 8 * take);
+                pos += take;
+                bits += 8 * take;
+            }
+            s32 k = 0;
+            for (; k < 4; k++) {
+                const u32 e =
+                    codes.at(static_cast<u32>(table >> (bits - kHufTableBits)) & ((1u << kHufTableBits) - 1));
+                if (!(e & HufRootTable::kLeaf)) {
+                    break;
+                }
+                bits -= static_cast<s32>(e >> 16 & 0xFF);
+                put(i + k, e);
+            }
+            i += k;
+            if (k < 4) {
+                break;
+            }
+        }
         for (; i < count; i++) {
             if (bits < kHufTableBits) {
                 if (end && end - pos >= 8) {
@@ -860,12 +924,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 break;
             }
             bits -= static_cast<s32>(e >> 16 & 0xFF);
-            if (wide) {
-                const u16 v = static_cast<u16>(e & 0xFFFF);
-                memcpy(dst + 2 * i, &v, 2);
-            } else {
-                dst[i] = static_cast<u8>(e & 0xFFFF);
-            }
+            put(i, e);
         }
         const s32 back = bits >> 3;
         table >>= 8 * back;
