@@ -461,55 +461,26 @@ void hufNoteWeight(s32 e) {
 
 // The weights alone, least first: the table's own sorted once, and the merged ones, which
 // never fall (each is the sum of the two least), in the order they are made. A merged weight
-// at or above the used mark never takes part again and is left out.
-class HufLeastWeights {
-  public:
-    void start(const u16* w, s32 n) {
-        s32 counts[256] = {};
-        for (s32 i = 0; i < n; i++) {
-            counts[w[i]]++;
-        }
-        s32 at = 0;
-        for (s32 v = 0; v < 256; v++) {
-            for (s32 k = 0; k < counts[v]; k++) {
-                table_[at++] = static_cast<u16>(v);
-            }
-        }
-        // Past each queue's end reads 0xFFFF, above every weight that takes part.
-        table_[n] = table_[n + 1] = 0xFFFF;
-        merged_[0] = 0xFFFF;
-        tableHead_ = mergedHead_ = mergedEnd_ = 0;
-        live_ = n;
-    }
-    s32 live() const { return live_; }
-    // Takes out the two least of at least two live weights; least in the high half.
-    u32 takeLeastTwo() {
-        u32 two = 0;
-        for (s32 k = 0; k < 2; k++) {
-            const u16 t = table_[tableHead_], m = merged_[mergedHead_];
-            const bool fromTable = t <= m;
-            tableHead_ += fromTable;
-            mergedHead_ += !fromTable;
-            two = two << 16 | (fromTable ? t : m);
-        }
-        live_ -= 2;
-        return two;
-    }
-    // The merge of the two taken last (0: a weight that no longer takes part).
-    void add(u16 merged) {
-        if (merged != 0) {
-            merged_[mergedEnd_++] = merged;
-            merged_[mergedEnd_] = 0xFFFF;
-            live_++;
-        }
-    }
+// at or above the used mark never takes part again and is left out. The cursors are the
+// caller's, so they stay in registers through the tree build.
+u16 s_hufSorted[2048 + 2];
+u16 s_hufMerged[2048 + 2];
 
-  private:
-    u16 table_[2048 + 2];
-    u16 merged_[2048 + 2];
-    s32 tableHead_ = 0, mergedHead_ = 0, mergedEnd_ = 0, live_ = 0;
-};
-HufLeastWeights s_hufLeast;
+void hufSortWeights(const u16* w, s32 n) {
+    s32 counts[256] = {};
+    for (s32 i = 0; i < n; i++) {
+        counts[w[i]]++;
+    }
+    s32 at = 0;
+    for (s32 v = 0; v < 256; v++) {
+        for (s32 k = 0; k < counts[v]; k++) {
+            s_hufSorted[at++] = static_cast<u16>(v);
+        }
+    }
+    // Past each queue's end reads 0xFFFF, above every weight that takes part.
+    s_hufSorted[n] = s_hufSorted[n + 1] = 0xFFFF;
+    s_hufMerged[0] = 0xFFFF;
+}
 
 // The entries free to take a merged node, lowest first.
 class HufFreeSet {
@@ -726,7 +697,8 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         }
     }
     HufFreeSet freeNodes;
-    s_hufLeast.start(s_hufWeights, symbols);
+    hufSortWeights(s_hufWeights, symbols);
+    s32 sortedHead = 0, mergedHead = 0, mergedEnd = 0, live = symbols;
     s32 root = -1;
     // The slots after each entry that changed them, valid for the entries before `scanned`. A
     // merge changes three entries, so the next scan resumes from the state before the first of
@@ -736,8 +708,17 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
     s32 scanned = 0;
     // A scan ends once its slots hold the two least weights of the table: no later entry can
     // change them then. Without two live entries the tree is complete.
-    while (s_hufLeast.live() >= 2) {
-        const u32 leastTwo = s_hufLeast.takeLeastTwo();
+    while (live >= 2) {
+        // The two least live weights, least in the high half.
+        u32 leastTwo = 0;
+        for (s32 k = 0; k < 2; k++) {
+            const u16 t = s_hufSorted[sortedHead], m = s_hufMerged[mergedHead];
+            const bool fromSorted = t <= m;
+            sortedHead += fromSorted;
+            mergedHead += !fromSorted;
+            leastTwo = leastTwo << 16 | (fromSorted ? t : m);
+        }
+        live -= 2;
         resumeFrom = resumeFrom < scanned ? resumeFrom : scanned;
         while (numEvents > 0 && s_hufEvents[numEvents - 1].pos >= resumeFrom) {
             numEvents--;
@@ -814,7 +795,11 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         if (merged == 0) {
             merged = 1;
         }
-        s_hufLeast.add(merged < kUsed ? merged : 0);
+        if (merged < kUsed) {
+            s_hufMerged[mergedEnd++] = merged;
+            s_hufMerged[mergedEnd] = 0xFFFF;
+            live++;
+        }
         s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
         // A free node is an entry without children whose weight was used up: the second entry
         // of a merge into the first's node, when it had no children either.
