@@ -2,6 +2,7 @@
 // commands that draw the tiles as texture rectangles through the palette.
 #include "game/micro/micro_screen.h"
 
+#include <array>
 #include <cstring>
 
 #include "game/micro/micro.h"
@@ -22,6 +23,19 @@ u32 bitmapOffset(u32 x, u32 y) {
     return ((y & 0xC0) << 5) + ((y & 7) << 8) + ((y & 0x38) << 2) + (x >> 3);
 }
 
+// Each bit of a bitmap byte as a nibble of ones, left pixel in the high nibble of byte 0.
+constexpr std::array<std::array<u8, 4>, 256> nibbleMasks() {
+    std::array<std::array<u8, 4>, 256> t{};
+    for (u32 bits = 0; bits < 256; bits++) {
+        for (u32 k = 0; k < 4; k++) {
+            t[bits][k] = static_cast<u8>(((bits & (0x80u >> (2 * k))) ? 0xF0 : 0) |
+                                         ((bits & (0x40u >> (2 * k))) ? 0x0F : 0));
+        }
+    }
+    return t;
+}
+constexpr std::array<std::array<u8, 4>, 256> kNibbleMasks = nibbleMasks();
+
 u64 hostAddress(const void* p) {
     return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
 }
@@ -41,14 +55,15 @@ void sub_GAME_7F0D28E0(u8* screen, s32 x, s32 y, u8* texel) {
         ink += 8;
         paper += 8;
     }
+    // A row's four texel bytes at once: the set bits pick the ink's nibbles, the others the paper's.
+    const u32 inks = ink * 0x11111111u;
+    const u32 papers = paper * 0x11111111u;
     const u8* line = screen + bitmapOffset(static_cast<u32>(x), static_cast<u32>(y));
     for (int row = 0; row < 8; row++, line += 256, texel += kTileRowBytes) {
-        const u8 bits = *line;
-        for (int k = 0; k < 4; k++) {
-            const u8 left = (bits & (0x80 >> (2 * k))) ? ink : paper;
-            const u8 right = (bits & (0x40 >> (2 * k))) ? ink : paper;
-            texel[k] = static_cast<u8>((left << 4) | right);
-        }
+        u32 mask;
+        memcpy(&mask, kNibbleMasks[*line].data(), 4);
+        const u32 out = (inks & mask) | (papers & ~mask);
+        memcpy(texel, &out, 4);
     }
 }
 
@@ -61,16 +76,19 @@ void sub_GAME_7F0D2A84(u8* screen, u8* alloc_ptr) {
     } else {
         D_8004ED08++;
     }
-    for (int tr = 0; tr < 3; tr++) {
+    // Eight cells of a row (one tile's width) are tested at once; most frames dirty only a few.
+    for (int row = 0; row < 24; row++) {
         for (int tc = 0; tc < 4; tc++) {
-            u8* tile = alloc_ptr + (tr * 4 + tc) * kTileBytes;
-            for (int r = 0; r < 8; r++) {
-                for (int c = 0; c < 8; c++) {
-                    const int row = 8 * tr + r;
-                    const int col = 8 * tc + c;
-                    if (dirty[row * 32 + col]) {
-                        sub_GAME_7F0D28E0(screen, col * 8, row * 8, tile + 8 * r * kTileRowBytes + 4 * c);
-                    }
+            const u8* cells = dirty + row * 32 + tc * 8;
+            u64 any;
+            memcpy(&any, cells, 8);
+            if (any == 0) {
+                continue;
+            }
+            u8* tile = alloc_ptr + ((row >> 3) * 4 + tc) * kTileBytes + 8 * (row & 7) * kTileRowBytes;
+            for (int c = 0; c < 8; c++) {
+                if (cells[c]) {
+                    sub_GAME_7F0D28E0(screen, (tc * 8 + c) * 8, row * 8, tile + 4 * c);
                 }
             }
         }

@@ -1474,16 +1474,40 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& bus, const u8
             case 0xB8: { // LDI LDD LDIR LDDR
                 u16 step = (op2 & 0x08) ? 0xFFFF : 1;
                 u8 v = rd(hl());
-                wr(de(), v);
+                u16 to = de();
+                wr(to, v);
                 setHL(static_cast<u16>(hl() + step));
-                setDE(static_cast<u16>(de() + step));
+                setDE(static_cast<u16>(to + step));
                 u16 n = static_cast<u16>(bc() - 1);
                 setBC(n);
                 F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagC)) | (n ? kZ80FlagPV : 0) |
                                     (v & 0x28));
                 if ((op2 & 0x10) && n) {
-                    PC = static_cast<u16>(PC - 2);
                     t += 21;
+                    const u16 at = static_cast<u16>(PC - 2);
+                    PC = at;
+                    if constexpr (!kStep) {
+                        // The repeats run here while the frame lasts: each would fetch the same two
+                        // bytes again (two refresh steps), unless the copy just wrote over them.
+                        while (t <= kLast && static_cast<u16>(to - at) > 1) {
+                            R = static_cast<u8>(R + 2);
+                            v = rd(hl());
+                            to = de();
+                            wr(to, v);
+                            setHL(static_cast<u16>(hl() + step));
+                            setDE(static_cast<u16>(to + step));
+                            n = static_cast<u16>(bc() - 1);
+                            setBC(n);
+                            F = static_cast<u8>((F & (kZ80FlagS | kZ80FlagZ | kZ80FlagC)) |
+                                                (n ? kZ80FlagPV : 0) | (v & 0x28));
+                            if (!n) {
+                                PC = static_cast<u16>(at + 2);
+                                t += 16;
+                                break;
+                            }
+                            t += 21;
+                        }
+                    }
                 } else {
                     t += 16;
                 }

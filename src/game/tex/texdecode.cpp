@@ -461,55 +461,26 @@ void hufNoteWeight(s32 e) {
 
 // The weights alone, least first: the table's own sorted once, and the merged ones, which
 // never fall (each is the sum of the two least), in the order they are made. A merged weight
-// at or above the used mark never takes part again and is left out.
-class HufLeastWeights {
-  public:
-    void start(const u16* w, s32 n) {
-        s32 counts[256] = {};
-        for (s32 i = 0; i < n; i++) {
-            counts[w[i]]++;
-        }
-        s32 at = 0;
-        for (s32 v = 0; v < 256; v++) {
-            for (s32 k = 0; k < counts[v]; k++) {
-                table_[at++] = static_cast<u16>(v);
-            }
-        }
-        // Past each queue's end reads 0xFFFF, above every weight that takes part.
-        table_[n] = table_[n + 1] = 0xFFFF;
-        merged_[0] = 0xFFFF;
-        tableHead_ = mergedHead_ = mergedEnd_ = 0;
-        live_ = n;
-    }
-    s32 live() const { return live_; }
-    // Takes out the two least of at least two live weights; least in the high half.
-    u32 takeLeastTwo() {
-        u32 two = 0;
-        for (s32 k = 0; k < 2; k++) {
-            const u16 t = table_[tableHead_], m = merged_[mergedHead_];
-            const bool fromTable = t <= m;
-            tableHead_ += fromTable;
-            mergedHead_ += !fromTable;
-            two = two << 16 | (fromTable ? t : m);
-        }
-        live_ -= 2;
-        return two;
-    }
-    // The merge of the two taken last (0: a weight that no longer takes part).
-    void add(u16 merged) {
-        if (merged != 0) {
-            merged_[mergedEnd_++] = merged;
-            merged_[mergedEnd_] = 0xFFFF;
-            live_++;
-        }
-    }
+// at or above the used mark never takes part again and is left out. The cursors are the
+// caller's, so they stay in registers through the tree build.
+u16 s_hufSorted[2048 + 2];
+u16 s_hufMerged[2048 + 2];
 
-  private:
-    u16 table_[2048 + 2];
-    u16 merged_[2048 + 2];
-    s32 tableHead_ = 0, mergedHead_ = 0, mergedEnd_ = 0, live_ = 0;
-};
-HufLeastWeights s_hufLeast;
+void hufSortWeights(const u16* w, s32 n) {
+    s32 counts[256] = {};
+    for (s32 i = 0; i < n; i++) {
+        counts[w[i]]++;
+    }
+    s32 at = 0;
+    for (s32 v = 0; v < 256; v++) {
+        for (s32 k = 0; k < counts[v]; k++) {
+            s_hufSorted[at++] = static_cast<u16>(v);
+        }
+    }
+    // Past each queue's end reads 0xFFFF, above every weight that takes part.
+    s_hufSorted[n] = s_hufSorted[n + 1] = 0xFFFF;
+    s_hufMerged[0] = 0xFFFF;
+}
 
 // The entries free to take a merged node, lowest first.
 class HufFreeSet {
@@ -542,30 +513,56 @@ class HufRootTable {
   public:
     static constexpr u32 kLeaf = 0x80000000u;
     static constexpr u32 kWalk = 0x7FFFFFFFu;
-    explicit HufRootTable(s32 root) { fill(root, 0, 0); }
-    u32 at(u32 bits) const { return table_[bits]; }
-
-  private:
-    void fill(s32 node, s32 depth, u32 code) {
-        for (u32 bit = 0; bit < 2; bit++) {
-            const s32 child = s_hufNodes[node][bit];
-            const s32 d = depth + 1;
-            const u32 c = code << 1 | bit;
-            const u32 span = 1u << (kHufTableBits - d);
-            if (child < 0 || child >= 10000) {
-                const u32 e =
-                    child < 0 ? kWalk : kLeaf | static_cast<u32>(d) << 16 | static_cast<u32>(child - 10000);
-                for (u32 k = 0; k < span; k++) {
-                    table_[c * span + k] = e;
+    explicit HufRootTable(s32 root) {
+        // Nodes still to place with the run of table entries their codes start: each child
+        // takes half of its parent's run, so at most one node per depth waits here.
+        struct Pending {
+            s32 node;
+            u32 at, span, depth;
+        };
+        Pending stack[kHufTableBits + 2];
+        s32 top = 0;
+        stack[top++] = {root, 0, 1u << kHufTableBits, 0};
+        while (top > 0) {
+            const Pending p = stack[--top];
+            const u32 half = p.span >> 1;
+            const u32 d = p.depth + 1;
+            for (u32 bit = 0; bit < 2; bit++) {
+                const s32 child = s_hufNodes[p.node][bit];
+                const u32 at = p.at + bit * half;
+                if (child < 0 || child >= 10000) {
+                    const u32 e = child < 0 ? kWalk : kLeaf | d << 16 | static_cast<u32>(child - 10000);
+                    if (half < 4) {
+                        for (u32 k = 0; k < half; k++) {
+                            table_[at + k] = e;
+                        }
+                    } else {
+                        // A run of four or more starts at a multiple of its length.
+#if defined(__SSE2__)
+                        const __m128i four = _mm_set1_epi32(static_cast<int>(e));
+                        for (u32 k = 0; k < half; k += 4) {
+                            _mm_store_si128(reinterpret_cast<__m128i*>(table_ + at + k), four);
+                        }
+#else
+                        for (u32 k = 0; k < half; k++) {
+                            table_[at + k] = e;
+                        }
+#endif
+                    }
+                } else if (half == 1) {
+                    table_[at] = static_cast<u32>(child);
+                } else {
+                    stack[top++] = {child, at, half, d};
                 }
-            } else if (d == kHufTableBits) {
-                table_[c] = static_cast<u32>(child);
-            } else {
-                fill(child, d, c);
             }
         }
     }
-    u32 table_[1u << kHufTableBits];
+    u32 at(u32 bits) const {
+        return table_[bits];
+    }
+
+  private:
+    alignas(16) u32 table_[1u << kHufTableBits];
 };
 
 // One deflate stream (two header bytes first) at the reader's byte, inflated into the index
@@ -700,7 +697,8 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         }
     }
     HufFreeSet freeNodes;
-    s_hufLeast.start(s_hufWeights, symbols);
+    hufSortWeights(s_hufWeights, symbols);
+    s32 sortedHead = 0, mergedHead = 0, mergedEnd = 0, live = symbols;
     s32 root = -1;
     // The slots after each entry that changed them, valid for the entries before `scanned`. A
     // merge changes three entries, so the next scan resumes from the state before the first of
@@ -710,8 +708,17 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
     s32 scanned = 0;
     // A scan ends once its slots hold the two least weights of the table: no later entry can
     // change them then. Without two live entries the tree is complete.
-    while (s_hufLeast.live() >= 2) {
-        const u32 leastTwo = s_hufLeast.takeLeastTwo();
+    while (live >= 2) {
+        // The two least live weights, least in the high half.
+        u32 leastTwo = 0;
+        for (s32 k = 0; k < 2; k++) {
+            const u16 t = s_hufSorted[sortedHead], m = s_hufMerged[mergedHead];
+            const bool fromSorted = t <= m;
+            sortedHead += fromSorted;
+            mergedHead += !fromSorted;
+            leastTwo = leastTwo << 16 | (fromSorted ? t : m);
+        }
+        live -= 2;
         resumeFrom = resumeFrom < scanned ? resumeFrom : scanned;
         while (numEvents > 0 && s_hufEvents[numEvents - 1].pos >= resumeFrom) {
             numEvents--;
@@ -788,7 +795,11 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         if (merged == 0) {
             merged = 1;
         }
-        s_hufLeast.add(merged < kUsed ? merged : 0);
+        if (merged < kUsed) {
+            s_hufMerged[mergedEnd++] = merged;
+            s_hufMerged[mergedEnd] = 0xFFFF;
+            live++;
+        }
         s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
         // A free node is an entry without children whose weight was used up: the second entry
         // of a merge into the first's node, when it had no children either.
@@ -834,6 +845,44 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         u64 table = img_curdatatable;
         s32 bits = img_bitcount;
         const u8* const end = s_srcEnd;
+        const auto put = [&](s32 at, u32 e) __attribute__((always_inline)) {
+            if (wide) {
+                const u16 v = static_cast<u16>(e & 0xFFFF);
+                memcpy(dst + 2 * at, &v, 2);
+            } else {
+                dst[at] = static_cast<u8>(e & 0xFFFF);
+            }
+        };
+        // Four codes at a time while at least 40 bits are held: each takes at most the table's
+        // width, so none needs a refill.
+        while (count - i >= 4) {
+            if (bits < 4 * kHufTableBits) {
+                if (!end || end - pos < 8) {
+                    break;
+                }
+                u64 next;
+                memcpy(&next, pos, 8);
+                next = __builtin_bswap64(next);
+                const s32 take = (63 - bits) >> 3;
+                table = table << (8 * take) | next >> (64 - 8 * take);
+                pos += take;
+                bits += 8 * take;
+            }
+            s32 k = 0;
+            for (; k < 4; k++) {
+                const u32 e =
+                    codes.at(static_cast<u32>(table >> (bits - kHufTableBits)) & ((1u << kHufTableBits) - 1));
+                if (!(e & HufRootTable::kLeaf)) {
+                    break;
+                }
+                bits -= static_cast<s32>(e >> 16 & 0xFF);
+                put(i + k, e);
+            }
+            i += k;
+            if (k < 4) {
+                break;
+            }
+        }
         for (; i < count; i++) {
             if (bits < kHufTableBits) {
                 if (end && end - pos >= 8) {
@@ -860,12 +909,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 break;
             }
             bits -= static_cast<s32>(e >> 16 & 0xFF);
-            if (wide) {
-                const u16 v = static_cast<u16>(e & 0xFFFF);
-                memcpy(dst + 2 * i, &v, 2);
-            } else {
-                dst[i] = static_cast<u8>(e & 0xFFFF);
-            }
+            put(i, e);
         }
         const s32 back = bits >> 3;
         table >>= 8 * back;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string>
 
 #include "game/micro/micro.h"
 #include "game/micro/micro_input.h"
@@ -228,6 +229,51 @@ TEST(MicroFrame, EndlessPrefixRunsEndTheFrameWithoutTheInterrupt) {
         EXPECT_EQ(microLastFrameTStates(), 139780u);
         EXPECT_EQ(spec_PC, 0x4000 + 34945);
         EXPECT_EQ(spec_SP, kStack + 2) << "no interrupt pushed";
+    }
+}
+
+// 30 T-states of loads, then 3,327 repeats of 21 carry the count to 69,897: the frame ends
+// with the copy on its LDIR. The next frame runs the other 769 (768 x 21 + 16) and LD A,R reads
+// the refresh counter raised twice by each of them and twice by itself: 1,540 & 0x7F = 4.
+TEST(MicroFrame, LdirCutByTheFrameEndGoesOnNextFrame) {
+    mt::Machine m;
+    ASSERT_TRUE(
+        m.build(mt::romImage("nop"),
+                mt::snapshot(fields(), 0x8000,
+                             {{0x8000, "ld hl,0x9000\nld de,0xa000\nld bc,0x1000\nldir\nld a,r\nhalt"}})));
+    for (int k = 0; k < 0x1000; k++) {
+        m.memory[0x9000 + k] = static_cast<u8>(k * 7 + 1);
+    }
+    micro_hw_emulation();
+    EXPECT_EQ(microLastFrameTStates(), 69897u);
+    EXPECT_EQ(spec_PC, 0x8009);
+    EXPECT_EQ(spec_B * 256 + spec_C, 769);
+    EXPECT_EQ(spec_H * 256 + spec_L, 0x9CFF);
+    EXPECT_EQ(spec_D * 256 + spec_E, 0xACFF);
+    EXPECT_EQ(m.memory[0xACFE], static_cast<u8>(3326 * 7 + 1));
+    EXPECT_EQ(m.memory[0xACFF], 0);
+    micro_hw_emulation();
+    EXPECT_EQ(spec_PC, 0x800D) << "on the HALT after LD A,R";
+    EXPECT_EQ(spec_B * 256 + spec_C, 0);
+    EXPECT_EQ(spec_A, 0x04);
+    EXPECT_EQ(m.memory[0xAFFF], static_cast<u8>(4095 * 7 + 1));
+}
+
+// A copy over its own LDIR: the next repeat fetches what was written. Zeros over the ED byte
+// make a NOP and OR B; over the second byte an ED 00, which does nothing. Either way the HALT
+// after it is reached untouched, with three bytes left to copy.
+TEST(MicroFrame, LdirOverItsOwnBytesRunsWhatItWrote) {
+    for (u16 de : {u16{0x8009}, u16{0x800A}}) {
+        SCOPED_TRACE(de);
+        mt::Machine m;
+        const std::string code = "ld hl,0x9000\nld de," + std::to_string(de) + "\nld bc,4\nldir\nhalt";
+        ASSERT_TRUE(m.build(mt::romImage("nop"), mt::snapshot(fields(), 0x8000, {{0x8000, code}})));
+        micro_hw_emulation();
+        EXPECT_EQ(spec_PC, 0x800B);
+        EXPECT_EQ(m.memory[0x800B], 0x76);
+        EXPECT_EQ(spec_B * 256 + spec_C, 3);
+        EXPECT_EQ(spec_H * 256 + spec_L, 0x9001);
+        EXPECT_EQ(spec_D * 256 + spec_E, de + 1);
     }
 }
 

@@ -108,6 +108,9 @@ TEST(MicroScreen, OnlyDirtyCellsAreRedrawn) {
 
 TEST(MicroScreen, FlashFlipsOnEvery25thRedrawAndRedrawsAll) {
     mt::Machine m = blankMachine();
+    // The redraw count and the phase are the screen's own state; earlier tests leave them moved.
+    D_8004ED08 = 0;
+    D_8004ED04 = 0;
     std::fill(m.memory.begin() + 0x5800, m.memory.begin() + 0x5B00, 0x87);
     for (int n = 1; n <= 24; n++) {
         sub_GAME_7F0D2A84(m.memory.data() + 0x4000, m.texture.data());

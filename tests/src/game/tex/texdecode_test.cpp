@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -271,6 +272,43 @@ TEST_F(TexDecode, HuffmanTreesOfEveryWeightShapeMatchThePlainScan) {
             }
             ASSERT_EQ(v, coded[i]) << "symbol " << i;
         }
+    }
+}
+
+// Whole entries of seeded random images for the Huffman methods: a few texels of a pattern's
+// own values drawn with a skew, so weights tie, vanish or pile up in every mix. The kit
+// encodes with codes from its plain two-minimum scan; any other tree decodes other bytes.
+TEST_F(TexDecode, RandomHuffmanEntriesDecodeAsThePlainScanCodedThem) {
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const int methods[] = {2, 3, 6, 8};
+    for (int round = 0; round < 48; round++) {
+        const int format = static_cast<int>(next(9));
+        const int method = methods[next(4)];
+        const int width = 1 + static_cast<int>(next(64));
+        const int height = 1 + static_cast<int>(next(static_cast<uint32_t>(std::min(2048 / width, 255))));
+        const tst::TexImage pool = tst::texPattern(format, 64, 32, round + 1);
+        const uint32_t kinds = 2 + next(method == 6 ? 1200 : 300);
+        tst::TexImage img{format, width, height, {}};
+        for (int t = 0; t < width * height; t++) {
+            const uint32_t r = next(kinds);
+            img.texels.push_back(pool.texels[(r * r / kinds) % pool.texels.size()]);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << " format " << format << " method " << method
+                                        << " " << width << "x" << height);
+        g_TexCacheCount = 0;
+        const std::string entry = tst::encodeOwnEntry({{img, method, method == 8 ? round % 8 : 0}}, true, 1);
+        const auto d = decodeEntry(entry, 90);
+        const std::string want = pad8(tst::texLayout(img, method));
+        if (method == 6 && texDecodeFailed() != nullptr) {
+            continue; // a single colour leaves no tree to build; the refusal has its own test
+        }
+        ASSERT_EQ(texDecodeFailed(), nullptr);
+        ASSERT_EQ(d.bytes, static_cast<s32>(want.size()));
+        EXPECT_EQ(d.data.substr(0, want.size()), want);
     }
 }
 
