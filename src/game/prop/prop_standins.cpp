@@ -6,6 +6,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
 #include "game/prop/objects.h"
+#include "game/prop/projectile.h"
 
 #include "game/stage/bg_rooms.h"
 #include "game/stage/setup.h"
@@ -23,9 +24,6 @@ s32 explosionTick(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
 s32 explosionSmokeTick(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
-s32 objTick(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
 s32 objTickPlayer(PropRecord* /*prop*/) {
@@ -314,4 +312,60 @@ s32 g_PaddedBoundPadStandIn = 0;
 
 s32 chrpropTestPointInPaddedBoundPad(coord3d* /*point*/, s32 /*padnum*/, f32 /*padding*/) {
     return g_PaddedBoundPadStandIn;
+}
+
+// ---- what the object tick calls ----
+s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) = nullptr;
+PropRecord* D_80030B0C = nullptr;
+Model* g_CurrentProjectileModel = nullptr;
+ModelNode* dword_CODE_bss_80075B74 = nullptr;
+s32 bodypartshot = 0;
+coord3d flt_CODE_bss_80075B78 = {};
+s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal, s32 /*sticky*/,
+                      s32 /*flag*/) {
+    D_80030B0C = nullptr;
+    if (g_ObjMoveStandIn) {
+        return g_ObjMoveStandIn(obj, pos, contact, normal);
+    }
+    obj->runtime_pos = *pos;
+    if (obj->prop) {
+        obj->prop->pos = *pos;
+    }
+    return 1;
+}
+void objSettle(ObjectRecord* obj, coord3d* /*prevXAxis*/) {
+    standinNote("objSettle");
+    if (obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE && obj->projectile) {
+        static_cast<Projectile*>(obj->projectile)->flags &= ~PROJECTILEFLAG_AIRBORNE;
+    }
+}
+void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
+    standinNoteArg("objFree", regen);
+}
+s32 objEmbed(PropRecord* /*prop*/, PropRecord* /*host*/, Model* /*model*/, ModelNode* /*node*/) {
+    return 0;
+}
+void projectileFree(Projectile* /*proj*/) {
+    standinNote("projectileFree");
+}
+void objectivestatusCheckDeposit(s32 weapon, s32 /*room*/) {
+    standinNoteArg("objectivestatusCheckDeposit", weapon);
+}
+void detonate_proxmine_In_range(coord3d* /*pos*/) {}
+void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*tile*/, s16 type, u8* /*rooms*/,
+                          s32 /*fixedrooms*/) {
+    standinNoteArg("explosionCreateSmoke", type);
+}
+void sub_GAME_7F0439B8(ObjectRecord* /*obj*/, coord3d* /*contact*/, StandTile* /*tile*/,
+                       coord3d* /*normal*/) {}
+s32 g_GlassOpacityStandIn = 255;
+s32 glassCalculateOpacity(coord3d* /*pos*/, f32 /*nearDist*/, f32 /*farDist*/, f32 /*minAlpha*/) {
+    return g_GlassOpacityStandIn;
+}
+void chrobjWeaponTick(PropRecord* /*prop*/) {}
+void sub_GAME_7F04424C(PropRecord* /*child*/) {}
+void sub_GAME_7F0442DC(PropRecord* /*child*/) {}
+void objDropRecursively(PropRecord* /*prop*/) {}
+void recall_joy2_hits_edit_detail_edit_flag(s32 kind, PropRecord* /*prop*/, s32 /*extra*/) {
+    standinNoteArg("recall_joy2_hits_edit_detail_edit_flag", kind);
 }

@@ -38,7 +38,6 @@ extern s32 g_SmokeBufferLen;
 // The ticks the prop passes call by type: each returns a TICKOP.
 s32 explosionTick(PropRecord* prop);
 s32 explosionSmokeTick(PropRecord* prop);
-s32 objTick(PropRecord* prop);
 s32 objTickPlayer(PropRecord* prop);
 s32 weaponTickPlayer(PropRecord* prop);
 // The alarm, gas and countdown-timer update, once a frame.
@@ -173,3 +172,38 @@ extern PropRecord* g_InteractProp;
 // 1 when the point lies inside the bound pad's box grown by `padding`; here the answer below.
 s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
 extern s32 g_PaddedBoundPadStandIn;
+
+// ---- what the object tick calls ----
+struct Projectile;
+// Moves the object to `pos`: 1 moved, 0 stopped by a wall (contact point and wall normal out),
+// 2 stuck to something. Here the hook decides; without one the object moves freely.
+s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal, s32 sticky,
+                      s32 flag);
+extern s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal);
+// What the last move hit (null: nothing), its model and node, the body part and the shot vector.
+extern PropRecord* D_80030B0C;
+extern Model* g_CurrentProjectileModel;
+extern ModelNode* dword_CODE_bss_80075B74;
+extern s32 bodypartshot;
+extern coord3d flt_CODE_bss_80075B78;
+// The object leaves flight for the ground stage; here it only clears the airborne bit.
+void objSettle(ObjectRecord* obj, coord3d* prevXAxis);
+// Frees the object (or starts its regeneration); noted as "objFree".
+void objFree(ObjectRecord* obj, s32 freeprop, s32 regen);
+// Hangs the prop on what it hit; 1 when it did. Here never.
+s32 objEmbed(PropRecord* prop, PropRecord* host, Model* model, ModelNode* node);
+void projectileFree(Projectile* proj);
+void objectivestatusCheckDeposit(s32 weapon, s32 room);
+void detonate_proxmine_In_range(coord3d* pos);
+void explosionCreateSmoke(coord3d* pos, StandTile* tile, s16 type, u8* rooms, s32 fixedrooms);
+// Lays a stuck object against the surface it hit.
+void sub_GAME_7F0439B8(ObjectRecord* obj, coord3d* contact, StandTile* tile, coord3d* normal);
+// Glass opacity 0..255 for the current viewer; here the answer below.
+s32 glassCalculateOpacity(coord3d* pos, f32 nearDist, f32 farDist, f32 minAlpha);
+extern s32 g_GlassOpacityStandIn;
+void chrobjWeaponTick(PropRecord* prop);
+void sub_GAME_7F04424C(PropRecord* child);
+void sub_GAME_7F0442DC(PropRecord* child);
+void objDropRecursively(PropRecord* prop);
+// The hit effect on a prop struck by a thrown weapon; noted.
+void recall_joy2_hits_edit_detail_edit_flag(s32 kind, PropRecord* prop, s32 extra);
