@@ -437,20 +437,21 @@ void slide(ObjectRecord* obj, Projectile* proj) {
     for (s32 i = 0; i < g_ClockTimer; i++) {
         pos.x += proj->speed.x;
         pos.z += proj->speed.z;
-        if (proj->unk60 >= 1.0f) {
-            if (proj->unk94 > 0.0f) {
-                const f32 len = std::sqrt(proj->speed.x * proj->speed.x + proj->speed.z * proj->speed.z);
-                const f32 k = len > 0.0f ? proj->unk94 * dt / len : 1.0f;
-                if (k >= 1.0f) {
-                    proj->speed.x = proj->speed.z = 0.0f;
-                } else {
-                    proj->speed.x -= k * proj->speed.x;
-                    proj->speed.z -= k * proj->speed.z;
-                }
+    }
+    // Friction once a frame, by the frame's time step: a constant deceleration.
+    if (proj->unk60 >= 1.0f) {
+        if (proj->unk94 > 0.0f) {
+            const f32 len = std::sqrt(proj->speed.x * proj->speed.x + proj->speed.z * proj->speed.z);
+            const f32 k = len > 0.0f ? proj->unk94 * dt / len : 1.0f;
+            if (k >= 1.0f) {
+                proj->speed.x = proj->speed.z = 0.0f;
             } else {
-                proj->speed.x *= 0.9f;
-                proj->speed.z *= 0.9f;
+                proj->speed.x -= k * proj->speed.x;
+                proj->speed.z -= k * proj->speed.z;
             }
+        } else {
+            proj->speed.x *= 0.9f;
+            proj->speed.z *= 0.9f;
         }
     }
     coord3d contactPoint{}, n{};
