@@ -13,6 +13,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/door_sound.h"
 #include "game/prop/objects.h"
+#include "game/prop/propinteract.h"
 #include "game/prop/proppasses.h"
 #include "game/prop/roomblocks.h"
 #include "game/prop/projectile.h"

@@ -38,10 +38,6 @@ void handle_alarm_gas_timer_calldamage(void) {
 void chrpropUpdateAutoaimTarget(void) {
     standinNote("chrpropUpdateAutoaimTarget");
 }
-s32 tolv_interact_object(void) {
-    standinNote("tolv_interact_object");
-    return 1; // nothing to use
-}
 Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
     standinNote("weaponRenderTracers");
     return gdl;
@@ -188,12 +184,6 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
 } // namespace
 
 void projectileSetSticky(PropRecord* /*prop*/) {}
-PropRecord* propFindForInteract(void) {
-    return nullptr;
-}
-s32 propIsOfCdType(PropRecord* /*prop*/, u32 /*kinds*/) {
-    return 0;
-}
 void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
     // The two records' indices, so a trace shows which weapons were paired.
     standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
@@ -295,23 +285,15 @@ void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
 
 PropRecord* g_PropBlockedStandIn = nullptr;
 
-s32 sub_GAME_7F0448A8(PropRecord* prop) {
-    return prop != g_PropBlockedStandIn;
-}
-
-s32 doorIsPadlockFree(DoorRecord* /*door*/) {
+s32 objTestForInteract(PropRecord* /*prop*/) {
     return 1;
 }
-
-void sub_GAME_7F03E6A0(PropRecord* /*prop*/) {
-    standinNote("sub_GAME_7F03E6A0");
+s32 propobjInteract(PropRecord* /*prop*/) {
+    return TICKOP_NONE;
 }
 
-PropRecord* g_InteractProp = nullptr;
-s32 g_PaddedBoundPadStandIn = 0;
-
-s32 chrpropTestPointInPaddedBoundPad(coord3d* /*point*/, s32 /*padnum*/, f32 /*padding*/) {
-    return g_PaddedBoundPadStandIn;
+s32 sub_GAME_7F0448A8(PropRecord* prop) {
+    return prop != g_PropBlockedStandIn;
 }
 
 // ---- what the object tick calls ----

@@ -43,8 +43,6 @@ s32 weaponTickPlayer(PropRecord* prop);
 // The alarm, gas and countdown-timer update, once a frame.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
-// The current player's use action: nonzero when nothing was found to use.
-s32 tolv_interact_object(void);
 Gfx_le* weaponRenderTracers(Gfx_le* gdl);
 void explosionUpdateFlyingParticles(void);
 Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl);
@@ -87,8 +85,6 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 void projectileSetSticky(PropRecord* prop);
-PropRecord* propFindForInteract(void);
-s32 propIsOfCdType(PropRecord* prop, u32 kinds);
 void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b);
 void monitorSetImageByNum(MonitorRecord* monitor, s32 image);
 void setSixExplosionAndSmokeEntries(void);
@@ -163,15 +159,10 @@ void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
 // tests name as blocked.
 s32 sub_GAME_7F0448A8(PropRecord* prop);
 extern PropRecord* g_PropBlockedStandIn;
-// 1 unless a padlock still holds the door; here always free.
-s32 doorIsPadlockFree(DoorRecord* door);
-// Works the switch links of a used prop; here it only notes the call.
-void sub_GAME_7F03E6A0(PropRecord* prop);
-// The use target the interaction search has chosen this frame (null: none yet).
-extern PropRecord* g_InteractProp;
-// 1 when the point lies inside the bound pad's box grown by `padding`; here the answer below.
-s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
-extern s32 g_PaddedBoundPadStandIn;
+// An object or weapon offered to the use button: 0 when it became the target; here never.
+s32 objTestForInteract(PropRecord* prop);
+// The use button on an object; here nothing.
+s32 propobjInteract(PropRecord* prop);
 
 // ---- what the object tick calls ----
 struct Projectile;

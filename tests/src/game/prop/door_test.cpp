@@ -17,6 +17,7 @@
 #include "game/prop/door_sound.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "players.h"
