@@ -13,6 +13,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/door_sound.h"
 #include "game/prop/objects.h"
+#include "game/prop/propbounds.h"
 #include "game/prop/propinteract.h"
 #include "game/prop/proppasses.h"
 #include "game/prop/roomblocks.h"
@@ -265,7 +266,25 @@ void doorUpdateBbox(DoorRecord* door) {
         cd->edges = 0;
         return;
     }
-    chrobjCollisionRelated(obj); // the outline of the box under the current matrix
+    Mtxf g;
+    door7F0526EC(door, &g);
+    sub_GAME_7F03F540(&door->bbox.Bounds, &g, cd->polygon, &cd->edges);
+    const bool extended = door->doorFlags & DOORFLAG_EXTENDEDY;
+    if (door->doorType == DOORTYPE_VERTICAL) {
+        cd->bottom = obj->runtime_pos.y + chrpropSumMatrixPosY(&door->bbox.Bounds, &g);
+    } else if (isFallaway(door)) {
+        cd->bottom = obj->runtime_pos.y - 10000.0f;
+    } else {
+        cd->bottom = g.m[3][1] + chrpropSumMatrixPosY(&door->bbox.Bounds, &g) - (extended ? 1000.0f : 0.0f);
+    }
+    if ((door->doorType == DOORTYPE_EYE || door->doorType == DOORTYPE_IRIS) &&
+        door->openPosition - 0.4f * door->maxFrac > 0.0f) {
+        cd->top = cd->bottom + 50.0f;
+    } else if (isFallaway(door)) {
+        cd->top = obj->runtime_pos.y + 1000.0f;
+    } else {
+        cd->top = g.m[3][1] + chrpropSumMatrixNegY(&door->bbox.Bounds, &g) + (extended ? 1000.0f : 0.0f);
+    }
 }
 
 void door7F054FB4(DoorRecord* door) {

@@ -544,3 +544,53 @@ TEST_F(DoorUse, SwingingAndChairDoorsTurnAboutTheirHinge) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Door, TheOutlineFollowsTheSlidingDoorUntilItNoLongerBlocks) {
+    struct Case {
+        const char* what;
+        f32 pos;
+        u16 flags;
+        s32 edges;
+        f32 x0, x1, bottom, top;
+    };
+    // An 80-wide, 10-deep, 100-high door at (0, 0, 600) sliding along +x; open from 60 it no
+    // longer blocks.
+    const Case cases[] = {
+        {"shut", 0.0f, 0, 4, -40, 40, 0, 100},
+        {"30 open", 30.0f, 0, 4, -10, 70, 0, 100},
+        {"extended up and down", 0.0f, DOORFLAG_EXTENDEDY, 4, -40, 40, -1000, 1100},
+        {"at the blocking limit", 60.0f, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Doors<1> ds(false);
+        DoorRecord& d = ds.d[0];
+        collision_data cd{};
+        d.base.ptr_allocated_collisiondata_block = &cd;
+        for (s32 i = 0; i < 4; i++) {
+            d.base.mtx.m[i][i] = 1.0f;
+        }
+        d.base.runtime_pos = {{0, 0, 600}};
+        d.bbox.Bounds = {-40, 40, 0, 100, -5, 5};
+        d.frac = 1.0f;
+        d.maxFrac = 80.0f;
+        d.perimFrac = 60.0f;
+        d.doorFlags = c.flags;
+        d.openPosition = c.pos;
+        doorUpdateBbox(&d);
+        ASSERT_EQ(cd.edges, c.edges);
+        if (c.edges == 0) {
+            continue;
+        }
+        EXPECT_FLOAT_EQ(cd.polygon[0].x, c.x0);
+        EXPECT_FLOAT_EQ(cd.polygon[0].y, 595.0f);
+        EXPECT_FLOAT_EQ(cd.polygon[2].x, c.x1);
+        EXPECT_FLOAT_EQ(cd.polygon[2].y, 605.0f);
+        EXPECT_FLOAT_EQ(cd.bottom, c.bottom);
+        EXPECT_FLOAT_EQ(cd.top, c.top);
+    }
+}
+
+} // namespace
