@@ -2,8 +2,10 @@
 #include "game/prop/door.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
+#include "core/memp.h"
 #include "game/lang/language.h"
 #include "game/math/matrix.h"
 #include "game/player/hudmsg.h"
@@ -13,6 +15,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/door_sound.h"
 #include "game/prop/objects.h"
+#include "game/prop/pitem_tables.h"
 #include "game/prop/propbounds.h"
 #include "game/prop/propinteract.h"
 #include "game/prop/proppasses.h"
@@ -26,6 +29,8 @@
 #include "region.h"
 
 namespace {
+
+constexpr u8 kStageBank = 4;
 
 // The number of distinct doors on the chain from `door`: links are outside data, and a chain
 // may loop back to a door other than its first.
@@ -87,10 +92,27 @@ u32 autoCloseTicks(const DoorRecord* door) {
 
 PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* coord,
                      coord3d* centre) {
-    standinNoteArg("doorInit", tagGetCommandIndex(&door->base)); // model and box come with objInit
-    PropRecord* prop = chrpropAllocate();
+    standinNoteArg("doorInit", tagGetCommandIndex(&door->base)); // the stage tests see which doors were made
+    ObjectRecord* obj = &door->base;
+    // A door whose model the table lists gets it; one without keeps the box its record carries.
+    ModelFileHeader* header = PitemZ_entries != nullptr && obj->obj >= 0 && obj->obj < g_PitemZCount
+                                  ? PitemZ_entries[obj->obj].header
+                                  : nullptr;
+    PropRecord* prop = header != nullptr ? objInit(obj, header, nullptr, nullptr) : nullptr;
+    if (prop == nullptr) {
+        obj->model = nullptr;
+        prop = chrpropAllocate();
+    }
     if (!prop) {
         return nullptr;
+    }
+    if (obj->ptr_allocated_collisiondata_block == nullptr) {
+        obj->ptr_allocated_collisiondata_block =
+            static_cast<collision_data*>(mempAllocAlignedInBank(sizeof(collision_data), kStageBank, 8));
+    }
+    if (obj->ptr_allocated_collisiondata_block != nullptr) {
+        std::memset(obj->ptr_allocated_collisiondata_block, 0, sizeof(collision_data));
+        obj->header.state |= PROPSTATE_EXT_COLISION_BLOCK;
     }
     prop->type = PROP_TYPE_DOOR;
     prop->door = door;
@@ -98,6 +120,14 @@ PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile,
     prop->stan = tile;
     door->base.prop = prop;
     door->base.mtx = *mtx;
+    if (obj->model != nullptr) {
+        const f32 scale = PitemZ_entries[obj->obj].scale;
+        for (s32 k = 0; k < 3; k++) {
+            for (s32 i = 0; i < 3; i++) {
+                door->base.mtx.m[k][i] *= scale;
+            }
+        }
+    }
     door->base.runtime_pos = centre ? *centre : *pos;
     door->base.flags |= PROPFLAG_00000100;
     door->frac = coord->x;
@@ -114,6 +144,7 @@ PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile,
     door->closeSoundState = nullptr;
     door->openedTime = 0;
     door->lastcalc60i = 0;
+    doorUpdateBbox(door);
     shadeFromTile(door);
     door->base.shadecol = door->base.nextcol;
     return prop;

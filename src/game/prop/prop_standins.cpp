@@ -69,27 +69,16 @@ void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
 s32 g_PitemZCount = 0;
 
 void add_ammo_to_inventory(s32 /*kind*/, s32 /*amount*/, s32 /*showText*/, s32 /*playSound*/) {}
-void chraiGetCollisionBounds(PropRecord* /*prop*/, coord2d** outline, s32* count, f32* ymax, f32* ymin) {
-    if (outline) {
-        *outline = nullptr;
+void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
+    ObjectRecord* obj = prop->obj;
+    collision_data* cd = obj ? obj->ptr_allocated_collisiondata_block : nullptr;
+    if (cd == nullptr || obj->header.state & PROPSTATE_NO_OBSTACLE) {
+        return;
     }
-    if (count) {
-        *count = 0;
-    }
-    if (ymax) {
-        *ymax = 0.0f;
-    }
-    if (ymin) {
-        *ymin = 0.0f;
-    }
-}
-void chraiGetCollisionBoundsWithoutY(PropRecord* /*prop*/, coord2d** outline, s32* count) {
-    if (outline) {
-        *outline = nullptr;
-    }
-    if (count) {
-        *count = 0;
-    }
+    *outline = cd->polygon;
+    *count = cd->edges;
+    *top = cd->top;
+    *bottom = cd->bottom;
 }
 s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
     return 0;

@@ -58,8 +58,9 @@ void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 extern s32 g_PitemZCount;
 
 void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
-void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* ymax, f32* ymin);
-void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count);
+// The collision outline of an object or door and its heights; here its collision block as it
+// stands (none for an object that is no obstacle).
+void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);
 s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon, s32 edges);
 s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);

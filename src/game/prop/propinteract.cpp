@@ -137,3 +137,23 @@ s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding) {
     return within(dot(l), pad->bbox[4], pad->bbox[5]) && within(dot(u), pad->bbox[2], pad->bbox[3]) &&
            within(dot(r), pad->bbox[0], pad->bbox[1]);
 }
+
+void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
+    *outline = nullptr;
+    *count = 0;
+    // Characters and players give none yet: the switch that keeps a mover's own outline out of
+    // its own tests (sub_GAME_7F03D058) is not built, so their outlines would stop themselves.
+    switch (prop->type) {
+    case PROP_TYPE_OBJ:
+    case PROP_TYPE_DOOR:
+        sub_GAME_7F04F244(prop, outline, count, top, bottom);
+        break;
+    default:
+        break;
+    }
+}
+
+void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count) {
+    f32 top = 0.0f, bottom = 0.0f;
+    chraiGetCollisionBounds(prop, outline, count, &top, &bottom);
+}

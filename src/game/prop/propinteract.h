@@ -46,5 +46,8 @@ s32 propIsOfCdType(PropRecord* prop, u32 cdtypes);
 s32 doorIsPadlockFree(DoorRecord* door);
 // A used switch opens or closes the doors it is linked to.
 void sub_GAME_7F03E6A0(PropRecord* prop);
+// The prop's collision outline and heights by its type (none for weapons and other types).
+void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);
+void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count);
 // 1 when the point lies in the bound pad's box grown by `padding` on every side.
 s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
