@@ -136,6 +136,14 @@ TEST_F(Interact, APadlockHoldsTheDoorWhileItsLockStands) {
         link.door = c.linkNamesOther ? &other : &door.d.base;
         EXPECT_EQ(doorIsPadlockFree(&door.d), c.free);
     }
+    // Links come from the stage's file: one that links back to itself ends the search.
+    LockDoorRecord loop{};
+    loop.door = &other;
+    loop.lock = &lock;
+    loop.next = &loop;
+    g_LevelLoadPropLockDoor = &loop;
+    door.d.base.runtime_bitflags = RUNTIMEBITFLAG_PADLOCKED;
+    EXPECT_EQ(doorIsPadlockFree(&door.d), 1);
     // The use button on a padlocked door: it stays shut.
     link.door = &door.d.base;
     lock.prop = &lockProp;
@@ -273,6 +281,36 @@ TEST_F(Interact, ThePaddedBoundPadTestGrowsEveryFaceByThePadding) {
     }
     coord3d p = {{0, 0, 0}};
     EXPECT_EQ(chrpropTestPointInPaddedBoundPad(&p, kBoundPadBase + 5, 0), 0) << "no such pad";
+}
+
+TEST_F(Interact, ObjectsAndDoorsOfferTheirCollisionBlock) {
+    OneDoor door;
+    collision_data cd{};
+    cd.edges = 4;
+    cd.top = 210.0f;
+    cd.bottom = 20.0f;
+    door.d.base.ptr_allocated_collisiondata_block = &cd;
+    coord2d* outline = nullptr;
+    s32 count = -1;
+    f32 top = 0, bottom = 0;
+    chraiGetCollisionBounds(&door.p, &outline, &count, &top, &bottom);
+    EXPECT_EQ(outline, cd.polygon);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(top, 210.0f);
+    EXPECT_EQ(bottom, 20.0f);
+    // No obstacle, a weapon, a player: nothing.
+    door.d.base.header.state = PROPSTATE_NO_OBSTACLE;
+    chraiGetCollisionBounds(&door.p, &outline, &count, &top, &bottom);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(outline, nullptr);
+    door.d.base.header.state = 0;
+    for (u8 type : {u8(PROP_TYPE_WEAPON), u8(PROP_TYPE_VIEWER)}) {
+        PropRecord p = door.p;
+        p.type = type;
+        count = -1;
+        chraiGetCollisionBoundsWithoutY(&p, &outline, &count);
+        EXPECT_EQ(count, 0) << int(type);
+    }
 }
 
 } // namespace
