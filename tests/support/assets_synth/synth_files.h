@@ -48,15 +48,15 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"LtitleP", 0x104D00, 288, 0, true, kSynthTitleBank},
     // Stage 9: its background, stand tiles and setup file.
     {"bg/bg_sev_all_p.seg", 0x104E00, 1, 0, false, kSynthStage9Bg},
-    {"Tbg_sev_all_p_stanZ", 0x10C200, 800, 0, true, kSynthStage9Stan},
-    {"UsetupsevbunkerZ", 0x10C340, 544, 0, true, kSynthStage9Setup},
+    {"Tbg_sev_all_p_stanZ", 0x10C200, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupsevbunkerZ", 0x10C400, 544, 0, true, kSynthStage9Setup},
     // The guard's body and head model files.
-    {"CcamguardZ", 0x10C440, 1, 0, true, kSynthChrBody},
-    {"CheadpelnoZ", 0x10C510, 1, 0, true, kSynthChrHead},
+    {"CcamguardZ", 0x10C800, 1, 0, true, kSynthChrBody},
+    {"CheadpelnoZ", 0x10C8D0, 1, 0, true, kSynthChrHead},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10C550;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C910;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.
