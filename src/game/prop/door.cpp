@@ -7,6 +7,9 @@
 
 #include "core/memp.h"
 #include "game/lang/language.h"
+#include "game/main/dyn.h"
+#include "game/model/model.h"
+#include "game/model/modelmgr.h"
 #include "game/math/matrix.h"
 #include "game/player/hudmsg.h"
 #include "game/player/player.h"
@@ -70,6 +73,26 @@ template <typename Fn> void forRing(DoorRecord* door, Fn fn) {
     for (s32 i = 0; i < n; i++, d = d->linkedDoor) {
         fn(d);
     }
+}
+
+// The clip-to-box door's mesh: the root's first child's first child, a display list with
+// collision, and the instance's slot that names the vertices drawn.
+ModelRoData_DisplayList_CollisionRecord* clipMesh(DoorRecord* door,
+                                                  ModelRwData_DisplayList_CollisionRecord** rw) {
+    Model* m = door->base.model;
+    if (!(door->doorFlags & DOORFLAG_CLIP_TO_BBOX) || m == nullptr || m->obj == nullptr ||
+        m->obj->RootNode == nullptr || m->obj->RootNode->Child == nullptr ||
+        m->obj->RootNode->Child->Child == nullptr) {
+        return nullptr;
+    }
+    ModelNode* node = m->obj->RootNode->Child->Child;
+    if ((node->Opcode & 0xFF) != MODELNODE_OPCODE_DLCOLLISION || node->Data == nullptr) {
+        return nullptr;
+    }
+    *rw = static_cast<ModelRwData_DisplayList_CollisionRecord*>(modelGetNodeRwData(m, node));
+    return *rw != nullptr && node->Data->DisplayListCollision.numVertices > 0
+               ? &node->Data->DisplayListCollision
+               : nullptr;
 }
 
 bool isFallaway(const DoorRecord* door) {
@@ -139,12 +162,18 @@ PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile,
     door->speed = 0.0f;
     door->linkedDoor = nullptr;
     door->unkcc = nullptr;
+    ModelRwData_DisplayList_CollisionRecord* rw = nullptr;
+    if (ModelRoData_DisplayList_CollisionRecord* mesh = clipMesh(door, &rw)) {
+        door->unkcc = static_cast<Vertex*>(
+            mempAllocAlignedInBank(static_cast<u32>(mesh->numVertices) * sizeof(Vertex), kStageBank, 8));
+    }
     door->portalNumber = -1;
     door->openSoundState = nullptr;
     door->closeSoundState = nullptr;
     door->openedTime = 0;
     door->lastcalc60i = 0;
     doorUpdateBbox(door);
+    doorBuildClippedVertices(door);
     shadeFromTile(door);
     door->base.shadecol = door->base.nextcol;
     return prop;
@@ -354,9 +383,74 @@ void door7F054FB4(DoorRecord* door) {
                 doorFinishClose(d);
                 shadeFromTile(d);
             }
+            doorBuildClippedVertices(d);
+        });
+    } else {
+        // At rest a clipped mesh is drawn from the door's own copy: the frame's vertex memory
+        // it was built in is reused two frames later.
+        forRing(door, [&](DoorRecord* d) {
+            ModelRwData_DisplayList_CollisionRecord* rw = nullptr;
+            ModelRoData_DisplayList_CollisionRecord* mesh = clipMesh(d, &rw);
+            if (mesh != nullptr && d->unkcc != nullptr && rw->Vertices != d->unkcc) {
+                if (rw->Vertices != nullptr) {
+                    std::memcpy(d->unkcc, rw->Vertices,
+                                static_cast<size_t>(mesh->numVertices) * sizeof(Vertex));
+                }
+                rw->Vertices = d->unkcc;
+            }
         });
     }
     forRing(door, [&](DoorRecord* d) { d->lastcalc60i = g_GlobalTimer; });
+}
+
+void doorClipQuads(const Vertex* src, Vertex* dst, s32 count, bool vertical, s16 limit) {
+    const s32 c = vertical ? 1 : 0;
+    const s32 o1 = vertical ? 0 : 1, o2 = 2;
+    s32 q = 0;
+    for (; q + 4 <= count; q += 4) {
+        for (s32 j = 0; j < 4; j++) {
+            dst[q + j] = src[q + j];
+        }
+        for (s32 j = 0; j < 4; j++) {
+            const Vertex& v = src[q + j];
+            const s32 at = v.coord.s[c];
+            if (vertical ? at < limit : at > limit) {
+                continue;
+            }
+            Vertex& out = dst[q + j];
+            for (s32 k = 1; k < 4; k++) {
+                const Vertex& n = src[q + (j + k) % 4];
+                if (n.coord.s[o1] == v.coord.s[o1] && n.coord.s[o2] == v.coord.s[o2] && n.coord.s[c] != at) {
+                    // The product first, the quotient truncated toward zero.
+                    const s32 span = n.coord.s[c] - at, part = limit - at;
+                    out.s = static_cast<s16>(v.s + (n.s - v.s) * part / span);
+                    out.t = static_cast<s16>(v.t + (n.t - v.t) * part / span);
+                    break;
+                }
+            }
+            out.coord.s[c] = limit;
+        }
+    }
+    for (; q < count; q++) {
+        dst[q] = src[q];
+    }
+}
+
+void doorBuildClippedVertices(DoorRecord* door) {
+    ModelRwData_DisplayList_CollisionRecord* rw = nullptr;
+    ModelRoData_DisplayList_CollisionRecord* mesh = clipMesh(door, &rw);
+    if (mesh == nullptr || mesh->Vertices == nullptr) {
+        return;
+    }
+    const bool vertical = door->doorType == DOORTYPE_VERTICAL;
+    const f32 edge = vertical ? door->bbox.Bounds.ymax : door->bbox.Bounds.xmin;
+    const s16 limit = static_cast<s16>(static_cast<s32>(0.5f + edge));
+    auto* dst = static_cast<Vertex*>(dynAllocateVertices(mesh->numVertices));
+    if (dst == nullptr) {
+        return;
+    }
+    rw->Vertices = dst;
+    doorClipQuads(mesh->Vertices, dst, mesh->numVertices, vertical, limit);
 }
 
 void door7F0526EC(DoorRecord* door, Mtxf* out) {
