@@ -240,9 +240,23 @@ BgFileBuilder synthStage9Background() {
     quad(r2, {{{200, 0, 200}, {200, 0, 600}, {200, 220, 600}, {200, 220, 200}}}, green);
     quad(r2, {{{-200, 0, 600}, {200, 0, 600}, {200, 220, 600}, {-200, 220, 600}}}, green);
     r2.pri.push_back(bgEnd());
-    b.rooms = {r1, r2};
+    // Room 3 behind the door's doorway (x -50..50, y 20..210) in room 2's far wall. Room 2's
+    // wall stays whole across it: it stands for the door's face, which is not drawn yet.
+    const uint8_t blue[3] = {40, 40, 200};
+    BgRoom r3;
+    roomState(r3);
+    quad(r3, {{{-200, 20, 600}, {200, 20, 600}, {200, 20, 1000}, {-200, 20, 1000}}}, blue);
+    quad(r3, {{{-200, 20, 600}, {-200, 240, 600}, {-200, 240, 1000}, {-200, 20, 1000}}}, blue);
+    quad(r3, {{{200, 20, 600}, {200, 20, 1000}, {200, 240, 1000}, {200, 240, 600}}}, blue);
+    quad(r3, {{{-200, 20, 1000}, {200, 20, 1000}, {200, 240, 1000}, {-200, 240, 1000}}}, blue);
+    quad(r3, {{{-200, 20, 600}, {-50, 20, 600}, {-50, 240, 600}, {-200, 240, 600}}}, blue);
+    quad(r3, {{{50, 20, 600}, {200, 20, 600}, {200, 240, 600}, {50, 240, 600}}}, blue);
+    r3.pri.push_back(bgEnd());
+    b.rooms = {r1, r2, r3};
     const float z = 200 * kStage9Scale, x = 50 * kStage9Scale, y = 190 * kStage9Scale;
-    b.portals = {{1, 2, 0, 0, {{-x, 0, z}, {x, 0, z}, {x, y, z}, {-x, y, z}}}};
+    const float z3 = 600 * kStage9Scale, y3 = 20 * kStage9Scale, top3 = 210 * kStage9Scale;
+    b.portals = {{1, 2, 0, 0, {{-x, 0, z}, {x, 0, z}, {x, y, z}, {-x, y, z}}},
+                 {2, 3, 0, 0, {{-x, y3, z3}, {x, y3, z3}, {x, top3, z3}, {-x, top3, z3}}}};
     return b;
 }
 

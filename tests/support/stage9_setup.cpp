@@ -1,5 +1,8 @@
 #include "stage9_setup.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "setup_builder.h"
 
 namespace synth {
@@ -34,6 +37,24 @@ std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists) {
     b.word(guard, 3) = 0xFFFFFFFFu;      // no pad or character preset
     b.word(guard, 4) = 1000u | 250u << 16;
     b.word(guard, 5) = 0u | 42u << 16; // flags, head
+    // The door to room 3 on bound pad 0 at world (0, 20, 605), its face in room 2's far wall:
+    // 100 wide along x (the pad's up), 190 high (look), 10 deep (the side, +z, the way it
+    // slides back to open: 60 in under a second). Sound set 3; it finds and shuts portal 1.
+    b.boundPad({{0, 20 * kScale, 605 * kScale}, "p3d", {1, 0, 0}, {0, 1, 0}},
+               {-5 * kScale, 5 * kScale, -50 * kScale, 50 * kScale, 0, 190 * kScale});
+    const int door = b.object(1, 0, 0, 0x10000000u);
+    b.word(door, 37) = 60u << 16; // maxFrac
+    b.word(door, 38) = 50u << 16; // perimFrac: no longer blocks from 50
+    b.word(door, 39) = 0x8000u;   // accel 0.5
+    b.word(door, 40) = 0x8000u;   // decel 0.5
+    b.word(door, 41) = 4u << 16;  // maxSpeed
+    b.word(door, 44) = 3600u;     // auto-close after a minute
+    b.word(door, 45) = 3u;        // sound set
+    // The record's own box (no model): width, height, depth about the door's centre.
+    const float box[6] = {-50, 50, -95, 95, -5, 5};
+    for (int i = 0; i < 6; i++) {
+        b.word(door, 59 + i) = std::bit_cast<uint32_t>(box[i]);
+    }
     std::vector<SynthAiList> lists = {kitGuardList()};
     for (const SynthAiList& a : ailists) {
         bool replaced = false;

@@ -7,20 +7,24 @@ namespace synth {
 namespace {
 
 // World 200 and 50 at level scale 0.5393143, rounded to file units; the step of 20 is 11.
+// Room 3 runs from z = 600 (324) through 800 (431) to 1000 (539).
 constexpr int16_t kEdge = 108, kDoor = 27, kMid = 54, kBack = 216, kFar = 324, kStep = 11;
+constexpr int16_t kMid3 = 431, kEnd3 = 539;
 
 // One room: a 3 x 2 grid of cells (columns split at the doorway's sides, rows at z0, zMid,
 // z1), each cell two triangles (points found anywhere need the triple to cover the tile).
 // Cell c gives tiles 2c (left and top edges) and 2c + 1 (right and bottom edges), named
-// p<room><letter> from a. Returns the index of the first tile.
-int room(tst::StanFileBuilder& b, uint8_t num, int16_t z0, int16_t zMid, int16_t z1, int16_t yBack) {
+// p<room><letter> from a. The front row lies at yFront, the back row at yBack. Returns the
+// index of the first tile.
+int room(tst::StanFileBuilder& b, uint8_t num, int16_t z0, int16_t zMid, int16_t z1, int16_t yFront,
+         int16_t yBack) {
     const int16_t xs[4] = {-kEdge, -kDoor, kDoor, kEdge};
     const int16_t zs[3] = {z0, zMid, z1};
     const int first = b.size();
     for (int c = 0; c < 6; c++) {
         const int col = c % 3, row = c / 3;
         const int16_t x0 = xs[col], x1 = xs[col + 1], za = zs[row], zb = zs[row + 1];
-        const int16_t y = row == 1 ? yBack : 0;
+        const int16_t y = row == 1 ? yBack : yFront;
         const std::string name = "p" + std::to_string(num);
         tst::StanTileDef upper; // edges: x = x0, z = zb, the diagonal
         upper.name = name + static_cast<char>('a' + 2 * c);
@@ -48,9 +52,11 @@ int room(tst::StanFileBuilder& b, uint8_t num, int16_t z0, int16_t zMid, int16_t
 std::string synthStage9StanFile() {
     tst::StanFileBuilder b;
     // Room 1's front row ends at z = 54 so the origin is off its cells' diagonals.
-    const int one = room(b, 1, -kEdge, kMid, kEdge, 0);
-    const int two = room(b, 2, kEdge, kBack, kFar, kStep);
-    b.link(one + 2 * 4, 1, two + 2 * 1 + 1, 2); // the doorway: room 1's cell 4 to room 2's cell 1
+    const int one = room(b, 1, -kEdge, kMid, kEdge, 0, 0);
+    const int two = room(b, 2, kEdge, kBack, kFar, 0, kStep);
+    const int three = room(b, 3, kFar, kMid3, kEnd3, kStep, kStep);
+    b.link(one + 2 * 4, 1, two + 2 * 1 + 1, 2);   // the doorway: room 1's cell 4 to room 2's cell 1
+    b.link(two + 2 * 4, 1, three + 2 * 1 + 1, 2); // the door: room 2's cell 4 to room 3's cell 1
     return b.bytes();
 }
 

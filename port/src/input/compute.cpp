@@ -25,6 +25,7 @@
 #include "input/inputscript.h"
 #include "options/options_overlay.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/lv.h"
 #include "weak_refs.h"
 

@@ -18,6 +18,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "game/stage/stan.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/stanwalk.h"
 
 PropRecord* g_WorldTankProp = nullptr;

@@ -21,6 +21,7 @@
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_records.h"

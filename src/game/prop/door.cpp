@@ -2,9 +2,14 @@
 #include "game/prop/door.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
+#include "core/memp.h"
 #include "game/lang/language.h"
+#include "game/main/dyn.h"
+#include "game/model/model.h"
+#include "game/model/modelmgr.h"
 #include "game/math/matrix.h"
 #include "game/player/hudmsg.h"
 #include "game/player/player.h"
@@ -13,6 +18,9 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/door_sound.h"
 #include "game/prop/objects.h"
+#include "game/prop/pitem_tables.h"
+#include "game/prop/propbounds.h"
+#include "game/prop/propinteract.h"
 #include "game/prop/proppasses.h"
 #include "game/prop/roomblocks.h"
 #include "game/prop/projectile.h"
@@ -24,6 +32,8 @@
 #include "region.h"
 
 namespace {
+
+constexpr u8 kStageBank = 4;
 
 // The number of distinct doors on the chain from `door`: links are outside data, and a chain
 // may loop back to a door other than its first.
@@ -65,6 +75,26 @@ template <typename Fn> void forRing(DoorRecord* door, Fn fn) {
     }
 }
 
+// The clip-to-box door's mesh: the root's first child's first child, a display list with
+// collision, and the instance's slot that names the vertices drawn.
+ModelRoData_DisplayList_CollisionRecord* clipMesh(DoorRecord* door,
+                                                  ModelRwData_DisplayList_CollisionRecord** rw) {
+    Model* m = door->base.model;
+    if (!(door->doorFlags & DOORFLAG_CLIP_TO_BBOX) || m == nullptr || m->obj == nullptr ||
+        m->obj->RootNode == nullptr || m->obj->RootNode->Child == nullptr ||
+        m->obj->RootNode->Child->Child == nullptr) {
+        return nullptr;
+    }
+    ModelNode* node = m->obj->RootNode->Child->Child;
+    if ((node->Opcode & 0xFF) != MODELNODE_OPCODE_DLCOLLISION || node->Data == nullptr) {
+        return nullptr;
+    }
+    *rw = static_cast<ModelRwData_DisplayList_CollisionRecord*>(modelGetNodeRwData(m, node));
+    return *rw != nullptr && node->Data->DisplayListCollision.numVertices > 0
+               ? &node->Data->DisplayListCollision
+               : nullptr;
+}
+
 bool isFallaway(const DoorRecord* door) {
     return door->doorType == DOORTYPE_FALLAWAY;
 }
@@ -85,10 +115,27 @@ u32 autoCloseTicks(const DoorRecord* door) {
 
 PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* coord,
                      coord3d* centre) {
-    standinNoteArg("doorInit", tagGetCommandIndex(&door->base)); // model and box come with objInit
-    PropRecord* prop = chrpropAllocate();
+    standinNoteArg("doorInit", tagGetCommandIndex(&door->base)); // the stage tests see which doors were made
+    ObjectRecord* obj = &door->base;
+    // A door whose model the table lists gets it; one without keeps the box its record carries.
+    ModelFileHeader* header = PitemZ_entries != nullptr && obj->obj >= 0 && obj->obj < g_PitemZCount
+                                  ? PitemZ_entries[obj->obj].header
+                                  : nullptr;
+    PropRecord* prop = header != nullptr ? objInit(obj, header, nullptr, nullptr) : nullptr;
+    if (prop == nullptr) {
+        obj->model = nullptr;
+        prop = chrpropAllocate();
+    }
     if (!prop) {
         return nullptr;
+    }
+    if (obj->ptr_allocated_collisiondata_block == nullptr) {
+        obj->ptr_allocated_collisiondata_block =
+            static_cast<collision_data*>(mempAllocAlignedInBank(sizeof(collision_data), kStageBank, 8));
+    }
+    if (obj->ptr_allocated_collisiondata_block != nullptr) {
+        std::memset(obj->ptr_allocated_collisiondata_block, 0, sizeof(collision_data));
+        obj->header.state |= PROPSTATE_EXT_COLISION_BLOCK;
     }
     prop->type = PROP_TYPE_DOOR;
     prop->door = door;
@@ -96,6 +143,14 @@ PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile,
     prop->stan = tile;
     door->base.prop = prop;
     door->base.mtx = *mtx;
+    if (obj->model != nullptr) {
+        const f32 scale = PitemZ_entries[obj->obj].scale;
+        for (s32 k = 0; k < 3; k++) {
+            for (s32 i = 0; i < 3; i++) {
+                door->base.mtx.m[k][i] *= scale;
+            }
+        }
+    }
     door->base.runtime_pos = centre ? *centre : *pos;
     door->base.flags |= PROPFLAG_00000100;
     door->frac = coord->x;
@@ -107,11 +162,18 @@ PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile,
     door->speed = 0.0f;
     door->linkedDoor = nullptr;
     door->unkcc = nullptr;
+    ModelRwData_DisplayList_CollisionRecord* rw = nullptr;
+    if (ModelRoData_DisplayList_CollisionRecord* mesh = clipMesh(door, &rw)) {
+        door->unkcc = static_cast<Vertex*>(
+            mempAllocAlignedInBank(static_cast<u32>(mesh->numVertices) * sizeof(Vertex), kStageBank, 8));
+    }
     door->portalNumber = -1;
     door->openSoundState = nullptr;
     door->closeSoundState = nullptr;
     door->openedTime = 0;
     door->lastcalc60i = 0;
+    doorUpdateBbox(door);
+    doorBuildClippedVertices(door);
     shadeFromTile(door);
     door->base.shadecol = door->base.nextcol;
     return prop;
@@ -264,7 +326,25 @@ void doorUpdateBbox(DoorRecord* door) {
         cd->edges = 0;
         return;
     }
-    chrobjCollisionRelated(obj); // the outline of the box under the current matrix
+    Mtxf g;
+    door7F0526EC(door, &g);
+    sub_GAME_7F03F540(&door->bbox.Bounds, &g, cd->polygon, &cd->edges);
+    const bool extended = door->doorFlags & DOORFLAG_EXTENDEDY;
+    if (door->doorType == DOORTYPE_VERTICAL) {
+        cd->bottom = obj->runtime_pos.y + chrpropSumMatrixPosY(&door->bbox.Bounds, &g);
+    } else if (isFallaway(door)) {
+        cd->bottom = obj->runtime_pos.y - 10000.0f;
+    } else {
+        cd->bottom = g.m[3][1] + chrpropSumMatrixPosY(&door->bbox.Bounds, &g) - (extended ? 1000.0f : 0.0f);
+    }
+    if ((door->doorType == DOORTYPE_EYE || door->doorType == DOORTYPE_IRIS) &&
+        door->openPosition - 0.4f * door->maxFrac > 0.0f) {
+        cd->top = cd->bottom + 50.0f;
+    } else if (isFallaway(door)) {
+        cd->top = obj->runtime_pos.y + 1000.0f;
+    } else {
+        cd->top = g.m[3][1] + chrpropSumMatrixNegY(&door->bbox.Bounds, &g) + (extended ? 1000.0f : 0.0f);
+    }
 }
 
 void door7F054FB4(DoorRecord* door) {
@@ -303,9 +383,74 @@ void door7F054FB4(DoorRecord* door) {
                 doorFinishClose(d);
                 shadeFromTile(d);
             }
+            doorBuildClippedVertices(d);
+        });
+    } else {
+        // At rest a clipped mesh is drawn from the door's own copy: the frame's vertex memory
+        // it was built in is reused two frames later.
+        forRing(door, [&](DoorRecord* d) {
+            ModelRwData_DisplayList_CollisionRecord* rw = nullptr;
+            ModelRoData_DisplayList_CollisionRecord* mesh = clipMesh(d, &rw);
+            if (mesh != nullptr && d->unkcc != nullptr && rw->Vertices != d->unkcc) {
+                if (rw->Vertices != nullptr) {
+                    std::memcpy(d->unkcc, rw->Vertices,
+                                static_cast<size_t>(mesh->numVertices) * sizeof(Vertex));
+                }
+                rw->Vertices = d->unkcc;
+            }
         });
     }
     forRing(door, [&](DoorRecord* d) { d->lastcalc60i = g_GlobalTimer; });
+}
+
+void doorClipQuads(const Vertex* src, Vertex* dst, s32 count, bool vertical, s16 limit) {
+    const s32 c = vertical ? 1 : 0;
+    const s32 o1 = vertical ? 0 : 1, o2 = 2;
+    s32 q = 0;
+    for (; q + 4 <= count; q += 4) {
+        for (s32 j = 0; j < 4; j++) {
+            dst[q + j] = src[q + j];
+        }
+        for (s32 j = 0; j < 4; j++) {
+            const Vertex& v = src[q + j];
+            const s32 at = v.coord.s[c];
+            if (vertical ? at < limit : at > limit) {
+                continue;
+            }
+            Vertex& out = dst[q + j];
+            for (s32 k = 1; k < 4; k++) {
+                const Vertex& n = src[q + (j + k) % 4];
+                if (n.coord.s[o1] == v.coord.s[o1] && n.coord.s[o2] == v.coord.s[o2] && n.coord.s[c] != at) {
+                    // The product first, the quotient truncated toward zero.
+                    const s32 span = n.coord.s[c] - at, part = limit - at;
+                    out.s = static_cast<s16>(v.s + (n.s - v.s) * part / span);
+                    out.t = static_cast<s16>(v.t + (n.t - v.t) * part / span);
+                    break;
+                }
+            }
+            out.coord.s[c] = limit;
+        }
+    }
+    for (; q < count; q++) {
+        dst[q] = src[q];
+    }
+}
+
+void doorBuildClippedVertices(DoorRecord* door) {
+    ModelRwData_DisplayList_CollisionRecord* rw = nullptr;
+    ModelRoData_DisplayList_CollisionRecord* mesh = clipMesh(door, &rw);
+    if (mesh == nullptr || mesh->Vertices == nullptr) {
+        return;
+    }
+    const bool vertical = door->doorType == DOORTYPE_VERTICAL;
+    const f32 edge = vertical ? door->bbox.Bounds.ymax : door->bbox.Bounds.xmin;
+    const s16 limit = static_cast<s16>(static_cast<s32>(0.5f + edge));
+    auto* dst = static_cast<Vertex*>(dynAllocateVertices(mesh->numVertices));
+    if (dst == nullptr) {
+        return;
+    }
+    rw->Vertices = dst;
+    doorClipQuads(mesh->Vertices, dst, mesh->numVertices, vertical, limit);
 }
 
 void door7F0526EC(DoorRecord* door, Mtxf* out) {

@@ -47,6 +47,14 @@ void door7F0526EC(DoorRecord* door, Mtxf* out);
 // Recomputes the door's box, clipped as it slides, and empties its outline once it no longer
 // blocks.
 void doorUpdateBbox(DoorRecord* door);
+// Rebuilds a clip-to-box door's drawn mesh in the frame's vertex memory, cut back to its box;
+// nothing for other doors.
+void doorBuildClippedVertices(DoorRecord* door);
+// The cut itself: `count` vertices (whole quads; a tail short of a quad is copied as it is)
+// from `src` to `dst`, each vertex beyond `limit` (vertical: y at or above it; otherwise x at
+// or below it) slid along its quad's edge to the limit, its texture coordinates with it.
+void doorClipQuads(const Vertex* src, Vertex* dst, s32 count, bool vertical, s16 limit);
+
 // The door's part of the object tick in the simulation owner's call: auto-close, the airlock's
 // wait, the falling-away door's release and the ring's motion step.
 void doorTick(DoorRecord* door);

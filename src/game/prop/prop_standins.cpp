@@ -6,6 +6,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
 #include "game/prop/objects.h"
+#include "game/prop/projectile.h"
 
 #include "game/stage/bg_rooms.h"
 #include "game/stage/setup.h"
@@ -25,9 +26,6 @@ s32 explosionTick(PropRecord* /*prop*/) {
 s32 explosionSmokeTick(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
-s32 objTick(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
 s32 objTickPlayer(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
@@ -39,10 +37,6 @@ void handle_alarm_gas_timer_calldamage(void) {
 }
 void chrpropUpdateAutoaimTarget(void) {
     standinNote("chrpropUpdateAutoaimTarget");
-}
-s32 tolv_interact_object(void) {
-    standinNote("tolv_interact_object");
-    return 1; // nothing to use
 }
 Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
     standinNote("weaponRenderTracers");
@@ -75,27 +69,16 @@ void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
 s32 g_PitemZCount = 0;
 
 void add_ammo_to_inventory(s32 /*kind*/, s32 /*amount*/, s32 /*showText*/, s32 /*playSound*/) {}
-void chraiGetCollisionBounds(PropRecord* /*prop*/, coord2d** outline, s32* count, f32* ymax, f32* ymin) {
-    if (outline) {
-        *outline = nullptr;
+void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
+    ObjectRecord* obj = prop->obj;
+    collision_data* cd = obj ? obj->ptr_allocated_collisiondata_block : nullptr;
+    if (cd == nullptr || obj->header.state & PROPSTATE_NO_OBSTACLE) {
+        return;
     }
-    if (count) {
-        *count = 0;
-    }
-    if (ymax) {
-        *ymax = 0.0f;
-    }
-    if (ymin) {
-        *ymin = 0.0f;
-    }
-}
-void chraiGetCollisionBoundsWithoutY(PropRecord* /*prop*/, coord2d** outline, s32* count) {
-    if (outline) {
-        *outline = nullptr;
-    }
-    if (count) {
-        *count = 0;
-    }
+    *outline = cd->polygon;
+    *count = cd->edges;
+    *top = cd->top;
+    *bottom = cd->bottom;
 }
 s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
     return 0;
@@ -190,12 +173,6 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
 } // namespace
 
 void projectileSetSticky(PropRecord* /*prop*/) {}
-PropRecord* propFindForInteract(void) {
-    return nullptr;
-}
-s32 propIsOfCdType(PropRecord* /*prop*/, u32 /*kinds*/) {
-    return 0;
-}
 void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
     // The two records' indices, so a trace shows which weapons were paired.
     standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
@@ -287,23 +264,71 @@ void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
 
 PropRecord* g_PropBlockedStandIn = nullptr;
 
+s32 objTestForInteract(PropRecord* /*prop*/) {
+    return 1;
+}
+s32 propobjInteract(PropRecord* /*prop*/) {
+    return TICKOP_NONE;
+}
+
 s32 sub_GAME_7F0448A8(PropRecord* prop) {
     return prop != g_PropBlockedStandIn;
 }
 
-s32 doorIsPadlockFree(DoorRecord* /*door*/) {
+// ---- what the object tick calls ----
+s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) = nullptr;
+PropRecord* D_80030B0C = nullptr;
+Model* g_CurrentProjectileModel = nullptr;
+ModelNode* dword_CODE_bss_80075B74 = nullptr;
+s32 bodypartshot = 0;
+coord3d flt_CODE_bss_80075B78 = {};
+s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal, s32 /*sticky*/,
+                      s32 /*flag*/) {
+    D_80030B0C = nullptr;
+    if (g_ObjMoveStandIn) {
+        return g_ObjMoveStandIn(obj, pos, contact, normal);
+    }
+    obj->runtime_pos = *pos;
+    if (obj->prop) {
+        obj->prop->pos = *pos;
+    }
     return 1;
 }
-
-void sub_GAME_7F03E6A0(PropRecord* /*prop*/) {
-    standinNote("sub_GAME_7F03E6A0");
+void objSettle(ObjectRecord* obj, coord3d* /*prevXAxis*/) {
+    standinNote("objSettle");
+    if (obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE && obj->projectile) {
+        static_cast<Projectile*>(obj->projectile)->flags &= ~PROJECTILEFLAG_AIRBORNE;
+    }
 }
-
-PropRecord* g_InteractProp = nullptr;
-s32 g_PaddedBoundPadStandIn = 0;
-
-s32 chrpropTestPointInPaddedBoundPad(coord3d* /*point*/, s32 /*padnum*/, f32 /*padding*/) {
-    return g_PaddedBoundPadStandIn;
+void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
+    standinNoteArg("objFree", regen);
+}
+s32 objEmbed(PropRecord* /*prop*/, PropRecord* /*host*/, Model* /*model*/, ModelNode* /*node*/) {
+    return 0;
+}
+void projectileFree(Projectile* /*proj*/) {
+    standinNote("projectileFree");
+}
+void objectivestatusCheckDeposit(s32 weapon, s32 /*room*/) {
+    standinNoteArg("objectivestatusCheckDeposit", weapon);
+}
+void detonate_proxmine_In_range(coord3d* /*pos*/) {}
+void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*tile*/, s16 type, u8* /*rooms*/,
+                          s32 /*fixedrooms*/) {
+    standinNoteArg("explosionCreateSmoke", type);
+}
+void sub_GAME_7F0439B8(ObjectRecord* /*obj*/, coord3d* /*contact*/, StandTile* /*tile*/,
+                       coord3d* /*normal*/) {}
+s32 g_GlassOpacityStandIn = 255;
+s32 glassCalculateOpacity(coord3d* /*pos*/, f32 /*nearDist*/, f32 /*farDist*/, f32 /*minAlpha*/) {
+    return g_GlassOpacityStandIn;
+}
+void chrobjWeaponTick(PropRecord* /*prop*/) {}
+void sub_GAME_7F04424C(PropRecord* /*child*/) {}
+void sub_GAME_7F0442DC(PropRecord* /*child*/) {}
+void objDropRecursively(PropRecord* /*prop*/) {}
+void recall_joy2_hits_edit_detail_edit_flag(s32 kind, PropRecord* /*prop*/, s32 /*extra*/) {
+    standinNoteArg("recall_joy2_hits_edit_detail_edit_flag", kind);
 }
 
 namespace {

@@ -38,14 +38,11 @@ extern s32 g_SmokeBufferLen;
 // The ticks the prop passes call by type: each returns a TICKOP.
 s32 explosionTick(PropRecord* prop);
 s32 explosionSmokeTick(PropRecord* prop);
-s32 objTick(PropRecord* prop);
 s32 objTickPlayer(PropRecord* prop);
 s32 weaponTickPlayer(PropRecord* prop);
 // The alarm, gas and countdown-timer update, once a frame.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
-// The current player's use action: nonzero when nothing was found to use.
-s32 tolv_interact_object(void);
 Gfx_le* weaponRenderTracers(Gfx_le* gdl);
 void explosionUpdateFlyingParticles(void);
 Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl);
@@ -61,8 +58,9 @@ void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 extern s32 g_PitemZCount;
 
 void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
-void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* ymax, f32* ymin);
-void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count);
+// The collision outline of an object or door and its heights; here its collision block as it
+// stands (none for an object that is no obstacle).
+void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);
 s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon, s32 edges);
 s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
@@ -88,8 +86,6 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 void projectileSetSticky(PropRecord* prop);
-PropRecord* propFindForInteract(void);
-s32 propIsOfCdType(PropRecord* prop, u32 kinds);
 void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b);
 void monitorSetImageByNum(MonitorRecord* monitor, s32 image);
 void setSixExplosionAndSmokeEntries(void);
@@ -156,16 +152,46 @@ void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
 // tests name as blocked.
 s32 sub_GAME_7F0448A8(PropRecord* prop);
 extern PropRecord* g_PropBlockedStandIn;
-// 1 unless a padlock still holds the door; here always free.
-s32 doorIsPadlockFree(DoorRecord* door);
-// Works the switch links of a used prop; here it only notes the call.
-void sub_GAME_7F03E6A0(PropRecord* prop);
-// The use target the interaction search has chosen this frame (null: none yet).
-extern PropRecord* g_InteractProp;
-// 1 when the point lies inside the bound pad's box grown by `padding`; here the answer below.
-s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
-extern s32 g_PaddedBoundPadStandIn;
-
 // The muzzle flash of a weapon's model: remembered for a few props at a time, not drawn.
 void weaponSetGunfireVisible(PropRecord* prop, s32 firing);
 s32 weaponIsGunfireVisible(PropRecord* prop);
+
+// An object or weapon offered to the use button: 0 when it became the target; here never.
+s32 objTestForInteract(PropRecord* prop);
+// The use button on an object; here nothing.
+s32 propobjInteract(PropRecord* prop);
+
+// ---- what the object tick calls ----
+struct Projectile;
+// Moves the object to `pos`: 1 moved, 0 stopped by a wall (contact point and wall normal out),
+// 2 stuck to something. Here the hook decides; without one the object moves freely.
+s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal, s32 sticky,
+                      s32 flag);
+extern s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal);
+// What the last move hit (null: nothing), its model and node, the body part and the shot vector.
+extern PropRecord* D_80030B0C;
+extern Model* g_CurrentProjectileModel;
+extern ModelNode* dword_CODE_bss_80075B74;
+extern s32 bodypartshot;
+extern coord3d flt_CODE_bss_80075B78;
+// The object leaves flight for the ground stage; here it only clears the airborne bit.
+void objSettle(ObjectRecord* obj, coord3d* prevXAxis);
+// Frees the object (or starts its regeneration); noted as "objFree".
+void objFree(ObjectRecord* obj, s32 freeprop, s32 regen);
+// Hangs the prop on what it hit; 1 when it did. Here never.
+s32 objEmbed(PropRecord* prop, PropRecord* host, Model* model, ModelNode* node);
+void projectileFree(Projectile* proj);
+void objectivestatusCheckDeposit(s32 weapon, s32 room);
+void detonate_proxmine_In_range(coord3d* pos);
+void explosionCreateSmoke(coord3d* pos, StandTile* tile, s16 type, u8* rooms, s32 fixedrooms);
+// Lays a stuck object against the surface it hit.
+void sub_GAME_7F0439B8(ObjectRecord* obj, coord3d* contact, StandTile* tile, coord3d* normal);
+// Glass opacity 0..255 for the current viewer; here the answer below.
+s32 glassCalculateOpacity(coord3d* pos, f32 nearDist, f32 farDist, f32 minAlpha);
+extern s32 g_GlassOpacityStandIn;
+void chrobjWeaponTick(PropRecord* prop);
+void sub_GAME_7F04424C(PropRecord* child);
+void sub_GAME_7F0442DC(PropRecord* child);
+void objDropRecursively(PropRecord* prop);
+// The hit effect on a prop struck by a thrown weapon; noted.
+void recall_joy2_hits_edit_detail_edit_flag(s32 kind, PropRecord* prop, s32 extra);

@@ -12,6 +12,7 @@
 #include "game/player/playerview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/objtick.h"
 #include "game/prop/posvolume.h"
 #include "game/stage/bg_draw.h"
 #include "game/stage/bg_vis.h"

@@ -47,6 +47,7 @@
 #include "game/player/tolvcam.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_draw.h"
 #include "game/stage/bg_stream.h"

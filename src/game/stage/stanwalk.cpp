@@ -6,6 +6,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/prop_limits.h"
 #include "game/prop/roomblocks.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_rooms.h"
 

@@ -50,18 +50,18 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"LtitleP", 0x104D00, 288, 0, true, kSynthTitleBank},
     // Stage 9: its background, stand tiles and setup file.
     {"bg/bg_sev_all_p.seg", 0x104E00, 1, 0, false, kSynthStage9Bg},
-    {"Tbg_sev_all_p_stanZ", 0x10C200, 800, 0, true, kSynthStage9Stan},
-    {"UsetupsevbunkerZ", 0x10C340, 544, 0, true, kSynthStage9Setup},
+    {"Tbg_sev_all_p_stanZ", 0x10C200, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupsevbunkerZ", 0x10C400, 544, 0, true, kSynthStage9Setup},
     // The guard's body and head model files.
-    {"CcamguardZ", 0x10C440, 1, 0, true, kSynthChrBody},
-    {"CheadpelnoZ", 0x10C570, 1, 0, true, kSynthChrHead},
+    {"CcamguardZ", 0x10C800, 1, 0, true, kSynthChrBody},
+    {"CheadpelnoZ", 0x10C930, 1, 0, true, kSynthChrHead},
     // The first-person pistol and fist.
-    {"GwppkZ", 0x10C5B0, 1, 0, true, kSynthGunPistol},
-    {"GfistZ", 0x10C6C0, 1, 0, true, kSynthGunFist},
+    {"GwppkZ", 0x10C970, 1, 0, true, kSynthGunPistol},
+    {"GfistZ", 0x10CA80, 1, 0, true, kSynthGunFist},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10C770;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10CB30;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.

@@ -15,17 +15,14 @@
 #include "game/player/player.h"
 #include "players.h"
 #include "game/player/player_input.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/standin_trace.h"
 #include "input/input.h"
 #include "input/input_testhooks.h"
 
-// The game's use action, counted through the stand-ins' call trace (no target is there).
+// The game's use action, counted through the use button's observer (no target is there).
 static int s_interactsSeen = 0;
 static int interacts() {
-    for (const std::string& e : standinTraceClose()) {
-        s_interactsSeen += e == "tolv_interact_object";
-    }
-    standinTraceOpen();
     return s_interactsSeen;
 }
 
@@ -58,8 +55,10 @@ class Compute : public ::testing::Test {
         standinTraceClose();
         standinTraceOpen();
         s_interactsSeen = 0;
+        g_InteractObserver = [](PropRecord*) { s_interactsSeen++; };
     }
     void TearDown() override {
+        g_InteractObserver = nullptr;
         inputTestSetKeyboard(nullptr);
         inputTestSetClock(nullptr);
         inputTestSetPointer(-1, -1, 0, 0);

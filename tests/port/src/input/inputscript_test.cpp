@@ -21,6 +21,7 @@
 #include "cart/service_entry.h"
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/standin_trace.h"
 #include "input/aids.h"
 #include "input/input.h"
@@ -226,18 +227,14 @@ TEST_F(InputScript, CrouchHoldFeedsTheLatch) {
 
 TEST_F(InputScript, UseHoldReachesTheDedicatedUse) {
     setenv("QF_INPUTSCRIPT", "2:UHOLD;4:UREL;6:UHOLD", 1);
-    standinTraceClose();
-    standinTraceOpen();
-    int uses = 0;
+    static int uses = 0;
+    uses = 0;
+    g_InteractObserver = [](PropRecord*) { uses++; };
     for (int f = 0; f < 8; f++) {
         poll();
-        for (const std::string& e : standinTraceClose()) {
-            uses += e == "tolv_interact_object" ? 1 : 0;
-        }
-        standinTraceOpen();
         EXPECT_EQ(uses, f >= 6 ? 2 : f >= 2 ? 1 : 0) << "poll " << f; // rising edges only
     }
-    standinTraceClose();
+    g_InteractObserver = nullptr;
 }
 
 TEST_F(InputScript, MillisecondClockAndPulseWidth) {

@@ -17,6 +17,7 @@
 #include "game/prop/door_sound.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "players.h"
@@ -540,6 +541,131 @@ TEST_F(DoorUse, SwingingAndChairDoorsTurnAboutTheirHinge) {
         }
         EXPECT_NEAR(std::sqrt(dist2), 40.0f, 1e-3f) << "the centre keeps its distance to the hinge";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Door, TheOutlineFollowsTheSlidingDoorUntilItNoLongerBlocks) {
+    struct Case {
+        const char* what;
+        f32 pos;
+        u16 flags;
+        s32 edges;
+        f32 x0, x1, bottom, top;
+    };
+    // An 80-wide, 10-deep, 100-high door at (0, 0, 600) sliding along +x; open from 60 it no
+    // longer blocks.
+    const Case cases[] = {
+        {"shut", 0.0f, 0, 4, -40, 40, 0, 100},
+        {"30 open", 30.0f, 0, 4, -10, 70, 0, 100},
+        {"extended up and down", 0.0f, DOORFLAG_EXTENDEDY, 4, -40, 40, -1000, 1100},
+        {"at the blocking limit", 60.0f, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Doors<1> ds(false);
+        DoorRecord& d = ds.d[0];
+        collision_data cd{};
+        d.base.ptr_allocated_collisiondata_block = &cd;
+        for (s32 i = 0; i < 4; i++) {
+            d.base.mtx.m[i][i] = 1.0f;
+        }
+        d.base.runtime_pos = {{0, 0, 600}};
+        d.bbox.Bounds = {-40, 40, 0, 100, -5, 5};
+        d.frac = 1.0f;
+        d.maxFrac = 80.0f;
+        d.perimFrac = 60.0f;
+        d.doorFlags = c.flags;
+        d.openPosition = c.pos;
+        doorUpdateBbox(&d);
+        ASSERT_EQ(cd.edges, c.edges);
+        if (c.edges == 0) {
+            continue;
+        }
+        EXPECT_FLOAT_EQ(cd.polygon[0].x, c.x0);
+        EXPECT_FLOAT_EQ(cd.polygon[0].y, 595.0f);
+        EXPECT_FLOAT_EQ(cd.polygon[2].x, c.x1);
+        EXPECT_FLOAT_EQ(cd.polygon[2].y, 605.0f);
+        EXPECT_FLOAT_EQ(cd.bottom, c.bottom);
+        EXPECT_FLOAT_EQ(cd.top, c.top);
+    }
+}
+
+} // namespace
+
+namespace {
+
+Vertex vtx(s16 x, s16 y, s16 z, s16 s, s16 t) {
+    Vertex v{};
+    v.coord = {{x, y, z}};
+    v.s = s;
+    v.t = t;
+    return v;
+}
+
+TEST(DoorClip, VerticesBeyondTheLimitSlideAlongTheirQuadsEdge) {
+    // A quad 80 wide and 100 high; s runs 10 -> 0 across it (so the slide's quotient is
+    // negative), t 0 -> 50 up it. Two vertices after it are short of a quad.
+    const Vertex quad[6] = {vtx(-40, 0, 5, 10, 0),    vtx(40, 0, 5, 0, 0),  vtx(40, 100, 5, 0, 50),
+                            vtx(-40, 100, 5, 10, 50), vtx(-40, 0, 9, 7, 7), vtx(-40, 1, 9, 7, 7)};
+    struct Case {
+        const char* what;
+        bool vertical;
+        s16 limit;
+        std::array<std::array<s16, 4>, 6> want; // x, y, s, t
+    };
+    const Case cases[] = {
+        // x <= -10: s = 10 + (0 - 10) * 30 / 80 = 10 - 3 (truncated toward zero, not -3.75 down).
+        {"sliding, cut at x = -10",
+         false,
+         -10,
+         {{{-10, 0, 7, 0},
+           {40, 0, 0, 0},
+           {40, 100, 0, 50},
+           {-10, 100, 7, 50},
+           {-40, 0, 7, 7},
+           {-40, 1, 7, 7}}}},
+        // y >= 60: t = 50 + (0 - 50) * (60 - 100) / (0 - 100) = 50 - 20.
+        {"vertical, cut at y = 60",
+         true,
+         60,
+         {{{-40, 0, 10, 0},
+           {40, 0, 0, 0},
+           {40, 60, 0, 30},
+           {-40, 60, 10, 30},
+           {-40, 0, 7, 7},
+           {-40, 1, 7, 7}}}},
+        {"nothing beyond the limit",
+         false,
+         -41,
+         {{{-40, 0, 10, 0},
+           {40, 0, 0, 0},
+           {40, 100, 0, 50},
+           {-40, 100, 10, 50},
+           {-40, 0, 7, 7},
+           {-40, 1, 7, 7}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vertex out[6] = {};
+        doorClipQuads(quad, out, 6, c.vertical, c.limit);
+        for (s32 i = 0; i < 6; i++) {
+            EXPECT_EQ(out[i].coord.x, c.want[i][0]) << i;
+            EXPECT_EQ(out[i].coord.y, c.want[i][1]) << i;
+            EXPECT_EQ(out[i].coord.z, quad[i].coord.z) << i;
+            EXPECT_EQ(out[i].s, c.want[i][2]) << i;
+            EXPECT_EQ(out[i].t, c.want[i][3]) << i;
+        }
+    }
+    // A vertex with no neighbour along the clipped axis only moves.
+    const Vertex flat[4] = {vtx(-40, 0, 0, 3, 4), vtx(-40, 10, 0, 5, 6), vtx(-40, 20, 0, 7, 8),
+                            vtx(-40, 30, 0, 9, 1)};
+    Vertex out[4] = {};
+    doorClipQuads(flat, out, 4, false, -10);
+    EXPECT_EQ(out[0].coord.x, -10);
+    EXPECT_EQ(out[0].s, 3);
 }
 
 } // namespace

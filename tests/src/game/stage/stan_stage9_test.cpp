@@ -13,11 +13,11 @@ namespace {
 
 constexpr float kLevelScale = 0.5393143f;
 
-TEST(StanStage9, TheTwoRoomsMeetOnlyAtTheDoorway) {
+TEST(StanStage9, TheRoomsMeetOnlyAtTheirDoorways) {
     const std::string bytes = synth::synthStage9StanFile();
     EXPECT_EQ(bytes.size(), synth::kSynthFiles[synth::synthRow("Tbg_sev_all_p_stanZ") - 1].size);
     tst::StanFile f(bytes, kLevelScale);
-    ASSERT_EQ(f.records(), 24);
+    ASSERT_EQ(f.records(), 36);
     for (StandTile* t = stanFirstTile(); t; t = stanNextTile(t)) {
         EXPECT_EQ(sub_GAME_7F0AEF3C(t)[0], 'p');
     }
@@ -42,8 +42,10 @@ TEST(StanStage9, TheTwoRoomsMeetOnlyAtTheDoorway) {
         {0, 0, 0, 300, true, 2},     // through the doorway
         {0, 0, 40, 550, true, 2},    // on to the raised back row
         {0, 0, -150, 300, false, 1}, // into the wall beside the doorway
-        {-150, 0, -150, 300, false, 1}, {150, 0, 150, 300, false, 1}, {0, 0, 0, -250, false, 1},
-        {0, 0, 250, 0, false, 1},       {0, 300, 0, 700, false, 2},
+        {-150, 0, -150, 300, false, 1}, {150, 0, 150, 300, false, 1},   {0, 0, 0, -250, false, 1},
+        {0, 0, 250, 0, false, 1},       {150, 300, 150, 700, false, 2}, // room 2's far wall
+        {0, 300, 0, 700, true, 3},      {-40, 550, 40, 900, true, 3},   // through the door's doorway
+        {0, 700, 0, 1100, false, 3},    {0, 700, -250, 700, false, 3},
     };
     for (const Line& l : lines) {
         SCOPED_TRACE(testing::Message() << l.x0 << "," << l.z0 << " -> " << l.x1 << "," << l.z1);
@@ -66,6 +68,14 @@ TEST(StanStage9, TheTwoRoomsMeetOnlyAtTheDoorway) {
         EXPECT_EQ(getTileRoom(t), 2);
         EXPECT_NEAR(y, fl.y, 1e-3);
         EXPECT_NEAR(y, fl.y == 0 ? 0 : 20, 0.5);
+    }
+    // Room 3 lies at room 2's upper height throughout.
+    for (const Floor& fl : {Floor{0, 610, 11 / kLevelScale}, Floor{-190, 990, 11 / kLevelScale}}) {
+        coord3d p = {{fl.x, 100, fl.z}};
+        StandTile* t = stanFindTileBelowPos(&p, nullptr, &y);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(getTileRoom(t), 3);
+        EXPECT_NEAR(y, fl.y, 1e-3);
     }
 }
 

@@ -1,0 +1,159 @@
+// The use-button search and dispatch, padlocks, switches and the collision-kind filter.
+#include "game/prop/propinteract.h"
+
+#include "game/prop/chrprop.h"
+#include "game/prop/door.h"
+#include "game/prop/objects.h"
+#include "game/prop/prop_standins.h"
+#include "game/stage/setup.h"
+#include "game/stage/setup_place.h"
+
+PropRecord* g_InteractProp = nullptr;
+void (*g_InteractObserver)(PropRecord* target) = nullptr;
+
+PropRecord* propFindForInteract(void) {
+    g_InteractProp = nullptr;
+    if (g_LastOnScreenProp == nullptr) {
+        return nullptr;
+    }
+    for (PropRecord** at = g_LastOnScreenProp; at > g_OnScreenPropList;) {
+        PropRecord* prop = *--at;
+        if (prop == nullptr) {
+            continue;
+        }
+        s32 more = 1;
+        if (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_WEAPON) {
+            more = objTestForInteract(prop);
+        } else if (prop->type == PROP_TYPE_DOOR) {
+            more = doorTestForInteract(prop);
+        }
+        if (more == 0) {
+            break;
+        }
+    }
+    return g_InteractProp;
+}
+
+s32 tolv_interact_object(void) {
+    PropRecord* prop = propFindForInteract();
+    if (g_InteractObserver) {
+        g_InteractObserver(prop);
+    }
+    if (prop == nullptr) {
+        return 1;
+    }
+    s32 op = TICKOP_NONE;
+    if (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_WEAPON) {
+        op = propobjInteract(prop);
+    } else if (prop->type == PROP_TYPE_DOOR) {
+        op = propdoorInteract(prop);
+    }
+    propExecuteTickOperation(prop, op);
+    return 0;
+}
+
+u32 propDoorGetCdTypes(PropRecord* prop) {
+    const DoorRecord* door = prop->door;
+    u32 kinds = door->openPosition <= 0.0f            ? CDTYPE_CLOSEDDOORS
+                : door->openPosition >= door->maxFrac ? CDTYPE_OPENDOORS
+                                                      : CDTYPE_AJARDOORS;
+    if (door->base.flags2 & PROPFLAG2_20000000) {
+        kinds |= CDTYPE_DOORSLOCKEDTOAI;
+    }
+    return kinds;
+}
+
+s32 propIsOfCdType(PropRecord* prop, u32 cdtypes) {
+    if (prop == nullptr) {
+        return 0;
+    }
+    switch (prop->type) {
+    case PROP_TYPE_DOOR: {
+        const bool ok = !(cdtypes & CDTYPE_AIOPAQUE) || !(prop->door->base.flags & PROPFLAG_04000000);
+        if (cdtypes & CDTYPE_DOORS) {
+            return ok;
+        }
+        return ok && (cdtypes & propDoorGetCdTypes(prop)) != 0;
+    }
+    case PROP_TYPE_VIEWER:
+        return (cdtypes & CDTYPE_PLAYERS) != 0;
+    case PROP_TYPE_CHR:
+        return (cdtypes & CDTYPE_CHRS) != 0;
+    default: {
+        if (prop->obj == nullptr) {
+            return 0;
+        }
+        const u32 flags = prop->obj->flags;
+        bool ok = !(cdtypes & CDTYPE_AIOPAQUE) || !(flags & PROPFLAG_04000000);
+        if (cdtypes & CDTYPE_OBJSIMMUNETOEXPLOSIONS) {
+            ok = ok && (flags & PROPFLAG_INVINCIBLE);
+        }
+        if (flags & PROPFLAG_PATHBLOCKER) {
+            return ok && (cdtypes & CDTYPE_PATHBLOCKER);
+        }
+        return ok && (cdtypes & CDTYPE_OBJS);
+    }
+    }
+}
+
+s32 doorIsPadlockFree(DoorRecord* door) {
+    if (!(door->base.runtime_bitflags & RUNTIMEBITFLAG_PADLOCKED)) {
+        return 1;
+    }
+    // The links come from the setup file: a ring of links must not hang the search.
+    s32 budget = 4096;
+    for (LockDoorRecord* l = g_LevelLoadPropLockDoor; l != nullptr && budget-- > 0; l = l->next) {
+        if (l->door == &door->base && l->lock != nullptr && l->lock->prop != nullptr &&
+            objIsHealthy(l->lock)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void sub_GAME_7F03E6A0(PropRecord* prop) {
+    if (prop == nullptr || prop->obj == nullptr || !(prop->obj->runtime_bitflags & RUNTIMEBITFLAG_SWITCH)) {
+        return;
+    }
+    s32 budget = 4096;
+    for (SwitchRecord* l = g_LevelLoadPropSwitch; l != nullptr && budget-- > 0; l = l->next) {
+        if (l->obj == prop && l->door != nullptr && l->door->type == PROP_TYPE_DOOR) {
+            doorActivateWrapper(l->door);
+        }
+    }
+}
+
+s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding) {
+    const BoundPadRecord* pad = setupGetBoundPad(padnum);
+    if (pad == nullptr) {
+        return 0;
+    }
+    const coord3d& u = pad->pad.up;
+    const coord3d& l = pad->pad.look;
+    const coord3d r = {{u.y * l.z - u.z * l.y, u.z * l.x - u.x * l.z, u.x * l.y - u.y * l.x}};
+    const coord3d d = {{point->x - pad->pad.pos.x, point->y - pad->pad.pos.y, point->z - pad->pad.pos.z}};
+    auto dot = [&](const coord3d& a) { return a.x * d.x + a.y * d.y + a.z * d.z; };
+    auto within = [&](f32 v, f32 lo, f32 hi) { return v >= lo - padding && v <= hi + padding; };
+    return within(dot(l), pad->bbox[4], pad->bbox[5]) && within(dot(u), pad->bbox[2], pad->bbox[3]) &&
+           within(dot(r), pad->bbox[0], pad->bbox[1]);
+}
+
+void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
+    *outline = nullptr;
+    *count = 0;
+    // Characters and players give none yet: the switch that keeps a mover's own outline out of
+    // its own tests (sub_GAME_7F03D058) is not built, so their outlines would stop themselves.
+    switch (prop->type) {
+    case PROP_TYPE_OBJ:
+    case PROP_TYPE_DOOR:
+        sub_GAME_7F04F244(prop, outline, count, top, bottom);
+        break;
+    default:
+        break;
+    }
+}
+
+void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count) {
+    f32 top = 0.0f, bottom = 0.0f;
+    chraiGetCollisionBounds(prop, outline, count, &top, &bottom);
+}

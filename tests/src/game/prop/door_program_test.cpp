@@ -1,0 +1,97 @@
+// Both programs walk the player of stage 9 forward to the door in room 2's far wall: it stops
+// him where the wall does. With the use button pressed there and the stick held, the door starts opening
+// (sound set 3's "open0" line in the door trace) and he walks on into room 3; without it he
+// stays in room 2.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+struct Pos {
+    float x, y, z;
+};
+
+std::vector<Pos> probePositions(const std::string& err) {
+    std::vector<Pos> out;
+    for (size_t at = err.find("D1057: "); at != std::string::npos; at = err.find("D1057: ", at + 1)) {
+        const size_t p = err.find(" pos=(", at);
+        Pos v{};
+        if (p != std::string::npos &&
+            std::sscanf(err.c_str() + p, " pos=(%f,%f,%f)", &v.x, &v.y, &v.z) == 3) {
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
+    const auto& cases = tst::kSynthPrograms;
+    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
+        return tst::placeSynthCartridge(data, p.country) &&
+               tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
+    };
+    struct Run {
+        const char* what;
+        const char* script;
+        bool through;
+    };
+    // He reaches the door before poll 600 (the script counts polls, about one a frame); B is
+    // the console's use button.
+    const std::string pulses = "30:SUP;700:B";
+    const Run runs[] = {{"use at the door", pulses.c_str(), true}, {"no use", "30:SUP", false}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        tst::TempDir dirs[std::size(cases)];
+        const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
+            dirs, {"-level_09", "-nochr", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"},
+            {{"QF_DETERM", "1"},
+             {"QF_INPUTSCRIPT", run.script},
+             {"QF_AUDIOTRACE", "1"},
+             {"QF_D1057PROBE", "1"},
+             {"QF_QUITFRAME", "1100"}},
+            240, prepare);
+        for (size_t i = 0; i < std::size(cases); i++) {
+            const tst::ProcessResult& r = results[i];
+            SCOPED_TRACE(cases[i].region);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const std::vector<Pos> pos = probePositions(r.err);
+            ASSERT_GE(pos.size(), 10u) << r.err;
+            // Held at the door where the wall holds him (its face at z = 600, his radius 30):
+            // a run of probes there before any probe beyond it.
+            size_t held = 0, firstPast = pos.size();
+            for (size_t k = 0; k < pos.size(); k++) {
+                if (pos[k].z > 600.0f) {
+                    firstPast = k;
+                    break;
+                }
+                held += pos[k].z > 560.0f ? 1 : 0;
+            }
+            if (!run.through) {
+                EXPECT_GE(held, 20u) << "last z " << pos.back().z;
+            }
+            const std::string trace = tst::readFile(dirs[i].file("audiotrace.log"));
+            if (run.through) {
+                const size_t open = trace.find("[DOORSND] open0");
+                ASSERT_NE(open, std::string::npos) << trace;
+                const std::string line = trace.substr(open, trace.find('\n', open) - open);
+                EXPECT_NE(line.find(" sound=3 "), std::string::npos) << line;
+                EXPECT_GT(pos.back().z, 620.0f) << "into room 3";
+                EXPECT_LT(firstPast, pos.size());
+            } else {
+                EXPECT_EQ(trace.find("[DOORSND] open0"), std::string::npos) << trace;
+                EXPECT_EQ(firstPast, pos.size()) << "still in room 2, last z " << pos.back().z;
+            }
+        }
+    }
+}
+
+} // namespace
