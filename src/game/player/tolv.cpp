@@ -1,8 +1,9 @@
-// Stand-in for the player's heads-up display and inventory queries, with the floor height and
-// world scale services of the movement step.
+// Stand-in for the player's heads-up display, with the floor height and world scale services of
+// the movement step.
 #include "game/player/tolv.h"
 
 #include "game/player/fpgun.h"
+#include "game/player/gun_hud.h"
 #include "game/player/player.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvinput.h"
@@ -45,11 +46,6 @@ f32 tolvviewGetWorldScale(void) {
 void tolvviewResetIntroCameraMessageDialogs(void) {}
 void tolvviewResetUpperTextDisplay(void) {}
 
-void tolvinvGetWeaponOfChoice(s32* right, s32* left) {
-    standinNote("tolvinvGetWeaponOfChoice");
-    *right = 0;
-    *left = 0;
-}
 s32 tolv_pressed_reload_activate(void) {
     standinNote("tolv_pressed_reload_activate");
     return tolvviewGetActivateRequest();
@@ -60,15 +56,12 @@ Gfx_le* write_stan_tiles_in_yellow(Gfx_le* gdl) {
 }
 Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
     standinNote("maybe_mp_interface");
-    // Of the overlay only the guns' per-frame placement runs yet, outside scripted cameras.
+    // Of the overlay only the guns' per-frame placement, the sight and the ammunition counters
+    // run yet, outside scripted cameras.
     if (g_CurrentPlayer && g_CurrentPlayer->cameramode != 1) {
         gunUpdateAndFireBothHands();
+        gdl = gunDrawSight(gdl);
+        gdl = generate_ammo_total_microcode(gdl);
     }
     return gdl;
-}
-s32 tolvinvIsAliveWithFlag(void) {
-    return 0;
-}
-s32 tolvinvHasZorvicGun(void) {
-    return 0;
 }
