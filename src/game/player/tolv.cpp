@@ -2,6 +2,7 @@
 // the movement step.
 #include "game/player/tolv.h"
 
+#include "game/menu/text.h"
 #include "game/player/fpgun.h"
 #include "game/player/gun_hud.h"
 #include "game/player/player.h"
@@ -60,8 +61,10 @@ Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
     // run yet, outside scripted cameras.
     if (g_CurrentPlayer && g_CurrentPlayer->cameramode != 1) {
         gunUpdateAndFireBothHands();
+        gdl = microcode_constructor(gdl);
         gdl = gunDrawSight(gdl);
         gdl = generate_ammo_total_microcode(gdl);
+        gdl = combiner_bayer_lod_perspective(gdl);
     }
     return gdl;
 }
