@@ -536,7 +536,8 @@ void tolvinvCycleForward(s32* right, s32* left, s32 requireAmmo) {
         *right = wr, *left = wl;
         return;
     }
-    s32 c = (R + 1) % (kLastGun + 1);
+    // Wide arithmetic: a current choice far outside the item table must not overflow.
+    s32 c = static_cast<s32>((static_cast<s64>(R) + 1) % (kLastGun + 1));
     if (c <= 0) {
         if (!requireAmmo) {
             *right = ITEM_FIST, *left = ITEM_UNARMED;
@@ -621,7 +622,7 @@ void tolvinvCycleBackward(s32* right, s32* left, s32 requireAmmo) {
     }
     s32 c = R;
     if (L == ITEM_UNARMED) {
-        c = (R + kLastGun) % (kLastGun + 1);
+        c = static_cast<s32>((static_cast<s64>(R) + kLastGun) % (kLastGun + 1));
         if (c <= 0) {
             c = kLastGun;
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -279,6 +280,9 @@ TEST_F(Inv, AllGunsModeDoublesThenStepsAndTheJpBuildSkipsTheKnife) {
         {"backward JP: the knife becomes the fist", 1, 1, false, 3, 0, 0, 1, 0},
         {"backward PAL: the knife", 0, 1, false, 3, 0, 0, 2, 0},
         {"backward with the requirement past the empty 7", 0, 1, false, 8, 0, 1, 6, 0},
+        // 2^31 mod 33 = 2 and (2^31 + 31) mod 33 = 0: wide arithmetic, no overflow.
+        {"forward from a choice far out of range", 0, 2, true, INT32_MAX, 0, 0, 2, 0},
+        {"backward from a choice far out of range", 0, 2, false, INT32_MAX, 0, 0, 32, 0},
     };
     flags(5, kTwoHands);
     ammo(7, AMMO_RIFLE, 0);
