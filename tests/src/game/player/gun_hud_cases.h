@@ -201,9 +201,10 @@ TEST_F(Hud, OneTotalItemsNoCounterItemsAndTheSwap) {
     get_ptr_item_statistics(ITEM_THROWKNIFE)->BitFlags |= kOneTotal;
     get_ptr_item_statistics(ITEM_THROWKNIFE)->AmmoType = AMMO_KNIFE;
     // Knives in both hands: one number, reserve and both hands' knives, right of the icon.
-    hold(0, ITEM_THROWKNIFE, 1, 5);
-    hold(1, ITEM_THROWKNIFE, 1, 5);
-    EXPECT_EQ(counters(), (Tokens{icon(261, 220), number(7, 269, false, row)}));
+    hold(0, ITEM_THROWKNIFE, 1, 8);
+    hold(1, ITEM_THROWKNIFE, 1, 8);
+    EXPECT_EQ(counters(), (Tokens{icon(261, 220), number(10, 269, false, row)}))
+        << "8 + 1 + 1: two digits, not one";
     hold(1, ITEM_UNARMED, 0, 0);
     g_CurrentPlayer->ammoheldarr[AMMO_KNIFE] = 0;
     EXPECT_EQ(counters(), (Tokens{icon(261, 220), number(1, 269, false, row)})) << "shown even at no reserve";
