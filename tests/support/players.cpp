@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "game/player/player.h"
+#include "game/player/tolvinv.h"
 #include "game/stage/stan.h"
 
 namespace tst {
@@ -10,6 +11,7 @@ namespace tst {
 namespace {
 player s_records[kMaxPlayers];
 StandTile s_tiles[kMaxPlayers];
+InvItem s_slots[kMaxPlayers][kPlayerInvSlots];
 } // namespace
 
 void usePlayers(s32 count) {
@@ -17,6 +19,14 @@ void usePlayers(s32 count) {
     for (s32 i = 0; i < kMaxPlayers && i < count; i++) {
         playerSetNewRecordDefaults(&s_records[i]);
         std::atomic_ref<player*>(g_playerPointers[i]).store(&s_records[i], std::memory_order_relaxed);
+        // What the stage loader gives every player: an empty inventory, no weapon held yet.
+        s_records[i].p_itemcur = s_slots[i];
+        s_records[i].equipmaxitems = kPlayerInvSlots;
+        for (gunheld& g : s_records[i].gunheldarr) {
+            g.totaltime = -1;
+        }
+        set_cur_player(i);
+        tolvinvReinitInv();
     }
     set_cur_player(0);
 }
@@ -32,6 +42,35 @@ void placeCurrentPlayer(const coord3d& eye, const coord3d& floor, u8 room) {
     p->field_488.pos = eye;
     p->field_488.pos3 = floor;
     p->field_488.current_tile_ptr_for_portals = &t;
+}
+
+std::vector<InvEntry> inventoryRing() {
+    std::vector<InvEntry> out;
+    const player* p = g_CurrentPlayer;
+    const InvItem* first = p ? p->ptr_inventory_first_in_cycle : nullptr;
+    for (const InvItem* e = first; e && out.size() <= static_cast<size_t>(p->equipmaxitems);) {
+        if (e->type == INV_ITEM_WEAPON) {
+            out.push_back({e->type, e->type_inv_item.weapon, -1});
+        } else if (e->type == INV_ITEM_DUAL) {
+            out.push_back({e->type, e->type_inv_item.dual.weapon_right, e->type_inv_item.dual.weapon_left});
+        } else {
+            out.push_back({e->type, -1, -1, e->type_inv_item.prop});
+        }
+        e = e->next == first ? nullptr : e->next;
+    }
+    return out;
+}
+
+void PrintTo(const InvEntry& e, std::ostream* os) {
+    *os << "{type " << e.type << ", " << e.right << ", " << e.left << (e.prop ? ", a prop}" : "}");
+}
+
+s32 inventoryWeaponCount() {
+    s32 n = 0;
+    for (const InvEntry& e : inventoryRing()) {
+        n += e.type == INV_ITEM_WEAPON;
+    }
+    return n;
 }
 
 } // namespace tst

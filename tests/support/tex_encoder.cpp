@@ -2,10 +2,13 @@
 #include "tex_encoder.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <map>
 
 #include "cartridge.h"
+#include "sidecar_builder.h"
 
 namespace tst {
 
@@ -632,7 +635,45 @@ std::vector<std::string> synthTextureEntries() {
         encodeZlibEntry(kTexCI4Rgba, synthTexturePalette(), {texPattern(kTexCI4Rgba, 16, 16, 12)}, false, 4),
         encodeOwnEntry({{texPattern(kTexI8, 32, 32, 13), 4, 0}}, false, 1),
         encodeOwnEntry({{texPattern(kTexIA16, 16, 8, 14), 2, 0}}, false, 1),
+        encodeOwnEntry(
+            {{TexImage{kTexRGBA16, 8, 8, std::vector<uint32_t>(64, 31u << 11 | 31u << 6 | 1)}, 0, 0}}, false,
+            1),
+        encodeOwnEntry({{TexImage{kTexRGBA16, 8, 8, std::vector<uint32_t>(64, 31u << 1 | 1)}, 0, 0}}, false,
+                       1),
     };
+}
+
+std::string synthGlobalImageTable() {
+    GlobalImageTableBuilder gimg;
+    gimg.record(267, 4, 8, 8, 1, 0, 2); // ammo9mmimage
+    gimg.record(281, 5, 8, 8, 1, 0, 2); // crosshairimage
+    return gimg.bytes();
+}
+
+void placeSynthImages(CartridgeBuilder& cart, char country) {
+    const bool pal = country == kCartPal;
+    TextureSegment seg;
+    for (const std::string& e : synthTextureEntries()) {
+        seg.add(e);
+    }
+    cart.placeRaw(texSegmentImageOffset(pal), seg.bytes());
+    cart.placeRaw(globalImageTableImageOffset(pal), synthGlobalImageTable());
+}
+
+bool placeSynthCartridgeWithImages(const std::string& dataDir, char country) {
+    if (!placeSynthCartridge(dataDir, country)) {
+        return false;
+    }
+    const std::string path = dataDir + "/tamro." + (country == kCartPal ? "pal-final" : "jpn-final") + ".z64";
+    std::ifstream in(path, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (image.empty()) {
+        return false;
+    }
+    CartridgeBuilder cart(country, static_cast<uint32_t>(image.size()));
+    cart.placeRaw(0, image);
+    placeSynthImages(cart, country);
+    return cart.write(path);
 }
 
 uint32_t texSegmentImageOffset(bool pal) {

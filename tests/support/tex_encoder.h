@@ -117,8 +117,19 @@ class GlobalImageTableBuilder {
 // The synthetic cartridge's textures (their sizes are the twin texture table's rows,
 // assets_synth/synth_textures.h): 0 an 8 x 8 RGBA16 raw image, 1 a 16 x 16 CI4 zlib-type
 // texture with four computed levels, 2 a 32 x 32 I8 run-length image, 3 a 16 x 8 IA16
-// Huffman image.
+// Huffman image, 4 and 5 8 x 8 RGBA16 raw images of solid yellow (255, 255, 0) and solid
+// blue (0, 0, 255).
 std::vector<std::string> synthTextureEntries();
+// The synthetic global image table: the 9 mm ammunition icon (record 267) shows texture 4
+// (yellow) and the crosshair (record 281) texture 5 (blue), both 8 x 8 RGBA16; the rest empty.
+std::string synthGlobalImageTable();
+class CartridgeBuilder;
+// Places the textures as the image segment and the global image table for the program of
+// `country` (PAL addresses for 'P', else JP). Not part of the default synthetic cartridge:
+// the programs read the texture table's sizes as offsets until its boot conversion exists.
+void placeSynthImages(CartridgeBuilder& cart, char country);
+// placeSynthCartridge's data folder with the images placed as well.
+bool placeSynthCartridgeWithImages(const std::string& dataDir, char country);
 std::vector<uint16_t> synthTexturePalette();
 
 // Image offsets of the image segment and the global image table on a cartridge of region

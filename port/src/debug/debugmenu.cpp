@@ -22,6 +22,7 @@
 #include "game/player/weapon_change.h"
 #include "game/player/movetolv.h"
 #include "game/player/tolvdamage.h"
+#include "game/player/tolvinv.h"
 #include "game/player/tolvview.h"
 #include "game/prop/roomblocks.h"
 #include "game/stage/setup_models.h"

@@ -19,6 +19,7 @@
 #include "game/player/items.h"
 #include "game/player/weapon_change.h"
 #include "game/player/player_input.h"
+#include "game/player/tolvinv.h"
 #include "input/aids.h"
 #include "input/input_internal.h"
 #include "input/input_testhooks.h"
@@ -236,9 +237,8 @@ void cycleGadget() {
     const int cur = get_next_weapon_in_cycle_for_hand(0, 1);
     int lowest = -1;
     int above = -1;
-    for (int i = 0; i < p->inventoryCount && i < 32; i++) {
-        const int item = p->inventory[i];
-        if (item < ITEM_BOMBCASE || item > ITEM_WATCHMAGNETATTRACT) {
+    for (int item = ITEM_BOMBCASE; item <= ITEM_WATCHMAGNETATTRACT; item++) {
+        if (!tolvinvHasInvItem(item)) {
             continue;
         }
         if (lowest < 0 || item < lowest) {

@@ -66,6 +66,8 @@ void videoInterpInfo(int* refreshHz, int* swapInterval);
 
 // ---- accessors read by the game ----------------------------------------------------------
 int portCrosshairPersistent(void);
+// 1 when the player chose to hide the crosshair.
+int portCrosshairHide(void);
 int portCrosshairStyle(void);
 f32 portCrosshairScale(void);
 void portCrosshairTint(s32* r, s32* g, s32* b);

@@ -887,6 +887,9 @@ void videoTestReset(void) {
 
 // ---- accessors -----------------------------------------------------------------------------
 
+int portCrosshairHide(void) {
+    return s_crossHide;
+}
 int portCrosshairPersistent(void) {
     return s_crossPersistent;
 }

@@ -70,9 +70,6 @@ f32 gunSwayScale(void) {
     return g_region.pal ? 0.0597f : 0.050000012f;
 }
 
-void gunSetSightVisible(s32, s32) {}
-void gunSetGunAmmoVisible(s32, s32) {}
-
 void caclulate_gun_crosshair_position_rotation(f32 turnX, f32 turnY, f32 crossDamp, f32 aimDamp) {
     player* p = g_CurrentPlayer;
     crossDamp = clampDamp(crossDamp);

@@ -5,10 +5,6 @@
 #include "game/math/matrix_types.h"
 #include "types.h"
 
-// Stand-ins for the sight and ammunition counter visibility (the counters' module).
-void gunSetSightVisible(s32 reason, s32 visible);
-void gunSetGunAmmoVisible(s32 reason, s32 visible);
-
 // Crosshair (damped by `crossDamp`) and aim point (by `aimDamp`) from this frame's turn.
 // Factors are clamped to [0, 0.999]: a weapon row a mod wrote may hold 1 or more.
 void caclulate_gun_crosshair_position_rotation(f32 turnX, f32 turnY, f32 crossDamp, f32 aimDamp);

@@ -13,6 +13,7 @@
 #include "game/model/modelfile.h"
 #include "game/prop/propids.h"
 #include "game/player/tolv.h"
+#include "game/player/tolvinv.h"
 #include "game/player/tolvview.h"
 #include "game/stage/standin_trace.h"
 #include "region.h"

@@ -29,8 +29,6 @@ struct PlayerControl {
     s32 has_set_control_type_data;
     s32 handItem[2];    // item held per hand (0 right, 1 left)
     s32 handRequest[2]; // requested item per hand (-1 none)
-    s32 inventory[32];  // weapon entries' item numbers of the inventory cycle
-    s32 inventoryCount;
     f32 tolvhealth, tolvarmour;
 };
 

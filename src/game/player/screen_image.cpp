@@ -1,6 +1,8 @@
 // Images drawn on the screen as texture rectangles.
 #include "game/player/screen_image.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr u32 kPerspective = 0xBA001301; // other mode H: texture perspective correction
@@ -26,8 +28,24 @@ s32 toInt(f32 v) {
     return static_cast<s32>(v);
 }
 
-u32 low16(s32 v) {
-    return static_cast<u32>(v) & 0xFFFF;
+u32 low16(s64 v) {
+    return static_cast<u32>(static_cast<u64>(v) & 0xFFFF);
+}
+
+// A step keeps the low 16 bits of its value truncated to a 64-bit integer (saturated there), so
+// a tiny half-extent gives a defined, if useless, step.
+s64 wide(f32 v) {
+    constexpr f32 kLimit = 9.2233720e18f; // 2^63
+    if (v != v) {
+        return 0;
+    }
+    if (v >= kLimit) {
+        return INT64_MAX;
+    }
+    if (v <= -kLimit) {
+        return INT64_MIN;
+    }
+    return static_cast<s64>(v);
 }
 u32 low12(s32 v) {
     return static_cast<u32>(v) & 0xFFF;
@@ -72,14 +90,14 @@ void draw_textured_rectangle(Gfx_le** gdlptr, f32 position[2], f32 size[2], s32 
     }
     const f32 across = flipXY ? 2.0f * size[1] : 2.0f * size[0];
     const f32 down = flipXY ? 2.0f * size[0] : 2.0f * size[1];
-    s32 dsdx = toInt(static_cast<f32>(width) / across * 1024.0f);
-    s32 dtdy = toInt(static_cast<f32>(height) / down * 1024.0f);
+    s64 dsdx = wide(static_cast<f32>(width) / across * 1024.0f);
+    s64 dtdy = wide(static_cast<f32>(height) / down * 1024.0f);
     if (flipX) {
-        dsdx = -dsdx;
+        dsdx = dsdx == INT64_MIN ? INT64_MAX : -dsdx;
         s = width * 32 - s - 32;
     }
     if (flipY) {
-        dtdy = -dtdy;
+        dtdy = dtdy == INT64_MIN ? INT64_MAX : -dtdy;
         t = (height - 1) * 32 - t;
     }
     g = put(g, (flipXY ? kTexRectFlip : kTexRect) | low12(xh) << 12 | low12(yh), low12(xl) << 12 | low12(yl));

@@ -1,9 +1,11 @@
-// Stand-in for the player's heads-up display and inventory queries, with the floor height and
-// world scale services of the movement step.
+// Stand-in for the player's heads-up display, with the floor height and world scale services of
+// the movement step.
 #include "game/player/tolv.h"
 
+#include "game/menu/text.h"
 #include "game/player/fpgun.h"
 #include "game/player/fpgun_model.h"
+#include "game/player/gun_hud.h"
 #include "game/player/player.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvinput.h"
@@ -46,11 +48,6 @@ f32 tolvviewGetWorldScale(void) {
 void tolvviewResetIntroCameraMessageDialogs(void) {}
 void tolvviewResetUpperTextDisplay(void) {}
 
-void tolvinvGetWeaponOfChoice(s32* right, s32* left) {
-    standinNote("tolvinvGetWeaponOfChoice");
-    *right = 0;
-    *left = 0;
-}
 s32 tolv_pressed_reload_activate(void) {
     standinNote("tolv_pressed_reload_activate");
     return tolvviewGetActivateRequest();
@@ -61,16 +58,15 @@ Gfx_le* write_stan_tiles_in_yellow(Gfx_le* gdl) {
 }
 Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
     standinNote("maybe_mp_interface");
-    // Of the overlay only the guns' per-frame placement runs yet, outside scripted cameras.
+    // Of the overlay only the guns' per-frame placement and models, the sight and the ammunition
+    // counters run yet, outside scripted cameras.
     if (g_CurrentPlayer && g_CurrentPlayer->cameramode != 1) {
         gunUpdateAndFireBothHands();
         gdl = gunRenderFirstPersonGunModels(gdl);
+        gdl = microcode_constructor(gdl);
+        gdl = gunDrawSight(gdl);
+        gdl = generate_ammo_total_microcode(gdl);
+        gdl = combiner_bayer_lod_perspective(gdl);
     }
     return gdl;
-}
-s32 tolvinvIsAliveWithFlag(void) {
-    return 0;
-}
-s32 tolvinvHasZorvicGun(void) {
-    return 0;
 }

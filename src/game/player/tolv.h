@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the player's heads-up display and inventory queries (each call is noted, nothing
-// is drawn), with the floor height and world scale services of the movement step.
+// Stand-in for the player's heads-up display (each call is noted, nothing is drawn), with the
+// floor height and world scale services of the movement step.
 #include "PR/gbi_types.h"
 #include "game/player/tolvupdate.h" // the per-frame step the stage calls
 #include "types.h"
@@ -13,16 +13,10 @@ extern s32 resolution;
 // The camera step draws into the 440 x 330 buffer while this is 1.
 extern s32 cameraBufferToggle;
 
-// The weapon pair the current player held longest, (0, 0) when none.
-void tolvinvGetWeaponOfChoice(s32* right, s32* left);
-
 // The player pressed reload/use this frame.
 s32 tolv_pressed_reload_activate(void);
 Gfx_le* write_stan_tiles_in_yellow(Gfx_le* gdl);
 Gfx_le* maybe_mp_interface(Gfx_le* gdl);
-
-s32 tolvinvIsAliveWithFlag(void);
-s32 tolvinvHasZorvicGun(void);
 
 // The floor height the player stands on at (x, z): the tank's when one is ridden, else the
 // pending tile's while one is set, else the tile's.

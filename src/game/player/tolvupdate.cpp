@@ -6,6 +6,7 @@
 #include "game/menu/game_settings.h"
 #include "game/player/ammo.h"
 #include "game/player/gun_aim.h"
+#include "game/player/gun_hud.h"
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
 #include "game/player/weapon_change.h"

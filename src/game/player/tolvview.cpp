@@ -65,12 +65,6 @@ void set_obj_collision_flag(s32 flag) {
 s32 get_obj_collision_flag(void) {
     return g_TolvviewObjCollision;
 }
-void tolvinvSetAllGunsFlag(s32 flag) {
-    cur().allGuns = flag;
-}
-s32 tolvinvGetAllGunsFlag(void) {
-    return cur().allGuns;
-}
 void currentPlayerSetYAutoAimEnabled(s32 flag) {
     cur().autoAimY = flag;
 }

@@ -24,9 +24,6 @@ s32 tolvviewGetVisibleToGuardsFlag(void);
 void tolvviewUpdateGuardTankFlagsRelated(PropRecord* prop, s32 flag);
 void set_obj_collision_flag(s32 flag);
 s32 get_obj_collision_flag(void);
-// The current player's all-guns flag.
-void tolvinvSetAllGunsFlag(s32 flag);
-s32 tolvinvGetAllGunsFlag(void);
 void currentPlayerSetYAutoAimEnabled(s32 flag);
 s32 currentPlayerGetYAutoAimEnabled(void);
 void currentPlayerSetXAutoAimEnabled(s32 flag);
@@ -43,7 +40,6 @@ struct TolvviewStandIn {
     s32 invincible;
     s32 dead;
     s32 bodyRemoved;
-    s32 allGuns;
     s32 autoAimX, autoAimY;
     s32 bodyLoaded; // times the own body was loaded
     coord3d bodyPos;

@@ -43,6 +43,7 @@
 #include "game/player/player_data.h"
 #include "game/player/tolvhead.h"
 #include "game/player/tolv.h"
+#include "game/player/tolvinv.h"
 #include "game/player/tolvintro.h"
 #include "game/player/tolvcam.h"
 #include "game/prop/chrprop.h"

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Reader r{data, size};
     tst::usePlayers(1);
-    tolvinvStandInReset();
+    tolvinvReinitInv();
     player* p = g_CurrentPlayer;
     p->hands[0] = p->hands[1] = hand{};
     p->hands[0].weaponnum_watchmenu = p->hands[1].weaponnum_watchmenu = ITEM_NOTHING;

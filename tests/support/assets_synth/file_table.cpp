@@ -28,6 +28,7 @@ struct FillRows {
         }
         file_resource_table[synth::kSynthRows - 1].filename = synth::kSynthEndName;
         file_resource_table[synth::kSynthRows - 1].hw_address = synth::kCartBase + synth::kSynthEndOffset;
+        synth::synthSwitchHudOn();
     }
 } s_fillRows;
 

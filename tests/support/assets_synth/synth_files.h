@@ -64,6 +64,10 @@ inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
 inline constexpr uint32_t kSynthEndOffset = 0x10CB30;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
+// Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
+// start-up calls it, so it is linked wherever the table is.
+void synthSwitchHudOn();
+
 // The row of `name` in the table, or 0.
 inline int synthRow(const char* name) {
     for (int i = 0; i < kSynthFileCount; i++) {

@@ -219,7 +219,7 @@ TEST_F(DebugMenu, PlayerActionsReachEveryPlayerAndRestoreTheCurrentOne) {
     activate(17);
     for (s32 i = 0; i < 3; i++) {
         EXPECT_EQ(g_playerPointers[i]->ammoheldarr[AMMO_9MM], 800) << i;
-        EXPECT_EQ(g_TolvviewStandIn[i].allGuns, 1) << i;
+        EXPECT_EQ(g_playerPointers[i]->equipallguns, 1) << i;
     }
     EXPECT_EQ(get_cur_playernum(), 1);
     activate(7);

@@ -14,6 +14,7 @@
 #include "game/menu/frontend.h"
 #include "game/menu/menu.h"
 #include "game/menu/menu_common.h"
+#include "game/player/tolvinv.h"
 #include "game/menu/menu_cursor.h"
 #include "game/player/player.h"
 #include "game/stage/lv.h"
@@ -434,19 +435,16 @@ TEST_F(MenuMachine, FavouriteWeaponNameOfAPlayersHand) {
         array_favweapon[p][0] = 10 + p;
         array_favweapon[p][1] = 20 + p;
     }
-    standinTraceOpen();
-    EXPECT_NE(frontGetPlayersFavoriteWeaponInHand(2, 1), nullptr);
-    EXPECT_NE(frontGetPlayersFavoriteWeaponInHand(0, 0), nullptr);
-    EXPECT_NE(frontGetPlayersFavoriteWeaponInHand(3, 0), nullptr);
+    // Each hand's name is its item's long watch text.
+    EXPECT_EQ(frontGetPlayersFavoriteWeaponInHand(2, 1), get_ptr_long_watch_text_for_item(22));
+    EXPECT_EQ(frontGetPlayersFavoriteWeaponInHand(0, 0), get_ptr_long_watch_text_for_item(10));
+    EXPECT_EQ(frontGetPlayersFavoriteWeaponInHand(3, 0), get_ptr_long_watch_text_for_item(13));
     // No such player or hand: an empty name, nothing read.
     for (auto [p, h] : {std::pair{4, 0}, {-1, 0}, {0, 2}, {1, -1}}) {
         const char* name = frontGetPlayersFavoriteWeaponInHand(p, h);
         ASSERT_NE(name, nullptr);
         EXPECT_STREQ(name, "");
     }
-    EXPECT_EQ(standinTraceClose(), (std::vector<std::string>{"get_ptr_long_watch_text_for_item 22",
-                                                             "get_ptr_long_watch_text_for_item 10",
-                                                             "get_ptr_long_watch_text_for_item 13"}));
     for (auto& hands : array_favweapon) {
         hands[0] = hands[1] = 0;
     }

@@ -918,7 +918,7 @@ struct Hands : ::testing::Test {
 
     Hands() {
         tst::usePlayers(1);
-        tolvinvStandInReset();
+        tolvinvReinitInv();
         p = g_CurrentPlayer;
         p->hands[0] = p->hands[1] = hand{};
         p->hands[0].weaponnum_watchmenu = p->hands[1].weaponnum_watchmenu = ITEM_NOTHING;

@@ -10,6 +10,8 @@
 #include "base/random.h"
 #include "core/vi.h"
 #include "game/chr/chrai.h"
+#include "game/menu/mission_result.h"
+#include "game/player/items.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/standin_trace.h"
 #include "player_defaults.h"
@@ -234,13 +236,21 @@ TEST(Player, HeldWeaponObjectForTheBody) {
 
 TEST(Player, FavouriteWeaponsForEveryPlayerRestoreTheCurrentOne) {
     tst::usePlayers(3);
+    // Each player held one pair longest: player n the pair (n + 4, n).
+    for (s32 i = 0; i < 3; i++) {
+        g_playerPointers[i]->gunheldarr[0] = {i + 4, i, 50};
+        g_playerPointers[i]->gunheldarr[1] = {ITEM_KNIFE, 0, 10};
+    }
     set_cur_player(2);
     standinTraceOpen();
     set_favorite_weapon_for_every_player();
     const std::vector<std::string> trace = standinTraceClose();
     EXPECT_EQ(get_cur_playernum(), 2);
     EXPECT_EQ(g_CurrentPlayer, g_playerPointers[2]);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "tolvinvGetWeaponOfChoice"), 3);
+    for (s32 i = 0; i < 3; i++) {
+        EXPECT_EQ(array_favweapon[i][0], i + 4) << i;
+        EXPECT_EQ(array_favweapon[i][1], i) << i;
+    }
     const std::vector<std::string> switches = {"set_cur_player 0", "set_cur_player 1", "set_cur_player 2",
                                                "set_cur_player 2"};
     std::vector<std::string> seen;

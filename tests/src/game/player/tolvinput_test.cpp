@@ -246,7 +246,7 @@ TEST_F(InputTest, TheModifierCyclesWeaponsAndWithFireStepsBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.style << " " << c.buttons << " " << c.old);
         tst::usePlayers(1); // a hand still lowering from the last case would cycle from its target
-        tolvinvStandInReset();
+        tolvinvReinitInv();
         for (s32 item : {ITEM_FIST, ITEM_WPPK, ITEM_AK47}) {
             tolvinvAddInvItem(item);
         }
@@ -257,7 +257,7 @@ TEST_F(InputTest, TheModifierCyclesWeaponsAndWithFireStepsBack) {
         tolvviewProcessInput(0, 0, c.buttons, c.old);
         EXPECT_EQ(p()->hands[0].weapon_next_weapon, c.next);
     }
-    tolvinvStandInReset();
+    tolvinvReinitInv();
 }
 
 } // namespace

@@ -37,7 +37,7 @@ class IntroTest : public tst::PropStageTest {
         unsetenv("QF_STARTWEAPON");
         default_player_perspective_and_height();
         tst::usePlayers(1);
-        tolvinvStandInReset();
+        tolvinvReinitInv();
         // One floor: x -1000..1000, z -1000..1000 at height 0 (room 1), and east of it a floor
         // 40 higher, x 1000..3000 (room 2).
         tst::StanFileBuilder b;
@@ -137,13 +137,13 @@ TEST_F(IntroTest, CraftedSectionsStayInsideTheFile) {
     };
     for (const Crafted& c : cases) {
         SCOPED_TRACE(c.what);
-        tolvinvStandInReset();
+        tolvinvReinitInv();
         section(c.words);
         start();
         EXPECT_EQ(startpadcount, c.pads);
         EXPECT_EQ(credits_pointer != nullptr, c.credits);
-        EXPECT_EQ(g_TolvinvStandIn.itemCount, c.items + 1) << "the fist only";
-        EXPECT_EQ(g_TolvinvStandIn.doubleCount, 0);
+        EXPECT_EQ(tst::inventoryWeaponCount(), c.items + 1) << "the fist only";
+        EXPECT_EQ(tst::inventoryRing().size(), static_cast<size_t>(c.items + 1)) << "no pair";
         for (s32 a : g_CurrentPlayer->ammoheldarr) {
             EXPECT_EQ(a, 0);
         }
@@ -250,13 +250,10 @@ TEST_F(IntroTest, RecordsFillTheStageGlobalsAndConvertInPlace) {
     // The first item record sets the start weapons; the pair is added as a pair.
     EXPECT_EQ(starting_weapon[0], ITEM_WPPK);
     EXPECT_EQ(starting_weapon[1], ITEM_UNARMED);
-    ASSERT_EQ(g_TolvinvStandIn.doubleCount, 1);
-    EXPECT_EQ(g_TolvinvStandIn.doubles[0][0], ITEM_WPPK);
-    EXPECT_EQ(g_TolvinvStandIn.doubles[0][1], ITEM_UNARMED);
-    // The knife, then the fist.
-    ASSERT_EQ(g_TolvinvStandIn.itemCount, 2);
-    EXPECT_EQ(g_TolvinvStandIn.items[0], ITEM_KNIFE);
-    EXPECT_EQ(g_TolvinvStandIn.items[1], ITEM_FIST);
+    // The knife and the fist, and the pair after them in the ring's order.
+    EXPECT_EQ(tst::inventoryRing(), (std::vector<tst::InvEntry>{{INV_ITEM_WEAPON, ITEM_FIST, -1},
+                                                                {INV_ITEM_WEAPON, ITEM_KNIFE, -1},
+                                                                {INV_ITEM_DUAL, ITEM_WPPK, ITEM_UNARMED}}));
     EXPECT_EQ(g_CurrentPlayer->ammoheldarr[1], 50);
     EXPECT_EQ(credits_pointer, reinterpret_cast<CreditsEntry*>(s));
 }
@@ -320,11 +317,11 @@ TEST_F(IntroTest, StartWeaponFromTheEnvironment) {
         } else {
             unsetenv("QF_STARTWEAPON");
         }
-        tolvinvStandInReset();
+        tolvinvReinitInv();
         section(c.words);
         start();
         EXPECT_EQ(starting_weapon[0], c.right);
-        EXPECT_EQ(g_TolvinvStandIn.itemCount, c.items);
+        EXPECT_EQ(tst::inventoryWeaponCount(), c.items);
     }
 }
 
@@ -375,7 +372,7 @@ TEST_F(IntroTest, PlacedOnThePadWithItsHeading) {
 
     tolvviewPlayerBeginLife();
     EXPECT_FLOAT_EQ(p->eyeheight, 175.0f); // 185 x 1 - 10
-    EXPECT_EQ(g_TolvinvStandIn.items[g_TolvinvStandIn.itemCount - 1], ITEM_FIST);
+    EXPECT_TRUE(tolvinvHasInvItem(ITEM_FIST));
 }
 
 TEST_F(IntroTest, WithoutASpawnTheFloorNearestTheOrigin) {

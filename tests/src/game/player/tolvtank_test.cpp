@@ -52,7 +52,7 @@ class TankTest : public tst::PropStageTest {
         cur_player_set_control_type(0);
         cur_player_set_aim_control(0);
         tolvviewResetTankState();
-        tolvinvStandInReset();
+        tolvinvReinitInv();
         sets_a_bunch_of_TOLVdata_values_to_default();
         collision434& col = p->field_488;
         col.collision_position = {-60, 175, 0};
@@ -104,8 +104,7 @@ TEST_F(TankTest, BGetsInTakingTheStoredRoundsAndTheTanksAngles) {
     EXPECT_EQ(g_PlayerIsInTank, 1);
     EXPECT_EQ(g_EnterTankAudioState, 0);
     EXPECT_EQ(tolvviewGetActivateRequest(), 0) << "getting in is not an activation";
-    ASSERT_EQ(g_TolvinvStandIn.itemCount, 1);
-    EXPECT_EQ(g_TolvinvStandIn.items[0], ITEM_TANKSHELLS);
+    EXPECT_EQ(tst::inventoryRing(), (std::vector<tst::InvEntry>{{INV_ITEM_WEAPON, ITEM_TANKSHELLS, -1}}));
     EXPECT_EQ(record_.unkD8, 0);
     EXPECT_EQ(p->crouchpos, CROUCH_HALF);
     EXPECT_FLOAT_EQ(g_TankTurretOrientationAngleRad, 0.5f);

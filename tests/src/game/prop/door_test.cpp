@@ -15,6 +15,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/door_sound.h"
+#include "game/prop/key_record.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propinteract.h"
@@ -353,20 +354,36 @@ class DoorUse : public Door {
         g_CurrentPlayer->vv_theta = 0.0f; // facing +z
         g_CurrentPlayer->field_488.theta_transform = {{0, 0, 1}};
         g_InteractProp = nullptr;
-        tolvinvStandInReset();
+        tolvinvReinitInv();
         hudmsgStandInReset();
+    }
+    // The player carries one key object with these flags (none for 0).
+    void carryKey(u32 flags) {
+        tolvinvReinitInv();
+        if (flags == 0) {
+            return;
+        }
+        key_ = {};
+        key_.base.header.type = PROPDEF_KEY;
+        key_.keyflags = flags;
+        keyProp_ = {};
+        keyProp_.type = PROP_TYPE_OBJ;
+        keyProp_.obj = &key_.base;
+        tolvinvAddPropToInv(&keyProp_);
     }
     void TearDown() override {
         g_CurrentSetup.boundpads = saved_;
         g_CurrentPlayer->prop = nullptr;
         g_InteractProp = nullptr;
-        tolvinvStandInReset();
+        tolvinvReinitInv();
         Door::TearDown();
     }
     static void onPad(DoorRecord& d) { d.base.pad = kBoundPadBase; }
     BoundPadRecord pads_[2]{};
     BoundPadRecord* saved_ = nullptr;
     PropRecord me_{};
+    KeyRecord key_{};
+    PropRecord keyProp_{};
 };
 
 TEST_F(DoorUse, TwoWayDoorsSwingAwayFromTheirUser) {
@@ -479,7 +496,7 @@ TEST_F(DoorUse, ALockedDoorTellsThePlayerOnlyWhenShutAndStill) {
         d.base.flags2 = c.flags2;
         d.openstate = c.state;
         d.openPosition = c.pos;
-        g_TolvinvStandIn.keyFlags = c.held;
+        carryKey(c.held);
         me_.pos = {{0, 0, c.z}};
         hudmsgStandInReset();
         EXPECT_EQ(propdoorInteract(&ds.p[0]), TICKOP_NONE);

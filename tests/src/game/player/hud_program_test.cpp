@@ -1,0 +1,115 @@
+// Both programs on stage 9 with the synthetic images: held aim (R from frame 40) shows the
+// sight at the screen's centre, and the pistol's counter sits bottom right (its 9 mm icon
+// yellow once the textures load); with the fist no counter is drawn.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+#include "tex_encoder.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+struct Shot {
+    std::string rgb; // kW x kH x 3
+    int blue(int x, int y) const { return static_cast<unsigned char>(rgb[(y * kW + x) * 3 + 2]); }
+    bool yellowish(int x, int y) const {
+        const auto c = [&](int k) { return static_cast<unsigned char>(rgb[(y * kW + x) * 3 + k]); };
+        return std::abs(c(0) - 255) <= 40 && std::abs(c(1) - 255) <= 40 && c(2) <= 40;
+    }
+    bool bright(int x, int y) const {
+        const auto c = [&](int k) { return static_cast<unsigned char>(rgb[(y * kW + x) * 3 + k]); };
+        return c(0) > 200 && c(1) > 200 && c(2) > 200;
+    }
+    // Pixels right of x = 224 and below y = 180 that pass `test`.
+    template <typename F> int corner(F test) const {
+        int n = 0;
+        for (int y = 181; y < kH; y++) {
+            for (int x = 225; x < kW; x++) {
+                n += test(x, y);
+            }
+        }
+        return n;
+    }
+    int iconPixels() const {
+        return corner([&](int x, int y) { return yellowish(x, y); });
+    }
+    int counterPixels() const {
+        return corner([&](int x, int y) { return yellowish(x, y) || bright(x, y); });
+    }
+};
+
+// Each program's screenshot of frame 90 with `env` added to the common settings.
+std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::vector<std::string>& errs) {
+    std::map<std::string, std::string> env = {
+        {"QF_WINRECT", "0,0,320,240"}, {"QF_DETERM", "1"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "100"}};
+    env.insert(extra.begin(), extra.end());
+    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
+    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
+        dirs, {"-level_09"}, env, 240, [](const std::string& data, const tst::SynthProgram& p) {
+            return tst::placeSynthCartridgeWithImages(data, p.country);
+        });
+    std::vector<Shot> out;
+    for (size_t i = 0; i < results.size(); i++) {
+        const tst::ProcessResult& r = results[i];
+        errs.push_back(r.err);
+        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].region << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        const tst::ProcessResult px = tst::runProcess(
+            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
+        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
+        out.push_back({px.out});
+        EXPECT_EQ(out.back().rgb.size(), static_cast<size_t>(kW * kH * 3)) << tst::kSynthPrograms[i].region;
+    }
+    return out;
+}
+
+struct Runs {
+    std::vector<std::string> errs;
+    std::vector<Shot> aiming, idle, fist;
+    Runs() {
+        aiming = shots({{"QF_STARTWEAPON", "4"}, {"QF_INPUTSCRIPT", "40:RHOLD"}}, errs);
+        idle = shots({{"QF_STARTWEAPON", "4"}}, errs);
+        fist = shots({{"QF_INPUTSCRIPT", "40:RHOLD"}}, errs);
+    }
+};
+
+TEST(HudProgram, TheSightShowsWhileAimingAndTheCounterOnlyForThePistol) {
+    const Runs runs;
+    for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        ASSERT_EQ(runs.aiming[i].rgb.size(), static_cast<size_t>(kW * kH * 3));
+        ASSERT_EQ(runs.idle[i].rgb.size(), runs.aiming[i].rgb.size());
+        ASSERT_EQ(runs.fist[i].rgb.size(), runs.aiming[i].rgb.size());
+        int raised = 0;
+        for (int y = kH / 2 - 4; y <= kH / 2 + 4; y++) {
+            for (int x = kW / 2 - 4; x <= kW / 2 + 4; x++) {
+                raised += runs.aiming[i].blue(x, y) - runs.idle[i].blue(x, y) >= 60;
+            }
+        }
+        EXPECT_GT(raised, 0) << "no sight near the centre\n" << runs.errs[i];
+        EXPECT_GT(runs.aiming[i].counterPixels(), 0) << "no counter\n" << runs.errs[i];
+        EXPECT_EQ(runs.fist[i].counterPixels(), 0) << "the fist has no counter\n" << runs.errs[4 + i];
+    }
+}
+
+// The synthetic textures load only once the texture table's boot conversion turns its sizes
+// into offsets; until then the icon is drawn untextured (white).
+TEST(HudProgram, DISABLED_ThePistolsIconIsYellow) {
+    const Runs runs;
+    for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        EXPECT_GT(runs.aiming[i].iconPixels(), 0) << "no 9 mm icon\n" << runs.errs[i];
+        EXPECT_EQ(runs.fist[i].iconPixels(), 0) << runs.errs[4 + i];
+    }
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+// The synthetic programs start with the sight and the ammunition counters switched on, as a
+// blank save record has them (the game settings still start every option at 0), so end-to-end
+// runs show the heads-up display.
+#include "game/menu/game_settings.h"
+#include "synth_files.h"
+
+namespace synth {
+
+void synthSwitchHudOn() {
+    cur_player_set_sight_onscreen_control(1);
+    cur_player_set_ammo_onscreen_setting(1);
+}
+
+} // namespace synth
