@@ -338,8 +338,9 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
 bool isSelfCommand(u8 op) {
     return op == AI_SetNewRandom || op == AI_IFRandomLessThan || op == AI_IFRandomGreaterThan ||
            (op >= AI_IFMyNumArghsLessThan && op <= AI_IFMyNumCloseArghsGreaterThan) ||
-           (op >= AI_SetMyMorale && op <= AI_IFMyFlags2Has) || (op >= AI_SetMychrflags && op <= AI_IFMychrflagsHas) ||
-           op == AI_SetMyChrPreset || (op >= AI_MyTimerStart && op <= AI_IFMyTimerGreaterThanTicks);
+           (op >= AI_SetMyMorale && op <= AI_IFMyFlags2Has) ||
+           (op >= AI_SetMychrflags && op <= AI_IFMychrflagsHas) || op == AI_SetMyChrPreset ||
+           (op >= AI_MyTimerStart && op <= AI_IFMyTimerGreaterThanTicks);
 }
 
 } // namespace

@@ -338,7 +338,8 @@ void ai(void* entity, s32 type) {
         const u8 setupType = static_cast<PropDefHeaderRecord*>(entity)->type;
         if (setupType == PROPDEF_VEHICHLE || setupType == PROPDEF_AIRCRAFT) {
             auto* obj = static_cast<ObjectAiHead*>(entity);
-            aiRunEntity(nullptr, &obj->ailist, &obj->aioffset, &obj->aireturnlist, reinterpret_cast<ObjectRecord*>(obj));
+            aiRunEntity(nullptr, &obj->ailist, &obj->aioffset, &obj->aireturnlist,
+                        reinterpret_cast<ObjectRecord*>(obj));
         }
     }
 }

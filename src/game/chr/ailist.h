@@ -56,7 +56,8 @@ extern AIListRecord* g_GlobalAILists;
 void ai(void* entity, s32 type);
 // One run over a list held in the three fields given: the form a vehicle or aircraft uses,
 // where `chr` is null and `object` the vehicle's or aircraft's record.
-void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist, ObjectRecord* object = nullptr);
+void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist,
+                 ObjectRecord* object = nullptr);
 
 // Ids above 1024 in the stage's table, others among the built-in lists; first match; null when
 // there is none.
