@@ -16,7 +16,10 @@
 #include "game/player/tolvtank.h"
 #include "game/player/weapon_change.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/door.h"
 #include "game/prop/objects.h"
+#include "game/stage/stan.h"
+#include "options/diagnostics.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
 #include "game/stage/setup.h"
@@ -52,12 +55,19 @@ enum : u8 {
     AI_IFMyDistanceToChrGreaterThanDecimeter = 80,
     AI_IFTolvDistanceToPadLessThanDecimeter = 82,
     AI_IFTolvDistanceToPadGreaterThanDecimeter = 83,
+    AI_IFImOnScreen = 66,
+    AI_IFMyRoomIsOnScreen = 67,
+    AI_IFRoomWithPadIsOnScreen = 68,
+    AI_IFTolvInRoomWithPad = 85,
     AI_IFTolvHasItemEquipped = 89,
     AI_IFObjectExists = 90,
     AI_IFObjectNotDestroyed = 91,
     AI_IFObjectWasActivated = 92,
     AI_IFTolvUsedGadgetOnObject = 93,
+    AI_IFDoorStateEqual = 104,
     AI_IFDoorHasBeenOpenedBefore = 105,
+    AI_IFDoorLockEqual = 108,
+    AI_IFObjectiveNumComplete = 109,
     AI_IFGameDifficultyLessThan = 112,
     AI_IFGameDifficultyGreaterThan = 113,
     AI_IFMissionTimeLessThan = 114,
@@ -70,6 +80,7 @@ enum : u8 {
     AI_IFTolvYPosLessThan = 214,
     AI_IFScreenFadeCompleted = 220,
     AI_IfNumberOfActivePlayersLessThan = 225,
+    AI_IFObjectInRoomWithPad = 230,
     AI_IFImFiring = 232,
     AI_IFTolvIsDead = 235,
     AI_IFCreditsHasCompleted = 240,
@@ -130,6 +141,31 @@ bool keptBodyGone(ChrRecord* target) {
     return true;
 }
 
+// The room of a pad's stand tile, or -1 when the pad lies beyond its table or has no tile.
+s32 padRoom(ChrRecord* self, s32 pad, bool resolvePreset) {
+    const PadRecord* p = resolvePreset ? chraiGetPad(self, pad) : setupGetPad(static_cast<u16>(pad));
+    return p != nullptr && p->stan != nullptr ? p->stan->room : -1;
+}
+
+s32 propRoom(const PropRecord* prop) {
+    return prop != nullptr && prop->stan != nullptr ? prop->stan->room : -1;
+}
+
+// The bit of a door's state in the state mask.
+u8 doorStateBit(const DoorRecord* door) {
+    switch (door->openstate) {
+    case DOORSTATE_STATIONARY:
+        return door->openPosition <= 0.0f ? 0x01 : 0x02;
+    case DOORSTATE_CLOSING:
+        return 0x04;
+    case DOORSTATE_OPENING:
+    case DOORSTATE_WAITING:
+        return 0x08;
+    default:
+        return 0;
+    }
+}
+
 // Tests that need a running character.
 bool runSelf(ChrRecord* self, const u8* c, s32* label) {
     switch (c[0]) {
@@ -176,6 +212,14 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
     case AI_IFImFiring:
         *label = jumpIf(self->actiontype == ACT_ATTACK, c[1]);
         return true;
+    case AI_IFImOnScreen:
+        *label = jumpIf(self->prop != nullptr && portPropGameplayOnScreen(self->prop) != 0, c[1]);
+        return true;
+    case AI_IFMyRoomIsOnScreen: {
+        const s32 room = propRoom(self->prop);
+        *label = jumpIf(room >= 0 && portRoomGameplayVisible(room) != 0, c[1]);
+        return true;
+    }
     case AI_IFMyAngleToTolvLessThan:
     case AI_IFMyAngleToTolvGreaterThan:
     case AI_IFMyAngleFromTolvLessThan:
@@ -228,6 +272,8 @@ bool isSelfTest(u8 op) {
     case AI_IFIveNotBeenSeen:
     case AI_IFTolvMissedMe:
     case AI_IFImFiring:
+    case AI_IFImOnScreen:
+    case AI_IFMyRoomIsOnScreen:
     case AI_IFMyAngleToTolvLessThan:
     case AI_IFMyAngleToTolvGreaterThan:
     case AI_IFMyAngleFromTolvLessThan:
@@ -368,6 +414,43 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
     case AI_IFTolvDamageAndPickupsDisabled:
         *label = jumpIf(g_PlayerInvincible != 0, c[1]);
         return true;
+    case AI_IFRoomWithPadIsOnScreen: {
+        const s32 room = padRoom(r.chr, aiReadU16(c + 1), true);
+        *label = jumpIf(room >= 0 && portRoomGameplayVisible(room) != 0, c[3]);
+        return true;
+    }
+    case AI_IFTolvInRoomWithPad: {
+        const s32 room = padRoom(r.chr, aiReadU16(c + 1), true);
+        *label = jumpIf(room >= 0 && room == propRoom(playerProp()), c[3]);
+        return true;
+    }
+    case AI_IFObjectInRoomWithPad: {
+        const s32 room = padRoom(r.chr, aiReadU16(c + 2), false); // 9000 stays a pad number here
+        const ObjectRecord* obj = aiFindObject(c[1]);
+        *label = jumpIf(room >= 0 && obj != nullptr && propRoom(obj->prop) == room, c[4]);
+        return true;
+    }
+    case AI_IFDoorStateEqual: {
+        const ObjectRecord* obj = aiFindObject(c[1]);
+        const bool door = obj != nullptr && obj->header.type == PROPDEF_DOOR;
+        *label = jumpIf(door && (doorStateBit(reinterpret_cast<const DoorRecord*>(obj)) & c[2]) != 0, c[3]);
+        return true;
+    }
+    case AI_IFDoorLockEqual: {
+        const ObjectRecord* obj = aiFindObject(c[1]);
+        const bool door = obj != nullptr && obj->prop->type == PROP_TYPE_DOOR;
+        const u32 keys = door ? reinterpret_cast<const DoorRecord*>(obj)->keyflags : 0;
+        *label = jumpIf(door && (keys & c[2]) == c[2], c[3]);
+        return true;
+    }
+    case AI_IFObjectiveNumComplete: {
+        // Only objectives the stage has; a number past them never completes.
+        const s32 n = c[1];
+        const bool done =
+            n < objective_count + 1 && n < kMaxObjectives && objectiveStatuses[n] == OBJECTIVESTATUS_COMPLETE;
+        *label = jumpIf(done, c[2]);
+        return true;
+    }
     case AI_IFChrWasShotSinceLastCheck: {
         ChrRecord* t = chrFindById(r.chr, c[1]);
         const bool hit = t != nullptr && (t->chrflags & CHRFLAG_WAS_HIT) != 0;

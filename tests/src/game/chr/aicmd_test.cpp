@@ -18,11 +18,14 @@
 #include "game/model/model.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/door.h"
 #include "game/prop/objects.h"
+#include "game/stage/bg_rooms.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_records.h"
+#include "game/stage/stan.h"
 #include "players.h"
 #include "video/video.h"
 
@@ -46,6 +49,8 @@ constexpr s32 kSelfNum = 7;  // slot 0
 constexpr s32 kOtherNum = 8; // slot 1
 constexpr s32 kMissing = 99; // no character has it
 constexpr u8 kTag = 5;       // the tagged object's tag
+constexpr u8 kDoorTag = 6;   // the tagged door's
+constexpr u8 kRoom = 3;      // pad 1's room; pad 0 lies in room 4
 
 class AiCmd : public testing::Test {
   public: // the rows' lambdas reach in through a reference to the fixture
@@ -59,6 +64,11 @@ class AiCmd : public testing::Test {
                   g_CurrentPlayer->prop,
                   ptr_last_tag_entry_type16,
                   objectiveregisters1};
+        reset();
+    }
+    // A fresh world for each row of a table.
+    void reset() {
+        tst::usePlayers(1);
         std::memset(static_cast<void*>(slots_), 0, sizeof(slots_));
         for (s32 i = 0; i < 3; i++) {
             slots_[i].chrnum = static_cast<s16>(kSelfNum + i);
@@ -83,7 +93,37 @@ class AiCmd : public testing::Test {
         tag_ = TagObjectRecord{};
         tag_.ID = kTag;
         tag_.TaggedObject = &obj_;
+        door_ = DoorRecord{};
+        door_.base.header.type = PROPDEF_DOOR;
+        door_.base.prop = &doorProp_;
+        doorProp_ = PropRecord{};
+        doorProp_.type = PROP_TYPE_DOOR;
+        doorTag_ = TagObjectRecord{};
+        doorTag_.ID = kDoorTag;
+        doorTag_.TaggedObject = &door_.base;
+        tag_.NextTag = &doorTag_;
         ptr_last_tag_entry_type16 = &tag_;
+        // Two pads, the table ended by one without a tile name; pad 0 on a tile of room 4, pad 1
+        // 50 units from the origin on a tile of room 3.
+        tiles_[0] = StandTile{};
+        tiles_[0].room = 4;
+        tiles_[1] = StandTile{};
+        tiles_[1].room = kRoom;
+        for (PadRecord& p : pads_) {
+            p = PadRecord{};
+        }
+        pads_[0].plink = padName_;
+        pads_[0].stan = &tiles_[0];
+        pads_[1].plink = padName_;
+        pads_[1].stan = &tiles_[1];
+        pads_[1].pos = {{30.0f, 0.0f, 40.0f}};
+        g_CurrentSetup.pads = pads_;
+        g_CurrentSetup.boundpads = nullptr;
+        g_BgRoomInfo[kRoom].room_rendered = 0;
+        objective_count = -1;
+        for (auto& st : objectiveStatuses) {
+            st = OBJECTIVESTATUS_INCOMPLETE;
+        }
     }
     void TearDown() override {
         g_ChrSlots = saved_.slots;
@@ -94,6 +134,9 @@ class AiCmd : public testing::Test {
         g_CurrentPlayer->prop = saved_.playerProp;
         ptr_last_tag_entry_type16 = saved_.tags;
         objectiveregisters1 = saved_.registers;
+        g_CurrentSetup = savedSetup_;
+        g_BgRoomInfo[kRoom].room_rendered = 0;
+        objective_count = -1;
     }
     ChrRecord* self() { return &slots_[0]; }
     ChrRecord* other() { return &slots_[1]; }
@@ -140,6 +183,13 @@ class AiCmd : public testing::Test {
     PropRecord objProp_{};
     TagObjectRecord tag_{};
     PropRecord playerBody_{};
+    DoorRecord door_{};
+    PropRecord doorProp_{};
+    TagObjectRecord doorTag_{};
+    StandTile tiles_[2]{};
+    PadRecord pads_[3]{};
+    char padName_[5] = "tile";
+    const stagesetup savedSetup_ = g_CurrentSetup;
 };
 
 TEST_F(AiCmd, SettersLeaveTheseFieldsAfterOneRun) {
@@ -286,11 +336,10 @@ TEST_F(AiCmd, SettersLeaveTheseFieldsAfterOneRun) {
          [](AiCmd& t) { return t.self()->morale == 0; }},
     };
     for (const Row& r : rows) {
-        SetUp();
+        reset();
         r.before(*this);
         run(r.cmd);
         EXPECT_TRUE(r.check(*this)) << r.name;
-        TearDown();
     }
 }
 
@@ -445,10 +494,152 @@ TEST_F(AiCmd, TheJumpOracle) {
          [](AiCmd& t) { t.obj_.header.type = PROPDEF_PROP; t.obj_.runtime_bitflags = 0x200; }, false},
     };
     for (const Row& r : rows) {
-        SetUp();
+        reset();
         r.before(*this);
         EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
-        TearDown();
+    }
+}
+
+TEST_F(AiCmd, TheJumpOracleOfRoomsPadsDoorsAndObjectives) {
+    struct Row {
+        const char* name;
+        std::vector<u8> cmd;
+        std::function<void(AiCmd&)> before;
+        bool jumps;
+    };
+    auto none = [](AiCmd&) {};
+    auto body = [](AiCmd& t) {
+        t.playerBody_ = PropRecord{};
+        g_CurrentPlayer->prop = &t.playerBody_;
+    };
+    auto rendered = [](AiCmd&) { g_BgRoomInfo[kRoom].room_rendered = 1; };
+    auto door = [](s8 state, f32 pos) {
+        return [state, pos](AiCmd& t) {
+            t.door_.openstate = state;
+            t.door_.openPosition = pos;
+        };
+    };
+    const Row rows[] = {
+        {"on screen", {66, kLabel}, [](AiCmd& t) { t.props_[0].flags = PROPFLAG_ONSCREEN; }, true},
+        {"not drawn", {66, kLabel}, none, false},
+        {"my room drawn",
+         {67, kLabel},
+         [rendered](AiCmd& t) {
+             rendered(t);
+             t.props_[0].stan = &t.tiles_[1];
+         },
+         true},
+        {"my room not drawn", {67, kLabel}, [](AiCmd& t) { t.props_[0].stan = &t.tiles_[1]; }, false},
+        {"no tile, no room", {67, kLabel}, rendered, false},
+        {"pad 1's room drawn", aiAsm({{68}, be16(1), {kLabel}}), rendered, true},
+        {"pad 0's room not drawn", aiAsm({{68}, be16(0), {kLabel}}), rendered, false},
+        {"pad 9000 is my preset, pad 1", aiAsm({{68}, be16(9000), {kLabel}}),
+         [rendered](AiCmd& t) {
+             rendered(t);
+             t.self()->padpreset1 = 1;
+         },
+         true},
+        {"pad 2 lies beyond the pads", aiAsm({{68}, be16(2), {kLabel}}), rendered, false},
+        {"a bound pad without bound pads", aiAsm({{68}, be16(10000), {kLabel}}), rendered, false},
+        {"player in pad 1's room", aiAsm({{85}, be16(1), {kLabel}}),
+         [body](AiCmd& t) {
+             body(t);
+             t.playerBody_.stan = &t.tiles_[1];
+         },
+         true},
+        {"player not in pad 0's room", aiAsm({{85}, be16(0), {kLabel}}),
+         [body](AiCmd& t) {
+             body(t);
+             t.playerBody_.stan = &t.tiles_[1];
+         },
+         false},
+        {"player in my preset pad's room", aiAsm({{85}, be16(9000), {kLabel}}),
+         [body](AiCmd& t) {
+             body(t);
+             t.playerBody_.stan = &t.tiles_[1];
+             t.self()->padpreset1 = 1;
+         },
+         true},
+        {"no player body", aiAsm({{85}, be16(1), {kLabel}}), none, false},
+        {"object in pad 1's room", aiAsm({{230, kTag}, be16(1), {kLabel}}),
+         [](AiCmd& t) { t.objProp_.stan = &t.tiles_[1]; }, true},
+        {"object: 9000 is not my preset", aiAsm({{230, kTag}, be16(9000), {kLabel}}),
+         [](AiCmd& t) {
+             t.objProp_.stan = &t.tiles_[1];
+             t.self()->padpreset1 = 1;
+         },
+         false},
+        {"missing object in pad 1's room", aiAsm({{230, 9}, be16(1), {kLabel}}), none, false},
+        {"other 50 from pad 1 < 6 dm", aiAsm({{77, kOtherNum}, be16(6), be16(1), {kLabel}}), none, true},
+        {"other 50 from pad 1 < 5 dm", aiAsm({{77, kOtherNum}, be16(5), be16(1), {kLabel}}), none, false},
+        {"other 50 from pad 1 > 4 dm", aiAsm({{78, kOtherNum}, be16(4), be16(1), {kLabel}}), none, true},
+        {"9000 is the other's preset", aiAsm({{77, kOtherNum}, be16(6), be16(9000), {kLabel}}),
+         [](AiCmd& t) {
+             t.other()->padpreset1 = 1;
+             t.self()->padpreset1 = 0;
+         },
+         true},
+        {"a pad beyond: neither form", aiAsm({{78, kOtherNum}, be16(0), be16(7), {kLabel}}), none, false},
+        {"a missing one: neither form", aiAsm({{77, kMissing}, be16(600), be16(1), {kLabel}}), none, false},
+        {"player 50 from pad 1 < 6 dm", aiAsm({{82}, be16(6), be16(1), {kLabel}}), body, true},
+        {"player 50 from pad 1 > 5 dm", aiAsm({{83}, be16(5), be16(1), {kLabel}}), body, false},
+        {"player from my preset pad > 4 dm", aiAsm({{83}, be16(4), be16(9000), {kLabel}}),
+         [body](AiCmd& t) {
+             body(t);
+             t.self()->padpreset1 = 1;
+         },
+         true},
+        {"player from a pad beyond", aiAsm({{82}, be16(600), be16(9), {kLabel}}), body, false},
+        {"closed door in 0x03", {104, kDoorTag, 0x03, kLabel}, door(DOORSTATE_STATIONARY, 0.0f), true},
+        {"open door in 0x03", {104, kDoorTag, 0x03, kLabel}, door(DOORSTATE_STATIONARY, 0.5f), true},
+        {"closing door not in 0x03", {104, kDoorTag, 0x03, kLabel}, door(DOORSTATE_CLOSING, 0.5f), false},
+        {"opening door not in 0x03", {104, kDoorTag, 0x03, kLabel}, door(DOORSTATE_OPENING, 0.5f), false},
+        {"a door at 0 is closed", {104, kDoorTag, 0x01, kLabel}, door(DOORSTATE_STATIONARY, 0.0f), true},
+        {"a door at 0 is not open", {104, kDoorTag, 0x02, kLabel}, door(DOORSTATE_STATIONARY, 0.0f), false},
+        {"closed door not open", {104, kDoorTag, 0x02, kLabel}, door(DOORSTATE_STATIONARY, -0.1f), false},
+        {"closing door in 0x04", {104, kDoorTag, 0x04, kLabel}, door(DOORSTATE_CLOSING, 0.5f), true},
+        {"opening door in 0x08", {104, kDoorTag, 0x08, kLabel}, door(DOORSTATE_OPENING, 0.2f), true},
+        {"waiting door in 0x08", {104, kDoorTag, 0x08, kLabel}, door(DOORSTATE_WAITING, 0.0f), true},
+        {"not a door", {104, kTag, 0xFF, kLabel}, none, false},
+        {"lock has both keys",
+         {108, kDoorTag, 0x06, kLabel},
+         [](AiCmd& t) { t.door_.keyflags = 0x0E; },
+         true},
+        {"lock lacks one key",
+         {108, kDoorTag, 0x09, kLabel},
+         [](AiCmd& t) { t.door_.keyflags = 0x0E; },
+         false},
+        {"lock on a non-door prop",
+         {108, kDoorTag, 0x00, kLabel},
+         [](AiCmd& t) { t.doorProp_.type = PROP_TYPE_OBJ; },
+         false},
+        {"objective 1 complete",
+         {109, 1, kLabel},
+         [](AiCmd&) {
+             objective_count = 1;
+             objectiveStatuses[1] = OBJECTIVESTATUS_COMPLETE;
+         },
+         true},
+        {"objective 1 failed",
+         {109, 1, kLabel},
+         [](AiCmd&) {
+             objective_count = 1;
+             objectiveStatuses[1] = OBJECTIVESTATUS_FAILED;
+         },
+         false},
+        {"objective 2 is past the stage's",
+         {109, 2, kLabel},
+         [](AiCmd&) {
+             objective_count = 1;
+             objectiveStatuses[2] = OBJECTIVESTATUS_COMPLETE;
+         },
+         false},
+        {"objective 200 is past the table", {109, 200, kLabel}, [](AiCmd&) { objective_count = 9; }, false},
+    };
+    for (const Row& r : rows) {
+        reset();
+        r.before(*this);
+        EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
     }
 }
 
@@ -509,7 +700,7 @@ TEST_F(AiCmd, KeptBodiesStopExistingPastTheirDeadCounter) {
         {false, kKeptBodyLast + 1, false}, // not kept: it fades and is removed instead
     };
     for (const Row& r : rows) {
-        SetUp();
+        reset();
         ASSERT_EQ(configSetValue("Game.BodiesStay", r.keep ? 1 : 0), 1);
         other()->actiontype = ACT_DEAD;
         other()->act_dead.allowfade = r.counter;
@@ -519,7 +710,6 @@ TEST_F(AiCmd, KeptBodiesStopExistingPastTheirDeadCounter) {
         if (r.gone) {
             EXPECT_EQ(chrFindById(self(), kOtherNum), nullptr) << "its old number finds nothing";
         }
-        TearDown();
     }
     configSetValue("Game.BodiesStay", 0);
 }
