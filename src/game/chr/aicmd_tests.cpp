@@ -1,8 +1,10 @@
 #include "game/chr/aicmd_tests.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/chr/ailist.h"
+#include "game/chr/aiservices.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chrlv_states.h"
 #include "game/chr/chrrecord.h"
@@ -13,11 +15,16 @@
 #include "game/player/player.h"
 #include "game/player/tolvdamage.h"
 #include "game/player/tolvintro.h"
+#include "game/player/items.h"
+#include "game/player/ammo.h"
 #include "game/player/tolvtank.h"
+#include "game/player/tolvview.h"
 #include "game/player/weapon_change.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
+#include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
+#include "game/stage/bg.h"
 #include "game/stage/stan.h"
 #include "options/diagnostics.h"
 #include "game/stage/lv.h"
@@ -25,6 +32,7 @@
 #include "game/stage/setup.h"
 #include "region.h"
 #include "video/video.h"
+#include "weak_refs.h"
 
 namespace {
 
@@ -34,14 +42,19 @@ enum : u8 {
     AI_IFChrDyingOrDead = 48,
     AI_IFChrDoesNotExist = 49,
     AI_IFISeeTolv = 50,
+    AI_IFICanHearAlarm = 54,
+    AI_IFAlarmIsOn = 55,
+    AI_IFGasIsLeaking = 56,
     AI_IFIHeardTolv = 57,
     AI_IFISeeSomeoneShot = 58,
     AI_IFISeeSomeoneDie = 59,
     AI_IFICouldSeeTolv = 60,
+    AI_IFICouldSeeTolvsStan = 61,
     AI_IFIWasShotRecently = 62,
     AI_IFIHeardTolvRecently = 63,
     AI_IFImInRoomWithChr = 64,
     AI_IFIveNotBeenSeen = 65,
+    AI_IFImTargetedByTolv = 69,
     AI_IFTolvMissedMe = 70,
     AI_IFMyAngleToTolvLessThan = 71,
     AI_IFMyAngleToTolvGreaterThan = 72,
@@ -53,12 +66,17 @@ enum : u8 {
     AI_IFChrDistanceToPadGreaterThanDecimeter = 78,
     AI_IFMyDistanceToChrLessThanDecimeter = 79,
     AI_IFMyDistanceToChrGreaterThanDecimeter = 80,
+    AI_TRYSettingMyPresetToChrWithinDistanceDecimeter = 81,
     AI_IFTolvDistanceToPadLessThanDecimeter = 82,
     AI_IFTolvDistanceToPadGreaterThanDecimeter = 83,
+    AI_IFChrInRoomWithPad = 84,
     AI_IFImOnScreen = 66,
     AI_IFMyRoomIsOnScreen = 67,
     AI_IFRoomWithPadIsOnScreen = 68,
     AI_IFTolvInRoomWithPad = 85,
+    AI_IFTolvCollectedObject = 86,
+    AI_IFKeyDropped = 87,
+    AI_IFItemIsAttachedToObject = 88,
     AI_IFTolvHasItemEquipped = 89,
     AI_IFObjectExists = 90,
     AI_IFObjectNotDestroyed = 91,
@@ -76,17 +94,22 @@ enum : u8 {
     AI_IFSystemPowerTimeGreaterThan = 117,
     AI_IFLevelIdLessThan = 118,
     AI_IFLevelIdGreaterThan = 119,
+    AI_IFCameraIsInIntro = 206,
+    AI_IFCameraIsInTolvSwirl = 207,
     AI_IFTolvInTank = 209,
     AI_IFTolvYPosLessThan = 214,
     AI_IFScreenFadeCompleted = 220,
     AI_IfNumberOfActivePlayersLessThan = 225,
+    AI_IFTolvItemTotalAmmoLessThan = 226,
     AI_IFObjectInRoomWithPad = 230,
+    AI_IFImFiringAndLockedForward = 231,
     AI_IFImFiring = 232,
     AI_IFTolvIsDead = 235,
     AI_IFCreditsHasCompleted = 240,
     AI_IFObjectiveAllCompleted = 241,
     AI_IFFolderActorIsEqual = 242,
     AI_IFTolvDamageAndPickupsDisabled = 243,
+    AI_IFKilledCiviliansGreaterThan = 247,
     AI_IFChrWasShotSinceLastCheck = 248,
 };
 
@@ -95,6 +118,7 @@ constexpr u32 kRuntimeActivated = 0x4000;
 constexpr u32 kRuntimeBeenOpened = 0x200;
 constexpr u8 kPropStateActivated = 0x40;
 constexpr s32 kRenumberedBodyFirst = 30000;
+constexpr u32 kAttackLockedForward = 0x40;
 // Ten seconds of ticks; a kept body is gone once its dead counter passes this.
 constexpr s32 kRecentTicks = 10 * static_cast<s32>(kRegion.ticksPerSecond);
 constexpr s32 kKeptBodyTicks = kRegion.pal ? 74 : 89;
@@ -212,6 +236,20 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
     case AI_IFImFiring:
         *label = jumpIf(self->actiontype == ACT_ATTACK, c[1]);
         return true;
+    case AI_IFICouldSeeTolvsStan:
+        *label = jumpIf(chrIsTargetNearlyInSight(self) != 0, c[1]);
+        return true;
+    case AI_IFImTargetedByTolv:
+        *label = jumpIf(chrIsTargetedByTolv(self) != 0, c[1]);
+        return true;
+    case AI_IFImFiringAndLockedForward:
+        *label = jumpIf(self->actiontype == ACT_ATTACK && self->act_attack.type_of_motion == 0 &&
+                            (self->act_attack.attacktype & kAttackLockedForward) != 0,
+                        c[1]);
+        return true;
+    case AI_TRYSettingMyPresetToChrWithinDistanceDecimeter:
+        *label = jumpIf(chrSetChrPresetToChrNearSelf(self, decimetres(c + 1)), c[3]);
+        return true;
     case AI_IFImOnScreen:
         *label = jumpIf(self->prop != nullptr && portPropGameplayOnScreen(self->prop) != 0, c[1]);
         return true;
@@ -274,6 +312,10 @@ bool isSelfTest(u8 op) {
     case AI_IFImFiring:
     case AI_IFImOnScreen:
     case AI_IFMyRoomIsOnScreen:
+    case AI_IFICouldSeeTolvsStan:
+    case AI_IFImTargetedByTolv:
+    case AI_IFImFiringAndLockedForward:
+    case AI_TRYSettingMyPresetToChrWithinDistanceDecimeter:
     case AI_IFMyAngleToTolvLessThan:
     case AI_IFMyAngleToTolvGreaterThan:
     case AI_IFMyAngleFromTolvLessThan:
@@ -451,6 +493,53 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         *label = jumpIf(done, c[2]);
         return true;
     }
+    case AI_IFICanHearAlarm:
+    case AI_IFAlarmIsOn:
+        *label = jumpIf(alarm_timer > 0, c[1]); // the alarm sounds
+        return true;
+    case AI_IFGasIsLeaking:
+        *label = jumpIf(toxic_gas_sound_timer > 0.0f, c[1]); // the gas is out
+        return true;
+    case AI_IFChrInRoomWithPad:
+        *label = jumpIf(chrIfInPadRoom(r.chr, c[1], aiReadU16(c + 2)), c[4]);
+        return true;
+    case AI_IFTolvCollectedObject: {
+        ObjectRecord* obj = aiFindObject(c[1]);
+        const bool carried = obj != nullptr && g_CurrentPlayer != nullptr && tolvinvHasPropInInv != nullptr &&
+                             tolvinvHasPropInInv(obj->prop) != 0;
+        *label = jumpIf(carried, c[2]);
+        return true;
+    }
+    case AI_IFKeyDropped:
+        *label = jumpIf(weaponFindThrown != nullptr && weaponFindThrown(c[1]) != nullptr, c[2]);
+        return true;
+    case AI_IFItemIsAttachedToObject: {
+        const ObjectRecord* obj = aiFindObject(c[2]);
+        bool attached = false;
+        for (const PropRecord* child = obj != nullptr ? obj->prop->child : nullptr;
+             child != nullptr && !attached; child = child->prev) {
+            attached = child->type == PROP_TYPE_WEAPON && child->weapon != nullptr &&
+                       child->weapon->weaponnum == c[1];
+        }
+        *label = jumpIf(attached, c[3]);
+        return true;
+    }
+    case AI_IFCameraIsInIntro:
+        *label = jumpIf(g_CameraMode == 1 || g_CameraMode == 2, c[1]);
+        return true;
+    case AI_IFCameraIsInTolvSwirl:
+        *label = jumpIf(g_CameraMode == 3, c[1]);
+        return true;
+    case AI_IFTolvItemTotalAmmoLessThan: {
+        // A kind outside the ammunition table is no test at all.
+        const s32 kind = static_cast<s8>(c[1]);
+        const bool known = kind >= 0 && kind < kAmmoTypes && g_CurrentPlayer != nullptr;
+        *label = jumpIf(known && currentPlayerGetAmmoCount(kind) < static_cast<s8>(c[2]), c[3]);
+        return true;
+    }
+    case AI_IFKilledCiviliansGreaterThan:
+        *label = jumpIf(get_civilian_casualties != nullptr && get_civilian_casualties() > c[1], c[2]);
+        return true;
     case AI_IFChrWasShotSinceLastCheck: {
         ChrRecord* t = chrFindById(r.chr, c[1]);
         const bool hit = t != nullptr && (t->chrflags & CHRFLAG_WAS_HIT) != 0;
@@ -501,6 +590,39 @@ f32 chrGetDistanceFromTolvToPad(ChrRecord* self, s32 pad) {
     const PadRecord* p = chraiGetPad(self, pad);
     const PropRecord* player = playerProp();
     return p != nullptr && player != nullptr ? distance(player->pos, p->pos) : 0.0f;
+}
+
+bool chrSetChrPresetToChrNearSelf(ChrRecord* self, f32 distance) {
+    const s32 room = propRoom(self->prop);
+    if (room < 0) {
+        return false;
+    }
+    const coord3d& at = self->prop->pos;
+    const s32 count = g_ChrSlots != nullptr ? std::min(get_numguards(), g_NumChrSlots) : 0;
+    for (s32 i = 0; i < count; i++) {
+        ChrRecord* chr = &g_ChrSlots[i];
+        if (chr == self || chr->model == nullptr || chr->actiontype == ACT_DIE ||
+            chr->actiontype == ACT_DEAD || chr->prop == nullptr) {
+            continue;
+        }
+        const coord3d& p = chr->prop->pos;
+        if (std::fabs(p.x - at.x) > distance || std::fabs(p.y - at.y) > distance ||
+            std::fabs(p.z - at.z) > distance) {
+            continue;
+        }
+        const s32 theirs = propRoom(chr->prop);
+        if (theirs >= 0 && (theirs == room || bgRoomsSharePortal(room, theirs))) {
+            self->chrpreset1 = chr->chrnum;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool chrIfInPadRoom(ChrRecord* self, s32 id, s32 pad) {
+    ChrRecord* chr = chrFindById(self, id);
+    const s32 room = padRoom(self, pad, true);
+    return chr != nullptr && chr->prop != nullptr && room >= 0 && propRoom(chr->prop) == room;
 }
 
 bool chrSawTargetRecently(ChrRecord* chr) {

@@ -19,3 +19,9 @@ f32 chrGetDistanceFromTolvToPad(ChrRecord* self, s32 pad);
 // Seen or heard the target in the last 10 seconds.
 bool chrSawTargetRecently(ChrRecord* chr);
 bool chrHeardTargetRecently(ChrRecord* chr);
+// The first other living character in self's room or one sharing a portal with it, within
+// `distance` of self on every axis, becomes self's chrpreset1; false when there is none.
+bool chrSetChrPresetToChrNearSelf(ChrRecord* self, f32 distance);
+// The character `id` (resolved against self) has a prop whose tile's room is the pad's
+// (9000: self's pad preset).
+bool chrIfInPadRoom(ChrRecord* self, s32 id, s32 pad);

@@ -17,8 +17,10 @@
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
 #include "game/player/player.h"
+#include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
+#include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/lv.h"
@@ -89,6 +91,7 @@ class AiCmd : public testing::Test {
         g_CurrentPlayer->prop = nullptr; // no body unless a row gives one
         objectiveregisters1 = 0;
         obj_ = ObjectRecord{};
+        objProp_ = PropRecord{};
         obj_.prop = &objProp_;
         tag_ = TagObjectRecord{};
         tag_.ID = kTag;
@@ -120,6 +123,9 @@ class AiCmd : public testing::Test {
         g_CurrentSetup.pads = pads_;
         g_CurrentSetup.boundpads = nullptr;
         g_BgRoomInfo[kRoom].room_rendered = 0;
+        alarm_timer = 0;
+        toxic_gas_sound_timer = 0.0f;
+        g_CameraMode = 0;
         objective_count = -1;
         for (auto& st : objectiveStatuses) {
             st = OBJECTIVESTATUS_INCOMPLETE;
@@ -135,6 +141,9 @@ class AiCmd : public testing::Test {
         ptr_last_tag_entry_type16 = saved_.tags;
         objectiveregisters1 = saved_.registers;
         g_CurrentSetup = savedSetup_;
+        alarm_timer = 0;
+        toxic_gas_sound_timer = 0.0f;
+        g_CameraMode = savedCameraMode_;
         g_BgRoomInfo[kRoom].room_rendered = 0;
         objective_count = -1;
     }
@@ -190,6 +199,11 @@ class AiCmd : public testing::Test {
     PadRecord pads_[3]{};
     char padName_[5] = "tile";
     const stagesetup savedSetup_ = g_CurrentSetup;
+    const s32 savedCameraMode_ = g_CameraMode;
+    WeaponObjRecord weaponRec_{};
+    PropRecord weaponProp_{};
+    PropRecord otherChild_{};
+    WeaponObjRecord otherRec_{};
 };
 
 TEST_F(AiCmd, SettersLeaveTheseFieldsAfterOneRun) {
@@ -635,6 +649,147 @@ TEST_F(AiCmd, TheJumpOracleOfRoomsPadsDoorsAndObjectives) {
          },
          false},
         {"objective 200 is past the table", {109, 200, kLabel}, [](AiCmd&) { objective_count = 9; }, false},
+    };
+    for (const Row& r : rows) {
+        reset();
+        r.before(*this);
+        EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
+    }
+}
+
+TEST_F(AiCmd, TheJumpOracleOfTheWorldAroundSelf) {
+    struct Row {
+        const char* name;
+        std::vector<u8> cmd;
+        std::function<void(AiCmd&)> before;
+        bool jumps;
+    };
+    auto none = [](AiCmd&) {};
+    // The player's body at (x, 0, z), the player's view turned so that its yaw is `yawDeg`.
+    auto player = [](f32 x, f32 z, f32 yawDeg) {
+        return [x, z, yawDeg](AiCmd& t) {
+            t.playerBody_ = PropRecord{};
+            t.playerBody_.pos = {{x, 0.0f, z}};
+            g_CurrentPlayer->prop = &t.playerBody_;
+            g_CurrentPlayer->vv_theta = 360.0f - yawDeg;
+        };
+    };
+    // The other character at `pos` on a tile of room 3.
+    auto near = [](coord3d pos) {
+        return [pos](AiCmd& t) {
+            t.props_[0].stan = &t.tiles_[1];
+            t.props_[1].stan = &t.tiles_[1];
+            t.props_[1].pos = pos;
+        };
+    };
+    auto weapon = [](AiCmd& t) {
+        t.weaponRec_ = WeaponObjRecord{};
+        t.weaponRec_.weaponnum = 12;
+        t.weaponProp_ = PropRecord{};
+        t.weaponProp_.type = PROP_TYPE_WEAPON;
+        t.weaponProp_.weapon = &t.weaponRec_;
+        t.otherRec_ = WeaponObjRecord{};
+        t.otherRec_.weaponnum = 13; // what the bytes read as, were it a weapon
+        t.otherChild_ = PropRecord{};
+        t.otherChild_.type = PROP_TYPE_OBJ;
+        t.otherChild_.obj = &t.otherRec_.base;
+        t.otherChild_.prev = &t.weaponProp_; // the older child
+        t.objProp_.child = &t.otherChild_;
+    };
+    auto attack = [](s32 motion, u32 type) {
+        return [motion, type](AiCmd& t) {
+            t.self()->actiontype = ACT_ATTACK;
+            t.self()->act_attack.type_of_motion = motion;
+            t.self()->act_attack.attacktype = type;
+        };
+    };
+    const Row rows[] = {
+        {"player an eighth turn to the left is within a quarter",
+         {71, 64, kLabel},
+         player(1.0f, 1.0f, 0.0f),
+         true},
+        {"player an eighth turn the other way reads near a full turn",
+         {71, 64, kLabel},
+         player(-1.0f, 1.0f, 0.0f),
+         false},
+        {"... and is more than three quarters", {72, 192, kLabel}, player(-1.0f, 1.0f, 0.0f), true},
+        {"no player body", {72, 0, kLabel}, none, false},
+        {"self an eighth turn from the player's view",
+         {73, 64, kLabel},
+         [player](AiCmd& t) {
+             player(0.0f, 0.0f, 0.0f)(t);
+             t.props_[0].pos = {{1.0f, 0.0f, 1.0f}};
+         },
+         true},
+        {"the player's view turned a quarter past self",
+         {73, 64, kLabel},
+         [player](AiCmd& t) {
+             player(0.0f, 0.0f, 90.0f)(t);
+             t.props_[0].pos = {{1.0f, 0.0f, 1.0f}};
+         },
+         false},
+        {"... leaves self seven eighths round",
+         {74, 192, kLabel},
+         [player](AiCmd& t) {
+             player(0.0f, 0.0f, 90.0f)(t);
+             t.props_[0].pos = {{1.0f, 0.0f, 1.0f}};
+         },
+         true},
+        {"alarm heard", {54, kLabel}, [](AiCmd&) { alarm_timer = 3; }, true},
+        {"alarm on", {55, kLabel}, [](AiCmd&) { alarm_timer = 1; }, true},
+        {"alarm off", {55, kLabel}, none, false},
+        {"gas out", {56, kLabel}, [](AiCmd&) { toxic_gas_sound_timer = 0.5f; }, true},
+        {"no gas", {56, kLabel}, none, false},
+        {"firing locked forward", {231, kLabel}, attack(0, 0x41), true},
+        {"firing on the move", {231, kLabel}, attack(1, 0x40), false},
+        {"firing, not locked", {231, kLabel}, attack(0, 0x01), false},
+        {"locked but not firing",
+         {231, kLabel},
+         [](AiCmd& t) { t.self()->act_attack.attacktype = 0x40; },
+         false},
+        {"someone within 1 dm on each axis", aiAsm({{81}, be16(1), {kLabel}}), near({{-10.0f, 10.0f, 9.0f}}),
+         true},
+        {"11 units off on one axis", aiAsm({{81}, be16(1), {kLabel}}), near({{0.0f, 0.0f, 11.0f}}), false},
+        {"near but dead", aiAsm({{81}, be16(1), {kLabel}}),
+         [near](AiCmd& t) {
+             near({{1.0f, 0.0f, 0.0f}})(t);
+             t.other()->actiontype = ACT_DEAD;
+         },
+         false},
+        {"near but in a room without a portal to mine", aiAsm({{81}, be16(1), {kLabel}}),
+         [near](AiCmd& t) {
+             near({{1.0f, 0.0f, 0.0f}})(t);
+             t.props_[1].stan = &t.tiles_[0];
+         },
+         false},
+        {"other in pad 1's room", aiAsm({{84, kOtherNum}, be16(1), {kLabel}}), near({}), true},
+        {"other not in pad 0's room", aiAsm({{84, kOtherNum}, be16(0), {kLabel}}), near({}), false},
+        {"other in my preset pad's room", aiAsm({{84, kOtherNum}, be16(9000), {kLabel}}),
+         [near](AiCmd& t) {
+             near({})(t);
+             t.self()->padpreset1 = 1;
+             t.other()->padpreset1 = 0;
+         },
+         true},
+        {"missing one in pad 1's room", aiAsm({{84, kMissing}, be16(1), {kLabel}}), near({}), false},
+        {"weapon 12 attached to the object", {88, 12, kTag, kLabel}, weapon, true},
+        {"an object child is no weapon 13", {88, 13, kTag, kLabel}, weapon, false},
+        {"nothing attached", {88, 12, kTag, kLabel}, none, false},
+        {"camera intro 1", {206, kLabel}, [](AiCmd&) { g_CameraMode = 1; }, true},
+        {"camera intro 2", {206, kLabel}, [](AiCmd&) { g_CameraMode = 2; }, true},
+        {"camera swirl is no intro", {206, kLabel}, [](AiCmd&) { g_CameraMode = 3; }, false},
+        {"camera swirl", {207, kLabel}, [](AiCmd&) { g_CameraMode = 3; }, true},
+        {"camera intro is no swirl", {207, kLabel}, [](AiCmd&) { g_CameraMode = 1; }, false},
+        {"5 rounds of kind 1 < 6",
+         {226, 1, 6, kLabel},
+         [](AiCmd&) { g_CurrentPlayer->ammoheldarr[1] = 5; },
+         true},
+        {"5 rounds of kind 1 < 5",
+         {226, 1, 5, kLabel},
+         [](AiCmd&) { g_CurrentPlayer->ammoheldarr[1] = 5; },
+         false},
+        {"a kind past the table", {226, 40, 127, kLabel}, none, false},
+        {"a negative kind", {226, 0xFF, 127, kLabel}, none, false},
     };
     for (const Row& r : rows) {
         reset();
