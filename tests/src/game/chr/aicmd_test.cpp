@@ -16,7 +16,10 @@
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
+#include "game/main/boss.h"
 #include "game/player/player.h"
+#include "game/player/player_input.h"
+#include "game/player/tolvintro.h"
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
@@ -796,6 +799,61 @@ TEST_F(AiCmd, TheJumpOracleOfTheWorldAroundSelf) {
         r.before(*this);
         EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
     }
+}
+
+TEST_F(AiCmd, TheJumpOracleOfTheStageAndThePlayer) {
+    const DIFFICULTY difficulty = g_SelectedDifficulty;
+    const f32 sec = g_CurrentMultiPlayerSec, min = g_CurrentMultiPlayerMin;
+    const s32 stage = g_StageNum, tank = g_PlayerIsInTank, credits = credits_state,
+              invincible = g_PlayerInvincible;
+    struct Row {
+        const char* name;
+        std::vector<u8> cmd;
+        std::function<void()> before;
+        bool jumps;
+    };
+    const Row rows[] = {
+        {"difficulty 1 < 2",
+         {112, 2, kLabel},
+         [] { g_SelectedDifficulty = static_cast<DIFFICULTY>(1); },
+         true},
+        {"difficulty 2 < 2",
+         {112, 2, kLabel},
+         [] { g_SelectedDifficulty = static_cast<DIFFICULTY>(2); },
+         false},
+        {"difficulty 3 > 2",
+         {113, 2, kLabel},
+         [] { g_SelectedDifficulty = static_cast<DIFFICULTY>(3); },
+         true},
+        {"99.5 s < 100", aiAsm({{114}, be16(100), {kLabel}}), [] { g_CurrentMultiPlayerSec = 99.5f; }, true},
+        {"100 s > 100", aiAsm({{115}, be16(100), {kLabel}}), [] { g_CurrentMultiPlayerSec = 100.0f; }, false},
+        {"300 s > 4 min", aiAsm({{117}, be16(4), {kLabel}}), [] { g_CurrentMultiPlayerMin = 300.0f; }, true},
+        {"300 s < 5 min", aiAsm({{116}, be16(5), {kLabel}}), [] { g_CurrentMultiPlayerMin = 300.0f; }, false},
+        {"299 s < 5 min", aiAsm({{116}, be16(5), {kLabel}}), [] { g_CurrentMultiPlayerMin = 299.0f; }, true},
+        {"stage 9 < 10", {118, 10, kLabel}, [] { g_StageNum = 9; }, true},
+        {"stage 9 > 9", {119, 9, kLabel}, [] { g_StageNum = 9; }, false},
+        {"in a tank", {209, kLabel}, [] { g_PlayerIsInTank = 1; }, true},
+        {"on foot", {209, kLabel}, [] { g_PlayerIsInTank = 0; }, false},
+        {"item 5 in the left hand", {89, 5, kLabel}, [] { g_CurrentPlayer->hands[1].weaponnum = 5; }, true},
+        {"item 5 in the right hand", {89, 5, kLabel}, [] { g_CurrentPlayer->hands[0].weaponnum = 5; }, true},
+        {"item 5 in neither", {89, 5, kLabel}, [] { g_CurrentPlayer->hands[0].weaponnum = 4; }, false},
+        {"credits done", {240, kLabel}, [] { credits_state = 2; }, true},
+        {"credits rolling", {240, kLabel}, [] { credits_state = 1; }, false},
+        {"damage and pickups off", {243, kLabel}, [] { g_PlayerInvincible = 1; }, true},
+        {"damage and pickups on", {243, kLabel}, [] { g_PlayerInvincible = 0; }, false},
+    };
+    for (const Row& r : rows) {
+        reset();
+        r.before();
+        EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
+    }
+    g_SelectedDifficulty = difficulty;
+    g_CurrentMultiPlayerSec = sec;
+    g_CurrentMultiPlayerMin = min;
+    g_StageNum = stage;
+    g_PlayerIsInTank = tank;
+    credits_state = credits;
+    g_PlayerInvincible = invincible;
 }
 
 TEST_F(AiCmd, OneShotFlagsAreTakenByTheirTest) {
