@@ -1,8 +1,9 @@
 #pragma once
 // AI lists: the byte-coded scripts of guards, background runners, vehicles and aircraft. The
 // command lengths, the run loop with its jumps and list switches, label search, the lookups of
-// lists by id and the special character and pad ids. What the other commands do lands with
-// their modules; until then a run steps over them by their length. Game thread only.
+// lists by id and the special character and pad ids. The commands of the character's own state
+// are aicmd_flow.h, the tests aicmd_tests.h; the others a run steps over by their length until
+// their modules land. Game thread only.
 #include "types.h"
 
 struct ChrRecord;
