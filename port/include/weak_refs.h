@@ -53,6 +53,12 @@ void recall_joy2_hits_edit_detail_edit_flag(s32 item, struct PropRecord* prop, s
 void record_damage_kills(f32 damage, coord3d* dir, s32 victim, s32 attacker) __attribute__((weak));
 // player, statistics: civilian deaths are not counted.
 void inc_cur_civilian_casualties(void) __attribute__((weak));
+// player, statistics: no civilian death is known, so a script's civilian-count test never jumps.
+s32 get_civilian_casualties(void) __attribute__((weak));
+// player, inventory: no prop counts as carried, so a script's collected-object test never jumps.
+s32 tolvinvHasPropInInv(struct PropRecord* prop) __attribute__((weak));
+// objects, thrown weapons: no key lies free, so a script's dropped-key test never jumps.
+struct WeaponObjRecord* weaponFindThrown(s32 keyId) __attribute__((weak));
 // characters, senses: the free distance behind a shot guard is unknown, so none dies against a wall.
 f32 chrlvPathingCollisionRelated7F0264B0(struct PropRecord* prop, f32 angle, f32 distance)
     __attribute__((weak));

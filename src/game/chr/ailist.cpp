@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "base/system.h"
+#include "game/chr/aicmd_flow.h"
+#include "game/chr/aicmd_tests.h"
 #include "game/chr/chrlv_start.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
@@ -234,7 +236,7 @@ PadRecord* chraiGetPad(ChrRecord* self, s32 pad) {
     return setupGetPad(chrResolvePadId(self, pad));
 }
 
-void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist) {
+void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist, ObjectRecord* object) {
     const u8* list = reinterpret_cast<const u8*>(*ailist);
     if (list == nullptr) {
         return;
@@ -310,9 +312,15 @@ void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturn
             switchTo(next);
             break;
         }
-        default:
-            offset += len;
+        default: {
+            const AiRunner runner{chr, object};
+            s32 label = kAiNoJump;
+            if (!aicmdFlowRun(runner, cmd, &label)) {
+                aicmdTestsRun(runner, cmd, &label);
+            }
+            offset = label != kAiNoJump ? goToLabel(b, offset, static_cast<u8>(label)) : offset + len;
             break;
+        }
         }
     }
 }
@@ -330,7 +338,8 @@ void ai(void* entity, s32 type) {
         const u8 setupType = static_cast<PropDefHeaderRecord*>(entity)->type;
         if (setupType == PROPDEF_VEHICHLE || setupType == PROPDEF_AIRCRAFT) {
             auto* obj = static_cast<ObjectAiHead*>(entity);
-            aiRunEntity(nullptr, &obj->ailist, &obj->aioffset, &obj->aireturnlist);
+            aiRunEntity(nullptr, &obj->ailist, &obj->aioffset, &obj->aireturnlist,
+                        reinterpret_cast<ObjectRecord*>(obj));
         }
     }
 }

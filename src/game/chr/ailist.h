@@ -1,13 +1,15 @@
 #pragma once
 // AI lists: the byte-coded scripts of guards, background runners, vehicles and aircraft. The
 // command lengths, the run loop with its jumps and list switches, label search, the lookups of
-// lists by id and the special character and pad ids. What the other commands do lands with
-// their modules; until then a run steps over them by their length. Game thread only.
+// lists by id and the special character and pad ids. The commands of the character's own state
+// are aicmd_flow.h, the tests aicmd_tests.h; the others a run steps over by their length until
+// their modules land. Game thread only.
 #include "types.h"
 
 struct ChrRecord;
 struct AIRecord;
 struct PadRecord;
+struct ObjectRecord;
 
 // One row of an AI-list table; a null `list` ends the table. `size` counts the bytes from
 // `list` to the end of the block holding it (the loaded setup file, a built-in list's bytes),
@@ -54,8 +56,9 @@ extern AIListRecord* g_GlobalAILists;
 // PROPDEF_AIRCRAFT); any other object or type is ignored.
 void ai(void* entity, s32 type);
 // One run over a list held in the three fields given: the form a vehicle or aircraft uses,
-// where `chr` is null.
-void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist);
+// where `chr` is null and `object` the vehicle's or aircraft's record.
+void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist,
+                 ObjectRecord* object = nullptr);
 
 // Ids above 1024 in the stage's table, others among the built-in lists; first match; null when
 // there is none.

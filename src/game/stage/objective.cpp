@@ -43,6 +43,14 @@ void set_parent_cur_tag_entry(TagObjectRecord* tag) {
     tag->NextTag = ptr_last_tag_entry_type16;
     ptr_last_tag_entry_type16 = tag;
 }
+ObjectRecord* objFindByTagId(s32 tag) {
+    for (TagObjectRecord* t = ptr_last_tag_entry_type16; t != nullptr; t = t->NextTag) {
+        if (t->ID == tag) {
+            return t->TaggedObject;
+        }
+    }
+    return nullptr;
+}
 void setup_briefing_text_entry_parent(watchMenuObjectiveText* text) {
     text->nextentry = ptr_last_briefing_setup_entry_type23;
     ptr_last_briefing_setup_entry_type23 = text;

@@ -26,6 +26,7 @@ extern s32 objective_count;
 extern OBJECTIVESTATUS objectiveStatuses[kMaxObjectives];
 
 struct TagObjectRecord;
+struct ObjectRecord;
 
 // Criteria and briefing records, each linked through its slot at byte 16.
 struct criteria_picture {
@@ -71,6 +72,8 @@ void something_with_stage_objectives(void);
 // Placement: entry `menu` of the table takes the record (numbers outside 0-9 are ignored).
 void add_ptr_to_objective(objective_entry* entry);
 void set_parent_cur_tag_entry(TagObjectRecord* tag);
+// The object that carries the tag number, or null (newest tag first).
+ObjectRecord* objFindByTagId(s32 tag);
 void setup_briefing_text_entry_parent(watchMenuObjectiveText* text);
 void set_parent_cur_obj_enter_room(criteria_roomentered* criterion);
 void set_parent_cur_obj_deposited_in_room(criteria_deposit* criterion);

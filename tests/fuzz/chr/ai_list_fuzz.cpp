@@ -1,7 +1,7 @@
 // AI lists: the input is one list's bytes, installed as the stage's lists 1030 (a guard's),
-// 5000 (a background runner's) and 1031 (a vehicle's), each in a block of exactly its size so
-// that a read past the list's end is caught. A few ticks of the dispatcher and of the vehicle's
-// run follow: every run must end and stay inside its list.
+// 5000 (a background runner's) and 1031 (a vehicle's and an aircraft's), each in a block of exactly its size
+// so that a read past the list's end is caught. A few ticks of the dispatcher and of the vehicle's run
+// follow: every run must end and stay inside its list.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +15,8 @@
 #include "game/model/model.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
+#include "game/stage/objective.h"
+#include "game/stage/setup_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) {
@@ -45,12 +47,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vehicle.header.type = PROPDEF_VEHICHLE;
     vehicle.ailist = ailistFindById(1031);
     vehicle.aireturnlist = -1;
+    tst::AiVehicle aircraft = vehicle;
+    aircraft.header.type = PROPDEF_AIRCRAFT;
+    // Object tag 1 names a present object, for the object commands.
+    static PropRecord objProp{};
+    ObjectRecord obj{};
+    obj.prop = &objProp;
+    TagObjectRecord tag{};
+    tag.ID = 1;
+    tag.TaggedObject = &obj;
+    TagObjectRecord* savedTags = ptr_last_tag_entry_type16;
+    ptr_last_tag_entry_type16 = &tag;
     g_ClockTimer = 1;
     for (s32 tick = 0; tick < 4; tick++) {
         chrlvActionTick(&guard);
         chrlvAllChrTick();
         ai(&vehicle, PROP_TYPE_OBJ);
+        ai(&aircraft, PROP_TYPE_OBJ);
     }
+    ptr_last_tag_entry_type16 = savedTags;
     g_ChrSlots = nullptr;
     g_NumChrSlots = 0;
     g_ActiveChrs = nullptr;

@@ -769,6 +769,7 @@ TEST_F(AiRun, BuiltInListsDoWhatTheyAreFor) {
         ASSERT_NE(chr->ailist, nullptr) << r.name;
         chr->aioffset = 0;
         chr->aireturnlist = static_cast<s16>(r.returnBefore);
+        chr->actiontype = ACT_INIT; // each row starts idle, not in the animation a row before played
         for (size_t run = 0; run < r.after.size(); run++) {
             ai(chr, PROP_TYPE_CHR);
             s32 global = 0;

@@ -1,0 +1,2 @@
+// AI commands in the 50 Hz program.
+#include "aicmd_test.cpp"
