@@ -52,11 +52,11 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"UsetupsevbunkerZ", 0x10C340, 544, 0, true, kSynthStage9Setup},
     // The guard's body and head model files.
     {"CcamguardZ", 0x10C440, 1, 0, true, kSynthChrBody},
-    {"CheadpelnoZ", 0x10C570, 1, 0, true, kSynthChrHead},
+    {"CheadpelnoZ", 0x10C7C0, 1, 0, true, kSynthChrHead},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10C5B0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10C800;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // The row of `name` in the table, or 0.
