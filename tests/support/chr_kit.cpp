@@ -66,6 +66,19 @@ ChrMeshSpec chrKitBody(bool face) {
     return s;
 }
 
+ChrMeshSpec chrKitGuard() {
+    ChrMeshSpec s = chrKitBody(false);
+    // The chest panel on the back bone, both windings, so it shows from either side.
+    const float x0 = -240, x1 = 240, y0 = 250, y1 = 1650;
+    const ChrCorner a = chrCorner(x0, y0, 0, 1), b = chrCorner(x1, y0, 0, 1), c = chrCorner(x1, y1, 0, 1),
+                    d = chrCorner(x0, y1, 0, 1);
+    s.tris.push_back({0, {a, b, c}});
+    s.tris.push_back({0, {a, c, d}});
+    s.tris.push_back({0, {a, c, b}});
+    s.tris.push_back({0, {a, d, c}});
+    return s;
+}
+
 ChrMeshSpec chrKitHead() {
     ChrMeshSpec s;
     s.bind = {{0, 10, 0}, {0, 0, 0}};

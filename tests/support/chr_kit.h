@@ -45,5 +45,8 @@ extern const float kChrStandardJoints[16][3];
 // neck, one corner of the last half on the back).
 ChrMeshSpec chrKitBody(bool face);
 ChrMeshSpec chrKitHead();
+// The stage-9 guard's body: the kit's body with a chest panel on the back bone (picture 0, red)
+// from (-240 250) to (240 1650) in the bind pose, four triangles (both windings).
+ChrMeshSpec chrKitGuard();
 
 } // namespace tst

@@ -266,7 +266,7 @@ bool KelmDumpBuilder::write(const std::string& top) const {
     const std::pair<const char*, ChrMeshSpec> chars[] = {{"char/guard", chrKitBody(false)},
                                                          {"head/headguard", chrKitHead()},
                                                          {"char/djtolv", chrKitBody(true)},
-                                                         {"char/camguard", chrKitBody(false)},
+                                                         {"char/camguard", chrKitGuard()},
                                                          {"head/headpelno", chrKitHead()}};
     for (const auto& [rel, desc] : chars) {
         const std::string dir = top + "/files/new/" + rel;

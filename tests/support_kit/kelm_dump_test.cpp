@@ -48,7 +48,7 @@ TEST(KelmDumpKit, MkcartWritesTheDump) {
         int bones;
     };
     for (const Chr& c : {Chr{"char/guard", 8, 16}, Chr{"head/headguard", 7, 2}, Chr{"char/djtolv", 11, 16},
-                         Chr{"char/camguard", 8, 16}, Chr{"head/headpelno", 7, 2}}) {
+                         Chr{"char/camguard", 12, 16}, Chr{"head/headpelno", 7, 2}}) {
         KlCaff k;
         ASSERT_EQ(klcaffOpen(&k, (top + "/files/new/" + c.path + "/default.bin").c_str()), 1) << c.path;
         KlMesh m;

@@ -6,9 +6,10 @@ namespace synth {
 
 inline constexpr int kSynthBody = 0;
 inline constexpr int kSynthHead = 42;
-// Body: switch 4 is the head placeholder; matrix 0 the root, 1 the torso joint.
+// Body: switch 4 is the head placeholder; matrix 0 the root, 1 the torso (back) joint, 2 the
+// neck, 3..8 the arms, 9..14 the legs and 15 the head's place.
 inline constexpr int kSynthBodySwitches = 5;
-inline constexpr int kSynthBodyMatrices = 2;
+inline constexpr int kSynthBodyMatrices = 16;
 inline constexpr float kSynthBodyRadius = 1000.0f;
 // Head: switch 0 is its sunglasses; its group takes the body's root matrix.
 inline constexpr int kSynthHeadSwitches = 1;

@@ -54,14 +54,14 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"UsetupsevbunkerZ", 0x10C400, 544, 0, true, kSynthStage9Setup},
     // The guard's body and head model files.
     {"CcamguardZ", 0x10C800, 1, 0, true, kSynthChrBody},
-    {"CheadpelnoZ", 0x10C930, 1, 0, true, kSynthChrHead},
+    {"CheadpelnoZ", 0x10CB80, 1, 0, true, kSynthChrHead},
     // The first-person pistol and fist.
-    {"GwppkZ", 0x10C970, 1, 0, true, kSynthGunPistol},
-    {"GfistZ", 0x10CA80, 1, 0, true, kSynthGunFist},
+    {"GwppkZ", 0x10CBC0, 1, 0, true, kSynthGunPistol},
+    {"GfistZ", 0x10CCD0, 1, 0, true, kSynthGunFist},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10CB30;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10CD80;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
