@@ -10,12 +10,14 @@
 
 #include "game/player/items.h"
 #include "game/player/player.h"
+#include "game/player/playerview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/objects.h"
 #include "game/prop/objtick.h"
 #include "game/prop/projectile.h"
 #include "game/prop/prop_standins.h"
+#include "game/stage/bg_rooms.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
@@ -64,9 +66,26 @@ class ObjTick : public testing::Test {
         g_GlobalTimerDelta = 1.0f;
         D_80048380 = 100;
         g_ObjMoveStandIn = nullptr;
-        g_PosIsOnScreenStandIn = 1;
         g_GlassOpacityStandIn = 255;
         tst::usePlayers(1);
+        // Objects sit in room 0, drawn this frame, 400 units ahead of a 90-degree view from
+        // (0, 100, 400) along -z; a test takes the room away to put them off screen.
+        rooms_.assign(kBgMaxRoomsJpn, s_room_info{});
+        savedRooms_ = g_BgRoomInfo;
+        g_BgRoomInfo = rooms_.data();
+        g_BgNumberOfRoomsDrawn = 0;
+        rooms_[0].room_rendered = 1;
+        currentPlayerSetScreenSize(320, 240);
+        currentPlayerSetScreenPosition(0, 0);
+        currentPlayerSetPerspective(10, 90, 4.0f / 3.0f);
+        currentPlayerSetCameraScale();
+        view_ = {};
+        view_.m[0][0] = view_.m[1][1] = view_.m[2][2] = view_.m[3][3] = 1;
+        view_.m[3][1] = 100;
+        view_.m[3][2] = 400;
+        currentPlayerSetViewToWorldMtxf(&view_);
+        tolvviewUpdateFrustumPlanes();
+        g_CurrentPlayer->field_488.pos = {{0.0f, 100.0f, 400.0f}};
         floor_.rect("p1a", 1, -2000, -2000, 2000, 2000, 0);
         file_ = std::make_unique<tst::StanFile>(floor_);
         sounds().clear();
@@ -78,8 +97,14 @@ class ObjTick : public testing::Test {
         g_ObjSoundObserver = nullptr;
         g_ObjMoveStandIn = nullptr;
         g_GlassOpacityStandIn = 255;
+        g_BgRoomInfo = savedRooms_;
         g_ClockTimer = clock_, g_GlobalTimerDelta = delta_, D_80048380 = frame_;
     }
+    // Whether the objects' room is drawn this frame.
+    void roomDrawn(bool drawn) { rooms_[0].room_rendered = drawn ? 1 : 0; }
+    std::vector<s_room_info> rooms_;
+    s_room_info* savedRooms_ = nullptr;
+    Mtxf view_{};
     StandTile* tile() { return file_->tile(0); }
     static std::vector<s32>& sounds() {
         static std::vector<s32> v;
@@ -362,7 +387,7 @@ TEST_F(ObjTick, RegeneratingOrHiddenObjectsAreNeverOnScreen) {
         Thing t(tile());
         t.obj().runtime_bitflags = c.runtime;
         t.obj().flags2 = c.flags2;
-        g_PosIsOnScreenStandIn = c.inView;
+        roomDrawn(c.inView != 0);
         objTick(&t.prop);
         EXPECT_EQ((t.prop.flags & PROPFLAG_ONSCREEN) != 0, c.onscreen);
     }
