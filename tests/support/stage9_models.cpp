@@ -12,8 +12,8 @@ namespace synth {
 namespace {
 
 // The loader's node kinds used here.
-constexpr uint16_t kHeader = 1, kGroup = 2, kBbox = 10, kSwitch = 18, kGroupSimple = 21, kHeadNode = 23,
-                   kDlCollision = 24;
+constexpr uint16_t kHeader = 1, kGroup = 2, kDl = 4, kBbox = 10, kSwitch = 18, kGroupSimple = 21,
+                   kHeadNode = 23, kDlCollision = 24;
 constexpr uint32_t kChestPart = 15;
 
 // A hit box: the hit part, then x, y and z ranges.
