@@ -68,13 +68,13 @@ class ObjTick : public testing::Test {
         g_ObjMoveStandIn = nullptr;
         g_GlassOpacityStandIn = 255;
         tst::usePlayers(1);
-        // Objects sit in room 0, drawn this frame, 400 units ahead of a 90-degree view from
+        // Objects sit in room 1, drawn this frame, 400 units ahead of a 90-degree view from
         // (0, 100, 400) along -z; a test takes the room away to put them off screen.
         rooms_.assign(kBgMaxRoomsJpn, s_room_info{});
         savedRooms_ = g_BgRoomInfo;
         g_BgRoomInfo = rooms_.data();
         g_BgNumberOfRoomsDrawn = 0;
-        rooms_[0].room_rendered = 1;
+        rooms_[1].room_rendered = 1;
         currentPlayerSetScreenSize(320, 240);
         currentPlayerSetScreenPosition(0, 0);
         currentPlayerSetPerspective(10, 90, 4.0f / 3.0f);
@@ -101,7 +101,7 @@ class ObjTick : public testing::Test {
         g_ClockTimer = clock_, g_GlobalTimerDelta = delta_, D_80048380 = frame_;
     }
     // Whether the objects' room is drawn this frame.
-    void roomDrawn(bool drawn) { rooms_[0].room_rendered = drawn ? 1 : 0; }
+    void roomDrawn(bool drawn) { rooms_[1].room_rendered = drawn ? 1 : 0; }
     std::vector<s_room_info> rooms_;
     s_room_info* savedRooms_ = nullptr;
     Mtxf view_{};
