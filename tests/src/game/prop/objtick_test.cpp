@@ -67,25 +67,13 @@ class ObjTick : public testing::Test {
         D_80048380 = 100;
         g_ObjMoveStandIn = nullptr;
         g_GlassOpacityStandIn = 255;
-        tst::usePlayers(1);
-        // Objects sit in room 1, drawn this frame, 400 units ahead of a 90-degree view from
-        // (0, 100, 400) along -z; a test takes the room away to put them off screen.
+        // Objects sit in room 1, drawn this frame, 400 units ahead of every player's view.
         rooms_.assign(kBgMaxRoomsJpn, s_room_info{});
         savedRooms_ = g_BgRoomInfo;
         g_BgRoomInfo = rooms_.data();
         g_BgNumberOfRoomsDrawn = 0;
         rooms_[1].room_rendered = 1;
-        currentPlayerSetScreenSize(320, 240);
-        currentPlayerSetScreenPosition(0, 0);
-        currentPlayerSetPerspective(10, 90, 4.0f / 3.0f);
-        currentPlayerSetCameraScale();
-        view_ = {};
-        view_.m[0][0] = view_.m[1][1] = view_.m[2][2] = view_.m[3][3] = 1;
-        view_.m[3][1] = 100;
-        view_.m[3][2] = 400;
-        currentPlayerSetViewToWorldMtxf(&view_);
-        tolvviewUpdateFrustumPlanes();
-        g_CurrentPlayer->field_488.pos = {{0.0f, 100.0f, 400.0f}};
+        usePlayersInView(1);
         floor_.rect("p1a", 1, -2000, -2000, 2000, 2000, 0);
         file_ = std::make_unique<tst::StanFile>(floor_);
         sounds().clear();
@@ -99,6 +87,24 @@ class ObjTick : public testing::Test {
         g_GlassOpacityStandIn = 255;
         g_BgRoomInfo = savedRooms_;
         g_ClockTimer = clock_, g_GlobalTimerDelta = delta_, D_80048380 = frame_;
+    }
+    // `n` players, each with a 90-degree view from (0, 100, 400) along -z; player 0 current.
+    void usePlayersInView(s32 n) {
+        tst::usePlayers(n);
+        view_ = {};
+        view_.m[0][0] = view_.m[1][1] = view_.m[2][2] = view_.m[3][3] = 1;
+        view_.m[3][1] = 100;
+        view_.m[3][2] = 400;
+        for (s32 p = n - 1; p >= 0; p--) {
+            set_cur_player(p);
+            currentPlayerSetScreenSize(320, 240);
+            currentPlayerSetScreenPosition(0, 0);
+            currentPlayerSetPerspective(10, 90, 4.0f / 3.0f);
+            currentPlayerSetCameraScale();
+            currentPlayerSetViewToWorldMtxf(&view_);
+            tolvviewUpdateFrustumPlanes();
+            g_CurrentPlayer->field_488.pos = {{0.0f, 100.0f, 400.0f}};
+        }
     }
     // Whether the objects' room is drawn this frame.
     void roomDrawn(bool drawn) { rooms_[1].room_rendered = drawn ? 1 : 0; }
@@ -145,7 +151,7 @@ TEST_F(ObjTick, FirstCallOfAMovingObjectAsksForARetickAndDoesNothingElse) {
 }
 
 TEST_F(ObjTick, TheSimulationRunsInTheThrowersCallOrTheFirstInTheShuffledOrder) {
-    tst::usePlayers(2);
+    usePlayersInView(2);
     PropRecord me{}, other{};
     g_playerPointers[0]->prop = &me;
     g_playerPointers[1]->prop = &other;
@@ -186,7 +192,7 @@ TEST_F(ObjTick, TheSimulationRunsInTheThrowersCallOrTheFirstInTheShuffledOrder) 
         EXPECT_TRUE(rest.prop.flags & PROPFLAG_ONSCREEN);
         EXPECT_EQ(rest.obj().shadecol.r, p == 0 ? 0 : 10) << "player " << p;
     }
-    tst::usePlayers(1);
+    usePlayersInView(1);
     array_PLAYER_IDs[0] = static_cast<PLAYER_ID>(0);
     array_PLAYER_IDs[1] = static_cast<PLAYER_ID>(1);
 }
@@ -360,7 +366,7 @@ TEST_F(ObjTick, AProjectileTimesOutAfterFortySeconds) {
 }
 
 TEST_F(ObjTick, ImpactDamageIsTakenOnceCreditedToTheThrower) {
-    tst::usePlayers(2);
+    usePlayersInView(2);
     Thing t(tile());
     t.obj().runtime_bitflags = RUNTIMEBITFLAG_IMPACTDAMAGE | (2u << 17);
     set_cur_player(0);
@@ -369,7 +375,7 @@ TEST_F(ObjTick, ImpactDamageIsTakenOnceCreditedToTheThrower) {
     objTick(&t.prop);
     EXPECT_EQ(noted("objApplyDamage 0"), 1);
     EXPECT_FALSE(t.obj().runtime_bitflags & RUNTIMEBITFLAG_IMPACTDAMAGE);
-    tst::usePlayers(1);
+    usePlayersInView(1);
 }
 
 TEST_F(ObjTick, RegeneratingOrHiddenObjectsAreNeverOnScreen) {
@@ -395,7 +401,7 @@ TEST_F(ObjTick, RegeneratingOrHiddenObjectsAreNeverOnScreen) {
 
 TEST_F(ObjTick, TintedGlassTakesItsOpacityForEveryViewer) {
     for (s32 players : {1, 2}) {
-        tst::usePlayers(players);
+        usePlayersInView(players);
         for (s32 opacity : {255, 128}) {
             TintedGlassRecord g{};
             PropRecord prop{};
@@ -413,7 +419,7 @@ TEST_F(ObjTick, TintedGlassTakesItsOpacityForEveryViewer) {
             }
         }
     }
-    tst::usePlayers(1);
+    usePlayersInView(1);
 }
 
 TEST_F(ObjTick, AnIrisDoorSwishesOnceEachWayAcrossThirtyPercent) {
