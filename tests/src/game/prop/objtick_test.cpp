@@ -67,12 +67,13 @@ class ObjTick : public testing::Test {
         D_80048380 = 100;
         g_ObjMoveStandIn = nullptr;
         g_GlassOpacityStandIn = 255;
-        // Objects sit in room 1, drawn this frame, 400 units ahead of every player's view.
+        // Objects sit in room 0 (at rest, as made) or 1 (the floor's, once moved), both drawn this
+        // frame, 400 units ahead of every player's view.
         rooms_.assign(kBgMaxRoomsJpn, s_room_info{});
         savedRooms_ = g_BgRoomInfo;
         g_BgRoomInfo = rooms_.data();
         g_BgNumberOfRoomsDrawn = 0;
-        rooms_[1].room_rendered = 1;
+        roomDrawn(true);
         usePlayersInView(1);
         floor_.rect("p1a", 1, -2000, -2000, 2000, 2000, 0);
         file_ = std::make_unique<tst::StanFile>(floor_);
@@ -107,7 +108,7 @@ class ObjTick : public testing::Test {
         }
     }
     // Whether the objects' room is drawn this frame.
-    void roomDrawn(bool drawn) { rooms_[1].room_rendered = drawn ? 1 : 0; }
+    void roomDrawn(bool drawn) { rooms_[0].room_rendered = rooms_[1].room_rendered = drawn ? 1 : 0; }
     std::vector<s_room_info> rooms_;
     s_room_info* savedRooms_ = nullptr;
     Mtxf view_{};
