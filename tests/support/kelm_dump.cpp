@@ -275,11 +275,11 @@ bool KelmDumpBuilder::write(const std::string& top) const {
             return false;
         }
     }
-    // The kit's props and its pistol.
+    // The kit's props, and a pistol that dresses the synthetic pistol's box.
     const std::pair<const char*, PropMeshSpec> props[] = {{"prop/tv1", propKitMonitor()},
                                                           {"prop/steeldoor1", propKitDoor()},
                                                           {"prop/window", propKitWindow()},
-                                                          {"gun/ppk", gunKitPistol()}};
+                                                          {"gun/ppk", gunKitBoxPistol()}};
     for (const auto& [rel, desc] : props) {
         const std::string dir = top + "/files/new/" + rel;
         fs::create_directories(dir, ec);

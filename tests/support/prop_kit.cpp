@@ -157,6 +157,22 @@ PropMeshSpec gunKitPistol() {
     return s;
 }
 
+PropMeshSpec gunKitBoxPistol() {
+    PropMeshSpec s;
+    s.pictures = {0x07FF};
+    s.pictureSize = {{128, 128}};
+    s.bind = {{0, 0, 0}, {0, 0, -320 * kGunUnit}};
+    s.names = {"GUN_frame", "GUN_muzzle"};
+    // The back, the top and the left side, each wound counter-clockwise seen from outside.
+    s.draws = {propSoup(0, join(join(gunTri({{-20, -30, 0}, {20, -30, 0}, {20, 30, 0}}, 0),
+                                     gunTri({{-20, -30, 0}, {20, 30, 0}, {-20, 30, 0}}, 0)),
+                                join(join(gunTri({{-20, 30, 0}, {20, 30, 0}, {20, 30, -300}}, 0),
+                                          gunTri({{-20, 30, 0}, {20, 30, -300}, {-20, 30, -300}}, 0)),
+                                     join(gunTri({{-20, -30, 0}, {-20, 30, 0}, {-20, 30, -300}}, 0),
+                                          gunTri({{-20, -30, 0}, {-20, 30, -300}, {-20, -30, -300}}, 0)))))};
+    return s;
+}
+
 PropMeshSpec gunKitLauncher() {
     PropMeshSpec s;
     s.pictures = {0xF800, 0x07E0};

@@ -62,6 +62,10 @@ constexpr float kGunUnit = 4.7f;
 // and a slide (bone 1 at 0 10 50, one triangle), in 128 x 128 pictures; an 8 x 8 picture's
 // triangle (left out: too small for a gun) and a blended two-triangle muzzle flash at z 98..100.
 PropMeshSpec gunKitPistol();
+// The synthetic dump's pistol ("gun/ppk"): the faces of the synthetic pistol's 40 x 60 x 300 box
+// (reaching forward, -z, from its origin) that the view meets, on bone 0 at the origin, in one
+// cyan 128 x 128 picture; bone 1 stands at the muzzle and carries nothing.
+PropMeshSpec gunKitBoxPistol();
 // The kit launcher ("gun/rocketlauncher"): a tube (bone 0, draw 0, z 0..100), the round (bone 1
 // at 0 0 250, draw 1) and draw 2 with one triangle up to z 150 and one reaching z 260.
 PropMeshSpec gunKitLauncher();

@@ -66,7 +66,8 @@ std::string synthPistolModelFile() {
     tst::ModelFileBuilder b(kSynthPistolSwitches, 0);
     const tst::ModelRef box = b.data(boxVertices(20, 30, int16_t(kSynthPistolLength), 255, 0, 255));
     const tst::ModelRef flash = b.data(tst::quadVertices(-15, -15, 15, 15, 255, 255, 0));
-    const int root = b.node(kGroupSimple, -1, b.groupSimple(0, 0, 0, 0, kSynthPistolRadius));
+    // Full groups, as the first-person models have them: the HD gun's parts stand at their places.
+    const int root = b.node(kGroup, -1, b.group(0, 0, 0, 0, 0, -1, -1, kSynthPistolRadius));
     // The box first, so the flash (drawn without depth like the rest of the gun) goes over it;
     // lists lie in the file in the order the tree walk meets them.
     b.node(kDl, root, b.dlRecord(boxList(b, box, 0), {}, box, 8, 1));
@@ -74,7 +75,7 @@ std::string synthPistolModelFile() {
     const tst::ModelRef controls = b.switchRec({});
     const int sw = b.node(kSwitch, root, controls);
     b.setSwitch(1, b.nodeRef(sw));
-    const int muzzle = b.node(kGroupSimple, sw, b.groupSimple(0, 0, -kSynthPistolLength - 20, 1, 40));
+    const int muzzle = b.node(kGroup, sw, b.group(0, 0, -kSynthPistolLength - 20, 1, 1, -1, -1, 40));
     b.ptr64(controls, b.nodeRef(muzzle));
     b.node(kDl, muzzle, b.dlRecord(tst::quadList(b, flash, 1), {}, flash, 4, 1));
     return b.build();
