@@ -971,9 +971,64 @@ void gfx_tri_state_touch(void) {
     s_slotRun = false;
 }
 
+namespace {
+
+void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
+
+// A list triangle after one of its run that set up: the whole of what it does, when nothing
+// asks for more (a trace, a viewport or scissor to send, near clipping); false otherwise,
+// before anything is done.
+bool runTriangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
+    if (!s_slotRun || !s_runSetUp || gfx_tri_dbg() || g_rdp.viewport_or_scissor_changed ||
+        vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS || vtx3_idx >= GFX_VERTEX_SLOTS) {
+        return false;
+    }
+    const LoadedVertex* vs[3] = {&g_rsp.loaded_vertices[vtx1_idx], &g_rsp.loaded_vertices[vtx2_idx],
+                                 &g_rsp.loaded_vertices[vtx3_idx]};
+    const LoadedVertex *v1 = vs[0], *v2 = vs[1], *v3 = vs[2];
+    const bool noReject = (g_rsp.extra_geometry_mode & 0x100) != 0;
+    if (nearClipOn() && !noReject &&
+        !(v1->w - 0.01f > 0.0f && v2->w - 0.01f > 0.0f && v3->w - 0.01f > 0.0f)) {
+        return false;
+    }
+    gfx_charge_work(GFX_TRIANGLE_WORK);
+    const bool allFront = v1->w >= 0.0f && v2->w >= 0.0f && v3->w >= 0.0f;
+    if (!noReject && allFront && (v1->clip_rej & v2->clip_rej & v3->clip_rej)) {
+        return true;
+    }
+    const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
+    if (cull != 0 && !noCull()) {
+        float cross;
+        if (allFront) {
+            const SlotCache& p1 = projected(vtx1_idx);
+            const SlotCache& p2 = projected(vtx2_idx);
+            const SlotCache& p3 = projected(vtx3_idx);
+            const float dx1 = p1.sx - p2.sx, dy1 = p1.sy - p2.sy;
+            const float dx2 = p3.sx - p2.sx, dy2 = p3.sy - p2.sy;
+            cross = dx1 * dy2 - dy1 * dx2;
+        } else {
+            cross = -((v3->w * v2->y - v2->w * v3->y) * v1->x - (v3->w * v2->x - v2->w * v3->x) * v1->y +
+                      (v2->x * v3->y - v2->y * v3->x) * v1->w);
+        }
+        if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
+            (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) || (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
+            return true;
+        }
+    }
+    makeRoom(1, s_run.perVertex, s_run.sorts, s_run.sid0, s_run.sid1);
+    const u8 slots[3] = {vtx1_idx, vtx2_idx, vtx3_idx};
+    emitCorners(vs, slots, 1, s_run.e);
+    closeTriangles(1);
+    return true;
+}
+
+} // namespace
+
 void gfx_sp_tri1_listed(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
     s_triListed = true;
-    gfx_sp_tri1(vtx1_idx, vtx2_idx, vtx3_idx, false);
+    if (!runTriangle(vtx1_idx, vtx2_idx, vtx3_idx)) {
+        triangle(vtx1_idx, vtx2_idx, vtx3_idx, false);
+    }
     s_triListed = false;
 }
 
@@ -1018,6 +1073,13 @@ void gfx_flush(void) {
 }
 
 void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
+    triangle(vtx1_idx, vtx2_idx, vtx3_idx, is_rect);
+}
+
+namespace {
+
+// The body of both entry points, in this file so the list's one is not a second call.
+void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     if (vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS || vtx3_idx >= GFX_VERTEX_SLOTS) {
         return;
     }
@@ -1082,18 +1144,6 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             if (dbg) {
                 d75d_note_rej(dbgFrame, 1);
             }
-            return;
-        }
-    }
-
-    // The run's next triangle: only near clipping stands between it and its corners.
-    if (inRun && s_runSetUp && !dbg && !g_rdp.viewport_or_scissor_changed) {
-        const bool nearTest = nearClipOn() && !(g_rsp.extra_geometry_mode & 0x100);
-        if (!nearTest || (v1->w - 0.01f > 0.0f && v2->w - 0.01f > 0.0f && v3->w - 0.01f > 0.0f)) {
-            makeRoom(1, s_run.perVertex, s_run.sorts, s_run.sid0, s_run.sid1);
-            const u8 slots[3] = {vtx1_idx, vtx2_idx, vtx3_idx};
-            emitCorners(vs, slots, 1, s_run.e);
-            closeTriangles(1);
             return;
         }
     }
@@ -1240,3 +1290,5 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         s_runSetUp = true;
     }
 }
+
+} // namespace
