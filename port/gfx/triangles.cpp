@@ -987,12 +987,13 @@ bool runTriangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
                                  &g_rsp.loaded_vertices[vtx3_idx]};
     const LoadedVertex *v1 = vs[0], *v2 = vs[1], *v3 = vs[2];
     const bool noReject = (g_rsp.extra_geometry_mode & 0x100) != 0;
-    if (nearClipOn() && !noReject &&
-        !(v1->w - 0.01f > 0.0f && v2->w - 0.01f > 0.0f && v3->w - 0.01f > 0.0f)) {
+    const bool nearTest = nearClipOn() && !noReject;
+    if (nearTest && !(v1->w - 0.01f > 0.0f && v2->w - 0.01f > 0.0f && v3->w - 0.01f > 0.0f)) {
         return false;
     }
     gfx_charge_work(GFX_TRIANGLE_WORK);
-    const bool allFront = v1->w >= 0.0f && v2->w >= 0.0f && v3->w >= 0.0f;
+    // Past the near test every w is above 0.01.
+    const bool allFront = nearTest || (v1->w >= 0.0f && v2->w >= 0.0f && v3->w >= 0.0f);
     if (!noReject && allFront && (v1->clip_rej & v2->clip_rej & v3->clip_rej)) {
         return true;
     }
