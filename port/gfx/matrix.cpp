@@ -101,6 +101,41 @@ float dot3(const float a[3], const s8 n[3]) {
     return a[0] * n[0] + a[1] * n[1] + a[2] * n[2];
 }
 
+// Inside this file without the exported entry points' calls (those stay for other files).
+inline float adjustX(float x, float w) {
+    return (x + g_rsp.aspect_ofs * w) * g_rsp.aspect_scale / gfx_current_dimensions.aspect_ratio;
+}
+
+inline void vertexFog(float z, float w, bool clamp_zw, u8* fog, float* fog_n) {
+    if (g_rsp.geometry_mode & GFX_GEO_FOG) {
+        const float W = std::fabs(w) < 0.001f ? 0.001f : w;
+        float value;
+        if (g_rsp.fog_linear) {
+            value = W * g_rsp.fog_mul + g_rsp.fog_offset;
+            *fog_n = value;
+        } else {
+            float inv = 1.0f / W;
+            if (inv < 0.0f && !gfx_fog_vertex) {
+                inv = 32767.0f;
+            }
+            float zw = inv * z;
+            if (clamp_zw && zw < -1.0f) {
+                zw = -1.0f;
+            }
+            value = zw * g_rsp.fog_mul + g_rsp.fog_offset;
+        }
+        // Written so that a value that is not a number (from a broken matrix) gives 0.
+        const float c = value > 0.0f ? (value < 255.0f ? value : 255.0f) : 0.0f;
+        *fog = static_cast<u8>(c);
+        if (!g_rsp.fog_linear) {
+            *fog_n = gfx_fog_vertex ? static_cast<float>(*fog) : z * g_rsp.fog_mul + w * g_rsp.fog_offset;
+        }
+    } else {
+        *fog = g_rdp.fog_color.a;
+        *fog_n = gfx_fog_vertex ? static_cast<float>(*fog) : *fog * w;
+    }
+}
+
 } // namespace
 
 void gfx_matrix_mul(float res[4][4], const float a[4][4], const float b[4][4]) {
@@ -199,7 +234,7 @@ void calculate_normal_dir(const Light_t* light, float coeffs[3]) {
 }
 
 float gfx_adjust_x_for_aspect_ratio(float x, float w) {
-    return (x + g_rsp.aspect_ofs * w) * g_rsp.aspect_scale / gfx_current_dimensions.aspect_ratio;
+    return adjustX(x, w);
 }
 
 void gfx_update_aspect_mode(void) {
@@ -229,33 +264,7 @@ void gfx_update_aspect_mode(void) {
 }
 
 void gfx_vertex_fog(float z, float w, bool clamp_zw, u8* fog, float* fog_n) {
-    if (g_rsp.geometry_mode & GFX_GEO_FOG) {
-        const float W = std::fabs(w) < 0.001f ? 0.001f : w;
-        float value;
-        if (g_rsp.fog_linear) {
-            value = W * g_rsp.fog_mul + g_rsp.fog_offset;
-            *fog_n = value;
-        } else {
-            float inv = 1.0f / W;
-            if (inv < 0.0f && !gfx_fog_vertex) {
-                inv = 32767.0f;
-            }
-            float zw = inv * z;
-            if (clamp_zw && zw < -1.0f) {
-                zw = -1.0f;
-            }
-            value = zw * g_rsp.fog_mul + g_rsp.fog_offset;
-        }
-        // Written so that a value that is not a number (from a broken matrix) gives 0.
-        const float c = value > 0.0f ? (value < 255.0f ? value : 255.0f) : 0.0f;
-        *fog = static_cast<u8>(c);
-        if (!g_rsp.fog_linear) {
-            *fog_n = gfx_fog_vertex ? static_cast<float>(*fog) : z * g_rsp.fog_mul + w * g_rsp.fog_offset;
-        }
-    } else {
-        *fog = g_rdp.fog_color.a;
-        *fog_n = gfx_fog_vertex ? static_cast<float>(*fog) : *fog * w;
-    }
+    vertexFog(z, w, clamp_zw, fog, fog_n);
 }
 
 void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
@@ -266,6 +275,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
     if (src == nullptr) {
         return;
     }
+    gfx_tri_state_touch(); // the slots change under the triangles' cached corners
     const bool lighting = (g_rsp.geometry_mode & GFX_GEO_LIGHTING) != 0;
     int nl = g_rsp.current_num_lights;
     nl = nl < 1 ? 1 : (nl > 5 ? 5 : nl); // the five entries hold at most four directional lights
@@ -290,7 +300,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
         const float y = ox * mp[0][1] + oy * mp[1][1] + oz * mp[2][1] + mp[3][1];
         const float z = ox * mp[0][2] + oy * mp[1][2] + oz * mp[2][2] + mp[3][2];
         const float w = ox * mp[0][3] + oy * mp[1][3] + oz * mp[2][3] + mp[3][3];
-        d.x = fbActive ? x : gfx_adjust_x_for_aspect_ratio(x, w);
+        d.x = fbActive ? x : adjustX(x, w);
         d.y = y;
         d.z = z;
         d.w = w;
@@ -345,7 +355,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
             }
         }
         d.clip_rej = clipFlags(d.x, y, z, w, zflag);
-        gfx_vertex_fog(z, w, false, &d.fog, &d.fog_n);
+        vertexFog(z, w, false, &d.fog, &d.fog_n);
     }
     Vtx first;
     std::memcpy(&first, src, sizeof(first));
@@ -417,6 +427,7 @@ void gfx_sp_vertex_float(size_t n, size_t dest, u64 addr) {
     if (src == nullptr) {
         return;
     }
+    gfx_tri_state_touch();
     for (size_t i = 0; i < n; i++) {
         PortFloatVtx v;
         std::memcpy(&v, src + i * sizeof(v), sizeof(v));
@@ -436,7 +447,7 @@ void gfx_sp_vertex_float(size_t n, size_t dest, u64 addr) {
             }
         }
         LoadedVertex& d = g_rsp.loaded_vertices[dest + i];
-        d.x = fbActive ? v.x : gfx_adjust_x_for_aspect_ratio(v.x, v.w);
+        d.x = fbActive ? v.x : adjustX(v.x, v.w);
         d.y = v.y;
         d.z = v.z;
         d.w = v.w;

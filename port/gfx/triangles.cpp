@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "base/system.h"
 #include "gfx/addr.h"
 #include "gfx/clip_probe.h"
@@ -32,7 +34,7 @@ u64 s_perf_batches = 0, s_perf_tris = 0;
 
 namespace {
 
-float s_buf_vbo[GFX_VBO_FLOATS];
+float s_buf_vbo[GFX_VBO_FLOATS + 16]; // room for a corner copy's spare floats
 float s_sort_tmp[GFX_VBO_FLOATS];
 size_t s_buf_vbo_len = 0;
 size_t s_buf_vbo_num_tris = 0;
@@ -510,6 +512,46 @@ struct DerivedState {
     bool usedTextures[2];
 };
 DerivedState s_derived;
+
+// What a run of list triangles (nothing else run between them, so the same state throughout)
+// works out per vertex slot: a corner shared by several of its triangles is projected and
+// emitted once. A slot's entry counts while its epoch is the run's.
+constexpr size_t kMaxVertexFloats = 4 + 2 * 4 + 4 + 4 + 7 * 4;
+struct SlotCache {
+    u32 projEpoch, emitEpoch;
+    float sx, sy; // x / w and y / w, the facing test's
+    u32 floats;
+    float out[kMaxVertexFloats];
+};
+SlotCache s_slotCache[GFX_VERTEX_SLOTS];
+u32 s_slotEpoch = 0;
+bool s_slotRun = false;       // the epoch stands for the current run
+GfxClipParameters s_slotClip; // the target's clip parameters the run's corners were emitted for
+bool s_slotClipKnown = false;
+bool s_runSetUp = false; // s_run holds the run's set-up
+
+void newSlotEpoch() {
+    if (++s_slotEpoch == 0) {
+        std::memset(s_slotCache, 0, sizeof s_slotCache);
+        s_slotEpoch = 1;
+    }
+    s_slotRun = true;
+    s_slotClipKnown = false;
+    s_runSetUp = false;
+}
+
+// A slot's corner divided by w, the same division the facing test makes per triangle.
+const SlotCache& projected(u8 slot) {
+    SlotCache& sc = s_slotCache[slot];
+    if (sc.projEpoch != s_slotEpoch) {
+        const LoadedVertex& v = g_rsp.loaded_vertices[slot];
+        sc.sx = v.x / v.w;
+        sc.sy = v.y / v.w;
+        sc.projEpoch = s_slotEpoch;
+    }
+    return sc;
+}
+
 // Set while a list's triangle command draws; the state set up by the last such triangle while
 // the list has run only triangle commands since.
 bool s_triListed = false;
@@ -762,6 +804,129 @@ const DerivedState& derivedState(u32 oml, u32 omh, bool depthTest, bool depthWri
     return d;
 }
 
+// What the emission of one corner reads besides the vertex.
+struct EmitSetup {
+    const UnitSetup* units;
+    const bool* usedTextures;
+    const ColorCombiner* comb;
+    u8 numInputs;
+    bool invertY, z01, isRect, persp, optFog, optGray, optAlpha;
+    float fogColour[3];
+};
+
+// Writes one corner in the program's layout; returns the floats written.
+size_t emitVertex(const LoadedVertex& v, const EmitSetup& e, float* out) {
+    size_t n = 0;
+    out[n++] = v.x;
+    out[n++] = e.invertY ? -v.y : v.y;
+    out[n++] = e.z01 ? (v.z + v.w) / 2.0f : v.z;
+    out[n++] = v.w;
+    for (int t = 0; t < 2; t++) {
+        if (!e.usedTextures[t]) {
+            continue;
+        }
+        const UnitSetup& u = e.units[t];
+        out[n++] =
+            texCoord(v.u, u.scaleS, u.uls, u.wrapS, u.periodS, u.offS, u.W, e.isRect, e.persp, u.linear);
+        out[n++] =
+            texCoord(v.v, u.scaleT, u.ult, u.wrapT, u.periodT, u.offT, u.H, e.isRect, e.persp, u.linear);
+        if (u.clampS) {
+            out[n++] = (u.TW - 0.5f) / u.W;
+        }
+        if (u.clampT) {
+            out[n++] = (u.TH - 0.5f) / u.H;
+        }
+    }
+    if (e.optFog) {
+        out[n++] = e.fogColour[0];
+        out[n++] = e.fogColour[1];
+        out[n++] = e.fogColour[2];
+        out[n++] = v.fog_n / 255.0f;
+    }
+    if (e.optGray) {
+        out[n++] = unit(g_rdp.grayscale_color.r);
+        out[n++] = unit(g_rdp.grayscale_color.g);
+        out[n++] = unit(g_rdp.grayscale_color.b);
+        out[n++] = unit(g_rdp.grayscale_color.a);
+    }
+    for (int in = 0; in < e.numInputs; in++) {
+        colourOf(e.comb->shader_input_mapping[0][in], v, out + n);
+        n += 3;
+        if (e.optAlpha) {
+            out[n++] = alphaOf(e.comb->shader_input_mapping[1][in], v);
+        }
+    }
+    return n;
+}
+
+// The set-up the run's last drawn triangle worked out, for the run's next ones: what they
+// would find again (nothing but triangles has run since).
+struct RunSetup {
+    EmitSetup e;
+    size_t perVertex;
+    bool sorts;
+    u64 sid0;
+    u32 sid1;
+};
+RunSetup s_run;
+
+// Copies a slot's corner into the batch, four floats at a time, sixteen without a count for
+// the usual layouts (the batch and the slot have room for the spare ones).
+inline void copyCorner(float* out, const SlotCache& sc) {
+    _mm_storeu_ps(out, _mm_loadu_ps(sc.out));
+    _mm_storeu_ps(out + 4, _mm_loadu_ps(sc.out + 4));
+    _mm_storeu_ps(out + 8, _mm_loadu_ps(sc.out + 8));
+    _mm_storeu_ps(out + 12, _mm_loadu_ps(sc.out + 12));
+    for (u32 i = 16; i < sc.floats; i += 4) {
+        _mm_storeu_ps(out + i, _mm_loadu_ps(sc.out + i));
+    }
+}
+
+// Emits the corners of `added` triangles over poly (fan order), from the run's slots when given.
+void emitCorners(const LoadedVertex* const* poly, const u8* slots, size_t added, const EmitSetup& e) {
+    static const int kTriOrder[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (size_t tri = 0; tri < added; tri++) {
+        for (int k = 0; k < 3; k++) {
+            const int corner = kTriOrder[tri][k];
+            float* out = s_buf_vbo + s_buf_vbo_len;
+            if (slots != nullptr) {
+                SlotCache& sc = s_slotCache[slots[corner]];
+                if (sc.emitEpoch != s_slotEpoch) {
+                    sc.floats = static_cast<u32>(emitVertex(*poly[corner], e, sc.out));
+                    sc.emitEpoch = s_slotEpoch;
+                }
+                copyCorner(out, sc);
+                s_buf_vbo_len += sc.floats;
+            } else {
+                s_buf_vbo_len += emitVertex(*poly[corner], e, out);
+            }
+        }
+    }
+}
+
+// Room in the batch (by triangle count, and by floats for layouts wider than 32), and the
+// translucent room geometry's sorting back to front at the flush.
+void makeRoom(size_t added, size_t perVertex, bool sorts, u64 sid0, u32 sid1) {
+    if (s_buf_vbo_num_tris > 0 && s_buf_vbo_num_tris + added > GFX_MAX_BATCH_TRIS) {
+        gfx_flush();
+    }
+    if (s_buf_vbo_len + added * 3 * perVertex > GFX_VBO_FLOATS) {
+        gfx_flush(); // a wide layout fills the buffer before the triangle count does
+    }
+    if (sorts) {
+        s_qol_batch_sort = true;
+        s_qol_sid0 = sid0;
+        s_qol_sid1 = sid1;
+    }
+}
+
+void closeTriangles(size_t added) {
+    s_buf_vbo_num_tris += added;
+    if (s_buf_vbo_num_tris >= GFX_MAX_BATCH_TRIS) {
+        gfx_flush();
+    }
+}
+
 } // namespace
 
 bool s_interp_sc_hidden = false;
@@ -798,15 +963,73 @@ XYWidthHeight gfx_apply_scissor(void) {
 void gfx_tri_state_invalidate(void) {
     s_derivedGeneration++;
     s_triStateKept = false;
+    s_slotRun = false;
 }
 
 void gfx_tri_state_touch(void) {
     s_triStateKept = false;
+    s_slotRun = false;
 }
+
+namespace {
+
+void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
+
+// A list triangle after one of its run that set up: the whole of what it does, when nothing
+// asks for more (a trace, a viewport or scissor to send, near clipping); false otherwise,
+// before anything is done.
+bool runTriangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
+    if (!s_slotRun || !s_runSetUp || gfx_tri_dbg() || g_rdp.viewport_or_scissor_changed ||
+        vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS || vtx3_idx >= GFX_VERTEX_SLOTS) {
+        return false;
+    }
+    const LoadedVertex* vs[3] = {&g_rsp.loaded_vertices[vtx1_idx], &g_rsp.loaded_vertices[vtx2_idx],
+                                 &g_rsp.loaded_vertices[vtx3_idx]};
+    const LoadedVertex *v1 = vs[0], *v2 = vs[1], *v3 = vs[2];
+    const bool noReject = (g_rsp.extra_geometry_mode & 0x100) != 0;
+    const bool nearTest = nearClipOn() && !noReject;
+    if (nearTest && !(v1->w - 0.01f > 0.0f && v2->w - 0.01f > 0.0f && v3->w - 0.01f > 0.0f)) {
+        return false;
+    }
+    gfx_charge_work(GFX_TRIANGLE_WORK);
+    // Past the near test every w is above 0.01.
+    const bool allFront = nearTest || (v1->w >= 0.0f && v2->w >= 0.0f && v3->w >= 0.0f);
+    if (!noReject && allFront && (v1->clip_rej & v2->clip_rej & v3->clip_rej)) {
+        return true;
+    }
+    const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
+    if (cull != 0 && !noCull()) {
+        float cross;
+        if (allFront) {
+            const SlotCache& p1 = projected(vtx1_idx);
+            const SlotCache& p2 = projected(vtx2_idx);
+            const SlotCache& p3 = projected(vtx3_idx);
+            const float dx1 = p1.sx - p2.sx, dy1 = p1.sy - p2.sy;
+            const float dx2 = p3.sx - p2.sx, dy2 = p3.sy - p2.sy;
+            cross = dx1 * dy2 - dy1 * dx2;
+        } else {
+            cross = -((v3->w * v2->y - v2->w * v3->y) * v1->x - (v3->w * v2->x - v2->w * v3->x) * v1->y +
+                      (v2->x * v3->y - v2->y * v3->x) * v1->w);
+        }
+        if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
+            (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) || (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
+            return true;
+        }
+    }
+    makeRoom(1, s_run.perVertex, s_run.sorts, s_run.sid0, s_run.sid1);
+    const u8 slots[3] = {vtx1_idx, vtx2_idx, vtx3_idx};
+    emitCorners(vs, slots, 1, s_run.e);
+    closeTriangles(1);
+    return true;
+}
+
+} // namespace
 
 void gfx_sp_tri1_listed(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
     s_triListed = true;
-    gfx_sp_tri1(vtx1_idx, vtx2_idx, vtx3_idx, false);
+    if (!runTriangle(vtx1_idx, vtx2_idx, vtx3_idx)) {
+        triangle(vtx1_idx, vtx2_idx, vtx3_idx, false);
+    }
     s_triListed = false;
 }
 
@@ -819,6 +1042,7 @@ void gfx_render_state_reset(void) {
 }
 
 void gfx_render_state_pass_reset(void) {
+    s_slotRun = false;
     rendering_state.viewport = {};
     rendering_state.scissor = {};
 }
@@ -850,10 +1074,24 @@ void gfx_flush(void) {
 }
 
 void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
+    triangle(vtx1_idx, vtx2_idx, vtx3_idx, is_rect);
+}
+
+namespace {
+
+// The body of both entry points, in this file so the list's one is not a second call.
+void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     if (vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS || vtx3_idx >= GFX_VERTEX_SLOTS) {
         return;
     }
     gfx_charge_work(GFX_TRIANGLE_WORK);
+    // A rectangle or a direct call may have written any slot.
+    if (!s_triListed) {
+        s_slotRun = false;
+    } else if (!s_slotRun) {
+        newSlotEpoch();
+    }
+    const bool inRun = s_triListed;
     const LoadedVertex* v1 = &g_rsp.loaded_vertices[vtx1_idx];
     const LoadedVertex* v2 = &g_rsp.loaded_vertices[vtx2_idx];
     const LoadedVertex* v3 = &g_rsp.loaded_vertices[vtx3_idx];
@@ -876,7 +1114,14 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
     if (cull != 0 && !noCull()) {
         float cross;
-        if (allFront) {
+        if (allFront && inRun) {
+            const SlotCache& p1 = projected(vtx1_idx);
+            const SlotCache& p2 = projected(vtx2_idx);
+            const SlotCache& p3 = projected(vtx3_idx);
+            const float dx1 = p1.sx - p2.sx, dy1 = p1.sy - p2.sy;
+            const float dx2 = p3.sx - p2.sx, dy2 = p3.sy - p2.sy;
+            cross = dx1 * dy2 - dy1 * dx2;
+        } else if (allFront) {
             const float dx1 = v1->x / v1->w - v2->x / v2->w, dy1 = v1->y / v1->w - v2->y / v2->w;
             const float dx2 = v3->x / v3->w - v2->x / v2->w, dy2 = v3->y / v3->w - v2->y / v2->w;
             cross = dx1 * dy2 - dy1 * dx2;
@@ -955,6 +1200,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     LoadedVertex clipped[4];
     const LoadedVertex* poly[4] = {v1, v2, v3, nullptr};
     int count = 3;
+    bool clippedNear = false;
     if (nearClipOn() && !is_rect && !(g_rsp.extra_geometry_mode & 0x100)) {
         float d[3];
         int inFront = 0;
@@ -979,6 +1225,7 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             for (int i = 0; i < count; i++) {
                 poly[i] = &clipped[i];
             }
+            clippedNear = true;
         }
     }
     const size_t added = count == 4 ? 2 : 1;
@@ -1002,73 +1249,47 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             perVertex += 2 + (units[t].clampS ? 1 : 0) + (units[t].clampT ? 1 : 0);
         }
     }
-    // 9. Room in the batch: by triangle count, and by floats for layouts wider than 32.
-    if (s_buf_vbo_num_tris > 0 && s_buf_vbo_num_tris + added > GFX_MAX_BATCH_TRIS) {
-        gfx_flush();
-    }
-    if (s_buf_vbo_len + added * 3 * perVertex > GFX_VBO_FLOATS) {
-        gfx_flush(); // a wide layout fills the buffer before the triangle count does
-    }
-    // 10. Translucent room geometry is sorted back to front at the flush.
-    if (s_qol_room_xlu_depth > 0 && !is_rect && memBlend && !depthWrite && depthCompare) {
-        s_qol_batch_sort = true;
-        s_qol_sid0 = comb->shader_id0;
-        s_qol_sid1 = comb->shader_id1 | clampBits << 8;
-    }
+    // 9-10. Room in the batch; translucent room geometry is sorted at the flush.
+    const bool sorts = s_qol_room_xlu_depth > 0 && !is_rect && memBlend && !depthWrite && depthCompare;
+    const u64 sid0 = comb->shader_id0;
+    const u32 sid1 = comb->shader_id1 | clampBits << 8;
+    makeRoom(added, perVertex, sorts, sid0, sid1);
 
     // 11. Emission.
-    const bool persp = (omh & (1u << 19)) != 0;
-    const float fogColour[3] = {unit(g_rdp.fog_color.r), unit(g_rdp.fog_color.g), unit(g_rdp.fog_color.b)};
-    static const int kTriOrder[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (size_t tri = 0; tri < added; tri++) {
-        for (int k = 0; k < 3; k++) {
-            const LoadedVertex& v = *poly[kTriOrder[tri][k]];
-            float* out = s_buf_vbo + s_buf_vbo_len;
-            size_t n = 0;
-            out[n++] = v.x;
-            out[n++] = clip.invert_y ? -v.y : v.y;
-            out[n++] = clip.z_is_from_0_to_1 ? (v.z + v.w) / 2.0f : v.z;
-            out[n++] = v.w;
-            for (int t = 0; t < 2; t++) {
-                if (!usedTextures[t]) {
-                    continue;
-                }
-                const UnitSetup& u = units[t];
-                out[n++] =
-                    texCoord(v.u, u.scaleS, u.uls, u.wrapS, u.periodS, u.offS, u.W, is_rect, persp, u.linear);
-                out[n++] =
-                    texCoord(v.v, u.scaleT, u.ult, u.wrapT, u.periodT, u.offT, u.H, is_rect, persp, u.linear);
-                if (u.clampS) {
-                    out[n++] = (u.TW - 0.5f) / u.W;
-                }
-                if (u.clampT) {
-                    out[n++] = (u.TH - 0.5f) / u.H;
-                }
-            }
-            if (optFog) {
-                out[n++] = fogColour[0];
-                out[n++] = fogColour[1];
-                out[n++] = fogColour[2];
-                out[n++] = v.fog_n / 255.0f;
-            }
-            if (optGray) {
-                out[n++] = unit(g_rdp.grayscale_color.r);
-                out[n++] = unit(g_rdp.grayscale_color.g);
-                out[n++] = unit(g_rdp.grayscale_color.b);
-                out[n++] = unit(g_rdp.grayscale_color.a);
-            }
-            for (int in = 0; in < numInputs; in++) {
-                colourOf(comb->shader_input_mapping[0][in], v, out + n);
-                n += 3;
-                if (optAlpha) {
-                    out[n++] = alphaOf(comb->shader_input_mapping[1][in], v);
-                }
-            }
-            s_buf_vbo_len += n;
+    EmitSetup e;
+    e.units = units;
+    e.usedTextures = usedTextures;
+    e.comb = comb;
+    e.numInputs = numInputs;
+    e.invertY = clip.invert_y;
+    e.z01 = clip.z_is_from_0_to_1;
+    e.isRect = is_rect;
+    e.persp = (omh & (1u << 19)) != 0;
+    e.optFog = optFog;
+    e.optGray = optGray;
+    e.optAlpha = optAlpha;
+    e.fogColour[0] = unit(g_rdp.fog_color.r);
+    e.fogColour[1] = unit(g_rdp.fog_color.g);
+    e.fogColour[2] = unit(g_rdp.fog_color.b);
+    // Corners of an unclipped list triangle come from their slots, emitted once a run.
+    if (inRun && !clippedNear &&
+        (!s_slotClipKnown || s_slotClip.invert_y != clip.invert_y ||
+         s_slotClip.z_is_from_0_to_1 != clip.z_is_from_0_to_1)) {
+        if (s_slotClipKnown) {
+            newSlotEpoch();
         }
+        s_slotClip = clip;
+        s_slotClipKnown = true;
     }
-    s_buf_vbo_num_tris += added;
-    if (s_buf_vbo_num_tris >= GFX_MAX_BATCH_TRIS) {
-        gfx_flush();
+    const u8 slots[3] = {vtx1_idx, vtx2_idx, vtx3_idx};
+    emitCorners(poly, inRun && !clippedNear ? slots : nullptr, added, e);
+    closeTriangles(added);
+    // The run's next triangles find all of this again: derived state kept, depth, viewport
+    // and scissor sent.
+    if (inRun && !dbg && s_triStateKept && s_slotClipKnown) {
+        s_run = {e, perVertex, sorts, sid0, sid1};
+        s_runSetUp = true;
     }
 }
+
+} // namespace

@@ -225,6 +225,14 @@ TEST_F(Triangles, AStateChangeBetweenTrianglesReachesTheNextOne) {
          9, 8.0f / 8, 4.0f / 8},
         {"grayscale on", [](DlBuilder& b) { b.grayscale(true); }, 13, 8.0f / 16, 4.0f / 16},
         {"shade combiner", [](DlBuilder& b) { b.combine(gfxtest::kShade, gfxtest::kNone); }, 7, 0, 0},
+        {"the slots loaded again at texel (4, 12)",
+         [&](DlBuilder& b) {
+             PortFloatVtx w = fv(0, 0, 0, 1);
+             w.s = 4 * 32 * 2;
+             w.t = 12 * 32 * 2;
+             b.floatVertices(3, 0, floatVerts({w, w, w}));
+         },
+         9, 4.0f / 16, 12.0f / 16},
     };
     for (const Case& c : cases) {
         tst::installRecordingBackend(640, 480);
