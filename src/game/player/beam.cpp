@@ -163,7 +163,7 @@ void gunCreateBeamForHand(s32 handIndex) {
     CapBeamLengthAndDecideIfRendered(&h.weapon_beam, item, &h.field_B58, &target);
 
     // The others see the tracer come from the body's gun when it points the same way.
-    if (getPlayerCount() < 2 || !p->prop || p->prop->type != PROP_TYPE_CHR || !p->prop->chr) {
+    if (getPlayerCount() < 2 || !p->prop || !p->prop->chr) {
         return;
     }
     ChrRecord* chr = p->prop->chr;

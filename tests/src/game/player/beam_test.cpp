@@ -9,10 +9,12 @@
 #include "fixtures.h"
 #include "game/main/dyn.h"
 #include "game/math/matrix.h"
+#include "game/chr/chrrecord.h"
 #include "game/player/beam.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
+#include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
 #include "game/tex/texpool.h"
 #include "game/tex/texselect.h"
@@ -397,6 +399,49 @@ TEST_F(Beams, HandTracerRunsFromTheMuzzleUnlessTheTargetIsNearer) {
     h.item_related = v3(0, 0, -10);
     gunCreateBeamForHand(0);
     EXPECT_EQ(h.weapon_beam.unk00, -1);
+}
+
+TEST_F(Beams, BodyBeamFollowsWithSeveralPlayersWhenItsGunPointsTheSameWay) {
+    struct Case {
+        const char* what;
+        s32 players;
+        coord3d bodyGun;
+        bool bodyBeam;
+    };
+    // Target 1000 ahead of a muzzle at the origin: a body gun 80 to the side is 4.6 degrees
+    // off, one 90 to the side 5.1 degrees.
+    const Case cases[] = {
+        {"one player", 1, v3(0, 0, 0), false},
+        {"same place", 2, v3(0, 0, 0), true},
+        {"4.6 degrees", 2, v3(80, 0, 0), true},
+        {"5.1 degrees", 2, v3(90, 0, 0), false},
+    };
+    for (const Case& c : cases) {
+        tst::usePlayers(c.players);
+        p = g_CurrentPlayer;
+        currentPlayerSetMatrix10CC(&identity);
+        ChrRecord chr{};
+        PropRecord body{};
+        PropRecord gun{};
+        body.type = PROP_TYPE_VIEWER;
+        body.chr = &chr;
+        gun.pos = c.bodyGun;
+        chr.weapons_held[0] = &gun;
+        chr.beams[0].unk00 = -1;
+        p->prop = &body;
+        hand& h = p->hands[0];
+        h.weaponnum = ITEM_WPPK;
+        h.field_B58 = v3(0, 0, 0);
+        h.field_B64 = 0.0f;
+        h.item_related = v3(0, 0, -1000);
+        gunCreateBeamForHand(0);
+        EXPECT_EQ(h.weapon_beam.unk00, 0) << c.what;
+        EXPECT_EQ(chr.beams[0].unk00, c.bodyBeam ? 0 : -1) << c.what;
+        if (c.bodyBeam) {
+            EXPECT_FLOAT_EQ(chr.beams[0].pos.x, c.bodyGun.x) << c.what;
+        }
+        p->prop = nullptr;
+    }
 }
 
 } // namespace
