@@ -28,9 +28,6 @@ void clear_light_fixturetable_in_room(s32 room) __attribute__((weak));
 void redarken_lights_in_room(s32 room) __attribute__((weak));
 // player, camera: the eye position is not scaled by the stage's visibility.
 void sub_GAME_7F08976C(f32 visibility) __attribute__((weak));
-// player, guns: tracer and laser beams do not advance.
-struct BeamRecord;
-void gunAdvanceBeamTimer(struct BeamRecord* beam) __attribute__((weak));
 // player: the player's own prop is not ticked by the per-player prop pass.
 struct PropRecord;
 s32 playerTick(struct PropRecord* prop) __attribute__((weak));
@@ -44,19 +41,8 @@ void lightFixtureBreak(struct Gfx_le* tricmd, s32 kind, s32 room) __attribute__(
 void gunFireTankShell(s32 hand) __attribute__((weak));
 // stage, objectives: a picture taken photographs nothing.
 void objectiveTakePictureHandler(void) __attribute__((weak));
-// player, combat statistics: shots and hits are not counted and hits make no impact sound.
-void inc_curplayer_hitcount_with_weapon(s32 item, s32 shotregister) __attribute__((weak));
-void recall_joy2_hits_edit_flag(s32 item, coord3d* point, s32 texture) __attribute__((weak));
-void recall_joy2_hits_edit_detail_edit_flag(s32 item, struct PropRecord* prop, s32 texture)
-    __attribute__((weak));
 // player, damage: a shot on another player's body hurts nobody.
 void record_damage_kills(f32 damage, coord3d* dir, s32 victim, s32 attacker) __attribute__((weak));
-// player, statistics: civilian deaths are not counted.
-void inc_cur_civilian_casualties(void) __attribute__((weak));
-// player, statistics: no civilian death is known, so a script's civilian-count test never jumps.
-s32 get_civilian_casualties(void) __attribute__((weak));
-// player, inventory: no prop counts as carried, so a script's collected-object test never jumps.
-s32 tolvinvHasPropInInv(struct PropRecord* prop) __attribute__((weak));
 // objects, thrown weapons: no key lies free, so a script's dropped-key test never jumps.
 struct WeaponObjRecord* weaponFindThrown(s32 keyId) __attribute__((weak));
 // characters, senses: the free distance behind a shot guard is unknown, so none dies against a wall.

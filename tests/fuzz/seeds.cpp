@@ -587,5 +587,18 @@ int main(int argc, char** argv) {
         std::string room = {static_cast<char>(vtx.size() >> 8), static_cast<char>(vtx.size() & 0xFF)};
         seed("bg_room", "room1.bin", room + vtx + tst::bgListBytes(r.pri));
     }
+    // Beams: one player, the viewer above the path, a pistol tracer, a laser and a watch laser
+    // each over a few frames; then a wall hit, a prop hit and the point sound.
+    {
+        std::string b = {0, 64, 0, 0, 0, 64, 0, 0, 10, 64, 0, 0, 0, 0, 1, 3};
+        for (char item : {4, 22, 23}) {
+            b += std::string{64, 0, 0,  0, 0, 64, 0,  0,  0, 0, 64, 0, 0,
+                             0,  0, 64, 0, 0, 0,  40, 64, 0, 0, 78, 32};
+            b += std::string{item, 0, 4, 1, 1, 1, 2, 3, 0, 6, 1};
+        }
+        b += std::string(32, '\x13');
+        b += std::string{0, 0, 0, 0, 3, 1, 4, 5, 64, 0, 0, 0, 64, 0, 0, 0, 64, 0, 0, 0, 3, 1};
+        seed("beams", "tracers.bin", b);
+    }
     return 0;
 }

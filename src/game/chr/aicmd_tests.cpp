@@ -15,8 +15,10 @@
 #include "game/player/player.h"
 #include "game/player/tolvdamage.h"
 #include "game/player/tolvintro.h"
+#include "game/player/tolvinv.h"
 #include "game/player/items.h"
 #include "game/player/ammo.h"
+#include "game/player/combat_stats.h"
 #include "game/player/tolvtank.h"
 #include "game/player/tolvview.h"
 #include "game/player/weapon_change.h"
@@ -505,8 +507,8 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         return true;
     case AI_IFTolvCollectedObject: {
         ObjectRecord* obj = aiFindObject(c[1]);
-        const bool carried = obj != nullptr && g_CurrentPlayer != nullptr && tolvinvHasPropInInv != nullptr &&
-                             tolvinvHasPropInInv(obj->prop) != 0;
+        const bool carried =
+            obj != nullptr && g_CurrentPlayer != nullptr && tolvinvHasPropInInv(obj->prop) != 0;
         *label = jumpIf(carried, c[2]);
         return true;
     }
@@ -538,7 +540,7 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         return true;
     }
     case AI_IFKilledCiviliansGreaterThan:
-        *label = jumpIf(get_civilian_casualties != nullptr && get_civilian_casualties() > c[1], c[2]);
+        *label = jumpIf(get_civilian_casualties() > c[1], c[2]);
         return true;
     case AI_IFChrWasShotSinceLastCheck: {
         ChrRecord* t = chrFindById(r.chr, c[1]);

@@ -16,6 +16,8 @@
 #include "game/chr/chrslots.h"
 #include "game/math/matrix.h"
 #include "game/menu/frontend_services.h"
+#include "game/player/combat_stats.h"
+#include "game/player/impact_sounds.h"
 #include "game/menu/mission_result.h"
 #include "game/model/animation_table.h"
 #include "game/model/model.h"
@@ -371,7 +373,7 @@ void chrDieDropsAndCounts(ChrRecord* chr) {
     if (synthTraceKill != nullptr) {
         synthTraceKill(chr->chrnum);
     }
-    if ((chr->chrflags & CHRFLAG_COUNT_DEATH_AS_CIVILIAN) && inc_cur_civilian_casualties != nullptr) {
+    if (chr->chrflags & CHRFLAG_COUNT_DEATH_AS_CIVILIAN) {
         inc_cur_civilian_casualties();
     }
     for (PropRecord* held : chr->weapons_held) {
@@ -522,7 +524,7 @@ void triggered_on_shot_hit(ChrRecord* chr, coord3d* vector, f32 angle, s32 hitpa
 }
 
 s32 handles_shot_actors(ChrRecord* chr, s32 hitpart, coord3d* vector, s32 weaponid, s32 isPlayer) {
-    if (isPlayer && inc_curplayer_hitcount_with_weapon != nullptr) {
+    if (isPlayer) {
         s32 reg = -1;
         if (hitpart == HIT_HAT) {
             reg = SHOT_REGISTER_HAT;
@@ -803,9 +805,7 @@ void chrHandleBulletHit(ShotData* shot, BulletHit* bhit) {
     matrix_4x4_transform_vector(v2w, &nearV, &tracer);
     matrix_4x4_transform_vector(v2w, &farV, &beyond);
     gunSetTracerTarget(&tracer);
-    if (recall_joy2_hits_edit_detail_edit_flag != nullptr) {
-        recall_joy2_hits_edit_detail_edit_flag(shot->weapon, prop, bhit->hit.texturenum);
-    }
+    recall_joy2_hits_edit_detail_edit_flag(shot->weapon, prop, bhit->hit.texturenum);
     chrCreateHitPuffs(prop, bhit->hitpart, &beyond, &tracer);
     if (!handles_shot_actors(chr, bhit->hitpart, &shot->dir, shot->weapon, 1)) {
         return;

@@ -36,10 +36,6 @@ s32 get_points_for_mp_player(s32 /*player*/) {
 s32 mpwatchShouldDisplayGauges(void) {
     return 0;
 }
-void increment_num_deaths(void) {}
-void increment_num_kills_display_text_in_MP(void) {}
-void increment_num_suicides_display_MP(void) {}
-void increment_num_times_killed_DranbeC(void) {}
 void unlock_all_mp_chars(void) {
     num_chars_selectable_mp = 64;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the gun module's ejected casings: their record and pool, which the boot
-// clears (the pool is defined with the boot initialisers until that module is built).
+// Spent casings thrown out of the first-person gun: a pool of 20 that fall, tumble, tinkle on
+// landing and vanish. They exist only with one player. Game thread only.
 // Region code: the PAL build keeps both matrices as 3x3, so its record is smaller.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
@@ -11,6 +11,7 @@
 #error "game/player/casings.h is region code: list its users with tamro_region_sources"
 #endif
 
+struct ALSoundState;
 struct ModelFileHeader;
 
 template <bool Pal> struct CasingMatrix { f32 m[4][4]; };
@@ -25,13 +26,29 @@ struct CasingRecord {
     ModelFileHeader* header;                    // null: a free slot
 };
 static_assert(sizeof(CasingRecord) == (kRegion.pal ? 112 : 168));
+static_assert(offsetof(CasingRecord, vel) == 16 && offsetof(CasingRecord, rot_mtx) == 28);
 
 constexpr s32 kCasingCount = 20;
 extern CasingRecord g_Casings[kCasingCount];
+// The landing tinkle's sound handle (null while none plays).
+extern ALSoundState* g_CasingSfxState;
 
-// Stand-ins for the shot's tracer beam and ejected casing of a hand (noted, nothing is made).
-void gunCreateBeamForHand(s32 hand);
-void sub_GAME_7F068508(s32 hand);
-// Stand-in for drawing a tracer beam: noted, draws nothing.
-struct BeamRecord;
-Gfx_le* sub_GAME_7F061E18(Gfx_le* gdl, BeamRecord* beam, s32 arg);
+constexpr s32 kSfxCasingLands = 122;
+// Tests: called with each landing sound played.
+extern void (*g_CasingSoundObserver)(s32 sound);
+
+// A casing of `header` at the matrix's position and orientation, not turning; null when all
+// 20 are in flight.
+CasingRecord* casingCreate(ModelFileHeader* header, Mtxf* matrix);
+// The casing a shot of `hand` throws out (one player only, items with a casing model), to
+// land at `floor_y`.
+void sub_GAME_7F068508(s32 hand, f32 floor_y);
+// One casing's fall over this frame's ticks; on landing it is freed and, unless a hand is
+// firing, tinkles.
+void update_bullet_casing(CasingRecord* casing);
+// Once a frame from the logic tick: every casing in flight.
+void update_bullet_casings(void);
+// One casing's model for the current view (nothing while its model is not loaded or it lies
+// far off screen); all casings from the HUD pass.
+Gfx_le* sub_GAME_7F068EC4(CasingRecord* casing, Gfx_le* gdl);
+Gfx_le* gunRenderCasings(Gfx_le* gdl);

@@ -11,6 +11,7 @@
 #include "game/math/spline.h"
 #include "game/menu/game_settings.h"
 #include "game/model/modelfile.h"
+#include "game/player/beam.h"
 #include "game/player/casings.h"
 #include "game/player/fpgun_model.h"
 #include "game/player/gun_aim.h"
@@ -139,23 +140,23 @@ void handOff(s32 hi, hand& h, s32 item) {
     if ((item >= 4 && item <= 14) || (item >= 17 && item <= 21)) {
         gunCreateBeamForHand(hi);
         h.field_8A0++;
-        sub_GAME_7F068508(hi);
+        sub_GAME_7F068508(hi, g_CurrentPlayer->stanHeight);
     } else if (item == 22 || item == 23) {
         h.field_8A0++;
         gunCreateBeamForHand(hi);
-        sub_GAME_7F068508(hi);
+        sub_GAME_7F068508(hi, g_CurrentPlayer->stanHeight);
     } else if ((item >= 0 && item <= 3) || item == 15 || item == 16) {
-        sub_GAME_7F068508(hi);
+        sub_GAME_7F068508(hi, g_CurrentPlayer->stanHeight);
         if (item == ITEM_THROWKNIFE) {
             generate_player_thrown_knife(hi);
         }
     } else if (item == ITEM_ROCKETLAUNCH) {
-        sub_GAME_7F068508(hi);
+        sub_GAME_7F068508(hi, g_CurrentPlayer->stanHeight);
         if (gunFireTankShell != nullptr) {
             gunFireTankShell(hi);
         }
     } else if (item == ITEM_GRENADELAUNCH) {
-        sub_GAME_7F068508(hi);
+        sub_GAME_7F068508(hi, g_CurrentPlayer->stanHeight);
         gunSpawnGLGrenade(hi);
     } else if (item == ITEM_GRENADE) {
         generate_player_thrown_grenade(hi);

@@ -17,6 +17,7 @@
 #include "game/model/modelmgr.h"
 #include "game/model/modelmtx.h"
 #include "game/model/modelwalk.h"
+#include "game/player/beam.h"
 #include "game/player/casings.h"
 #include "game/player/gun_aim.h"
 #include "game/player/gun_models.h"

@@ -10,8 +10,10 @@
 #include "base/random.h"
 #include "game/chr/chr_hits.h"
 #include "game/math/matrix.h"
+#include "game/player/combat_stats.h"
 #include "game/player/gun_aim.h"
 #include "game/player/hand_state.h"
+#include "game/player/impact_sounds.h"
 #include "game/player/items.h"
 #include "game/player/weapon_change.h"
 #include "game/player/movetolv.h"
@@ -397,9 +399,7 @@ void chraiFireHitScanRay(s32 hand, coord3d* viewOrigin, coord3d* viewDir) {
             lightFixtureBreak(bg.tricmd, bg.unk28, room);
         }
     }
-    if (recall_joy2_hits_edit_flag != nullptr) {
-        recall_joy2_hits_edit_flag(shot.weapon, &point, texture);
-    }
+    recall_joy2_hits_edit_flag(shot.weapon, &point, texture);
     if (cls != HIT_WATER && cls != HIT_SNOW) {
         u8 rooms[2] = {static_cast<u8>(room), 255};
         explosionCreate(nullptr, &point, endTile, 1, 0, get_cur_playernum(), rooms, 0);
@@ -431,9 +431,7 @@ void chraiUseHeldItem(s32 hand, s32 item) {
         return;
     case ITEM_SHOTGUN:
     case ITEM_AUTOSHOT:
-        if (inc_curplayer_hitcount_with_weapon != nullptr) {
-            inc_curplayer_hitcount_with_weapon(item, SHOT_REGISTER_TOTAL);
-        }
+        inc_curplayer_hitcount_with_weapon(item, SHOT_REGISTER_TOTAL);
         for (s32 i = 0; i < 5; i++) {
             chraiDefaultWeaponFireHandler(hand);
         }
@@ -470,9 +468,7 @@ void chraiUseHeldItem(s32 hand, s32 item) {
     case ITEM_TOKEN:
         return;
     default:
-        if (inc_curplayer_hitcount_with_weapon != nullptr) {
-            inc_curplayer_hitcount_with_weapon(item, SHOT_REGISTER_TOTAL);
-        }
+        inc_curplayer_hitcount_with_weapon(item, SHOT_REGISTER_TOTAL);
         chraiDefaultWeaponFireHandler(hand);
         return;
     }
@@ -517,9 +513,7 @@ void chraiFistAttackHandler(s32 hand, s32 item) {
         bullet_path_from_screen_center(&origin, &vdir, hand);
         matrix_4x4_rotate_vector(currentPlayerGetViewToWorldMtxf(), &vdir, &wdir);
         if (handles_shot_actors(prop->chr, part, &wdir, item, 1)) {
-            if (recall_joy2_hits_edit_detail_edit_flag != nullptr) {
-                recall_joy2_hits_edit_detail_edit_flag(item, prop, -1);
-            }
+            recall_joy2_hits_edit_detail_edit_flag(item, prop, -1);
         }
         struck = true;
     }

@@ -17,6 +17,7 @@
 #include "game/model/modelfile.h"
 #include "game/model/modelmgr.h"
 #include "game/model/modelmtx.h"
+#include "game/player/impact_sounds.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"

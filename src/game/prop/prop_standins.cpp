@@ -327,9 +327,6 @@ void chrobjWeaponTick(PropRecord* /*prop*/) {}
 void sub_GAME_7F04424C(PropRecord* /*child*/) {}
 void sub_GAME_7F0442DC(PropRecord* /*child*/) {}
 void objDropRecursively(PropRecord* /*prop*/) {}
-void recall_joy2_hits_edit_detail_edit_flag(s32 kind, PropRecord* /*prop*/, s32 /*extra*/) {
-    standinNoteArg("recall_joy2_hits_edit_detail_edit_flag", kind);
-}
 
 namespace {
 struct GunfireShown {

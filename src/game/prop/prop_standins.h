@@ -193,5 +193,3 @@ void chrobjWeaponTick(PropRecord* prop);
 void sub_GAME_7F04424C(PropRecord* child);
 void sub_GAME_7F0442DC(PropRecord* child);
 void objDropRecursively(PropRecord* prop);
-// The hit effect on a prop struck by a thrown weapon; noted.
-void recall_joy2_hits_edit_detail_edit_flag(s32 kind, PropRecord* prop, s32 extra);

@@ -50,9 +50,7 @@ ObjectRecord* objectOf(PropRecord* prop) {
 }
 
 void advanceBeam(BeamRecord* beam) {
-    if (gunAdvanceBeamTimer) {
-        gunAdvanceBeamTimer(beam);
-    }
+    gunAdvanceBeamTimer(beam);
 }
 
 void advanceChrBeams(ChrRecord* chr) {

@@ -44,7 +44,6 @@
 #include "core/romcopy.h"
 #include "kernel/port_addr.h"
 
-CasingRecord g_Casings[kCasingCount] = {};
 u8* ptr_animation_table = nullptr;
 u32 ptr_animation_table_size = 0;
 u32 animationEntriesRomStart = 0;

@@ -64,7 +64,7 @@ TEST(WeakRefs, ListParsesToNamesTheFileDeclares) {
     std::set<std::string> unique(names.begin(), names.end());
     EXPECT_EQ(unique.size(), names.size()) << "a name is listed twice";
     EXPECT_TRUE(unique.count("texpackRegister"));
-    EXPECT_TRUE(unique.count("gunAdvanceBeamTimer"));
+    EXPECT_TRUE(unique.count("playerTick"));
 }
 
 TEST(WeakRefs, NoNameIsDeclaredWeakOutsideTheList) {

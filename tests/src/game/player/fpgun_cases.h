@@ -242,16 +242,17 @@ TEST_F(FpGun, FiringHandsOffByItem) {
         int shots; // field_8A0 after
     };
     const Case cases[] = {
-        {ITEM_WPPK, {"gunCreateBeamForHand 0", "sub_GAME_7F068508 0"}, 1},
-        {ITEM_RUGER, {"gunCreateBeamForHand 0", "sub_GAME_7F068508 0"}, 1},
-        {ITEM_LASER, {"gunCreateBeamForHand 0", "sub_GAME_7F068508 0"}, 1},
-        {ITEM_SHOTGUN, {"sub_GAME_7F068508 0"}, 0},
-        {ITEM_THROWKNIFE, {"sub_GAME_7F068508 0", "generate_player_thrown_knife 0"}, 0},
-        {ITEM_GRENADELAUNCH, {"sub_GAME_7F068508 0", "gunSpawnGLGrenade 0"}, 0},
+        // the tracer and the casing are the real modules: only the stand-ins are noted
+        {ITEM_WPPK, {}, 1},
+        {ITEM_RUGER, {}, 1},
+        {ITEM_LASER, {}, 1},
+        {ITEM_SHOTGUN, {}, 0},
+        {ITEM_THROWKNIFE, {"generate_player_thrown_knife 0"}, 0},
+        {ITEM_GRENADELAUNCH, {"gunSpawnGLGrenade 0"}, 0},
         {ITEM_GRENADE, {"generate_player_thrown_grenade 0"}, 0},
         {ITEM_TIMEDMINE, {"generate_player_thrown_object 0"}, 0},
         {ITEM_FLAREPISTOL, {"gunSpawnGLGrenade 0"}, 0},
-        {ITEM_ROCKETLAUNCH, {"gunUpdateAttachedRocket 0", "sub_GAME_7F068508 0"}, 0},
+        {ITEM_ROCKETLAUNCH, {"gunUpdateAttachedRocket 0"}, 0},
     };
     for (const Case& c : cases) {
         hold(0, c.item);

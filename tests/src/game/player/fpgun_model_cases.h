@@ -333,10 +333,8 @@ TEST_F(FpGunModel, BothHandsDrawInOrderWithTheirCullingAndTheGunsDepthRange) {
         const RenderPosView* mats[2] = {p->hands[0].weaponModel.render_pos,
                                         p->hands[1].weaponModel.render_pos};
         const u64 lists[2] = {right.listOf(right.body), left.listOf(left.body)};
-        standinTraceOpen();
+        // Each hand's beam is drawn first; with no shot in flight it adds nothing to the list.
         const std::vector<Gfx_le> dl = draw();
-        EXPECT_EQ(standinTraceClose(),
-                  (std::vector<std::string>{"sub_GAME_7F061E18 1", "sub_GAME_7F061E18 1"}));
         std::vector<Gfx_le> want;
         for (int hi = 0; hi < 2; hi++) {
             want.push_back({0x01030040u, reinterpret_cast<u64>(&proj)});

@@ -84,7 +84,7 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
         "sub_GAME_7F092E50",
         // skyTick runs here: it is the real module
         "bullet_sparks_update_all",
-        "update_bullet_casings",
+        // update_bullet_casings runs here: it is the real module
         "update_broken_windows",
         "explosionUpdateFlyingParticles",
         // the props' logic pass (chrpropTick) runs here: it is the real module
