@@ -924,6 +924,8 @@ void give_weapon_case_items(void) {
     add_ammo_to_inventory(AMMO_KNIFE, 2, 0, 1);
     add_ammo_to_inventory(AMMO_GRENADE, 2, 0, 1);
     tolvinvAddInvItem(ITEM_SNIPERRIFLE);
+    set_sound_effect_for_weapontype_collection(ITEM_SNIPERRIFLE);
+    display_text_for_weapon_in_lower_left_corner(ITEM_SNIPERRIFLE);
     const s32 kind = get_ammo_type_for_weapon(ITEM_SNIPERRIFLE);
     give_cur_player_ammo(kind,
                          check_cur_player_ammo_amount_in_inventory(kind) + itemGetMagSize(ITEM_SNIPERRIFLE));

@@ -69,6 +69,12 @@ void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
 s32 g_PitemZCount = 0;
 
 void add_ammo_to_inventory(s32 /*kind*/, s32 /*amount*/, s32 /*showText*/, s32 /*playSound*/) {}
+void set_sound_effect_for_weapontype_collection(s32 item) {
+    standinNoteArg("set_sound_effect_for_weapontype_collection", item);
+}
+void display_text_for_weapon_in_lower_left_corner(s32 item) {
+    standinNoteArg("display_text_for_weapon_in_lower_left_corner", item);
+}
 void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
     ObjectRecord* obj = prop->obj;
     collision_data* cd = obj ? obj->ptr_allocated_collisiondata_block : nullptr;

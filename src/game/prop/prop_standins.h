@@ -58,6 +58,9 @@ void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 extern s32 g_PitemZCount;
 
 void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
+// The pickup sound and the HUD's pickup text of a weapon; here each only notes the item.
+void set_sound_effect_for_weapontype_collection(s32 item);
+void display_text_for_weapon_in_lower_left_corner(s32 item);
 // The collision outline of an object or door and its heights; here its collision block as it
 // stands (none for an object that is no obstacle).
 void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);

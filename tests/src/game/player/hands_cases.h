@@ -4,7 +4,9 @@
 // expected values read the region where the two programs differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/player/ammo.h"
@@ -17,6 +19,7 @@
 #include "game/player/weapon_change.h"
 #include "game/player/weapon_stats.h"
 #include "game/stage/lv.h"
+#include "game/stage/standin_trace.h"
 #include "players.h"
 #include "region.h"
 
@@ -1220,6 +1223,26 @@ TEST_F(Hands, KeyAnalyserWithoutTheKeySendsBothHandsBack) {
     EXPECT_EQ(get_keyanalyzer_flag(), 0);
     EXPECT_EQ(p->hands[0].weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
     EXPECT_EQ(p->hands[0].weapon_next_weapon, ITEM_WPPK);
+}
+
+TEST_F(Hands, WeaponCaseOpensIntoTheSniperRifleWithItsPickupSoundAndText) {
+    tolvinvAddInvItem(ITEM_WEAPONCASE);
+    hold(0, ITEM_WEAPONCASE, 0, 0);
+    const int kind = get_ammo_type_for_weapon(ITEM_SNIPERRIFLE);
+    p->ammoheldarr[kind] = 3;
+    standinTraceOpen();
+    frame(1);
+    const std::vector<std::string> trace = standinTraceClose();
+    const std::string rifle = std::to_string(ITEM_SNIPERRIFLE);
+    for (const char* call :
+         {"set_sound_effect_for_weapontype_collection ", "display_text_for_weapon_in_lower_left_corner "}) {
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), call + rifle), 1) << call;
+    }
+    EXPECT_TRUE(tolvinvHasInvItem(ITEM_SNIPERRIFLE));
+    EXPECT_FALSE(tolvinvHasInvItem(ITEM_WEAPONCASE));
+    EXPECT_EQ(p->ammoheldarr[kind],
+              std::min(3 + itemGetMagSize(ITEM_SNIPERRIFLE), get_max_ammo_for_type(kind)));
+    EXPECT_EQ(p->hands[0].weapon_next_weapon, ITEM_SNIPERRIFLE);
 }
 
 TEST_F(Hands, MagnetHumsUntilItsTimeRunsOut) {
