@@ -101,9 +101,9 @@ TEST(HudProgram, TheSightShowsWhileAimingAndTheCounterOnlyForThePistol) {
     }
 }
 
-// The synthetic textures load only once the texture table's boot conversion turns its sizes
-// into offsets; until then the icon is drawn untextured (white).
-TEST(HudProgram, DISABLED_ThePistolsIconIsYellow) {
+// The synthetic textures load once the boot has turned the texture table's sizes into offsets;
+// the icon then shows its texture's yellow, not an untextured white.
+TEST(HudProgram, ThePistolsIconIsYellow) {
     const Runs runs;
     for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
