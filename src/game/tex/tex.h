@@ -92,6 +92,10 @@ typedef sImageTableEntry ModelFileTextures;
 // The highest texture number the game's own tables admit (below it: a number, not an address).
 constexpr u32 TEX_VANILLA_CAP = 3001;
 
-// Stand-in (tex.cpp) until the texture table's boot conversion is built: the image table's
-// sizes are not turned into running offsets.
+// Turns the sizes in the low 24 bits of `rows` into running offsets (the top 8 bits kept), up
+// to and including the row whose size reads 0xFFFF, which receives the final offset. Never
+// walks past `count` rows; when the offsets would pass 24 bits, the texture that crosses and
+// every later one are left empty. Returns the rows walked.
+s32 imageEntriesToOffsets(image_entry* rows, s32 count);
+// The boot's conversion of the program's texture table; runs once, before any texture loads.
 void image_entries_load(void);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
@@ -29,6 +31,11 @@ struct Shot {
         const auto c = [&](int k) { return static_cast<unsigned char>(rgb[(y * kW + x) * 3 + k]); };
         return c(0) > 200 && c(1) > 200 && c(2) > 200;
     }
+    // The mid grey the synthetic font's glyphs draw in.
+    bool grey(int x, int y) const {
+        const auto c = [&](int k) { return static_cast<unsigned char>(rgb[(y * kW + x) * 3 + k]); };
+        return std::abs(c(0) - c(1)) <= 8 && std::abs(c(1) - c(2)) <= 8 && c(0) >= 80 && c(0) <= 120;
+    }
     // Pixels right of x = 224 and below y = 180 that pass `test`.
     template <typename F> int corner(F test) const {
         int n = 0;
@@ -47,15 +54,36 @@ struct Shot {
     }
 };
 
+// The synthetic cartridge with its global image table zeroed: every image names texture 0 and
+// has no size.
+bool placeWithEmptyImageTable(const std::string& data, char country) {
+    if (!tst::placeSynthCartridge(data, country)) {
+        return false;
+    }
+    const std::string path =
+        data + "/tamro." + (country == tst::kCartPal ? "pal-final" : "jpn-final") + ".z64";
+    std::ifstream in(path, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (image.empty()) {
+        return false;
+    }
+    tst::CartridgeBuilder cart(country, static_cast<uint32_t>(image.size()));
+    cart.placeRaw(0, image);
+    cart.placeRaw(tst::globalImageTableImageOffset(country == tst::kCartPal), std::string(5112, '\0'));
+    return cart.write(path);
+}
+
 // Each program's screenshot of frame 90 with `env` added to the common settings.
-std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::vector<std::string>& errs) {
+std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::vector<std::string>& errs,
+                        bool emptyImageTable = false) {
     std::map<std::string, std::string> env = {
         {"QF_WINRECT", "0,0,320,240"}, {"QF_DETERM", "1"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "100"}};
     env.insert(extra.begin(), extra.end());
     tst::TempDir dirs[std::size(tst::kSynthPrograms)];
     const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
-        dirs, {"-level_09"}, env, 240, [](const std::string& data, const tst::SynthProgram& p) {
-            return tst::placeSynthCartridgeWithImages(data, p.country);
+        dirs, {"-level_09"}, env, 240, [&](const std::string& data, const tst::SynthProgram& p) {
+            return emptyImageTable ? placeWithEmptyImageTable(data, p.country)
+                                   : tst::placeSynthCartridgeWithImages(data, p.country);
         });
     std::vector<Shot> out;
     for (size_t i = 0; i < results.size(); i++) {
@@ -101,14 +129,30 @@ TEST(HudProgram, TheSightShowsWhileAimingAndTheCounterOnlyForThePistol) {
     }
 }
 
-// The synthetic textures load only once the texture table's boot conversion turns its sizes
-// into offsets; until then the icon is drawn untextured (white).
-TEST(HudProgram, DISABLED_ThePistolsIconIsYellow) {
+// The synthetic textures load once the boot has turned the texture table's sizes into offsets;
+// the icon then shows its texture's yellow, not an untextured white.
+TEST(HudProgram, ThePistolsIconIsYellow) {
     const Runs runs;
     for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
         EXPECT_GT(runs.aiming[i].iconPixels(), 0) << "no 9 mm icon\n" << runs.errs[i];
         EXPECT_EQ(runs.fist[i].iconPixels(), 0) << runs.errs[4 + i];
+    }
+}
+
+// With no images the icon has nothing to show, but the rest of the overlay (the counter's
+// digits) still draws; with the fist nothing does.
+TEST(HudProgram, TheCounterShowsWithAnEmptyImageTable) {
+    std::vector<std::string> errs;
+    const std::vector<Shot> pistol = shots({{"QF_STARTWEAPON", "4"}}, errs, true);
+    const std::vector<Shot> fist = shots({}, errs, true);
+    ASSERT_EQ(pistol.size(), fist.size());
+    for (size_t i = 0; i < pistol.size(); i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        EXPECT_GT(pistol[i].corner([&](int x, int y) { return pistol[i].grey(x, y); }), 20) << "no digits\n"
+                                                                                            << errs[i];
+        EXPECT_EQ(pistol[i].iconPixels(), 0) << errs[i];
+        EXPECT_EQ(fist[i].corner([&](int x, int y) { return fist[i].grey(x, y); }), 0) << errs[2 + i];
     }
 }
 

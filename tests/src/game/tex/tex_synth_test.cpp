@@ -1,6 +1,6 @@
 // The synthetic twin's texture table names the kit's synthetic textures: its rows hold their
-// sizes (the closing row 0xFFFF), and once the sizes are running offsets, as the boot makes
-// them, each texture loads from a synthetic cartridge as the kit lays it out.
+// sizes (the closing row 0xFFFF), and once the boot has made the sizes running offsets, each
+// texture loads from a synthetic cartridge as the kit lays it out.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,14 +26,16 @@ TEST(TexSynth, TwinRowsNameTheKitsTextures) {
     }
     EXPECT_EQ(g_Textures_rom[synth::kSynthTextureCount].word0 & 0xFFFFFF, 0xFFFFu);
 
-    // Sizes to running offsets, on a copy.
-    std::vector<image_entry> rows(g_Textures_rom, g_Textures_rom + g_Textures_rom_known);
+    // The boot's conversion; a second call must not read the offsets as sizes.
+    image_entries_load();
+    image_entries_load();
     u32 offset = 0;
-    for (image_entry& r : rows) {
-        const u32 size = r.word0 & 0xFFFFFF;
-        r.word0 = (r.word0 & 0xFF000000u) | offset;
-        offset += size == 0xFFFF ? 0 : size;
+    for (s32 i = 0; i < synth::kSynthTextureCount; i++) {
+        EXPECT_EQ(g_Textures_rom[i].word0, offset) << i;
+        offset += static_cast<u32>(entries[i].size());
     }
+    EXPECT_EQ(g_Textures_rom[synth::kSynthTextureCount].word0, offset) << "the closing row";
+    std::vector<image_entry> rows(g_Textures_rom, g_Textures_rom + g_Textures_rom_known);
     tst::TextureSegment seg;
     for (const std::string& e : entries) {
         seg.add(e);
