@@ -52,14 +52,14 @@ TEST(BgLevelTable, RowsAsGivenWithTheClosingRowLast) {
     EXPECT_STREQ(levelinfotable[16].bg_seg_filename, levelinfotable[23].bg_seg_filename);
 }
 
-TEST(BgLoad, StageNineSetsUpTwoRoomsAndTheirDoorway) {
+TEST(BgLoad, StageNineSetsUpThreeRoomsAndTheirDoorways) {
     tst::BgFileBuilder b = tst::synthStage9Background();
     const std::string bytes = b.build();
     const tst::BgLayout& L = b.layout();
     World w(bytes);
     ASSERT_EQ(w.loaded, 1) << w.why;
     EXPECT_EQ(levelentry_index, 0);
-    EXPECT_EQ(getMaxNumRooms(), 3);
+    EXPECT_EQ(getMaxNumRooms(), 4);
     EXPECT_EQ(g_BgMode, 2);
     EXPECT_EQ(g_BgPrimarySize, L.primaryEnd);
     EXPECT_EQ(get_room_data_float1(), kScale);
@@ -71,34 +71,45 @@ TEST(BgLoad, StageNineSetsUpTwoRoomsAndTheirDoorway) {
     // Sizes from the addresses: vertex blocks in their own run, each list up to the next blob.
     const s_room_info& r1 = g_BgRoomInfo[1];
     const s_room_info& r2 = g_BgRoomInfo[2];
+    const s_room_info& r3 = g_BgRoomInfo[3];
     EXPECT_EQ(r1.csize_point_index_binary, static_cast<s32>(L.vtxBlock[1] - L.vtxBlock[0]));
-    EXPECT_EQ(r2.csize_point_index_binary, static_cast<s32>(L.priBlock[0] - L.vtxBlock[1]));
+    EXPECT_EQ(r2.csize_point_index_binary, static_cast<s32>(L.vtxBlock[2] - L.vtxBlock[1]));
+    EXPECT_EQ(r3.csize_point_index_binary, static_cast<s32>(L.priBlock[0] - L.vtxBlock[2]));
     EXPECT_EQ(r1.csize_primary_DL_binary, static_cast<s32>(L.priBlock[1] - L.priBlock[0]));
-    EXPECT_EQ(r2.csize_primary_DL_binary, static_cast<s32>(L.end - L.priBlock[1]));
+    EXPECT_EQ(r2.csize_primary_DL_binary, static_cast<s32>(L.priBlock[2] - L.priBlock[1]));
+    EXPECT_EQ(r3.csize_primary_DL_binary, static_cast<s32>(L.end - L.priBlock[2]));
     EXPECT_EQ(r1.csize_secondary_DL_binary, 0);
     // The box pass loaded each room and unloaded it again; the next load asks for its size.
-    for (const s_room_info* r : {&r1, &r2}) {
+    for (const s_room_info* r : {&r1, &r2, &r3}) {
         EXPECT_EQ(r->model_bin_loaded, 0);
         EXPECT_GT(r->cur_room_totalsize, 0);
         EXPECT_EQ(r->vertices, nullptr);
     }
 
     // Boxes in file units: the walls reach 200 (108 file units), room 2's far wall 220 (119);
-    // room 2's box then grows to the doorway's plane at 200 × 0.5393143 = 107.86.
+    // room 2's box then grows to the doorway's plane at 200 × 0.5393143 = 107.86. Room 3 lies
+    // from 600 (323.59, the second doorway's plane) to 1000 (540), its floor at 20 (10.79, 10
+    // rounded down) and its walls 240 high (129.44, 130 rounded up).
     const coord3d min1 = {{-108, 0, -108}}, max1 = {{108, 108, 108}};
     const coord3d min2 = {{-108, 0, 200 * kScale}}, max2 = {{108, 119, 324}};
+    const coord3d min3 = {{-108, 10, 600 * kScale}}, max3 = {{108, 130, 540}};
     for (int a = 0; a < 3; a++) {
         EXPECT_EQ(r1.minbounds.f[a], min1.f[a]) << a;
         EXPECT_EQ(r1.maxbounds.f[a], max1.f[a]) << a;
         EXPECT_FLOAT_EQ(r2.minbounds.f[a], min2.f[a]) << a;
         EXPECT_EQ(r2.maxbounds.f[a], max2.f[a]) << a;
+        EXPECT_FLOAT_EQ(r3.minbounds.f[a], min3.f[a]) << a;
+        EXPECT_EQ(r3.maxbounds.f[a], max3.f[a]) << a;
     }
 
     // The doorway's normal (p0 − p1) × (p2 − p1) points to −z, so room 2 (larger z) is on its
     // low side and becomes the portal's first room. It is a wall opening.
-    ASSERT_EQ(g_BgPortalCount, 1);
+    ASSERT_EQ(g_BgPortalCount, 2);
     EXPECT_EQ(g_BgPortals[0].connectedRoom1, 2);
     EXPECT_EQ(g_BgPortals[0].connectedRoom2, 1);
+    // The door's doorway in room 2's far wall, wound the same way: room 3 first.
+    EXPECT_EQ(g_BgPortals[1].connectedRoom1, 3);
+    EXPECT_EQ(g_BgPortals[1].connectedRoom2, 2);
     EXPECT_EQ(g_BgPortals[0].offset_portal, reinterpret_cast<bg_portal_entry*>(ptr_bg_data + L.polygons[0]));
     EXPECT_EQ(g_BgPortalVertical[0], 1);
     f32 nm[5];
@@ -111,16 +122,19 @@ TEST(BgLoad, StageNineSetsUpTwoRoomsAndTheirDoorway) {
     EXPECT_EQ(bgRoomsSharePortal(1, 2), 1);
     EXPECT_EQ(bgRoomsSharePortal(2, 1), 1);
     EXPECT_EQ(bgRoomsSharePortal(1, 1), 0);
+    EXPECT_EQ(bgRoomsSharePortal(2, 3), 1);
+    EXPECT_EQ(bgRoomsSharePortal(1, 3), 0);
 }
 
-// A room table of four rooms: room 2 has a translucent list, room 3 no vertices.
+// A room table of four rooms: room 2 has a translucent list, room 4 no vertices (and no floor
+// tiles in the stage's stand-tile file, which covers rooms 1 to 3).
 TEST(BgLoad, CompressedSizesFollowTheNextBlobInFileOrder) {
     tst::BgFileBuilder b;
     const tst::BgVertex v = {1, 2, 3, 0, 0, 0, {1, 2, 3, 4}};
     for (int i = 0; i < 4; i++) {
         tst::BgRoom r;
         r.pos = {100.0f * i, 0, 0};
-        if (i != 2) {
+        if (i != 3) {
             r.vtx = {v, v, v};
         }
         r.pri = {tst::bgTri(0, 1, 2), tst::bgEnd()};
@@ -139,9 +153,9 @@ TEST(BgLoad, CompressedSizesFollowTheNextBlobInFileOrder) {
     };
     const Sizes want[] = {
         {L.vtxBlock[1] - L.vtxBlock[0], L.priBlock[1] - L.priBlock[0], 0},
-        {L.vtxBlock[3] - L.vtxBlock[1], L.secBlock[1] - L.priBlock[1], L.priBlock[2] - L.secBlock[1]},
-        {0, L.priBlock[3] - L.priBlock[2], 0},
-        {L.priBlock[0] - L.vtxBlock[3], L.end - L.priBlock[3], 0},
+        {L.vtxBlock[2] - L.vtxBlock[1], L.secBlock[1] - L.priBlock[1], L.priBlock[2] - L.secBlock[1]},
+        {L.priBlock[0] - L.vtxBlock[2], L.priBlock[3] - L.priBlock[2], 0},
+        {0, L.end - L.priBlock[3], 0},
     };
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i + 1);
@@ -149,12 +163,12 @@ TEST(BgLoad, CompressedSizesFollowTheNextBlobInFileOrder) {
         EXPECT_EQ(g_BgRoomInfo[i + 1].csize_primary_DL_binary, static_cast<s32>(want[i].pri));
         EXPECT_EQ(g_BgRoomInfo[i + 1].csize_secondary_DL_binary, static_cast<s32>(want[i].sec));
     }
-    // Room 3 has no vertex block: its box is its origin.
-    EXPECT_EQ(g_BgRoomInfo[3].minbounds.x, 200.0f);
-    EXPECT_EQ(g_BgRoomInfo[3].maxbounds.x, 200.0f);
-    // Room 4: vertex 1..3 plus its origin 300.
-    EXPECT_EQ(g_BgRoomInfo[4].minbounds.x, 301.0f);
-    EXPECT_EQ(g_BgRoomInfo[4].maxbounds.z, 3.0f);
+    // Room 4 has no vertex block: its box is its origin.
+    EXPECT_EQ(g_BgRoomInfo[4].minbounds.x, 300.0f);
+    EXPECT_EQ(g_BgRoomInfo[4].maxbounds.x, 300.0f);
+    // Room 3: vertex 1..3 plus its origin 200.
+    EXPECT_EQ(g_BgRoomInfo[3].minbounds.x, 201.0f);
+    EXPECT_EQ(g_BgRoomInfo[3].maxbounds.z, 3.0f);
 }
 
 tst::BgFileBuilder portalsBuilder(int count) {
@@ -224,7 +238,7 @@ TEST(BgLoad, SingleListStageSetsUpNoRoomsAndClearsTheCount) {
     {
         World first(bgtest::stage9());
         ASSERT_EQ(first.loaded, 1);
-        ASSERT_EQ(getMaxNumRooms(), 3);
+        ASSERT_EQ(getMaxNumRooms(), 4);
     }
     tst::BgFileBuilder b = tst::synthStage9Background();
     b.wholeStageDl = 0x0F000040;
@@ -246,7 +260,7 @@ TEST(BgLoad, RowOneWithoutAPrimaryListMeansNoRoomsButPortalsAreStillSetUp) {
     World w(bytes);
     ASSERT_EQ(w.loaded, 1) << w.why;
     EXPECT_EQ(getMaxNumRooms(), 0);
-    ASSERT_EQ(g_BgPortalCount, 1);
+    ASSERT_EQ(g_BgPortalCount, 2);
     EXPECT_EQ(g_BgPortals[0].controlbytes1, 0);
     EXPECT_EQ(g_BgPortals[0].connectedRoom1, 1) << "no room boxes to order by";
 }
@@ -259,7 +273,7 @@ TEST(BgLoad, RoomOneWithoutVerticesEndsThePrimaryPartAtItsList) {
     World w(bytes);
     ASSERT_EQ(w.loaded, 1) << w.why;
     EXPECT_EQ(g_BgPrimarySize, b.layout().priBlock[0]);
-    EXPECT_EQ(getMaxNumRooms(), 3);
+    EXPECT_EQ(getMaxNumRooms(), 4);
 }
 
 TEST(BgLoad, RoomWithoutVerticesTakesItsBoxAndOriginFromItsFloorTiles) {
@@ -274,9 +288,10 @@ TEST(BgLoad, RoomWithoutVerticesTakesItsBoxAndOriginFromItsFloorTiles) {
     EXPECT_EQ(ri.minbounds.y, 0.0f);
     EXPECT_EQ(ri.maxbounds.x, 108.0f);
     EXPECT_EQ(ri.maxbounds.z, 324.0f);
-    // The doorway's polygon then widens the box: its plane z 200 and its top 190 (world).
+    // The doorways' polygons then widen the box: the first's plane z 200, and the top 210
+    // (world) of the second, the door's in the far wall.
     EXPECT_FLOAT_EQ(ri.minbounds.z, 200 * kScale);
-    EXPECT_FLOAT_EQ(ri.maxbounds.y, 190 * kScale);
+    EXPECT_FLOAT_EQ(ri.maxbounds.y, 210 * kScale);
     // The origin is the box's centre, halved toward zero: 11 / 2 is 5.
     EXPECT_EQ(g_BgRoomTable[2].pos.x, 0.0f);
     EXPECT_EQ(g_BgRoomTable[2].pos.y, 5.0f);

@@ -219,11 +219,11 @@ TEST(BgStream, RoomNumbersPastTheCountAreRefused) {
     setenv("QF_D104", "1", 1);
     std::string log = tst::stderrOf([] {
         World w(bgtest::stage9());
-        bgLoadRoomModelData(3);
+        bgLoadRoomModelData(4);
         bgLoadRoomModelData(1);
         bgLoadRoomModelData(1);
     });
-    EXPECT_THAT(log, HasSubstr("D104 LOAD room=3 FAIL oob\n"));
+    EXPECT_THAT(log, HasSubstr("D104 LOAD room=4 FAIL oob\n"));
     EXPECT_THAT(log, HasSubstr("D104 LOAD room=1 skip ld=1\n"));
     // 28 vertices (448 bytes) and 21 commands (336 bytes), 32 spare.
     EXPECT_THAT(log, HasSubstr("D104 LOAD room=1 OK used=816 vtx=448 prim=336 sec=0\n"));

@@ -10,6 +10,7 @@
 
 #include "cartridge.h"
 #include "process.h"
+#include "stage_log.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
@@ -59,7 +60,7 @@ TEST(StageProgram, StageNineLoadsItsSetupFileAndWaypoints) {
         SCOPED_TRACE(p.region);
         auto r = run(p, {"-level_09"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "10"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.err.find("D988"), std::string::npos) << r.err;
+        EXPECT_EQ(tst::setupRefusals(r.err), "") << r.err;
         EXPECT_EQ(r.err.find("path: "), std::string::npos) << "the waypoint check passes\n" << r.err;
         EXPECT_NE(r.err.find("video: quit requested (QF_QUITFRAME)"), std::string::npos) << r.err;
     }

@@ -7,6 +7,7 @@
 
 #include "cartridge.h"
 #include "process.h"
+#include "stage_log.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
@@ -32,7 +33,7 @@ TEST(StageInitProgram, TexturePoolFromTheMemoryTableOrTheToken) {
                             {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "2"}, {"QF_D85TEX", "1"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find(run.line), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("D988"), std::string::npos) << r.err;
+        EXPECT_EQ(tst::setupRefusals(r.err), "") << r.err;
         // The synthetic animation records load whole at boot.
         EXPECT_EQ(r.err.find("animation table"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("romdataFixupAnimationData"), std::string::npos) << r.err;

@@ -257,7 +257,7 @@ class KlgStage : public ::testing::Test {
     }
 };
 
-TEST_F(KlgStage, TheKitLevelIsBuiltAndServesBothRooms) {
+TEST_F(KlgStage, TheKitLevelIsBuiltAndServesEveryRoom) {
     const std::string err = load();
     ASSERT_EQ(s_built, 1) << err;
     EXPECT_EQ(s_stage, 9);
@@ -271,13 +271,14 @@ TEST_F(KlgStage, TheKitLevelIsBuiltAndServesBothRooms) {
     EXPECT_NE(err.find("kelmlevel: bunker: 1 water pictures take Quillfern's moving water (D922)\n"),
               std::string::npos)
         << err;
-    // 2 + 14 quads, two triangles each; 24 file triangles in two rooms (walkDl reads them all).
-    EXPECT_NE(err.find("kelmlevel: bunker: 30 tris, 5 pictures (0 keyed), 26 file tris in 2 rooms"),
+    // 2 + 14 quads, two triangles each; 38 file triangles in three rooms: 26 in rooms 1 and 2,
+    // room 3's six quads (walkDl reads them all).
+    EXPECT_NE(err.find("kelmlevel: bunker: 30 tris, 5 pictures (0 keyed), 38 file tris in 3 rooms"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("2 rooms served"), std::string::npos) << err;
-    ASSERT_EQ(s_nrooms, 3);
-    for (s32 r : {1, 2}) {
+    EXPECT_NE(err.find("3 rooms served"), std::string::npos) << err;
+    ASSERT_EQ(s_nrooms, 4);
+    for (s32 r : {1, 2, 3}) {
         SCOPED_TRACE(r);
         const KlgRoom& rec = s_rooms[r];
         EXPECT_EQ(rec.served, 1);
@@ -292,12 +293,13 @@ TEST_F(KlgStage, TheKitLevelIsBuiltAndServesBothRooms) {
     }
     EXPECT_EQ(s_rooms[1].nsec, 0u) << "the grate is a cut-out: drawn with the opaque list";
     EXPECT_EQ(portKelmRoomsActive(), 1);
-    EXPECT_EQ(portKelmRoomsCount(), 3);
+    EXPECT_EQ(portKelmRoomsCount(), 4);
     EXPECT_GT(portKelmRoomsMeshDiag(), 0.0f);
     EXPECT_EQ(s_keep.valid, 1) << "kept for the door pass";
     // The shell holds every room's primary-list triangles.
-    ASSERT_EQ(s_shellRooms, 3);
+    ASSERT_EQ(s_shellRooms, 4);
     EXPECT_EQ(s_shellCount[1] + s_shellCount[2], 26);
+    EXPECT_EQ(s_shellCount[3], 12);
 }
 
 TEST_F(KlgStage, TheBuildsDiagnosticLines) {

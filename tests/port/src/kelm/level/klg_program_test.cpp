@@ -70,10 +70,10 @@ TEST(KlgProgram, StageNineDrawsTheHdLevel) {
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_NE(r.err.find("kelmlevel: stage 9 built in "), std::string::npos) << r.err;
             EXPECT_NE(
-                r.err.find("kelmlevel: bunker: 30 tris, 5 pictures (0 keyed), 26 file tris in 2 rooms; "),
+                r.err.find("kelmlevel: bunker: 30 tris, 5 pictures (0 keyed), 38 file tris in 3 rooms; "),
                 std::string::npos)
                 << r.err;
-            EXPECT_NE(r.err.find("; 2 rooms served (30 leaf tris, 0 dropped), 0 hidden, 0 kept"),
+            EXPECT_NE(r.err.find("; 3 rooms served (30 leaf tris, 0 dropped), 0 hidden, 0 kept"),
                       std::string::npos)
                 << r.err;
             auto px = tst::runProcess(
