@@ -164,8 +164,9 @@ bool runObjects(const u8* cmd) {
         }
         return true;
     case AI_DoorOpenInstant:
-        // Whatever the object's type, as the lists have always had it.
-        if (ObjectRecord* obj = aiFindObject(cmd[1])) {
+        // Whatever its prop's type, but only a door record has the fields: anything else is left
+        // alone rather than written past its end.
+        if (ObjectRecord* obj = aiFindObject(cmd[1]); obj != nullptr && obj->header.type == PROPDEF_DOOR) {
             auto* door = reinterpret_cast<DoorRecord*>(obj);
             door->openPosition = door->maxFrac;
             door->speed = 0.0f;

@@ -222,6 +222,14 @@ TEST_F(AiWorld, DoorRowsActOnlyOnADoorFoundByTag) {
              return t.door_.openPosition == 0.75f && t.door_.speed == 0.0f &&
                     t.door_.openstate == DOORSTATE_STATIONARY && t.door_.openedTime == 4321u;
          }},
+        {"instant open of a door record whose prop is no door",
+         {223, kDoorTag},
+         [](AiWorld& t) { t.doorProp_.type = PROP_TYPE_OBJ; },
+         [](AiWorld& t) { return t.door_.openPosition == 0.75f && t.door_.speed == 0.0f; }},
+        {"instant open of a record that is no door",
+         {223, kDoorTag},
+         [](AiWorld& t) { t.door_.base.header.type = PROPDEF_PROP; },
+         [](AiWorld& t) { return t.door_.openPosition == 0.0f && t.door_.speed == 0.5f; }},
         {"instant open of a missing tag",
          {223, kMissingTag},
          none,
