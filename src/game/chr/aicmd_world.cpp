@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "audio/mission.h"
+#include "game/chr/ailist.h"
 #include "game/chr/aisound.h"
+#include "game/chr/chr_tick.h"
+#include "game/chr/chrrecord.h"
 #include "game/lang/language.h"
 #include "game/main/boss.h"
 #include "game/player/gun_hud.h"
@@ -35,6 +38,9 @@ enum : u8 {
     AI_AlarmOff = 38,
     AI_ActivateObject = 94,
     AI_DestroyObject = 95,
+    AI_DropObject = 96,
+    AI_ChrDropAllConcealedItems = 97,
+    AI_ChrDropAllHeldItems = 98,
     AI_DoorOpen = 102,
     AI_DoorClose = 103,
     AI_DoorSetLock = 106,
@@ -130,7 +136,7 @@ void showText(s32 id, void (*show)(char*)) {
     }
 }
 
-bool runObjects(const u8* cmd) {
+bool runObjects(const AiRunner& runner, const u8* cmd) {
     switch (cmd[0]) {
     case AI_ActivateObject:
         if (ObjectRecord* obj = aiFindObject(cmd[1])) {
@@ -145,6 +151,32 @@ bool runObjects(const u8* cmd) {
         if (ObjectRecord* obj = aiFindObject(cmd[1]); obj != nullptr && objGetDestroyedLevel(obj) == 0) {
             const f32 damage = (obj->damage - obj->maxdamage + 1.0f) / kRemoteMineDamageUnit;
             objApplyDamage(obj, damage, &obj->runtime_pos, ITEM_REMOTEMINE, -1);
+        }
+        return true;
+    case AI_DropObject:
+        if (ObjectRecord* obj = aiFindObject(cmd[1])) {
+            PropRecord* holder = obj->prop->parent;
+            if (holder != nullptr && holder->type == PROP_TYPE_CHR && holder->chr != nullptr) {
+                propobjSetDropped(obj->prop, DROPTYPE_SURRENDER);
+                holder->chr->hidden |= CHRHIDDEN_DROP_HELD_ITEMS;
+            }
+        }
+        return true;
+    case AI_ChrDropAllConcealedItems:
+        if (ChrRecord* target = chrFindById(runner.chr, cmd[1]);
+            target != nullptr && target->prop != nullptr) {
+            chrDropItems(target);
+        }
+        return true;
+    case AI_ChrDropAllHeldItems:
+        if (ChrRecord* target = chrFindById(runner.chr, cmd[1]);
+            target != nullptr && target->prop != nullptr) {
+            for (s32 hand : {kRightHand, kLeftHand}) {
+                if (target->weapons_held[hand] != nullptr) {
+                    propobjSetDropped(target->weapons_held[hand], DROPTYPE_DEFAULT);
+                }
+            }
+            target->hidden |= CHRHIDDEN_DROP_HELD_ITEMS;
         }
         return true;
     case AI_DoorOpen:
@@ -390,8 +422,8 @@ bool runPlayerAndStage(const u8* cmd) {
 
 } // namespace
 
-bool aicmdWorldRun(const AiRunner& /*runner*/, const u8* cmd, s32* label) {
+bool aicmdWorldRun(const AiRunner& runner, const u8* cmd, s32* label) {
     *label = kAiNoJump;
-    return runObjects(cmd) || runAlarmAndHud(cmd, label) || runSound(cmd, label) || runCamera(cmd) ||
+    return runObjects(runner, cmd) || runAlarmAndHud(cmd, label) || runSound(cmd, label) || runCamera(cmd) ||
            runPlayerAndStage(cmd);
 }

@@ -15,6 +15,7 @@
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/main/boss.h"
+#include "game/model/model.h"
 #include "game/player/hudmsg.h"
 #include "game/player/player.h"
 #include "game/player/tolv.h"
@@ -250,6 +251,42 @@ TEST_F(AiWorld, DestroyingAnObjectDealsItsRemainingStrengthAsARemoteMine) {
     obj_.header.state |= PROPSTATE_DESTROYED;
     EXPECT_EQ(run({95, kTag}), Trace{}) << "already destroyed";
     EXPECT_EQ(run({95, kMissingTag}), Trace{});
+}
+
+TEST_F(AiWorld, DropsLeaveTheCarriersHiddenDropBit) {
+    static Model model{};
+    ChrRecord carrier{};
+    carrier.chrnum = 8;
+    carrier.model = &model;
+    PropRecord body{};
+    body.type = PROP_TYPE_CHR;
+    body.chr = &carrier;
+    carrier.prop = &body;
+    ChrRecord slots[2] = {self_, carrier};
+    g_ChrSlots = slots;
+    g_NumChrSlots = 2;
+
+    EXPECT_EQ(run({96, kTag}), Trace{}) << "a free-standing object";
+    EXPECT_EQ(slots[1].hidden, 0);
+    objProp_.parent = &body;
+    body.chr = &slots[1];
+    EXPECT_EQ(run({96, kTag}), Trace{"propobjSetDropped 2"}) << "surrendered";
+    EXPECT_EQ(slots[1].hidden, CHRHIDDEN_DROP_HELD_ITEMS);
+
+    PropRecord right{}, left{};
+    slots[1].hidden = 0;
+    slots[1].weapons_held[0] = &right;
+    slots[1].weapons_held[1] = &left;
+    slots[1].prop = &body;
+    EXPECT_EQ(run({98, 8}), (Trace{"propobjSetDropped 1", "propobjSetDropped 1"}));
+    EXPECT_EQ(slots[1].hidden, CHRHIDDEN_DROP_HELD_ITEMS);
+    slots[1].hidden = 0;
+    slots[1].prop = nullptr;
+    EXPECT_EQ(run({98, 8}), Trace{}) << "a target without a prop";
+    EXPECT_EQ(slots[1].hidden, 0);
+    EXPECT_EQ(run({98, 99}), Trace{}) << "no such character";
+    g_ChrSlots = &self_;
+    g_NumChrSlots = 1;
 }
 
 TEST_F(AiWorld, AlarmGasAndCountdownRows) {
