@@ -13,6 +13,7 @@
 #include "game/player/hand_model.h"
 #include "game/player/hudmsg.h"
 #include "game/player/items.h"
+#include "game/player/player.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvcammode.h"
 #include "game/player/tolvfade.h"
@@ -29,6 +30,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
 #include "game/stage/setup.h"
+#include "game/stage/setup_records.h"
 #include "region.h"
 
 namespace {
@@ -65,6 +67,7 @@ enum : u8 {
     AI_EndLevel = 210,
     AI_CameraReturnToTolv = 211,
     AI_CameraLookAtTolvFromPad = 212,
+    AI_CameraSwitch = 213,
     AI_TolvDisableControl = 215,
     AI_TolvEnableControl = 216,
     AI_ScreenFadeToBlack = 218,
@@ -314,7 +317,31 @@ bool runSound(const u8* cmd, s32* label) {
     }
 }
 
+// The stage's tag record with that id, or null.
+TagObjectRecord* tagFindById(s32 id) {
+    for (TagObjectRecord* tag = ptr_last_tag_entry_type16; tag != nullptr; tag = tag->NextTag) {
+        if (tag->ID == id) {
+            return tag;
+        }
+    }
+    return nullptr;
+}
+
 bool runCamera(const u8* cmd) {
+    switch (cmd[0]) {
+    case AI_CameraReturnToTolv:
+    case AI_CameraLookAtTolvFromPad:
+    case AI_CameraSwitch:
+    case AI_CameraOrbitPad:
+    case AI_ScreenFadeToBlack:
+    case AI_ScreenFadeFromBlack:
+        if (g_CurrentPlayer == nullptr) {
+            return true; // no view to change before the players exist
+        }
+        break;
+    default:
+        break;
+    }
     switch (cmd[0]) {
     case AI_CameraReturnToTolv:
         tolvviewSetCameraMode(kCameraReturn);
@@ -324,6 +351,22 @@ bool runCamera(const u8* cmd) {
         if (PadRecord* pad = setupGetPad(aiReadU16(cmd + 1))) {
             g_CameraLookAtTolvPad = pad;
             tolvviewSetCameraMode(kCameraScripted);
+        }
+        return true;
+    case AI_CameraSwitch:
+        // The camera record lies the tag's offset on from the tag in the setup; one past the
+        // setup's end leaves the camera as it is.
+        if (TagObjectRecord* tag = tagFindById(cmd[1])) {
+            const s32 index = tagGetCommandIndex(reinterpret_cast<ObjectRecord*>(tag));
+            ObjectRecord* record =
+                index >= 0 ? setupGetPtrToCommandByIndex(index + tag->OffsetToObj) : nullptr;
+            if (record != nullptr) {
+                g_CameraLookAtTolvPad = nullptr;
+                gTolvViewCutscene = reinterpret_cast<CameraPosRecord*>(record);
+                g_CutsceneLookAtTolv = readS16(cmd + 2);
+                g_CutsceneUnusedFlag = readS16(cmd + 4);
+                tolvviewSetCameraMode(kCameraScripted);
+            }
         }
         return true;
     case AI_CameraOrbitPad:
@@ -357,6 +400,19 @@ bool runCamera(const u8* cmd) {
 }
 
 bool runPlayerAndStage(const u8* cmd) {
+    switch (cmd[0]) {
+    case AI_TolvDisableControl:
+    case AI_TolvEnableControl:
+    case AI_TolvEquipItem:
+    case AI_TolvEquipItemCinema:
+    case AI_TolvHideWeapons:
+        if (g_CurrentPlayer == nullptr) {
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     switch (cmd[0]) {
     case AI_TolvDisableControl: {
         const u8 keep = cmd[1];

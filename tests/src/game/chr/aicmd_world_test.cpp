@@ -368,6 +368,49 @@ TEST_F(AiWorld, CameraRowsSetTheScriptedCameraAndReturn) {
     EXPECT_NE(g_CameraMode, CAMERAMODE_MISSION_END) << "back to the player";
 }
 
+TEST_F(AiWorld, ACameraSwitchLooksFromTheRecordItsTagPointsAt) {
+    // The setup: the camera's tag (id 5, records on to the camera: 1), the camera record, the end.
+    PropDefHeaderRecord tagHead{};
+    tagHead.type = PROPDEF_TAG;
+    PropDefHeaderRecord camHead{};
+    camHead.type = PROPDEF_CAMERAPOS;
+    const size_t tagWords = static_cast<size_t>(sizepropdef(&tagHead));
+    const size_t camWords = static_cast<size_t>(sizepropdef(&camHead));
+    ASSERT_GE(tagWords * 4, sizeof(TagObjectRecord));
+    std::vector<u64> store((tagWords + camWords + 8) / 2 + 1, 0);
+    u32* words = reinterpret_cast<u32*>(store.data());
+    auto* tag = reinterpret_cast<TagObjectRecord*>(words);
+    tag->header.type = PROPDEF_TAG;
+    tag->ID = kTag;
+    tag->OffsetToObj = 1;
+    auto* camera = reinterpret_cast<PropDefHeaderRecord*>(words + tagWords);
+    camera->type = PROPDEF_CAMERAPOS;
+    reinterpret_cast<PropDefHeaderRecord*>(words + tagWords + camWords)->type = PROPDEF_END;
+    g_CurrentSetup.propDefs = reinterpret_cast<PropDefHeaderRecord*>(words);
+    ptr_last_tag_entry_type16 = tag;
+
+    g_CameraLookAtTolvPad = &pads_[0];
+    run(aiAsm({{213, kTag}, be16(1), be16(-2)}));
+    EXPECT_EQ(gTolvViewCutscene, reinterpret_cast<CameraPosRecord*>(camera));
+    EXPECT_EQ(g_CameraLookAtTolvPad, nullptr);
+    EXPECT_EQ(g_CutsceneLookAtTolv, 1);
+    EXPECT_EQ(g_CutsceneUnusedFlag, -2);
+    EXPECT_EQ(g_CameraMode, CAMERAMODE_MISSION_END);
+
+    // Pointing past the setup's end, or at no tag: nothing changes.
+    for (u8 id : {kTag, kMissingTag}) {
+        tag->OffsetToObj = 2;
+        gTolvViewCutscene = nullptr;
+        g_CameraMode = 0;
+        g_CameraLookAtTolvPad = &pads_[0];
+        run(aiAsm({{213, id}, be16(0), be16(0)}));
+        EXPECT_EQ(gTolvViewCutscene, nullptr) << static_cast<s32>(id);
+        EXPECT_EQ(g_CameraLookAtTolvPad, &pads_[0]);
+        EXPECT_EQ(g_CameraMode, 0);
+    }
+    ptr_last_tag_entry_type16 = &tag_;
+}
+
 TEST_F(AiWorld, FadesRunSixtyTicksUnlessTheStageIsExiting) {
     struct Row {
         u8 cmd;
