@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai_asm.h"
+#include "audio/mission.h"
 #include "game/chr/ailist.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
@@ -332,6 +333,24 @@ TEST_F(AiWorld, CountdownTestsCountSixtyTicksASecond) {
         countdownTimerSetRunning(r.running);
         EXPECT_EQ(jumps(r.cmd), r.jump) << r.value << " cmd " << static_cast<s32>(r.cmd[0]);
     }
+}
+
+TEST_F(AiWorld, MusicSlotsCountTheirSecondsInTheRegionsTicks) {
+#if TAMRO_REGION_PAL
+    constexpr s32 kTicks = 50;
+#else
+    constexpr s32 kTicks = 60;
+#endif
+    for (s32 slot = 0; slot < MUSIC_SLOT_COUNT; slot++) {
+        music_slot_active_0[slot] = 0;
+    }
+    run({244, 1, 2, 30}); // slot 1: 2 seconds stopped, 30 in all
+    EXPECT_EQ(music_slot_active_0[1], 1);
+    EXPECT_EQ(music_slot_minutes_0[1], 2 * kTicks);
+    EXPECT_EQ(music_slot_seconds_0[1], 30 * kTicks);
+    run({244, 9, 2, 30}); // no such slot
+    run({245, 1});
+    EXPECT_EQ(music_slot_active_0[1], 0);
 }
 
 TEST_F(AiWorld, ATextIdWithoutATextShowsNothing) {
