@@ -24,6 +24,23 @@ void jp_hudmsgBottomShow(char* text) {
     hudmsgBottomShow(static_cast<const char*>(text));
 }
 
+namespace {
+std::string s_lastTop;
+} // namespace
+void hudmsgTopShow(char* text) {
+    standinNote("hudmsgTopShow");
+    s_lastTop = text ? text : "";
+}
+const char* hudmsgStandInLastTop(void) {
+    return s_lastTop.c_str();
+}
+void hudmsgsSetOff(s32 reason) {
+    standinNoteArg("hudmsgsSetOff", reason);
+}
+void hudmsgsSetOn(s32 reason) {
+    standinNoteArg("hudmsgsSetOn", reason);
+}
+
 const char* hudmsgStandInLastBottom(void) {
     return s_last.c_str();
 }

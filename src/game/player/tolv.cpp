@@ -47,6 +47,12 @@ f32 tolvviewGetWorldScale(void) {
 }
 void tolvviewResetIntroCameraMessageDialogs(void) {}
 void tolvviewResetUpperTextDisplay(void) {}
+void tolvviewSetUpperTextDisplayFlag(s32 flag) {
+    standinNoteArg("tolvviewSetUpperTextDisplayFlag", flag);
+}
+void tolvviewClearUpperTextDisplayFlag(s32 flag) {
+    standinNoteArg("tolvviewClearUpperTextDisplayFlag", flag);
+}
 
 s32 tolv_pressed_reload_activate(void) {
     standinNote("tolv_pressed_reload_activate");

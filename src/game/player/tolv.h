@@ -26,3 +26,8 @@ void sub_GAME_7F089718(f32 scale);
 f32 tolvviewGetWorldScale(void);
 void tolvviewResetIntroCameraMessageDialogs(void);
 void tolvviewResetUpperTextDisplay(void);
+// Stand-in: the player's display and control flags (PLAYERFLAG_NOCONTROL takes control away);
+// noted as "tolvviewSetUpperTextDisplayFlag" and "tolvviewClearUpperTextDisplayFlag".
+constexpr s32 PLAYERFLAG_NOCONTROL = 0x02;
+void tolvviewSetUpperTextDisplayFlag(s32 flag);
+void tolvviewClearUpperTextDisplayFlag(s32 flag);

@@ -116,7 +116,33 @@ void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u
     standinNoteArg("something_with_generating_object item", item);
     standinNoteArg("something_with_generating_object flags", static_cast<s32>(propflags));
 }
-void countdownTimerSetVisible(s32 /*bits*/, bool /*show*/) {}
+void countdownTimerSetVisible(s32 bits, bool show) {
+    standinNoteArg(show ? "countdownTimerSetVisible on" : "countdownTimerSetVisible off", bits);
+}
+namespace {
+f32 s_countdownValue = 0.0f;
+bool s_countdownRunning = false;
+} // namespace
+void countdownTimerSetValue(f32 ticks) {
+    s_countdownValue = ticks;
+    standinNoteArg("countdownTimerSetValue", static_cast<s32>(ticks));
+}
+void countdownTimerSetRunning(bool running) {
+    s_countdownRunning = running;
+    standinNoteArg("countdownTimerSetRunning", running ? 1 : 0);
+}
+bool countdownTimerIsRunning(void) {
+    return s_countdownRunning;
+}
+f32 countdownTimerGetValue(void) {
+    return s_countdownValue;
+}
+void init_trigger_toxic_gas_effect(coord3d* /*pos*/) {
+    standinNote("init_trigger_toxic_gas_effect");
+}
+void SurroundWithExplosions(s32 arg) {
+    standinNoteArg("SurroundWithExplosions", arg);
+}
 Gfx_le* countdownTimerRender(Gfx_le* gdl) {
     return gdl;
 }

@@ -74,6 +74,16 @@ void chrSetWeaponFlag4(ChrRecord* chr, s32 hand);
 void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
                                       void* itemmodel);
 void countdownTimerSetVisible(s32 bits, bool show);
+// The HUD countdown's value in ticks and whether it runs: kept as set, noted as
+// "countdownTimerSetValue" and "countdownTimerSetRunning"; it never counts here.
+void countdownTimerSetValue(f32 ticks);
+void countdownTimerSetRunning(bool running);
+bool countdownTimerIsRunning(void);
+f32 countdownTimerGetValue(void);
+// Starts the toxic gas at a position; noted.
+void init_trigger_toxic_gas_effect(coord3d* pos);
+// Explosions all around the current player; noted as "SurroundWithExplosions".
+void SurroundWithExplosions(s32 arg);
 Gfx_le* countdownTimerRender(Gfx_le* gdl);
 ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item); // null: none free
 void deactivate_alarm_sound_effect(void);

@@ -9,6 +9,7 @@
 
 #include "ai_asm.h"
 #include "game/chr/ailist.h"
+#include "game/chr/aisound.h"
 #include "game/chr/chrlv_action.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
@@ -17,12 +18,14 @@
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
 #include "game/stage/setup_records.h"
+#include "players.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) {
         return 0; // a never-yielding run walks the list once per command: keep it short
     }
     const std::vector<u8> bytes(data, data + size);
+    tst::usePlayers(1); // the player rows act on the current player
     tst::AiTables tables;
     tables.stage({{1030, bytes}, {5000, bytes}, {1031, bytes}});
     tables.global({{1, bytes}, {6, bytes}, {8, bytes}});
@@ -66,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ai(&aircraft, PROP_TYPE_OBJ);
     }
     ptr_last_tag_entry_type16 = savedTags;
+    std::memset(sfx_related, 0, sizeof sfx_related); // a channel may follow the object above
     g_ChrSlots = nullptr;
     g_NumChrSlots = 0;
     g_ActiveChrs = nullptr;

@@ -7,14 +7,19 @@
 #include <cstring>
 #include <vector>
 
+#include "ai_asm.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "audio_kit.h"
 #include "audiohw/mixer.h"
+#include "game/chr/chrrecord.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/posvolume.h"
 #include "game/stage/lv.h"
+#include "game/stage/objective.h"
+#include "game/stage/setup.h"
+#include "game/stage/setup_records.h"
 
 namespace {
 
@@ -70,12 +75,27 @@ class AiSound : public testing::Test {
         lvlSetControlsLockedFlag(0);
         alClose(&g_);
     }
+    // One run of a character's list of `cmds` and a yield; true when it jumped to label 7.
+    bool runList(const std::vector<u8>& cmds) {
+        std::vector<u8> list = cmds;
+        for (u8 b : {u8{AI_Yield}, u8{AI_Label}, u8{7}, u8{AI_Yield}, u8{AI_EndList}}) {
+            list.push_back(b);
+        }
+        tables_.stage({{1030, list}});
+        std::memset(static_cast<void*>(&runner_), 0, sizeof runner_);
+        runner_.aireturnlist = -1;
+        runner_.ailist = ailistFindById(1030);
+        ai(&runner_, PROP_TYPE_CHR);
+        return runner_.aioffset == cmds.size() + 4;
+    }
     template <typename T> T* alloc() { return static_cast<T*>(alHeapAlloc(heap_.heap(), 1, sizeof(T))); }
 
     tst::AudioTestHeap heap_{1 << 20};
     tst::FakeSampleRom rom_;
     ALGlobals g_{};
     ALBank* savedBank_ = nullptr;
+    tst::AiTables tables_;
+    ChrRecord runner_{};
     s32 savedClock_ = 0;
 };
 
@@ -163,6 +183,91 @@ TEST_F(AiSound, AFollowedPositionSetsTheTargetByItsDistance) {
     sfx_related[2].Volume2 = 1234;
     audioPlayFromProp2(2);
     EXPECT_EQ(sfx_related[2].Volume2, 0) << "an ended sound";
+}
+
+TEST_F(AiSound, ListsSetAChannelsVolumeAtOnceOrOverItsFade) {
+    using tst::aiAsm;
+    using tst::be16;
+    runList(aiAsm({{196}, be16(1), {3}}));
+    ASSERT_NE(sfx_related[3].state, nullptr);
+    EXPECT_NE(sndGetPlayingState(sfx_related[3].state), 0);
+
+    runList(aiAsm({{199, 3}, be16(1000), be16(0)}));
+    EXPECT_EQ(sfx_related[3].Volume2, 1000) << "fade 0: sent within the run";
+    EXPECT_TRUE(runList(aiAsm({{202, 3}, be16(1001), {7}})));
+    EXPECT_FALSE(runList(aiAsm({{202, 3}, be16(1000), {7}})));
+
+    // Fade 60 toward silence: unchanged by the run, then 32767 - 32767 / 60 after a frame.
+    runList(aiAsm({{196}, be16(1), {4}}));
+    runList(aiAsm({{199, 4}, be16(0), be16(60)}));
+    EXPECT_EQ(sfx_related[4].Volume2, 0x7FFF);
+    audioPlayFromProp2(4);
+    EXPECT_EQ(sfx_related[4].Volume2, 32221);
+
+    // The distance curve read from the volume operand: full to 200, (6000 - d) * 10 past 5000,
+    // silent from 6000.
+    struct Row {
+        s32 distance, volume;
+    };
+    runList(aiAsm({{196}, be16(1), {5}}));
+    coord3d elsewhere{{0.0f, 0.0f, 0.0f}};
+    for (const Row r : {Row{200, 0x7FFF}, Row{5500, 5000}, Row{6000, 0}, Row{40000, 0}}) {
+        sfx_related[5].pos = &elsewhere;
+        runList(aiAsm({{200, 5}, be16(r.distance), be16(0)}));
+        EXPECT_EQ(sfx_related[5].Volume, r.volume) << r.distance;
+        EXPECT_EQ(sfx_related[5].Volume2, r.volume) << r.distance;
+        EXPECT_EQ(sfx_related[5].pos, nullptr) << "no longer follows a position";
+    }
+}
+
+TEST_F(AiSound, ChannelCommandsOutsideTheEightSlotsDoNothing) {
+    using tst::aiAsm;
+    using tst::be16;
+    sfxRecord before[kObjectSoundSlots];
+    std::memcpy(before, sfx_related, sizeof before);
+    for (u8 slot : {u8{8}, u8{0xFF}, u8{0x80}}) {
+        runList(aiAsm({{199, slot}, be16(1000), be16(0)}));
+        runList(aiAsm({{200, slot}, be16(1000), be16(0)}));
+        runList(aiAsm({{198, slot}, be16(0), be16(0)}));
+        EXPECT_FALSE(runList(aiAsm({{202, slot}, be16(0x7FFF), {7}})));
+        runList({201, slot});
+    }
+    EXPECT_EQ(std::memcmp(before, sfx_related, sizeof before), 0);
+}
+
+TEST_F(AiSound, ChannelsFollowAPadOrATaggedObject) {
+    using tst::aiAsm;
+    using tst::be16;
+    PadRecord pads[3]{};
+    char name[] = "tile";
+    pads[0].plink = pads[1].plink = name; // pad 2 ends the table
+    const stagesetup savedSetup = g_CurrentSetup;
+    g_CurrentSetup.pads = pads;
+    g_CurrentSetup.boundpads = nullptr;
+    ObjectRecord obj{}; // no prop: a channel may still follow it
+    TagObjectRecord tag{};
+    tag.ID = 5;
+    tag.TaggedObject = &obj;
+    TagObjectRecord* savedTags = ptr_last_tag_entry_type16;
+    ptr_last_tag_entry_type16 = &tag;
+
+    runList(aiAsm({{198, 2}, be16(1), be16(30)}));
+    EXPECT_EQ(sfx_related[2].pos, &pads[1].pos);
+    EXPECT_EQ(sfx_related[2].Obj, nullptr);
+    EXPECT_EQ(sfx_related[2].sfxID, 30);
+    runList(aiAsm({{198, 2}, be16(2), be16(10)}));
+    EXPECT_EQ(sfx_related[2].pos, &pads[1].pos) << "a pad beyond the table";
+    EXPECT_EQ(sfx_related[2].sfxID, 30);
+
+    runList(aiAsm({{197, 2, 5}, be16(20)}));
+    EXPECT_EQ(sfx_related[2].Obj, &obj);
+    EXPECT_EQ(sfx_related[2].pos, nullptr);
+    EXPECT_EQ(sfx_related[2].sfxID, 20);
+    runList(aiAsm({{197, 3, 9}, be16(20)}));
+    EXPECT_EQ(sfx_related[3].Obj, nullptr) << "no object has tag 9";
+
+    ptr_last_tag_entry_type16 = savedTags;
+    g_CurrentSetup = savedSetup;
 }
 
 } // namespace
