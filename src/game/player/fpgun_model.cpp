@@ -293,11 +293,9 @@ void fpgunBuildModel(s32 hi) {
     modelUpdateNodeRelations(m);
 }
 
-Gfx_le* gunRenderFirstPersonGunModels(Gfx_le* gdl) {
-    player* p = g_CurrentPlayer;
-    if (!p || !gdl) {
-        return gdl;
-    }
+namespace {
+// Both hands' beams and models, with the gun's own depth range, into the list.
+Gfx_le* drawBothHands(player* p, Gfx_le* gdl) {
     for (s32 hi = 0; hi < 2; hi++) {
         hand& h = p->hands[hi];
         Model* m = &h.weaponModel;
@@ -364,6 +362,21 @@ Gfx_le* gunRenderFirstPersonGunModels(Gfx_le* gdl) {
         }
         tolvviewTransformManyPosToViewMatrix(m->render_pos, m->obj->numMatrices);
         h.mtxlist = nullptr; // the floats are gone: drawn once
+    }
+    return gdl;
+}
+} // namespace
+
+Gfx_le* gunRenderFirstPersonGunModels(Gfx_le* gdl) {
+    player* p = g_CurrentPlayer;
+    if (!p || !gdl) {
+        return gdl;
+    }
+    gdl = drawBothHands(p, gdl);
+    // Each hand's tracer moves on once a frame after it is drawn, so a shot's streak runs out
+    // along its path instead of staying on screen.
+    for (hand& h : p->hands) {
+        gunAdvanceBeamTimer(&h.weapon_beam);
     }
     return gdl;
 }

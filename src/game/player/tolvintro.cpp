@@ -451,6 +451,8 @@ void init_player_TOLVdata_stats(void) {
     p->lock_hand_model[0] = p->lock_hand_model[1] = 0;
     p->hands[0] = p->hands[1] = hand{};
     p->hands[0].weaponnum_watchmenu = p->hands[1].weaponnum_watchmenu = ITEM_NOTHING;
+    // No tracer is in flight: a zeroed beam would read as one just made and be drawn.
+    p->hands[0].weapon_beam.unk00 = p->hands[1].weapon_beam.unk00 = -1;
     p->hands[0].field_87E = p->hands[1].field_87E = 1;
     for (s32& a : p->ammoheldarr) {
         a = 0;

@@ -103,6 +103,7 @@ struct FpGunModel : ::testing::Test {
         std::memcpy(savedRows, gun_model_headers, sizeof savedRows);
         p = g_CurrentPlayer;
         p->hands[0] = p->hands[1] = hand{};
+        p->hands[0].weapon_beam.unk00 = p->hands[1].weapon_beam.unk00 = -1; // no shot in flight
         p->hands[0].weaponnum_watchmenu = p->hands[1].weaponnum_watchmenu = ITEM_NOTHING;
         p->hand_item[0] = p->hand_item[1] = ITEM_UNARMED;
         p->ducking_height_offset = 0.0f;
@@ -455,6 +456,35 @@ TEST_F(FpGunModel, DrawingTraceOnceASecondOfGameTimePerHand) {
     EXPECT_EQ(n, lines) << err;
     // 2 projection, 2 depth range, 2 segments, 1 cull, 4 modes, 1 list, 1 projection multiply.
     EXPECT_NE(err.find("[DVMr] hand=0 item=4 87F=1 cmds_emitted=13 cull=3\n"), std::string::npos) << err;
+    currentPlayerSetProjectionMatrix(nullptr);
+    p->field_5C = nullptr;
+}
+
+TEST_F(FpGunModel, AShotsTracerIsDrawnUntilItRunsOutAlongItsPath) {
+    Mtx proj{}, camera{};
+    currentPlayerSetProjectionMatrix(&proj);
+    p->field_5C = &camera;
+    TestGun gun(2, {0});
+    // A bullet's streak 40 long moving 40 a tick along a path of 100: drawn in the frames whose
+    // streak starts at 0, 40 and 80, finished once it reaches 120.
+    BeamRecord& b = p->hands[0].weapon_beam;
+    b = BeamRecord{};
+    b.item_id = ITEM_WPPK;
+    b.delta = {{0.0f, 0.0f, -1.0f}};
+    b.unk1c = 100.0f;
+    b.unk20 = b.unk24 = 40.0f;
+    g_ClockTimer = 1;
+    std::vector<size_t> sizes;
+    for (int frame = 0; frame < 5; frame++) {
+        hold(0, ITEM_WPPK, gun);
+        fpgunBuildModel(0);
+        sizes.push_back(draw().size());
+    }
+    EXPECT_EQ(b.unk00, -1);
+    EXPECT_GT(sizes[0], sizes[3]) << "drawn with its tracer";
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_EQ(sizes[2], sizes[0]);
+    EXPECT_EQ(sizes[4], sizes[3]) << "the gun alone once the tracer ran out";
     currentPlayerSetProjectionMatrix(nullptr);
     p->field_5C = nullptr;
 }

@@ -87,12 +87,12 @@ TEST(BgLoad, StageNineSetsUpThreeRoomsAndTheirDoorways) {
     }
 
     // Boxes in file units: the walls reach 200 (108 file units), room 2's far wall 220 (119);
-    // room 2's box then grows to the doorway's plane at 200 × 0.5393143 = 107.86. Room 3 lies
-    // from 600 (323.59, the second doorway's plane) to 1000 (540), its floor at 20 (10.79, 10
-    // rounded down) and its walls 240 high (129.44, 130 rounded up).
+    // room 2's box then grows to the doorway's plane at 200 × 0.5393143 = 107.86. Room 3's
+    // vertices reach 1000 (539.31, 539) and 240 high (129.44, 129); its box grows to the second
+    // doorway's plane at 600 (323.59) and its sill at 20 (10.79).
     const coord3d min1 = {{-108, 0, -108}}, max1 = {{108, 108, 108}};
     const coord3d min2 = {{-108, 0, 200 * kScale}}, max2 = {{108, 119, 324}};
-    const coord3d min3 = {{-108, 10, 600 * kScale}}, max3 = {{108, 130, 540}};
+    const coord3d min3 = {{-108, 20 * kScale, 600 * kScale}}, max3 = {{108, 129, 539}};
     for (int a = 0; a < 3; a++) {
         EXPECT_EQ(r1.minbounds.f[a], min1.f[a]) << a;
         EXPECT_EQ(r1.maxbounds.f[a], max1.f[a]) << a;
