@@ -594,6 +594,24 @@ void matrices(ObjectRecord* obj, PropRecord* prop) {
     prop->zDepth = -mtxs[0].mtx.m[3][2];
 }
 
+// The radius the on-screen test takes: the model's size, or for a door without a model the
+// sphere about its position that holds the box its record carries (a point alone drops out of
+// view as the player walks up to the door).
+f32 visRadius(ObjectRecord* obj, const DoorRecord* door) {
+    if (obj->model != nullptr) {
+        return getinstsize(obj->model);
+    }
+    if (door == nullptr) {
+        return 0.0f;
+    }
+    const bbox& b = door->bbox.Bounds;
+    const f32 x = std::fmax(std::fabs(b.xmin), std::fabs(b.xmax));
+    const f32 y = std::fmax(std::fabs(b.ymin), std::fabs(b.ymax));
+    const f32 z = std::fmax(std::fabs(b.zmin), std::fabs(b.zmax));
+    const f32 r = std::sqrt(x * x + y * y + z * z);
+    return std::isfinite(r) ? r : 0.0f;
+}
+
 } // namespace
 
 s32 objTick(PropRecord* prop) {
@@ -661,8 +679,7 @@ s32 objTick(PropRecord* prop) {
     } else if (obj->runtime_bitflags & RUNTIMEBITFLAG_REGENERATING || obj->flags2 & 0x80000) {
         visible = false;
     } else {
-        visible = posIsOnScreen(prop, &obj->runtime_pos, obj->model ? getinstsize(obj->model) : 0.0f,
-                                glass ? 0 : 1) != 0;
+        visible = posIsOnScreen(prop, &obj->runtime_pos, visRadius(obj, door), glass ? 0 : 1) != 0;
     }
     if (!visible) {
         prop->flags &= ~PROPFLAG_ONSCREEN;

@@ -1,6 +1,7 @@
 // The object tick: the first call's retick, the simulation owner with two players, landing,
 // bounce and settle, slides with and without friction, the rocket's powered flight and the
-// projectile's timeout by region, impact damage once, tinted glass and the iris door's swish.
+// projectile's timeout by region, impact damage once, a modelless door's on-screen test, tinted glass and the
+// iris door's swish.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -397,6 +398,42 @@ TEST_F(ObjTick, RegeneratingOrHiddenObjectsAreNeverOnScreen) {
         roomDrawn(c.inView != 0);
         objTick(&t.prop);
         EXPECT_EQ((t.prop.flags & PROPFLAG_ONSCREEN) != 0, c.onscreen);
+    }
+}
+
+TEST_F(ObjTick, ADoorWithoutAModelIsSeenByItsBoxNotItsCentre) {
+    // The view looks along -z from (0, 100, 400), 45 degrees up and down. A door 190 high, 100
+    // wide and 10 deep, its centre 35 ahead and 60 below the eye: the centre itself lies at
+    // atan(60 / 35) = 60 degrees down, out of view, while the door's upper half fills it. The
+    // sphere round its box has radius sqrt(50^2 + 95^2 + 5^2) = 107.5, so a door 200 behind
+    // the eye stays off screen.
+    struct Case {
+        const char* what;
+        f32 y, z;
+        bool onscreen;
+    };
+    const Case cases[] = {
+        {"close up, its centre below the view", 40.0f, 365.0f, true},
+        {"far ahead", 40.0f, -400.0f, true},
+        {"behind the eye", 40.0f, 600.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoorRecord d{};
+        PropRecord prop{};
+        d.base.header.type = PROPDEF_DOOR;
+        d.base.prop = &prop;
+        prop.type = PROP_TYPE_DOOR;
+        prop.door = &d;
+        prop.stan = tile();
+        prop.rooms[0] = 0;
+        prop.rooms[1] = kPropRoomsEnd;
+        d.base.runtime_pos = prop.pos = {{0.0f, c.y, c.z}};
+        d.bbox.Bounds = {-50, 50, -95, 95, -5, 5};
+        d.maxFrac = d.perimFrac = 60.0f;
+        d.portalNumber = -1;
+        objTick(&prop);
+        EXPECT_EQ((prop.flags & PROPFLAG_ONSCREEN) != 0, c.onscreen);
     }
 }
 
