@@ -29,27 +29,14 @@
 #include "save/eeprom_testhooks.h"
 #include "save_fixtures.h"
 #include "tempdir.h"
+#include "options_hooks.h"
 
 namespace {
 
-void noCall(int) {}
-void noKey(const char*) {}
-void noArgs() {}
-void noSize(int, int) {}
-int presetOk(int) {
-    return 1;
-}
-int presetNone(int) {
-    return 0;
-}
 unsigned long long nowUs() {
     return 1000000;
 }
-const char* tag() {
-    return "";
-}
-const OptionsEditHooks kQuiet = {noCall,     noCall, noKey, noArgs, noArgs, noArgs, noSize, presetOk,
-                                 presetNone, noKey,  noKey, noArgs, noKey,  nowUs,  noKey,  tag};
+const OptionsEditHooks kQuiet = tst::quietEditHooks(nowUs);
 
 // The factory options word: auto-aim, sight and ammo on.
 constexpr u16 kFactoryOptions = 0x002A;
