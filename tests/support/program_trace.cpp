@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "audio_cart.h"
 #include "cartridge.h"
@@ -18,6 +19,12 @@ bool placeSynthCartridgeWithAudio(const std::string& dataDir, char country, cons
     }
     placeAudioData(cart, country == kCartPal);
     return cart.write(dataDir + "/tamro." + region + ".z64") && writeEmptySidecars(dataDir, region);
+}
+
+bool prepareSynthWithAudio(const std::string& dataDir, const SynthProgram& program) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    return placeSynthCartridgeWithAudio(dataDir, program.country, program.region);
 }
 
 std::vector<int> playedEffects(const std::string& trace) {

@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "sidecar_builder.h"
+
 namespace tst {
 
 // The synthetic cartridge with the game's audio data (audio_cart.h) and empty sidecars in
 // dataDir, as "tamro.<region>.z64".
 bool placeSynthCartridgeWithAudio(const std::string& dataDir, char country, const std::string& region);
+// The same as runSynthPrograms' prepare step: makes the data folder and places it there.
+bool prepareSynthWithAudio(const std::string& dataDir, const SynthProgram& program);
 
 // The effect numbers of an audio trace's sndPlaySfx lines, in order: one line per effect played
 // (the bank dump line before it names the same effect and is skipped).

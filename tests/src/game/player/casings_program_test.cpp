@@ -2,7 +2,6 @@
 // casings that fall to the floor and tinkle (sound 122) once the gun has stopped firing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,10 +15,6 @@
 TEST(CasingsProgram, PistolCasingsLandAndTinkleAfterTheShots) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
-    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
-        std::filesystem::create_directories(data);
-        return tst::placeSynthCartridgeWithAudio(data, p.country, p.region);
-    };
     const std::vector<tst::ProcessResult> results =
         tst::runSynthPrograms(dirs, {"-level_09"},
                               {{"QF_DETERM", "1"},
@@ -27,7 +22,7 @@ TEST(CasingsProgram, PistolCasingsLandAndTinkleAfterTheShots) {
                                {"QF_AUDIOTRACE", "1"},
                                {"QF_INPUTSCRIPT", "300:Z;340:Z;380:Z"},
                                {"QF_QUITFRAME", "480"}},
-                              240, prepare);
+                              240, tst::prepareSynthWithAudio);
     for (size_t i = 0; i < std::size(cases); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);

@@ -3,7 +3,6 @@
 // next press fires again.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -18,10 +17,6 @@
 TEST(HandsProgram, PistolFiresSevenTimesReloadsAndFiresAgain) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
-    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
-        std::filesystem::create_directories(data);
-        return tst::placeSynthCartridgeWithAudio(data, p.country, p.region);
-    };
     const std::vector<tst::ProcessResult> results =
         tst::runSynthPrograms(dirs, {"-level_09"},
                               {{"QF_DETERM", "1"},
@@ -29,7 +24,7 @@ TEST(HandsProgram, PistolFiresSevenTimesReloadsAndFiresAgain) {
                                {"QF_AUDIOTRACE", "1"},
                                {"QF_INPUTSCRIPT", "60:Z;80:Z;100:Z;120:Z;140:Z;160:Z;180:Z;300:Z"},
                                {"QF_QUITFRAME", "360"}},
-                              240, prepare);
+                              240, tst::prepareSynthWithAudio);
     for (size_t i = 0; i < std::size(cases); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);
