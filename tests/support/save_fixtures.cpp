@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "game/menu/savefile.h"
+
 namespace tst {
 
 namespace {
@@ -139,6 +141,21 @@ DexDriveBuilder& DexDriveBuilder::page(int page, const std::string& bytes) {
     memcpy(&bytes_[kPak + 256 * static_cast<size_t>(page)], bytes.data(),
            bytes.size() < 256 ? bytes.size() : 256);
     return *this;
+}
+
+void putSaveSlot(int slot, int folder, uint16_t options, uint8_t music, uint8_t sfx) {
+    save_data s{};
+    s.completion_bitflags = static_cast<u8>(folder);
+    s.music_vol = music;
+    s.sfx_vol = sfx;
+    s.options = options;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&s);
+    uint32_t c1 = 0;
+    uint32_t c2 = 0;
+    saveChecksums(b + 8, sizeof s - 8, &c1, &c2);
+    s.chksum1 = static_cast<s32>(c1);
+    s.chksum2 = static_cast<s32>(c2);
+    saves[slot] = s;
 }
 
 } // namespace tst

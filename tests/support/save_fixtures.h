@@ -13,6 +13,10 @@ constexpr size_t kSaveFileBytes = 2048;
 void saveChecksums(const uint8_t* p, size_t n, uint32_t* c1, uint32_t* c2);
 void legacyChecksums(const uint8_t* p, size_t n, uint32_t* c1, uint32_t* c2);
 
+// Stores a used slot of the game's save table (`saves[slot]`) for `folder`, with the given
+// options word and volume bytes and the kit's own checksums over it.
+void putSaveSlot(int slot, int folder, uint16_t options, uint8_t music = 0xFF, uint8_t sfx = 0xFF);
+
 // A 2,048-byte save in host order: a valid header (tag 0x42) and five used slots whose
 // bytes from 8 on follow a pattern set by `seed`, each with valid checksums; the options
 // word (slot offset 12) is 0x0102 + slot index, so a byte swap of it is visible.

@@ -5,7 +5,6 @@
 // drawn coordinate may come from outside the frame's memory, and the pool never overflows.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "fixtures.h"
 #include "game/main/dyn.h"
@@ -18,34 +17,14 @@
 #include "game/stage/lv.h"
 #include "game/tex/texpool.h"
 #include "players.h"
+#include "../fuzz_reader.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() {
-        if (n == 0) {
-            return 0;
-        }
-        n--;
-        return *p++;
-    }
-    uint32_t word() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; i++) {
-            v = (v << 8) | byte();
-        }
-        return v;
-    }
-    f32 anyFloat() {
-        const uint32_t bits = word();
-        f32 f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
+struct Reader : fz::Reader {
+    using fz::Reader::Reader;
     // Mostly ordinary coordinates, sometimes any bit pattern.
-    f32 coord() { return byte() < 32 ? anyFloat() : (static_cast<f32>(word() % 40001u) - 20000.0f); }
+    f32 coord() { return byte() < 32 ? anyFloat() : (static_cast<f32>(u32() % 40001u) - 20000.0f); }
     coord3d point() { return {{coord(), coord(), coord()}}; }
 };
 
@@ -99,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Hits through the sound pool with a fuzzed surface table.
     static image_entry rows[8];
     for (image_entry& e : rows) {
-        e.word0 = r.word();
+        e.word0 = r.u32();
         e.word1 = 0;
     }
     image_entry* savedTable = g_Textures;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "game/player/fpgun.h"
@@ -17,28 +16,12 @@
 #include "game/player/weapon_stats.h"
 #include "game/stage/lv.h"
 #include "players.h"
+#include "../fuzz_reader.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() {
-        if (n == 0) {
-            return 0;
-        }
-        n--;
-        return *p++;
-    }
-    f32 anyFloat() {
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; i++) {
-            bits = (bits << 8) | byte();
-        }
-        f32 f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
+struct Reader : fz::Reader {
+    using fz::Reader::Reader;
     // A small finite value for the turns and moves the game itself passes.
     f32 small() { return (static_cast<f32>(byte()) - 128.0f) / 64.0f; }
 };

@@ -18,27 +18,17 @@
 #include "game/player/weapon_stats.h"
 #include "game/stage/lv.h"
 #include "players.h"
+#include "../fuzz_reader.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() {
-        if (n == 0) {
-            return 0;
-        }
-        n--;
-        return *p++;
-    }
+struct Reader : fz::Reader {
+    using fz::Reader::Reader;
     int16_t s16() {
         const uint16_t hi = byte();
         return static_cast<int16_t>((hi << 8) | byte());
     }
-    int32_t s32() {
-        const uint32_t hi = static_cast<uint16_t>(s16());
-        return static_cast<int32_t>((hi << 16) | static_cast<uint16_t>(s16()));
-    }
+    int32_t s32() { return static_cast<int32_t>(u32()); }
 };
 
 // Items and kinds mostly in range, sometimes just outside or far out.

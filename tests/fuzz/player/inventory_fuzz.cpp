@@ -25,27 +25,11 @@
 #include "players.h"
 #include "romdata_builder.h"
 #include "synth_front.h"
+#include "../fuzz_reader.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() {
-        if (n == 0) {
-            return 0;
-        }
-        n--;
-        return *p++;
-    }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; i++) {
-            v = v << 8 | byte();
-        }
-        return v;
-    }
-};
+using fz::Reader;
 
 constexpr s32 kBank = 6;
 constexpr int kCarried = 12;

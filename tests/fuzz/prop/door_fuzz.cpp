@@ -11,36 +11,16 @@
 #include "game/prop/door_sound.h"
 #include "game/prop/objects.h"
 #include "game/stage/lv.h"
+#include "../fuzz_reader.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() {
-        if (n == 0) {
-            return 0;
-        }
-        n--;
-        return *p++;
-    }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; i++) {
-            v = v << 8 | byte();
-        }
-        return v;
-    }
+struct Reader : fz::Reader {
+    using fz::Reader::Reader;
     // Mostly small numbers, sometimes any bit pattern (infinities and NaNs included).
     f32 number() {
         const uint8_t kind = byte();
-        if (kind < 200) {
-            return static_cast<f32>(kind % 100) / 10.0f;
-        }
-        const uint32_t bits = u32();
-        f32 f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
+        return kind < 200 ? static_cast<f32>(kind % 100) / 10.0f : anyFloat();
     }
 };
 

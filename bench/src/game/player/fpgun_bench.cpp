@@ -7,7 +7,6 @@
 // run: 64 products of two 4 x 4 matrices.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "game/player/playerview.h"
 #include "game/stage/lv.h"
 #include "players.h"
+#include "tick_share.h"
 
 namespace {
 
@@ -94,49 +94,32 @@ void BM_FirstPersonGuns(benchmark::State& state) {
     std::vector<Gfx_le> list(4096);
     s64 commands = 0;
     g_ClockTimer = 1;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration frameTime{}, refTime{};
-    Mtxf a, b, c;
-    matrix_4x4_set_rotation_around_x(0.3f, &a);
-    matrix_4x4_set_rotation_around_y(0.2f, &b);
+    bench::TickShare timing;
     s32 frame = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        g_GlobalTimer++;
-        frame++;
-        g_GfxMemPos = g_VtxBuffers[g_GfxActiveBufferIndex]; // the frame's pool starts empty
-        for (s32 i = 0; i < 4; i++) {
-            set_cur_player(i);
-            player* p = g_CurrentPlayer;
-            const f32 turn = (frame & 32) ? 0.2f : -0.2f;
-            for (hand& h : p->hands) {
-                h.weapon_firing_status = (frame & 7) == 0 ? 1 : 0;
+        timing.frame([&] {
+            g_GlobalTimer++;
+            frame++;
+            g_GfxMemPos = g_VtxBuffers[g_GfxActiveBufferIndex]; // the frame's pool starts empty
+            for (s32 i = 0; i < 4; i++) {
+                set_cur_player(i);
+                player* p = g_CurrentPlayer;
+                const f32 turn = (frame & 32) ? 0.2f : -0.2f;
+                for (hand& h : p->hands) {
+                    h.weapon_firing_status = (frame & 7) == 0 ? 1 : 0;
+                }
+                sub_GAME_7F067F58(turn, turn * 0.5f, 0.9f);
+                gunSetTolvWeaponSway(0.5f, 0.6f, turn, turn);
+                gunTickNoise();
+                gunUpdateAndFireBothHands();
+                commands += gunRenderFirstPersonGunModels(list.data()) - list.data();
             }
-            sub_GAME_7F067F58(turn, turn * 0.5f, 0.9f);
-            gunSetTolvWeaponSway(0.5f, 0.6f, turn, turn);
-            gunTickNoise();
-            gunUpdateAndFireBothHands();
-            commands += gunRenderFirstPersonGunModels(list.data()) - list.data();
-        }
-        const auto t1 = Clock::now();
-        for (int k = 0; k < 64; k++) {
-            matrix_4x4_multiply(&a, &b, &c);
-            a.m[0][1] += c.m[1][0] * 1e-9f;
-        }
-        const auto t2 = Clock::now();
-        frameTime += t1 - t0;
-        refTime += t2 - t1;
+        });
         benchmark::DoNotOptimize(g_playerPointers[0]->hands[0].gunmtx_camspace);
-        benchmark::DoNotOptimize(a);
     }
-    const double perFrame = std::chrono::duration<double, std::micro>(frameTime).count() /
-                            static_cast<double>(state.iterations());
-    state.counters["tick_share"] = perFrame / 16667.0;
+    timing.report(state);
     // Both guns of every player drawn: a frame without them would be a fraction of the cost.
     state.counters["commands_per_frame"] =
         state.iterations() > 0 ? static_cast<double>(commands) / static_cast<double>(state.iterations()) : 0;
-    state.counters["ratio"] =
-        refTime.count() > 0 ? static_cast<double>(frameTime.count()) / static_cast<double>(refTime.count())
-                            : 0;
 }
 BENCHMARK(BM_FirstPersonGuns);

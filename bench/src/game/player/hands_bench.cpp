@@ -6,8 +6,6 @@
 // iteration over a reference measured in the same run: 64 products of two 4 x 4 matrices.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "game/math/matrix.h"
 #include "game/player/gun_keyframes.h"
 #include "game/player/hand_state.h"
@@ -15,6 +13,7 @@
 #include "game/player/player.h"
 #include "game/stage/lv.h"
 #include "players.h"
+#include "tick_share.h"
 
 namespace {
 
@@ -53,30 +52,20 @@ void BM_HandTick(benchmark::State& state) {
         arm(g_CurrentPlayer);
     }
     g_ClockTimer = 1;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration frameTime{}, refTime{};
-    Mtxf a, b, c, pose;
-    matrix_4x4_set_rotation_around_x(0.3f, &a);
-    matrix_4x4_set_rotation_around_y(0.2f, &b);
+    bench::TickShare timing;
+    Mtxf pose;
     f32 t = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        g_GlobalTimer++;
-        for (s32 i = 0; i < 4; i++) {
-            set_cur_player(i);
-            gunTickGameplay(1);
-            for (s32 h = 0; h < 2; h++) {
-                gunSample1PTransform(keysOf(s_keys), t, &pose, h);
+        timing.frame([&] {
+            g_GlobalTimer++;
+            for (s32 i = 0; i < 4; i++) {
+                set_cur_player(i);
+                gunTickGameplay(1);
+                for (s32 h = 0; h < 2; h++) {
+                    gunSample1PTransform(keysOf(s_keys), t, &pose, h);
+                }
             }
-        }
-        const auto t1 = Clock::now();
-        for (int k = 0; k < 64; k++) {
-            matrix_4x4_multiply(&a, &b, &c);
-            a.m[0][1] += c.m[1][0] * 1e-9f;
-        }
-        const auto t2 = Clock::now();
-        frameTime += t1 - t0;
-        refTime += t2 - t1;
+        });
         t = t > 30 ? 0 : t + 1;
         // Keep the magazines from running dry (a reload would idle the hands).
         for (s32 i = 0; i < 4; i++) {
@@ -85,13 +74,7 @@ void BM_HandTick(benchmark::State& state) {
             }
         }
         benchmark::DoNotOptimize(pose);
-        benchmark::DoNotOptimize(a);
     }
-    const double perFrame = std::chrono::duration<double, std::micro>(frameTime).count() /
-                            static_cast<double>(state.iterations());
-    state.counters["tick_share"] = perFrame / 16667.0;
-    state.counters["ratio"] =
-        refTime.count() > 0 ? static_cast<double>(frameTime.count()) / static_cast<double>(refTime.count())
-                            : 0;
+    timing.report(state);
 }
 BENCHMARK(BM_HandTick);

@@ -6,7 +6,6 @@
 // one iteration over a reference measured in the same run: 64 products of two 4 x 4 matrices.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "game/stage/lv.h"
 #include "game/tex/texpool.h"
 #include "players.h"
+#include "tick_share.h"
 #include "synth_front.h"
 
 namespace {
@@ -65,41 +65,24 @@ void BM_HudAmmoAndSight(benchmark::State& state) {
         arm(g_CurrentPlayer);
     }
     g_ClockTimer = 1;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration frameTime{}, refTime{};
-    Mtxf a, b, c;
-    matrix_4x4_set_rotation_around_x(0.3f, &a);
-    matrix_4x4_set_rotation_around_y(0.2f, &b);
+    bench::TickShare timing;
     s64 words = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (s32 i = 0; i < 4; i++) {
-            set_cur_player(i);
-            player* p = g_CurrentPlayer;
-            Gfx_le* g = gunDrawSight(s_list);
-            g = generate_ammo_total_microcode(g);
-            words += g - s_list;
-            tolvinvIncrementHeldTime(p->hands[0].weaponnum, p->hands[1].weaponnum);
-            s32 right = p->hands[0].weaponnum, left = p->hands[1].weaponnum;
-            tolvinvCycleForward(&right, &left, 1);
-            benchmark::DoNotOptimize(right);
-        }
-        const auto t1 = Clock::now();
-        for (int k = 0; k < 64; k++) {
-            matrix_4x4_multiply(&a, &b, &c);
-            a.m[0][1] += c.m[1][0] * 1e-9f;
-        }
-        const auto t2 = Clock::now();
-        frameTime += t1 - t0;
-        refTime += t2 - t1;
-        benchmark::DoNotOptimize(a);
+        timing.frame([&] {
+            for (s32 i = 0; i < 4; i++) {
+                set_cur_player(i);
+                player* p = g_CurrentPlayer;
+                Gfx_le* g = gunDrawSight(s_list);
+                g = generate_ammo_total_microcode(g);
+                words += g - s_list;
+                tolvinvIncrementHeldTime(p->hands[0].weaponnum, p->hands[1].weaponnum);
+                s32 right = p->hands[0].weaponnum, left = p->hands[1].weaponnum;
+                tolvinvCycleForward(&right, &left, 1);
+                benchmark::DoNotOptimize(right);
+            }
+        });
     }
-    const double perFrame = std::chrono::duration<double, std::micro>(frameTime).count() /
-                            static_cast<double>(state.iterations());
-    state.counters["tick_share"] = perFrame / 16667.0;
-    state.counters["ratio"] =
-        refTime.count() > 0 ? static_cast<double>(frameTime.count()) / static_cast<double>(refTime.count())
-                            : 0;
+    timing.report(state);
     state.counters["list_words_per_frame"] =
         state.iterations() > 0 ? static_cast<double>(words) / static_cast<double>(state.iterations()) : 0;
     ptrFontZurichBold = nullptr;

@@ -29,42 +29,14 @@
 #include "save/eeprom_testhooks.h"
 #include "save_fixtures.h"
 #include "tempdir.h"
+#include "options_hooks.h"
 
 namespace {
 
-void putSlot(int slot, int folder, u16 options, u8 music, u8 sfx) {
-    save_data s{};
-    s.completion_bitflags = static_cast<u8>(folder);
-    s.music_vol = music;
-    s.sfx_vol = sfx;
-    s.options = options;
-    u8* b = reinterpret_cast<u8*>(&s);
-    uint32_t c1 = 0;
-    uint32_t c2 = 0;
-    tst::saveChecksums(b + 8, sizeof s - 8, &c1, &c2);
-    s.chksum1 = static_cast<s32>(c1);
-    s.chksum2 = static_cast<s32>(c2);
-    saves[slot] = s;
-}
-
-void noCall(int) {}
-void noKey(const char*) {}
-void noArgs() {}
-void noSize(int, int) {}
-int presetOk(int) {
-    return 1;
-}
-int presetNone(int) {
-    return 0;
-}
 unsigned long long nowUs() {
     return 1000000;
 }
-const char* tag() {
-    return "";
-}
-const OptionsEditHooks kQuiet = {noCall,     noCall, noKey, noArgs, noArgs, noArgs, noSize, presetOk,
-                                 presetNone, noKey,  noKey, noArgs, noKey,  nowUs,  noKey,  tag};
+const OptionsEditHooks kQuiet = tst::quietEditHooks(nowUs);
 
 // The factory options word: auto-aim, sight and ammo on.
 constexpr u16 kFactoryOptions = 0x002A;
@@ -155,8 +127,8 @@ class ResetProbe : public testing::Test {
 };
 
 TEST_F(ResetProbe, FrontEndResetsEverySectionAndLeavesTheOtherProfileAlone) {
-    putSlot(0, 0, 0x0014, 0x11, 0x22); // look-ahead and aim control on, auto-aim, sight and ammo off
-    putSlot(1, 2, 0x0004, 0x40, 0x40);
+    tst::putSaveSlot(0, 0, 0x0014, 0x11, 0x22); // look-ahead and aim control on, auto-aim, sight and ammo off
+    tst::putSaveSlot(1, 2, 0x0004, 0x40, 0x40);
     configSetValue("Audio.MasterVolume", 40);
     configSetValue("Input.MouseSensitivity", 250);
     inChild(
@@ -206,7 +178,7 @@ TEST_F(ResetProbe, FrontEndResetsEverySectionAndLeavesTheOtherProfileAlone) {
 }
 
 TEST_F(ResetProbe, FrontEndWithOneProfileHasNothingToCompare) {
-    putSlot(0, 0, kFactoryOptions, 0xFF, 0xFF);
+    tst::putSaveSlot(0, 0, kFactoryOptions, 0xFF, 0xFF);
     inChild(
         [] {
             ticks(120);
@@ -220,7 +192,7 @@ TEST_F(ResetProbe, FrontEndWithOneProfileHasNothingToCompare) {
 TEST_F(ResetProbe, FrontEndWaitsPastItsTicksUntilAProfileIsThere) {
     // Every slot used but none valid yet (the saves not read): no profile, no blank file.
     for (int k = 0; k < 4; k++) {
-        putSlot(k, k, kFactoryOptions, 0xFF, 0xFF);
+        tst::putSaveSlot(k, k, kFactoryOptions, 0xFF, 0xFF);
         saves[k].chksum1 ^= 1;
     }
     inChild(
@@ -231,8 +203,8 @@ TEST_F(ResetProbe, FrontEndWaitsPastItsTicksUntilAProfileIsThere) {
                 wrong += "a profile was there from the start; ";
             }
             const bool early = watchSettingsFolderValid(0) != 0;
-            putSlot(0, 0, 0x0014, 0x11, 0x22);
-            putSlot(1, 1, kFactoryOptions, 0xFF, 0xFF);
+            tst::putSaveSlot(0, 0, 0x0014, 0x11, 0x22);
+            tst::putSaveSlot(1, 1, kFactoryOptions, 0xFF, 0xFF);
             ticks(1);
             const save_data* s = fileGetSaveForFoldernum(0);
             if (early || s == nullptr || s->music_vol != 0xFF) {
@@ -249,7 +221,7 @@ TEST_F(ResetProbe, FrontEndWaitsPastItsTicksUntilAProfileIsThere) {
 TEST_F(ResetProbe, MissionResetsQueueWorkAndTheSavedVolumesComeBackToFull) {
     // The game plays at full volume while the save still holds low volumes: the reset must
     // still reach the save.
-    putSlot(0, 0, 0x0014, 0x11, 0x22);
+    tst::putSaveSlot(0, 0, 0x0014, 0x11, 0x22);
     enterMission();
     inChild(
         [] {
@@ -282,7 +254,7 @@ TEST_F(ResetProbe, MissionResetsQueueWorkAndTheSavedVolumesComeBackToFull) {
 }
 
 TEST_F(ResetProbe, DemoMissionHasNoTargetSoTheResetsQueueNothing) {
-    putSlot(0, 0, kFactoryOptions, 0xFF, 0xFF);
+    tst::putSaveSlot(0, 0, kFactoryOptions, 0xFF, 0xFF);
     selected_folder_num = 100; // a demo plays
     enterMission();
     inChild(
@@ -298,7 +270,7 @@ TEST_F(ResetProbe, DemoMissionHasNoTargetSoTheResetsQueueNothing) {
 }
 
 TEST_F(ResetProbe, SwitchUnsetDoesNothing) {
-    putSlot(0, 0, 0x0014, 0x11, 0x22);
+    tst::putSaveSlot(0, 0, 0x0014, 0x11, 0x22);
     EXPECT_EXIT(
         {
             unsetenv("QF_WSPROBE_RESET");
@@ -342,7 +314,7 @@ TEST_F(ResetProbe, SectionCheckNamesWhatIsNotAtItsDefault) {
          "wsresetprobe: stage: section 'AUDIO' verified, failures=0"},
     };
     for (const Case& c : cases) {
-        putSlot(0, 0, c.options, 0xFF, 0xFF);
+        tst::putSaveSlot(0, 0, c.options, 0xFF, 0xFF);
         watchSettingsTestReset();
         configSetValue("Audio.MasterVolume", c.master);
         const int row = c.resetKey ? optionsRowFind(c.resetKey) : c.row;

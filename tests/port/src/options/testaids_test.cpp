@@ -15,6 +15,7 @@
 #include "options/options_overlay_testhooks.h"
 #include "options/options_rows.h"
 #include "options/testaids.h"
+#include "options_hooks.h"
 
 namespace {
 
@@ -37,24 +38,10 @@ s32 frames() {
     return 17;
 }
 
-void noCall(int) {}
-void noKey(const char*) {}
-void noArgs() {}
-void noSize(int, int) {}
-int presetOk(int) {
-    return 1;
-}
-int presetNone(int) {
-    return 0;
-}
 unsigned long long nowUs() {
     return s_now * 1000;
 }
-const char* tag() {
-    return "";
-}
-const OptionsEditHooks kQuiet = {noCall,     noCall, noKey, noArgs, noArgs, noArgs, noSize, presetOk,
-                                 presetNone, noKey,  noKey, noArgs, noKey,  nowUs,  noKey,  tag};
+const OptionsEditHooks kQuiet = tst::quietEditHooks(nowUs);
 
 // Every row's value before a run.
 std::vector<double> values() {

@@ -31,23 +31,6 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// A used slot for `folder` with the given options word and volume bytes, its checksums made
-// by the test kit's own transcription.
-void putSlot(int slot, int folder, u16 options, u8 music = 0xFF, u8 sfx = 0xFF) {
-    save_data s{};
-    s.completion_bitflags = static_cast<u8>(folder);
-    s.music_vol = music;
-    s.sfx_vol = sfx;
-    s.options = options;
-    u8* b = reinterpret_cast<u8*>(&s);
-    uint32_t c1 = 0;
-    uint32_t c2 = 0;
-    tst::saveChecksums(b + 8, sizeof s - 8, &c1, &c2);
-    s.chksum1 = static_cast<s32>(c1);
-    s.chksum2 = static_cast<s32>(c2);
-    saves[slot] = s;
-}
-
 void freeAllSlots() {
     for (save_data& s : saves) {
         s = save_data{};
@@ -120,7 +103,7 @@ TEST_F(WatchSettings, VolumesAreStoredAsTheirTopEightBits) {
     const Case cases[] = {
         {32767, 255, 32767}, {16384, 128, 16448}, {0, 0, 0}, {40000, 255, 32767}, {-5, 0, 0}};
     for (const Case& c : cases) {
-        putSlot(0, 0, 0x2A, 0x11);
+        tst::putSaveSlot(0, 0, 0x2A, 0x11);
         watchSettingsTestReset();
         watchSettingsSet(WATCH_SETTING_MUSIC, c.value, 1);
         watchSettingsGameTick();
@@ -135,7 +118,7 @@ TEST_F(WatchSettings, VolumesAreStoredAsTheirTopEightBits) {
 }
 
 TEST_F(WatchSettings, SwitchesReadFromTheOptionsWord) {
-    putSlot(0, 0, 0x0014); // look ahead and aim control on
+    tst::putSaveSlot(0, 0, 0x0014); // look ahead and aim control on
     struct Case {
         int field;
         int value;
@@ -153,7 +136,7 @@ TEST_F(WatchSettings, SwitchesReadFromTheOptionsWord) {
 }
 
 TEST_F(WatchSettings, MissionSliderDragIsOneQueuedEntryAndOneSaveWrite) {
-    putSlot(0, 0, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
     enterMission(1);
     ASSERT_TRUE(watchSettingsAvailable());
     testing::internal::CaptureStderr();
@@ -178,7 +161,7 @@ TEST_F(WatchSettings, MissionSliderDragIsOneQueuedEntryAndOneSaveWrite) {
 }
 
 TEST_F(WatchSettings, OverlaySliderDragAndArrowStepsCommitOnce) {
-    putSlot(0, 0, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
     enterMission(1);
     const int music = optionsRowFind("Tolv.Music");
     const int fx = optionsRowFind("Tolv.FX");
@@ -209,8 +192,8 @@ TEST_F(WatchSettings, OverlaySliderDragAndArrowStepsCommitOnce) {
 }
 
 TEST_F(WatchSettings, AnEditForAnotherFolderIsDropped) {
-    putSlot(0, 0, 0x2A);
-    putSlot(1, 1, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
+    tst::putSaveSlot(1, 1, 0x2A);
     enterMission(1);
     watchSettingsSet(WATCH_SETTING_AUTOAIM, 1, 1);
     selected_folder_num = 1; // the profile changed between edit and drain
@@ -242,7 +225,7 @@ TEST_F(WatchSettings, SecondSeatStyleAppliesToThatPlayerOnly) {
     };
     const Case cases[] = {{1, -14 * 5}, {0, -10 * 5}};
     for (const Case& c : cases) {
-        putSlot(0, 0, 0x2A);
+        tst::putSaveSlot(0, 0, 0x2A);
         watchSettingsTestReset();
         j_text_trigger = c.jpText;
         enterMission(3);
@@ -269,7 +252,7 @@ TEST_F(WatchSettings, SecondSeatStyleAppliesToThatPlayerOnly) {
 }
 
 TEST_F(WatchSettings, SinglePlayerStyleIsPersistedInBitsEightToTen) {
-    putSlot(0, 0, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
     enterMission(1);
     watchSettingsSet(WATCH_SETTING_CONTROL, 6, 1);
     watchSettingsGameTick();
@@ -290,7 +273,7 @@ TEST_F(WatchSettings, UntouchedProfilesWithTheOldFactoryOptionsLoseLookAhead) {
         {"already off", 0x2A, -1, 0x2A},
     };
     for (const Case& c : cases) {
-        putSlot(0, 0, c.options);
+        tst::putSaveSlot(0, 0, c.options);
         if (c.timeByte >= 0) {
             saves[0].times[c.timeByte] = 0x40;
             fileWriteSave(&saves[0]);
@@ -334,7 +317,7 @@ TEST_F(WatchSettings, BlankProfileIsBuiltOncePerProcess) {
 }
 
 TEST_F(WatchSettings, FrontEndEditWithTheOverlayOpenIsStagedThenWritten) {
-    putSlot(0, 0, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
     optionsOverlayToggle();
     ASSERT_TRUE(optionsOverlayIsOpen());
     watchSettingsSet(WATCH_SETTING_AMMO, 0, 0);
@@ -347,7 +330,7 @@ TEST_F(WatchSettings, FrontEndEditWithTheOverlayOpenIsStagedThenWritten) {
 }
 
 TEST_F(WatchSettings, FrontEndCommitWithTheOverlayClosedIsWrittenByTheGameThread) {
-    putSlot(0, 0, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
     watchSettingsSet(WATCH_SETTING_SIGHT, 0, 0); // staged only
     EXPECT_EQ(watchSettingsRead(WATCH_SETTING_SIGHT), 0);
     watchSettingsGameTick();
@@ -363,8 +346,8 @@ TEST_F(WatchSettings, FrontEndCommitWithTheOverlayClosedIsWrittenByTheGameThread
 }
 
 TEST_F(WatchSettings, ChoosingAProfileSkipsFoldersWithoutAValidSave) {
-    putSlot(0, 0, 0x2A);
-    putSlot(1, 2, 0x2A, 0x40);
+    tst::putSaveSlot(0, 0, 0x2A);
+    tst::putSaveSlot(1, 2, 0x2A, 0x40);
     testing::internal::CaptureStderr();
     watchSettingsChooseFile(1);
     EXPECT_EQ(watchSettingsFolder(), 2);
@@ -383,7 +366,7 @@ TEST_F(WatchSettings, ChoosingAProfileSkipsFoldersWithoutAValidSave) {
 }
 
 TEST_F(WatchSettings, LookInversionFollowsTheControlScheme) {
-    putSlot(0, 0, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
     configSetValue("Input.ControlScheme", 1); // Original: the two follow each other
     inputSetPadLookInvert(1);
     enterMission(1);
@@ -403,7 +386,7 @@ TEST_F(WatchSettings, LookInversionFollowsTheControlScheme) {
 // The probes (read once: one per process) against the save in a file.
 TEST_F(WatchSettings, FrontEndProbeCommitsMusicThroughTheGameThread) {
     setenv("QF_WSPROBE_FRONT", "2", 1);
-    putSlot(0, 0, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
     testing::internal::CaptureStderr();
     watchSettingsGameTick();
     watchSettingsGameTick();
@@ -419,7 +402,7 @@ TEST_F(WatchSettings, FrontEndProbeCommitsMusicThroughTheGameThread) {
 
 TEST_F(WatchSettings, MissionProbeQueuesMusicAndEffects) {
     setenv("QF_WSPROBE", "2", 1);
-    putSlot(0, 0, 0x2A);
+    tst::putSaveSlot(0, 0, 0x2A);
     enterMission(1); // mission tick 1
     testing::internal::CaptureStderr();
     watchSettingsGameTick();

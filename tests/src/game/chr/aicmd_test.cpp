@@ -167,6 +167,20 @@ class AiCmd : public testing::Test {
         EXPECT_TRUE(self()->aioffset == len + 1 || self()->aioffset == len + 4) << self()->aioffset;
         return self()->aioffset == len + 4;
     }
+    // A jump oracle's row: the command, the world set up before it, and whether it jumps.
+    struct JumpRow {
+        const char* name;
+        std::vector<u8> cmd;
+        std::function<void(AiCmd&)> before;
+        bool jumps;
+    };
+    template <size_t N> void expectJumps(const JumpRow (&rows)[N]) {
+        for (const JumpRow& r : rows) {
+            reset();
+            r.before(*this);
+            EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
+        }
+    }
     void run(const std::vector<u8>& cmds) {
         std::vector<u8> list = cmds;
         list.push_back(AI_Yield);
@@ -368,12 +382,7 @@ TEST_F(AiCmd, HealthTotalAndArmourGoThroughTheCharacterServices) {
 }
 
 TEST_F(AiCmd, TheJumpOracle) {
-    struct Row {
-        const char* name;
-        std::vector<u8> cmd;
-        std::function<void(AiCmd&)> before;
-        bool jumps;
-    };
+    using Row = JumpRow;
     auto none = [](AiCmd&) {};
     auto body = [](AiCmd& t) {
         t.playerBody_ = PropRecord{};
@@ -510,20 +519,11 @@ TEST_F(AiCmd, TheJumpOracle) {
         {"not a door", {105, kTag, kLabel},
          [](AiCmd& t) { t.obj_.header.type = PROPDEF_PROP; t.obj_.runtime_bitflags = 0x200; }, false},
     };
-    for (const Row& r : rows) {
-        reset();
-        r.before(*this);
-        EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
-    }
+    expectJumps(rows);
 }
 
 TEST_F(AiCmd, TheJumpOracleOfRoomsPadsDoorsAndObjectives) {
-    struct Row {
-        const char* name;
-        std::vector<u8> cmd;
-        std::function<void(AiCmd&)> before;
-        bool jumps;
-    };
+    using Row = JumpRow;
     auto none = [](AiCmd&) {};
     auto body = [](AiCmd& t) {
         t.playerBody_ = PropRecord{};
@@ -653,20 +653,11 @@ TEST_F(AiCmd, TheJumpOracleOfRoomsPadsDoorsAndObjectives) {
          false},
         {"objective 200 is past the table", {109, 200, kLabel}, [](AiCmd&) { objective_count = 9; }, false},
     };
-    for (const Row& r : rows) {
-        reset();
-        r.before(*this);
-        EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
-    }
+    expectJumps(rows);
 }
 
 TEST_F(AiCmd, TheJumpOracleOfTheWorldAroundSelf) {
-    struct Row {
-        const char* name;
-        std::vector<u8> cmd;
-        std::function<void(AiCmd&)> before;
-        bool jumps;
-    };
+    using Row = JumpRow;
     auto none = [](AiCmd&) {};
     // The player's body at (x, 0, z), the player's view turned so that its yaw is `yawDeg`.
     auto player = [](f32 x, f32 z, f32 yawDeg) {
@@ -794,11 +785,7 @@ TEST_F(AiCmd, TheJumpOracleOfTheWorldAroundSelf) {
         {"a kind past the table", {226, 40, 127, kLabel}, none, false},
         {"a negative kind", {226, 0xFF, 127, kLabel}, none, false},
     };
-    for (const Row& r : rows) {
-        reset();
-        r.before(*this);
-        EXPECT_EQ(jumps(r.cmd), r.jumps) << r.name;
-    }
+    expectJumps(rows);
 }
 
 TEST_F(AiCmd, TheJumpOracleOfTheStageAndThePlayer) {

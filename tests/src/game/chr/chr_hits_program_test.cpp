@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
@@ -26,14 +27,6 @@ std::vector<int> guardActions(const std::string& err) {
         }
     }
     return out;
-}
-
-size_t count(const std::string& s, const std::string& key) {
-    size_t n = 0;
-    for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1)) {
-        n++;
-    }
-    return n;
 }
 
 TEST(ChrHitsProgram, ShotGuardDiesAndTheKillCountsOnce) {
@@ -72,7 +65,7 @@ TEST(ChrHitsProgram, ShotGuardDiesAndTheKillCountsOnce) {
         for (size_t k = dead; k < acts.size(); k++) {
             EXPECT_EQ(acts[k], kDead) << "stays dead";
         }
-        EXPECT_EQ(count(r.err, "[KILL] "), 1u) << r.err;
+        EXPECT_EQ(tst::occurrences(r.err, "[KILL] "), 1u) << r.err;
         EXPECT_NE(r.err.find("[KILL] chr=1 kills=1\n"), std::string::npos) << r.err;
     }
 }

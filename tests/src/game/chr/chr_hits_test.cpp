@@ -80,6 +80,28 @@ class ChrHits : public ::testing::Test {
     s32 shoot(s32 part, coord3d dir = {{0, 0, -1}}, s32 weapon = ITEM_WPPK) {
         return handles_shot_actors(&chr_, part, &dir, weapon, 1);
     }
+    // The guard's model as its bare root (no hit list) in a sphere of 30, and the player's view
+    // matrix the identity.
+    void useRootOnlyModel(s16 numMatrices) {
+        static ModelFileHeader header;
+        static ModelNode root;
+        static ModelRoData rootData;
+        header = ModelFileHeader{};
+        root = ModelNode{};
+        rootData = ModelRoData{};
+        root.Opcode = MODELNODE_OPCODE_HEADER;
+        root.Data = &rootData;
+        header.RootNode = &root;
+        header.BoundingVolumeRadius = 30.0f;
+        header.numMatrices = numMatrices;
+        model_.obj = &header;
+        model_.scale = 1.0f;
+        static Mtxf identity{};
+        for (int i = 0; i < 4; i++) {
+            identity.m[i][i] = 1.0f;
+        }
+        currentPlayerSetMatrix10CC(&identity);
+    }
     ChrRecord chr_;
     PropRecord prop_;
     Model model_;
@@ -330,20 +352,7 @@ TEST_F(ChrHits, ExplosionAtTheGuardsOwnPosition) {
 
 TEST_F(ChrHits, ShotsPastAGuardCountNearMisses) {
     // A guard whose model has no hit list: the ray can only pass it by.
-    static ModelFileHeader header{};
-    static ModelNode root{};
-    static ModelRoData rootData{};
-    root.Opcode = MODELNODE_OPCODE_HEADER;
-    root.Data = &rootData;
-    header.RootNode = &root;
-    header.BoundingVolumeRadius = 30.0f;
-    model_.obj = &header;
-    model_.scale = 1.0f;
-    static Mtxf identity{};
-    for (int i = 0; i < 4; i++) {
-        identity.m[i][i] = 1.0f;
-    }
-    currentPlayerSetMatrix10CC(&identity);
+    useRootOnlyModel(0);
     struct Case {
         coord3d pos;
         f32 maxdist;
@@ -380,21 +389,7 @@ TEST_F(ChrHits, ShotsPastAGuardCountNearMisses) {
 TEST_F(ChrHits, TheHitSphereSitsOnTheRootAsPlaced) {
     // The root drawn in line with the ray while the prop's own position lies wide, and the
     // other way round: the placed root decides.
-    static ModelFileHeader header{};
-    static ModelNode root{};
-    static ModelRoData rootData{};
-    root.Opcode = MODELNODE_OPCODE_HEADER;
-    root.Data = &rootData;
-    header.RootNode = &root;
-    header.BoundingVolumeRadius = 30.0f;
-    header.numMatrices = 1;
-    model_.obj = &header;
-    model_.scale = 1.0f;
-    static Mtxf identity{};
-    for (int i = 0; i < 4; i++) {
-        identity.m[i][i] = 1.0f;
-    }
-    currentPlayerSetMatrix10CC(&identity);
+    useRootOnlyModel(1);
     RenderPosView placed[1];
     model_.render_pos = placed;
     struct Case {

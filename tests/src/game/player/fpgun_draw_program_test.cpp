@@ -5,59 +5,17 @@
 // back by an outside tool.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "cartridge.h"
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace {
-
-constexpr int kW = 320, kH = 240;
-
-struct DvmLine {
-    int hand, item, drawn, ammo;
-};
-
-std::vector<DvmLine> dvmLines(const std::string& err) {
-    std::vector<DvmLine> out;
-    const std::string key = "[DVM] hand=";
-    for (size_t at = err.find(key); at != std::string::npos; at = err.find(key, at + 1)) {
-        DvmLine l{};
-        const size_t ammo = err.find(" ammo=", at);
-        if (std::sscanf(err.c_str() + at, "[DVM] hand=%d item=%d 87F=%d", &l.hand, &l.item, &l.drawn) == 3 &&
-            ammo != std::string::npos && std::sscanf(err.c_str() + ammo, " ammo=%d", &l.ammo) == 1) {
-            out.push_back(l);
-        }
-    }
-    return out;
-}
-
-bool near(const unsigned char* px, int r, int g, int b) {
-    return std::abs(px[0] - r) <= 40 && std::abs(px[1] - g) <= 40 && std::abs(px[2] - b) <= 40;
-}
-
-// Pixels near a colour in the lower right quarter and in the upper half of a screenshot.
-struct Count {
-    int lowerRight = 0, upperHalf = 0;
-};
-Count count(const std::string& rgb, int r, int g, int b) {
-    Count c;
-    for (int y = 0; y < kH; y++) {
-        for (int x = 0; x < kW; x++) {
-            if (near(reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (y * kW + x), r, g, b)) {
-                c.lowerRight += x >= kW / 2 && y >= kH / 2 ? 1 : 0;
-                c.upperHalf += y < kH / 2 ? 1 : 0;
-            }
-        }
-    }
-    return c;
-}
 
 TEST(FpGunDrawProgram, ThePistolIsDrawnLowerRightThroughTheShotsAndTheReload) {
     const auto& cases = tst::kSynthPrograms;
@@ -80,16 +38,16 @@ TEST(FpGunDrawProgram, ThePistolIsDrawnLowerRightThroughTheShotsAndTheReload) {
         auto px = tst::runProcess(
             {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
         ASSERT_EQ(px.exitCode, 0) << px.err << r.err;
-        ASSERT_EQ(px.out.size(), static_cast<size_t>(kW * kH * 3));
-        const Count gun = count(px.out, 255, 0, 255);
+        ASSERT_EQ(px.out.size(), static_cast<size_t>(tst::kShotW * tst::kShotH * 3));
+        const tst::ShotCount gun = tst::countNear(px.out, 255, 0, 255);
         // The muzzle flash (yellow) shows only in the frame of a shot.
-        const Count flash = count(px.out, 255, 255, 0);
+        const tst::ShotCount flash = tst::countNear(px.out, 255, 255, 0);
         EXPECT_EQ(flash.lowerRight + flash.upperHalf, 0);
         EXPECT_GE(gun.lowerRight, 300);
         EXPECT_EQ(gun.upperHalf, 0);
 
-        std::vector<DvmLine> right;
-        for (const DvmLine& l : dvmLines(r.err)) {
+        std::vector<tst::DvmLine> right;
+        for (const tst::DvmLine& l : tst::dvmLines(r.err)) {
             if (l.hand == 0) {
                 right.push_back(l);
             }

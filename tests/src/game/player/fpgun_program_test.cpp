@@ -2,7 +2,6 @@
 // the magazine, the automatic reload fills it, and the trace shows it once a second per hand.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -10,36 +9,11 @@
 
 #include "cartridge.h"
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace {
-
-struct DvmLine {
-    int hand, item, drawn, ammo;
-};
-
-std::vector<DvmLine> dvmLines(const std::string& err) {
-    std::vector<DvmLine> out;
-    const std::string key = "[DVM] hand=";
-    for (size_t at = err.find(key); at != std::string::npos; at = err.find(key, at + 1)) {
-        DvmLine l{};
-        const size_t ammo = err.find(" ammo=", at);
-        if (std::sscanf(err.c_str() + at, "[DVM] hand=%d item=%d 87F=%d", &l.hand, &l.item, &l.drawn) == 3 &&
-            ammo != std::string::npos && std::sscanf(err.c_str() + ammo, " ammo=%d", &l.ammo) == 1) {
-            out.push_back(l);
-        }
-    }
-    return out;
-}
-
-size_t count(const std::string& s, const std::string& key) {
-    size_t n = 0;
-    for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1)) {
-        n++;
-    }
-    return n;
-}
 
 TEST(FpGunProgram, TraceShowsTheMagazineEmptyingAndTheAutomaticReload) {
     const auto& cases = tst::kSynthPrograms;
@@ -56,9 +30,9 @@ TEST(FpGunProgram, TraceShowsTheMagazineEmptyingAndTheAutomaticReload) {
         SCOPED_TRACE(cases[i].region);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-        std::vector<DvmLine> right;
+        std::vector<tst::DvmLine> right;
         int left = 0;
-        for (const DvmLine& l : dvmLines(r.err)) {
+        for (const tst::DvmLine& l : tst::dvmLines(r.err)) {
             if (l.hand == 0) {
                 right.push_back(l);
             } else {
@@ -69,7 +43,7 @@ TEST(FpGunProgram, TraceShowsTheMagazineEmptyingAndTheAutomaticReload) {
         ASSERT_GE(right.size(), 5u) << r.err;
         EXPECT_LE(right.size(), 10u);
         EXPECT_NEAR(left, static_cast<int>(right.size()), 1);
-        EXPECT_EQ(count(r.err, "[DVM]   hdr="), count(r.err, "[DVM] hand="));
+        EXPECT_EQ(tst::occurrences(r.err, "[DVM]   hdr="), tst::occurrences(r.err, "[DVM] hand="));
         // 7 before the shots, fewer during them, 7 again after the reload.
         size_t full = right.size(), during = right.size();
         for (size_t k = 0; k < right.size(); k++) {

@@ -2,7 +2,6 @@
 // room 2, up its 20-unit step, to a stop against its far wall (z = 600 less the radius of 30).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -10,27 +9,11 @@
 
 #include "cartridge.h"
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace {
-
-struct Pos {
-    float x, y, z;
-};
-
-std::vector<Pos> probePositions(const std::string& err) {
-    std::vector<Pos> out;
-    for (size_t at = err.find("D1057: "); at != std::string::npos; at = err.find("D1057: ", at + 1)) {
-        const size_t p = err.find(" pos=(", at);
-        Pos v{};
-        if (p != std::string::npos &&
-            std::sscanf(err.c_str() + p, " pos=(%f,%f,%f)", &v.x, &v.y, &v.z) == 3) {
-            out.push_back(v);
-        }
-    }
-    return out;
-}
 
 TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
     const auto& cases = tst::kSynthPrograms;
@@ -59,7 +42,7 @@ TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
         ASSERT_NE(room2, std::string::npos) << r.err;
         EXPECT_LT(room1, room2);
 
-        const std::vector<Pos> pos = probePositions(r.err);
+        const std::vector<tst::ProbePos> pos = tst::probePositions(r.err);
         ASSERT_GE(pos.size(), 4u) << r.err;
         float lowY = 0, highY = 0;
         int low = 0, high = 0;
@@ -80,8 +63,8 @@ TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
         ASSERT_GT(low, 0) << r.err;
         ASSERT_GT(high, 0) << r.err;
         EXPECT_NEAR(highY - lowY, 20.0f, 3.0f);
-        const Pos& a = pos[pos.size() - 2];
-        const Pos& b = pos.back();
+        const tst::ProbePos& a = pos[pos.size() - 2];
+        const tst::ProbePos& b = pos.back();
         EXPECT_NEAR(a.z, b.z, 1.0f) << "stopped at the wall";
         EXPECT_GT(b.z, 540.0f);
         EXPECT_LT(b.z, 600.0f);

@@ -4,34 +4,17 @@
 // stays in room 2.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "cartridge.h"
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace {
-
-struct Pos {
-    float x, y, z;
-};
-
-std::vector<Pos> probePositions(const std::string& err) {
-    std::vector<Pos> out;
-    for (size_t at = err.find("D1057: "); at != std::string::npos; at = err.find("D1057: ", at + 1)) {
-        const size_t p = err.find(" pos=(", at);
-        Pos v{};
-        if (p != std::string::npos &&
-            std::sscanf(err.c_str() + p, " pos=(%f,%f,%f)", &v.x, &v.y, &v.z) == 3) {
-            out.push_back(v);
-        }
-    }
-    return out;
-}
 
 TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
     const auto& cases = tst::kSynthPrograms;
@@ -63,7 +46,7 @@ TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
             const tst::ProcessResult& r = results[i];
             SCOPED_TRACE(cases[i].region);
             ASSERT_EQ(r.exitCode, 0) << r.err;
-            const std::vector<Pos> pos = probePositions(r.err);
+            const std::vector<tst::ProbePos> pos = tst::probePositions(r.err);
             ASSERT_GE(pos.size(), 10u) << r.err;
             // Held at the door where the wall holds him (its face at z = 600, his radius 30):
             // a run of probes there before any probe beyond it.

@@ -4,7 +4,6 @@
 // magenta box is back. The screenshots are read back by an outside tool.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -12,32 +11,11 @@
 #include "cartridge.h"
 #include "kelm_dump.h"
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace {
-
-constexpr int kW = 320, kH = 240;
-
-bool near(const unsigned char* px, int r, int g, int b) {
-    return std::abs(px[0] - r) <= 40 && std::abs(px[1] - g) <= 40 && std::abs(px[2] - b) <= 40;
-}
-
-struct Count {
-    int lowerRight = 0, upperHalf = 0;
-};
-Count count(const std::string& rgb, int r, int g, int b) {
-    Count c;
-    for (int y = 0; y < kH; y++) {
-        for (int x = 0; x < kW; x++) {
-            if (near(reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (y * kW + x), r, g, b)) {
-                c.lowerRight += x >= kW / 2 && y >= kH / 2 ? 1 : 0;
-                c.upperHalf += y < kH / 2 ? 1 : 0;
-            }
-        }
-    }
-    return c;
-}
 
 // The HD guns follow their own setting under the HD switch; off, the game's pistol is drawn.
 struct Setting {
@@ -87,11 +65,11 @@ TEST(KlpGunProgram, TheHeldPistolIsDrawnInHd) {
             auto px = tst::runProcess(
                 {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
             ASSERT_EQ(px.exitCode, 0) << px.err << r.err;
-            ASSERT_EQ(px.out.size(), static_cast<size_t>(kW * kH * 3));
-            const Count hd = count(px.out, 0, 255, 255);
-            const Count rom = count(px.out, 255, 0, 255);
-            const Count& shown = set.hd ? hd : rom;
-            const Count& hidden = set.hd ? rom : hd;
+            ASSERT_EQ(px.out.size(), static_cast<size_t>(tst::kShotW * tst::kShotH * 3));
+            const tst::ShotCount hd = tst::countNear(px.out, 0, 255, 255);
+            const tst::ShotCount rom = tst::countNear(px.out, 255, 0, 255);
+            const tst::ShotCount& shown = set.hd ? hd : rom;
+            const tst::ShotCount& hidden = set.hd ? rom : hd;
             EXPECT_GE(shown.lowerRight, 300);
             EXPECT_EQ(shown.upperHalf, 0);
             EXPECT_EQ(hidden.lowerRight + hidden.upperHalf, 0);

@@ -1,0 +1,47 @@
+#pragma once
+// What the end-to-end tests read back from a synthetic program's run: the effects of its audio
+// trace, the player positions of its probe lines, and the data folder those runs start from.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "sidecar_builder.h"
+
+namespace tst {
+
+// The synthetic cartridge with the game's audio data (audio_cart.h) and empty sidecars in
+// dataDir, as "tamro.<region>.z64".
+bool placeSynthCartridgeWithAudio(const std::string& dataDir, char country, const std::string& region);
+// The same as runSynthPrograms' prepare step: makes the data folder and places it there.
+bool prepareSynthWithAudio(const std::string& dataDir, const SynthProgram& program);
+
+// The effect numbers of an audio trace's sndPlaySfx lines, in order: one line per effect played
+// (the bank dump line before it names the same effect and is skipped).
+std::vector<int> playedEffects(const std::string& trace);
+
+struct ProbePos {
+    float x, y, z;
+};
+
+// The pos=(x,y,z) of every D1057 probe line in a run's standard error, in order.
+std::vector<ProbePos> probePositions(const std::string& err);
+
+// How many times key stands in s.
+size_t occurrences(const std::string& s, const std::string& key);
+
+// One "[DVM] hand=" line of the gun trace (QF_DVM): the hand, its item, the drawn flag and the
+// magazine's rounds.
+struct DvmLine {
+    int hand, item, drawn, ammo;
+};
+std::vector<DvmLine> dvmLines(const std::string& err);
+
+// A screenshot of a 320x240 window (QF_WINRECT "0,0,320,240") read back as 8-bit RGB, and the
+// pixels within 40 of a colour on every channel in its lower right quarter and its upper half.
+constexpr int kShotW = 320, kShotH = 240;
+struct ShotCount {
+    int lowerRight = 0, upperHalf = 0;
+};
+ShotCount countNear(const std::string& rgb, int r, int g, int b);
+
+} // namespace tst
