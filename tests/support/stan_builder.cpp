@@ -130,10 +130,15 @@ StanFileBuilder tileGrid(int cols, int rows, int tile, int roomTiles) {
         const int rc = room % (cols / roomTiles), rr = room / (cols / roomTiles);
         for (int i = 0; i < roomTiles * roomTiles; i++) {
             const int col = rc * roomTiles + i % roomTiles, row = rr * roomTiles + i / roomTiles;
+            // Appended piece by piece: "p" + to_string(...) trips a false overlap warning
+            // in the optimiser's view of the inserted prefix.
+            std::string name = "p";
+            name += std::to_string(row * cols + col);
+            name += 'a';
             index[row * cols + col] =
-                b.rect("p" + std::to_string(row * cols + col) + "a", static_cast<uint8_t>(room + 1),
-                       static_cast<int16_t>(col * tile), static_cast<int16_t>(row * tile),
-                       static_cast<int16_t>(col * tile + tile), static_cast<int16_t>(row * tile + tile));
+                b.rect(name, static_cast<uint8_t>(room + 1), static_cast<int16_t>(col * tile),
+                       static_cast<int16_t>(row * tile), static_cast<int16_t>(col * tile + tile),
+                       static_cast<int16_t>(row * tile + tile));
         }
     }
     for (int row = 0; row < rows; row++) {

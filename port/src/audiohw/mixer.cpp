@@ -746,7 +746,8 @@ void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr
     const __m128i stepL = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sl)));
     const __m128i stepR = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sr)));
     const bool steady = sl == 0 && sr == 0;
-    __m128i f[4];
+    // Set on the first pass (j == 0) before any use; zeroed so no lane is ever read unset.
+    __m128i f[4] = {};
     for (s32 j = 0; j < count; j += 8) {
         if (!steady || j == 0) {
             const __m128i g[2] = {_mm_packs_epi32(_mm_srai_epi32(gl0, 16), _mm_srai_epi32(gl1, 16)),

@@ -193,17 +193,23 @@ const char* sysResolvePath(const char* path) {
         buf[0] = '\0';
         return buf;
     }
+    // A result longer than the buffer is cut to it (the open that follows fails plainly); a
+    // failed format leaves no stale bytes behind.
+    int n = 0;
     if (strncmp(path, "$E/", 3) == 0) {
-        snprintf(buf, sizeof buf, "%s/%s", exeDirForJoin(), path + 3);
+        n = snprintf(buf, sizeof buf, "%s/%s", exeDirForJoin(), path + 3);
     } else if (strncmp(path, "$S/", 3) == 0) {
         struct stat st;
         if (stat("data", &st) == 0) {
-            snprintf(buf, sizeof buf, "data/%s", path + 3);
+            n = snprintf(buf, sizeof buf, "data/%s", path + 3);
         } else {
-            snprintf(buf, sizeof buf, "%s/data/%s", exeDirForJoin(), path + 3);
+            n = snprintf(buf, sizeof buf, "%s/data/%s", exeDirForJoin(), path + 3);
         }
     } else {
-        snprintf(buf, sizeof buf, "%s", path);
+        n = snprintf(buf, sizeof buf, "%s", path);
+    }
+    if (n < 0) {
+        buf[0] = '\0';
     }
     return buf;
 }

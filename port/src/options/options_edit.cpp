@@ -715,16 +715,22 @@ void ddOpen(int row) {
         return;
     }
     s_ddN = 0;
-    auto add = [](int value, const char* fmt, const char* text, int num) {
+    // Labels are cut to the field. A name source answers null for an index past its list; such
+    // a row gets an empty label rather than a null through "%s".
+    auto add = [](int value, const char* fmt, const char* text) {
         if (s_ddN >= kDdMax) {
             return;
         }
         s_ddVals[s_ddN] = value;
-        if (text) {
-            snprintf(s_ddLab[s_ddN], sizeof s_ddLab[0], fmt, text);
-        } else {
-            snprintf(s_ddLab[s_ddN], sizeof s_ddLab[0], fmt, num);
+        snprintf(s_ddLab[s_ddN], sizeof s_ddLab[0], fmt, text ? text : "");
+        s_ddN++;
+    };
+    auto addNum = [](int value, const char* fmt, int num) {
+        if (s_ddN >= kDdMax) {
+            return;
         }
+        s_ddVals[s_ddN] = value;
+        snprintf(s_ddLab[s_ddN], sizeof s_ddLab[0], fmt, num);
         s_ddN++;
     };
     const int iv = static_cast<int>(std::lround(rowGet(r)));
@@ -733,35 +739,35 @@ void ddOpen(int row) {
     case ROW_ENUM:
         if (is(r, "Video.TextureFilter")) {
             for (int v : kTexCycle) {
-                add(v, "%s", r->names[v], 0);
+                add(v, "%s", r->names[v]);
             }
         } else if (is(r, "Input.PadPreset")) {
             int v = 0;
             for (int k = 0; k < 5; k++) {
-                add(v, "%s", r->names[v], 0);
+                add(v, "%s", r->names[v]);
                 v = inputPadPresetStep(v, 1);
             }
         } else {
             for (int k = 0; k < nameCount(r); k++) {
-                add(k, "%s", r->names[k], 0);
+                add(k, "%s", r->names[k]);
             }
         }
         break;
     case ROW_MSAA:
         for (int v : kMsaa) {
             if (v == 1) {
-                add(v, "%s", "None", 0);
+                add(v, "%s", "None");
             } else {
-                add(v, "%dx", nullptr, v);
+                addNum(v, "%dx", v);
             }
         }
         break;
     case ROW_FPSCAP:
         for (int v : kFpsCaps) {
             if (v == -1) {
-                add(v, "Auto (%d FPS)", nullptr, videoAutoFpsCap());
+                addNum(v, "Auto (%d FPS)", videoAutoFpsCap());
             } else {
-                add(v, "%d FPS", nullptr, v);
+                addNum(v, "%d FPS", v);
             }
         }
         break;
@@ -778,9 +784,9 @@ void ddOpen(int row) {
         break;
     case ROW_AUDIODEVICE: {
         const int n = audioEntries(&cur);
-        add(0, "%s", "Default", 0);
+        add(0, "%s", "Default");
         for (int k = 1; k < n; k++) {
-            add(k, "%.34s", audioDeviceName(k - 1), 0);
+            add(k, "%.34s", audioDeviceName(k - 1));
         }
         break;
     }
@@ -788,9 +794,9 @@ void ddOpen(int row) {
         const int n = rommodListRefresh() + 1;
         const char* name = rommodConfiguredName();
         cur = 0;
-        add(0, "%s", "None", 0);
+        add(0, "%s", "None");
         for (int k = 1; k < n; k++) {
-            add(k, "%.34s", rommodListName(k - 1), 0);
+            add(k, "%.34s", rommodListName(k - 1));
             if (name && *name && strcmp(rommodListName(k - 1), name) == 0) {
                 cur = k;
             }
@@ -798,9 +804,9 @@ void ddOpen(int row) {
         break;
     }
     default: // __DisplayMode
-        add(0, "%s", "Modern", 0);
-        add(1, "%s", "Original console", 0);
-        add(2, "%s", "Custom", 0);
+        add(0, "%s", "Modern");
+        add(1, "%s", "Original console");
+        add(2, "%s", "Custom");
         cur = s_hooks->presetActive(0) ? 0 : s_hooks->presetActive(1) ? 1 : 2;
         break;
     }

@@ -225,7 +225,7 @@ u64 sequentialStep() {
     CycleRow& cr = s_rows[s_rowIdx];
     const Row* r = optionsRow(cr.row);
     if (!s_shots.empty() && s_baseShots < 2) {
-        char label[8];
+        char label[16]; // "base" and any int
         snprintf(label, sizeof label, "base%d", s_baseShots++);
         shot(cr.row, label);
         return s_stepMs;

@@ -283,23 +283,27 @@ void sub_GAME_7F0402B4(PropRecord* prop, rgba_u8* colour) {
 }
 
 void update_color_shading(rgba_u8* current, rgba_u8* target) {
-    u8* c = &current->r;
-    const u8* t = &target->r;
-    for (s32 i = 0; i < 4; i++) {
-        c[i] = static_cast<u8>(c[i] + ((t[i] - c[i] + 7) >> 3));
-    }
+    // Each channel moves an eighth of the way to its target, rounded up.
+    auto step = [](u8 c, u8 t) { return static_cast<u8>(c + ((t - c + 7) >> 3)); };
+    current->r = step(current->r, target->r);
+    current->g = step(current->g, target->g);
+    current->b = step(current->b, target->b);
+    current->a = step(current->a, target->a);
 }
 
 void lerp_rgba_s32_with_rgba_f32(rgba_u8* dest, s32 enable, f32* src) {
     if (enable != 1) {
         return;
     }
-    u8* d = &dest->r;
-    for (s32 i = 0; i < 3; i++) {
-        src[i] *= 255.0f;
-        d[i] = static_cast<u8>(static_cast<s32>((src[i] - d[i]) * src[3] + d[i]));
-    }
-    d[3] = static_cast<u8>(static_cast<s32>((255 - d[3]) * src[3] + d[3]));
+    // src holds r, g, b in 0..1 (scaled to 0..255 in place) and the blend weight.
+    auto blend = [w = src[3]](u8& d, f32& s) {
+        s *= 255.0f;
+        d = static_cast<u8>(static_cast<s32>((s - d) * w + d));
+    };
+    blend(dest->r, src[0]);
+    blend(dest->g, src[1]);
+    blend(dest->b, src[2]);
+    dest->a = static_cast<u8>(static_cast<s32>((255 - dest->a) * src[3] + dest->a));
 }
 
 void sub_GAME_7F04088C(ObjectRecord* obj, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* centre) {

@@ -168,6 +168,24 @@ TEST(ObjectShade, ColourBlends) {
     EXPECT_EQ(t2[0], 1.0f) << "nothing happens unless enabled";
 }
 
+TEST(ObjectShade, EachChannelBlendsOnItsOwn) {
+    rgba_u8 c{0, 100, 10, 254};
+    rgba_u8 t{255, 0, 10, 255};
+    update_color_shading(&c, &t);
+    EXPECT_EQ(c.r, 32); // 0 + (255 + 7) >> 3
+    EXPECT_EQ(c.g, 88); // 100 + (-93 >> 3)
+    EXPECT_EQ(c.b, 10);
+    EXPECT_EQ(c.a, 255);
+
+    rgba_u8 d{0, 200, 40, 0};
+    f32 tint[4] = {0.0f, 1.0f, 0.2f, 0.25f};
+    lerp_rgba_s32_with_rgba_f32(&d, 1, tint);
+    EXPECT_EQ(d.r, 0);   // (0 - 0) x 0.25
+    EXPECT_EQ(d.g, 213); // (255 - 200) x 0.25 + 200 = 213.75, cut
+    EXPECT_EQ(d.b, 42);  // (51 - 40) x 0.25 + 40 = 42.75, cut
+    EXPECT_EQ(d.a, 63);  // 255 x 0.25 = 63.75
+}
+
 class ObjectStage : public tst::PropStageTest {
   protected:
     void SetUp() override {
