@@ -123,7 +123,9 @@ PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile,
                                   : nullptr;
     PropRecord* prop = header != nullptr ? objInit(obj, header, nullptr, nullptr) : nullptr;
     if (prop == nullptr) {
+        // The record's runtime fields come from the file: only a block made here is ever used.
         obj->model = nullptr;
+        obj->ptr_allocated_collisiondata_block = nullptr;
         prop = chrpropAllocate();
     }
     if (!prop) {

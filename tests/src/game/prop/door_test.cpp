@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "players.h"
+#include "prop_stage.h"
 #include "region.h"
 
 namespace {
@@ -47,6 +49,28 @@ template <size_t N> struct Doors {
         }
     }
 };
+
+// A door record whose collision-block field holds a stray value from the file (a fuzzed setup
+// file once made doorInit clear memory there): set-up gives the door a block of its own.
+class DoorInit : public tst::PropStageTest {};
+
+TEST_F(DoorInit, TheCollisionBlockIsMadeHereNotTakenFromTheFile) {
+    DoorRecord d{};
+    d.base.header.type = PROPDEF_DOOR;
+    d.maxFrac = d.perimFrac = 1.0f;
+    d.bbox.Bounds = {-40, 40, 0, 100, -5, 5};
+    auto* stray = reinterpret_cast<collision_data*>(uintptr_t{0x2E2E2E2E2E2E2E});
+    d.base.ptr_allocated_collisiondata_block = stray;
+    Mtxf m{};
+    for (s32 i = 0; i < 4; i++) {
+        m.m[i][i] = 1.0f;
+    }
+    coord3d pos = {{0, 0, 600}}, coord = {{1, 0, 0}};
+    ASSERT_NE(doorInit(&d, &pos, &m, nullptr, &coord, nullptr), nullptr);
+    EXPECT_NE(d.base.ptr_allocated_collisiondata_block, stray);
+    ASSERT_NE(d.base.ptr_allocated_collisiondata_block, nullptr);
+    EXPECT_NE(d.base.header.state & PROPSTATE_EXT_COLISION_BLOCK, 0);
+}
 
 class Door : public testing::Test {
   protected:
