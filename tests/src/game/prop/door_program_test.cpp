@@ -16,22 +16,21 @@
 
 namespace {
 
-TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
+struct Run {
+    const char* what;
+    const char* script;
+    bool through;
+};
+
+// Both programs walk stage 9 with the stick held forward from the start; with `through` they
+// press use at the door. Each run is a test of its own, so the two go side by side.
+void walkToTheDoor(const Run& run) {
     const auto& cases = tst::kSynthPrograms;
     const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
         return tst::placeSynthCartridge(data, p.country) &&
                tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
     };
-    struct Run {
-        const char* what;
-        const char* script;
-        bool through;
-    };
-    // He reaches the door before poll 600 (the script counts polls, about one a frame); B is
-    // the console's use button.
-    const std::string pulses = "30:SUP;700:B";
-    const Run runs[] = {{"use at the door", pulses.c_str(), true}, {"no use", "30:SUP", false}};
-    for (const Run& run : runs) {
+    {
         SCOPED_TRACE(run.what);
         tst::TempDir dirs[std::size(cases)];
         const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
@@ -75,6 +74,15 @@ TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
             }
         }
     }
+}
+
+// He reaches the door before frame 600; B is the console's use button.
+TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
+    walkToTheDoor({"use at the door", "30:SUP;700:B", true});
+}
+
+TEST(DoorProgram, WithoutUseThePlayerStaysInRoomTwo) {
+    walkToTheDoor({"no use", "30:SUP", false});
 }
 
 } // namespace
