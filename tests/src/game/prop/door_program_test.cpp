@@ -39,7 +39,7 @@ void walkToTheDoor(const Run& run) {
              {"QF_INPUTSCRIPT", run.script},
              {"QF_AUDIOTRACE", "1"},
              {"QF_D1057PROBE", "1"},
-             {"QF_QUITFRAME", "1100"}},
+             {"QF_QUITFRAME", "880"}},
             240, prepare);
         for (size_t i = 0; i < std::size(cases); i++) {
             const tst::ProcessResult& r = results[i];
@@ -78,7 +78,7 @@ void walkToTheDoor(const Run& run) {
 
 // He reaches the door before frame 600; B is the console's use button.
 TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
-    walkToTheDoor({"use at the door", "30:SUP;700:B", true});
+    walkToTheDoor({"use at the door", "30:SUP;640:B", true});
 }
 
 TEST(DoorProgram, WithoutUseThePlayerStaysInRoomTwo) {
