@@ -7,8 +7,6 @@
 #include "game/math/matrix_types.h"
 #include "types.h"
 
-// texpack: decoded game textures are not registered for replacement.
-void texpackRegister(const void* data, int texnum) __attribute__((weak));
 // stage, light fixtures: no texture is a breakable light.
 s32 check_if_imageID_is_light(s32 texturenum) __attribute__((weak));
 // stage, light fixtures: no triangle command lies in a light fixture's span (texture -1).
@@ -20,8 +18,6 @@ void lightFixtureEntryEnd(struct Gfx_le* pos) __attribute__((weak));
 // stage, water effect: the water textures get no effect commands.
 struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
 struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
-// menu, front end: the game's screen-ratio setting reads as 4:3, never 16:9.
-s32 get_screen_ratio(void) __attribute__((weak));
 // stage, light fixtures: no fixture tables to reset, clear or redarken.
 void lightFixtureInitTables(void) __attribute__((weak));
 void clear_light_fixturetable_in_room(s32 room) __attribute__((weak));
@@ -33,8 +29,6 @@ struct PropRecord;
 s32 playerTick(struct PropRecord* prop) __attribute__((weak));
 // player: the player is never invincible to the pickup pass.
 extern s32 g_PlayerInvincible __attribute__((weak));
-// player, held items: the weapon-or-item in the current player's hands reads as nothing (-1).
-s32 getCurrentWeaponOrItem(void) __attribute__((weak));
 // stage, light fixtures: a shot on a light texture breaks nothing.
 void lightFixtureBreak(struct Gfx_le* tricmd, s32 kind, s32 room) __attribute__((weak));
 // player, launches: the tank shell is not fired.

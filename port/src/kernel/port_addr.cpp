@@ -6,9 +6,11 @@
 #include "kernel/dram.h"
 #include "base/system.h"
 
-// Set by the linker: the first byte of the loaded image and the end of its zeroed data.
-extern "C" const char __ehdr_start[];
-extern "C" const char _end[];
+// Set by the linker: the first byte of the loaded image and the end of its zeroed data. Hidden,
+// so that code linked as a shared library (the test builds) names its own image, not the
+// program's that loaded it.
+extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
+extern "C" const char _end[] __attribute__((visibility("hidden")));
 
 s32 g_portUseImageRel = 0;
 u64 g_portImageBase = 0;

@@ -33,7 +33,7 @@
 #include "region.h"
 #include "video/render_worker.h"
 #include "video/video_internal.h"
-#include "weak_refs.h"
+#include "game/menu/game_settings.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ float outputAspect() {
     case 3:
         return 2.3333333f;
     case 1:
-        return get_screen_ratio != nullptr && get_screen_ratio() == 1 ? 1.7777778f : 1.3333334f;
+        return get_screen_ratio() == 1 ? 1.7777778f : 1.3333334f;
     default:
         return 0.0f;
     }

@@ -14,7 +14,7 @@
 #include "game/tex/texselect.h"
 #include "region.h"
 #include "video/video.h"
-#include "weak_refs.h"
+#include "game/menu/game_settings.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ Gfx_le* gunDrawSight(Gfx_le* gdl) {
     f32 half[2] = {kSightHalf * scale, kSightHalf * scale};
     if (aspect > 0.0f) {
         half[0] = half[0] * 1.3333334f / aspect;
-    } else if (get_screen_ratio && get_screen_ratio() == kScreenRatio16x9) {
+    } else if (get_screen_ratio() == kScreenRatio16x9) {
         half[0] *= 0.75f;
     }
     f32 at[2] = {p->crosshair_angle.x, p->crosshair_angle.y};

@@ -478,7 +478,7 @@ void chraiFistAttackHandler(s32 hand, s32 item) {
     constexpr s16 PUNCHING_AIR_SFX = 105;
     const s32 me = get_cur_playernum();
     const f32 h = tolvviewGetPlayerDuckingHeightRelated(me);
-    const s32 held = getCurrentWeaponOrItem != nullptr ? getCurrentWeaponOrItem() : -1;
+    const s32 held = getCurrentWeaponOrItem();
     const f32 reach = held == ITEM_SNIPERRIFLE ? 100.0f : 50.0f;
     bool struck = false;
     for (PropRecord** it = g_LastOnScreenProp; it != nullptr && it > g_OnScreenPropList;) {

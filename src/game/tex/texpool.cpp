@@ -16,7 +16,7 @@
 #include "kernel/port_addr.h"
 #include "mods/rommod.h"
 #include "region.h"
-#include "weak_refs.h"
+#include "texpack/texpack.h"
 
 texpool ptr_texture_alloc_start;
 
@@ -231,9 +231,7 @@ void texLoad(s32* updateword, texpool* pool) {
     const s32 bytes = zlib ? texInflateZlib(entry + 1, t->data, explicitlods, count, pool)
                            : texInflateNonZlib(entry + 1, t->data, explicitlods, count, pool);
     pool->leftpos += bytes;
-    if (texpackRegister) {
-        texpackRegister(t->data, num & 0xFFF);
-    }
+    texpackRegister(t->data, num & 0xFFF);
     *updateword = static_cast<s32>(osVirtualToPhysical(t->data));
 }
 

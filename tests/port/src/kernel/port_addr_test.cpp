@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/system.h"
+#include "image_scratch.h"
 #include "kernel/dram.h"
 #include "kernel/port_addr.h"
 
-extern "C" const char __ehdr_start[];
-
 namespace {
 
-u32 s_imageVariable = 42;
-
+// The game's image: the test program loads the game's code as a library of its own.
 uintptr_t imageBase() {
-    return reinterpret_cast<uintptr_t>(__ehdr_start);
+    return reinterpret_cast<uintptr_t>(sysImageBase());
 }
 const void* ptr(u64 a) {
     return reinterpret_cast<const void*>(static_cast<uintptr_t>(a));
@@ -125,8 +124,9 @@ TEST(PortAddr, ConsoleToHost) {
 
 TEST(PortAddr, ImageDataRoundTrips) {
     portAddrInit();
-    static const char text[] = "in the image";
-    const void* inImage[] = {&s_imageVariable, text, reinterpret_cast<const void*>(&countOf)};
+    // A variable, a block and a function of the game's image.
+    const void* inImage[] = {&g_portImageBase, tst::imageScratch(),
+                             reinterpret_cast<const void*>(&portAddrInit)};
     for (const void* p : inImage) {
         u32 a = osVirtualToPhysical(p);
         EXPECT_GE(a, 0x40000000u);
@@ -144,7 +144,9 @@ TEST(PortAddr, WithoutImageRelativeModeValuesPassThrough) {
 
 TEST(PortAddr, PointerWithoutConsoleAddressIsReportedAFewTimes) {
     portAddrInit();
-    void* far = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Asked for well past the window: a plain mapping may land right after the image.
+    void* hint = reinterpret_cast<void*>(imageBase() + 0x40000000);
+    void* far = mmap(hint, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(far, MAP_FAILED);
     const auto a = reinterpret_cast<uintptr_t>(far);
     ASSERT_TRUE(a - imageBase() >= 0x10000000 && a >= 0x100000000ull) << "expected far from the image";
@@ -176,5 +178,5 @@ TEST(PortAddr, ImageMustLieAbove4GiBAndFitTheWindow) {
     for (const Case& c : cases) {
         EXPECT_EQ(portAddrImageRangeOk(c.base, c.end), c.ok) << std::hex << c.base << ".." << c.end;
     }
-    EXPECT_TRUE(portAddrImageBaseOk()) << "this test program is itself a position-independent image";
+    EXPECT_TRUE(portAddrImageBaseOk()) << "the game's code is a position-independent image";
 }

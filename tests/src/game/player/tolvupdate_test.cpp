@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/config.h"
@@ -22,6 +23,7 @@
 #include "game/stage/levelid.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
+#include "image_scratch.h"
 #include "kernel/port_addr.h"
 #include "players.h"
 #include "region.h"
@@ -175,7 +177,10 @@ TEST_F(CameraModeTest, AnIntroCameraPlaysThenFadesThenTheSwirlIsSkipped) {
 TEST_F(CameraModeTest, TheIntroCameraShowsItsTextsAfter120And300Ticks) {
     // The texts are named by their console addresses.
     portAddrInit();
-    static char first[] = "first", second[] = "second";
+    char* const first = reinterpret_cast<char*>(tst::imageScratch());
+    char* const second = first + 16;
+    std::strcpy(first, "first");
+    std::strcpy(second, "second");
     SetupIntroCamera cam{};
     cam.type = INTROTYPE_CAMERA;
     cam.unk18 = -1;

@@ -10,6 +10,7 @@
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
 #include "kernel/port_addr.h"
+#include "image_scratch.h"
 #include "stan_builder.h"
 
 namespace {
@@ -401,19 +402,18 @@ TEST(StanLoading, FixUpRelocatesByTheBaseDifference) {
     }
 }
 
-// A file inside the executable image has a console address in the image window; the fix-up
+// A file inside the game's image has a console address in the image window; the fix-up
 // translates it back.
-alignas(8) u8 s_inImage[512];
-
 TEST(StanLoading, FixUpTranslatesTheImageWindow) {
     portAddrInit();
     if (!g_portUseImageRel) {
         GTEST_SKIP() << "the image lies below 4 GiB";
     }
+    u8* const s_inImage = tst::imageScratch();
     tst::StanFileBuilder b;
     b.rect("p1a", 1, 0, 0, 100, 100);
     const std::string bytes = b.bytes();
-    ASSERT_LE(bytes.size(), sizeof s_inImage);
+    ASSERT_LE(bytes.size(), tst::kImageScratchBytes);
     std::memcpy(s_inImage, bytes.data(), bytes.size());
     auto* file = reinterpret_cast<StanPrefixRecord*>(s_inImage);
     const u32 con = osVirtualToPhysical(s_inImage);
