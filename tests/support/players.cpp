@@ -14,6 +14,35 @@ StandTile s_tiles[kMaxPlayers];
 InvItem s_slots[kMaxPlayers][kPlayerInvSlots];
 } // namespace
 
+void clearInputFields(player* p) {
+    p->cameramode = 0;
+    p->crouchpos = 0;
+    p->tolvdead = 0;
+    p->docentreupdown = 0;
+    p->insightaimmode = 0;
+    p->vv_theta = 0.0f;
+    p->vv_verta = 0.0f;
+    p->speedverta = 0.0f;
+    p->outside_watch_menu = 0;
+    p->pause_state = 0;
+    p->crosshair_x_pos = 0.0f;
+    p->crosshair_y_pos = 0.0f;
+    p->guncrossdamp = 0.0f;
+    p->gun_azimuth_angle = 0.0f;
+    p->gun_azimuth_turning = 0.0f;
+    p->zoominfovy = 0.0f;
+    p->mpmenuon = 0;
+    p->cur_player_control_type_0 = 0;
+    p->cur_player_control_type_1 = 0;
+    p->cur_player_control_type_2 = 0.0f;
+    p->neg_vspacing_for_control_type_entry = 0;
+    p->has_set_control_type_data = 0;
+    p->hands[0].weaponnum = 0;
+    p->hands[1].weaponnum = 0;
+    p->tolvhealth = 0.0f;
+    p->tolvarmour = 0.0f;
+}
+
 void usePlayers(s32 count) {
     reset_play_data_ptrs();
     for (s32 i = 0; i < kMaxPlayers && i < count; i++) {

@@ -8,11 +8,16 @@
 #include "game/math/matrix_types.h"
 #include "types.h"
 
+struct player;
+
 namespace tst {
 
 constexpr s32 kPlayerInvSlots = 30;
 
 void usePlayers(s32 count);
+// Zeroes what the PC input layer reads and turns on a record (view angles, aim, crosshair,
+// crouch, zoom, menus, control style, health), so a case starts from a level view at rest.
+void clearInputFields(player* p);
 // Puts the current player's view at `eye` above `floor`, standing on a tile of `room` (the kit's
 // own tile; one per player slot).
 void placeCurrentPlayer(const coord3d& eye, const coord3d& floor, u8 room);

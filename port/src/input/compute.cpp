@@ -128,7 +128,7 @@ void menuHold(int c, u16* btn) {
     }
 }
 
-void controlStyleStep(int c, int seat, PlayerControl* pl, bool match) {
+void controlStyleStep(int c, int seat, player* pl, bool match) {
     if (!pl) {
         return;
     }
@@ -230,7 +230,7 @@ void menuPointer(u16* btn) {
 }
 
 void cycleGadget() {
-    PlayerControl* p = playerControlCurrent();
+    player* p = playerControlCurrent();
     if (!p) {
         return;
     }
@@ -249,13 +249,13 @@ void cycleGadget() {
         }
     }
     const int next = above >= 0 ? above : lowest;
-    if (next >= 0 && next != p->handItem[0]) {
+    if (next >= 0 && next != p->hands[0].weaponnum) {
         gunRequestHandWeaponChange(0, next, 0);
         gunRequestHandWeaponChange(1, 0, 0);
     }
 }
 
-bool playerMayAct(PlayerControl* p) {
+bool playerMayAct(player* p) {
     if (!p || p->tolvdead || !p->outside_watch_menu || p->pause_state || p->mpmenuon || g_PlayerIsInTank) {
         return false;
     }
@@ -266,7 +266,7 @@ bool playerMayAct(PlayerControl* p) {
 }
 
 void crouchStep(int seat, bool input, u16* btn, bool aimHeld) {
-    PlayerControl* p = slotPlayer();
+    player* p = slotPlayer();
     const int pnum = s_slot >= 0 && inputInMatch() ? s_slot : playerNumCurrentForInput();
     if (s_crouchAppliedA[seat] && s_crouchPlayerA[seat] != pnum) {
         inputDropCrouch(seat);
@@ -288,7 +288,7 @@ void crouchStep(int seat, bool input, u16* btn, bool aimHeld) {
     }
     p->crouchpos = CROUCH_SQUAT;
     const bool aims = p->insightaimmode || aimHeld || (*btn & (kR | kL));
-    const bool forbids = tolvwalkItemCheckBitflags(p->handItem[0], 0x8000) != 0;
+    const bool forbids = tolvwalkItemCheckBitflags(p->hands[0].weaponnum, 0x8000) != 0;
     if (aims && !forbids) {
         *btn |= kCDown;
     }
@@ -436,7 +436,7 @@ PadResult padPart(int c, int seat, u16 kbdButtons, int kbdSX, int kbdSY, bool me
 u16 computeSlot(int c, int* outX, int* outY) {
     const bool menu = inputMenuMode();
     const bool match = inputInMatch();
-    PlayerControl* pl = slotPlayer();
+    player* pl = slotPlayer();
     const int seat = padSeatForSlot(c);
     const bool hasPad = slotPad(c) != 0;
     u16 btn = 0;
@@ -629,7 +629,7 @@ u64 inputNowUs(void) {
     return s_clock ? s_clock() : sysGetMicroseconds();
 }
 
-PlayerControl* slotPlayer(void) {
+player* slotPlayer(void) {
     if (inputInMatch() && s_slot >= 0) {
         return playerControl(s_slot);
     }
@@ -644,7 +644,7 @@ int inputCanUseGameplayActions(int menuMode) {
 }
 
 f32 portCrosshairHealthRatio(void) {
-    PlayerControl* p = playerControlCurrent();
+    player* p = playerControlCurrent();
     if (!p) {
         return 1.0f;
     }
@@ -744,7 +744,7 @@ void inputDropCrouch(int seat) {
     }
     s_crouchLatchA[seat] = false;
     if (s_crouchAppliedA[seat]) {
-        PlayerControl* p = playerControl(s_crouchPlayerA[seat]);
+        player* p = playerControl(s_crouchPlayerA[seat]);
         if (p && p->crouchpos == CROUCH_SQUAT) {
             p->crouchpos = CROUCH_STAND;
         }

@@ -8,7 +8,7 @@
 #include "input/input.h"
 #include "types.h"
 
-struct PlayerControl;
+struct player;
 
 // A spin lock for the few words the main thread and the poll exchange; never held across a
 // call that can block.
@@ -107,7 +107,7 @@ void reconcileGrab(void);
 // ---- computation hooks ----
 // The controller being computed (-1 outside) and the player it drives (null: none).
 extern int s_slot;
-PlayerControl* slotPlayer(void);
+player* slotPlayer(void);
 void inputDropCrouch(int seat);
 void inputResetPadSmoothing(void);
 // Look and aim steps: controller 0's mouse in play (aimHeld: Aim or LeanLeft held), the pad's

@@ -615,7 +615,7 @@ void inputAidsReplay(u16* buttons, int* sx, int* sy) {
         }
     }
     if (envGet(ENV_AIMLOG) && !inputMenuMode()) {
-        if (PlayerControl* p = slotPlayer()) {
+        if (player* p = slotPlayer()) {
             int dev = 0;
             double drawX = 0.0;
             double accX = 0.0;
@@ -662,7 +662,7 @@ void inputAidsForceStick(u16* buttons, s8* sx, s8* sy) {
         return;
     }
     player* p = g_playerPointers[0];
-    const PlayerControl* pc = playerControl(0);
+    const player* pc = playerControl(0);
     if (!p || !p->prop || !pc) {
         return;
     }
@@ -686,7 +686,7 @@ void inputAidsMovementProbe(void) {
         return;
     }
     const player* p = g_playerPointers[0];
-    const PlayerControl* pc = playerControl(0);
+    const player* pc = playerControl(0);
     if (!p || !p->prop || !pc) {
         return;
     }

@@ -96,7 +96,7 @@ bool orvMouseAimEnabled() {
 }
 
 // Alive, outside the watch, not paused, no scripted camera.
-bool lookAllowed(PlayerControl* p) {
+bool lookAllowed(player* p) {
     return p && !p->tolvdead && p->outside_watch_menu && !p->pause_state && !gameScriptedCameraActive();
 }
 
@@ -105,7 +105,7 @@ f32 fovFactor(double div) {
     return fov > 0.0f ? static_cast<f32>(fov / div) : 1.0f;
 }
 
-void clampPitch(PlayerControl* p) {
+void clampPitch(player* p) {
     p->vv_verta = std::clamp(p->vv_verta, -90.0f, 90.0f);
 }
 
@@ -113,7 +113,7 @@ int seatOf() {
     return s_slot >= 0 && s_slot < 4 ? s_slot : 0;
 }
 
-void hipDirectCompute(PlayerControl* p, double dx, double dy, double g, bool sway) {
+void hipDirectCompute(player* p, double dx, double dy, double g, bool sway) {
     const double f = fovFactor(90.0);
     const double turn = dx * 0.1 * g * f;
     p->vv_theta = static_cast<f32>(p->vv_theta + turn);
@@ -139,13 +139,13 @@ void stickInject(int* axis, double d, double gain) {
     *axis += (d > 0 ? 1 : -1) * std::min(c, k);
 }
 
-void seedCross(AimSlotState& a, PlayerControl* p) {
+void seedCross(AimSlotState& a, player* p) {
     a.crossX = std::clamp(p->crosshair_x_pos / narrow(), -kR, kR);
     a.crossY = std::clamp(p->crosshair_y_pos / narrow(), -kR, kR);
     a.qforvHeldPrev = true;
 }
 
-int aimQforvAccumulate(PlayerControl* p, double dx, double dy) {
+int aimQforvAccumulate(player* p, double dx, double dy) {
     if (!g_inAimAbsolute || !lookCaptured() || !p) {
         return 0;
     }
@@ -159,7 +159,7 @@ int aimQforvAccumulate(PlayerControl* p, double dx, double dy) {
     return 1;
 }
 
-void aimQforvEdgeScroll(PlayerControl* p, const AimSlotState& a) {
+void aimQforvEdgeScroll(player* p, const AimSlotState& a) {
     const double rX = a.crossX / kR;
     const double rY = a.crossY / kR;
     const double t = g_inAimRange ? 0.75 : 0.72;
@@ -179,7 +179,7 @@ void aimQforvEdgeScroll(PlayerControl* p, const AimSlotState& a) {
 }
 
 // The legacy crosshair written into the player: position and gun azimuth pair.
-void writeLegacyCross(PlayerControl* p, const AimSlotState& a) {
+void writeLegacyCross(player* p, const AimSlotState& a) {
     const double off = fovFactor(90.0) - 1.0;
     p->crosshair_x_pos = static_cast<f32>(a.crossX * narrow());
     p->crosshair_y_pos = static_cast<f32>(a.crossY * narrow());
@@ -213,7 +213,7 @@ bool padHasGyro(int seat) {
     return g_pads[seat] && SDL_GameControllerHasSensor(g_pads[seat], SDL_SENSOR_GYRO);
 }
 
-void gyroApply(int seat, PlayerControl* p, double yaw, double pitch, bool stickMoving) {
+void gyroApply(int seat, player* p, double yaw, double pitch, bool stickMoving) {
     if (!lookAllowed(p) || g_PlayerIsInTank || lvlGetControlsLockedFlag()) {
         return;
     }
@@ -256,7 +256,7 @@ void gyroApply(int seat, PlayerControl* p, double yaw, double pitch, bool stickM
 
 f32 lookFovY(void) {
     if (inputInMatch()) {
-        PlayerControl* p = slotPlayer();
+        player* p = slotPlayer();
         if (p && p->zoominfovy > 0.0f) {
             return p->zoominfovy;
         }
@@ -271,7 +271,7 @@ void lookSetMouseLast(bool mouse) {
 void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind, bool leanBind) {
     (void)aimBind;
     (void)leanBind;
-    PlayerControl* p = slotPlayer();
+    player* p = slotPlayer();
     double dx = g_mouseDX;
     double dy = g_inMouseYScale / 100.0 * g_mouseDY;
     if (g_inMouseInvertY) {
@@ -414,7 +414,7 @@ void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind,
 }
 
 int padDirectCompute(int dx, int dy) {
-    PlayerControl* p = slotPlayer();
+    player* p = slotPlayer();
     if (!lookAllowed(p)) {
         return 0;
     }
@@ -686,7 +686,7 @@ void lookGyroStep(int controller, int seat) {
     if (g_inGyroInvertY) {
         pitch = -pitch;
     }
-    PlayerControl* p = slotPlayer();
+    player* p = slotPlayer();
     if (g_inGyroMode == 3) {
         static constexpr int kToggleSrc[6] = {11, 12, 13, 14, 7, 8}; // SDL buttons
         const bool held = inputPadButton(seat, kToggleSrc[g_inGyroToggleButton]) != 0;
@@ -755,7 +755,7 @@ void lookAimState(int seat, int* mouseLast, double* drawX, double* seatCrossX) {
     if (portMouseAimOrvGetTurn(&tx, nullptr)) {
         *drawX = tx;
     } else {
-        PlayerControl* p = slotPlayer();
+        player* p = slotPlayer();
         *drawX = p ? p->crosshair_x_pos : 0.0;
     }
 }
@@ -763,7 +763,7 @@ void lookAimState(int seat, int* mouseLast, double* drawX, double* seatCrossX) {
 void lookReplayGyro(double yaw, double pitch) {
     s_pollVals.gyroYaw = yaw;
     s_pollVals.gyroPitch = pitch;
-    if (PlayerControl* p = slotPlayer()) {
+    if (player* p = slotPlayer()) {
         gyroApply(0, p, yaw, pitch, false);
     }
 }

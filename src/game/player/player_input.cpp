@@ -1,5 +1,5 @@
-// Stand-in for the player fields and calls the PC input layer uses: one record per occupied
-// slot.
+// Stand-in for the player calls the PC input layer makes that the player module does not have
+// yet; the records are the players' own.
 #include "game/player/player_input.h"
 
 #include <atomic>
@@ -9,7 +9,6 @@ s32 g_TolvCanEnterTank = 0;
 s32 g_EnterTankAudioState = 0;
 
 namespace {
-PlayerControl s_records[kMaxPlayers];
 // Read by the input thread while it turns the sticks into the current style.
 std::atomic<s32> s_controlType{0};
 
@@ -19,11 +18,11 @@ player* slotOf(s32 n) {
 
 } // namespace
 
-PlayerControl* playerControl(s32 playernum) {
-    if (playernum < 0 || playernum >= kMaxPlayers || !slotOf(playernum)) {
+player* playerControl(s32 playernum) {
+    if (playernum < 0 || playernum >= kMaxPlayers) {
         return nullptr;
     }
-    return &s_records[playernum];
+    return slotOf(playernum);
 }
 
 s32 playerCountForInput(void) {
@@ -44,9 +43,8 @@ s32 playerNumCurrentForInput(void) {
     return 0;
 }
 
-PlayerControl* playerControlCurrent(void) {
-    player* cur = std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_relaxed);
-    return cur ? playerControl(playerNumCurrentForInput()) : nullptr;
+player* playerControlCurrent(void) {
+    return std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_relaxed);
 }
 
 bool gameScriptedCameraActive(void) {

@@ -1,6 +1,6 @@
 // The pad computation: stick dead zones, the pad's action mapping, the keyboard, wheel
 // pulses, menu hold, the crouch latch and the dedicated use. The keyboard and the clock are
-// the test's; the player is the stand-in record.
+// the test's; the player is a record of the test kit.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL_scancode.h>
@@ -46,11 +46,11 @@ class Compute : public ::testing::Test {
         inputTestResetState();
         inputRebuildBinds();
         tst::usePlayers(1);
-        player = playerControl(0);
-        ASSERT_NE(player, nullptr);
-        *player = {};
-        player->outside_watch_menu = 1;
-        player->crouchpos = CROUCH_STAND;
+        pl = playerControl(0);
+        ASSERT_NE(pl, nullptr);
+        tst::clearInputFields(pl);
+        pl->outside_watch_menu = 1;
+        pl->crouchpos = CROUCH_STAND;
         current_menu = MENU_RUN_STAGE;
         standinTraceClose();
         standinTraceOpen();
@@ -76,7 +76,7 @@ class Compute : public ::testing::Test {
         return b;
     }
     u8 keys[SDL_NUM_SCANCODES];
-    PlayerControl* player = nullptr;
+    player* pl = nullptr;
 };
 
 TEST(PadStickAxis, DeadZonesAndConsoleFeel) {
@@ -234,23 +234,23 @@ TEST_F(Compute, CrouchToggleSquatsAndStands) {
     ASSERT_EQ(configSetValue("Input.CrouchMode", 1), 1);
     keys[SDL_SCANCODE_LCTRL] = 1;
     poll();
-    EXPECT_EQ(player->crouchpos, CROUCH_SQUAT);
+    EXPECT_EQ(pl->crouchpos, CROUCH_SQUAT);
     keys[SDL_SCANCODE_LCTRL] = 0;
     poll();
-    EXPECT_EQ(player->crouchpos, CROUCH_SQUAT) << "released: the latch holds";
+    EXPECT_EQ(pl->crouchpos, CROUCH_SQUAT) << "released: the latch holds";
     keys[SDL_SCANCODE_LCTRL] = 1;
     poll();
-    EXPECT_EQ(player->crouchpos, CROUCH_STAND);
+    EXPECT_EQ(pl->crouchpos, CROUCH_STAND);
 
     // Hold mode follows the key; aiming while squatting adds CDown.
     ASSERT_EQ(configSetValue("Input.CrouchMode", 0), 1);
     keys[SDL_SCANCODE_LSHIFT] = 1; // Aim
     const u16 b = poll();
-    EXPECT_EQ(player->crouchpos, CROUCH_SQUAT);
+    EXPECT_EQ(pl->crouchpos, CROUCH_SQUAT);
     EXPECT_EQ(b & kCDown, kCDown);
     keys[SDL_SCANCODE_LCTRL] = 0;
     poll();
-    EXPECT_EQ(player->crouchpos, CROUCH_STAND);
+    EXPECT_EQ(pl->crouchpos, CROUCH_STAND);
 }
 
 TEST_F(Compute, DedicatedUseInteractsOncePerPress) {
@@ -282,14 +282,14 @@ TEST_F(Compute, DedicatedUseInteractsOncePerPress) {
 }
 
 TEST_F(Compute, DeadPlayerCannotUseOrCrouch) {
-    player->tolvdead = 1;
+    pl->tolvdead = 1;
     keys[SDL_SCANCODE_E] = 1;
     keys[SDL_SCANCODE_LCTRL] = 1;
     poll();
     EXPECT_EQ(interacts(), 0);
-    EXPECT_EQ(player->crouchpos, CROUCH_STAND);
+    EXPECT_EQ(pl->crouchpos, CROUCH_STAND);
     EXPECT_EQ(inputCanUseGameplayActions(0), 0);
-    player->tolvdead = 0;
+    pl->tolvdead = 0;
     EXPECT_EQ(inputCanUseGameplayActions(0), 1);
     EXPECT_EQ(inputCanUseGameplayActions(1), 0);
 }
@@ -363,8 +363,8 @@ TEST_F(Compute, StickRolesSetTheControlStyle) {
     // In a match the record's fields are set, with the text spacing of the build.
     ASSERT_EQ(configSetValue("Input.PadPreset", 4), 1);
     tst::usePlayers(2);
-    PlayerControl* p0 = playerControl(0);
-    *p0 = {};
+    player* p0 = playerControl(0);
+    tst::clearInputFields(p0);
     p0->outside_watch_menu = 1;
     for (int jp : {1, 0}) {
         j_text_trigger = jp;
@@ -437,10 +437,10 @@ TEST_F(Compute, FrontEndCursorAsFractionsOfTheScreen) {
 }
 
 TEST_F(Compute, CrosshairHealthRatio) {
-    player->tolvhealth = 0.75f;
-    player->tolvarmour = 0.5f;
+    pl->tolvhealth = 0.75f;
+    pl->tolvarmour = 0.5f;
     EXPECT_FLOAT_EQ(portCrosshairHealthRatio(), 1.25f);
-    player->tolvarmour = 2.0f;
+    pl->tolvarmour = 2.0f;
     EXPECT_FLOAT_EQ(portCrosshairHealthRatio(), 2.0f);
     tst::usePlayers(0);
     EXPECT_FLOAT_EQ(portCrosshairHealthRatio(), 1.0f);

@@ -299,9 +299,9 @@ TEST_F(Devices, TriggerThresholdAndStickRolesInPlay) {
     const SDL_JoystickID p0 = plug(0);
     pumpAndPoll();
     current_menu = MENU_RUN_STAGE;
-    PlayerControl* pl = playerControl(0);
+    player* pl = playerControl(0);
     ASSERT_NE(pl, nullptr);
-    *pl = {};
+    tst::clearInputFields(pl);
     pl->outside_watch_menu = 1;
     // 25 % of travel: 8175. The trigger axis reads (raw + 32768) / 2 through SDL's mapping.
     setAxis(p0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 2 * 8100 - 32768);
@@ -433,9 +433,9 @@ TEST_F(Devices, PumpPollAndGameThreadsShareOnlyAtomicsAndLocks) {
     inputTestDeclareGyro(0, 1);
     ASSERT_EQ(configSetValue("Input.GyroMode", 1), 1);
     current_menu = MENU_RUN_STAGE;
-    PlayerControl* pl = playerControl(0);
+    player* pl = playerControl(0);
     ASSERT_NE(pl, nullptr);
-    *pl = {};
+    tst::clearInputFields(pl);
     pl->outside_watch_menu = 1;
     std::atomic<bool> stop{false};
     std::thread poll([&] {
@@ -483,7 +483,7 @@ class Gyro : public Devices {
         current_menu = MENU_RUN_STAGE;
         pl = playerControl(0);
         ASSERT_NE(pl, nullptr);
-        *pl = {};
+        tst::clearInputFields(pl);
         pl->outside_watch_menu = 1;
         viSetFovY(90.0f);
         ASSERT_EQ(configSetValue("Input.GyroMode", 1), 1);
@@ -498,7 +498,7 @@ class Gyro : public Devices {
         pumpAndPoll();
     }
     SDL_JoystickID pad = 0;
-    PlayerControl* pl = nullptr;
+    player* pl = nullptr;
     u64 us = 1000000;
 };
 

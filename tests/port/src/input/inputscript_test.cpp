@@ -70,11 +70,11 @@ class InputScript : public ::testing::Test {
         inputTestResetState();
         inputRebuildBinds();
         tst::usePlayers(1);
-        player = playerControl(0);
-        ASSERT_NE(player, nullptr);
-        *player = {};
-        player->outside_watch_menu = 1;
-        player->crouchpos = CROUCH_STAND;
+        pl = playerControl(0);
+        ASSERT_NE(pl, nullptr);
+        tst::clearInputFields(pl);
+        pl->outside_watch_menu = 1;
+        pl->crouchpos = CROUCH_STAND;
         current_menu = MENU_RUN_STAGE;
     }
     void TearDown() override {
@@ -103,7 +103,7 @@ class InputScript : public ::testing::Test {
     }
     std::vector<std::string> log;
     u8 keys[SDL_NUM_SCANCODES];
-    PlayerControl* player = nullptr;
+    player* pl = nullptr;
 };
 
 TEST_F(InputScript, PulseStickAndCentreOverPolls) {
@@ -218,10 +218,10 @@ TEST_F(InputScript, CrouchHoldFeedsTheLatch) {
     setenv("QF_INPUTSCRIPT", "3:CHOLD;6:CREL", 1);
     for (int f = 0; f < 3; f++) {
         poll();
-        EXPECT_EQ(player->crouchpos, CROUCH_STAND) << f;
+        EXPECT_EQ(pl->crouchpos, CROUCH_STAND) << f;
     }
     poll();
-    EXPECT_EQ(player->crouchpos, CROUCH_SQUAT);
+    EXPECT_EQ(pl->crouchpos, CROUCH_SQUAT);
     ASSERT_EQ(configSetValue("Input.CrouchMode", 1), 1);
 }
 
@@ -348,7 +348,7 @@ TEST_F(InputScript, ForcedStick) {
         inputScriptTestReset();
         setenv("QF_FORCESTICK", c.value, 1);
         g_playerPointers[0]->prop = c.placed ? &prop : nullptr;
-        player->cur_player_control_type_0 = c.style;
+        pl->cur_player_control_type_0 = c.style;
         u16 b = c.inB;
         s8 x = 9;
         s8 y = c.inY;
@@ -383,7 +383,7 @@ TEST_F(InputScript, MovementProbeEveryThirtiethPlacedSnapshot) {
     p->headanim = 3;
     p->standheight = 42.5f;
     p->speedforwards = 0.75f;
-    player->cur_player_control_type_0 = 2;
+    pl->cur_player_control_type_0 = 2;
     mission_timer = 120;
     is_timer_active = 1;
     g_CameraMode = 4;
@@ -418,7 +418,7 @@ TEST_F(InputScript, FakeGyroTurnsWithinItsWindow) {
     std::vector<float> theta;
     for (int f = 0; f < 10; f++) {
         poll();
-        theta.push_back(player->vv_theta);
+        theta.push_back(pl->vv_theta);
     }
     EXPECT_TRUE(logged("QF_GYROFAKE yaw=30.00 pitch=0.00 dps window=3-6"));
     EXPECT_EQ(inputGyroAvailable(), 1);
@@ -433,19 +433,19 @@ TEST_F(InputScript, FakeGyroTurnsWithinItsWindow) {
             EXPECT_EQ(d, 0.0f) << f;
         }
     }
-    EXPECT_EQ(player->vv_verta, 0.0f);
+    EXPECT_EQ(pl->vv_verta, 0.0f);
 
     // Twice the rate, open window, pitch only: pitch moves, yaw stays.
     inputScriptTestReset();
     inputTestResetState();
-    *player = {};
-    player->outside_watch_menu = 1;
+    tst::clearInputFields(pl);
+    pl->outside_watch_menu = 1;
     setenv("QF_GYROFAKE", "0,-10", 1);
     poll();
     poll();
     poll();
-    EXPECT_EQ(player->vv_theta, 0.0f);
-    EXPECT_LT(player->vv_verta, 0.0f);
+    EXPECT_EQ(pl->vv_theta, 0.0f);
+    EXPECT_LT(pl->vv_verta, 0.0f);
     EXPECT_TRUE(logged("QF_GYROFAKE yaw=0.00 pitch=-10.00 dps window=0--1"));
     ASSERT_EQ(configSetValue("Input.GyroMode", 0), 1);
 }
@@ -550,7 +550,7 @@ TEST_F(InputScript, ScriptMouseMotionTurnsThroughTheLookStep) {
     std::vector<float> theta;
     for (int f = 0; f < 9; f++) {
         poll();
-        theta.push_back(player->vv_theta);
+        theta.push_back(pl->vv_theta);
     }
     const float want[9] = {0, 0, 1, 2, 3, 1, -1, -1, -1};
     for (int f = 0; f < 9; f++) {
@@ -569,12 +569,12 @@ TEST_F(InputScript, MouseRateScalesByThePollInterval) {
     setenv("QF_INPUTSCRIPT", "0:MDX10", 1);
     setenv("QF_INPUTSCRIPT_MOUSERATE", "1", 1);
     inputComputePad(0, nullptr, nullptr);
-    EXPECT_NEAR(player->vv_theta, 1.0, 1e-4);
+    EXPECT_NEAR(pl->vv_theta, 1.0, 1e-4);
     for (int i = 0; i < 4; i++) {
         s_now += 8000; // 0.48 of 1/60 s
         inputComputePad(0, nullptr, nullptr);
     }
-    EXPECT_NEAR(player->vv_theta, 1.0 + 4 * 0.48, 1e-4);
+    EXPECT_NEAR(pl->vv_theta, 1.0 + 4 * 0.48, 1e-4);
     ASSERT_EQ(configSetValue("Input.MouseTurnSpeed", 50), 1);
     ASSERT_EQ(configSetValue("Input.MouseDtDecouple", 1), 1);
 }
@@ -620,18 +620,18 @@ TEST_F(InputScript, ReplayReproducesMouseAimAndGyroFields) {
         original.push_back(poll());
         s_now += gaps[f % 8] - 16667;
     }
-    const float theta = player->vv_theta;
-    const float verta = player->vv_verta;
-    const float cx = player->crosshair_x_pos;
+    const float theta = pl->vv_theta;
+    const float verta = pl->vv_verta;
+    const float cx = pl->crosshair_x_pos;
     EXPECT_NE(theta, 0.0f);
     EXPECT_NE(verta, 0.0f);
     const std::string text1 = readFile(rec1);
 
     inputScriptTestReset();
     inputTestResetState();
-    *player = {};
-    player->outside_watch_menu = 1;
-    player->crouchpos = CROUCH_STAND;
+    tst::clearInputFields(pl);
+    pl->outside_watch_menu = 1;
+    pl->crouchpos = CROUCH_STAND;
     for (const char* v : kVars) {
         unsetenv(v);
     }
@@ -644,9 +644,9 @@ TEST_F(InputScript, ReplayReproducesMouseAimAndGyroFields) {
     EXPECT_EQ(replayed, original);
     EXPECT_EQ(readFile(rec2), text1);
     // The lines carry rounded values: the turns agree to far below a hundredth of a degree.
-    EXPECT_NEAR(player->vv_theta, theta, 1e-3);
-    EXPECT_NEAR(player->vv_verta, verta, 1e-3);
-    EXPECT_NEAR(player->crosshair_x_pos, cx, 1e-3);
+    EXPECT_NEAR(pl->vv_theta, theta, 1e-3);
+    EXPECT_NEAR(pl->vv_verta, verta, 1e-3);
+    EXPECT_NEAR(pl->crosshair_x_pos, cx, 1e-3);
     ASSERT_EQ(configSetValue("Input.GyroMode", 0), 1);
     ASSERT_EQ(inputBindingResetKey("Input.Bind.Aim"), 1);
     inputRebuildBinds();
@@ -666,12 +666,12 @@ TEST_F(InputScript, ReplayedPadLookTurnsDirectly) {
     setenv("QF_INPUTREPLAY", path.c_str(), 1);
     setenv("QF_INPUTRECORD", rec.c_str(), 1);
     poll();
-    EXPECT_FLOAT_EQ(player->vv_theta, 5.25f);
+    EXPECT_FLOAT_EQ(pl->vv_theta, 5.25f);
     poll();
-    EXPECT_FLOAT_EQ(player->vv_theta, 5.25f);
-    EXPECT_EQ(player->vv_verta, 0.0f);
+    EXPECT_FLOAT_EQ(pl->vv_theta, 5.25f);
+    EXPECT_EQ(pl->vv_verta, 0.0f);
     poll(); // pitch -= 5.25 x -(35/70)^2 = +1.3125 degrees
-    EXPECT_FLOAT_EQ(player->vv_verta, 1.3125f);
+    EXPECT_FLOAT_EQ(pl->vv_verta, 1.3125f);
     EXPECT_EQ(readFile(rec), lines);
 }
 
@@ -690,11 +690,11 @@ TEST_F(InputScript, ReplayRejectsAnImpossibleLookScale) {
 TEST_F(InputScript, AimLogLine) {
     setenv("QF_AIMLOG", "1", 1);
     setenv("QF_INPUTSCRIPT", "5:A", 1);
-    player->vv_theta = 12.5f;
-    player->vv_verta = -3.25f;
-    player->crosshair_x_pos = 0.25f;
-    player->crosshair_y_pos = -0.5f;
-    player->insightaimmode = 1;
+    pl->vv_theta = 12.5f;
+    pl->vv_verta = -3.25f;
+    pl->crosshair_x_pos = 0.25f;
+    pl->crosshair_y_pos = -0.5f;
+    pl->insightaimmode = 1;
     poll();
     poll();
     EXPECT_TRUE(

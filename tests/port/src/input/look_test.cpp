@@ -39,10 +39,10 @@ class Look : public ::testing::Test {
         inputRebuildBinds();
         inputTestSetCaptured(1);
         tst::usePlayers(1);
-        player = playerControl(0);
-        ASSERT_NE(player, nullptr);
-        *player = {};
-        player->outside_watch_menu = 1;
+        pl = playerControl(0);
+        ASSERT_NE(pl, nullptr);
+        tst::clearInputFields(pl);
+        pl->outside_watch_menu = 1;
         current_menu = MENU_RUN_STAGE;
         viSetFovY(90.0f);
         set("Input.MouseTurnSpeed", 100);
@@ -68,7 +68,7 @@ class Look : public ::testing::Test {
         return b;
     }
     u8 keys[SDL_NUM_SCANCODES];
-    PlayerControl* player = nullptr;
+    player* pl = nullptr;
 };
 
 TEST_F(Look, PollIntervalScalesTheMotion) {
@@ -89,30 +89,30 @@ TEST_F(Look, PollIntervalScalesTheMotion) {
     for (const Case& c : cases) {
         poll(0, 0); // the previous poll
         s_now += c.gapUs;
-        const f32 before = player->vv_theta;
+        const f32 before = pl->vv_theta;
         poll(10, 0);
-        EXPECT_NEAR(player->vv_theta - before, c.scale, 1e-3) << c.gapUs;
+        EXPECT_NEAR(pl->vv_theta - before, c.scale, 1e-3) << c.gapUs;
     }
     // Without decoupling the scale is 1.
     set("Input.MouseDtDecouple", 0);
     poll(0, 0);
     s_now += 8333;
-    const f32 before = player->vv_theta;
+    const f32 before = pl->vv_theta;
     poll(10, 0);
-    EXPECT_NEAR(player->vv_theta - before, 1.0, 1e-3);
+    EXPECT_NEAR(pl->vv_theta - before, 1.0, 1e-3);
 }
 
 TEST_F(Look, DirectLookTurnsAndClampsPitch) {
     poll(20, 40); // 2 degrees right, 4 degrees down (pitch decreases)
-    EXPECT_NEAR(player->vv_theta, 2.0, 1e-4);
-    EXPECT_NEAR(player->vv_verta, -4.0, 1e-4);
+    EXPECT_NEAR(pl->vv_theta, 2.0, 1e-4);
+    EXPECT_NEAR(pl->vv_verta, -4.0, 1e-4);
     poll(0, 2000);
-    EXPECT_FLOAT_EQ(player->vv_verta, -90.0f);
+    EXPECT_FLOAT_EQ(pl->vv_verta, -90.0f);
     // A 45-degree view halves the turn.
     viSetFovY(45.0f);
-    const f32 before = player->vv_theta;
+    const f32 before = pl->vv_theta;
     poll(20, 0);
-    EXPECT_NEAR(player->vv_theta - before, 1.0, 1e-4);
+    EXPECT_NEAR(pl->vv_theta - before, 1.0, 1e-4);
 }
 
 TEST_F(Look, GunSwayAndSwivelOfARecordedTurn) {
@@ -148,21 +148,21 @@ TEST_F(Look, FreeCrosshairStopsAtTheRangeAndScrollsTheView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.narrow);
         inputTestResetState();
-        *player = {};
-        player->outside_watch_menu = 1;
+        tst::clearInputFields(pl);
+        pl->outside_watch_menu = 1;
         set("Input.AimRange", c.narrow);
         viSetFovY(c.fov);
         keys[SDL_SCANCODE_LSHIFT] = 1; // Aim
         poll(100000, 100000);
-        EXPECT_NEAR(player->vv_theta, c.scroll, 1e-4);
-        EXPECT_NEAR(player->vv_verta, -c.scroll, 1e-4) << "pitch scrolls the other way";
+        EXPECT_NEAR(pl->vv_theta, c.scroll, 1e-4);
+        EXPECT_NEAR(pl->vv_verta, -c.scroll, 1e-4) << "pitch scrolls the other way";
         f32 tx = 0;
         f32 ty = 0;
         ASSERT_EQ(portMouseAimOrvGetTurn(&tx, &ty), 1);
         EXPECT_NEAR(tx, c.turn, 1e-5);
         EXPECT_NEAR(ty, c.turn, 1e-5);
         poll(0, 0);
-        EXPECT_NEAR(player->vv_theta, 2 * c.scroll, 1e-4) << "a crosshair at the edge keeps scrolling";
+        EXPECT_NEAR(pl->vv_theta, 2 * c.scroll, 1e-4) << "a crosshair at the edge keeps scrolling";
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(Look, FreeCrosshairMovesByItsGainInsideTheRange) {
     ASSERT_EQ(portMouseAimOrvGetTurn(&tx, &ty), 1);
     EXPECT_NEAR(tx, 100 * 38.0 / 2920.0 / kR, 1e-5);
     EXPECT_NEAR(ty, -100 * 38.0 / 2920.0 / kR, 1e-5);
-    EXPECT_EQ(player->vv_theta, 0.0f);
+    EXPECT_EQ(pl->vv_theta, 0.0f);
     // Not captured: the crosshair query answers nothing.
     inputTestSetCaptured(0);
     EXPECT_EQ(portMouseAimOrvGetTurn(&tx, &ty), 0);
@@ -237,27 +237,27 @@ TEST_F(Look, LegacyCrosshairWritesThePlayersAim) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.narrow);
         inputTestResetState();
-        *player = {};
-        player->outside_watch_menu = 1;
+        tst::clearInputFields(pl);
+        pl->outside_watch_menu = 1;
         set("Input.AimRange", c.narrow);
         viSetFovY(c.fov);
         poll(100, 0);
-        EXPECT_NEAR(player->crosshair_x_pos, c.cross, 1e-5);
-        EXPECT_NEAR(player->gun_azimuth_angle, c.azimuth, 1e-5);
-        EXPECT_NEAR(player->gun_azimuth_turning, c.fov == 45.0f ? -0.5 : 0.0, 1e-5);
-        EXPECT_EQ(player->vv_theta, 0.0f) << "inside the threshold";
+        EXPECT_NEAR(pl->crosshair_x_pos, c.cross, 1e-5);
+        EXPECT_NEAR(pl->gun_azimuth_angle, c.azimuth, 1e-5);
+        EXPECT_NEAR(pl->gun_azimuth_turning, c.fov == 45.0f ? -0.5 : 0.0, 1e-5);
+        EXPECT_EQ(pl->vv_theta, 0.0f) << "inside the threshold";
     }
 }
 
 TEST_F(Look, CentreSpringNudgesTwoPolls) {
     set("Input.AimLegacyQforv", 1);
     set("Input.AimAbsolute", 0);
-    player->docentreupdown = 1;
+    pl->docentreupdown = 1;
     keys[SDL_SCANCODE_LSHIFT] = 1;
     int sy = 0;
     poll(0, 0, nullptr, &sy);
     EXPECT_EQ(sy, -61);
-    player->speedverta = -1;
+    pl->speedverta = -1;
     poll(0, 0, nullptr, &sy);
     EXPECT_EQ(sy, 61);
     poll(0, 0, nullptr, &sy);
@@ -268,11 +268,11 @@ TEST_F(Look, PadDirectLookCurve) {
     // u = 35/70 = 0.5: 3.5 × 0.25 = 0.875 degrees with a 60-degree view; beyond 70 the curve is 1.
     viSetFovY(60.0f);
     EXPECT_EQ(padDirectCompute(35, -70), 1);
-    EXPECT_NEAR(player->vv_theta, 0.875, 1e-5);
-    EXPECT_NEAR(player->vv_verta, 3.5, 1e-5);
+    EXPECT_NEAR(pl->vv_theta, 0.875, 1e-5);
+    EXPECT_NEAR(pl->vv_verta, 3.5, 1e-5);
     EXPECT_EQ(padDirectCompute(-140, 0), 1);
-    EXPECT_NEAR(player->vv_theta, 0.875 - 3.5, 1e-5);
-    player->pause_state = 1;
+    EXPECT_NEAR(pl->vv_theta, 0.875 - 3.5, 1e-5);
+    pl->pause_state = 1;
     EXPECT_EQ(padDirectCompute(35, 0), 0);
 }
 

@@ -2,6 +2,7 @@
 // room 2, up its 20-unit step, to a stop against its far wall (z = 600 less the radius of 30).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -68,6 +69,32 @@ TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
         EXPECT_NEAR(a.z, b.z, 1.0f) << "stopped at the wall";
         EXPECT_GT(b.z, 540.0f);
         EXPECT_LT(b.z, 600.0f);
+    }
+}
+
+// The mouse turns the player himself: a sideways move early on and the same walk leaves the
+// straight line.
+TEST(WalkProgram, TheMouseTurnsThePlayersWalk) {
+    const auto& cases = tst::kSynthPrograms;
+    tst::TempDir dirs[std::size(cases)];
+    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
+        return tst::placeSynthCartridge(data, p.country) &&
+               tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
+    };
+    const std::vector<tst::ProcessResult> results =
+        tst::runSynthPrograms(dirs, {"-level_09"},
+                              {{"QF_DETERM", "1"},
+                               {"QF_INPUTSCRIPT", "30:SUP;40:MDX20;80:MDX0"},
+                               {"QF_D1057PROBE", "1"},
+                               {"QF_QUITFRAME", "300"}},
+                              240, prepare);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const tst::ProcessResult& r = results[i];
+        SCOPED_TRACE(cases[i].region);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<tst::ProbePos> pos = tst::probePositions(r.err);
+        ASSERT_GE(pos.size(), 4u) << r.err;
+        EXPECT_GT(std::abs(pos.back().x), 20.0f) << "last x " << pos.back().x << ", z " << pos.back().z;
     }
 }
 

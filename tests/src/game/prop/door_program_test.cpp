@@ -23,7 +23,7 @@ struct Run {
 };
 
 // Both programs walk stage 9 with the stick held forward from the start; with `through` they
-// press use at the door. Each run is a test of its own, so the two go side by side.
+// press use at the door. Each run is a test of its own, so the runs go side by side.
 void walkToTheDoor(const Run& run) {
     const auto& cases = tst::kSynthPrograms;
     const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
@@ -79,6 +79,11 @@ void walkToTheDoor(const Run& run) {
 // He reaches the door before frame 600; B is the console's use button.
 TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
     walkToTheDoor({"use at the door", "30:SUP;640:B", true});
+}
+
+// The PC's own use key (held, then let go) reaches the game as the console's button does.
+TEST(DoorProgram, ThePcUseKeyOpensTheDoorToo) {
+    walkToTheDoor({"PC use key at the door", "30:SUP;640:UHOLD;660:UREL", true});
 }
 
 TEST(DoorProgram, WithoutUseThePlayerStaysInRoomTwo) {
