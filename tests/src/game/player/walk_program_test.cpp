@@ -16,21 +16,27 @@
 
 namespace {
 
-TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
-    const auto& cases = tst::kSynthPrograms;
-    tst::TempDir dirs[std::size(cases)];
-    // The stick's y walks in the first control style (the natural-look roles look with it).
+// Both programs on stage 9 from their own folders, with the input script and the frame to stop
+// at. The stick's y walks in the first control style (the natural-look roles look with it).
+std::vector<tst::ProcessResult> walk(tst::TempDir (&dirs)[std::size(tst::kSynthPrograms)], const char* script,
+                                     const char* quitFrame) {
     const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
         return tst::placeSynthCartridge(data, p.country) &&
                tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
     };
-    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(dirs, {"-level_09"},
-                                                                          {{"QF_DETERM", "1"},
-                                                                           {"QF_INPUTSCRIPT", "30:SUP"},
-                                                                           {"QF_D104", "1"},
-                                                                           {"QF_D1057PROBE", "1"},
-                                                                           {"QF_QUITFRAME", "600"}},
-                                                                          240, prepare);
+    return tst::runSynthPrograms(dirs, {"-level_09"},
+                                 {{"QF_DETERM", "1"},
+                                  {"QF_INPUTSCRIPT", script},
+                                  {"QF_D104", "1"},
+                                  {"QF_D1057PROBE", "1"},
+                                  {"QF_QUITFRAME", quitFrame}},
+                                 240, prepare);
+}
+
+TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
+    const auto& cases = tst::kSynthPrograms;
+    tst::TempDir dirs[std::size(cases)];
+    const std::vector<tst::ProcessResult> results = walk(dirs, "30:SUP", "600");
     for (size_t i = 0; i < std::size(cases); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);
@@ -77,17 +83,7 @@ TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
 TEST(WalkProgram, TheMouseTurnsThePlayersWalk) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
-    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
-        return tst::placeSynthCartridge(data, p.country) &&
-               tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
-    };
-    const std::vector<tst::ProcessResult> results =
-        tst::runSynthPrograms(dirs, {"-level_09"},
-                              {{"QF_DETERM", "1"},
-                               {"QF_INPUTSCRIPT", "30:SUP;40:MDX20;80:MDX0"},
-                               {"QF_D1057PROBE", "1"},
-                               {"QF_QUITFRAME", "300"}},
-                              240, prepare);
+    const std::vector<tst::ProcessResult> results = walk(dirs, "30:SUP;40:MDX20;80:MDX0", "300");
     for (size_t i = 0; i < std::size(cases); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);
