@@ -1,8 +1,11 @@
-// Stand-in for the player calls the PC input layer makes that the player module does not have
-// yet; the records are the players' own.
+// Stand-in for the control-style switch the player module does not have yet, beside the player
+// lookups and the scripted-camera test the PC input layer makes (the records are the players' own).
 #include "game/player/player_input.h"
 
 #include <atomic>
+
+#include "game/player/tolvcammode.h"
+#include "game/player/tolvview.h"
 
 s32 g_PlayerIsInTank = 0;
 s32 g_TolvCanEnterTank = 0;
@@ -48,7 +51,9 @@ player* playerControlCurrent(void) {
 }
 
 bool gameScriptedCameraActive(void) {
-    return false;
+    const s32 mode = std::atomic_ref<s32>(g_CameraMode).load(std::memory_order_relaxed);
+    return mode == CAMERAMODE_INTRO_CAM || mode == CAMERAMODE_INTRO_FADE || mode == CAMERAMODE_SWIRL ||
+           mode == CAMERAMODE_MISSION_END;
 }
 
 s32 cur_player_get_control_type(void) {

@@ -13,6 +13,8 @@
 #include "game/player/player.h"
 #include "players.h"
 #include "game/player/player_input.h"
+#include "game/player/tolvcammode.h"
+#include "game/player/tolvview.h"
 #include "input/input.h"
 #include "input/input_internal.h"
 #include "input/input_testhooks.h"
@@ -113,6 +115,29 @@ TEST_F(Look, DirectLookTurnsAndClampsPitch) {
     const f32 before = pl->vv_theta;
     poll(20, 0);
     EXPECT_NEAR(pl->vv_theta - before, 1.0, 1e-4);
+}
+
+// The intro camera, its fade, the swirl and the mission-end camera are scripted: the mouse does
+// not turn the player under them.
+TEST_F(Look, ScriptedCamerasHoldTheView) {
+    struct Case {
+        s32 mode;
+        bool turns;
+    };
+    const Case cases[] = {
+        {CAMERAMODE_NONE, true},         {CAMERAMODE_INTRO_CAM, false}, {CAMERAMODE_INTRO_FADE, false},
+        {CAMERAMODE_SWIRL, false},       {CAMERAMODE_FP, true},         {CAMERAMODE_DEATH_CAM, true},
+        {CAMERAMODE_MISSION_END, false}, {CAMERAMODE_FP_NOBODY, true},  {CAMERAMODE_MP_START, true},
+    };
+    const s32 saved = g_CameraMode;
+    for (const Case& c : cases) {
+        g_CameraMode = c.mode;
+        EXPECT_EQ(gameScriptedCameraActive(), !c.turns) << c.mode;
+        const f32 before = pl->vv_theta;
+        poll(20, 0);
+        EXPECT_EQ(pl->vv_theta != before, c.turns) << c.mode;
+    }
+    g_CameraMode = saved;
 }
 
 TEST_F(Look, GunSwayAndSwivelOfARecordedTurn) {
