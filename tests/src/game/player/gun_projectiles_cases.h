@@ -514,6 +514,26 @@ TEST_F(Launches, AnObjectWithoutAProjectileIsPlacedButNotLaunched) {
     EXPECT_EQ(chrpropGetActiveTail(), obj->prop);
 }
 
+TEST_F(Launches, AnObjectAlreadyActiveIsNotLinkedTwice) {
+    ObjectRecord* obj = create_new_item_instance_of_model(PROP_CHRGRENADE, ITEM_GRENADE);
+    PropRecord* other = chrpropAllocate();
+    chrpropActivate(obj->prop);
+    chrpropActivate(other);
+    coord3d target = gunAt, vel{{0.0f, 0.0f, -1.0f}};
+    Mtxf m, spin;
+    matrix_4x4_set_identity(&m);
+    matrix_4x4_set_identity(&spin);
+    gunInitProjectileFromPlayer(obj, &target, &m, &vel, &spin);
+    // The list still runs head to tail once, the object in it once.
+    s32 seen = 0, n = 0;
+    for (PropRecord* q = g_ActivePropsHead; q != nullptr && n < 10; q = q->next, n++) {
+        seen += q == obj->prop;
+    }
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(chrpropGetActiveTail(), other);
+}
+
 // ---- the key ----
 
 TEST_F(Launches, TheCarriedKeyIsThrownInsteadOfANewOne) {
