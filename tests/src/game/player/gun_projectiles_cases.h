@@ -22,6 +22,7 @@
 #include "game/player/tolvinv.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/objtick.h"
 #include "game/prop/projectile.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
@@ -474,6 +475,22 @@ TEST_F(Launches, ThePlayersMovementIsAddedPerTick) {
     const coord3d paused = proj(&createObjectStandInTwin(2)->base)->speed;
     EXPECT_FLOAT_EQ(paused.x, still.x);
     EXPECT_FLOAT_EQ(paused.z, still.z);
+}
+
+TEST_F(Launches, ALaunchedGrenadeFliesUnderTheObjectTick) {
+    hold(ITEM_GRENADE);
+    generate_player_thrown_grenade(0);
+    ObjectRecord* obj = &createObjectStandInTwin(0)->base;
+    const coord3d v = proj(obj)->speed;
+    const f32 savedDelta = g_GlobalTimerDelta;
+    g_GlobalTimerDelta = 2.0f;
+    EXPECT_EQ(objTick(obj->prop), TICKOP_RETICK); // moving objects are ticked again
+    objTick(obj->prop);
+    g_GlobalTimerDelta = savedDelta;
+    // Two ticks of flight from the gun: straight on in x and z, falling in y.
+    EXPECT_NEAR(obj->prop->pos.x, gunAt.x + 2.0f * v.x, 1e-3f);
+    EXPECT_NEAR(obj->prop->pos.z, gunAt.z + 2.0f * v.z, 1e-3f);
+    EXPECT_LT(obj->prop->pos.y, gunAt.y + 2.0f * v.y);
 }
 
 // ---- placement ----
