@@ -19,7 +19,10 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
+#include "game/player/player_input.h"
+#include "game/player/tolvcollide.h"
 #include "game/player/tolvinv.h"
+#include "game/player/tolvtank.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/objtick.h"
@@ -655,6 +658,36 @@ TEST_F(Launches, ATankShellOutsideATankFollowsTheCrosshairAndShakesTheScreen) {
     EXPECT_TRUE(g_sounds.empty());
     EXPECT_FLOAT_EQ(obj->prop->pos.x, standing.x); // from the player
     EXPECT_FLOAT_EQ(obj->prop->pos.z, standing.z);
+}
+
+TEST_F(Launches, ATankShellFromTheTankFollowsTheBarrelFromTheTank) {
+    PropRecord* tank = chrpropAllocate();
+    tank->pos = {{300.0f, 20.0f, 300.0f}};
+    const s32 savedIn = g_PlayerIsInTank;
+    PropRecord* savedTank = g_PlayerTankProp;
+    const f32 savedHull = g_TankOrientationAngle, savedTurret = g_TankTurretOrientationAngleRad,
+              savedElevation = g_TankTurretVerticalAngle;
+    g_PlayerIsInTank = 1;
+    g_PlayerTankProp = tank;
+    // Hull straight, turret a quarter turn round, gun level: the barrel points along -x.
+    g_TankOrientationAngle = 0.0f;
+    g_TankTurretOrientationAngleRad = 1.5707964f;
+    g_TankTurretVerticalAngle = 0.0f;
+    hold(ITEM_TANKSHELLS, 2);
+    gunFireTankShell(0);
+    g_PlayerIsInTank = savedIn;
+    g_PlayerTankProp = savedTank;
+    g_TankOrientationAngle = savedHull;
+    g_TankTurretOrientationAngleRad = savedTurret;
+    g_TankTurretVerticalAngle = savedElevation;
+    ObjectRecord* obj = &createObjectStandInTwin(0)->base;
+    Projectile* pr = proj(obj);
+    EXPECT_NEAR(pr->speed.x, -66.666664f, 1e-3f);
+    EXPECT_NEAR(pr->speed.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(pr->speed.z, 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(obj->prop->pos.x, 300.0f);
+    EXPECT_FLOAT_EQ(obj->prop->pos.y, 20.0f);
+    EXPECT_FLOAT_EQ(obj->prop->pos.z, 300.0f);
 }
 
 // ---- nothing could be made ----
