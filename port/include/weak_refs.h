@@ -31,8 +31,6 @@ s32 playerTick(struct PropRecord* prop) __attribute__((weak));
 extern s32 g_PlayerInvincible __attribute__((weak));
 // stage, light fixtures: a shot on a light texture breaks nothing.
 void lightFixtureBreak(struct Gfx_le* tricmd, s32 kind, s32 room) __attribute__((weak));
-// player, launches: the tank shell is not fired.
-void gunFireTankShell(s32 hand) __attribute__((weak));
 // stage, objectives: a picture taken photographs nothing.
 void objectiveTakePictureHandler(void) __attribute__((weak));
 // player, damage: a shot on another player's body hurts nobody.

@@ -152,9 +152,7 @@ void handOff(s32 hi, hand& h, s32 item) {
         }
     } else if (item == ITEM_ROCKETLAUNCH) {
         sub_GAME_7F068508(hi, g_CurrentPlayer->stanHeight);
-        if (gunFireTankShell != nullptr) {
-            gunFireTankShell(hi);
-        }
+        gunFireTankShell(hi);
     } else if (item == ITEM_GRENADELAUNCH) {
         sub_GAME_7F068508(hi, g_CurrentPlayer->stanHeight);
         gunSpawnGLGrenade(hi);

@@ -12,6 +12,7 @@
 #include "game/math/matrix.h"
 #include "game/player/combat_stats.h"
 #include "game/player/gun_aim.h"
+#include "game/player/gun_projectiles.h"
 #include "game/player/hand_state.h"
 #include "game/player/impact_sounds.h"
 #include "game/player/items.h"
@@ -440,9 +441,7 @@ void chraiUseHeldItem(s32 hand, s32 item) {
         trigger_remote_mine_detonation();
         return;
     case ITEM_TANKSHELLS:
-        if (gunFireTankShell != nullptr) {
-            gunFireTankShell(hand);
-        }
+        gunFireTankShell(hand);
         return;
     case ITEM_CAMERA:
         if (objectiveTakePictureHandler != nullptr) {

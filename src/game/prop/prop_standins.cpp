@@ -7,6 +7,8 @@
 #include "game/prop/hitscan.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
+#include "game/player/gun_projectiles.h"
+#include "game/model/model.h"
 
 #include "game/stage/bg_rooms.h"
 #include "game/stage/setup.h"
@@ -51,6 +53,8 @@ Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl) {
 }
 void init_ejected_cartridges(void) {
     standinNote("init_ejected_cartridges");
+    cartridges_eject = 0;
+    g_gunDebKeyframeIndex = 0;
 }
 void alarmActivate(void) {
     standinNote("alarmActivate");
@@ -146,8 +150,48 @@ void SurroundWithExplosions(s32 arg) {
 Gfx_le* countdownTimerRender(Gfx_le* gdl) {
     return gdl;
 }
-ObjectRecord* create_new_item_instance_of_model(s32 /*model*/, s32 /*item*/) {
-    return nullptr;
+namespace {
+WeaponObjRecord s_twinObjects[kTwinObjectCount];
+Model s_twinModels[kTwinObjectCount];
+Projectile s_twinProjectiles[kTwinObjectCount];
+s32 s_twinsTaken = 0;
+} // namespace
+bool g_CreateObjectStandInFull = false;
+void createObjectStandInReset(void) {
+    s_twinsTaken = 0;
+    g_CreateObjectStandInFull = false;
+}
+WeaponObjRecord* createObjectStandInTwin(s32 i) {
+    return i >= 0 && i < s_twinsTaken ? &s_twinObjects[i] : nullptr;
+}
+ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
+    standinNoteArg("create_new_item_instance_of_model", model);
+    standinNoteArg("create_new_item_instance_of_model item", item);
+    if (g_CreateObjectStandInFull || s_twinsTaken >= kTwinObjectCount) {
+        return nullptr;
+    }
+    PropRecord* prop = chrpropAllocate();
+    if (prop == nullptr) {
+        return nullptr;
+    }
+    const s32 i = s_twinsTaken++;
+    WeaponObjRecord* w = &s_twinObjects[i];
+    *w = WeaponObjRecord{};
+    w->base.header.type = PROPDEF_COLLECTABLE;
+    w->base.obj = static_cast<s16>(model);
+    w->weaponnum = static_cast<u8>(item);
+    w->LinkedWeaponType = -1;
+    w->timer = -1;
+    s_twinModels[i] = Model{};
+    s_twinModels[i].scale = kTwinModelScale;
+    w->base.model = &s_twinModels[i];
+    s_twinProjectiles[i] = Projectile{};
+    w->base.projectile = &s_twinProjectiles[i];
+    w->base.runtime_bitflags = RUNTIMEBITFLAG_HASPROJECTILE;
+    prop->type = PROP_TYPE_WEAPON;
+    prop->weapon = w;
+    w->base.prop = prop;
+    return &w->base;
 }
 void deactivate_alarm_sound_effect(void) {}
 void drop_inventory(void) {}
@@ -211,7 +255,9 @@ void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
     standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
 }
 void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 /*image*/) {}
-void setSixExplosionAndSmokeEntries(void) {}
+void setSixExplosionAndSmokeEntries(void) {
+    standinNote("setSixExplosionAndSmokeEntries");
+}
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
 void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}

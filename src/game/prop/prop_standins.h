@@ -85,7 +85,17 @@ void init_trigger_toxic_gas_effect(coord3d* pos);
 // Explosions all around the current player; noted as "SurroundWithExplosions".
 void SurroundWithExplosions(s32 arg);
 Gfx_le* countdownTimerRender(Gfx_le* gdl);
-ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item); // null: none free
+// Notes the model and the item ("create_new_item_instance_of_model" and "... item") and hands
+// back a twin weapon record (weapon, timer -1) with a prop from the pool, a model of scale
+// kTwinModelScale without a file, and a projectile; any model number is taken. Null once
+// kTwinObjectCount twins are out (until createObjectStandInReset), while
+// g_CreateObjectStandInFull is set, or when no prop is free.
+ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item);
+inline constexpr s32 kTwinObjectCount = 4;
+inline constexpr f32 kTwinModelScale = 0.5f;
+extern bool g_CreateObjectStandInFull;
+void createObjectStandInReset(void);
+WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
 void deactivate_alarm_sound_effect(void);
 void drop_inventory(void);
 Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl);

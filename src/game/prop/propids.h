@@ -10,3 +10,10 @@ enum PROP : s32 {
     PROP_QUILLFERNLOGO = 277,
     PROP_LEGALPAGE = 319,
 };
+
+// Models whose numbers are region data the program does not carry: -1 there (the object
+// module makes nothing of them); the synthetic twin gives its own.
+extern const s32 PROP_CHRROCKET;
+extern const s32 PROP_CHRGRENADEROUND;
+extern const s32 PROP_CHRQUILLFERNKEY;
+extern const s32 PROP_CHRREMOTEMINE;

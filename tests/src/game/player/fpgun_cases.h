@@ -16,8 +16,13 @@
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/weapon_stats.h"
+#include "game/prop/objects.h"
+#include "game/prop/prop_standins.h"
+#include "game/prop/propids.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
+#include "fixtures.h"
+#include "game/stage/stage_init.h"
 #include "players.h"
 #include "region.h"
 
@@ -235,6 +240,12 @@ TEST_F(FpGun, DrawnFlagRefusals) {
     }
 }
 
+// The launch a firing hand hands off to, seen as the object it asks for (model, then item).
+std::vector<std::string> made(s32 model, s32 item) {
+    return {"create_new_item_instance_of_model " + std::to_string(model),
+            "create_new_item_instance_of_model item " + std::to_string(item)};
+}
+
 TEST_F(FpGun, FiringHandsOffByItem) {
     struct Case {
         int item;
@@ -247,14 +258,15 @@ TEST_F(FpGun, FiringHandsOffByItem) {
         {ITEM_RUGER, {}, 1},
         {ITEM_LASER, {}, 1},
         {ITEM_SHOTGUN, {}, 0},
-        {ITEM_THROWKNIFE, {"generate_player_thrown_knife 0"}, 0},
-        {ITEM_GRENADELAUNCH, {"gunSpawnGLGrenade 0"}, 0},
-        {ITEM_GRENADE, {"generate_player_thrown_grenade 0"}, 0},
-        {ITEM_TIMEDMINE, {"generate_player_thrown_object 0"}, 0},
-        {ITEM_FLAREPISTOL, {"gunSpawnGLGrenade 0"}, 0},
-        {ITEM_ROCKETLAUNCH, {"gunUpdateAttachedRocket 0"}, 0},
+        {ITEM_THROWKNIFE, made(PROP_CHRKNIFE, ITEM_THROWKNIFE), 0},
+        {ITEM_GRENADELAUNCH, made(PROP_CHRGRENADEROUND, ITEM_GRENADEROUND), 0},
+        {ITEM_GRENADE, made(PROP_CHRGRENADE, ITEM_GRENADE), 0},
+        {ITEM_TIMEDMINE, made(201, ITEM_TIMEDMINE), 0},
+        {ITEM_FLAREPISTOL, made(PROP_CHRGRENADEROUND, ITEM_GRENADEROUND), 0},
+        {ITEM_ROCKETLAUNCH, made(PROP_CHRROCKET, ITEM_ROCKETROUND), 0},
     };
     for (const Case& c : cases) {
+        createObjectStandInReset();
         hold(0, c.item);
         p->hands[0].field_8A0 = 0;
         p->hands[0].weapon_firing_status = 1;
@@ -264,12 +276,24 @@ TEST_F(FpGun, FiringHandsOffByItem) {
         EXPECT_EQ(t, c.calls) << c.item;
         EXPECT_EQ(p->hands[0].field_8A0, c.shots) << c.item;
     }
-    // Not firing: only the launcher's rocket is placed.
+    // Not firing: only the launcher's rocket is placed, at the muzzle.
+    tst::setUpMemoryBanks();
+    init_load_objpos_table(); // the prop pool the rocket's prop comes from
+    createObjectStandInReset();
     hold(0, ITEM_ROCKETLAUNCH);
+    p->hands[0].rocket = create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND);
+    p->hands[0].firedrocket = 0;
     p->hands[0].weapon_firing_status = 0;
     standinTraceOpen();
     gunUpdateAndFire(0);
-    EXPECT_EQ(standinTraceClose(), std::vector<std::string>{"gunUpdateAttachedRocket 0"});
+    EXPECT_EQ(standinTraceClose(), std::vector<std::string>{});
+    ObjectRecord* rocket = p->hands[0].rocket;
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_EQ(rocket->runtime_pos.x, p->hands[0].field_B58.x);
+    EXPECT_EQ(rocket->runtime_pos.y, p->hands[0].field_B58.y);
+    EXPECT_EQ(rocket->runtime_pos.z, p->hands[0].field_B58.z);
+    p->hands[0].rocket = nullptr;
+    createObjectStandInReset();
 }
 
 } // namespace fpgun

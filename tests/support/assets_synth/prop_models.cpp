@@ -1,0 +1,7 @@
+// World model numbers of the launched objects in the synthetic data: numbers of its own.
+#include "game/prop/propids.h"
+
+const s32 PROP_CHRROCKET = 1001;
+const s32 PROP_CHRGRENADEROUND = 1002;
+const s32 PROP_CHRQUILLFERNKEY = 1003;
+const s32 PROP_CHRREMOTEMINE = 1004;
