@@ -144,6 +144,7 @@ void SurroundWithExplosions(s32 arg) {
     standinNoteArg("SurroundWithExplosions", arg);
 }
 Gfx_le* countdownTimerRender(Gfx_le* gdl) {
+    standinNote("countdownTimerRender");
     return gdl;
 }
 ObjectRecord* create_new_item_instance_of_model(s32 /*model*/, s32 /*item*/) {

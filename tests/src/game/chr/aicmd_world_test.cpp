@@ -476,7 +476,8 @@ TEST_F(AiWorld, DisablingControlKeepsWhatTheBitsName) {
         g_CurrentPlayer->gunammooff = 0;
         EXPECT_EQ(run({215, r.val}), r.trace) << static_cast<s32>(r.val);
         EXPECT_EQ((g_CurrentPlayer->hudmessoff & 2) != 0, r.messagesOff) << static_cast<s32>(r.val);
-        EXPECT_EQ((g_UpperTextDisplayFlag & PLAYERFLAG_NOCONTROL) != 0, r.topTextOff) << static_cast<s32>(r.val);
+        EXPECT_EQ((g_UpperTextDisplayFlag & PLAYERFLAG_NOCONTROL) != 0, r.topTextOff)
+            << static_cast<s32>(r.val);
         EXPECT_EQ(g_CurrentPlayer->gunsightmode, 4) << "the sight hides whatever the bits";
         EXPECT_EQ(g_CurrentPlayer->gunammooff, 2);
         EXPECT_EQ(is_timer_active, 0);
