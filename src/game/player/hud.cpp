@@ -16,6 +16,7 @@
 #include "game/menu/mission_result.h"
 #include "game/menu/text.h"
 #include "game/model/modelanim.h"
+#include "game/model/modeldraw.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelmgr.h"
 #include "game/model/modelmtx.h"
@@ -390,17 +391,22 @@ Gfx_le* tolvviewRenderWatch(Gfx_le* gdl) {
     if (!p || !p->pausing_flag || p->watch_animation_state == 0) {
         return gdl;
     }
-    Model* watch = &p->hands[1].weaponModel;
+    hand& h = p->hands[1];
+    Model* watch = &h.weaponModel;
     if (!watch->obj) {
         return gdl;
     }
     setSwitchVisible(watch, 3, p->outside_watch_menu);
     tolvviewSelectCuff(watch, watch->obj, 4);
-    f32 h = 0, m = 0, s = 0;
-    tolvviewWatchHandAngles(watch_time_0, &h, &m, &s);
-    turnHand(watch, 0, h);
-    turnHand(watch, 1, m);
-    turnHand(watch, 2, s);
+    // The hands turn this frame's matrices only: older ones would turn again every frame.
+    const bool fresh = h.field_87F && watch->render_pos && watch->obj->RootNode;
+    if (fresh) {
+        f32 hr = 0, mn = 0, sc = 0;
+        tolvviewWatchHandAngles(watch_time_0, &hr, &mn, &sc);
+        turnHand(watch, 0, hr);
+        turnHand(watch, 1, mn);
+        turnHand(watch, 2, sc);
+    }
     u16 depth = 0;
     Mtxf persp;
     matrix_4x4_set_projection(&persp, &depth, p->zoominfovy, kWatchAspect, 10.0f, 300.0f, 1.0f);
@@ -408,10 +414,20 @@ Gfx_le* tolvviewRenderWatch(Gfx_le* gdl) {
         gdl = put(gdl, kProjectionLoad, hostAddr(proj));
     }
     const bool dimmed = p->watch_animation_state == 5 || p->watch_animation_state == 12;
-    const u32 env = dimmed ? 0x000000CDu
-                           : static_cast<u32>(p->tileColor.r) << 24 | static_cast<u32>(p->tileColor.g) << 16 |
-                                 static_cast<u32>(p->tileColor.b) << 8 | p->tileColor.a;
+    const u32 tile = static_cast<u32>(p->tileColor.r) << 24 | static_cast<u32>(p->tileColor.g) << 16 |
+                     static_cast<u32>(p->tileColor.b) << 8 | p->tileColor.a;
+    const u32 env = dimmed ? 0x000000CDu : tile;
     gdl = put(gdl, kEnvColour, env);
+    if (fresh) {
+        ModelRenderData rd{};
+        rd.gdl = gdl;
+        rd.flags = 3;
+        rd.PropType = 7;
+        rd.envcolour = env;
+        rd.fogcolour = tile | 0xFFu;
+        subdraw(&rd, watch);
+        gdl = rd.gdl;
+    }
     Mtx* at = nullptr;
     if (ModelNode* n = switchNodeOf(watch, 2)) {
         if (Mtxf* f = modelFindNodeMtx(watch, n, 0)) {

@@ -11,7 +11,11 @@
 
 #include "audio/mission.h"
 #include "core/vi.h"
+#include "chr_model.h"
+#include "debug/debugmenu.h"
 #include "font_builder.h"
+#include "gfx_builder.h"
+#include "game/main/dyn.h"
 #include "game/menu/text.h"
 #include "game/player/credits.h"
 #include "game/player/hud.h"
@@ -21,6 +25,7 @@
 #include "game/player/tolvview.h"
 #include "game/stage/levelid.h"
 #include "game/stage/lv.h"
+#include "game/stage/standin_trace.h"
 #include "hudmsg_reader.h"
 #include "players.h"
 #include "region.h"
@@ -513,6 +518,182 @@ TEST_F(HudTest, DeathRunsTheBloodThenFadesToBlackAndHandsOverToTheDeathCamera) {
     p->colourfadetimemax60 = -1;
     maybe_mp_interface(list_.data());
     EXPECT_EQ(g_CameraMode, 5);
+}
+
+// ---- overlay order ----
+
+std::vector<std::string> noted(const std::vector<std::string>& trace) {
+    static const std::vector<std::string> mine = {"die_blood_image_routine 0", "die_blood_image_routine 1",
+                                                  "die_blood_image_routine 2", "gameplayBloodOverlayDL",
+                                                  "countdownTimerRender",      "display_red_blue_on_radar",
+                                                  "currentPlayerDrawFade"};
+    std::vector<std::string> out;
+    for (const std::string& t : trace) {
+        if (std::find(mine.begin(), mine.end(), t) != mine.end()) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+TEST_F(HudTest, AScriptedCameraShowsOnlyMessagesTimerTintAndCredits) {
+    g_CurrentPlayer->cameramode = 1;
+    g_CurrentPlayer->tolvdead = 1;
+    standinTraceOpen();
+    maybe_mp_interface(list_.data());
+    EXPECT_EQ(noted(standinTraceClose()),
+              (std::vector<std::string>{"countdownTimerRender", "currentPlayerDrawFade"}));
+    EXPECT_EQ(g_CurrentPlayer->tolvdead, 1) << "no death sequence under a scripted camera";
+}
+
+TEST_F(HudTest, TheOverlayDrawsTheDeathBeforeTheTimerRadarAndTintLast) {
+    g_CurrentPlayer->tolvdead = 1;
+    standinTraceOpen();
+    maybe_mp_interface(list_.data());
+    EXPECT_EQ(noted(standinTraceClose()),
+              (std::vector<std::string>{"die_blood_image_routine 0", "countdownTimerRender",
+                                        "display_red_blue_on_radar", "currentPlayerDrawFade"}));
+}
+
+TEST_F(HudTest, TheArcsAreDrawnInTheirOwnOrthographicView) {
+    // The frame's matrix memory.
+    tst::GfxArena arena;
+    u8* vtx = static_cast<u8*>(arena.host(arena.alloc(2 * DYN_VTX_HALF_BYTES)));
+    u8* const saved[4] = {g_VtxBuffers[0], g_VtxBuffers[1], g_VtxBuffers[2], g_GfxMemPos};
+    g_VtxBuffers[0] = g_GfxMemPos = vtx;
+    g_VtxBuffers[1] = vtx + DYN_VTX_HALF_BYTES;
+    g_VtxBuffers[2] = vtx + 2 * DYN_VTX_HALF_BYTES;
+    player* p = g_CurrentPlayer;
+    p->apparenthealth = 0.5f;
+    p->apparentarmour = 0.25f;
+    Gfx_le* end = tolvviewRenderGaugeBars(list_.data());
+    std::vector<u32> ops;
+    std::vector<u64> calls;
+    u32 prim = 0;
+    for (const Gfx_le* g = list_.data(); g < end; g++) {
+        ops.push_back(static_cast<u32>(g->w0));
+        if ((g->w0 >> 24 & 0xFF) == 0x06) {
+            calls.push_back(g->w1);
+        }
+        if ((g->w0 >> 24 & 0xFF) == 0xFA) {
+            prim = static_cast<u32>(g->w1);
+        }
+    }
+    ASSERT_GE(ops.size(), 2u);
+    EXPECT_EQ(ops[0], 0x01030040u) << "the projection first";
+    EXPECT_EQ(ops[1], 0x01020040u) << "then the view";
+    EXPECT_EQ(prim, 0xE6E6E600u);
+    EXPECT_EQ(calls, (std::vector<u64>{reinterpret_cast<u64>(p->watch_body_armor_bar_gdl),
+                                       reinterpret_cast<u64>(p->watch_health_bar_gdl)}));
+    // Half health: pair 7 of the health arc opaque, pair 8 dim.
+    EXPECT_EQ(p->health_display_values[7].outer.a, 255);
+    EXPECT_EQ(p->health_display_values[8].outer.a, 48);
+    // The lists end with the end command after 22 loads and 14 quads.
+    EXPECT_EQ(reinterpret_cast<Gfx_le*>(p->watch_health_bar_gdl)[36].w0, 0xB8000000u);
+    g_VtxBuffers[0] = saved[0];
+    g_VtxBuffers[1] = saved[1];
+    g_VtxBuffers[2] = saved[2];
+    g_GfxMemPos = saved[3];
+}
+
+// ---- cuffs ----
+
+// A watch-like model: ten switches over nothing, each with its own visibility word.
+struct SwitchModel {
+    klct::ChrModel cm;
+    std::vector<ModelNode*> table;
+    u32 words[16] = {};
+    Model inst{};
+    SwitchModel() {
+        ModelNode* root = cm.add(MODELNODE_OPCODE_GROUPSIMPLE, nullptr);
+        for (u16 i = 0; i < 10; i++) {
+            ModelNode* sw = cm.add(MODELNODE_OPCODE_SWITCH, root);
+            sw->Data->Switch.RwDataIndex = i;
+            table.push_back(sw);
+        }
+        cm.hdr.Switches = table.data();
+        cm.hdr.numSwitches = 10;
+        cm.hdr.numRecords = 10;
+        modelFileHeaderSetLoaded(&cm.hdr);
+        inst.obj = &cm.hdr;
+        inst.datas = words;
+        inst.rwdatalen = 16;
+    }
+};
+
+TEST_F(HudTest, TheCuffOfTheBodyTypeIsTheOneShown) {
+    SwitchModel sm;
+    u32* words = sm.words;
+    Model& inst = sm.inst;
+    auto& cm = sm.cm;
+    struct Case {
+        s32 type, shown; // switch from the first of the six
+    };
+    // The save folder's character is 0 here, so the folder body type takes the second cuff.
+    const Case cases[] = {{CUFF_BOILER, 0},  {CUFF_FERRISH, 1}, {CUFF_OSBARTH, 1},
+                          {CUFF_VORLISH, 1}, {CUFF_FOLDER, 1},  {CUFF_QUARRICK, 2},
+                          {CUFF_BLUE, 3},    {CUFF_JUNGLE, 4},  {CUFF_SNOW, 5}};
+    for (const Case& c : cases) {
+        for (u32& w : sm.words) {
+            w = 7;
+        }
+        g_CurrentPlayer->tolvtype = c.type;
+        tolvviewSelectCuff(&inst, &cm.hdr, 4);
+        for (s32 k = 0; k < 6; k++) {
+            EXPECT_EQ(words[4 + k], k == c.shown ? 1u : 0u) << "type " << c.type << " switch " << k;
+        }
+        EXPECT_EQ(words[3], 7u) << "switches before the six stay";
+    }
+}
+
+// ---- the debug position display ----
+
+TEST_F(HudTest, ThePositionDisplayReplacesTheTopLineWhereTheDebugMenuIs) {
+    top("hello");
+    tick();
+    g_DebugManPos = 1;
+    Gfx_le* end = sub_GAME_7F08AAE8(list_.data());
+    g_DebugManPos = 0;
+    const auto b = boxes(list_.data(), end);
+    ASSERT_GE(b.size(), 1u);
+    if constexpr (kRegion.pal) {
+        EXPECT_EQ(b[0].uly, 16 - 2) << "no debug menu: the top line as usual";
+    } else {
+        EXPECT_EQ(b[0].uly, 17 - 2) << "the labels' band at view top + 17";
+    }
+}
+
+TEST_F(HudTest, TheWatchIsDrawnOnlyWhileRaisedAndPausedWithItsStatesColour) {
+    player* p = g_CurrentPlayer;
+    SwitchModel sm;
+    std::memcpy(&p->hands[1].weaponModel, &sm.inst, sizeof(Model));
+    p->tileColor = rgba_u8{10, 20, 30, 40};
+    p->zoominfovy = 60.0f;
+    p->outside_watch_menu = 1;
+    p->watch_animation_state = 1;
+    p->pausing_flag = 0;
+    EXPECT_EQ(tolvviewRenderWatch(list_.data()), list_.data()) << "not paused";
+    struct Case {
+        s32 state;
+        u32 env;
+    };
+    for (const Case& c : {Case{1, 0x0A141E28u}, Case{5, 0x000000CDu}, Case{12, 0x000000CDu}}) {
+        p->pausing_flag = 1;
+        p->watch_animation_state = c.state;
+        standinTraceOpen();
+        Gfx_le* end = tolvviewRenderWatch(list_.data());
+        const auto trace = standinTraceClose();
+        u32 env = 0;
+        for (const Gfx_le* g = list_.data(); g < end; g++) {
+            if ((g->w0 >> 24 & 0xFF) == 0xFB) {
+                env = static_cast<u32>(g->w1);
+            }
+        }
+        EXPECT_EQ(env, c.env) << c.state;
+        EXPECT_NE(std::find(trace.begin(), trace.end(), "draw_watch_current_page"), trace.end());
+        EXPECT_EQ(sm.words[3], 1u) << "switch 3 shows the menu state";
+    }
+    p->hands[1].weaponModel = Model{};
 }
 
 } // namespace
