@@ -16,6 +16,7 @@
 #include "font_builder.h"
 #include "gfx_builder.h"
 #include "game/main/dyn.h"
+#include "game/menu/frontend.h"
 #include "game/menu/text.h"
 #include "game/player/credits.h"
 #include "game/player/hud.h"
@@ -38,6 +39,18 @@ int configSetValue(const char* key, double v);
 u8* langGet(s32 id) {
     static char a[] = "A", bb[] = "BB", x[] = "X";
     return reinterpret_cast<u8*>(id == 1 ? a : id == 2 ? bb : x);
+}
+
+// The respawn the damage module will provide, counted; and the controllers' held buttons.
+namespace {
+s32 s_respawns = 0;
+u16 s_held[4] = {};
+} // namespace
+void mp_respawn_handler(void) {
+    s_respawns++;
+}
+u16 joyGetButtons(s8 pad, u16 mask) {
+    return pad >= 0 && pad < 4 ? static_cast<u16>(s_held[pad] & mask) : 0;
 }
 
 namespace {
@@ -694,6 +707,37 @@ TEST_F(HudTest, TheWatchIsDrawnOnlyWhileRaisedAndPausedWithItsStatesColour) {
         EXPECT_EQ(sm.words[3], 1u) << "switch 3 shows the menu state";
     }
     p->hands[1].weaponModel = Model{};
+}
+
+TEST_F(HudTest, AMultiplayerDeathRespawnsOnAButtonUnlessKilledTwiceInScenarioOne) {
+    tst::usePlayers(2);
+    set_cur_player(1);
+    player* p = g_CurrentPlayer;
+    p->tolvdead = 1;
+    maybe_mp_interface(list_.data());
+    EXPECT_EQ(get_mission_state(), MISSION_STATE_6);
+    p->colourfadetimemax60 = -1; // the fade to black has ended
+    struct Case {
+        s32 scenarioNum, kills;
+        u16 held;
+        bool respawns;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false},      {0, 0, 0x8000, true}, {0, 5, 0x4000, true},  {0, 0, 0x1000, true},
+        {0, 0, 0x0020, false}, {1, 1, 0x8000, true}, {1, 2, 0x8000, false},
+    };
+    const s32 savedScenario = scenario;
+    for (const Case& c : cases) {
+        scenario = c.scenarioNum;
+        g_playerPlayerData[0].kill_counts[1] = c.kills;
+        s_held[1] = c.held;
+        s_respawns = 0;
+        maybe_mp_interface(list_.data());
+        EXPECT_EQ(s_respawns, c.respawns ? 1 : 0) << c.scenarioNum << " " << c.kills << " " << c.held;
+    }
+    scenario = savedScenario;
+    g_playerPlayerData[0].kill_counts[1] = 0;
+    s_held[1] = 0;
 }
 
 } // namespace
