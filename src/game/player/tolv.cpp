@@ -1,10 +1,7 @@
-// The floor height and world scale services of the movement step.
+// The floor height and world scale services of the movement step, with the noted stand-ins of
+// the reload/use query and the stand-tile outline.
 #include "game/player/tolv.h"
 
-#include "game/menu/text.h"
-#include "game/player/fpgun.h"
-#include "game/player/fpgun_model.h"
-#include "game/player/gun_hud.h"
 #include "game/player/player.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvinput.h"
