@@ -521,7 +521,7 @@ Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
         gdl = currentPlayerDrawFade(gdl);
         return tolvviewRenderCredits(gdl);
     }
-    const Group plain{wideWindow(), portHudScalePercent()};
+    const bool wide = wideWindow();
     gunUpdateAndFireBothHands();
     gdl = gunRenderCasings(gdl);
     gdl = gunRenderFirstPersonGunModels(gdl);
@@ -538,9 +538,9 @@ Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
         if (gauges) {
             p->healthdisplaytime = std::max(0, p->healthdisplaytime - g_ClockTimer);
         }
-        gdl = groupBegin(gdl, Group{plain.wide, 100});
+        gdl = groupBegin(gdl, Group{wide, 100});
         gdl = tolvviewRenderGaugeBars(gdl);
-        gdl = groupEnd(gdl, Group{plain.wide, 100});
+        gdl = groupEnd(gdl, Group{wide, 100});
     }
     if (getPlayerCount() == 1) {
         display_objective_status_text_on_status_change();
@@ -550,12 +550,10 @@ Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
     }
     gdl = bottomMessages(gdl);
     gdl = topMessages(gdl);
-    gdl = groupBegin(gdl, Group{plain.wide, 100});
+    // The sight marks the aim in the 3D view's own coordinates, so it stays outside the 4:3
+    // placement; the counters place and scale themselves.
     gdl = microcode_constructor(gdl);
     gdl = gunDrawSight(gdl);
-    gdl = combiner_bayer_lod_perspective(gdl);
-    gdl = groupEnd(gdl, Group{plain.wide, 100});
-    gdl = microcode_constructor(gdl);
     gdl = generate_ammo_total_microcode(gdl);
     gdl = combiner_bayer_lod_perspective(gdl);
     gdl = countdownTimerRender(gdl);

@@ -740,4 +740,23 @@ TEST_F(HudTest, AMultiplayerDeathRespawnsOnAButtonUnlessKilledTwiceInScenarioOne
     s_held[1] = 0;
 }
 
+TEST_F(HudTest, InPlayTheArcsAndBothMessageLinesEachGetTheirFourByThreeBracket) {
+    videoTestSetWindowAspect(16.0f / 9.0f);
+    g_CurrentPlayer->healthshowtime = 10.0f;
+    Gfx_le* end = maybe_mp_interface(list_.data());
+    std::vector<u32> placement;
+    for (const Gfx_le* g = list_.data(); g < end; g++) {
+        if ((g->w0 >> 24 & 0xFF) == 0x3A) {
+            placement.push_back(static_cast<u32>(g->w1));
+        }
+    }
+    // arcs, bottom line, top line, then the counters' own placement words
+    EXPECT_EQ(placement, (std::vector<u32>{48, 0, 48, 0, 48, 0, 32, 16, 0}));
+    videoTestSetWindowAspect(4.0f / 3.0f);
+    end = maybe_mp_interface(list_.data());
+    for (const Gfx_le* g = list_.data(); g < end; g++) {
+        EXPECT_NE(g->w0 >> 24 & 0xFF, 0x3Au) << "no bracket in a 4:3 window";
+    }
+}
+
 } // namespace
