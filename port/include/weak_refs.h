@@ -42,3 +42,5 @@ f32 chrlvPathingCollisionRelated7F0264B0(struct PropRecord* prop, f32 angle, f32
     __attribute__((weak));
 // test aid of the synthetic programs (their data twin defines it): kills leave no trace line.
 void synthTraceKill(s32 chrnum) __attribute__((weak));
+// player, damage: the multiplayer respawn button starts no new life.
+void mp_respawn_handler(void) __attribute__((weak));

@@ -41,9 +41,11 @@ void unlock_all_mp_chars(void) {
 }
 
 Gfx_le* display_red_blue_on_radar(Gfx_le* gdl) {
+    standinNote("display_red_blue_on_radar");
     return gdl;
 }
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/) {
+    standinNote("draw_watch_current_page");
     return gdl;
 }
 void sub_GAME_7F0A69A8(void) {}

@@ -27,6 +27,7 @@
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"
+#include "game/player/hud.h"
 #include "game/player/tolvwatch.h"
 #include "game/player/weapon_change.h"
 #include "game/player/weapon_stats.h"

@@ -1,11 +1,7 @@
-// Stand-in for the player's heads-up display, with the floor height and world scale services of
-// the movement step.
+// The floor height and world scale services of the movement step, with the noted stand-ins of
+// the reload/use query and the stand-tile outline.
 #include "game/player/tolv.h"
 
-#include "game/menu/text.h"
-#include "game/player/fpgun.h"
-#include "game/player/fpgun_model.h"
-#include "game/player/gun_hud.h"
 #include "game/player/player.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvinput.h"
@@ -45,34 +41,11 @@ void sub_GAME_7F089718(f32 scale) {
 f32 tolvviewGetWorldScale(void) {
     return s_worldScale;
 }
-void tolvviewResetIntroCameraMessageDialogs(void) {}
-void tolvviewResetUpperTextDisplay(void) {}
-void tolvviewSetUpperTextDisplayFlag(s32 flag) {
-    standinNoteArg("tolvviewSetUpperTextDisplayFlag", flag);
-}
-void tolvviewClearUpperTextDisplayFlag(s32 flag) {
-    standinNoteArg("tolvviewClearUpperTextDisplayFlag", flag);
-}
-
 s32 tolv_pressed_reload_activate(void) {
     standinNote("tolv_pressed_reload_activate");
     return tolvviewGetActivateRequest();
 }
 Gfx_le* write_stan_tiles_in_yellow(Gfx_le* gdl) {
     standinNote("write_stan_tiles_in_yellow");
-    return gdl;
-}
-Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
-    standinNote("maybe_mp_interface");
-    // Of the overlay only the guns' per-frame placement and models, the sight and the ammunition
-    // counters run yet, outside scripted cameras.
-    if (g_CurrentPlayer && g_CurrentPlayer->cameramode != 1) {
-        gunUpdateAndFireBothHands();
-        gdl = gunRenderFirstPersonGunModels(gdl);
-        gdl = microcode_constructor(gdl);
-        gdl = gunDrawSight(gdl);
-        gdl = generate_ammo_total_microcode(gdl);
-        gdl = combiner_bayer_lod_perspective(gdl);
-    }
     return gdl;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the player's heads-up display (each call is noted, nothing is drawn), with the
-// floor height and world scale services of the movement step.
+// The floor height and world scale services of the movement step, and player-side debug and
+// camera-buffer values.
 #include "PR/gbi_types.h"
 #include "game/player/tolvupdate.h" // the per-frame step the stage calls
 #include "types.h"
@@ -16,7 +16,6 @@ extern s32 cameraBufferToggle;
 // The player pressed reload/use this frame.
 s32 tolv_pressed_reload_activate(void);
 Gfx_le* write_stan_tiles_in_yellow(Gfx_le* gdl);
-Gfx_le* maybe_mp_interface(Gfx_le* gdl);
 
 // The floor height the player stands on at (x, z): the tank's when one is ridden, else the
 // pending tile's while one is set, else the tile's.
@@ -24,10 +23,3 @@ f32 tolvviewYPositionRelated(StandTile* tile, f32 x, f32 z);
 // The world scale of movement: changing it rescales the collision position's x and z.
 void sub_GAME_7F089718(f32 scale);
 f32 tolvviewGetWorldScale(void);
-void tolvviewResetIntroCameraMessageDialogs(void);
-void tolvviewResetUpperTextDisplay(void);
-// Stand-in: the player's display and control flags (PLAYERFLAG_NOCONTROL takes control away);
-// noted as "tolvviewSetUpperTextDisplayFlag" and "tolvviewClearUpperTextDisplayFlag".
-constexpr s32 PLAYERFLAG_NOCONTROL = 0x02;
-void tolvviewSetUpperTextDisplayFlag(s32 flag);
-void tolvviewClearUpperTextDisplayFlag(s32 flag);

@@ -3,6 +3,7 @@
 
 #include "game/player/player.h"
 #include "game/stage/lv.h"
+#include "game/stage/standin_trace.h"
 
 void currentPlayerSetFadeColour(s32 r, s32 g, s32 b, f32 frac) {
     player* p = g_CurrentPlayer;
@@ -71,4 +72,9 @@ void currentPlayerTickChrFade(void) {
         p->tolvfadefracold = p->tolvfadefracnew;
         p->tolvfadetimemax60 = -1;
     }
+}
+
+Gfx_le* currentPlayerDrawFade(Gfx_le* gdl) {
+    standinNote("currentPlayerDrawFade");
+    return gdl;
 }

@@ -2,6 +2,7 @@
 // Stand-in for the screen tint and body fades: the tint's colour and opacity and its running
 // fade are kept and stepped so that callers can wait for a fade to end; nothing is drawn and
 // the body fade only counts. The tint module replaces it.
+#include "PR/gbi_types.h"
 #include "types.h"
 
 void currentPlayerSetFadeColour(s32 r, s32 g, s32 b, f32 frac);
@@ -14,3 +15,5 @@ s32 currentPlayerIsFadeComplete(void);
 void currentPlayerUpdateColourScreenProperties(void);
 void currentPlayerStartChrFade(f32 duration60, f32 targetfrac);
 void currentPlayerTickChrFade(void);
+// Stand-in: the tint's drawing is noted as "currentPlayerDrawFade"; nothing is drawn.
+Gfx_le* currentPlayerDrawFade(Gfx_le* gdl);

@@ -22,6 +22,7 @@
 #include "game/player/mission_timer.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
+#include "game/player/hudmsg.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvinv.h"

@@ -14,6 +14,3 @@ void tolvviewUpdateWatchZoomIn(void) {}
 void tolvviewPlayerStopAudioForPause(void) {
     standinNote("tolvviewPlayerStopAudioForPause");
 }
-void tolvviewSelectCuff(Model* /*model*/, ModelFileHeader* /*header*/, s32 switchindex) {
-    standinNoteArg("tolvviewSelectCuff", switchindex);
-}

@@ -11,9 +11,3 @@ void tolvviewWatchAnimationTick(void);
 void tolvviewTriggerWatchZoom(f32 fovy);
 void tolvviewUpdateWatchZoomIn(void);
 void tolvviewPlayerStopAudioForPause(void);
-
-struct Model;
-struct ModelFileHeader;
-// Shows the sleeve of the player's costume among six consecutive switches of a model from
-// `switchindex`.
-void tolvviewSelectCuff(Model* model, ModelFileHeader* header, s32 switchindex);

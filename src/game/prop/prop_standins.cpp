@@ -148,6 +148,7 @@ void SurroundWithExplosions(s32 arg) {
     standinNoteArg("SurroundWithExplosions", arg);
 }
 Gfx_le* countdownTimerRender(Gfx_le* gdl) {
+    standinNote("countdownTimerRender");
     return gdl;
 }
 namespace {

@@ -42,6 +42,7 @@
 #include "game/player/player.h"
 #include "game/player/player_data.h"
 #include "game/player/tolvhead.h"
+#include "game/player/hud.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvinv.h"
 #include "game/player/tolvintro.h"

@@ -18,6 +18,7 @@
 #include "game/main/boss.h"
 #include "game/model/model.h"
 #include "game/player/hudmsg.h"
+#include "hudmsg_reader.h"
 #include "game/player/player.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvcammode.h"
@@ -106,7 +107,7 @@ class AiWorld : public testing::Test {
         is_timer_active = 1;
         countdownTimerSetValue(0.0f);
         countdownTimerSetRunning(false);
-        hudmsgStandInReset();
+        tst::resetHudMessages();
     }
     void TearDown() override {
         g_ChrSlots = savedSlots_;
@@ -356,7 +357,7 @@ TEST_F(AiWorld, MusicSlotsCountTheirSecondsInTheRegionsTicks) {
 TEST_F(AiWorld, ATextIdWithoutATextShowsNothing) {
     EXPECT_EQ(run(aiAsm({{194}, be16(0x7FFF)})), Trace{});
     EXPECT_EQ(run(aiAsm({{195}, be16(0x7FFF)})), Trace{});
-    EXPECT_EQ(hudmsgStandInBottomCount(), 0);
+    EXPECT_EQ(tst::bottomMessageCount(), 0);
 }
 
 TEST_F(AiWorld, CameraRowsSetTheScriptedCameraAndReturn) {
@@ -459,27 +460,32 @@ TEST_F(AiWorld, FadesRunSixtyTicksUnlessTheStageIsExiting) {
 TEST_F(AiWorld, DisablingControlKeepsWhatTheBitsName) {
     struct Row {
         u8 val;
+        bool messagesOff, topTextOff; // reason bit 2 of each
         Trace trace;
     };
     const Row rows[] = {
-        {0x00, {"hudmsgsSetOff 2", "tolvviewSetUpperTextDisplayFlag 2", "countdownTimerSetVisible off 16"}},
-        {0x01, {"hudmsgsSetOff 2", "countdownTimerSetVisible off 16"}},
-        {0x02, {"tolvviewSetUpperTextDisplayFlag 2", "countdownTimerSetVisible off 16"}},
-        {0x04, {"hudmsgsSetOff 2", "tolvviewSetUpperTextDisplayFlag 2"}},
-        {0x07, {}},
+        {0x00, true, true, {"countdownTimerSetVisible off 16"}},
+        {0x01, true, false, {"countdownTimerSetVisible off 16"}},
+        {0x02, false, true, {"countdownTimerSetVisible off 16"}},
+        {0x04, true, true, {}},
+        {0x07, false, false, {}},
     };
     for (const Row& r : rows) {
         reset();
         g_CurrentPlayer->gunsightmode = 0;
         g_CurrentPlayer->gunammooff = 0;
         EXPECT_EQ(run({215, r.val}), r.trace) << static_cast<s32>(r.val);
+        EXPECT_EQ((g_CurrentPlayer->hudmessoff & 2) != 0, r.messagesOff) << static_cast<s32>(r.val);
+        EXPECT_EQ((g_UpperTextDisplayFlag & PLAYERFLAG_NOCONTROL) != 0, r.topTextOff)
+            << static_cast<s32>(r.val);
         EXPECT_EQ(g_CurrentPlayer->gunsightmode, 4) << "the sight hides whatever the bits";
         EXPECT_EQ(g_CurrentPlayer->gunammooff, 2);
         EXPECT_EQ(is_timer_active, 0);
     }
     const Trace back = run({216});
-    EXPECT_EQ(back, (Trace{"hudmsgsSetOn 2", "tolvviewClearUpperTextDisplayFlag 2",
-                           "countdownTimerSetVisible on 16"}));
+    EXPECT_EQ(back, (Trace{"countdownTimerSetVisible on 16"}));
+    EXPECT_EQ(g_CurrentPlayer->hudmessoff, 0);
+    EXPECT_EQ(g_UpperTextDisplayFlag, 0);
     EXPECT_EQ(g_CurrentPlayer->gunsightmode, 0);
     EXPECT_EQ(g_CurrentPlayer->gunammooff, 0);
     EXPECT_EQ(is_timer_active, 1);

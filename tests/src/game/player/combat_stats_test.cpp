@@ -10,6 +10,7 @@
 #include "game/chr/chr_hits.h"
 #include "game/player/combat_stats.h"
 #include "game/player/hudmsg.h"
+#include "hudmsg_reader.h"
 #include "game/player/impact_sounds.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
@@ -49,7 +50,7 @@ struct Stats : ::testing::Test {
         for (s32& t : g_CurrentPlayer->last_kill_time) {
             t = -1;
         }
-        hudmsgStandInReset();
+        tst::resetHudMessages();
         D_800483B0 = 0;
     }
     ~Stats() override { D_800483B0 = 0; }
@@ -118,25 +119,27 @@ TEST_F(Stats, MessagesShowOnlyWithSeveralPlayers) {
     for (const Case& c : cases) {
         tst::usePlayers(c.players);
         *g_playerPerm = player_data{};
-        hudmsgStandInReset();
+        tst::resetHudMessages();
         c.event();
-        EXPECT_EQ(hudmsgStandInBottomCount(), c.message ? 1 : 0) << c.players;
+        EXPECT_EQ(tst::bottomMessageCount(), c.message ? 1 : 0) << c.players;
         if (c.message) {
-            EXPECT_STREQ(hudmsgStandInLastBottom(), c.message);
+            EXPECT_STREQ(tst::lastBottomMessage(), c.message);
         }
     }
 }
 
 TEST_F(Stats, DeathsSayFirstThenTheCount) {
     tst::usePlayers(2);
-    hudmsgStandInReset();
+    tst::resetHudMessages();
     increment_num_deaths();
     EXPECT_EQ(get_curplayer_numdeaths(), 1);
-    EXPECT_STREQ(hudmsgStandInLastBottom(), "");
+    EXPECT_STREQ(tst::lastBottomMessage(), "");
+    EXPECT_EQ(tst::bottomMessageCount(), 1);
+    g_CurrentPlayer->tolvmesscnt = -1; // shown out
     increment_num_deaths();
     EXPECT_EQ(get_curplayer_numdeaths(), 2);
-    EXPECT_STREQ(hudmsgStandInLastBottom(), " 2 \n");
-    EXPECT_EQ(hudmsgStandInBottomCount(), 2);
+    EXPECT_STREQ(tst::lastBottomMessage(), " 2 \n");
+    EXPECT_EQ(tst::bottomMessageCount(), 1) << "the second death shows its own message";
 }
 
 TEST_F(Stats, SuicideCountsAndKeepsTheKillTime) {

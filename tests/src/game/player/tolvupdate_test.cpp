@@ -13,6 +13,7 @@
 #include "game/main/boss.h"
 #include "game/menu/game_settings.h"
 #include "game/player/hudmsg.h"
+#include "hudmsg_reader.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/tolv.h"
@@ -187,7 +188,7 @@ TEST_F(CameraModeTest, TheIntroCameraShowsItsTextsAfter120And300Ticks) {
     cam.lang1c = osVirtualToPhysical(first);
     cam.lang20 = osVirtualToPhysical(second);
     ptr_random06cam_entry = &cam;
-    hudmsgStandInReset();
+    tst::resetHudMessages();
     tolvviewSetCameraMode(CAMERAMODE_INTRO_CAM);
     s32 frames = 0;
     auto runTo = [&](s32 n) {
@@ -197,21 +198,21 @@ TEST_F(CameraModeTest, TheIntroCameraShowsItsTextsAfter120And300Ticks) {
         }
     };
     runTo(120);
-    EXPECT_EQ(hudmsgStandInBottomCount(), 0);
+    EXPECT_EQ(tst::bottomMessageCount(), 0);
     runTo(121);
-    EXPECT_EQ(hudmsgStandInBottomCount(), 1);
-    EXPECT_STREQ(hudmsgStandInLastBottom(), "first");
+    EXPECT_EQ(tst::bottomMessageCount(), 1);
+    EXPECT_STREQ(tst::lastBottomMessage(), "first");
     runTo(300);
-    EXPECT_EQ(hudmsgStandInBottomCount(), 1);
+    EXPECT_EQ(tst::bottomMessageCount(), 1);
     runTo(301);
-    EXPECT_EQ(hudmsgStandInBottomCount(), 2);
-    EXPECT_STREQ(hudmsgStandInLastBottom(), "second");
+    EXPECT_EQ(tst::bottomMessageCount(), 2);
+    EXPECT_STREQ(tst::lastBottomMessage(), "second");
     // With two texts the camera holds for 480 ticks.
     runTo(480);
     EXPECT_EQ(g_CameraMode, CAMERAMODE_INTRO_CAM);
     runTo(481);
     EXPECT_EQ(g_CameraMode, CAMERAMODE_INTRO_FADE);
-    EXPECT_EQ(hudmsgStandInBottomCount(), 2);
+    EXPECT_EQ(tst::bottomMessageCount(), 2);
 }
 
 TEST_F(CameraModeTest, TheMissionEndCameraLooksFromAPadFromACutSceneOrOrbits) {

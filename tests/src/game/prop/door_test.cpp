@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/player/hudmsg.h"
+#include "hudmsg_reader.h"
 #include "game/player/player.h"
 #include "game/player/tolvinv.h"
 #include "game/prop/chrprop.h"
@@ -379,7 +380,7 @@ class DoorUse : public Door {
         g_CurrentPlayer->field_488.theta_transform = {{0, 0, 1}};
         g_InteractProp = nullptr;
         tolvinvReinitInv();
-        hudmsgStandInReset();
+        tst::resetHudMessages();
     }
     // The player carries one key object with these flags (none for 0).
     void carryKey(u32 flags) {
@@ -522,10 +523,10 @@ TEST_F(DoorUse, ALockedDoorTellsThePlayerOnlyWhenShutAndStill) {
         d.openPosition = c.pos;
         carryKey(c.held);
         me_.pos = {{0, 0, c.z}};
-        hudmsgStandInReset();
+        tst::resetHudMessages();
         EXPECT_EQ(propdoorInteract(&ds.p[0]), TICKOP_NONE);
         EXPECT_EQ(d.openstate, c.wantState);
-        EXPECT_EQ(hudmsgStandInBottomCount(), c.messages);
+        EXPECT_EQ(tst::bottomMessageCount(), c.messages);
         const bool refused = c.wantState == c.state && c.state == DOORSTATE_STATIONARY && c.pos < 0.5f;
         EXPECT_EQ((d.base.flags2 & 0x8) != 0, refused);
     }

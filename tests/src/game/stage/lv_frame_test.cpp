@@ -17,6 +17,7 @@
 #include "game/player/tank_sound.h"
 #include "game/player/player.h"
 #include "game/player/player_data.h"
+#include "game/player/hud.h"
 #include "game/player/tolv.h"
 #include "core/token.h"
 #include "game/prop/chrprop.h"
@@ -25,6 +26,12 @@
 #include "kernel/port_addr.h"
 #include "lv_fixture.h"
 #include "region.h"
+
+// The pass's order is what these tests read: the overlay is replaced by a recording one.
+Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
+    standinNote("maybe_mp_interface");
+    return gdl;
+}
 
 namespace {
 
