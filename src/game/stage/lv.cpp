@@ -104,10 +104,6 @@ u32 ptr_font_DL_size = 0;
 s32 musictrack1_playing = 0;
 s32 lvl_c_debug_notice_list = 0;
 
-// Their commands are not known here: each is a bare end of list.
-Gfx_le dlFastPipelineSetup[] = {{0xB8000000u, 0}};
-Gfx_le dlZBufferGeometry[] = {{0xB8000000u, 0}};
-
 namespace {
 
 // Display-list command words.

@@ -36,7 +36,7 @@ extern u32 ptr_font_DL_size; // bytes of the copy
 extern s32 musictrack1_playing;
 extern s32 lvl_c_debug_notice_list;
 
-// The two fixed lists every frame calls before anything is drawn.
+// The two fixed lists every frame calls before anything is drawn (data tables of the region).
 extern Gfx_le dlFastPipelineSetup[];
 extern Gfx_le dlZBufferGeometry[];
 

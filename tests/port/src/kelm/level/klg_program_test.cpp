@@ -1,9 +1,11 @@
 // Both synthetic programs on stage 9 with the test kit's dump and the HD level switched on: the
 // level is built at stage load, both rooms are served, and the view shows the HD pictures'
 // colours (blue walls in room 1, orange walls and cyan water in room 2) where the game's rooms
-// are red and green.
+// are red and green. Drawn together, the rooms meet by depth: room 2, drawn after room 1, shows
+// only through the doorway.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,15 +29,13 @@ Rgb pixel(const std::string& rgb, int x, int y) {
             static_cast<unsigned char>(rgb[at + 2])};
 }
 
-// Each room drawn alone (QF_KLONLYROOMS): the synthetic programs carry no depth-buffer geometry
-// list (its commands are data of the original program), and the HD lists set no geometry mode of
-// their own, so two rooms would be drawn in list order rather than by depth.
 struct Probe {
     const char* what;
     int x, y;
     Rgb want;
 };
 
+// Each room alone (QF_KLONLYROOMS), then both (rooms null).
 struct RoomsRun {
     const char* rooms;
     std::vector<Probe> probes;
@@ -48,25 +48,31 @@ const RoomsRun kRuns[] = {
     {"2",
      {{"room 2's side wall: the orange picture", 20, 120, {255, 161, 0}},
       {"room 2's lower floor: the water picture", 160, 230, {0, 255, 255}}}},
+    {nullptr,
+     {{"room 1's wall left of the doorway, in front of room 2's walls", 64, 120, {0, 0, 255}},
+      {"room 1's wall right of the doorway", 250, 120, {0, 0, 255}},
+      {"through the doorway: room 2's back wall", 160, 100, {255, 161, 0}},
+      {"through the doorway: room 2's lower floor", 160, 230, {0, 255, 255}}}},
 };
 
 TEST(KlgProgram, StageNineDrawsTheHdLevel) {
     for (const tst::SynthProgram& c : tst::kSynthPrograms) {
         for (const RoomsRun& run : kRuns) {
-            SCOPED_TRACE(std::string(c.region) + " rooms " + run.rooms);
+            SCOPED_TRACE(std::string(c.region) + " rooms " + (run.rooms != nullptr ? run.rooms : "all"));
             tst::TempDir dir;
             ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
             ASSERT_TRUE(tst::KelmDumpBuilder().write(dir.file("kelm")));
             ASSERT_TRUE(tst::writeFile(dir.file("data/tamro.ini"), "[Mod]\nKelmHd = 1\n"));
-            auto r =
-                tst::runIn(dir.path(), c.exe,
-                           {"-level_09", "-nochr", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"},
-                           {{"QF_WINRECT", "0,0,320,240"},
-                            {"QF_SHOTFRAME", "90"},
-                            {"QF_QUITFRAME", "94"},
-                            {"QF_KLONLYROOMS", run.rooms},
-                            {"QF_KELMDUMP", dir.file("kelm/files")}},
-                           120);
+            std::map<std::string, std::string> env = {{"QF_WINRECT", "0,0,320,240"},
+                                                      {"QF_SHOTFRAME", "90"},
+                                                      {"QF_QUITFRAME", "94"},
+                                                      {"QF_KELMDUMP", dir.file("kelm/files")}};
+            if (run.rooms != nullptr) {
+                env["QF_KLONLYROOMS"] = run.rooms;
+            }
+            auto r = tst::runIn(
+                dir.path(), c.exe,
+                {"-level_09", "-nochr", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"}, env, 120);
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_NE(r.err.find("kelmlevel: stage 9 built in "), std::string::npos) << r.err;
             EXPECT_NE(
