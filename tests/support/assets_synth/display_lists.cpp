@@ -1,7 +1,6 @@
-// The synthetic twin of the fixed display lists every frame calls first: the depth-buffer
-// geometry list turns the z-buffer geometry bit on, so rooms, characters and props drawn with
-// depth-compared render modes meet by depth as they do in the game; the fast-pipeline list
-// stays a bare end of list.
+// The synthetic twin of the fixed display lists every frame calls first: as the programs', the
+// depth-buffer geometry list turns the z-buffer geometry bit on and the fast-pipeline list is a
+// bare end of list.
 #include "game/stage/lv.h"
 
 Gfx_le dlFastPipelineSetup[] = {{0xB8000000u, 0}};

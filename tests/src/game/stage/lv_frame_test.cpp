@@ -59,9 +59,11 @@ void expectHead(const std::vector<Gfx_le>& buf) {
     expectWord(buf[3], 0x06000000u, reinterpret_cast<uintptr_t>(dlZBufferGeometry), "depth geometry");
 }
 
-TEST_F(RenderPass, FixedListsHoldOnlyAnEndCommand) {
+// The fast-pipeline list is a bare end; the depth-geometry list turns the z-buffer bit on first.
+TEST_F(RenderPass, FixedListsSetOnlyTheZBufferBit) {
     expectWord(dlFastPipelineSetup[0], 0xB8000000u, 0, "fast pipeline");
-    expectWord(dlZBufferGeometry[0], 0xB8000000u, 0, "depth geometry");
+    expectWord(dlZBufferGeometry[0], 0xB7000000u, 0x1, "depth geometry: set the z-buffer bit");
+    expectWord(dlZBufferGeometry[1], 0xB8000000u, 0, "depth geometry: end");
 }
 
 TEST_F(RenderPass, GameStageHeadClipRatioAndClosingScissor) {
