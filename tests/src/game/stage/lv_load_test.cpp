@@ -247,8 +247,8 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     EXPECT_EQ(array_favweapon[0][1], 0);
     const Calls expected = {
         // favourite weapons of the one player, the current player restored
-        "set_cur_player 0", "set_cur_player 0", "cheatDisableAllCheats",
-        "alarmDeactivate", "check_deactivate_gas_sound",
+        "set_cur_player 0", "set_cur_player 0", "cheatDisableAllCheats", "alarmDeactivate",
+        "check_deactivate_gas_sound",
         // objects: the door and the glass pane (type × 10 + the free-prop argument 1)
         "objFreePermanently 11", "objFreePermanently 421",
         // the rooms' teardown (cleanup_rooms) runs last: it is the real module, not a stand-in

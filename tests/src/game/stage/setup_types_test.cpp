@@ -15,6 +15,7 @@
 
 #include "bg_test_world.h"
 #include "fixtures.h"
+#include "game/main/boss.h"
 #include "game/player/player.h"
 #include "game/player/tolvinv.h"
 #include "game/prop/chrprop.h"
@@ -599,6 +600,11 @@ TEST_F(SetupTypesTest, TagsOverridesObjectivesAndBriefings) {
 
 // The objectives read what placement made: the tagged object's prop and the room of a pad.
 TEST_F(SetupTypesTest, PlacedObjectivesFollowTheirObjectsAndRooms) {
+    // A game stage's reset: the title stage keeps the count an earlier mission left.
+    const s32 stage = g_StageNum;
+    g_StageNum = 9;
+    something_with_stage_objectives();
+    g_StageNum = stage;
     tst::StanFile stan(twoTiles());
     tst::SetupFileBuilder b;
     b.pad({{10, 0, 10}, "p1a"});
