@@ -31,8 +31,10 @@ s32 playerTick(struct PropRecord* prop) __attribute__((weak));
 extern s32 g_PlayerInvincible __attribute__((weak));
 // stage, light fixtures: a shot on a light texture breaks nothing.
 void lightFixtureBreak(struct Gfx_le* tricmd, s32 kind, s32 room) __attribute__((weak));
-// stage, objectives: a picture taken photographs nothing.
-void objectiveTakePictureHandler(void) __attribute__((weak));
+// player, damage: the current player's health and armour (0 to 1 each) are unknown, so Agent's
+// damage ramp takes him for a healthy one.
+f32 currentPlayerGetHealth(void) __attribute__((weak));
+f32 currentPlayerGetArmor(void) __attribute__((weak));
 // player, damage: a shot on another player's body hurts nobody.
 void record_damage_kills(f32 damage, coord3d* dir, s32 victim, s32 attacker) __attribute__((weak));
 // objects, thrown weapons: no key lies free, so a script's dropped-key test never jumps.

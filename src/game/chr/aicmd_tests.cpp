@@ -490,8 +490,7 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
     case AI_IFObjectiveNumComplete: {
         // Only objectives the stage has; a number past them never completes.
         const s32 n = c[1];
-        const bool done =
-            n < objective_count + 1 && n < kMaxObjectives && objectiveStatuses[n] == OBJECTIVESTATUS_COMPLETE;
+        const bool done = n < objectiveGetCount() && get_status_of_objective(n) == OBJECTIVESTATUS_COMPLETE;
         *label = jumpIf(done, c[2]);
         return true;
     }

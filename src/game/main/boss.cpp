@@ -581,7 +581,9 @@ s32 bossGetStageNum(void) {
 void bossReturnTitleStage(void) {
     display_objective_status_text_on_status_change();
     objectivestatusDisableStatusDisplay();
+    g_savelogObjOnce = 1;
     const bool allComplete = objectiveIsAllComplete();
+    g_savelogObjOnce = 0;
     if (envSet("QF_D160")) {
         fprintf(stderr, "D160: bossReturnTitleStage ENTER stage=%d allComplete=%d caller=%p\n", g_StageNum,
                 allComplete ? 1 : 0, __builtin_return_address(0));

@@ -28,8 +28,12 @@ u8 get_player_mp_char_gender(s32 /*player*/) {
 s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
     return 1;
 }
-void mpCalculateAwards(s32 /*arg*/) {}
-void mpwatchSetStopPlayFlag(void) {}
+void mpCalculateAwards(s32 arg) {
+    standinNoteArg("mpCalculateAwards", arg);
+}
+void mpwatchSetStopPlayFlag(void) {
+    standinNote("mpwatchSetStopPlayFlag");
+}
 s32 get_points_for_mp_player(s32 /*player*/) {
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/stage/lv.h"
+#include "game/stage/objective.h"
 #include "game/stage/setup.h"
 #include "game/stage/stan.h"
 #include "game/prop/propinteract.h"
@@ -305,6 +306,9 @@ s32 tolvviewCalcUpdatePlayerCollision(coord3d* offset, s32 allowScoot) {
     }
     // 5
     tolvviewUpdatePlayerRoom(p);
+    if (StandTile* tile = col.current_tile_ptr) {
+        objectivestatusCheckRoomEntered(getTileRoom(tile));
+    }
     return 0;
 }
 

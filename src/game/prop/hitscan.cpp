@@ -30,6 +30,7 @@
 #include "game/stage/bg_ray.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/bg_vis.h"
+#include "game/stage/objective.h"
 #include "game/stage/sparks.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
@@ -444,9 +445,7 @@ void chraiUseHeldItem(s32 hand, s32 item) {
         gunFireTankShell(hand);
         return;
     case ITEM_CAMERA:
-        if (objectiveTakePictureHandler != nullptr) {
-            objectiveTakePictureHandler();
-        }
+        objectiveTakePictureHandler();
         return;
     case ITEM_WATCHMAGNETATTRACT:
         g_CurrentPlayer->magnetattracttime = 0;

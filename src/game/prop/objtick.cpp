@@ -32,6 +32,7 @@
 #include "game/prop/prop_standins.h"
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"
+#include "game/stage/objective.h"
 #include "game/stage/setup.h"
 #include "game/stage/stan.h"
 #include "options/diagnostics.h"

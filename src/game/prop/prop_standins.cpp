@@ -388,8 +388,14 @@ s32 objEmbed(PropRecord* /*prop*/, PropRecord* /*host*/, Model* /*model*/, Model
 void projectileFree(Projectile* /*proj*/) {
     standinNote("projectileFree");
 }
-void objectivestatusCheckDeposit(s32 weapon, s32 /*room*/) {
-    standinNoteArg("objectivestatusCheckDeposit", weapon);
+s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* /*min*/, coord2d* /*max*/) {
+    standinNote("objGetOnscreenRenderBounds");
+    return 0;
+}
+void projectRectCornersTo2D(coord3d* /*centre*/, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2) {
+    standinNote("projectRectCornersTo2D");
+    *out1 = *ext1;
+    *out2 = *ext2;
 }
 void detonate_proxmine_In_range(coord3d* /*pos*/) {}
 void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*tile*/, s16 type, u8* /*rooms*/,

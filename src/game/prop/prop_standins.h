@@ -204,7 +204,12 @@ void objFree(ObjectRecord* obj, s32 freeprop, s32 regen);
 // Hangs the prop on what it hit; 1 when it did. Here never.
 s32 objEmbed(PropRecord* prop, PropRecord* host, Model* model, ModelNode* node);
 void projectileFree(Projectile* proj);
-void objectivestatusCheckDeposit(s32 weapon, s32 room);
+// The object's camera-space root position and its screen extents; 1 when it is on screen and
+// in front of the camera. Here never.
+s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max);
+// Projects the screen rectangle around a camera-space centre to its two corners. Here each
+// corner is the extents' point as given.
+void projectRectCornersTo2D(coord3d* centre, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2);
 void detonate_proxmine_In_range(coord3d* pos);
 void explosionCreateSmoke(coord3d* pos, StandTile* tile, s16 type, u8* rooms, s32 fixedrooms);
 // Lays a stuck object against the surface it hit.

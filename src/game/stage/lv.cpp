@@ -784,15 +784,6 @@ void cleanupObjects(void) {
     }
 }
 
-void cleanupObjectives(void) {
-    for (s32 i = 0; i < kMaxObjectives; i++) {
-        const objective_entry* o = objective_ptrs[i];
-        if (o && (o->unkD & 1) && objectiveStatuses[i] != OBJECTIVESTATUS_FAILED) {
-            objectiveStatuses[i] = OBJECTIVESTATUS_COMPLETE;
-        }
-    }
-}
-
 void cleanupSFXRelated(void) {
     for (ALSoundState* s : g_TankSfxState) {
         stopSound(s);

@@ -82,7 +82,7 @@ void cleanup_window_pieces(void);
 void cleanup_REMOVED_(void);
 void cleanupAlarms(void);
 void cleanupObjects(void);
-void cleanupObjectives(void);
+// cleanupObjectives (game/stage/objective.h) runs here.
 void cleanupSFXRelated(void);
 void cleanupplayersoundrelated(void);
 

@@ -1,7 +1,7 @@
 // Setup files: the input is a setup file. It is checked and, when sound, relocated over a small
 // floor of two tiles (pads find their tiles), its pools counted both ways, its records walked
-// through the record-list services, its intro section walked, its waypoint graph checked, and
-// a few routes, nearest waypoints and steps away asked of it.
+// through the record-list services, its objectives' statuses asked, its intro section walked,
+// its waypoint graph checked, and a few routes, nearest waypoints and steps away asked of it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,6 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (s32 pad = -1; pad < 4; pad++) {
         setupGetPad(pad);
         setupGetPad(kBoundPadBase + pad);
+    }
+
+    // The objectives walk the records after each objective record, whatever follows it.
+    for (s32 i = -2; i < 12; i++) {
+        get_status_of_objective(i);
+        get_text_for_objective(i);
+    }
+    objectiveIsAllComplete();
+    display_objective_status_text_on_status_change();
+    objectivestatusCheckRoomEntered(1);
+    objectivestatusCheckDeposit(0, 2);
+    for (s32 page = 0; page < 6; page++) {
+        get_ptr_text_for_watch_breifing_page(page);
     }
 
     // The intro section: every record the walker gives lies whole inside the file, and the

@@ -96,12 +96,14 @@ class AiCmd : public testing::Test {
         obj_ = ObjectRecord{};
         objProp_ = PropRecord{};
         obj_.prop = &objProp_;
+        obj_.runtime_bitflags = 0x10; // tagged, as placement leaves it
         tag_ = TagObjectRecord{};
         tag_.ID = kTag;
         tag_.TaggedObject = &obj_;
         door_ = DoorRecord{};
         door_.base.header.type = PROPDEF_DOOR;
         door_.base.prop = &doorProp_;
+        door_.base.runtime_bitflags = 0x10;
         doorProp_ = PropRecord{};
         doorProp_.type = PROP_TYPE_DOOR;
         doorTag_ = TagObjectRecord{};
@@ -511,13 +513,13 @@ TEST_F(AiCmd, TheJumpOracle) {
         {"object exists", {90, kTag, kLabel}, none, true},
         {"unknown tag", {90, 9, kLabel}, none, false},
         {"object without a prop", {90, kTag, kLabel}, [](AiCmd& t) { t.obj_.prop = nullptr; }, false},
-        {"activated", {92, kTag, kLabel}, [](AiCmd& t) { t.obj_.runtime_bitflags = 0x4000; }, true},
-        {"not activated", {92, kTag, kLabel}, [](AiCmd& t) { t.obj_.runtime_bitflags = 0x200; }, false},
+        {"activated", {92, kTag, kLabel}, [](AiCmd& t) { t.obj_.runtime_bitflags = 0x4010; }, true},
+        {"not activated", {92, kTag, kLabel}, [](AiCmd& t) { t.obj_.runtime_bitflags = 0x210; }, false},
         {"gadget used", {93, kTag, kLabel}, [](AiCmd& t) { t.obj_.header.state = 0x40; }, true},
         {"door opened before", {105, kTag, kLabel},
-         [](AiCmd& t) { t.obj_.header.type = PROPDEF_DOOR; t.obj_.runtime_bitflags = 0x200; }, true},
+         [](AiCmd& t) { t.obj_.header.type = PROPDEF_DOOR; t.obj_.runtime_bitflags = 0x210; }, true},
         {"not a door", {105, kTag, kLabel},
-         [](AiCmd& t) { t.obj_.header.type = PROPDEF_PROP; t.obj_.runtime_bitflags = 0x200; }, false},
+         [](AiCmd& t) { t.obj_.header.type = PROPDEF_PROP; t.obj_.runtime_bitflags = 0x210; }, false},
     };
     expectJumps(rows);
 }

@@ -71,12 +71,14 @@ class AiWorld : public testing::Test {
         objProp_ = PropRecord{};
         objProp_.type = PROP_TYPE_OBJ;
         obj_.prop = &objProp_;
+        obj_.runtime_bitflags = 0x10; // tagged, as placement leaves it
         tag_ = TagObjectRecord{};
         tag_.ID = kTag;
         tag_.TaggedObject = &obj_;
         door_ = DoorRecord{};
         door_.base.header.type = PROPDEF_DOOR;
         door_.base.prop = &doorProp_;
+        door_.base.runtime_bitflags = 0x10;
         door_.maxFrac = 0.75f;
         door_.speed = 0.5f;
         doorProp_ = PropRecord{};

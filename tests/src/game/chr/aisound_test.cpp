@@ -244,7 +244,8 @@ TEST_F(AiSound, ChannelsFollowAPadOrATaggedObject) {
     const stagesetup savedSetup = g_CurrentSetup;
     g_CurrentSetup.pads = pads;
     g_CurrentSetup.boundpads = nullptr;
-    ObjectRecord obj{}; // no prop: a channel may still follow it
+    ObjectRecord obj{};          // no prop: a channel may still follow it
+    obj.runtime_bitflags = 0x10; // tagged
     TagObjectRecord tag{};
     tag.ID = 5;
     tag.TaggedObject = &obj;

@@ -33,7 +33,7 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         "bullet_sparks_reset_all",
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
         // init_menus_or_reset runs here: it is the real module, not a stand-in
-        "something_with_stage_objectives",
+        // the objectives' reset (something_with_stage_objectives) runs here: it is the real module
         "mpwatchUnpauseGame",
         "sub_GAME_7F09B820",
         // init_load_objpos_table to bodiesReset run here: the real initialisers, not stand-ins
@@ -71,7 +71,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         // the sky module (skySetStageNum / skyTick) runs here: it is the real module
         "init_watch_at_start_of_stage",
         "copy_aim_settings_to_playerdata",
-        "something_with_stage_objectives",
+        // the objectives' reset (something_with_stage_objectives) runs here: it is the real module
         "mpwatchUnpauseGame",
         "sub_GAME_7F09B820",
         // init_load_objpos_table to bodiesReset run here: the real initialisers, not stand-ins
@@ -247,8 +247,8 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     EXPECT_EQ(array_favweapon[0][1], 0);
     const Calls expected = {
         // favourite weapons of the one player, the current player restored
-        "set_cur_player 0", "set_cur_player 0", "cheatDisableAllCheats",
-        "alarmDeactivate", "check_deactivate_gas_sound",
+        "set_cur_player 0", "set_cur_player 0", "cheatDisableAllCheats", "alarmDeactivate",
+        "check_deactivate_gas_sound",
         // objects: the door and the glass pane (type × 10 + the free-prop argument 1)
         "objFreePermanently 11", "objFreePermanently 421",
         // the rooms' teardown (cleanup_rooms) runs last: it is the real module, not a stand-in

@@ -77,9 +77,9 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
     tick(1);
     const std::vector<std::string> game = {
         // the animation-pin watchdog (d318WatchdogTick) runs here: it is the real module
-        "lvlMpMatchRules",
+        // the match rules (lvlMpMatchRules) run here: they are the real module
         "sub_GAME_7F09BBBC",
-        "lvlSetMultipliersForDifficulty",
+        // lvlSetMultipliersForDifficulty runs here: it is the real module
         // the room transforms' aging (updateRoomStatusFlags) runs here: it is the real module
         "sub_GAME_7F092E50",
         // skyTick runs here: it is the real module

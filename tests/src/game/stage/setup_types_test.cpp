@@ -15,6 +15,7 @@
 
 #include "bg_test_world.h"
 #include "fixtures.h"
+#include "game/main/boss.h"
 #include "game/player/player.h"
 #include "game/player/tolvinv.h"
 #include "game/prop/chrprop.h"
@@ -595,6 +596,49 @@ TEST_F(SetupTypesTest, TagsOverridesObjectivesAndBriefings) {
     EXPECT_EQ(ptr_last_deposit_in_room_subobject_entry_type21, rec<criteria_deposit>(deposit));
     EXPECT_EQ(ptr_last_briefing_setup_entry_type23, rec<watchMenuObjectiveText>(brief2));
     EXPECT_EQ(rec<watchMenuObjectiveText>(brief2)->nextentry, rec<watchMenuObjectiveText>(brief1));
+}
+
+// The objectives read what placement made: the tagged object's prop and the room of a pad.
+TEST_F(SetupTypesTest, PlacedObjectivesFollowTheirObjectsAndRooms) {
+    // A game stage's reset: the title stage keeps the count an earlier mission left.
+    const s32 stage = g_StageNum;
+    g_StageNum = 9;
+    something_with_stage_objectives();
+    g_StageNum = stage;
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    const int obj = b.object(PROPDEF_PROP, 5, 0); // 36 words
+    const int tag = b.record(PROPDEF_TAG);
+    b.word(tag, 1) = 3 | static_cast<uint32_t>(obj - tag) << 16;
+    b.word(b.record(PROPDEF_OBJECTIVE_START), 1) = 0;
+    b.word(b.record(PROPDEF_OBJECTIVE_DESTROY_OBJECT), 1) = 3;
+    b.record(PROPDEF_OBJECTIVE_END);
+    b.word(b.record(PROPDEF_OBJECTIVE_START), 1) = 1;
+    b.record(PROPDEF_OBJECTIVE_NULL); // the room criterion's link on its boundary
+    const int room = b.record(PROPDEF_OBJECTIVE_ENTER_ROOM);
+    b.word(room, 1) = 0; // pad 0, room 1
+    b.record(PROPDEF_OBJECTIVE_END);
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+
+    setupPlaceRecords(true, true);
+    ASSERT_EQ(objectiveGetCount(), 2);
+    ASSERT_EQ(ptr_last_enter_room_subobject_entry_type20, rec<criteria_roomentered>(room));
+    ObjectRecord* o = setupGetPtrToCommandByIndex(obj);
+    ASSERT_NE(o->prop, nullptr);
+    EXPECT_EQ(get_status_of_objective(0), OBJECTIVESTATUS_INCOMPLETE);
+    EXPECT_EQ(get_status_of_objective(1), OBJECTIVESTATUS_INCOMPLETE);
+    EXPECT_FALSE(objectiveIsAllComplete());
+
+    o->header.state |= PROPSTATE_DESTROYED;
+    o->maxdamage = 0.0f;
+    EXPECT_EQ(get_status_of_objective(0), OBJECTIVESTATUS_COMPLETE);
+    objectivestatusCheckRoomEntered(2);
+    EXPECT_EQ(get_status_of_objective(1), OBJECTIVESTATUS_INCOMPLETE);
+    objectivestatusCheckRoomEntered(1);
+    EXPECT_EQ(get_status_of_objective(1), OBJECTIVESTATUS_COMPLETE);
+    EXPECT_TRUE(objectiveIsAllComplete());
 }
 
 // An object's rooms: its tile's room (no model box yet), re-registered on each call.
