@@ -35,8 +35,10 @@ void lightFixtureBreak(struct Gfx_le* tricmd, s32 kind, s32 room) __attribute__(
 void gunFireTankShell(s32 hand) __attribute__((weak));
 // stage, objectives: a picture taken photographs nothing.
 void objectiveTakePictureHandler(void) __attribute__((weak));
-// player, damage: a shot on another player's body hurts nobody.
-void record_damage_kills(f32 damage, coord3d* dir, s32 victim, s32 attacker) __attribute__((weak));
+// player, heads-up display: a hit while the watch is up leaves the watch's gauges as they were.
+struct damage_display_parent;
+void hudMakeDamageSegments(struct damage_display_parent* segs, s32 count, s32 isArmour, f32 value)
+    __attribute__((weak));
 // objects, thrown weapons: no key lies free, so a script's dropped-key test never jumps.
 struct WeaponObjRecord* weaponFindThrown(s32 keyId) __attribute__((weak));
 // characters, senses: the free distance behind a shot guard is unknown, so none dies against a wall.
@@ -44,3 +46,6 @@ f32 chrlvPathingCollisionRelated7F0264B0(struct PropRecord* prop, f32 angle, f32
     __attribute__((weak));
 // test aid of the synthetic programs (their data twin defines it): kills leave no trace line.
 void synthTraceKill(s32 chrnum) __attribute__((weak));
+// test aid of the synthetic programs (their data twin defines it): no scripted damage at the
+// start of a player's move step.
+void synthDamageScriptStep(s32 playernum) __attribute__((weak));
