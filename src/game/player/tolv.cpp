@@ -8,6 +8,7 @@
 #include "game/player/gun_hud.h"
 #include "game/player/player.h"
 #include "game/player/tolvcollide.h"
+#include "game/player/tolvfade.h"
 #include "game/player/tolvinput.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/stan.h"
@@ -74,5 +75,6 @@ Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
         gdl = generate_ammo_total_microcode(gdl);
         gdl = combiner_bayer_lod_perspective(gdl);
     }
-    return gdl;
+    // The tint goes over everything else of the player's view.
+    return currentPlayerDrawFade(gdl);
 }

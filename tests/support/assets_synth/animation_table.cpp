@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/system.h"
+#include "game/player/player.h"
 #include "game/player/tolvdamage.h"
 #include "video/video.h"
 #include "weak_refs.h"
@@ -148,9 +149,11 @@ void synthDamageScriptStep(s32 playernum) {
         DamageEntry& e = s_damage[i];
         if (!e.done && e.player == playernum && frame >= e.frame) {
             e.done = true;
-            sysLogPrintf(LOG_NOTE, "QF_DAMAGESCRIPT: frame %lld player %d damage %g",
-                         static_cast<long long>(frame), playernum, static_cast<double>(e.amount));
             tolvviewCallRecordDamageKills(e.amount, 0, playernum, 1);
+            sysLogPrintf(LOG_NOTE, "QF_DAMAGESCRIPT: frame %lld player %d damage %g: health %g%s",
+                         static_cast<long long>(frame), playernum, static_cast<double>(e.amount),
+                         static_cast<double>(currentPlayerGetHealth()),
+                         g_CurrentPlayer->tolvdead ? ", dead" : "");
         }
     }
 }
