@@ -1,7 +1,7 @@
 // Both synthetic programs on stage 9 with two players and scripted damage on the second: the
 // hit at frame 200 flashes his (lower) view white three frames later while the first player's
 // view stays as it was, and the hit at frame 260 kills him; a malformed entry is skipped with a
-// warning.
+// warning, and so is one past the limit of 16.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -61,8 +61,12 @@ std::vector<Outcome> runs(const std::map<std::string, std::string>& extra) {
 }
 
 TEST(DamageProgram, AScriptedHitFlashesTheSecondPlayersViewAndASecondOneKillsHim) {
-    const std::vector<Outcome> hit =
-        runs({{"QF_DAMAGESCRIPT", "200:1:0.3;260:1:2;x:1"}, {"QF_QUITFRAME", "280"}});
+    // Two hits, a malformed entry, 14 entries past the run's end and one over the limit of 16.
+    std::string script = "200:1:0.3;260:1:2;x:1";
+    for (int k = 0; k < 15; k++) {
+        script += ";9000:0:" + std::to_string(k);
+    }
+    const std::vector<Outcome> hit = runs({{"QF_DAMAGESCRIPT", script}, {"QF_QUITFRAME", "280"}});
     const std::vector<Outcome> calm = runs({{"QF_QUITFRAME", "205"}});
     ASSERT_EQ(hit.size(), calm.size());
     for (size_t i = 0; i < hit.size(); i++) {
@@ -73,6 +77,7 @@ TEST(DamageProgram, AScriptedHitFlashesTheSecondPlayersViewAndASecondOneKillsHim
         // after its frame.
         tst::expectInOrder(hit[i].err,
                            {"QF_DAMAGESCRIPT: entry \"x:1\" is not F:P:A, skipped",
+                            "QF_DAMAGESCRIPT: more than 16 entries, \"9000:0:14\" skipped",
                             "QF_DAMAGESCRIPT: frame 20", " player 1 damage 0.3: health 0.7\n",
                             "QF_DAMAGESCRIPT: frame 26", " player 1 damage 2: health -1.3, dead"});
         // The flash's white over the lower view; the upper one is the first player's own.
