@@ -9,6 +9,7 @@
 #include "core/joy.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
+#include "game/main/frametiming.h"
 #include "game/menu/frontend.h"
 #include "game/menu/frontend_services.h"
 #include "game/player/ammo.h"
@@ -360,9 +361,8 @@ void tolvviewPlayerTickDamageAndHealth(void) {
     if (!p) {
         return;
     }
-    // The watch slows its own time down while it is up.
-    const f32 ticks =
-        p->watch_animation_state != 0 ? g_GlobalTimerDelta * watch_transition_time : g_GlobalTimerDelta;
+    // The watch stops the stage clock while it is up; the flash runs on by the frame's own length.
+    const f32 ticks = p->watch_animation_state != 0 ? jpD_800484D0 : g_GlobalTimerDelta;
     flashTick(p, ticks);
     healthTick(p, ticks);
 }

@@ -1,5 +1,5 @@
 // Both synthetic programs on stage 9 with two players and scripted damage on the second: the
-// hit at frame 200 flashes his (lower) view white three frames later while the first player's
+// hit at frame 200 flashes his (lower) view white a few frames later while the first player's
 // view stays as it was, and the hit at frame 260 kills him; a malformed entry is skipped with a
 // warning, and so is one past the limit of 16.
 #include <gtest/gtest.h>

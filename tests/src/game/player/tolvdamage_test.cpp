@@ -12,6 +12,7 @@
 
 #include "audio/sfx.h"
 #include "core/joy.h"
+#include "game/main/frametiming.h"
 #include "game/menu/frontend.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
@@ -250,6 +251,17 @@ TEST_F(Damage, TheHealthDisplayShowsTheOldValuesThenTheNewThenHides) {
     frames(kPal ? 20 : 25);
     EXPECT_EQ(p()->healthshowtime, -1.0f);
     EXPECT_EQ(tolvviewGetIfCurrentPlayerHealthShowTime(), 0);
+}
+
+TEST_F(Damage, WhileTheWatchStopsTheClockTheFlashRunsOnByTheFramesLength) {
+    record_damage_kills(0.1f, 0, 1, -1, 1);
+    p()->watch_animation_state = 5;
+    g_GlobalTimerDelta = 0;
+    jpD_800484D0 = 2;
+    frames(3);
+    EXPECT_FLOAT_EQ(p()->damageshowtime, 6.0f);
+    EXPECT_FLOAT_EQ(p()->healthshowtime, 6.0f);
+    jpD_800484D0 = 1;
 }
 
 TEST_F(Damage, InMultiplayerHitsOfTheSameTickAddUpButNotLaterOnesWhileTheFlashRuns) {
