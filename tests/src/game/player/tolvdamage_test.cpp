@@ -466,6 +466,7 @@ TEST_F(Damage, RespawnPlacesThePlayerOnThePadWithTheSectionsStartEquipment) {
     EXPECT_EQ(col.collision_position.z, -500.0f);
     EXPECT_EQ(col.collision_radius, 30.0f);
     EXPECT_EQ(p()->stanHeight, 40.0f);
+    EXPECT_FLOAT_EQ(p()->field_6C, 40.0f / (kPal ? 0.2004f : 0.17f));
     EXPECT_GE(p()->vv_theta, 0.0f);
     EXPECT_LT(p()->vv_theta, 360.0f);
     EXPECT_NEAR(p()->field_3B8.x, 300.0f / (kPal ? 0.1188f : 0.1f), 1e-2f);
