@@ -31,12 +31,6 @@ s32 playerTick(struct PropRecord* prop) __attribute__((weak));
 extern s32 g_PlayerInvincible __attribute__((weak));
 // stage, light fixtures: a shot on a light texture breaks nothing.
 void lightFixtureBreak(struct Gfx_le* tricmd, s32 kind, s32 room) __attribute__((weak));
-// player, damage: the current player's health and armour (0 to 1 each) are unknown, so Agent's
-// damage ramp takes him for a healthy one.
-f32 currentPlayerGetHealth(void) __attribute__((weak));
-f32 currentPlayerGetArmor(void) __attribute__((weak));
-// player, damage: a shot on another player's body hurts nobody.
-void record_damage_kills(f32 damage, coord3d* dir, s32 victim, s32 attacker) __attribute__((weak));
 // objects, thrown weapons: no key lies free, so a script's dropped-key test never jumps.
 struct WeaponObjRecord* weaponFindThrown(s32 keyId) __attribute__((weak));
 // characters, senses: the free distance behind a shot guard is unknown, so none dies against a wall.
@@ -44,5 +38,6 @@ f32 chrlvPathingCollisionRelated7F0264B0(struct PropRecord* prop, f32 angle, f32
     __attribute__((weak));
 // test aid of the synthetic programs (their data twin defines it): kills leave no trace line.
 void synthTraceKill(s32 chrnum) __attribute__((weak));
-// player, damage: the multiplayer respawn button starts no new life.
-void mp_respawn_handler(void) __attribute__((weak));
+// test aid of the synthetic programs (their data twin defines it): no scripted damage at the
+// start of a player's move step.
+void synthDamageScriptStep(s32 playernum) __attribute__((weak));

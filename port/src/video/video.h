@@ -96,6 +96,12 @@ int portEndlessDeathCam(void);
 int portNoHitstun(void);
 // "Game.NoKnockback": deaths avoid knock-back animations and push nobody.
 int portNoKnockback(void);
+// "Game.NoHitFlash": hits tint the player's view with no colour.
+int portNoHitFlash(void);
+// "Game.NoTolvKnockback": hits do not push the player.
+int portNoTolvKnockback(void);
+// "Game.NoDamageSound": hits on the player play no sound.
+int portNoDamageSound(void);
 void portBodiesStayDetached(s32 oldnum);
 
 // ---- per-frame side ----------------------------------------------------------------------

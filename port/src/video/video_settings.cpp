@@ -1161,6 +1161,18 @@ int portNoKnockback(void) {
     return s_noKnockback;
 }
 
+int portNoHitFlash(void) {
+    return s_noHitFlash;
+}
+
+int portNoTolvKnockback(void) {
+    return s_noTolvKnockback;
+}
+
+int portNoDamageSound(void) {
+    return s_noDamageSound;
+}
+
 void portBodiesStayDetached(s32 oldnum) {
     static u32 count = 0;
     count++;

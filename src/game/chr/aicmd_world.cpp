@@ -16,6 +16,7 @@
 #include "game/player/player.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvcammode.h"
+#include "game/player/tolvdamage.h"
 #include "game/player/tolvfade.h"
 #include "game/player/tolvintro.h"
 #include "game/player/tolvview.h"

@@ -30,6 +30,7 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
+#include "game/player/tolvdamage.h"
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
@@ -612,9 +613,13 @@ s32 handles_shot_actors(ChrRecord* chr, s32 hitpart, coord3d* vector, s32 weapon
         break;
     }
     if (isPlayerBody(chr)) {
-        if (record_damage_kills != nullptr) {
-            record_damage_kills(damage * 0.125f, vector, getPlayerPointerIndex(chr->prop),
-                                get_cur_playernum());
+        // The damage goes to the player whose body it is, credited to the one who shot.
+        const s32 shooter = get_cur_playernum();
+        const s32 victim = getPlayerPointerIndex(chr->prop);
+        if (victim >= 0) {
+            set_cur_player(victim);
+            record_damage_kills(damage * 0.125f, vector->x, vector->z, shooter, 1);
+            set_cur_player(shooter);
         }
         return 1;
     }

@@ -26,6 +26,7 @@
 #include "game/player/fpgun.h"
 #include "game/player/fpgun_model.h"
 #include "game/player/gun_hud.h"
+#include "game/player/tolvdamage.h"
 #include "game/player/hudmsg.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcammode.h"
@@ -201,7 +202,7 @@ Gfx_le* deathSequence(Gfx_le* gdl, player* p) {
     }
     const s32 me = get_cur_playernum();
     if (joyGetButtons(static_cast<s8>(me), kRespawnButtons) &&
-        !(get_scenario() == 1 && timesKilled(me) > 1) && mp_respawn_handler) {
+        !(get_scenario() == 1 && timesKilled(me) > 1)) {
         mp_respawn_handler();
     }
     return gdl;

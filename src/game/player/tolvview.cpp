@@ -37,17 +37,6 @@ void tolvviewStandInReset(void) {
 void tolvviewRemovePlayerBody(void) {
     cur().bodyRemoved = 1;
 }
-void tolvviewKillCurrentPlayer(void) {
-    if (!cur().invincible) {
-        cur().dead = 1;
-    }
-}
-void set_tolvata_invincible_flag(s32 flag) {
-    cur().invincible = flag;
-}
-s32 get_tolvata_invincible_flag(void) {
-    return cur().invincible;
-}
 void tolvviewSetVisibleToGuardsFlag(s32 flag) {
     g_TolvviewVisibleToGuards = flag;
 }

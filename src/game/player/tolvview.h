@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the player services the debug tools call: view and camera of the current
-// player, invincibility and cheat switches, hands and body models. Each keeps the smallest
-// state that lets a caller see its effect; the player module replaces the whole file.
+// player, cheat switches, hands and body models. Each keeps the smallest state that lets a
+// caller see its effect; the player module replaces the whole file.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "game/player/tolvcammode.h" // tolvviewSetCameraMode, called by the debug tools
@@ -13,10 +13,6 @@ struct StandTile;
 
 // Removes the player's third-person body model and disarms (single player only).
 void tolvviewRemovePlayerBody(void);
-// Kills the current player unless invincible or already dead.
-void tolvviewKillCurrentPlayer(void);
-void set_tolvata_invincible_flag(s32 flag);
-s32 get_tolvata_invincible_flag(void);
 void tolvviewSetVisibleToGuardsFlag(s32 flag);
 s32 tolvviewGetVisibleToGuardsFlag(void);
 // With 0 takes the player's body out of the line tests (marks it moving), with 1 puts it back.
@@ -37,8 +33,6 @@ void solo_char_load(void);
 
 // What the stand-in keeps per player slot, readable by tests.
 struct TolvviewStandIn {
-    s32 invincible;
-    s32 dead;
     s32 bodyRemoved;
     s32 autoAimX, autoAimY;
     s32 bodyLoaded; // times the own body was loaded

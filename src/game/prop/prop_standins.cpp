@@ -144,9 +144,6 @@ f32 countdownTimerGetValue(void) {
 void init_trigger_toxic_gas_effect(coord3d* /*pos*/) {
     standinNote("init_trigger_toxic_gas_effect");
 }
-void SurroundWithExplosions(s32 arg) {
-    standinNoteArg("SurroundWithExplosions", arg);
-}
 Gfx_le* countdownTimerRender(Gfx_le* gdl) {
     standinNote("countdownTimerRender");
     return gdl;

@@ -82,8 +82,6 @@ bool countdownTimerIsRunning(void);
 f32 countdownTimerGetValue(void);
 // Starts the toxic gas at a position; noted.
 void init_trigger_toxic_gas_effect(coord3d* pos);
-// Explosions all around the current player; noted as "SurroundWithExplosions".
-void SurroundWithExplosions(s32 arg);
 Gfx_le* countdownTimerRender(Gfx_le* gdl);
 // Notes the model and the item ("create_new_item_instance_of_model" and "... item") and hands
 // back a twin weapon record (weapon, timer -1) with a prop from the pool, a model of scale

@@ -575,6 +575,9 @@ void lvlManageMpGame(void) {
 // ---- move step ----
 
 void lvlViewMoveTick(void) {
+    if (synthDamageScriptStep != nullptr) {
+        synthDamageScriptStep(get_cur_playernum());
+    }
     cheat_buttons_mp_related();
     const s8 pad = static_cast<s8>(get_cur_playernum());
     const s8 sx = joyGetStickX(pad);

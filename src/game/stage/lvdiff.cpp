@@ -12,7 +12,7 @@
 #include "game/stage/lv.h"
 #include "mods/rommod.h"
 #include "region.h"
-#include "weak_refs.h"
+#include "game/player/tolvdamage.h"
 
 f32 F_80030B14 = 1.0f, F_80030B18 = 1.0f, F_80030B24 = 1.0f;
 f32 g_AutogunPendingDamageTick = 1.0f, g_AutogunDamageScalar = 1.0f, g_SoloAmmoMultiplier = 1.0f;
@@ -47,8 +47,8 @@ constexpr Multipliers kByDifficulty[4] = {
 
 // Agent's ramp over health plus armour: half the damage close to death, all of it above 0.6.
 f32 agentRamp() {
-    if (!currentPlayerGetHealth || !currentPlayerGetArmor) {
-        return 1.0f;
+    if (g_CurrentPlayer == nullptr) {
+        return 1.0f; // set before any player is made
     }
     const f32 h = currentPlayerGetHealth() + currentPlayerGetArmor();
     if (h <= 0.125f) {

@@ -3,8 +3,16 @@
 #include "synth_anim.h"
 #include "game/model/animation_table.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "base/system.h"
+#include "game/player/player.h"
+#include "game/player/tolvdamage.h"
+#include "video/video.h"
 #include "weak_refs.h"
 
 s32 animation_table_ptrs1[] = {synth::kSynthAnimWalk, 1, synth::kSynthAnimRun, synth::kSynthAnimDeath, 0};
@@ -62,4 +70,90 @@ void synthTraceKill(s32 chrnum) {
     static s32 kills = 0;
     kills++;
     std::fprintf(stderr, "[KILL] chr=%d kills=%d\n", chrnum, kills);
+}
+
+// The scripted damage of the synthetic programs, in this file for the same reason:
+// QF_DAMAGESCRIPT="F:P:A[;...]" hits player P with A (its own hit, so a lethal one is a suicide)
+// at the start of its move step in frame F, frames counted as QF_QUITFRAME counts them.
+namespace {
+
+struct DamageEntry {
+    s32 frame, player;
+    f32 amount;
+    bool done;
+};
+constexpr s32 kMaxDamageEntries = 16;
+DamageEntry s_damage[kMaxDamageEntries];
+s32 s_damageCount = 0;
+
+bool parseDamageEntry(const char* text, size_t len, DamageEntry* out) {
+    char buf[64];
+    if (len == 0 || len >= sizeof buf) {
+        return false;
+    }
+    std::memcpy(buf, text, len);
+    buf[len] = '\0';
+    char* end = nullptr;
+    errno = 0;
+    const long frame = std::strtol(buf, &end, 10);
+    if (end == buf || *end != ':' || errno != 0 || frame < 1 || frame > 0x7FFFFFFF) {
+        return false;
+    }
+    char* p = end + 1;
+    const long who = std::strtol(p, &end, 10);
+    if (end == p || *end != ':' || who < 0 || who > 3) {
+        return false;
+    }
+    p = end + 1;
+    const f32 amount = std::strtof(p, &end);
+    if (end == p || *end != '\0' || !std::isfinite(amount)) {
+        return false;
+    }
+    *out = {static_cast<s32>(frame), static_cast<s32>(who), amount, false};
+    return true;
+}
+
+void readDamageScript() {
+    const char* v = std::getenv("QF_DAMAGESCRIPT");
+    if (!v) {
+        return;
+    }
+    const char* p = v;
+    while (*p) {
+        const char* semi = std::strchr(p, ';');
+        const size_t len = semi ? static_cast<size_t>(semi - p) : std::strlen(p);
+        DamageEntry e{};
+        if (!parseDamageEntry(p, len, &e)) {
+            sysLogPrintf(LOG_WARNING, "QF_DAMAGESCRIPT: entry \"%.*s\" is not F:P:A, skipped",
+                         static_cast<int>(len), p);
+        } else if (s_damageCount == kMaxDamageEntries) {
+            sysLogPrintf(LOG_WARNING, "QF_DAMAGESCRIPT: more than %d entries, \"%.*s\" skipped",
+                         kMaxDamageEntries, static_cast<int>(len), p);
+        } else {
+            s_damage[s_damageCount++] = e;
+        }
+        if (!semi) {
+            break;
+        }
+        p = semi + 1;
+    }
+}
+
+} // namespace
+
+void synthDamageScriptStep(s32 playernum) {
+    static const bool once = (readDamageScript(), true);
+    (void)once;
+    const s64 frame = static_cast<s64>(videoGetFrameCount()) + 1;
+    for (s32 i = 0; i < s_damageCount; i++) {
+        DamageEntry& e = s_damage[i];
+        if (!e.done && e.player == playernum && frame >= e.frame) {
+            e.done = true;
+            tolvviewCallRecordDamageKills(e.amount, 0, playernum, 1);
+            sysLogPrintf(LOG_NOTE, "QF_DAMAGESCRIPT: frame %lld player %d damage %g: health %g%s",
+                         static_cast<long long>(frame), playernum, static_cast<double>(e.amount),
+                         static_cast<double>(currentPlayerGetHealth()),
+                         g_CurrentPlayer->tolvdead ? ", dead" : "");
+        }
+    }
 }

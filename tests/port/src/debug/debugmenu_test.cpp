@@ -16,6 +16,7 @@
 #include "game/player/player.h"
 #include "players.h"
 #include "game/player/movetolv.h"
+#include "game/player/tolvdamage.h"
 #include "game/player/tolvview.h"
 
 namespace {
@@ -223,8 +224,8 @@ TEST_F(DebugMenu, PlayerActionsReachEveryPlayerAndRestoreTheCurrentOne) {
     }
     EXPECT_EQ(get_cur_playernum(), 1);
     activate(7);
-    EXPECT_EQ(g_TolvviewStandIn[1].dead, 1);
-    EXPECT_EQ(g_TolvviewStandIn[0].dead, 0);
+    EXPECT_EQ(g_playerPointers[1]->tolvdead, 1);
+    EXPECT_EQ(g_playerPointers[0]->tolvdead, 0);
 }
 
 TEST_F(DebugMenu, DisplaySpeedOffClearsTheText) {

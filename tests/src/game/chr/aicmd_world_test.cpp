@@ -22,6 +22,7 @@
 #include "game/player/player.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvcammode.h"
+#include "game/player/tolvdamage.h"
 #include "game/player/tolvintro.h"
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
@@ -500,7 +501,10 @@ TEST_F(AiWorld, PlayerFateRows) {
     EXPECT_EQ(g_isTolvKIA, 1);
     run({239});
     EXPECT_EQ(credits_state, 1);
-    EXPECT_EQ(run({246}), Trace{"SurroundWithExplosions 0"});
+    g_SurroundTolvWithExplosionsFlag = 0;
+    run({246});
+    EXPECT_EQ(g_SurroundTolvWithExplosionsFlag, 1);
+    EXPECT_EQ(g_SurroundTolvWithExplosionsTicks, g_GlobalTimer);
 }
 
 TEST_F(AiWorld, EndingTheStageReturnsToTheTitleOutsideALetterboxedEnding) {

@@ -147,6 +147,23 @@ TEST_F(ChrHits, ModifierScalesOnlyThePlayersShots) {
     EXPECT_FLOAT_EQ(chr_.damage, 3.0f);
 }
 
+// A shot on another player's body hurts that player (an eighth of a chest shot's 2), credited to
+// the one who shot, and the shooter stays current.
+TEST_F(ChrHits, AShotOnAPlayersBodyHurtsThatPlayer) {
+    tst::usePlayers(2);
+    prop_.type = PROP_TYPE_VIEWER;
+    g_playerPointers[1]->prop = &prop_;
+    g_playerPlayerData[1].handicap = 1.0f;
+    g_playerPointers[1]->vv_theta = 180; // facing the shot
+    EXPECT_EQ(shoot(HIT_CHEST, {{0, 0, -1}}), 1);
+    EXPECT_EQ(get_cur_playernum(), 0);
+    EXPECT_FLOAT_EQ(g_playerPointers[1]->tolvhealth, 0.75f);
+    EXPECT_FLOAT_EQ(g_playerPointers[0]->tolvhealth, 1.0f);
+    EXPECT_FLOAT_EQ(g_playerPointers[1]->tolvshotspeed.z, -2.0f);
+    EXPECT_EQ(chr_.damage, 0.0f);
+    g_playerPointers[1]->prop = nullptr;
+}
+
 TEST_F(ChrHits, FistByAngleAndState) {
     struct Case {
         u8 action;

@@ -291,18 +291,10 @@ TEST_F(MoveStep, ViewSelectionAndWhoseButtonsPass) {
         Calls calls;
     };
     const Case cases[] = {
-        // The player's view runs the first-person step, whose damage and watch calls reach their
-        // stand-ins (Start newly pressed asks for the watch); the hands are real.
-        {2,
-         2,
-         0,
-         {"tolvviewMovePlayerUpdateViewport 36864", "tolvviewPlayerTickDamageAndHealth",
-          "tolvviewPlayerTickExplode", "trigger_solo_watch_menu 0", "mpwatchMenuTick"}},
-        {2,
-         0,
-         0,
-         {"tolvviewMovePlayerUpdateViewport 0", "tolvviewPlayerTickDamageAndHealth",
-          "tolvviewPlayerTickExplode", "mpwatchMenuTick"}},
+        // The player's view runs the first-person step, whose watch call reaches its stand-in
+        // (Start newly pressed asks for the watch); the hands and the damage ticks are real.
+        {2, 2, 0, {"tolvviewMovePlayerUpdateViewport 36864", "trigger_solo_watch_menu 0", "mpwatchMenuTick"}},
+        {2, 0, 0, {"tolvviewMovePlayerUpdateViewport 0", "mpwatchMenuTick"}},
         {1, 1, 0, {"debugStanView 36864"}},
         {1, 2, 0, {"debugStanView 0"}},
         {0, 0, 0, {"debugFreeCamera 36864"}},

@@ -1,0 +1,89 @@
+// Both synthetic programs on stage 9 with two players and scripted damage on the second: the
+// hit at frame 200 flashes his (lower) view white a few frames later while the first player's
+// view stays as it was, and the hit at frame 260 kills him; a malformed entry is skipped with a
+// warning, and so is one past the limit of 16.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+struct Shot {
+    std::string rgb; // kW x kH x 3
+    // The mean of all channels over the rows [y0, y1).
+    double mean(int y0, int y1) const {
+        double sum = 0;
+        for (int y = y0; y < y1; y++) {
+            for (int x = 0; x < kW * 3; x++) {
+                sum += static_cast<unsigned char>(rgb[static_cast<size_t>(y * kW * 3 + x)]);
+            }
+        }
+        return sum / ((y1 - y0) * kW * 3);
+    }
+};
+
+struct Outcome {
+    std::string err;
+    Shot shot;
+};
+
+// Each program's run with `extra` added to the common settings, and its screenshot of frame 203.
+std::vector<Outcome> runs(const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> env = {
+        {"QF_WINRECT", "0,0,320,240"}, {"QF_DETERM", "1"}, {"QF_FORCE2P", "9"}, {"QF_SHOTFRAME", "203"}};
+    env.insert(extra.begin(), extra.end());
+    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
+    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
+        dirs, {"-level_09"}, env, 240, [&](const std::string& data, const tst::SynthProgram& p) {
+            return tst::placeSynthCartridge(data, p.country);
+        });
+    std::vector<Outcome> out;
+    for (size_t i = 0; i < results.size(); i++) {
+        const tst::ProcessResult& r = results[i];
+        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].region << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        const tst::ProcessResult px = tst::runProcess(
+            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
+        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
+        out.push_back({r.err, {px.out}});
+        EXPECT_EQ(px.out.size(), static_cast<size_t>(kW * kH * 3)) << tst::kSynthPrograms[i].region;
+    }
+    return out;
+}
+
+TEST(DamageProgram, AScriptedHitFlashesTheSecondPlayersViewAndASecondOneKillsHim) {
+    // Two hits, a malformed entry, 14 entries past the run's end and one over the limit of 16.
+    std::string script = "200:1:0.3;260:1:2;x:1";
+    for (int k = 0; k < 15; k++) {
+        script += ";9000:0:" + std::to_string(k);
+    }
+    const std::vector<Outcome> hit = runs({{"QF_DAMAGESCRIPT", script}, {"QF_QUITFRAME", "280"}});
+    const std::vector<Outcome> calm = runs({{"QF_QUITFRAME", "205"}});
+    ASSERT_EQ(hit.size(), calm.size());
+    for (size_t i = 0; i < hit.size(); i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        ASSERT_EQ(hit[i].shot.rgb.size(), static_cast<size_t>(kW * kH * 3));
+        ASSERT_EQ(calm[i].shot.rgb.size(), hit[i].shot.rgb.size());
+        // A game frame spans two counted frames, so a hit lands on the first move step at or
+        // after its frame.
+        tst::expectInOrder(hit[i].err,
+                           {"QF_DAMAGESCRIPT: entry \"x:1\" is not F:P:A, skipped",
+                            "QF_DAMAGESCRIPT: more than 16 entries, \"9000:0:14\" skipped",
+                            "QF_DAMAGESCRIPT: frame 20", " player 1 damage 0.3: health 0.7\n",
+                            "QF_DAMAGESCRIPT: frame 26", " player 1 damage 2: health -1.3, dead"});
+        // The flash's white over the lower view; the upper one is the first player's own.
+        EXPECT_GT(hit[i].shot.mean(kH / 2, kH), calm[i].shot.mean(kH / 2, kH) + 20) << hit[i].err;
+        EXPECT_NEAR(hit[i].shot.mean(0, kH / 2), calm[i].shot.mean(0, kH / 2), 3.0) << hit[i].err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+// Damage to the player in the 50 Hz program (its frames, explosion gaps and smoothing differ).
+#include "tolvdamage_test.cpp"
