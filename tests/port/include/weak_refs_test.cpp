@@ -31,7 +31,8 @@ std::string readAll(const fs::path& p) {
 // "extern T v __attribute__((weak));", "[[gnu::weak]]" and "#pragma weak f".
 std::vector<std::string> weakNames(const std::string& text) {
     std::vector<std::string> names;
-    static const std::regex attr(R"(([A-Za-z_][A-Za-z0-9_]*)\s*(\([^;{]*\))?\s*__attribute__\s*\(\(\s*weak)");
+    static const std::regex attr(
+        R"(([A-Za-z_][A-Za-z0-9_]*)\s*(\([^;{()]*\))?\s*__attribute__\s*\(\(\s*weak)");
     static const std::regex gnu(R"(\[\[\s*gnu::weak\s*\]\][^;({]*?([A-Za-z_][A-Za-z0-9_]*)\s*[;(])");
     static const std::regex pragma(R"(#\s*pragma\s+weak\s+([A-Za-z_][A-Za-z0-9_]*))");
     for (const std::regex* re : {&attr, &gnu, &pragma}) {

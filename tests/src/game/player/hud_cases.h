@@ -21,6 +21,7 @@
 #include "game/player/credits.h"
 #include "game/player/hud.h"
 #include "game/player/hudmsg.h"
+#include "game/player/tolvfade.h"
 #include "game/player/player.h"
 #include "game/player/tolvintro.h"
 #include "game/player/tolvview.h"
@@ -538,8 +539,7 @@ TEST_F(HudTest, DeathRunsTheBloodThenFadesToBlackAndHandsOverToTheDeathCamera) {
 std::vector<std::string> noted(const std::vector<std::string>& trace) {
     static const std::vector<std::string> mine = {"die_blood_image_routine 0", "die_blood_image_routine 1",
                                                   "die_blood_image_routine 2", "gameplayBloodOverlayDL",
-                                                  "countdownTimerRender",      "display_red_blue_on_radar",
-                                                  "currentPlayerDrawFade"};
+                                                  "countdownTimerRender",      "display_red_blue_on_radar"};
     std::vector<std::string> out;
     for (const std::string& t : trace) {
         if (std::find(mine.begin(), mine.end(), t) != mine.end()) {
@@ -549,23 +549,50 @@ std::vector<std::string> noted(const std::vector<std::string>& trace) {
     return out;
 }
 
+// Whether a tint (a primitive colour, then its rectangle) closes the list: after the last
+// primitive colour only the rectangle, syncs and mode words follow.
+bool tintIsLast(const Gfx_le* begin, const Gfx_le* end) {
+    const Gfx_le* colour = nullptr;
+    for (const Gfx_le* g = begin; g < end; g++) {
+        if (g->w0 == 0xFA000000u) {
+            colour = g;
+        }
+    }
+    if (colour == nullptr) {
+        return false;
+    }
+    bool rectangle = false;
+    for (const Gfx_le* g = colour + 1; g < end; g++) {
+        const u32 op = g->w0 >> 24;
+        if (op == 0xF6) {
+            rectangle = true;
+        } else if (op != 0xE7 && op != 0xBA) {
+            return false;
+        }
+    }
+    return rectangle;
+}
+
 TEST_F(HudTest, AScriptedCameraShowsOnlyMessagesTimerTintAndCredits) {
     g_CurrentPlayer->cameramode = 1;
     g_CurrentPlayer->tolvdead = 1;
+    currentPlayerSetFadeColour(10, 20, 30, 0.5f);
     standinTraceOpen();
-    maybe_mp_interface(list_.data());
-    EXPECT_EQ(noted(standinTraceClose()),
-              (std::vector<std::string>{"countdownTimerRender", "currentPlayerDrawFade"}));
+    const Gfx_le* end = maybe_mp_interface(list_.data());
+    EXPECT_EQ(noted(standinTraceClose()), (std::vector<std::string>{"countdownTimerRender"}));
+    EXPECT_TRUE(tintIsLast(list_.data(), end));
     EXPECT_EQ(g_CurrentPlayer->tolvdead, 1) << "no death sequence under a scripted camera";
 }
 
 TEST_F(HudTest, TheOverlayDrawsTheDeathBeforeTheTimerRadarAndTintLast) {
     g_CurrentPlayer->tolvdead = 1;
+    currentPlayerSetFadeColour(10, 20, 30, 0.5f);
     standinTraceOpen();
-    maybe_mp_interface(list_.data());
+    const Gfx_le* end = maybe_mp_interface(list_.data());
     EXPECT_EQ(noted(standinTraceClose()),
               (std::vector<std::string>{"die_blood_image_routine 0", "countdownTimerRender",
-                                        "display_red_blue_on_radar", "currentPlayerDrawFade"}));
+                                        "display_red_blue_on_radar"}));
+    EXPECT_TRUE(tintIsLast(list_.data(), end));
 }
 
 TEST_F(HudTest, TheArcsAreDrawnInTheirOwnOrthographicView) {
