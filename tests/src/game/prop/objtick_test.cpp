@@ -1,7 +1,7 @@
 // The object tick: the first call's retick, the simulation owner with two players, landing,
 // bounce and settle, slides with and without friction, the rocket's powered flight and the
 // projectile's timeout by region, impact damage once, a modelless door's on-screen test, tinted glass and the
-// iris door's swish.
+// iris door's swish, the turning parts of eyelid and iris doors and the shelves of racks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
+#include "game/main/dyn.h"
+#include "game/math/matrix.h"
+#include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
@@ -497,6 +502,179 @@ TEST_F(ObjTick, AnIrisDoorSwishesOnceEachWayAcrossThirtyPercent) {
         EXPECT_EQ(sounds(), c.heard);
         sounds().clear();
     }
+}
+
+// A model whose switch nodes are position nodes at the given points, on a skeleton, with
+// `matrices` render matrices and a bounding radius of 100.
+struct PartModel {
+    ModelFileHeader hdr{};
+    ModelNode root{};
+    ModelRoData rootData{};
+    std::vector<ModelNode> nodes;
+    std::vector<ModelRoData> data;
+    std::vector<ModelNode*> switches;
+    Model inst{};
+    PartModel(ModelSkeleton* skel, s32 matrices, const std::vector<coord3d>& at)
+        : nodes(at.size()), data(at.size()), switches(at.size()) {
+        root.Opcode = MODELNODE_OPCODE_HEADER;
+        root.Data = &rootData;
+        for (size_t i = 0; i < at.size(); i++) {
+            nodes[i].Opcode = MODELNODE_OPCODE_GROUP;
+            nodes[i].Data = &data[i];
+            data[i].Group.Origin = at[i];
+            switches[i] = &nodes[i];
+        }
+        hdr.RootNode = &root;
+        hdr.Skeleton = skel;
+        hdr.Switches = switches.data();
+        hdr.numSwitches = static_cast<s16>(at.size());
+        hdr.numMatrices = static_cast<s16>(matrices);
+        hdr.BoundingVolumeRadius = 100.0f;
+        inst.obj = &hdr;
+        inst.scale = 1.0f;
+        inst.rwdatalen = -1;
+    }
+    const Mtxf& mtx(s32 i) const { return inst.render_pos[i].mtx; }
+};
+
+// m applied to the point p.
+coord3d apply(const Mtxf& m, const coord3d& p) {
+    coord3d r;
+    for (s32 j = 0; j < 3; j++) {
+        r.f[j] = m.m[0][j] * p.x + m.m[1][j] * p.y + m.m[2][j] * p.z + m.m[3][j];
+    }
+    return r;
+}
+
+// Matrix `index` takes `probe` to where matrix 0 takes `expected`: the part's place and turn
+// in the model's own space.
+struct PartProbe {
+    s32 index;
+    coord3d probe, expected;
+};
+
+TEST_F(ObjTick, EyelidAndIrisDoorsTurnTheirPartsAndRacksPlaceTheirShelves) {
+    // The matrices come from the frame's memory; the banks it is carved from are set up again,
+    // and the players' view with them.
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    usePlayersInView(1);
+    // A world-to-screen matrix that turns and moves, so matrix 0 is no plain translation.
+    Mtxf cam;
+    matrix_4x4_set_rotation_around_y(0.5f, &cam);
+    cam.m[3][0] = 3.0f;
+    cam.m[3][1] = -100.0f;
+    cam.m[3][2] = -400.0f;
+    currentPlayerSetMatrix10CC(&cam);
+    const f32 c27 = 0.89100652f, s27 = 0.45399050f; // cos and sin of 27 degrees
+    struct Case {
+        const char* what;
+        ModelSkeleton* skel;
+        u8 type;
+        u16 doorType;
+        f32 open, maxFrac;
+        s32 matrices;
+        std::vector<coord3d> switches;
+        std::vector<PartProbe> probes;
+    };
+    // Eyelid lids at switch nodes 1 (50 up) and 2 (50 down); at 90 degrees open the upper lid's
+    // +z turns to +y and the lower's to -y. Iris arms at switch nodes 1, 3, ..., 11 (20 up) and
+    // blades at 2, 4, ..., 12 (10 along x on their arm); maxFrac 90 puts the arms' start at 27.
+    const std::vector<coord3d> lids = {{{0, 0, 0}}, {{0, 50, 0}}, {{0, -50, 0}}};
+    std::vector<coord3d> iris = {{{0, 0, 0}}};
+    for (s32 i = 0; i < 6; i++) {
+        iris.push_back({{0, 20, 0}});
+        iris.push_back({{10, 0, 0}});
+    }
+    const Case cases[] = {
+        {"eyelid shut",
+         &skeleton_eyelid_door,
+         PROPDEF_DOOR,
+         DOORTYPE_EYE,
+         0.0f,
+         90.0f,
+         3,
+         lids,
+         {{1, {{0, 0, 1}}, {{0, 50, 1}}}, {2, {{0, 0, 1}}, {{0, -50, 1}}}}},
+        {"eyelid open at 90 degrees",
+         &skeleton_eyelid_door,
+         PROPDEF_DOOR,
+         DOORTYPE_EYE,
+         90.0f,
+         90.0f,
+         3,
+         lids,
+         {{1, {{0, 0, 1}}, {{0, 51, 0}}}, {2, {{0, 0, 1}}, {{0, -51, 0}}}}},
+        // Fully open: both the arms (63 x 90 / 63) and the blades turn by 90 degrees.
+        {"iris open",
+         &skeleton_iris_door,
+         PROPDEF_DOOR,
+         DOORTYPE_IRIS,
+         90.0f,
+         90.0f,
+         13,
+         iris,
+         {{1, {{1, 0, 0}}, {{0, 21, 0}}},
+          {2, {{1, 0, 0}}, {{-1, 30, 0}}},
+          {11, {{1, 0, 0}}, {{0, 21, 0}}},
+          {12, {{1, 0, 0}}, {{-1, 30, 0}}}}},
+        // At exactly 30 % the arms have not started; the blades have turned 27 degrees.
+        {"iris at 30 percent",
+         &skeleton_iris_door,
+         PROPDEF_DOOR,
+         DOORTYPE_IRIS,
+         27.0f,
+         90.0f,
+         13,
+         iris,
+         {{1, {{1, 0, 0}}, {{1, 20, 0}}}, {2, {{1, 0, 0}}, {{10 + c27, 20 + s27, 0}}}}},
+        // Shelves at switch nodes 0 to 3, 10 apart upwards, in matrices 1 to 4.
+        {"rack",
+         nullptr,
+         PROPDEF_RACK,
+         0,
+         0.0f,
+         0.0f,
+         5,
+         {{{0, 10, 0}}, {{0, 20, 0}}, {{0, 30, 0}}, {{0, 40, 0}}},
+         {{1, {{1, 0, 0}}, {{1, 10, 0}}}, {4, {{1, 0, 0}}, {{1, 40, 0}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PartModel model(c.skel, c.matrices, c.switches);
+        DoorRecord d{};
+        PropRecord prop{};
+        ObjectRecord& o = d.base;
+        o.header.type = c.type;
+        o.prop = &prop;
+        o.model = &model.inst;
+        prop.type = c.type == PROPDEF_DOOR ? PROP_TYPE_DOOR : PROP_TYPE_OBJ;
+        prop.obj = &o;
+        prop.rooms[0] = 0;
+        prop.rooms[1] = kPropRoomsEnd;
+        prop.stan = tile();
+        o.runtime_pos = prop.pos = {{0.0f, 100.0f, 0.0f}};
+        for (s32 i = 0; i < 4; i++) {
+            o.mtx.m[i][i] = 1.0f;
+        }
+        d.doorType = c.doorType;
+        d.openPosition = c.open;
+        d.maxFrac = d.perimFrac = c.maxFrac;
+        d.portalNumber = -1;
+        g_GlobalTimer += 10;
+        objTick(&prop);
+        ASSERT_TRUE(prop.flags & PROPFLAG_ONSCREEN);
+        ASSERT_NE(model.inst.render_pos, nullptr);
+        for (const PartProbe& p : c.probes) {
+            SCOPED_TRACE(testing::Message() << "matrix " << p.index);
+            const coord3d got = apply(model.mtx(p.index), p.probe);
+            const coord3d want = apply(model.mtx(0), p.expected);
+            for (s32 j = 0; j < 3; j++) {
+                EXPECT_NEAR(got.f[j], want.f[j], 1e-3f) << "axis " << j;
+            }
+        }
+    }
+    currentPlayerSetMatrix10CC(nullptr);
 }
 
 } // namespace
