@@ -1,7 +1,8 @@
 // The object tick: the first call's retick, the simulation owner with two players, landing,
 // bounce and settle, slides with and without friction, the rocket's powered flight and the
 // projectile's timeout by region, impact damage once, a modelless door's on-screen test, tinted glass and the
-// iris door's swish, the turning parts of eyelid and iris doors and the shelves of racks.
+// iris door's swish, the turning parts of eyelid and iris doors and the shelves of racks, and the
+// portals that tinted glass and door windows open and close on a loaded stage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bg_builder.h"
+#include "bg_world.h"
 #include "fixtures.h"
 #include "game/main/dyn.h"
 #include "game/math/matrix.h"
@@ -23,11 +26,13 @@
 #include "game/prop/objtick.h"
 #include "game/prop/projectile.h"
 #include "game/prop/prop_standins.h"
+#include "game/stage/bg.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
 #include "region.h"
+#include "stage9_stan.h"
 #include "stan_builder.h"
 
 namespace {
@@ -675,6 +680,152 @@ TEST_F(ObjTick, EyelidAndIrisDoorsTurnTheirPartsAndRacksPlaceTheirShelves) {
         }
     }
     currentPlayerSetMatrix10CC(nullptr);
+}
+
+// A stage of two box rooms joined by portal 0, loaded as a stage load does, for `players`
+// players; the portal's state is the background's own.
+class ObjTickPortal : public testing::Test {
+  protected:
+    void TearDown() override {
+        g_GlassOpacityStandIn = 255;
+        array_PLAYER_IDs[0] = static_cast<PLAYER_ID>(0);
+        array_PLAYER_IDs[1] = static_cast<PLAYER_ID>(1);
+    }
+    static tst::BgRoom box(int16_t z0, int16_t z1) {
+        tst::BgRoom r;
+        r.vtx = {{-50, 0, z0, 0, 0, 0, {0, 0, 0, 0}}, {50, 100, z1, 0, 0, 0, {0, 0, 0, 0}}};
+        r.pri = {tst::bgEnd()};
+        return r;
+    }
+    // Loads the stage again only when the player count changes (the cases share a load).
+    void load(s32 players) {
+        if (files_ && players == players_) {
+            return;
+        }
+        players_ = players;
+        tst::BgFileBuilder b;
+        b.rooms = {box(0, 100), box(-100, 0)};
+        b.portals = {{1, 2, 0, 0, {{-10, 0, 0}, {10, 0, 0}, {10, 50, 0}, {-10, 50, 0}}}};
+        files_.reset(); // the cartridge window holds one mapping at a time
+        files_ = std::make_unique<tst::BgFiles>(b.build(), synth::synthStage9StanFile());
+        tst::resetStageHeap(0x40000);
+        reset_play_data_ptrs();
+        init_player_data_ptrs_construct_viewports(players);
+        array_PLAYER_IDs[0] = static_cast<PLAYER_ID>(0);
+        array_PLAYER_IDs[1] = static_cast<PLAYER_ID>(1);
+        set_cur_player(0);
+        const char* why = nullptr;
+        ASSERT_EQ(bgLoadFileChecked(9, &why), 1) << (why ? why : "");
+        ASSERT_GE(g_BgPortalCount, 1);
+    }
+    // Whether portal 0 is open to sight.
+    static bool portalOpen() { return bgGetDataPortalsControlBytes1Bit1(0) == 0; }
+    static void setPortal(bool open) { bgToggleDataPortalsContrlBytes1Bit1(0, open ? 1 : 0); }
+    // One frame: every player's call of the tick.
+    static void tickAll(PropRecord* prop, s32 players) {
+        for (s32 p = 0; p < players; p++) {
+            set_cur_player(p);
+            objTick(prop);
+        }
+        set_cur_player(0);
+    }
+    std::unique_ptr<tst::BgFiles> files_;
+    s32 players_ = 0;
+};
+
+TEST_F(ObjTickPortal, TintedGlassHidesItsPortalWhenOpaqueInAOnePlayerGame) {
+    struct Case {
+        s32 players, opacity;
+        bool openBefore, openAfter;
+    };
+    const Case cases[] = {
+        {1, 255, true, false},
+        {1, 128, false, true},
+        {1, 254, false, true},
+        // Several players each see the pane differently: the portal is left as it was.
+        {2, 255, true, true},
+        {2, 128, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.players << " players, opacity " << c.opacity);
+        load(c.players);
+        TintedGlassRecord g{};
+        PropRecord prop{};
+        g.base.header.type = PROPDEF_TINTED_GLASS;
+        g.base.prop = &prop;
+        prop.type = PROP_TYPE_OBJ;
+        prop.obj = &g.base;
+        prop.rooms[0] = kPropRoomsEnd;
+        g.portalnum = 0;
+        g_GlassOpacityStandIn = c.opacity;
+        setPortal(c.openBefore);
+        tickAll(&prop, c.players);
+        EXPECT_EQ(g.calculatedopacity, c.opacity);
+        EXPECT_EQ(portalOpen(), c.openAfter);
+    }
+    // A pane with no portal behind it touches none.
+    load(1);
+    TintedGlassRecord g{};
+    PropRecord prop{};
+    g.base.header.type = PROPDEF_TINTED_GLASS;
+    g.base.prop = &prop;
+    prop.type = PROP_TYPE_OBJ;
+    prop.obj = &g.base;
+    prop.rooms[0] = kPropRoomsEnd;
+    g.portalnum = -1;
+    setPortal(true);
+    tickAll(&prop, 1);
+    EXPECT_TRUE(portalOpen());
+}
+
+TEST_F(ObjTickPortal, AShutOpaqueWindowShowsThroughOnlyWhileAPlainDoorsWindowPartIsHidden) {
+    struct Case {
+        const char* what;
+        s32 players;
+        ModelSkeleton* skel; // null: no model
+        s32 partWord;        // switch node 1's read/write word
+        s32 opacity;
+        f32 open;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"see-through window", 1, nullptr, 1, 128, 0.0f, true},
+        {"opaque but ajar", 1, nullptr, 1, 255, 0.5f, true},
+        {"opaque and shut, no model", 1, nullptr, 0, 255, 0.0f, false},
+        {"plain door, window part hidden", 1, &skeleton_door, 0, 255, 0.0f, true},
+        {"plain door, window part shown", 1, &skeleton_door, 1, 255, 0.0f, false},
+        {"another skeleton, its part hidden", 1, &skeleton_iris_door, 0, 255, 0.0f, false},
+        {"two players: left as it was", 2, nullptr, 1, 128, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.players);
+        PartModel model(c.skel, 1, {{{0, 0, 0}}, {{0, 0, 0}}});
+        // Switch node 1 is the window part: a switch whose word says whether it is drawn.
+        u32 words[1] = {static_cast<u32>(c.partWord)};
+        model.nodes[1].Opcode = MODELNODE_OPCODE_SWITCH;
+        model.nodes[1].Parent = &model.root;
+        model.data[1].Switch.RwDataIndex = 0;
+        model.inst.datas = words;
+        model.inst.rwdatalen = 1;
+        DoorRecord d{};
+        PropRecord prop{};
+        d.base.header.type = PROPDEF_DOOR;
+        d.base.prop = &prop;
+        d.base.model = c.skel ? &model.inst : nullptr;
+        prop.type = PROP_TYPE_DOOR;
+        prop.door = &d;
+        prop.rooms[0] = kPropRoomsEnd;
+        d.doorFlags = DOORFLAG_WINDOWED;
+        d.openPosition = c.open;
+        d.maxFrac = d.perimFrac = 1.0f;
+        d.portalNumber = 0;
+        g_GlassOpacityStandIn = c.opacity;
+        setPortal(false);
+        tickAll(&prop, c.players);
+        EXPECT_EQ(d.calculatedopacity, c.opacity);
+        EXPECT_EQ(portalOpen(), c.openAfter);
+    }
 }
 
 } // namespace
