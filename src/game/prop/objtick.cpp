@@ -529,7 +529,7 @@ s32 projectileStage(ObjectRecord* obj, Projectile* proj) {
 }
 
 // Switch node n of a model file, or null when the file has none.
-const ModelNode* switchNode(const ModelFileHeader* file, s32 n) {
+ModelNode* switchNode(const ModelFileHeader* file, s32 n) {
     return file->Switches != nullptr && n >= 0 && n < file->numSwitches ? file->Switches[n] : nullptr;
 }
 
@@ -618,12 +618,11 @@ void doorWindow(DoorRecord* door) {
     }
     // Shut and opaque: a plain door still shows through while its window part is hidden.
     Model* model = door->base.model;
-    const ModelNode* part =
+    ModelNode* part =
         model && model->obj && model->obj->Skeleton == &skeleton_door ? switchNode(model->obj, 1) : nullptr;
-    const auto* word =
-        part && (part->Opcode & 0xFF) == MODELNODE_OPCODE_SWITCH
-            ? static_cast<ModelRwData_SwitchRecord*>(modelGetNodeRwData(model, const_cast<ModelNode*>(part)))
-            : nullptr;
+    const auto* word = part && (part->Opcode & 0xFF) == MODELNODE_OPCODE_SWITCH
+                           ? static_cast<ModelRwData_SwitchRecord*>(modelGetNodeRwData(model, part))
+                           : nullptr;
     if (word != nullptr && word->visible == 0) {
         doorActivatePortal(door);
     } else {
