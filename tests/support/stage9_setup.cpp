@@ -55,6 +55,9 @@ std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists) {
     for (int i = 0; i < 6; i++) {
         b.word(door, 59 + i) = std::bit_cast<uint32_t>(box[i]);
     }
+    // Tag 1 names the door, the record before it.
+    const int tag = b.record(22);
+    b.word(tag, 1) = 1u | static_cast<uint32_t>(static_cast<uint16_t>(door - tag)) << 16;
     std::vector<SynthAiList> lists = {kitGuardList()};
     for (const SynthAiList& a : ailists) {
         bool replaced = false;

@@ -4,10 +4,10 @@
 // (-100, 0, 180) in room 1 (tile p1g) looking at the origin, one waypoint on pads 0 and 1,
 // linked and in one group; an intro section of one spawn record on pad 0 and the end record;
 // bound pad 0 at world (0, 20, 605) in room 3 (tile p3d) for the door to room 3; a record list
-// of one guard (number 1 on pad 2, body 0, head 42, list 1025) and that door (a sliding door
-// with no model, its box in its record, sound set 3, shutting portal 1); the kit's AI
-// list 1025 (animation row 0 held on its last frame, then a yield each tick) and any given
-// ones.
+// of one guard (number 1 on pad 2, body 0, head 42, list 1025), that door (a sliding door
+// with no model, its box in its record, sound set 3, shutting portal 1) and tag 1 naming the
+// door; the kit's AI list 1025 (animation row 0 held on its last frame, then a yield each
+// tick) and any given ones.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -34,6 +34,8 @@
 namespace {
 
 constexpr u8 kStageBank = 4;
+// Slot 64 of the pickup text bank: "this door is locked".
+constexpr s32 PROPOBJ_STR_40_THISDOORISLOCKED = 0xA440;
 
 // The number of distinct doors on the chain from `door`: links are outside data, and a chain
 // may loop back to a door other than its first.
@@ -705,7 +707,8 @@ s32 propdoorInteract(PropRecord* prop) {
     if (door->openstate == DOORSTATE_STATIONARY && door->openPosition < 0.5f) {
         if (!(obj->flags2 & 0x4)) {
             const textoverride* t = tolvinvGetTextbyObj(obj);
-            const s32 text = t != nullptr && t->pickuptext != 0 ? static_cast<s32>(t->pickuptext) : 0xA440;
+            const s32 text = t != nullptr && t->pickuptext != 0 ? static_cast<s32>(t->pickuptext)
+                                                                : PROPOBJ_STR_40_THISDOORISLOCKED;
             jp_hudmsgBottomShow(reinterpret_cast<char*>(langGetOrEmpty(text)));
         }
         obj->runtime_bitflags |= RUNTIMEBITFLAG_ACTIVATED;

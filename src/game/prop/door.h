@@ -6,6 +6,7 @@
 #include "types.h"
 
 struct DoorRecord;
+struct ModelSkeleton;
 struct PropRecord;
 struct StandTile;
 
@@ -15,6 +16,13 @@ enum DOORSTATE : s8 {
     DOORSTATE_CLOSING = 2,
     DOORSTATE_WAITING = 3, // waits for the rest of its ring to shut before opening
 };
+
+// The skeletons a door model's kind is recognised by (compared by address): the plain door,
+// whose window part hides with its switch node 1, and the eyelid and iris doors, whose parts
+// turn inside the model. Region data.
+extern ModelSkeleton skeleton_door;
+extern ModelSkeleton skeleton_eyelid_door;
+extern ModelSkeleton skeleton_iris_door;
 
 // Takes a door prop from the pool for the record, at pos on tile with the orientation mtx
 // (kept in the record), the slide vector `coord` and the door's centre; null when the pool

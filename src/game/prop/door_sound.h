@@ -8,8 +8,29 @@ struct DoorRecord;
 struct ALSoundState;
 struct ObjectRecord;
 
-// The sound sets a door may name; 18 and above play nothing.
-inline constexpr u32 kDoorSoundSets = 18;
+// The sound sets a door may name (its doorOpenSound); 18 and above play nothing.
+enum DOOR_OPEN_SOUND : u32 {
+    DOOR_OPEN_SOUND_NONE = 0,
+    DOOR_OPEN_SOUND_01 = 1,
+    DOOR_OPEN_SOUND_02 = 2,
+    DOOR_OPEN_SOUND_METAL = 3,
+    DOOR_OPEN_SOUND_04 = 4,
+    DOOR_OPEN_SOUND_WOOD = 5,
+    DOOR_OPEN_SOUND_06 = 6,
+    DOOR_OPEN_SOUND_WOOD_2 = 7,
+    DOOR_OPEN_SOUND_WOOD_3 = 8,
+    DOOR_OPEN_SOUND_09 = 9,
+    DOOR_OPEN_SOUND_METAL_2 = 10,
+    DOOR_OPEN_SOUND_11 = 11,
+    DOOR_OPEN_SOUND_METAL_3 = 12,
+    DOOR_OPEN_SOUND_13 = 13,
+    DOOR_OPEN_SOUND_HYDROLIC = 14,
+    DOOR_OPEN_SOUND_STONE = 15,
+    DOOR_OPEN_SOUND_16 = 16,
+    DOOR_OPEN_SOUND_METAL_4 = 17,
+    DOOR_OPEN_SOUND_18 = 18,
+};
+inline constexpr u32 kDoorSoundSets = DOOR_OPEN_SOUND_18;
 
 // Start of opening, start of closing, end of opening, end of closing.
 void doorPlayOpenSound0(DoorRecord* door);

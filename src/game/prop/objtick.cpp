@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "audio/music.h"
 #include "audio/sfx.h"
@@ -528,6 +529,75 @@ s32 projectileStage(ObjectRecord* obj, Projectile* proj) {
     return TICKOP_NONE;
 }
 
+// Switch node n of a model file, or null when the file has none.
+ModelNode* switchNode(const ModelFileHeader* file, s32 n) {
+    return file->Switches != nullptr && n >= 0 && n < file->numSwitches ? file->Switches[n] : nullptr;
+}
+
+// The stored position of switch node n: a position node's origin; the model's own origin when
+// the file has no such node there.
+coord3d switchPosition(const ModelFileHeader* file, s32 n) {
+    const ModelNode* node = switchNode(file, n);
+    if (node != nullptr && node->Data != nullptr) {
+        switch (node->Opcode & 0xFF) {
+        case MODELNODE_OPCODE_GROUP:
+            return node->Data->Group.Origin;
+        case MODELNODE_OPCODE_GROUPSIMPLE:
+            return node->Data->GroupSimple.Origin;
+        default:
+            break;
+        }
+    }
+    return {{0.0f, 0.0f, 0.0f}};
+}
+
+// out = base x (local moved to switch node n's position).
+void partMatrix(Mtxf* base, Mtxf local, const ModelFileHeader* file, s32 n, Mtxf* out) {
+    const coord3d at = switchPosition(file, n);
+    local.m[3][0] = at.x;
+    local.m[3][1] = at.y;
+    local.m[3][2] = at.z;
+    matrix_4x4_multiply(base, &local, out);
+}
+
+// The moving parts of eyelid and iris door models, after matrix 0; only the matrices the
+// model has are written.
+void doorPartMatrices(DoorRecord* door, const ModelFileHeader* file, RenderPosView* mtxs, s32 count) {
+    constexpr f32 kTwoPi = 2.0f * std::numbers::pi_v<f32>;
+    constexpr f32 kDegToRad = kTwoPi / 360.0f;
+    Mtxf rot;
+    if (file->Skeleton == &skeleton_eyelid_door) {
+        // The two lids turn about x in opposite senses.
+        const f32 a = kTwoPi - door->openPosition * kDegToRad;
+        if (count > 1) {
+            matrix_4x4_set_rotation_around_x(a, &rot);
+            partMatrix(&mtxs[0].mtx, rot, file, 1, &mtxs[1].mtx);
+        }
+        if (count > 2) {
+            matrix_4x4_set_rotation_around_x(kTwoPi - a, &rot);
+            partMatrix(&mtxs[0].mtx, rot, file, 2, &mtxs[2].mtx);
+        }
+    } else if (file->Skeleton == &skeleton_iris_door) {
+        // Each blade swings out on its arm from 30 % open; the blade turns with the door all along.
+        const f32 A = door->openPosition * kDegToRad;
+        const f32 k = 0.3f * door->maxFrac;
+        const f32 J = door->openPosition > k
+                          ? (door->openPosition - k) * door->maxFrac / (door->maxFrac - k) * kDegToRad
+                          : 0.0f;
+        for (s32 i = 0; i < 6; i++) {
+            const s32 arm = 2 * i + 1, blade = 2 * i + 2;
+            if (arm < count) {
+                matrix_4x4_set_rotation_around_z(J, &rot);
+                partMatrix(&mtxs[0].mtx, rot, file, arm, &mtxs[arm].mtx);
+            }
+            if (blade < count) {
+                matrix_4x4_set_rotation_around_z(A, &rot);
+                partMatrix(&mtxs[arm].mtx, rot, file, blade, &mtxs[blade].mtx);
+            }
+        }
+    }
+}
+
 s32 glassOpacity(TintedGlassRecord* glass) {
     return glassCalculateOpacity(&glass->base.runtime_pos, static_cast<f32>(glass->TintDist),
                                  static_cast<f32>(glass->CullDist), glass->unk90);
@@ -540,12 +610,24 @@ void doorWindow(DoorRecord* door) {
     }
     door->calculatedopacity = static_cast<s16>(glassCalculateOpacity(
         &door->base.runtime_pos, static_cast<f32>(door->TintDist), static_cast<f32>(door->CullDist), 0.0f));
-    if (getPlayerCount() == 1) {
-        if (door->calculatedopacity != 255 || door->openPosition > 0.0f) {
-            doorActivatePortal(door);
-        } else {
-            doorDeactivatePortal(door);
-        }
+    if (getPlayerCount() != 1) {
+        return;
+    }
+    if (door->calculatedopacity != 255 || door->openPosition > 0.0f) {
+        doorActivatePortal(door);
+        return;
+    }
+    // Shut and opaque: a plain door still shows through while its window part is hidden.
+    Model* model = door->base.model;
+    ModelNode* part =
+        model && model->obj && model->obj->Skeleton == &skeleton_door ? switchNode(model->obj, 1) : nullptr;
+    const auto* word = part && (part->Opcode & 0xFF) == MODELNODE_OPCODE_SWITCH
+                           ? static_cast<ModelRwData_SwitchRecord*>(modelGetNodeRwData(model, part))
+                           : nullptr;
+    if (word != nullptr && word->visible == 0) {
+        doorActivatePortal(door);
+    } else {
+        doorDeactivatePortal(door);
     }
 }
 
@@ -586,9 +668,17 @@ void matrices(ObjectRecord* obj, PropRecord* prop) {
         placed.m[3][3] = 1.0f;
     }
     matrix_4x4_multiply(cam, &placed, &mtxs[0].mtx);
-    if (isWeapon(obj)) {
+    if (obj->header.type == PROPDEF_DOOR) {
+        doorPartMatrices(reinterpret_cast<DoorRecord*>(obj), model->obj, mtxs, count);
+    } else if (isWeapon(obj)) {
         for (s32 i = 1; i < count; i++) {
             matrix_4x4_set_identity(&mtxs[i].mtx);
+        }
+    } else if (obj->header.type == PROPDEF_RACK) {
+        Mtxf none;
+        matrix_4x4_set_identity(&none);
+        for (s32 i = 1; i <= 4 && i < count; i++) {
+            partMatrix(&mtxs[0].mtx, none, model->obj, i - 1, &mtxs[i].mtx);
         }
     }
     modelUpdateRelationsQuick(model, model->obj->RootNode);

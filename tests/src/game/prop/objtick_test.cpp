@@ -1,7 +1,8 @@
 // The object tick: the first call's retick, the simulation owner with two players, landing,
 // bounce and settle, slides with and without friction, the rocket's powered flight and the
 // projectile's timeout by region, impact damage once, a modelless door's on-screen test, tinted glass and the
-// iris door's swish.
+// iris door's swish, the turning parts of eyelid and iris doors and the shelves of racks, and the
+// portals that tinted glass and door windows open and close on a loaded stage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bg_builder.h"
+#include "bg_world.h"
+#include "fixtures.h"
+#include "game/main/dyn.h"
+#include "game/math/matrix.h"
+#include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
@@ -18,11 +26,13 @@
 #include "game/prop/objtick.h"
 #include "game/prop/projectile.h"
 #include "game/prop/prop_standins.h"
+#include "game/stage/bg.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
 #include "region.h"
+#include "stage9_stan.h"
 #include "stan_builder.h"
 
 namespace {
@@ -496,6 +506,325 @@ TEST_F(ObjTick, AnIrisDoorSwishesOnceEachWayAcrossThirtyPercent) {
         EXPECT_NE(d.openPosition, c.from);
         EXPECT_EQ(sounds(), c.heard);
         sounds().clear();
+    }
+}
+
+// A model whose switch nodes are position nodes at the given points, on a skeleton, with
+// `matrices` render matrices and a bounding radius of 100.
+struct PartModel {
+    ModelFileHeader hdr{};
+    ModelNode root{};
+    ModelRoData rootData{};
+    std::vector<ModelNode> nodes;
+    std::vector<ModelRoData> data;
+    std::vector<ModelNode*> switches;
+    Model inst{};
+    PartModel(ModelSkeleton* skel, s32 matrices, const std::vector<coord3d>& at)
+        : nodes(at.size()), data(at.size()), switches(at.size()) {
+        root.Opcode = MODELNODE_OPCODE_HEADER;
+        root.Data = &rootData;
+        for (size_t i = 0; i < at.size(); i++) {
+            nodes[i].Opcode = MODELNODE_OPCODE_GROUP;
+            nodes[i].Data = &data[i];
+            data[i].Group.Origin = at[i];
+            switches[i] = &nodes[i];
+        }
+        hdr.RootNode = &root;
+        hdr.Skeleton = skel;
+        hdr.Switches = switches.data();
+        hdr.numSwitches = static_cast<s16>(at.size());
+        hdr.numMatrices = static_cast<s16>(matrices);
+        hdr.BoundingVolumeRadius = 100.0f;
+        inst.obj = &hdr;
+        inst.scale = 1.0f;
+        inst.rwdatalen = -1;
+    }
+    const Mtxf& mtx(s32 i) const { return inst.render_pos[i].mtx; }
+};
+
+// m applied to the point p.
+coord3d apply(const Mtxf& m, const coord3d& p) {
+    coord3d r;
+    for (s32 j = 0; j < 3; j++) {
+        r.f[j] = m.m[0][j] * p.x + m.m[1][j] * p.y + m.m[2][j] * p.z + m.m[3][j];
+    }
+    return r;
+}
+
+// Matrix `index` takes `probe` to where matrix 0 takes `expected`: the part's place and turn
+// in the model's own space.
+struct PartProbe {
+    s32 index;
+    coord3d probe, expected;
+};
+
+TEST_F(ObjTick, EyelidAndIrisDoorsTurnTheirPartsAndRacksPlaceTheirShelves) {
+    // The matrices come from the frame's memory; the banks it is carved from are set up again,
+    // and the players' view with them.
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    usePlayersInView(1);
+    // A world-to-screen matrix that turns and moves, so matrix 0 is no plain translation.
+    Mtxf cam;
+    matrix_4x4_set_rotation_around_y(0.5f, &cam);
+    cam.m[3][0] = 3.0f;
+    cam.m[3][1] = -100.0f;
+    cam.m[3][2] = -400.0f;
+    currentPlayerSetMatrix10CC(&cam);
+    const f32 c27 = 0.89100652f, s27 = 0.45399050f; // cos and sin of 27 degrees
+    struct Case {
+        const char* what;
+        ModelSkeleton* skel;
+        u8 type;
+        u16 doorType;
+        f32 open, maxFrac;
+        s32 matrices;
+        std::vector<coord3d> switches;
+        std::vector<PartProbe> probes;
+    };
+    // Eyelid lids at switch nodes 1 (50 up) and 2 (50 down); at 90 degrees open the upper lid's
+    // +z turns to +y and the lower's to -y. Iris arms at switch nodes 1, 3, ..., 11 (20 up) and
+    // blades at 2, 4, ..., 12 (10 along x on their arm); maxFrac 90 puts the arms' start at 27.
+    const std::vector<coord3d> lids = {{{0, 0, 0}}, {{0, 50, 0}}, {{0, -50, 0}}};
+    std::vector<coord3d> iris = {{{0, 0, 0}}};
+    for (s32 i = 0; i < 6; i++) {
+        iris.push_back({{0, 20, 0}});
+        iris.push_back({{10, 0, 0}});
+    }
+    const Case cases[] = {
+        {"eyelid shut",
+         &skeleton_eyelid_door,
+         PROPDEF_DOOR,
+         DOORTYPE_EYE,
+         0.0f,
+         90.0f,
+         3,
+         lids,
+         {{1, {{0, 0, 1}}, {{0, 50, 1}}}, {2, {{0, 0, 1}}, {{0, -50, 1}}}}},
+        {"eyelid open at 90 degrees",
+         &skeleton_eyelid_door,
+         PROPDEF_DOOR,
+         DOORTYPE_EYE,
+         90.0f,
+         90.0f,
+         3,
+         lids,
+         {{1, {{0, 0, 1}}, {{0, 51, 0}}}, {2, {{0, 0, 1}}, {{0, -51, 0}}}}},
+        // Fully open: both the arms (63 x 90 / 63) and the blades turn by 90 degrees.
+        {"iris open",
+         &skeleton_iris_door,
+         PROPDEF_DOOR,
+         DOORTYPE_IRIS,
+         90.0f,
+         90.0f,
+         13,
+         iris,
+         {{1, {{1, 0, 0}}, {{0, 21, 0}}},
+          {2, {{1, 0, 0}}, {{-1, 30, 0}}},
+          {11, {{1, 0, 0}}, {{0, 21, 0}}},
+          {12, {{1, 0, 0}}, {{-1, 30, 0}}}}},
+        // At exactly 30 % the arms have not started; the blades have turned 27 degrees.
+        {"iris at 30 percent",
+         &skeleton_iris_door,
+         PROPDEF_DOOR,
+         DOORTYPE_IRIS,
+         27.0f,
+         90.0f,
+         13,
+         iris,
+         {{1, {{1, 0, 0}}, {{1, 20, 0}}}, {2, {{1, 0, 0}}, {{10 + c27, 20 + s27, 0}}}}},
+        // Shelves at switch nodes 0 to 3, 10 apart upwards, in matrices 1 to 4.
+        {"rack",
+         nullptr,
+         PROPDEF_RACK,
+         0,
+         0.0f,
+         0.0f,
+         5,
+         {{{0, 10, 0}}, {{0, 20, 0}}, {{0, 30, 0}}, {{0, 40, 0}}},
+         {{1, {{1, 0, 0}}, {{1, 10, 0}}}, {4, {{1, 0, 0}}, {{1, 40, 0}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PartModel model(c.skel, c.matrices, c.switches);
+        DoorRecord d{};
+        PropRecord prop{};
+        ObjectRecord& o = d.base;
+        o.header.type = c.type;
+        o.prop = &prop;
+        o.model = &model.inst;
+        prop.type = c.type == PROPDEF_DOOR ? PROP_TYPE_DOOR : PROP_TYPE_OBJ;
+        prop.obj = &o;
+        prop.rooms[0] = 0;
+        prop.rooms[1] = kPropRoomsEnd;
+        prop.stan = tile();
+        o.runtime_pos = prop.pos = {{0.0f, 100.0f, 0.0f}};
+        for (s32 i = 0; i < 4; i++) {
+            o.mtx.m[i][i] = 1.0f;
+        }
+        d.doorType = c.doorType;
+        d.openPosition = c.open;
+        d.maxFrac = d.perimFrac = c.maxFrac;
+        d.portalNumber = -1;
+        g_GlobalTimer += 10;
+        objTick(&prop);
+        ASSERT_TRUE(prop.flags & PROPFLAG_ONSCREEN);
+        ASSERT_NE(model.inst.render_pos, nullptr);
+        for (const PartProbe& p : c.probes) {
+            SCOPED_TRACE(testing::Message() << "matrix " << p.index);
+            const coord3d got = apply(model.mtx(p.index), p.probe);
+            const coord3d want = apply(model.mtx(0), p.expected);
+            for (s32 j = 0; j < 3; j++) {
+                EXPECT_NEAR(got.f[j], want.f[j], 1e-3f) << "axis " << j;
+            }
+        }
+    }
+    currentPlayerSetMatrix10CC(nullptr);
+}
+
+// A stage of two box rooms joined by portal 0, loaded as a stage load does, for `players`
+// players; the portal's state is the background's own.
+class ObjTickPortal : public testing::Test {
+  protected:
+    void TearDown() override {
+        g_GlassOpacityStandIn = 255;
+        array_PLAYER_IDs[0] = static_cast<PLAYER_ID>(0);
+        array_PLAYER_IDs[1] = static_cast<PLAYER_ID>(1);
+    }
+    static tst::BgRoom box(int16_t z0, int16_t z1) {
+        tst::BgRoom r;
+        r.vtx = {{-50, 0, z0, 0, 0, 0, {0, 0, 0, 0}}, {50, 100, z1, 0, 0, 0, {0, 0, 0, 0}}};
+        r.pri = {tst::bgEnd()};
+        return r;
+    }
+    // Loads the stage again only when the player count changes (the cases share a load).
+    void load(s32 players) {
+        if (files_ && players == players_) {
+            return;
+        }
+        players_ = players;
+        tst::BgFileBuilder b;
+        b.rooms = {box(0, 100), box(-100, 0)};
+        b.portals = {{1, 2, 0, 0, {{-10, 0, 0}, {10, 0, 0}, {10, 50, 0}, {-10, 50, 0}}}};
+        files_.reset(); // the cartridge window holds one mapping at a time
+        files_ = std::make_unique<tst::BgFiles>(b.build(), synth::synthStage9StanFile());
+        tst::resetStageHeap(0x40000);
+        reset_play_data_ptrs();
+        init_player_data_ptrs_construct_viewports(players);
+        array_PLAYER_IDs[0] = static_cast<PLAYER_ID>(0);
+        array_PLAYER_IDs[1] = static_cast<PLAYER_ID>(1);
+        set_cur_player(0);
+        const char* why = nullptr;
+        ASSERT_EQ(bgLoadFileChecked(9, &why), 1) << (why ? why : "");
+        ASSERT_GE(g_BgPortalCount, 1);
+    }
+    // Whether portal 0 is open to sight.
+    static bool portalOpen() { return bgGetDataPortalsControlBytes1Bit1(0) == 0; }
+    static void setPortal(bool open) { bgToggleDataPortalsContrlBytes1Bit1(0, open ? 1 : 0); }
+    // One frame: every player's call of the tick.
+    static void tickAll(PropRecord* prop, s32 players) {
+        for (s32 p = 0; p < players; p++) {
+            set_cur_player(p);
+            objTick(prop);
+        }
+        set_cur_player(0);
+    }
+    std::unique_ptr<tst::BgFiles> files_;
+    s32 players_ = 0;
+};
+
+TEST_F(ObjTickPortal, TintedGlassHidesItsPortalWhenOpaqueInAOnePlayerGame) {
+    struct Case {
+        s32 players, opacity;
+        bool openBefore, openAfter;
+    };
+    const Case cases[] = {
+        {1, 255, true, false},
+        {1, 128, false, true},
+        {1, 254, false, true},
+        // Several players each see the pane differently: the portal is left as it was.
+        {2, 255, true, true},
+        {2, 128, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.players << " players, opacity " << c.opacity);
+        load(c.players);
+        TintedGlassRecord g{};
+        PropRecord prop{};
+        g.base.header.type = PROPDEF_TINTED_GLASS;
+        g.base.prop = &prop;
+        prop.type = PROP_TYPE_OBJ;
+        prop.obj = &g.base;
+        prop.rooms[0] = kPropRoomsEnd;
+        g.portalnum = 0;
+        g_GlassOpacityStandIn = c.opacity;
+        setPortal(c.openBefore);
+        tickAll(&prop, c.players);
+        EXPECT_EQ(g.calculatedopacity, c.opacity);
+        EXPECT_EQ(portalOpen(), c.openAfter);
+    }
+    // A pane with no portal behind it touches none.
+    load(1);
+    TintedGlassRecord g{};
+    PropRecord prop{};
+    g.base.header.type = PROPDEF_TINTED_GLASS;
+    g.base.prop = &prop;
+    prop.type = PROP_TYPE_OBJ;
+    prop.obj = &g.base;
+    prop.rooms[0] = kPropRoomsEnd;
+    g.portalnum = -1;
+    setPortal(true);
+    tickAll(&prop, 1);
+    EXPECT_TRUE(portalOpen());
+}
+
+TEST_F(ObjTickPortal, AShutOpaqueWindowShowsThroughOnlyWhileAPlainDoorsWindowPartIsHidden) {
+    struct Case {
+        const char* what;
+        s32 players;
+        ModelSkeleton* skel; // null: no model
+        s32 partWord;        // switch node 1's read/write word
+        s32 opacity;
+        f32 open;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"see-through window", 1, nullptr, 1, 128, 0.0f, true},
+        {"opaque but ajar", 1, nullptr, 1, 255, 0.5f, true},
+        {"opaque and shut, no model", 1, nullptr, 0, 255, 0.0f, false},
+        {"plain door, window part hidden", 1, &skeleton_door, 0, 255, 0.0f, true},
+        {"plain door, window part shown", 1, &skeleton_door, 1, 255, 0.0f, false},
+        {"another skeleton, its part hidden", 1, &skeleton_iris_door, 0, 255, 0.0f, false},
+        {"two players: left as it was", 2, nullptr, 1, 128, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.players);
+        PartModel model(c.skel, 1, {{{0, 0, 0}}, {{0, 0, 0}}});
+        // Switch node 1 is the window part: a switch whose word says whether it is drawn.
+        u32 words[1] = {static_cast<u32>(c.partWord)};
+        model.nodes[1].Opcode = MODELNODE_OPCODE_SWITCH;
+        model.nodes[1].Parent = &model.root;
+        model.data[1].Switch.RwDataIndex = 0;
+        model.inst.datas = words;
+        model.inst.rwdatalen = 1;
+        DoorRecord d{};
+        PropRecord prop{};
+        d.base.header.type = PROPDEF_DOOR;
+        d.base.prop = &prop;
+        d.base.model = c.skel ? &model.inst : nullptr;
+        prop.type = PROP_TYPE_DOOR;
+        prop.door = &d;
+        prop.rooms[0] = kPropRoomsEnd;
+        d.doorFlags = DOORFLAG_WINDOWED;
+        d.openPosition = c.open;
+        d.maxFrac = d.perimFrac = 1.0f;
+        d.portalNumber = 0;
+        g_GlassOpacityStandIn = c.opacity;
+        setPortal(false);
+        tickAll(&prop, c.players);
+        EXPECT_EQ(d.calculatedopacity, c.opacity);
+        EXPECT_EQ(portalOpen(), c.openAfter);
     }
 }
 
