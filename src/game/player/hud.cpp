@@ -140,11 +140,13 @@ Gfx_le* topMessages(Gfx_le* gdl) {
     return groupEnd(gdl, g);
 }
 
-// The body's death animation has reached its end frame (at once without an animation).
+// The body's death animation has reached its end frame (at once without an animation). A
+// looping animation is still the gait: no death animation could start (the animation table
+// lacks it), and waiting for its end would keep the player dead for good.
 bool deathAnimAtEnd(player* p) {
     Model* m = &p->model;
     ModelAnimation* anim = objecthandlerGetModelAnim(m);
-    if (!anim) {
+    if (!anim || m->animlooping) {
         return true;
     }
     f32 end = modelGetAnimEndFrame(m);

@@ -31,6 +31,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/setup.h"
+#include "game/stage/stan.h"
 #include "game/stage/lv.h"
 #include "region.h"
 #include "video/video.h"
@@ -427,6 +428,11 @@ void mp_respawn_handler(void) {
         const PadRecord* pad = g_Startpad[i >= 0 && i < startpadcount ? i : 0];
         pos = pad->pos;
         tile = pad->stan;
+    } else {
+        // A stage without spawn pads: the floor under the default start, as the stage start
+        // finds it; with no tile the view would show no room at all.
+        f32 x = pos.x, y = pos.y, z = pos.z;
+        tile = sub_GAME_7F0AFB78(&x, &y, &z, 30.0f);
     }
     // A pad with no floor tile keeps its own height.
     const f32 floor = tile ? tolvviewYPositionRelated(tile, pos.x, pos.z) : pos.y;

@@ -1,9 +1,12 @@
 // Difficulty multipliers and multiplayer match rules.
 #include "game/stage/lvdiff.h"
 
+#include <cmath>
+
 #include "audio/mission.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
+#include "base/system.h"
 #include "game/lang/language.h"
 #include "game/menu/frontend.h"
 #include "game/menu/frontend_services.h"
@@ -184,9 +187,18 @@ void lvlSetMultipliersForDifficulty(void) {
     difficulty = m.autoAim;
     g_SoloAmmoMultiplier = m.soloAmmo;
     g_AiReactionSpeed = m.reaction;
-    // A NaN factor is not 1 either.
+    // A factor that is not a number or infinite would poison every hit from here on, so it is
+    // left out; this runs every tick, so it is said once.
     const f32 mod = rommodDamageGlobal();
-    if (!(mod == 1.0f)) {
+    if (!std::isfinite(mod)) {
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            sysLogPrintf(LOG_WARNING,
+                         "lvdiff: the mod's damage factor %f is not a finite number, not applied",
+                         static_cast<double>(mod));
+        }
+    } else if (mod != 1.0f) {
         g_AiDamageModifier *= mod;
         g_AutogunDamageScalar *= mod;
     }

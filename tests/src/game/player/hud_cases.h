@@ -534,6 +534,47 @@ TEST_F(HudTest, DeathRunsTheBloodThenFadesToBlackAndHandsOverToTheDeathCamera) {
     EXPECT_EQ(g_CameraMode, 5);
 }
 
+// The red holds until the body's death animation reaches its last frame; a body still on its
+// looping gait (no death animation could start) does not hold the fade to black back.
+TEST_F(HudTest, TheDeathRedHoldsUntilTheDeathAnimationEndsButNotForALoopingGait) {
+    struct Case {
+        const char* what;
+        u8 looping;
+        f32 frame; // of 10 frames, the last being 9
+        bool fades;
+    };
+    const Case cases[] = {
+        {"death animation under way", 0, 3.0f, false},
+        {"death animation at its last frame", 0, 9.0f, true},
+        {"gait still looping", 1, 3.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tst::usePlayers(1);
+        player* p = g_CurrentPlayer;
+        ModelAnimation anim{};
+        anim.unk04 = 10;
+        p->model.anim = &anim;
+        p->model.endframe = -1;
+        p->model.animframe1 = c.frame;
+        p->model.animlooping = c.looping;
+        p->tolvdead = 1;
+        maybe_mp_interface(list_.data());
+        EXPECT_EQ(p->redbloodfinished, 1);
+        EXPECT_EQ(p->deathanimfinished, c.fades ? 1 : 0);
+        if (c.fades) {
+            EXPECT_EQ(p->colourfadetimemax60, 60.0f);
+            EXPECT_EQ(p->colourfadefracnew, 1.0f);
+        } else {
+            EXPECT_EQ(p->colourscreenred, 150);
+            EXPECT_EQ(p->colourscreengreen, 0);
+            EXPECT_NEAR(p->colourscreenfrac, 0.70787f, 1e-6);
+            EXPECT_LT(p->colourfadetimemax60, 0.0f) << "no fade to black yet";
+        }
+        p->model = Model{};
+    }
+}
+
 // ---- overlay order ----
 
 std::vector<std::string> noted(const std::vector<std::string>& trace) {

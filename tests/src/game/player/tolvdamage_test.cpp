@@ -57,6 +57,20 @@ void explosionCreate(PropRecord* /*owner*/, coord3d* pos, StandTile* /*tile*/, s
     g_blasts.push_back({*pos, type, player});
 }
 
+// The floor search answers with the test's tile under the default start when it has one; the
+// tile's floor stands at 12.
+namespace {
+alignas(16) u8 g_tileBytes[64];
+StandTile* const kFloorTile = reinterpret_cast<StandTile*>(g_tileBytes);
+bool g_floorUnderStart = false;
+} // namespace
+StandTile* sub_GAME_7F0AFB78(f32* /*x*/, f32* /*y*/, f32* /*z*/, f32 /*radius*/) {
+    return g_floorUnderStart ? kFloorTile : nullptr;
+}
+f32 tolvviewYPositionRelated(StandTile* tile, f32 /*x*/, f32 /*z*/) {
+    return tile == kFloorTile ? 12.0f : 0.0f;
+}
+
 namespace {
 
 class Damage : public testing::Test {
@@ -483,13 +497,30 @@ TEST_F(Damage, RespawnPlacesThePlayerOnThePadWithTheSectionsStartEquipment) {
     EXPECT_FALSE(other);
 }
 
+// Without spawn pads the new life starts at the default start, on the floor found under it (so
+// the view has a room to show), or at its own height where there is none.
 TEST_F(Damage, RespawnWithoutSpawnPadsStaysAtTheDefaultStart) {
-    startpadcount = 0;
-    default_start_position = {{5, 6, 7}};
-    g_playerPerm->player_perspective_height = 1.0f;
-    mp_respawn_handler();
-    EXPECT_EQ(p()->field_488.collision_position.x, 5.0f);
-    EXPECT_EQ(p()->field_488.collision_position.y, 6.0f + 175.0f);
+    struct Case {
+        bool floor;
+        f32 y;
+        StandTile* tile;
+    };
+    for (const Case& c : {Case{false, 6.0f, nullptr}, Case{true, 12.0f, kFloorTile}}) {
+        SCOPED_TRACE(c.floor);
+        startpadcount = 0;
+        default_start_position = {{5, 6, 7}};
+        g_floorUnderStart = c.floor;
+        g_playerPerm->player_perspective_height = 1.0f;
+        mp_respawn_handler();
+        const collision434& col = p()->field_488;
+        EXPECT_EQ(col.collision_position.x, 5.0f);
+        EXPECT_EQ(col.collision_position.y, c.y + 175.0f);
+        EXPECT_EQ(col.collision_position.z, 7.0f);
+        EXPECT_EQ(p()->stanHeight, c.y);
+        EXPECT_EQ(col.current_tile_ptr, c.tile);
+        EXPECT_EQ(col.current_tile_ptr_for_portals, c.tile);
+    }
+    g_floorUnderStart = false;
     default_start_position = {{0, 0, 0}};
 }
 

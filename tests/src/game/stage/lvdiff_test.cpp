@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "lvdiff_fixture.h"
 
@@ -58,10 +59,30 @@ TEST_F(MatchTest, ModDamageFactorScalesGuardAndAutogunDamageOnce) {
         EXPECT_FLOAT_EQ(g_AutogunPendingDamageTick, 0.75f) << "not a damage of guards or autoguns' hits";
         EXPECT_FLOAT_EQ(g_SpExplosionDamageMult, 0.75f);
     }
-    difftest::g_mod = std::numeric_limits<f32>::quiet_NaN();
+}
+
+// A factor that is not a finite number is left out, said once however many ticks read it.
+TEST_F(MatchTest, ModDamageFactorThatIsNotFiniteIsNotApplied) {
+    g_SelectedDifficulty = DIFFICULTY_SECRET;
+    testing::internal::CaptureStderr();
+    for (const f32 mod : {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
+                          -std::numeric_limits<f32>::infinity()}) {
+        difftest::g_mod = mod;
+        for (int tickNo = 0; tickNo < 2; tickNo++) {
+            lvlSetMultipliersForDifficulty();
+            EXPECT_FLOAT_EQ(g_AiDamageModifier, 0.75f) << mod;
+            EXPECT_FLOAT_EQ(g_AutogunDamageScalar, 0.75f) << mod;
+            EXPECT_FLOAT_EQ(g_AiAccuracyModifier, 0.75f);
+        }
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "the mod's damage factor nan is not a finite number, not applied";
+    const size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("not a finite number", at + line.size()), std::string::npos) << err;
+    difftest::g_mod = 2.0f;
     lvlSetMultipliersForDifficulty();
-    EXPECT_TRUE(std::isnan(g_AiDamageModifier)) << "a NaN factor is not 1";
-    EXPECT_FLOAT_EQ(g_AiAccuracyModifier, 0.75f);
+    EXPECT_FLOAT_EQ(g_AiDamageModifier, 1.5f) << "a finite factor again applies";
 }
 
 TEST_F(MatchTest, MultiplayerLeavesTheMultipliers) {
