@@ -141,13 +141,17 @@ Gfx_le* topMessages(Gfx_le* gdl) {
 }
 
 // The body's death animation has reached its end frame (at once without an animation). A
-// looping animation is still the gait: no death animation could start (the animation table
-// lacks it), and waiting for its end would keep the player dead for good.
+// looping animation once the death animation was due (the start request is spent) is still the
+// gait: no death animation could start (the animation table lacks it), and waiting for its end
+// would keep the player dead for good.
 bool deathAnimAtEnd(player* p) {
     Model* m = &p->model;
     ModelAnimation* anim = objecthandlerGetModelAnim(m);
-    if (!anim || m->animlooping) {
+    if (!anim) {
         return true;
+    }
+    if (m->animlooping) {
+        return !p->startnewtolvdie;
     }
     f32 end = modelGetAnimEndFrame(m);
     if (end < 0) {

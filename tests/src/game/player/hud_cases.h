@@ -535,18 +535,21 @@ TEST_F(HudTest, DeathRunsTheBloodThenFadesToBlackAndHandsOverToTheDeathCamera) {
 }
 
 // The red holds until the body's death animation reaches its last frame; a body still on its
-// looping gait (no death animation could start) does not hold the fade to black back.
+// looping gait once the death animation was due (none could start) does not hold the fade to
+// black back, but one whose death animation has yet to start does.
 TEST_F(HudTest, TheDeathRedHoldsUntilTheDeathAnimationEndsButNotForALoopingGait) {
     struct Case {
         const char* what;
         u8 looping;
-        f32 frame; // of 10 frames, the last being 9
+        s32 startDue; // startnewtolvdie
+        f32 frame;    // of 10 frames, the last being 9
         bool fades;
     };
     const Case cases[] = {
-        {"death animation under way", 0, 3.0f, false},
-        {"death animation at its last frame", 0, 9.0f, true},
-        {"gait still looping", 1, 3.0f, true},
+        {"death animation under way", 0, 0, 3.0f, false},
+        {"death animation at its last frame", 0, 0, 9.0f, true},
+        {"gait still looping, no death animation came", 1, 0, 3.0f, true},
+        {"gait still looping, death animation not started yet", 1, 1, 3.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -558,6 +561,7 @@ TEST_F(HudTest, TheDeathRedHoldsUntilTheDeathAnimationEndsButNotForALoopingGait)
         p->model.endframe = -1;
         p->model.animframe1 = c.frame;
         p->model.animlooping = c.looping;
+        p->startnewtolvdie = c.startDue;
         p->tolvdead = 1;
         maybe_mp_interface(list_.data());
         EXPECT_EQ(p->redbloodfinished, 1);
