@@ -516,19 +516,15 @@ s32 check_watch_page_transistion_running(void) {
 
 void tolvviewUpdateWatchZoomIn(void) {
     player* p = g_CurrentPlayer;
-    if (!p) {
+    // Only a running zoom sets the view; once it ends the field of view is left as it stands.
+    if (!p || p->zoomintime >= p->zoomintimemax) {
         return;
     }
-    if (p->zoomintime < p->zoomintimemax) {
-        const s32 s = p->watch_animation_state;
-        const f32 scale = s == 5 || s == 12 ? 1.0f : watch_transition_time;
-        p->zoomintime = std::min(p->zoomintimemax, p->zoomintime + frameTicks() * scale);
-        p->zoominfovy =
-            p->zoominfovyold + (p->zoominfovynew - p->zoominfovyold) * p->zoomintime / p->zoomintimemax;
-    } else if (p->zoomintimemax <= 0) {
-        // A zoom of no length is there at once.
-        p->zoominfovy = p->zoominfovynew;
-    }
+    const s32 s = p->watch_animation_state;
+    const f32 scale = s == 5 || s == 12 ? 1.0f : watch_transition_time;
+    p->zoomintime = std::min(p->zoomintimemax, p->zoomintime + frameTicks() * scale);
+    p->zoominfovy =
+        p->zoominfovyold + (p->zoominfovynew - p->zoominfovyold) * p->zoomintime / p->zoomintimemax;
     set_cur_player_fovy(p->zoominfovy);
     viSetFovY(p->zoominfovy);
 }
