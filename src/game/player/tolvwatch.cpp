@@ -89,8 +89,10 @@ bool showsItem(const hand& h, s32 item) {
     return h.weaponnum_watchmenu == item && settled(h);
 }
 
+// Drawing a hand's own weapon again leaves it as the hand's shown item until the drawing is
+// reset, so either counts.
 bool showsWeapon(const hand& h) {
-    return h.weaponnum_watchmenu < 0 && settled(h);
+    return (h.weaponnum_watchmenu < 0 || h.weaponnum_watchmenu == h.weaponnum) && settled(h);
 }
 
 bool handsShowWeapons() {

@@ -54,8 +54,8 @@ void deleteCurrentSelectedFolder(void) {
     g_settingsWritten++;
 }
 void draw_item_in_hand(s32 h, s32 item) {
-    hand& x = g_CurrentPlayer->hands[h];
-    x.weaponnum_watchmenu = item == x.weaponnum ? ITEM_NOTHING : item;
+    // As the hands do: the item drawn stays the shown one, the hand's own weapon too.
+    g_CurrentPlayer->hands[h].weaponnum_watchmenu = item;
 }
 void sub_GAME_7F05DAE4(s32 h) {
     g_CurrentPlayer->hands[h].weaponnum_watchmenu = ITEM_NOTHING;
