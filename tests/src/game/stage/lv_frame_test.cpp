@@ -291,9 +291,9 @@ TEST_F(MoveStep, ViewSelectionAndWhoseButtonsPass) {
         Calls calls;
     };
     const Case cases[] = {
-        // The player's view runs the first-person step, whose watch call reaches its stand-in
-        // (Start newly pressed asks for the watch); the hands and the damage ticks are real.
-        {2, 2, 0, {"tolvviewMovePlayerUpdateViewport 36864", "trigger_solo_watch_menu 0", "mpwatchMenuTick"}},
+        // The player's view runs the first-person step (Start newly pressed opens the watch,
+        // checked below); the hands, the damage ticks and the watch are real.
+        {2, 2, 0, {"tolvviewMovePlayerUpdateViewport 36864", "mpwatchMenuTick"}},
         {2, 0, 0, {"tolvviewMovePlayerUpdateViewport 0", "mpwatchMenuTick"}},
         {1, 1, 0, {"debugStanView 36864"}},
         {1, 2, 0, {"debugStanView 0"}},
@@ -318,6 +318,9 @@ TEST_F(MoveStep, ViewSelectionAndWhoseButtonsPass) {
         calls.erase(calls.begin());
         EXPECT_EQ(calls, c.calls) << "freeze " << c.freeze << " mode " << c.mode;
     }
+    // Only the player's view ran the first-person step, and its Start opened the watch.
+    EXPECT_NE(g_playerPointers[0]->watch_animation_state, 0);
+    g_playerPointers[0]->watch_animation_state = 0;
     debugSetSelectionsForTest({});
     D_80036ABC = 0;
     g_ContDataPtr->samples[g_ContDataPtr->curlast].pads[0].button = 0;
