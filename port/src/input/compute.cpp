@@ -19,6 +19,7 @@
 #include "game/player/items.h"
 #include "game/player/weapon_change.h"
 #include "game/player/player_input.h"
+#include "game/player/tolvcamhelp.h"
 #include "game/player/tolvinv.h"
 #include "input/aids.h"
 #include "input/input_internal.h"

@@ -14,6 +14,7 @@
 #include "game/menu/frontend.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
+#include "game/player/tolvcamhelp.h"
 #include "input/aids.h"
 #include "input/input_internal.h"
 #include "input/input_testhooks.h"

@@ -50,12 +50,6 @@ player* playerControlCurrent(void) {
     return std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_relaxed);
 }
 
-bool gameScriptedCameraActive(void) {
-    const s32 mode = std::atomic_ref<s32>(g_CameraMode).load(std::memory_order_relaxed);
-    return mode == CAMERAMODE_INTRO_CAM || mode == CAMERAMODE_INTRO_FADE || mode == CAMERAMODE_SWIRL ||
-           mode == CAMERAMODE_MISSION_END;
-}
-
 s32 cur_player_get_control_type(void) {
     return s_controlType.load(std::memory_order_relaxed);
 }

@@ -20,7 +20,6 @@ extern s32 g_PlayerIsInTank;
 extern s32 g_TolvCanEnterTank;
 extern s32 g_EnterTankAudioState;
 
-bool gameScriptedCameraActive(void);
 // The current player's control style 0-7.
 s32 cur_player_get_control_type(void);
 void cur_player_set_control_type(s32 style);

@@ -10,7 +10,6 @@
 TolvviewStandIn g_TolvviewStandIn[4];
 s32 g_TolvviewVisibleToGuards = 1;
 s32 g_TolvviewObjCollision = 1;
-s32 g_CameraMode = 0;
 s32 mission_timer = 0;
 s32 is_timer_active = 0;
 s32 g_TolvviewLastProjectileItem = -1;
@@ -26,7 +25,6 @@ void tolvviewStandInReset(void) {
     for (TolvviewStandIn& p : g_TolvviewStandIn) {
         p = {};
         p.fovy = 60.0f;
-        p.autoAimX = p.autoAimY = 1;
     }
     g_TolvviewVisibleToGuards = 1;
     g_TolvviewObjCollision = 1;
@@ -53,18 +51,6 @@ void set_obj_collision_flag(s32 flag) {
 }
 s32 get_obj_collision_flag(void) {
     return g_TolvviewObjCollision;
-}
-void currentPlayerSetYAutoAimEnabled(s32 flag) {
-    cur().autoAimY = flag;
-}
-s32 currentPlayerGetYAutoAimEnabled(void) {
-    return cur().autoAimY;
-}
-void currentPlayerSetXAutoAimEnabled(s32 flag) {
-    cur().autoAimX = flag;
-}
-s32 currentPlayerGetXAutoAimEnabled(void) {
-    return cur().autoAimX;
 }
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void) {
     return &cur().bodyPos;

@@ -4,6 +4,7 @@
 // caller see its effect; the player module replaces the whole file.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
+#include "game/player/tolvcamhelp.h" // g_CameraMode and the auto-aim options, used by the debug tools
 #include "game/player/tolvcammode.h" // tolvviewSetCameraMode, called by the debug tools
 #include "game/player/tolvintro.h"   // weaponLoadProjectileModels, called by the debug tools
 #include "types.h"
@@ -20,10 +21,6 @@ s32 tolvviewGetVisibleToGuardsFlag(void);
 void tolvviewUpdateGuardTankFlagsRelated(PropRecord* prop, s32 flag);
 void set_obj_collision_flag(s32 flag);
 s32 get_obj_collision_flag(void);
-void currentPlayerSetYAutoAimEnabled(s32 flag);
-s32 currentPlayerGetYAutoAimEnabled(void);
-void currentPlayerSetXAutoAimEnabled(s32 flag);
-s32 currentPlayerGetXAutoAimEnabled(void);
 // The current player's body position.
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void);
 // The camera pose handed to the camera matrices, kept per player for the debug tools.
@@ -34,7 +31,6 @@ void solo_char_load(void);
 // What the stand-in keeps per player slot, readable by tests.
 struct TolvviewStandIn {
     s32 bodyRemoved;
-    s32 autoAimX, autoAimY;
     s32 bodyLoaded; // times the own body was loaded
     coord3d bodyPos;
     f32 fovy;
@@ -43,7 +39,6 @@ struct TolvviewStandIn {
 extern TolvviewStandIn g_TolvviewStandIn[4];
 extern s32 g_TolvviewVisibleToGuards;
 extern s32 g_TolvviewObjCollision;
-extern s32 g_CameraMode;
 // The mission timer (ticks) and whether it runs; the player camera step advances it.
 extern s32 mission_timer;
 extern s32 is_timer_active;

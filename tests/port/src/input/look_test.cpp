@@ -13,6 +13,7 @@
 #include "game/player/player.h"
 #include "players.h"
 #include "game/player/player_input.h"
+#include "game/player/tolvcamhelp.h"
 #include "game/player/tolvcammode.h"
 #include "game/player/tolvview.h"
 #include "input/input.h"
