@@ -182,6 +182,27 @@ TEST_F(InputTest, TheCentringStopsAtItsTarget) {
     EXPECT_FLOAT_EQ(p()->vv_verta, -4.0f);
 }
 
+// The watch menu's request to close reaches the open watch (state 5) without a press; without the
+// request, or with the watch in another state, nothing moves it.
+TEST_F(InputTest, TheWatchMenusCloseRequestClosesTheOpenWatch) {
+    const struct {
+        s32 state, request, after;
+    } cases[] = {
+        {5, 1, 12},
+        {5, 0, 5},
+        {4, 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.request);
+        p()->watch_animation_state = c.state;
+        p()->open_close_solo_watch_menu = c.request;
+        tolvviewProcessInput(0, 0, 0, 0);
+        EXPECT_EQ(p()->watch_animation_state, c.after);
+    }
+    p()->watch_animation_state = 0;
+    p()->open_close_solo_watch_menu = 0;
+}
+
 TEST_F(InputTest, BUsesUnlessItDetonatesTheRemoteMines) {
     // Style 0: the modifier is A. With the detonator in hand, B with A detonates instead.
     const struct {
