@@ -56,6 +56,18 @@ bool isFirstOfShuffle() {
     return get_player_position_in_shuffled(get_cur_playernum()) == 0;
 }
 
+// Each viewer ticks every other player's body, so the frame is counted at the lowest-numbered
+// of them only: once a frame, however many players there are.
+bool isFirstOtherBody(s32 playernum) {
+    const s32 viewer = get_cur_playernum();
+    for (s32 i = 0; i < kMaxPlayers; i++) {
+        if (i != viewer && g_playerPointers[i] != nullptr) {
+            return i == playernum;
+        }
+    }
+    return false;
+}
+
 bool isDeathAnimation(const ModelAnimation* anim) {
     if (anim == nullptr) {
         return false;
@@ -117,7 +129,7 @@ s32 tickOtherBody(PropRecord* prop, player* p, s32 playernum) {
     ChrRecord* chr = prop->chr;
     Model* model = p->bodyModel;
     PlayerBodyState& st = g_PlayerBodyState[playernum];
-    if (isFirstOfShuffle()) {
+    if (isFirstOfShuffle() && isFirstOtherBody(playernum)) {
         g_PlayerTickCount++;
     }
     const bool animate = g_PlayerTickCount >= 2;

@@ -425,4 +425,28 @@ TEST_F(BodyTest, OnlyTheFirstPlayerOfTheShuffleCountsFrames) {
     EXPECT_EQ(g_PlayerTickCount, 3);
 }
 
+TEST_F(BodyTest, FourPlayersCountEachFrameOnce) {
+    tst::usePlayers(4);
+    for (s32 i = 0; i < kMaxPlayers; i++) {
+        array_PLAYER_IDs[i] = static_cast<PLAYER_ID>(i);
+    }
+    PropRecord props[kMaxPlayers]{};
+    ChrRecord chrs[kMaxPlayers]{};
+    Model models[kMaxPlayers]{};
+    for (s32 i = 0; i < kMaxPlayers; i++) {
+        props[i].type = PROP_TYPE_VIEWER;
+        props[i].chr = &chrs[i];
+        g_playerPointers[i]->prop = &props[i];
+        g_playerPointers[i]->bodyModel = &models[i];
+        g_playerPointers[i]->crouchpos = 2;
+    }
+    // Two frames of player 0's view: the three other bodies tick in each.
+    for (s32 frame = 0; frame < 2; frame++) {
+        for (s32 i = 1; i < kMaxPlayers; i++) {
+            playerTick(&props[i]);
+        }
+    }
+    EXPECT_EQ(g_PlayerTickCount, 2);
+}
+
 } // namespace
