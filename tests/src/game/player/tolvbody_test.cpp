@@ -11,15 +11,19 @@
 #include <map>
 #include <vector>
 
+#include "core/memp.h"
 #include "debug/debugmenu.h"
+#include "fixtures.h"
 #include "game/chr/chrlv_fire.h"
 #include "game/chr/chrrecord.h"
+#include "game/model/animation_table.h"
 #include "game/model/model.h"
 #include "game/player/player.h"
 #include "game/player/tolvintro.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/stage/stage_init.h"
+#include "kernel/port_addr.h"
 #include "players.h"
 #include "region.h"
 
@@ -56,6 +60,10 @@ ModelAnimation* knownAnimation(s32 offset) {
 }
 
 } // namespace
+
+// This program's character table, filled by the case that needs one (the programs' own is
+// empty): two records of the animation data, the unarmed walk and crouch.
+s32 animation_table_ptrs1[] = {0, 0, 0};
 
 // The model and character services the tick calls, recorded.
 void modelSetAnimation(Model* inst, ModelAnimation* anim, s32, f32 start, f32 speed, f32 fade) {
@@ -328,6 +336,33 @@ TEST_F(BodyTest, EmptyAnimationTablePlaysNothingAndDrawsNoDeath) {
     ptr_animation_table = const_cast<u8*>(savedTable);
     EXPECT_TRUE(s.set.empty());
     EXPECT_EQ(s.ticks, 9) << "the body still ticks as a character";
+}
+
+TEST_F(BodyTest, OffsetsResolveOnlyThroughTheCharacterTable) {
+    playerBodySetAnimationSource(nullptr);
+    tst::setUpMemoryBanks();
+    constexpr u32 kBytes = 40000;
+    u8* const savedTable = ptr_animation_table;
+    const u32 savedSize = ptr_animation_table_size;
+    ptr_animation_table = static_cast<u8*>(mempAllocBytesInBank(kBytes, MEMPOOL_PERMANENT));
+    ASSERT_NE(ptr_animation_table, nullptr);
+    ptr_animation_table_size = kBytes;
+    const u32 base = osVirtualToPhysical(ptr_animation_table);
+    animation_table_ptrs1[0] = static_cast<s32>(base + 33284);
+    animation_table_ptrs1[1] = static_cast<s32>(base + 27672);
+    ModelAnimation* walk = playerBodyAnimation(33284);
+    EXPECT_EQ(walk, reinterpret_cast<ModelAnimation*>(ptr_animation_table + 33284));
+    EXPECT_EQ(playerBodyAnimation(27672), reinterpret_cast<ModelAnimation*>(ptr_animation_table + 27672));
+    EXPECT_EQ(playerBodyAnimation(33172), nullptr) << "in the data but not in the table";
+    EXPECT_EQ(playerBodyAnimation(50000), nullptr) << "beyond the data";
+    EXPECT_EQ(playerBodyAnimation(-1), nullptr);
+    other_->speedforwards = 0.2f;
+    frames(2);
+    ASSERT_EQ(s.set.size(), 1u);
+    EXPECT_EQ(s.set[0].anim, walk);
+    animation_table_ptrs1[0] = animation_table_ptrs1[1] = 0;
+    ptr_animation_table = savedTable;
+    ptr_animation_table_size = savedSize;
 }
 
 TEST_F(BodyTest, BodyFollowsThePlayerAndAimsWithoutATable) {
