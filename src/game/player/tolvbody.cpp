@@ -195,8 +195,9 @@ s32 tickOtherBody(PropRecord* prop, player* p, s32 playernum) {
 
 } // namespace
 
-// Carry styles: 0 a rifle (item flags 0x200 and 0x100), 1 a pistol (0x200 alone), 2 unarmed
-// or an item without 0x200 (direct animations), 3 two weapons. Rows not given stay empty.
+// Carry styles: 0 one weapon with item flags 0x200 and 0x100, 1 one with 0x200 alone, 2 unarmed
+// or an item without 0x200 (direct animations), 3 two weapons. The aim tables and the strafes of
+// style 2 are data this program does not carry: left empty, they play nothing.
 firing_anim_struct firing_animation_groups[kBodyCarryStyles][kBodyActions] = {
     {
         {nullptr, -1, 0.1f, 79, 87},
