@@ -24,9 +24,6 @@ void clear_light_fixturetable_in_room(s32 room) __attribute__((weak));
 void redarken_lights_in_room(s32 room) __attribute__((weak));
 // player, camera: the eye position is not scaled by the stage's visibility.
 void sub_GAME_7F08976C(f32 visibility) __attribute__((weak));
-// player: the player's own prop is not ticked by the per-player prop pass.
-struct PropRecord;
-s32 playerTick(struct PropRecord* prop) __attribute__((weak));
 // player: the player is never invincible to the pickup pass.
 extern s32 g_PlayerInvincible __attribute__((weak));
 // stage, light fixtures: a shot on a light texture breaks nothing.

@@ -10,6 +10,7 @@
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "game/player/playerview.h"
+#include "game/player/tolvbody.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/objtick.h"
@@ -191,7 +192,7 @@ s32 playerPassTick(PropRecord* prop) {
     case PROP_TYPE_CHR:
         return chrTick(prop);
     case PROP_TYPE_VIEWER:
-        return playerTick ? playerTick(prop) : TICKOP_NONE;
+        return playerTick(prop);
     case PROP_TYPE_EXPLOSION:
     case PROP_TYPE_SMOKE:
         prop->zDepth = depthKey(prop->pos);

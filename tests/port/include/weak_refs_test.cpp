@@ -65,7 +65,7 @@ TEST(WeakRefs, ListParsesToNamesTheFileDeclares) {
     std::set<std::string> unique(names.begin(), names.end());
     EXPECT_EQ(unique.size(), names.size()) << "a name is listed twice";
     EXPECT_TRUE(unique.count("lightFixtureBreak"));
-    EXPECT_TRUE(unique.count("playerTick"));
+    EXPECT_TRUE(unique.count("synthTraceKill"));
 }
 
 TEST(WeakRefs, NoNameIsDeclaredWeakOutsideTheList) {
