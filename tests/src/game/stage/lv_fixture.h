@@ -36,14 +36,16 @@ inline void freshWorld() {
     tst::stage9FilesOnce();
     viInitVideoSettings();
     debugSetSelectionsForTest({});
-    // The real free camera tells the stand-ins' call trace when the stage drives it.
-    debugCameraSetObserverForTest([](const char* name, s32 arg) {
+    // The real free camera and cheats tell the call trace when the stage drives them.
+    const auto note = [](const char* name, s32 arg) {
         if (arg < 0) {
             standinNote(name);
         } else {
             standinNoteArg(name, arg);
         }
-    });
+    };
+    debugCameraSetObserverForTest(note);
+    cheatSetObserverForTest(note);
     optionsSetSettingsCycleFreezeForTest(0);
     mpwatchSetPausedForTest(0);
     frontendSetBootValues();

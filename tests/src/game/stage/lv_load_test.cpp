@@ -247,7 +247,9 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     EXPECT_EQ(array_favweapon[0][1], 0);
     const Calls expected = {
         // favourite weapons of the one player, the current player restored
-        "set_cur_player 0", "set_cur_player 0", "cheatDisableAllCheats", "alarmDeactivate",
+        "set_cur_player 0", "set_cur_player 0",
+        // the toggle cheats, each player made current in turn and the current one restored
+        "cheatDisableAllCheats", "set_cur_player 0", "set_cur_player 0", "alarmDeactivate",
         "check_deactivate_gas_sound",
         // objects: the door and the glass pane (type × 10 + the free-prop argument 1)
         "objFreePermanently 11", "objFreePermanently 421",
@@ -280,7 +282,9 @@ TEST_F(StageTeardown, TitleStageKeepsItsTextAndFavouriteWeapons) {
     standinTraceOpen();
     lvlUnloadStageTextData();
     // The rooms' teardown (cleanup_rooms) follows; it is the real module, not a stand-in.
-    const Calls expected = {"cheatDisableAllCheats", "alarmDeactivate", "check_deactivate_gas_sound"};
+    // The front end's one player record is switched to for the toggle cheats.
+    const Calls expected = {"cheatDisableAllCheats", "set_cur_player 0", "set_cur_player 0",
+                            "alarmDeactivate", "check_deactivate_gas_sound"};
     EXPECT_EQ(standinTraceClose(), expected);
 }
 
