@@ -24,39 +24,10 @@
 #include "game/player/playerview.h"
 #include "game/stage/lv.h"
 #include "players.h"
+#include "bench_pistol.h"
 #include "tick_share.h"
 
 namespace {
-
-// The pistol: a simple root on matrix 0 with the body's list, switch 1 over the muzzle's group
-// (matrix 1, 300 forward) with the flash's list.
-struct Pistol {
-    klct::ChrModel m;
-    ModelNode* table[2] = {};
-    Pistol() {
-        ModelNode* root = m.add(MODELNODE_OPCODE_GROUPSIMPLE, nullptr);
-        list(root, 0);
-        ModelNode* sw = m.add(MODELNODE_OPCODE_SWITCH, root);
-        ModelNode* muzzle = m.add(MODELNODE_OPCODE_GROUPSIMPLE, sw);
-        muzzle->Data->GroupSimple.Group1 = 1;
-        muzzle->Data->GroupSimple.Origin = coord3d{{0.0f, 0.0f, -300.0f}};
-        sw->Data->Switch.Controls = muzzle;
-        list(muzzle, 1);
-        table[kFpGunFlashSwitch] = sw;
-        m.hdr.Switches = table;
-        m.hdr.numSwitches = 2;
-        m.hdr.numMatrices = 2;
-        m.hdr.numRecords = 1;
-        modelFileHeaderSetLoaded(&m.hdr);
-    }
-    void list(ModelNode* parent, int mtx) {
-        ModelNode* n = m.add(MODELNODE_OPCODE_DL, parent);
-        m.lists.push_back({klct::mtxCmd(mtx), Gfx_le{0x04700080u, 0}, Gfx_le{0xBF000000u, 0x000A14u},
-                           Gfx_le{0xB8000000u, 0}});
-        n->Data->DisplayList.Primary = reinterpret_cast<u64>(m.lists.back().data());
-        n->Data->DisplayList.ModelType = 1;
-    }
-};
 
 void arm(player* p) {
     for (s32 h = 0; h < 2; h++) {
@@ -81,7 +52,7 @@ void BM_FirstPersonGuns(benchmark::State& state) {
     tst::stage9FilesOnce();
     tst::usePlayers(4);
     dynInitMemory();
-    static Pistol pistol;
+    static BenchPistol pistol;
     gun_model_headers[ITEM_WPPK].numMatrices = pistol.m.hdr.numMatrices; // the item has a model
     for (s32 i = 0; i < 4; i++) {
         set_cur_player(i);

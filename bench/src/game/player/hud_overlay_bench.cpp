@@ -27,44 +27,15 @@
 #include "game/tex/texpool.h"
 #include "players.h"
 #include "synth_front.h"
+#include "bench_pistol.h"
 #include "tick_share.h"
 
 namespace {
 
-// The pistol: a simple root on matrix 0 with the body's list, switch 1 over the muzzle's group
-// (matrix 1, 300 forward) with the flash's list.
-struct Pistol {
-    klct::ChrModel m;
-    ModelNode* table[2] = {};
-    Pistol() {
-        ModelNode* root = m.add(MODELNODE_OPCODE_GROUPSIMPLE, nullptr);
-        list(root, 0);
-        ModelNode* sw = m.add(MODELNODE_OPCODE_SWITCH, root);
-        ModelNode* muzzle = m.add(MODELNODE_OPCODE_GROUPSIMPLE, sw);
-        muzzle->Data->GroupSimple.Group1 = 1;
-        muzzle->Data->GroupSimple.Origin = coord3d{{0.0f, 0.0f, -300.0f}};
-        sw->Data->Switch.Controls = muzzle;
-        list(muzzle, 1);
-        table[kFpGunFlashSwitch] = sw;
-        m.hdr.Switches = table;
-        m.hdr.numSwitches = 2;
-        m.hdr.numMatrices = 2;
-        m.hdr.numRecords = 1;
-        modelFileHeaderSetLoaded(&m.hdr);
-    }
-    void list(ModelNode* parent, int mtx) {
-        ModelNode* n = m.add(MODELNODE_OPCODE_DL, parent);
-        m.lists.push_back({klct::mtxCmd(mtx), Gfx_le{0x04700080u, 0}, Gfx_le{0xBF000000u, 0x000A14u},
-                           Gfx_le{0xB8000000u, 0}});
-        n->Data->DisplayList.Primary = reinterpret_cast<u64>(m.lists.back().data());
-        n->Data->DisplayList.ModelType = 1;
-    }
-};
-
 u8 s_table[GLOBAL_IMAGE_TABLE_BYTES];
 sImageTableEntry s_cross{0, 32, 32, 1, 0, 0, 0, 0, 0};
 
-void arm(player* p, const Pistol& pistol) {
+void arm(player* p, const BenchPistol& pistol) {
     for (s32 h = 0; h < 2; h++) {
         p->hands[h] = hand{};
         p->hands[h].weaponnum_watchmenu = ITEM_NOTHING;
@@ -99,7 +70,7 @@ void BM_HudOverlay(benchmark::State& state) {
     *reinterpret_cast<sImageTableEntry*>(s_table + 267 * 12) = sImageTableEntry{0, 16, 12, 1, 0, 0, 0, 0, 0};
     pGlobalimagetable = s_table;
     crosshairimage = &s_cross;
-    static Pistol pistol;
+    static BenchPistol pistol;
     gun_model_headers[ITEM_WPPK].numMatrices = pistol.m.hdr.numMatrices; // the item has a model
     for (s32 i = 0; i < 4; i++) {
         set_cur_player(i);
