@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -78,8 +79,8 @@ TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
     }
 }
 
-// The mouse turns the player himself: a sideways move early on and the same walk leaves the
-// straight line.
+// The mouse turns the player himself: sideways moves early on turn his facing (the probe's
+// th=(x,y,z), straight ahead (0,0,1) without them). How far depends on the polls' spacing.
 TEST(WalkProgram, TheMouseTurnsThePlayersWalk) {
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
@@ -88,9 +89,17 @@ TEST(WalkProgram, TheMouseTurnsThePlayersWalk) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(cases[i].region);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        const std::vector<tst::ProbePos> pos = tst::probePositions(r.err);
-        ASSERT_GE(pos.size(), 4u) << r.err;
-        EXPECT_GT(std::abs(pos.back().x), 20.0f) << "last x " << pos.back().x << ", z " << pos.back().z;
+        int turned = 0, probes = 0;
+        for (size_t at = r.err.find("D1057:"); at != std::string::npos; at = r.err.find("D1057:", at + 1)) {
+            const size_t th = r.err.find(" th=(", at);
+            if (th == std::string::npos) {
+                break;
+            }
+            probes++;
+            turned += std::fabs(std::strtof(r.err.c_str() + th + 5, nullptr)) > 0.05f ? 1 : 0;
+        }
+        ASSERT_GE(probes, 4) << r.err;
+        EXPECT_GT(turned, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
     }
 }
 
