@@ -50,6 +50,7 @@ namespace {
 
 constexpr s32 kBank = 44;
 constexpr u32 kTextBase = kBank * LANG_SLOTS;
+constexpr u32 kBankSlots = 256;
 constexpr int kObjects = 4;
 constexpr int kMaxRecords = 48;
 constexpr u16 kTagBase = 5;
@@ -240,7 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_CurrentPlayer->copiedquillfern = r.byte() & 1;
 
     // The texts: the words of the messages and pages, and the objectives' own, any bytes.
-    tst::TextBankBuilder bank(LANG_SLOTS);
+    // A short bank keeps runs quick; the ids the records name in it lie in its slots.
+    tst::TextBankBuilder bank(kBankSlots);
     for (u32 slot = 0x28; slot < 0x32; slot++) {
         if (r.byte() < 230) {
             bank.text(slot, anyText(r, r.byte() < 16 ? 120 : 12));
