@@ -524,6 +524,130 @@ int main(int argc, char** argv) {
         d.word(ds, 1) = 0x8000;
         seed("setup_file", "place.bin", d.bytes());
     }
+    // Objectives, in the harness's reading order: stage 9 on Agent, no flags, the texts of
+    // slots 0x28-0x31, four healthy objects with props (the last carried), then the list:
+    // objective 0 done on flag 1, objective 1 destroy tag 5 (the end-of-stage bit), tag 5 on
+    // object 0, objective 2 photograph tag 5, the overview page's text off a spare word and an
+    // enter-room criterion; then steps that set the flag, destroy, photograph and page.
+    {
+        std::string in = {0, 1, 0, 0, 0, 0, 1, 0};
+        for (int slot = 0x28; slot < 0x32; slot++) {
+            in += {0, 0, 4, 'o', 'b', 'j', static_cast<char>('0' + slot % 10)};
+        }
+        for (int i = 0; i < 4; i++) {
+            in += {1, 0, 0, static_cast<char>(i == 3 ? 0 : 1)};
+        }
+        const std::string list = {
+            14,
+            1,
+            0,
+            0,
+            1,
+            4,
+            0,
+            0,
+            0,
+            0, // objective 0, text 0x2C
+            4,
+            0,
+            0,
+            0,
+            0, // complete on flag 1
+            2,
+            0,
+            0, // end
+            1,
+            0,
+            0,
+            2,
+            5,
+            0,
+            1,
+            0,
+            0, // objective 1, text 0x2D, end-of-stage bit
+            3,
+            0,
+            0,
+            0, // destroy tag 5
+            2,
+            0,
+            0, // end
+            0,
+            0,
+            0,
+            0, // tag 5
+            1,
+            0,
+            0,
+            3,
+            6,
+            0,
+            0,
+            0,
+            0, // objective 2, text 0x2E
+            8,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0, // photograph tag 5, not taken
+            2,
+            0,
+            0, // end
+            static_cast<char>(0x80 | 13),
+            0,
+            0,
+            0,
+            2,
+            1,
+            0,
+            0,
+            0,
+            0, // page 1, text 0x29
+            10,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0, // enter room, pad 0
+            2,
+            0,
+            0, // end
+            16,
+            0,
+            0, // the list's end
+            0,
+            1, // the tag: object 0, tagged
+            8,
+            0,
+            0, // flag 1
+            6,
+            0, // object 0 destroyed
+            5, // photograph
+            9,
+            2, // page 1
+            1, // the debug toggle
+            11,
+            3, // objective 2
+            3,
+            1, // room 0 entered
+            8, // copied item
+        };
+        seed("objectives", "three.bin", in + list);
+        seed("objectives", "empty.bin", std::string(8, '\0'));
+    }
     // AI lists: a guard's patrol loop, a list that yields once per run, one that never does, the
     // built-in lists.
     {
