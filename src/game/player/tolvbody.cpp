@@ -6,17 +6,22 @@
 
 #include "base/random.h"
 #include "debug/debugmenu.h"
+#include "game/chr/chr_collision.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrai.h"
 #include "game/chr/chrlv_fire.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/model/animation_table.h"
+#include "game/math/matrix.h"
 #include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "game/model/modelanim.h"
 #include "game/model/modelmgr.h"
+#include "game/model/modelmtx.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
+#include "game/player/playerview.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvintro.h"
 #include "game/prop/chrprop.h"
@@ -31,6 +36,8 @@ constexpr f32 kDegToRad = 3.14159265358979f / 180.0f;
 constexpr f32 kTwistStep = 15.0f;
 constexpr f32 kTwistMax = 90.0f;
 constexpr f32 kBlend = 16.0f;
+constexpr s32 kHeadSwitch = 4;                       // the body file's switch that holds the head
+constexpr f32 kEyeAhead = 7.0f;                      // the eye sits this far in front of the head joint
 constexpr u16 kHiddenBodyDrawn = CHRHIDDEN_FREEZE;   // set once the body was ticked this frame
 constexpr u16 kHiddenNoShoulderAim = CHRHIDDEN_0400; // the shoulders do not aim
 
@@ -117,6 +124,25 @@ void playEntry(Model* model, const firing_anim_struct& e, f32 speed, PlayerBodyS
     }
     st.players_cur_animation = anim;
     st.field_1288 = speed;
+}
+
+// The eye of a body that acts on its own: in front of its head, from this frame's matrices.
+// A body whose file has no head switch or whose matrices were not computed leaves the eye alone.
+void eyeFromHead(player* p, Model* model) {
+    ModelFileHeader* file = model->obj;
+    if (file == nullptr || file->Switches == nullptr || file->numSwitches <= kHeadSwitch ||
+        file->Switches[kHeadSwitch] == nullptr) {
+        return;
+    }
+    Mtxf* head = modelFindNodeMtx(model, file->Switches[kHeadSwitch], 0);
+    Mtxf* toWorld = currentPlayerGetViewToWorldMtxf();
+    if (head == nullptr || toWorld == nullptr) {
+        return;
+    }
+    Mtxf world;
+    matrix_4x4_multiply(toWorld, head, &world);
+    p->field_488.pos = {{world.m[3][0] + kEyeAhead * world.m[2][0], world.m[3][1] + kEyeAhead * world.m[2][1],
+                         world.m[3][2] + kEyeAhead * world.m[2][2]}};
 }
 
 void placeBody(PropRecord* prop, const player* p) {
@@ -327,9 +353,12 @@ s32 playerTick(PropRecord* prop) {
         sub_GAME_7F03D058(prop, 0);
         const s32 result = chrTick(prop);
         sub_GAME_7F03D058(prop, 1);
-        p->field_488.collision_position = prop->pos;
+        p->field_488.collision_position = {{prop->pos.x, chrGetChrGround(prop), prop->pos.z}};
         p->field_488.current_tile_ptr = prop->stan;
         tolvviewUpdatePlayerRoom(p);
+        if (prop->flags & PROPFLAG_ONSCREEN) {
+            eyeFromHead(p, p->bodyModel);
+        }
         return result;
     }
     if (getPlayerCount() > 1 && playernum != get_cur_playernum()) {

@@ -45,6 +45,7 @@
 #include "game/player/hud.h"
 #include "game/player/tolv.h"
 #include "game/player/tolvinv.h"
+#include "game/player/tolvbody.h"
 #include "game/player/tolvintro.h"
 #include "game/player/tolvcam.h"
 #include "game/prop/chrprop.h"
@@ -465,6 +466,8 @@ void lvlStageLoad(s32 stage) {
     } else {
         init_path_table_links();
         init_ejected_cartridges();
+        // The bodies' gait, twist and frame count belong to the stage that ended.
+        playerBodyReset();
         const s32 count = getPlayerCount();
         for (s32 i = 0; i < count; i++) {
             set_cur_player(i);

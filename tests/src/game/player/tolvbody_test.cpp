@@ -18,6 +18,7 @@
 #include "game/chr/chrrecord.h"
 #include "game/model/animation_table.h"
 #include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "game/player/player.h"
 #include "game/player/tolvintro.h"
 #include "game/prop/chrprop.h"
@@ -113,6 +114,12 @@ void tolvviewUpdatePlayerRoom(player*) {
 }
 u32 randomGetNext(void) {
     return s.random;
+}
+// This frame's matrix of the body's head: only the head switch's node has one.
+ModelNode s_headNode{};
+Mtxf s_headMtx{};
+Mtxf* modelFindNodeMtx(Model*, ModelNode* node, s32 choice) {
+    return node == &s_headNode && choice == 0 ? &s_headMtx : nullptr;
 }
 
 namespace {
@@ -427,6 +434,7 @@ TEST_F(BodyTest, BodyWithoutModelOrCharacterGoesOffScreen) {
 TEST_F(BodyTest, ScriptedCameraLetsTheBodyActAndTheViewFollow) {
     other_->cameramode = 1;
     prop_.pos = {7, 8, 9};
+    chr_.ground = 3;
     s.tickResult = TICKOP_RETICK;
     EXPECT_EQ(playerTick(&prop_), TICKOP_RETICK);
     EXPECT_EQ(s.ticks, 1);
@@ -434,8 +442,79 @@ TEST_F(BodyTest, ScriptedCameraLetsTheBodyActAndTheViewFollow) {
     EXPECT_EQ(s.collisionOn, 1);
     EXPECT_EQ(s.roomUpdates, 1);
     EXPECT_EQ(other_->field_488.collision_position.x, 7);
+    EXPECT_EQ(other_->field_488.collision_position.y, 3); // the feet, not the body's origin
     EXPECT_EQ(other_->field_488.collision_position.z, 9);
     EXPECT_TRUE(s.set.empty());
+}
+
+// The eye of a body acting for a scripted view: the head joint in the world plus 7 along its
+// forward axis. The view is turned half round, so the head's forward (1, 0, 0) in view space is
+// (-1, 0, 0) in the world and its position (10, 20, 30) is (-10, 20, -30) + (100, 200, 300).
+class BodyEyeTest : public BodyTest {
+  protected:
+    void SetUp() override {
+        BodyTest::SetUp();
+        other_->cameramode = 1;
+        switches_[4] = &s_headNode;
+        file_.Switches = switches_;
+        file_.numSwitches = 5;
+        model_.obj = &file_;
+        s_headMtx = {};
+        s_headMtx.m[0][2] = -1;
+        s_headMtx.m[1][1] = 1;
+        s_headMtx.m[2][0] = 1;
+        s_headMtx.m[3][0] = 10;
+        s_headMtx.m[3][1] = 20;
+        s_headMtx.m[3][2] = 30;
+        s_headMtx.m[3][3] = 1;
+        toWorld_ = {};
+        toWorld_.m[0][0] = -1;
+        toWorld_.m[1][1] = 1;
+        toWorld_.m[2][2] = -1;
+        toWorld_.m[3][0] = 100;
+        toWorld_.m[3][1] = 200;
+        toWorld_.m[3][2] = 300;
+        toWorld_.m[3][3] = 1;
+        g_playerPointers[0]->viewtoworldmtxf = &toWorld_;
+        other_->field_488.pos = {-1, -1, -1};
+    }
+    void TearDown() override {
+        g_playerPointers[0]->viewtoworldmtxf = nullptr;
+        BodyTest::TearDown();
+    }
+    ModelNode* switches_[5]{};
+    ModelFileHeader file_{};
+    Mtxf toWorld_{};
+};
+
+TEST_F(BodyEyeTest, OnScreenBodyPutsTheEyeInFrontOfItsHead) {
+    playerTick(&prop_);
+    EXPECT_FLOAT_EQ(other_->field_488.pos.x, 83);
+    EXPECT_FLOAT_EQ(other_->field_488.pos.y, 220);
+    EXPECT_FLOAT_EQ(other_->field_488.pos.z, 270);
+}
+
+TEST_F(BodyEyeTest, EyeStaysWhereItWasWithoutAHeadToFollow) {
+    struct Case {
+        const char* name;
+        u8 flags;
+        s16 switches;
+        bool matrices;
+    };
+    for (const Case& c : {Case{"off screen", PROPFLAG_ENABLED, 5, true},
+                          Case{"file without the head switch", PROPFLAG_ONSCREEN, 4, true},
+                          Case{"no view-to-world matrix yet", PROPFLAG_ONSCREEN, 5, false}}) {
+        SCOPED_TRACE(c.name);
+        prop_.flags = c.flags;
+        file_.numSwitches = c.switches;
+        g_playerPointers[0]->viewtoworldmtxf = c.matrices ? &toWorld_ : nullptr;
+        other_->field_488.pos = {-1, -1, -1};
+        playerTick(&prop_);
+        EXPECT_GT(s.roomUpdates, 0);
+        EXPECT_EQ(other_->field_488.pos.x, -1);
+        EXPECT_EQ(other_->field_488.pos.y, -1);
+        EXPECT_EQ(other_->field_488.pos.z, -1);
+    }
 }
 
 // Only the program with the debug menu has a free-move view.

@@ -11,6 +11,7 @@
 #include "game/player/hand_state.h"
 #include "game/player/player.h"
 #include "game/player/player_data.h"
+#include "game/player/tolvbody.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/glass.h"
 #include "game/stage/lvdebug.h"
@@ -96,6 +97,30 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         EXPECT_EQ(p->hands[0].weapon_next_weapon, ITEM_FIST);
         EXPECT_EQ(p->hands[1].weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
         EXPECT_EQ(p->hands[1].weapon_next_weapon, ITEM_UNARMED);
+    }
+}
+
+// A match leaves the bodies mid-stride, twisted and counted; the next stage must not start
+// their animations early or from the old stride.
+TEST_F(StageLoad, SecondStageStartsFromCleanBodies) {
+    gamemode = GAMEMODE_MULTI;
+    loadStage(LEVELID_BUNKER1, 2);
+    ModelAnimation stride{};
+    g_PlayerTickCount = 40;
+    for (PlayerBodyState& st : g_PlayerBodyState) {
+        st.players_cur_animation = &stride;
+        st.field_1288 = 0.5f;
+        st.field_1280 = -90.0f;
+        st.field_2A30[0] = st.field_2A30[1] = 39;
+    }
+    loadStage(LEVELID_BUNKER1, 2);
+    EXPECT_EQ(g_PlayerTickCount, 0);
+    for (const PlayerBodyState& st : g_PlayerBodyState) {
+        EXPECT_EQ(st.players_cur_animation, nullptr);
+        EXPECT_EQ(st.field_1288, 0.0f);
+        EXPECT_EQ(st.field_1280, 0.0f);
+        EXPECT_EQ(st.field_2A30[0], 0);
+        EXPECT_EQ(st.field_2A30[1], 0);
     }
 }
 
