@@ -153,7 +153,8 @@ bool pressed(u16 now, u16 old, u16 mask) {
 bool mayAct(player* p, u16 buttons, u16 oldbuttons) {
     const bool solo = getPlayerCount() == 1;
     if (solo && g_tolvviewForceDisarm <= 0 &&
-        (pressed(buttons, oldbuttons, kBtnStart) || (p->watch_animation_state == 5 && p->open_close_solo_watch_menu))) {
+        (pressed(buttons, oldbuttons, kBtnStart) ||
+         (p->watch_animation_state == 5 && p->open_close_solo_watch_menu))) {
         trigger_solo_watch_menu(0);
         if (p->watch_animation_state != 0 || p->tolvdead) {
             return false;
