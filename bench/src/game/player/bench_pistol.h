@@ -4,6 +4,9 @@
 #include "chr_model.h"
 #include "game/model/modelfile.h"
 #include "game/player/fpgun_model.h"
+#include "game/player/items.h"
+#include "game/player/player.h"
+#include "game/player/playerview.h"
 
 struct BenchPistol {
     klct::ChrModel m;
@@ -32,3 +35,22 @@ struct BenchPistol {
         n->Data->DisplayList.ModelType = 1;
     }
 };
+
+// Both of a player's hands hold the pistol with a full magazine, and his view is a 320 x 240
+// screen with a 60-degree field.
+inline void benchArmPistols(player* p) {
+    for (s32 h = 0; h < 2; h++) {
+        p->hands[h] = hand{};
+        p->hands[h].weaponnum_watchmenu = ITEM_NOTHING;
+        p->hands[h].weaponnum = ITEM_WPPK;
+        p->hand_item[h] = ITEM_WPPK;
+        p->hands[h].weapon_ammo_in_magazine = 7;
+        p->hands[h].blendscale1 = 1.0f;
+        p->hand_invisible[h] = 1; // the slot holds the pistol
+        p->field_2A44[h] = ITEM_NOTHING;
+    }
+    currentPlayerSetScreenSize(320.0f, 240.0f);
+    currentPlayerSetScreenPosition(0.0f, 0.0f);
+    currentPlayerSetPerspective(10.0f, 60.0f, 4.0f / 3.0f);
+    currentPlayerSetCameraScale();
+}

@@ -27,27 +27,6 @@
 #include "bench_pistol.h"
 #include "tick_share.h"
 
-namespace {
-
-void arm(player* p) {
-    for (s32 h = 0; h < 2; h++) {
-        p->hands[h] = hand{};
-        p->hands[h].weaponnum_watchmenu = ITEM_NOTHING;
-        p->hands[h].weaponnum = ITEM_WPPK;
-        p->hand_item[h] = ITEM_WPPK;
-        p->hands[h].weapon_ammo_in_magazine = 7;
-        p->hands[h].blendscale1 = 1.0f;
-        p->hand_invisible[h] = 1; // the slot holds the pistol
-        p->field_2A44[h] = ITEM_NOTHING;
-    }
-    currentPlayerSetScreenSize(320.0f, 240.0f);
-    currentPlayerSetScreenPosition(0.0f, 0.0f);
-    currentPlayerSetPerspective(10.0f, 60.0f, 4.0f / 3.0f);
-    currentPlayerSetCameraScale();
-}
-
-} // namespace
-
 void BM_FirstPersonGuns(benchmark::State& state) {
     tst::stage9FilesOnce();
     tst::usePlayers(4);
@@ -56,7 +35,7 @@ void BM_FirstPersonGuns(benchmark::State& state) {
     gun_model_headers[ITEM_WPPK].numMatrices = pistol.m.hdr.numMatrices; // the item has a model
     for (s32 i = 0; i < 4; i++) {
         set_cur_player(i);
-        arm(g_CurrentPlayer);
+        benchArmPistols(g_CurrentPlayer);
         for (s32 h = 0; h < 2; h++) {
             std::memcpy(g_CurrentPlayer->copy_of_body_obj_header[h].bytes, &pistol.m.hdr,
                         sizeof(ModelFileHeader));

@@ -35,26 +35,17 @@ namespace {
 u8 s_table[GLOBAL_IMAGE_TABLE_BYTES];
 sImageTableEntry s_cross{0, 32, 32, 1, 0, 0, 0, 0, 0};
 
+// The pistols in both hands, each hand's slot holding the model, with ammunition, health and
+// armour to show and the sight in the middle.
 void arm(player* p, const BenchPistol& pistol) {
+    benchArmPistols(p);
     for (s32 h = 0; h < 2; h++) {
-        p->hands[h] = hand{};
-        p->hands[h].weaponnum_watchmenu = ITEM_NOTHING;
-        p->hands[h].weaponnum = ITEM_WPPK;
-        p->hand_item[h] = ITEM_WPPK;
-        p->hands[h].weapon_ammo_in_magazine = 7;
-        p->hands[h].blendscale1 = 1.0f;
-        p->hand_invisible[h] = 1; // the slot holds the pistol
-        p->field_2A44[h] = ITEM_NOTHING;
         std::memcpy(p->copy_of_body_obj_header[h].bytes, &pistol.m.hdr, sizeof(ModelFileHeader));
     }
     p->ammoheldarr[AMMO_9MM] = 120;
     p->apparenthealth = 0.6f;
     p->apparentarmour = 0.4f;
     p->crosshair_angle = {{160.0f, 120.0f}};
-    currentPlayerSetScreenSize(320.0f, 240.0f);
-    currentPlayerSetScreenPosition(0.0f, 0.0f);
-    currentPlayerSetPerspective(10.0f, 60.0f, 4.0f / 3.0f);
-    currentPlayerSetCameraScale();
 }
 
 } // namespace
