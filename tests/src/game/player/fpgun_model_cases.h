@@ -2,7 +2,8 @@
 // The first-person guns' model build and drawing in both regions: the switches the build sets
 // (on models with fewer switches than the slots too), the mirrored left hand, the muzzle flash
 // and its position, the revolver's parts, the drawing of both hands (culling, the second pass,
-// the near and far planes and their restoring) and the rate of the drawing trace. Each
+// the near and far planes and their restoring), the flash sprites, the shiny guns' lights, the
+// launcher's loaded rocket and the rate of the drawing trace. Each
 // region's test file includes this.
 #include <gtest/gtest.h>
 
