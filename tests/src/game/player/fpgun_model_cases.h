@@ -693,12 +693,14 @@ TEST_F(FpGunModel, TheLaunchersRocketIsDrawnAfterItUnlessFiredOrReplaced) {
         bool loaded; // the hand keeps the rocket
         int fired;   // firedrocket
         s32 hdRound; // the HD launcher shows its own round
+        bool placed; // this frame's placement made its matrices
         bool drawn;
     };
     const Case cases[] = {
-        {"loaded", true, 0, 0, true},
-        {"the HD launcher's round instead", true, 0, 1, false},
-        {"fired and forgotten", false, 1, 0, false},
+        {"loaded", true, 0, 0, true, true},
+        {"the HD launcher's round instead", true, 0, 1, true, false},
+        {"fired and forgotten", false, 1, 0, true, false},
+        {"placed only in an earlier frame", true, 0, 0, false, false},
     };
     Mtx proj{};
     currentPlayerSetProjectionMatrix(&proj);
@@ -715,6 +717,11 @@ TEST_F(FpGunModel, TheLaunchersRocketIsDrawnAfterItUnlessFiredOrReplaced) {
         gunUpdateAttachedRocket(0);
         RenderPosView* placed = rocket.instance.render_pos;
         ASSERT_NE(placed, nullptr);
+        if (!c.placed) {
+            currentPlayerSetMatrix10CC(nullptr); // this frame's placement has no camera
+            gunUpdateAttachedRocket(0);
+            currentPlayerSetMatrix10CC(&identity);
+        }
         h.rocket = c.loaded ? &rocket.obj : nullptr;
         h.firedrocket = c.fired;
         g_TestHdRound = c.hdRound;
