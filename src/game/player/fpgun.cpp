@@ -36,9 +36,9 @@ constexpr f32 kJitter = 0.3f;
 constexpr s32 kSniperModel = ITEM_SNIPERRIFLE;
 
 // Console-tuned item poses (radians), the same in both programs.
-coord3d kLaserTurn = {{6.253632f, 6.259289f, 0.204238f}};
-coord3d kTaserTurn = {{0.25045f, 0.904823f, 0.28717f}};
-coord3d kRifleButtTurn = {{1.715736f, 0.374609f, 0.921937f}};
+coord3d D_80035C70 = {{6.253632f, 6.259289f, 0.204238f}};
+coord3d D_80035C7C = {{0.25045f, 0.904823f, 0.28717f}};
+coord3d D_80035C88 = {{1.715736f, 0.374609f, 0.921937f}};
 
 f32 randomFrac(void) {
     return static_cast<f32>(randomGetNext()) * (1.0f / 4294967296.0f);
@@ -260,17 +260,20 @@ void gunUpdateAndFire(s32 hi) {
     Mtxf rot;
     matrix_4x4_set_identity(&rot);
     if (item == ITEM_WATCHLASER || item == ITEM_TRIGGER) {
-        matrix_4x4_set_rotation_around_xyz(&kLaserTurn, &rot);
+        matrix_4x4_set_rotation_around_xyz(&D_80035C70, &rot);
     } else if (item == ITEM_TASER) {
-        matrix_4x4_set_rotation_around_xyz(&kTaserTurn, &rot);
+        matrix_4x4_set_rotation_around_xyz(&D_80035C7C, &rot);
     } else if (item == ITEM_FIST && p->cur_item_weapon_getname == kSniperModel) {
-        matrix_4x4_set_rotation_around_xyz(&kRifleButtTurn, &rot);
+        matrix_4x4_set_rotation_around_xyz(&D_80035C88, &rot);
         pos.x += -2.5f;
         pos.y += 27.8f;
         pos.z += 2.0f;
     }
 
-    // 8. Keyframe or recoil transform.
+    // 8. Keyframe or recoil transform; an armed keyframe editor poses the right hand first.
+    if (hi == 0) {
+        sub_GAME_7F05C614(0);
+    }
     if (h.field_92C) {
         pos.x += h.field_8EC.m[3][0];
         pos.y += h.field_8EC.m[3][1];

@@ -14,6 +14,7 @@
 #include "game/model/model.h"
 #include "game/model/modeldraw.h"
 #include "game/model/modelfile.h"
+#include "game/model/modelfx.h"
 #include "game/model/modelmgr.h"
 #include "game/model/modelmtx.h"
 #include "game/model/modelwalk.h"
@@ -21,6 +22,7 @@
 #include "game/player/casings.h"
 #include "game/player/gun_aim.h"
 #include "game/player/gun_models.h"
+#include "game/player/gun_projectiles.h"
 #include "game/player/hand_model.h"
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
@@ -31,7 +33,10 @@
 #include "game/player/tolvwatch.h"
 #include "game/player/weapon_change.h"
 #include "game/player/weapon_stats.h"
+#include "game/prop/objects.h"
 #include "game/stage/lv.h"
+#include "game/tex/texselect.h"
+#include "kelm/kelm_models.h"
 
 namespace {
 
@@ -42,6 +47,19 @@ constexpr s32 kSecondPassSwitch = 16;
 constexpr u64 kPerspNorm = 0xBC00000Eu;      // move word: perspective normalisation
 constexpr u64 kProjectionLoad = 0x01030040u; // matrix: projection, load
 constexpr u64 kProjectionMul = 0x01010040u;  // matrix: projection, multiply
+constexpr u64 kNumLights = 0xBC000002u;
+constexpr u64 kOneLight = 0x80000040u;
+constexpr u64 kLight1 = 0x03860010u;
+constexpr u64 kLight2 = 0x03880010u;
+constexpr u64 kLookAtX = 0x03840010u;
+constexpr u64 kLookAtY = 0x03820010u;
+constexpr u64 kSegment5 = 0xBC001406u;
+constexpr u64 kGeometryMode = 0xB7000000u;
+constexpr u64 kCullBack = 0x2000u;
+constexpr u64 kModelViewLoad = 0x01020040u;
+constexpr u64 kLoadFourVertices = 0x04300040u;
+constexpr u64 kQuad = 0xB1000002u;
+constexpr u64 kQuadIndexes = 0x3210u;
 
 f32 randomFrac(void) {
     return static_cast<f32>(randomGetNext()) * (1.0f / 4294967296.0f);
@@ -141,6 +159,142 @@ void drawSubtree(ModelRenderData* rd, Model* m, ModelNode* top) {
     }
 }
 
+// This frame's camera-facing flash sprites of a hand: built with the model, drawn after it.
+struct FlashSprites {
+    s32 count = 0;                                  // 0, 1 or 2
+    RenderPosView* mtx = nullptr;                   // one per sprite, floats until drawn
+    Vertex* vtx = nullptr;                          // the square, shared by the sprites
+    const ModelRoData_GunfireRecord* rec = nullptr; // its size, image and base
+};
+FlashSprites s_flash[4][2];
+
+FlashSprites& flashOf(s32 hi) {
+    return s_flash[std::clamp(get_cur_playernum(), 0, 3)][hi];
+}
+
+// The flash record under the flash switch, which sizes and textures the sprites.
+const ModelRoData_GunfireRecord* flashRecord(const Model* m) {
+    ModelNode* top = switchNode(m, kFpGunFlashSwitch);
+    if (!top) {
+        return nullptr;
+    }
+    ModelWalk walk{"first-person flash"};
+    for (ModelNode* n = top->Child; n; n = walk.next(n, top)) {
+        if (modelNodeKind(n) == MODELNODE_OPCODE_GUNFIRE && n->Data) {
+            return &n->Data->Gunfire;
+        }
+    }
+    return nullptr;
+}
+
+s16 coordOf(f32 v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<s16>(std::clamp(v, -32768.0f, 32767.0f));
+}
+
+// One sprite (two on the rifles) at the flash position in view space, each turned by a random
+// roll about the view axis and sized by the model scale and the flash's scale.
+void buildFlashSprites(s32 hi, const Model* m, const Mtxf& flash, f32 scale, bool twin) {
+    FlashSprites& fs = flashOf(hi);
+    fs = FlashSprites{};
+    const ModelRoData_GunfireRecord* rec = flashRecord(m);
+    if (!rec) {
+        return; // nothing gives the square a size
+    }
+    const s32 count = twin ? 2 : 1;
+    auto* mtx = static_cast<RenderPosView*>(dynAllocate(count * static_cast<s32>(sizeof(RenderPosView))));
+    auto* vtx = static_cast<Vertex*>(dynAllocateVertices(4));
+    if (!mtx || !vtx) {
+        return;
+    }
+    const f32 w = rec->Size.x / 2.0f, h = rec->Size.y / 2.0f;
+    const s16 tw = rec->Image ? static_cast<s16>(rec->Image->width * 32) : 0;
+    const s16 th = rec->Image ? static_cast<s16>(rec->Image->height * 32) : 0;
+    const f32 corner[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+    const s16 tex[4][2] = {{0, th}, {tw, th}, {tw, 0}, {0, 0}};
+    for (s32 i = 0; i < 4; i++) {
+        vtx[i] = D_800363E0;
+        vtx[i].coord.x = coordOf(corner[i][0]);
+        vtx[i].coord.y = coordOf(corner[i][1]);
+        vtx[i].coord.z = 0;
+        vtx[i].s = tex[i][0];
+        vtx[i].t = tex[i][1];
+    }
+    const f32 k = kModelScale * scale;
+    for (s32 i = 0; i < count; i++) {
+        const f32 roll = randomFrac() * 2.0f * kPi;
+        const f32 c = std::cos(roll) * k, sn = std::sin(roll) * k;
+        Mtxf& s = mtx[i].mtx;
+        s = Mtxf{};
+        s.m[0][0] = c, s.m[0][1] = sn;
+        s.m[1][0] = -sn, s.m[1][1] = c;
+        s.m[2][2] = k;
+        s.m[3][0] = flash.m[3][0], s.m[3][1] = flash.m[3][1], s.m[3][2] = flash.m[3][2];
+        s.m[3][3] = 1.0f;
+    }
+    fs.count = count;
+    fs.mtx = mtx;
+    fs.vtx = vtx;
+    fs.rec = rec;
+}
+
+Gfx_le* drawFlashSprites(Gfx_le* gdl, s32 hi) {
+    FlashSprites& fs = flashOf(hi);
+    if (fs.count <= 0) {
+        return gdl;
+    }
+    put(gdl, kSegment5, fs.rec->BaseAddr);
+    texSelect(&gdl, fs.rec->Image, fs.rec->Image ? 4 : 1, 0, 2);
+    for (s32 i = 0; i < fs.count; i++) {
+        put(gdl, kGeometryMode, kCullBack);
+        put(gdl, kModelViewLoad, hostAddr(&fs.mtx[i]));
+        put(gdl, kLoadFourVertices, hostAddr(fs.vtx));
+        put(gdl, kQuad, kQuadIndexes);
+    }
+    tolvviewTransformManyPosToViewMatrix(fs.mtx, fs.count);
+    fs = FlashSprites{};
+    return gdl;
+}
+
+bool envMapped(s32 item) {
+    return item == 2 || item == 3 || (item >= 18 && item <= 21);
+}
+
+// The shiny guns' lights and the camera's look-at their texture generation follows.
+Gfx_le* envMapLighting(Gfx_le* gdl) {
+    put(gdl, kNumLights, kOneLight);
+    put(gdl, kLight1, hostAddr(&g_WeaponEnvmapLight[0]));
+    put(gdl, kLight2, hostAddr(&g_WeaponEnvmapLight[1]));
+    if (LookAt* look = sub_GAME_7F078474()) {
+        put(gdl, kLookAtX, hostAddr(&look->l[0]));
+        put(gdl, kLookAtY, hostAddr(&look->l[1]));
+    }
+    return gdl;
+}
+
+// The launcher's loaded rocket, after the gun and in the gun's set-up, unless the HD launcher
+// shows a round of its own. Its matrices are the attached rocket's of this frame.
+Gfx_le* drawAttachedRocket(Gfx_le* gdl, hand& h, Model* gun, const ModelRenderData& style) {
+    ObjectRecord* obj = h.rocket;
+    if (!obj || h.firedrocket || kelmgunHasRound(gun)) {
+        return gdl;
+    }
+    Model* rm = obj->model;
+    if (!rm || !rm->obj || !rm->obj->RootNode || !rm->render_pos) {
+        return gdl;
+    }
+    ModelRenderData rd = style;
+    rd.gdl = gdl;
+    rd.cullmode = 0;
+    rd.zbufferenabled = 0;
+    subdraw(&rd, rm);
+    tolvviewTransformManyPosToViewMatrix(rm->render_pos, rm->obj->numMatrices);
+    rm->render_pos = nullptr; // the floats are gone: drawn once
+    return rd.gdl;
+}
+
 } // namespace
 
 void sub_GAME_7F05E978(Model* model, s32 value) {
@@ -184,6 +338,7 @@ void fpgunBuildModel(s32 hi) {
     }
     hand& h = p->hands[hi];
     h.mtxlist = nullptr;
+    flashOf(hi) = FlashSprites{};
     ModelFileHeader* hdr = get_ptr_itemheader_in_hand(hi);
     if (!h.field_87F || !hdr || !hdr->RootNode || hdr->numMatrices <= 0) {
         return;
@@ -264,6 +419,9 @@ void fpgunBuildModel(s32 hi) {
             mtx4TransformVecInPlace(viewToWorld, &at);
         }
         h.field_B58 = at;
+        if (h.field_87D) {
+            buildFlashSprites(hi, m, *f, scale, hdr->Skeleton == &skeleton_gun_kf7);
+        }
     }
     setSwitch(m, kFpGunFlashSwitch, h.field_87D ? 1 : 0);
 
@@ -309,6 +467,9 @@ Gfx_le* drawBothHands(player* p, Gfx_le* gdl) {
         if (item != ITEM_WATCHLASER) {
             gdl = sub_GAME_7F061E18(gdl, &h.weapon_beam, 1);
         }
+        if (envMapped(item)) {
+            gdl = envMapLighting(gdl);
+        }
         // The world's pass leaves the camera in the projection; the gun's matrices are in view
         // space already, so it is drawn with the view's own perspective.
         const Mtx* proj = currentPlayerGetProjectionMatrix();
@@ -345,7 +506,10 @@ Gfx_le* drawBothHands(player* p, Gfx_le* gdl) {
             rd.zbufferenabled = 0;
             subdraw(&rd, m);
         }
-        gdl = rd.gdl;
+        gdl = drawFlashSprites(rd.gdl, hi);
+        if (item == ITEM_ROCKETLAUNCH) {
+            gdl = drawAttachedRocket(gdl, h, m, rd);
+        }
         if (item == ITEM_WATCHLASER) {
             gdl = sub_GAME_7F061E18(gdl, &h.weapon_beam, 1);
         }

@@ -17,9 +17,12 @@ void sub_GAME_7F05EA94(Model* model, s32 value);
 // The model build of a hand whose model is drawn this frame (the hand's drawn flag is set).
 // Leaves the drawn flag 0 when the frame's pool has no room for the matrices or the model's
 // read/write words do not fit the hand's pool. The muzzle's world position and depth go to
-// the hand when the model has a flash node.
+// the hand when the model has a flash node; a shown shot also builds the flash's camera-facing
+// sprites (two on the rifle skeleton), sized by the flash record under the flash switch.
 void fpgunBuildModel(s32 hand);
-// Appends both hands' models (and their beams) and returns the advanced list.
+// Appends both hands' models (and their beams) and returns the advanced list: the shiny guns
+// with their environment lights and the camera's look-at, a shown shot's flash sprites over the
+// gun, and the launcher's loaded rocket after it (not when the HD launcher shows its own).
 Gfx_le* gunRenderFirstPersonGunModels(Gfx_le* gdl);
 
 // The revolver parts' turns (radians): the cylinder of `item` and the hammer, by the hand's

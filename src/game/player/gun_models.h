@@ -4,6 +4,7 @@
 // of the parts it moves. The program does not carry these, so the region's rows are empty (no
 // matrices, no joints, no slots): such a row loads nothing and its hand shows no model, and a
 // part without a slot is not moved.
+#include "PR/gbi_types.h"
 #include "game/model/modelfile.h"
 #include "game/player/items.h"
 
@@ -23,3 +24,7 @@ struct GunModelParts {
     s16 shells[10]; // two sets of five
 };
 extern GunModelParts gun_model_parts;
+
+// The lights of the guns drawn with an environment map: the directional light, then the
+// ambient one. Not carried by the program, so zero.
+extern Light g_WeaponEnvmapLight[2];

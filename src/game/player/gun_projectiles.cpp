@@ -208,6 +208,7 @@ void rocketMatrices(ObjectRecord* obj) {
     if (model == nullptr || model->obj == nullptr || model->obj->RootNode == nullptr) {
         return;
     }
+    model->render_pos = nullptr; // an older frame's matrices are gone with its pool
     const s32 count = model->obj->numMatrices;
     Mtxf* cam = camGetWorldToScreenMtxf();
     if (count <= 0 || cam == nullptr) {

@@ -7,6 +7,7 @@
 
 ModelFileHeader gun_model_headers[ITEM_IDS_MAX] = {};
 ModelSkeleton skeleton_gun_revolver = {}, skeleton_gun_kf7 = {};
+Light g_WeaponEnvmapLight[2] = {};
 GunModelParts gun_model_parts = {-1, -1, -1, -1, -1, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
 ModelFileHeader cartridge_header = {}, cartrifle_header = {}, cartblue_header = {}, cartshell_header = {};
 

@@ -1,7 +1,8 @@
 // One frame of the first-person guns of all four players per iteration: each player holds
 // two pistols and fires both, and the crosshair, sway and noise steps, the placement with the
 // firing hand-off, the model build and the drawing of both guns into a list run. The pistol is
-// the synthetic twin's in shape (a body and the muzzle flash under switch 1). The goal is
+// the synthetic twin's in shape (a body and the muzzle flash under switch 1), its flash with a
+// flash record, so a shown shot also draws the camera-facing flash sprite. The goal is
 // under 2% of a 60 Hz tick (333 us) on one core; `tick_share` is the time of one iteration
 // over 16,667 us, and `ratio` the time of one iteration over a reference measured in the same
 // run: 64 products of two 4 x 4 matrices.
@@ -32,6 +33,15 @@ void BM_FirstPersonGuns(benchmark::State& state) {
     tst::usePlayers(4);
     dynInitMemory();
     static BenchPistol pistol;
+    static const bool s_flash = [] {
+        ModelNode* muzzle = pistol.table[kFpGunFlashSwitch]->Data->Switch.Controls;
+        ModelRoData_GunfireRecord& r = pistol.m.add(MODELNODE_OPCODE_GUNFIRE, muzzle)->Data->Gunfire;
+        r.Size = coord3d{{40.0f, 40.0f, 10.0f}};
+        r.RwDataIndex = static_cast<u16>(pistol.m.hdr.numRecords);
+        pistol.m.hdr.numRecords = static_cast<s16>(pistol.m.hdr.numRecords + 1);
+        return true;
+    }();
+    benchmark::DoNotOptimize(s_flash);
     gun_model_headers[ITEM_WPPK].numMatrices = pistol.m.hdr.numMatrices; // the item has a model
     for (s32 i = 0; i < 4; i++) {
         set_cur_player(i);
@@ -57,6 +67,7 @@ void BM_FirstPersonGuns(benchmark::State& state) {
                 const f32 turn = (frame & 32) ? 0.2f : -0.2f;
                 for (hand& h : p->hands) {
                     h.weapon_firing_status = (frame & 7) == 0 ? 1 : 0;
+                    h.field_87D = h.weapon_firing_status; // the shot is shown
                 }
                 sub_GAME_7F067F58(turn, turn * 0.5f, 0.9f);
                 gunSetTolvWeaponSway(0.5f, 0.6f, turn, turn);

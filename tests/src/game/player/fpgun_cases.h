@@ -11,6 +11,8 @@
 #include "game/math/matrix.h"
 #include "game/player/fpgun.h"
 #include "game/player/gun_aim.h"
+#include "game/player/gun_keyframes.h"
+#include "game/player/gun_projectiles.h"
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
@@ -191,6 +193,29 @@ TEST_F(FpGun, RifleButtTurnsAndShiftsTheFist) {
     EXPECT_NEAR(at(0).x - plain.x, -2.5f, 1e-4f);
     EXPECT_NEAR(at(0).y - plain.y, 27.8f, 1e-4f);
     EXPECT_NEAR(at(0).z - plain.z, 2.0f, 1e-4f);
+}
+
+TEST_F(FpGun, AnArmedKeyframeEditorPosesTheRightHandOnce) {
+    const Weapon1PTransformKeyframe saved = sniperMeleeKeyframes2[0];
+    sniperMeleeKeyframes2[0].pos = {{1.0f, 2.0f, 3.0f}};
+    sniperMeleeKeyframes2[0].rot = {{0.0f, 0.0f, 0.0f}};
+    g_gunDebKeyframeIndex = 0;
+    hold(0, ITEM_WPPK);
+    hold(1, ITEM_WPPK);
+    const hand fresh = p->hands[0];
+    gunUpdateAndFire(0);
+    const coord3d right = at(0);
+    p->hands[0] = fresh; // the same frame again, with the editor armed
+    set_cartridges_eject(1);
+    gunUpdateAndFire(1); // the left hand leaves it armed
+    EXPECT_EQ(get_cartridges_eject(), 1);
+    gunUpdateAndFire(0);
+    EXPECT_EQ(get_cartridges_eject(), 0);
+    EXPECT_EQ(p->hands[0].field_92C, 1);
+    EXPECT_NEAR(at(0).x - right.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(at(0).y - right.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(at(0).z - right.z, 3.0f, 1e-4f);
+    sniperMeleeKeyframes2[0] = saved;
 }
 
 TEST_F(FpGun, SlideRunsBackThenForwardButStaysBackOnAnEmptyGun) {

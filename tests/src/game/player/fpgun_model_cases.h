@@ -2,7 +2,8 @@
 // The first-person guns' model build and drawing in both regions: the switches the build sets
 // (on models with fewer switches than the slots too), the mirrored left hand, the muzzle flash
 // and its position, the revolver's parts, the drawing of both hands (culling, the second pass,
-// the near and far planes and their restoring) and the rate of the drawing trace. Each
+// the near and far planes and their restoring), the flash sprites, the shiny guns' lights, the
+// launcher's loaded rocket and the rate of the drawing trace. Each
 // region's test file includes this.
 #include <gtest/gtest.h>
 
@@ -20,17 +21,28 @@
 #include "game/model/modelmgr.h"
 #include "game/player/fpgun.h"
 #include "game/player/fpgun_model.h"
+#include "game/player/gun_projectiles.h"
 #include "game/player/gun_models.h"
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/weapon_stats.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/objects.h"
 #include "game/stage/lv.h"
+#include "game/tex/texselect.h"
 #include "game/stage/standin_trace.h"
+#include "PR/gu.h"
 #include "kernel/port_addr.h"
 #include "players.h"
 #include "region.h"
+
+// The HD launcher's own round, answered by the test in place of the HD models.
+s32 g_TestHdRound = 0;
+s32 kelmgunHasRound(Model* /*model*/) {
+    return g_TestHdRound;
+}
 
 namespace fpgunmodel {
 
@@ -487,6 +499,273 @@ TEST_F(FpGunModel, AShotsTracerIsDrawnUntilItRunsOutAlongItsPath) {
     EXPECT_EQ(sizes[4], sizes[3]) << "the gun alone once the tracer ran out";
     currentPlayerSetProjectionMatrix(nullptr);
     p->field_5C = nullptr;
+}
+
+// A flash record under the flash switch: a 40 x 20 square with no image.
+ModelRoData_GunfireRecord& addFlashRecord(TestGun& gun) {
+    ModelNode* part = gun.sw[kFpGunFlashSwitch]->Data->Switch.Controls;
+    ModelNode* n = gun.m.add(MODELNODE_OPCODE_GUNFIRE, part);
+    ModelRoData_GunfireRecord& r = n->Data->Gunfire;
+    r.Size = coord3d{{40.0f, 20.0f, 10.0f}};
+    r.BaseAddr = 0x00ABC000u;
+    r.RwDataIndex = static_cast<u16>(gun.m.hdr.numRecords);
+    gun.m.hdr.numRecords = static_cast<s16>(gun.m.hdr.numRecords + 1);
+    return r;
+}
+
+Mtxf fixedToFloat(u64 addr) {
+    Mtxf f;
+    guMtxL2F(f.m, reinterpret_cast<Mtx*>(static_cast<uintptr_t>(addr)));
+    return f;
+}
+
+TEST_F(FpGunModel, AShownShotDrawsOneCameraFacingFlashSpriteTwoOnTheRifle) {
+    struct Case {
+        const char* what;
+        ModelSkeleton* skeleton;
+        int shown; // field_87D
+        size_t sprites;
+    };
+    const Case cases[] = {
+        {"a pistol's shot", nullptr, 1, 1},
+        {"a rifle's shot", &skeleton_gun_kf7, 1, 2},
+        {"no shot shown", &skeleton_gun_kf7, 0, 0},
+    };
+    // What the sprites' image selection emits: none, one tile, no depth.
+    Gfx_le sel[64];
+    Gfx_le* selEnd = sel;
+    texSelect(&selEnd, nullptr, 1, 0, 2);
+    const std::vector<Gfx_le> select(sel, selEnd);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestGun gun(2, {0});
+        addFlashRecord(gun);
+        gun.m.hdr.Skeleton = c.skeleton;
+        hold(0, ITEM_AK47, gun); // no turning flash: its scale is on the diagonal
+        p->hands[0].field_87D = static_cast<s8>(c.shown);
+        fpgunBuildModel(0);
+        const f32 flashScale = mtx(0, 2 + 1).m[0][0] / 0.1f; // 1 to 1.25
+        const std::vector<Gfx_le> dl = draw();
+        size_t at = 0;
+        while (at < dl.size() && !(dl[at].w0 == 0xBC001406u && dl[at].w1 == 0x00ABC000u)) {
+            at++;
+        }
+        if (c.sprites == 0) {
+            EXPECT_EQ(at, dl.size());
+            continue;
+        }
+        size_t bodyAt = 0;
+        while (bodyAt < dl.size() &&
+               !(dl[bodyAt].w0 == 0x06000000u && dl[bodyAt].w1 == gun.listOf(gun.body))) {
+            bodyAt++;
+        }
+        ASSERT_LT(at, dl.size());
+        EXPECT_GT(at, bodyAt) << "over the gun";
+        ASSERT_GE(dl.size(), at + 1 + select.size() + 4 * c.sprites + 1);
+        for (size_t i = 0; i < select.size(); i++) {
+            EXPECT_EQ(dl[at + 1 + i].w0, select[i].w0) << i;
+            EXPECT_EQ(dl[at + 1 + i].w1, select[i].w1) << i;
+        }
+        size_t k = at + 1 + select.size();
+        std::vector<f32> rolls;
+        for (size_t sprite = 0; sprite < c.sprites; sprite++, k += 4) {
+            EXPECT_EQ(dl[k].w0, 0xB7000000u);
+            EXPECT_EQ(dl[k].w1, 0x2000u);
+            EXPECT_EQ(dl[k + 1].w0, 0x01020040u);
+            EXPECT_EQ(dl[k + 2].w0, 0x04300040u);
+            EXPECT_EQ(dl[k + 3].w0, 0xB1000002u);
+            EXPECT_EQ(dl[k + 3].w1, 0x3210u);
+            // Faces the camera: its axes lie in the view plane, each a tenth of the flash's
+            // scale long; it stands at the flash, 300 units ahead at a tenth from (10, -20, -30).
+            const Mtxf s = fixedToFloat(dl[k + 1].w1);
+            const f32 len = 0.1f * flashScale;
+            EXPECT_NEAR(std::hypot(s.m[0][0], s.m[0][1]), len, 1e-4f);
+            EXPECT_NEAR(std::hypot(s.m[1][0], s.m[1][1]), len, 1e-4f);
+            EXPECT_NEAR(s.m[0][0], s.m[1][1], 1e-4f);
+            EXPECT_NEAR(s.m[0][1], -s.m[1][0], 1e-4f);
+            EXPECT_NEAR(s.m[0][2], 0.0f, 1e-4f);
+            EXPECT_NEAR(s.m[1][2], 0.0f, 1e-4f);
+            EXPECT_NEAR(s.m[2][2], len, 1e-4f);
+            EXPECT_NEAR(s.m[3][0], 10.0f, 1e-3f);
+            EXPECT_NEAR(s.m[3][1], -20.0f, 1e-3f);
+            EXPECT_NEAR(s.m[3][2], -60.0f, 1e-3f);
+            rolls.push_back(std::atan2(s.m[0][1], s.m[0][0]));
+            // The flash record's square, white and opaque.
+            const auto* v = reinterpret_cast<const Vertex*>(static_cast<uintptr_t>(dl[k + 2].w1));
+            const s16 corners[4][2] = {{-20, -10}, {20, -10}, {20, 10}, {-20, 10}};
+            for (int i = 0; i < 4; i++) {
+                EXPECT_EQ(v[i].coord.x, corners[i][0]) << i;
+                EXPECT_EQ(v[i].coord.y, corners[i][1]) << i;
+                EXPECT_EQ(v[i].coord.z, 0) << i;
+                EXPECT_EQ(v[i].a, 255) << i;
+            }
+        }
+        if (rolls.size() == 2) {
+            EXPECT_NE(rolls[0], rolls[1]) << "each sprite has a roll of its own";
+        }
+        EXPECT_EQ(dl[k].w0, 0xBC00000Eu) << "the gun's depth range is restored after them";
+        // Drawn once: nothing is left for a second drawing in the frame.
+        EXPECT_TRUE(draw().empty());
+    }
+}
+
+TEST_F(FpGunModel, AFlashWithoutItsRecordDrawsNoSprite) {
+    TestGun gun(2, {0});
+    gun.m.hdr.Skeleton = &skeleton_gun_kf7;
+    hold(0, ITEM_AK47, gun);
+    p->hands[0].field_87D = 1;
+    fpgunBuildModel(0);
+    for (const Gfx_le& g : draw()) {
+        EXPECT_NE(g.w0, 0x04300040u) << "no sprite's vertices";
+    }
+}
+
+TEST_F(FpGunModel, TheShinyGunsSetTheirEnvironmentLightsAndTheCamerasLookAt) {
+    struct Case {
+        int item;
+        bool shiny;
+    };
+    const Case cases[] = {{1, false},  {2, true},  {3, true},  {4, false},
+                          {17, false}, {18, true}, {21, true}, {22, false}};
+    Mtx proj{};
+    currentPlayerSetProjectionMatrix(&proj);
+    LookAt look{};
+    look.l[0].l.dir[0] = 127;
+    look.l[1].l.dir[1] = 127;
+    sub_GAME_7F078464(&look);
+    const Light saved[2] = {g_WeaponEnvmapLight[0], g_WeaponEnvmapLight[1]};
+    g_WeaponEnvmapLight[0].l.col[0] = 200;
+    g_WeaponEnvmapLight[1].l.col[2] = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        TestGun gun(2, {0});
+        hold(0, c.item, gun);
+        fpgunBuildModel(0);
+        const std::vector<Gfx_le> dl = draw();
+        std::vector<Gfx_le> want;
+        if (c.shiny) {
+            want = {{0xBC000002u, 0x80000040u},
+                    {0x03860010u, reinterpret_cast<u64>(&g_WeaponEnvmapLight[0])},
+                    {0x03880010u, reinterpret_cast<u64>(&g_WeaponEnvmapLight[1])},
+                    {0x03840010u, reinterpret_cast<u64>(&look.l[0])},
+                    {0x03820010u, reinterpret_cast<u64>(&look.l[1])}};
+        }
+        want.push_back({0x01030040u, reinterpret_cast<u64>(&proj)}); // then the gun's own set-up
+        ASSERT_GE(dl.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            EXPECT_EQ(dl[i].w0, want[i].w0) << i;
+            EXPECT_EQ(dl[i].w1, want[i].w1) << i;
+        }
+    }
+    // Without a look-at this frame the lights alone are set.
+    sub_GAME_7F078464(nullptr);
+    TestGun gun(2, {0});
+    hold(0, 2, gun);
+    fpgunBuildModel(0);
+    const std::vector<Gfx_le> dl = draw();
+    ASSERT_GE(dl.size(), 4u);
+    EXPECT_EQ(dl[2].w0, 0x03880010u);
+    EXPECT_EQ(dl[3].w0, 0x01030040u);
+    g_WeaponEnvmapLight[0] = saved[0];
+    g_WeaponEnvmapLight[1] = saved[1];
+    currentPlayerSetProjectionMatrix(nullptr);
+}
+
+// The launcher with its loaded rocket: a one-list model standing in for the rocket's.
+struct LoadedRocket {
+    TestGun model{0};
+    u32 words[8] = {};
+    Model instance{};
+    PropRecord prop{};
+    ObjectRecord obj{};
+    LoadedRocket() {
+        modelInit(&instance, &model.m.hdr, words);
+        instance.scale = 1.0f;
+        obj.model = &instance;
+        obj.prop = &prop;
+    }
+    u64 list() const { return model.listOf(model.body); }
+};
+
+TEST_F(FpGunModel, TheLaunchersRocketIsDrawnAfterItUnlessFiredOrReplaced) {
+    struct Case {
+        const char* what;
+        bool loaded; // the hand keeps the rocket
+        int fired;   // firedrocket
+        s32 hdRound; // the HD launcher shows its own round
+        bool placed; // this frame's placement made its matrices
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"loaded", true, 0, 0, true, true},
+        {"the HD launcher's round instead", true, 0, 1, true, false},
+        {"fired and forgotten", false, 1, 0, true, false},
+        {"placed only in an earlier frame", true, 0, 0, false, false},
+    };
+    Mtx proj{};
+    currentPlayerSetProjectionMatrix(&proj);
+    currentPlayerSetMatrix10CC(&identity); // the world is the view
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedRocket rocket;
+        TestGun gun(2, {0});
+        hold(0, ITEM_ROCKETLAUNCH, gun);
+        hand& h = p->hands[0];
+        h.rocket = &rocket.obj;
+        h.firedrocket = 0;
+        fpgunBuildModel(0);
+        gunUpdateAttachedRocket(0);
+        RenderPosView* placed = rocket.instance.render_pos;
+        ASSERT_NE(placed, nullptr);
+        if (!c.placed) {
+            currentPlayerSetMatrix10CC(nullptr); // this frame's placement has no camera
+            gunUpdateAttachedRocket(0);
+            currentPlayerSetMatrix10CC(&identity);
+        }
+        h.rocket = c.loaded ? &rocket.obj : nullptr;
+        h.firedrocket = c.fired;
+        g_TestHdRound = c.hdRound;
+        const std::vector<Gfx_le> dl = draw();
+        g_TestHdRound = 0;
+        size_t bodyAt = dl.size(), rocketAt = dl.size(), restoreAt = dl.size();
+        for (size_t i = 0; i < dl.size(); i++) {
+            if (dl[i].w0 == 0x06000000u && dl[i].w1 == gun.listOf(gun.body)) {
+                bodyAt = i;
+            }
+            if (dl[i].w0 == 0x06000000u && dl[i].w1 == rocket.list()) {
+                rocketAt = i;
+            }
+            if (dl[i].w0 == 0xBC00000Eu && dl[i].w1 == 0x1234u) {
+                restoreAt = i;
+            }
+        }
+        ASSERT_LT(bodyAt, dl.size());
+        ASSERT_LT(restoreAt, dl.size());
+        if (!c.drawn) {
+            EXPECT_EQ(rocketAt, dl.size());
+            continue;
+        }
+        ASSERT_LT(rocketAt, dl.size());
+        EXPECT_LT(bodyAt, rocketAt) << "after the gun";
+        EXPECT_LT(rocketAt, restoreAt) << "with the gun's depth range";
+        // Its own matrices, in the fixed form now: at the muzzle, the world being the view.
+        size_t seg = rocketAt;
+        while (seg > bodyAt && dl[seg].w0 != 0xBC000C06u) {
+            seg--;
+        }
+        EXPECT_EQ(dl[seg].w1, u64{osVirtualToPhysical(placed)});
+        const Mtxf r = fixedToFloat(reinterpret_cast<uintptr_t>(placed));
+        EXPECT_NEAR(r.m[3][0], h.field_B58.x, 1e-3f);
+        EXPECT_NEAR(r.m[3][1], h.field_B58.y, 1e-3f);
+        EXPECT_NEAR(r.m[3][2], h.field_B58.z, 1e-3f);
+        // Drawn once a frame: the next frame's placement draws it again.
+        hold(0, ITEM_ROCKETLAUNCH, gun);
+        fpgunBuildModel(0);
+        const std::vector<Gfx_le> again = draw();
+        EXPECT_FALSE(calls(again, rocket.list()));
+    }
+    currentPlayerSetMatrix10CC(nullptr);
+    currentPlayerSetProjectionMatrix(nullptr);
 }
 
 } // namespace fpgunmodel
