@@ -38,7 +38,8 @@ MovementSpeed s_speeds[] = {
 } // namespace
 
 f32 chrlvMeasureRootSpeed(ModelAnimation* anim) {
-    if (anim == nullptr || anim->unk04 == 0) {
+    // A record whose descriptors end where they start has no root fields to read.
+    if (anim == nullptr || anim->unk04 == 0 || anim->bitDescriptors == anim->bitStream) {
         return 0.0f;
     }
     f32 sum = 0.0f;

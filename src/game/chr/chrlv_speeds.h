@@ -10,7 +10,7 @@ struct ModelAnimation;
 // The ground distance an animation's root covers per frame at the standard character scale
 // (0.1): the mean, over its frames, of the length of each frame's root translation in x and z
 // (height and turn left out). The root's fields are the animation's first four; 0 for no
-// animation, one without frames, or one whose root fields cannot be read.
+// animation, one without frames or root fields, or one whose root fields cannot be read.
 f32 chrlvMeasureRootSpeed(ModelAnimation* anim);
 
 // Measures the movement animations the region carries (walking, running and sprinting, armed,

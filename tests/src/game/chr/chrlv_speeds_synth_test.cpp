@@ -26,10 +26,13 @@
 #include "game/stage/setup.h"
 #include "game/stage/stage_init.h"
 #include "game/stage/stanwalk.h"
+#include "region.h"
 #include "stan_builder.h"
 #include "weapon_rows.h"
 
 namespace {
+
+const bool kPal = g_region.pal;
 
 struct Request {
     std::string name;
@@ -83,7 +86,8 @@ class Paces : public testing::Test {
     }
 
     tst::DataFolder folder_;
-    tst::MappedCartridge cart_{folder_, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); }};
+    tst::MappedCartridge cart_{folder_, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); },
+                               kPal ? tst::kCartPal : tst::kCartJpn};
     tst::FacingModel facing_{1.0f};
     ChrRecord chr_{};
     PropRecord prop_{};
@@ -135,10 +139,15 @@ TEST_F(Paces, ARunToAPointGetsTheTicksItsAnimationsPaceNeedsForTheDistance) {
         const char* anim;
     };
     const Case cases[] = {
-        // 100 away: / (2 x 0.5) with the rifle's run, / (1.5 x 0.5) = 133.3 with the other.
-        {"rifle, 100 away", true, {{60.0f, 0.0f, 80.0f}}, 100, "running"},
-        {"unarmed, 100 away", false, {{60.0f, 0.0f, 80.0f}}, 133, "running_one_handed_weapon"},
-        {"unarmed, 100 away and 50 up", false, {{60.0f, 50.0f, 80.0f}}, 133, "running_one_handed_weapon"},
+        // 100 away: / (2 x 0.5) with the rifle's run, / (1.5 x 0.5) = 133.3 with the other;
+        // in 50 Hz ticks 5/6 of those, 83.3 and 111.1.
+        {"rifle, 100 away", true, {{60.0f, 0.0f, 80.0f}}, kPal ? 83 : 100, "running"},
+        {"unarmed, 100 away", false, {{60.0f, 0.0f, 80.0f}}, kPal ? 111 : 133, "running_one_handed_weapon"},
+        {"unarmed, 100 away and 50 up",
+         false,
+         {{60.0f, 50.0f, 80.0f}},
+         kPal ? 111 : 133,
+         "running_one_handed_weapon"},
         {"rifle, on the spot", true, {{0.0f, 0.0f, 0.0f}}, 0, "running"},
     };
     for (const Case& c : cases) {
