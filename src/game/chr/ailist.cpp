@@ -290,17 +290,20 @@ void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturn
             offset += len;
             break;
         }
-        case kAiPlayAnimation:
+        case kAiPlayAnimation: {
+            // Frame 0xFFFF: from the start, or to the end.
+            const u16 id = static_cast<u16>(readS16(cmd + 1));
+            const u16 start = static_cast<u16>(readS16(cmd + 3));
+            const u16 end = static_cast<u16>(readS16(cmd + 5));
+            const s32 from = start == 0xFFFF ? 0 : start, to = end == 0xFFFF ? -1 : end;
             if (chr != nullptr) {
-                // Frame 0xFFFF: from the start, or to the end.
-                const u16 start = static_cast<u16>(readS16(cmd + 3));
-                const u16 end = static_cast<u16>(readS16(cmd + 5));
-                check_if_able_to_then_perform_animation(chr, static_cast<u16>(readS16(cmd + 1)),
-                                                        start == 0xFFFF ? 0 : start, end == 0xFFFF ? -1 : end,
-                                                        cmd[7], cmd[8]);
+                check_if_able_to_then_perform_animation(chr, id, from, to, cmd[7], cmd[8]);
+            } else if (object != nullptr) {
+                aircraftPlayAnimation(object, id, from, to, cmd[8]);
             }
             offset += len;
             break;
+        }
         case AI_SetReturnAiList:
             *aireturnlist = readS16(cmd + 1);
             offset += len;

@@ -55,17 +55,20 @@ constexpr f32 kTurnBandMid = 1.2566371f;   // 72 degrees
 
 } // namespace
 
-// The table's entry for `animID`, or null for an empty entry or one past the table's end.
 ModelAnimation* chrlvAnimationEntry(s32 animID) {
-    if (animID < 0) {
+    return chrlvAnimationTableEntry(animation_table_ptrs1, animID);
+}
+
+ModelAnimation* chrlvAnimationTableEntry(const s32* table, s32 animID) {
+    if (table == nullptr || animID < 0) {
         return nullptr;
     }
     for (s32 i = 0; i < animID; i++) {
-        if (animation_table_ptrs1[i] == 0) {
+        if (table[i] == 0) {
             return nullptr;
         }
     }
-    const s32 entry = animation_table_ptrs1[animID];
+    const s32 entry = table[animID];
     if (entry == 0 || entry == 1) {
         return nullptr;
     }
@@ -378,4 +381,18 @@ bool chrlvApplySpeed(ChrRecord* chr, coord3d* target, s32 mode, f32* speedPtr) {
         return true;
     }
     return false;
+}
+
+void aircraftPlayAnimation(ObjectRecord* aircraft, s32 animID, s32 start, s32 end, s32 blend) {
+    if (aircraft->header.type != PROPDEF_AIRCRAFT) {
+        return; // a vehicle has no flight animation
+    }
+    ModelAnimation* anim = chrlvAnimationTableEntry(animation_table_ptrs2, animID);
+    if (aircraft->model == nullptr || anim == nullptr) {
+        return;
+    }
+    modelSetAnimation(aircraft->model, anim, 0, static_cast<f32>(start), 0.5f, static_cast<f32>(blend));
+    if (end >= 0) {
+        modelSetAnimEndFrame(aircraft->model, static_cast<f32>(end));
+    }
 }

@@ -7,6 +7,7 @@
 struct ChrRecord;
 struct PropRecord;
 struct ModelAnimation;
+struct ObjectRecord;
 
 // Animation bits of an AI-ordered animation.
 enum ANIM_ORDER_BITS : u8 {
@@ -73,6 +74,8 @@ bool chrlvIsArrivingLaterallyAtPos(coord3d* prevpos, coord3d* curpos, coord3d* t
 // Entry `animID` of the character animation table; null for an empty entry, one past the
 // table's end or a negative number.
 ModelAnimation* chrlvAnimationEntry(s32 animID);
+// The same in either animation table (characters' or aircraft's).
+ModelAnimation* chrlvAnimationTableEntry(const s32* table, s32 animID);
 
 // An animation a starter asks for by its name in the region's animation list.
 struct ChrAnimRequest {
@@ -97,6 +100,11 @@ extern void (*g_ChrAnimRequestObserver)(ChrRecord* chr, const ChrAnimRequest& re
 // frames from `startframe`, to `endframe` when not negative, blended over `interpol_time60`.
 void chrlvPerformAnimationForActor(ChrRecord* chr, s32 animID, s32 startframe, s32 endframe, u8 bitfield,
                                    s32 interpol_time60);
+// An aircraft's list sets its model's flight animation: entry `animID` of the aircraft
+// animations from `startframe` at speed 0.5, to `endframe` when not negative, at once or
+// blended over `blend` ticks; an entry the table lacks, or an aircraft without a model,
+// changes nothing, and so does any other object (a vehicle's list).
+void aircraftPlayAnimation(ObjectRecord* aircraft, s32 animID, s32 startframe, s32 endframe, s32 blend);
 // The same for a character free to act; 1 when it started.
 s32 check_if_able_to_then_perform_animation(ChrRecord* chr, s32 animID, s32 startframe, s32 endframe,
                                             u8 bitfield, s32 interpol_time60);

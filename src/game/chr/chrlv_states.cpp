@@ -9,6 +9,7 @@
 #include "game/chr/chr_senses.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
+#include "game/chr/chrlv_speeds.h"
 #include "game/chr/chrlv_start.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
@@ -36,9 +37,6 @@ constexpr s32 kWalkRestTicks = 150;
 #else
 constexpr s32 kWalkRestTicks = 180;
 #endif
-// The average root speed per tick of the running animations, measured from the animation rows
-// at start-up: this program carries none, so none is known.
-constexpr f32 kRunAverageSpeed = 0.0f;
 
 s32 s_thudIndex = 0;
 
@@ -280,22 +278,26 @@ void sub_GAME_7F024CF8(ChrRecord* chr, coord3d* target) {
     r.pos = *target;
     r.neardist = kRunNearDist;
     r.turnspeed = 0.0f;
+    chr->sleep = 0;
+    const char* name = "running";
+    s32 mirror = leftHand(chr);
+    if (!chrHoldsRifle(chr)) {
+        name = "running_one_handed_weapon";
+        mirror = holdsTwo(chr) || holdsNone(chr) ? randomBit() : leftHand(chr);
+    }
+    // The ticks the run should take at the animation's measured pace; with no pace measured
+    // the arrival radius may grow at once.
     r.eta60 = 0;
-    if (chr->prop != nullptr && kRunAverageSpeed > 0.0f) {
+    const f32 average = chrlvAverageAnimSpeed(name);
+    if (chr->prop != nullptr && average > 0.0f) {
         const f32 dx = target->x - chr->prop->pos.x, dz = target->z - chr->prop->pos.z;
-        f32 ticks = std::sqrt(dx * dx + dz * dz) / (kRunAverageSpeed * 0.5f);
+        f32 ticks = std::sqrt(dx * dx + dz * dz) / (average * 0.5f);
         if constexpr (TAMRO_REGION_PAL) {
             ticks = ticks * 50.0f / 60.0f;
         }
-        r.eta60 = static_cast<s32>(ticks);
+        r.eta60 = ticks < 2147483520.0f ? static_cast<s32>(ticks) : 0x7FFFFFFF;
     }
-    chr->sleep = 0;
-    if (chrHoldsRifle(chr)) {
-        chrlvPlayNamed(chr, {"running", leftHand(chr), 0, 0.5f, 16});
-    } else {
-        const s32 mirror = holdsTwo(chr) || holdsNone(chr) ? randomBit() : leftHand(chr);
-        chrlvPlayNamed(chr, {"running_one_handed_weapon", mirror, 0, 0.5f, 16});
-    }
+    chrlvPlayNamed(chr, {name, mirror, 0, 0.5f, 16});
 }
 
 void chrlvSideStepAnimationRelated(ChrRecord* chr, s32 side) {
@@ -453,7 +455,16 @@ void play_hit_soundeffect_and_proper_volume(ChrRecord* chr) {
     get_sound_at_range(chr, chr->act_gopos.unk59, isMale);
 }
 
-void chrlvWalkingAnimationRelated(ChrRecord* /*chr*/) {}
+void chrlvWalkingAnimationRelated(ChrRecord* chr) {
+    if (chrHoldsRifle(chr)) {
+        chrlvPlayNamed(chr, {"walking", leftHand(chr), 0, 0.5f, 16});
+        return;
+    }
+    // The unarmed walk keeps the armed walk's pace; unmeasured, it plays at the plain speed.
+    const f32 armed = chrlvAverageAnimSpeed("walking"), unarmed = chrlvAverageAnimSpeed("walking_unarmed");
+    const f32 speed = armed > 0.0f && unarmed > 0.0f ? 0.5f * (armed / unarmed) : 0.5f;
+    chrlvPlayNamed(chr, {"walking_unarmed", 0, 0, speed, 16});
+}
 
 void chrlvTickKneel(ChrRecord* chr) {
     chr->sleep = 0;

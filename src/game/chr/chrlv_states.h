@@ -59,6 +59,7 @@ enum SPEED : s32 {
 void get_sound_at_range(ChrRecord* chr, s32 speed, s32 isMale);
 // The same at the pace of the character's ACT_GOPOS and its body's sex.
 void play_hit_soundeffect_and_proper_volume(ChrRecord* chr);
+// The patrol walk: a rifle walks armed; everybody else walks unarmed at the armed walk's pace.
 void chrlvWalkingAnimationRelated(ChrRecord* chr);
 
 // The ticks the dispatcher calls.

@@ -19,6 +19,7 @@
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrai.h"
+#include "game/chr/chrlv_speeds.h"
 #include "game/chr/chrslots.h"
 #include "game/menu/frontend.h"
 #include "game/menu/menu.h"
@@ -117,6 +118,7 @@ void reset_counter_rand_body_head(void) {
     num_bodies = listLength(list_of_bodies);
     num_male_heads = listLength(random_male_heads);
     num_female_heads = listLength(random_female_heads);
+    chrlvMeasureMovementAnimSpeeds();
 }
 
 void casingsInit(void) {

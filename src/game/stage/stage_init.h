@@ -10,7 +10,8 @@ struct SmokeRecord;
 // ---- boot ----
 
 // The lengths of the random body and head lists (num_bodies and the heads' counts, kept by the
-// body module), each up to its first negative entry.
+// body module), each up to its first negative entry; and the average root speeds of the
+// movement animations, from the animation table loaded before.
 void reset_counter_rand_body_head(void);
 
 // Every ejected casing's record free (game/player/casings.h).

@@ -1,5 +1,6 @@
 // The synthetic twin of the animation tables: the synthetic segment's walk and run (with a
-// skipped entry between them), its death, and its aircraft record.
+// skipped entry between them), its death, its aircraft record, and after them the guards'
+// movement animations and the poses their states tell apart.
 #include "synth_anim.h"
 #include "game/model/animation_table.h"
 
@@ -15,10 +16,28 @@
 #include "video/video.h"
 #include "weak_refs.h"
 
-s32 animation_table_ptrs1[] = {synth::kSynthAnimWalk, 1, synth::kSynthAnimRun, synth::kSynthAnimDeath, 0};
+s32 animation_table_ptrs1[] = {synth::kSynthAnimWalk,
+                               1,
+                               synth::kSynthAnimRun,
+                               synth::kSynthAnimDeath,
+                               synth::kSynthAnimWalking,
+                               synth::kSynthAnimWalkingUnarmed,
+                               synth::kSynthAnimRunning,
+                               synth::kSynthAnimRunningOneHanded,
+                               synth::kSynthAnimLegStumble,
+                               synth::kSynthAnimFallBack,
+                               synth::kSynthAnimKneelOneHanded,
+                               synth::kSynthAnimKneelLeftLeg,
+                               synth::kSynthAnimSurrenderDrop,
+                               synth::kSynthAnimSurrender,
+                               synth::kSynthAnimSpotting,
+                               0};
 s32 animation_table_ptrs2[] = {synth::kSynthAnimPlane, 0};
-// Every death of the hit reactions and the explosions plays the synthetic death (entry 3), so a
-// guard shot in a synthetic stage dies over 80 frames; the flinches play the run.
+// Every death of the hit reactions and the explosions but the leg-hit stumble plays the
+// synthetic death (entry 3), so a guard shot in a synthetic stage dies over 80 frames; the
+// stumble (entry 8) falls backwards after it; the flinches play the run. Then the movement
+// animations with their moving roots (entries 4 to 7) and the animations the states tell apart
+// by name (9 to 14).
 const ChrAnimName chr_anim_names[] = {
     {"death_forward_face_down", 3},
     {"death_forward_spin_face_up", 3},
@@ -35,7 +54,7 @@ const ChrAnimName chr_anim_names[] = {
     {"death_genitalia", 3},
     {"death_neck", 3},
     {"death_head", 3},
-    {"death_left_leg", 3},
+    {"death_left_leg", 8},
     {"death_stagger_back_to_wall", 3},
     {"death_explosion_forward", 3},
     {"death_explosion_forward_face_down", 3},
@@ -60,6 +79,16 @@ const ChrAnimName chr_anim_names[] = {
     {"hit_right_shoulder", 2},
     {"hit_butt_long", 2},
     {"hit_butt_short", 2},
+    {"walking", 4},
+    {"walking_unarmed", 5},
+    {"running", 6},
+    {"running_one_handed_weapon", 7},
+    {"jump_backwards", 9},
+    {"fire_kneel_forward_one_handed_weapon_slow", 10},
+    {"fire_kneel_left_leg", 11},
+    {"surrendering_armed_drop_weapon", 12},
+    {"surrendering_armed", 13},
+    {"spotting_tolv", 14},
     {nullptr, -1},
 };
 

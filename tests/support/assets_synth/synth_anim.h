@@ -1,5 +1,5 @@
 #pragma once
-// The synthetic animation data: three records and their descriptors, big-endian as a cartridge
+// The synthetic animation data: its records and their descriptors, big-endian as a cartridge
 // holds them, at a fixed place on the synthetic cartridge. The synthetic tables
 // (animation_table.cpp beside this) name the records, the cartridge builder places the bytes.
 #include <cstdint>
@@ -9,7 +9,7 @@ namespace synth {
 
 constexpr uint32_t kSynthAnimDataOffset = 0x200000;   // image offset of the records
 constexpr uint32_t kSynthAnimFramesOffset = 0x210000; // image offset of their frame data
-constexpr uint32_t kSynthAnimDataBytes = 0x140;
+constexpr uint32_t kSynthAnimDataBytes = 0x4C0;
 
 // Record offsets in the segment: a walk (two frames, one root-motion field), a run (three
 // frames, two fields), one without root motion, the aircraft table's, and a death of 80 frames
@@ -20,15 +20,83 @@ constexpr uint32_t kSynthAnimDescriptors = 0x100; // the walk's one, then the ru
 constexpr uint32_t kSynthAnimDeath = 0x120;
 constexpr uint32_t kSynthAnimDeathFrames = 80;
 
+// The movement animations the guards' average root speeds are measured from, each with its
+// root's four fields (x, y, z, turn) and its root-motion stream after them, worked so that the
+// averages come out round: per frame the ground length of (x, z), the mean over the frames,
+// times 0.1. walking: (3, 4), (-3, 4), (6, -8), (0, 0) with a constant height of 100: 5, 5,
+// 10 and 0, mean 5, average 0.5. walking_unarmed: z 4 and 8 plus a value offset of 4: mean 10,
+// average 1. running: constant (12, 16) and a constant quarter turn: 20, average 2.
+// running_one_handed_weapon: z 10, 20 and 15: mean 15, average 1.5.
+constexpr uint32_t kSynthAnimWalking = 0x160, kSynthAnimWalkingUnarmed = 0x1A0, kSynthAnimRunning = 0x1E0,
+                   kSynthAnimRunningOneHanded = 0x220;
+// Animations the states tell apart by name: the leg-hit stumble (40 frames), the fall backwards
+// after it (70), the two kneels (150, 160), the weapon-dropping surrender (100), the plain one
+// (60) and spotting the player (60). None moves its root or loops.
+constexpr uint32_t kSynthAnimLegStumble = 0x260, kSynthAnimFallBack = 0x2A0, kSynthAnimKneelOneHanded = 0x2E0,
+                   kSynthAnimKneelLeftLeg = 0x320, kSynthAnimSurrenderDrop = 0x360,
+                   kSynthAnimSurrender = 0x3A0, kSynthAnimSpotting = 0x3E0;
+constexpr uint32_t kSynthAnimMovementRoots = 0x420; // each record's fields, then its stream
+
 struct SynthAnimRecord {
     uint32_t at, frameData, frames, descStart, descEnd;
     uint8_t loops = 1;
+    uint16_t streamBits = 8;
 };
 inline constexpr SynthAnimRecord kSynthAnimRecords[] = {
     {kSynthAnimWalk, 0x00, 2, kSynthAnimDescriptors, kSynthAnimDescriptors + 6},
     {kSynthAnimRun, 0x20, 3, kSynthAnimDescriptors + 6, kSynthAnimDescriptors + 18},
     {kSynthAnimPlane, 0x40, 4, 0, 0},
     {kSynthAnimDeath, 0x60, kSynthAnimDeathFrames, 0, 0, 0},
+    {kSynthAnimWalking, 0x60, 4, kSynthAnimMovementRoots, kSynthAnimMovementRoots + 24, 1, 16},
+    {kSynthAnimWalkingUnarmed, 0x60, 2, kSynthAnimMovementRoots + 0x28, kSynthAnimMovementRoots + 0x40},
+    {kSynthAnimRunning, 0x60, 2, kSynthAnimMovementRoots + 0x50, kSynthAnimMovementRoots + 0x68},
+    {kSynthAnimRunningOneHanded, 0x60, 3, kSynthAnimMovementRoots + 0x78, kSynthAnimMovementRoots + 0x90},
+    {kSynthAnimLegStumble, 0x60, 40, 0, 0, 0},
+    {kSynthAnimFallBack, 0x60, 70, 0, 0, 0},
+    {kSynthAnimKneelOneHanded, 0x60, 150, 0, 0, 0},
+    {kSynthAnimKneelLeftLeg, 0x60, 160, 0, 0, 0},
+    {kSynthAnimSurrenderDrop, 0x60, 100, 0, 0, 0},
+    {kSynthAnimSurrender, 0x60, 60, 0, 0, 0},
+    {kSynthAnimSpotting, 0x60, 60, 0, 0, 0},
+};
+
+// One root field of a movement record: where it sits, bit offset, bit count (0: constant),
+// value offset.
+struct SynthAnimField {
+    uint32_t at;
+    uint16_t bitOffset;
+    uint8_t bitCount;
+    uint16_t valueOffset;
+};
+inline constexpr SynthAnimField kSynthAnimRootFields[] = {
+    {kSynthAnimMovementRoots, 0, 8, 0},             // walking: x from bits 0-7
+    {kSynthAnimMovementRoots + 6, 0, 0, 100},       // its height, constant
+    {kSynthAnimMovementRoots + 12, 8, 8, 0},        // z from bits 8-15
+    {kSynthAnimMovementRoots + 18, 0, 0, 0},        // no turn
+    {kSynthAnimMovementRoots + 0x28, 0, 0, 0},      // walking_unarmed: no x
+    {kSynthAnimMovementRoots + 0x2E, 0, 0, 0},      // no height
+    {kSynthAnimMovementRoots + 0x34, 0, 8, 4},      // z from bits 0-7, plus 4
+    {kSynthAnimMovementRoots + 0x3A, 0, 0, 0},      // no turn
+    {kSynthAnimMovementRoots + 0x50, 0, 0, 12},     // running: x 12
+    {kSynthAnimMovementRoots + 0x56, 0, 0, 0},      // no height
+    {kSynthAnimMovementRoots + 0x5C, 0, 0, 16},     // z 16
+    {kSynthAnimMovementRoots + 0x62, 0, 0, 0x4000}, // a quarter turn a frame
+    {kSynthAnimMovementRoots + 0x78, 0, 0, 0},      // running_one_handed_weapon: no x
+    {kSynthAnimMovementRoots + 0x7E, 0, 0, 0},      // no height
+    {kSynthAnimMovementRoots + 0x84, 0, 8, 0},      // z from bits 0-7
+    {kSynthAnimMovementRoots + 0x8A, 0, 0, 0},      // no turn
+};
+// The streams: bytes at each record's stream address.
+struct SynthAnimStream {
+    uint32_t at;
+    uint8_t bytes[8];
+    uint32_t count;
+};
+inline constexpr SynthAnimStream kSynthAnimRootStreams[] = {
+    {kSynthAnimMovementRoots + 24, {3, 4, 0xFD, 4, 6, 0xF8, 0, 0}, 8},
+    {kSynthAnimMovementRoots + 0x40, {4, 8}, 2},
+    {kSynthAnimMovementRoots + 0x68, {0, 0}, 2},
+    {kSynthAnimMovementRoots + 0x90, {10, 20, 15}, 3},
 };
 
 inline std::string synthAnimationSegment() {
@@ -48,7 +116,7 @@ inline std::string synthAnimationSegment() {
         s[r.at + 6] = 4; // bits an angle
         s[r.at + 7] = static_cast<char>(r.loops);
         be32(r.at + 8, r.descStart);
-        be16(r.at + 12, 8);
+        be16(r.at + 12, r.streamBits);
         be16(r.at + 14, 24);
         be32(r.at + 16, r.descEnd);
     }
@@ -57,6 +125,16 @@ inline std::string synthAnimationSegment() {
         be16(d, (d - kSynthAnimDescriptors) / 6 * 8);
         s[d + 2] = 8;
         be16(d + 4, 10);
+    }
+    for (const SynthAnimField& f : kSynthAnimRootFields) {
+        be16(f.at, f.bitOffset);
+        s[f.at + 2] = static_cast<char>(f.bitCount);
+        be16(f.at + 4, f.valueOffset);
+    }
+    for (const SynthAnimStream& st : kSynthAnimRootStreams) {
+        for (uint32_t i = 0; i < st.count; i++) {
+            s[st.at + i] = static_cast<char>(st.bytes[i]);
+        }
     }
     return s;
 }

@@ -23,13 +23,17 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     alloc_load_expand_ani_table();
 
     ASSERT_NE(ptr_animation_table, nullptr);
-    EXPECT_EQ(ptr_animation_table_size, 0x140u);
+    EXPECT_EQ(ptr_animation_table_size, 0x4C0u);
     const u32 base = osVirtualToPhysical(ptr_animation_table);
-    // The walk at 0x40, a skipped entry, the run at 0x80, the death at 0x120; the aircraft
-    // record at 0xC0.
-    EXPECT_EQ(std::vector<s32>(animation_table_ptrs1, animation_table_ptrs1 + 5),
-              (std::vector<s32>{static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80),
-                                static_cast<s32>(base + 0x120), 0}));
+    // The walk at 0x40, a skipped entry, the run at 0x80, the death at 0x120, then eleven
+    // records every 0x40 from 0x160; the aircraft record at 0xC0.
+    std::vector<s32> entries = {static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80),
+                                static_cast<s32>(base + 0x120)};
+    for (u32 at = 0x160; at <= 0x3E0; at += 0x40) {
+        entries.push_back(static_cast<s32>(base + at));
+    }
+    entries.push_back(0);
+    EXPECT_EQ(std::vector<s32>(animation_table_ptrs1, animation_table_ptrs1 + entries.size()), entries);
     EXPECT_EQ(std::vector<s32>(animation_table_ptrs2, animation_table_ptrs2 + 2),
               (std::vector<s32>{static_cast<s32>(base + 0xC0), 0}));
 
@@ -39,11 +43,14 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         u16 frames;
         u32 descriptors, stream;
         u8 loops = 1;
+        u16 streamBits = 8;
     } expects[] = {
         {base + 0x40, 0x10210000, 2, base + 0x100, base + 0x106},
         {base + 0x80, 0x10210020, 3, base + 0x106, base + 0x112},
         {base + 0xC0, 0x10210040, 4, base, base}, // no root motion: both words were 0
         {base + 0x120, 0x10210060, 80, base, base, 0},
+        {base + 0x160, 0x10210060, 4, base + 0x420, base + 0x438, 1, 16}, // walking: 16 bits a frame
+        {base + 0x260, 0x10210060, 40, base, base, 0},
     };
     for (const Expect& e : expects) {
         auto* a = static_cast<ModelAnimation*>(osPhysicalToVirtual(e.entry));
@@ -53,7 +60,7 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         EXPECT_EQ(a->unk06, 4);
         EXPECT_EQ(a->unk07, e.loops);
         EXPECT_EQ(a->bitDescriptors, e.descriptors);
-        EXPECT_EQ(a->unk0C, 8);
+        EXPECT_EQ(a->unk0C, e.streamBits);
         EXPECT_EQ(a->unk0E, 24);
         EXPECT_EQ(a->bitStream, e.stream);
     }

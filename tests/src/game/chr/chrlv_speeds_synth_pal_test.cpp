@@ -1,0 +1,2 @@
+// The guards' paces over the synthetic twin in the 50 Hz program.
+#include "chrlv_speeds_synth_test.cpp"
