@@ -1,0 +1,20 @@
+#pragma once
+// The synthetic data library's prop model file "Psteel_door1Z": its model number and the counts
+// its descriptor gives (pitem_tables.cpp beside this) and the kit's builder of the file
+// (stage9_models.h) share these, so the descriptor always matches the file.
+namespace synth {
+
+inline constexpr const char* kSynthPropFile = "Psteel_door1Z";
+inline constexpr int kSynthPropModel = 141;
+inline constexpr float kSynthPropScale = 1.0f;
+// A door standing in the model's z = 0 plane from its origin up: the frame on matrix 1 (x 0 to
+// the hinge) and the leaf on matrix 2, a group hinged at x = kSynthPropHinge, reaching
+// kSynthPropLeaf further along x; matrix 0 is the header's. Both are flat (40, 40, 220).
+inline constexpr int kSynthPropSwitches = 0;
+inline constexpr int kSynthPropMatrices = 3;
+inline constexpr float kSynthPropHinge = 150.0f;
+inline constexpr float kSynthPropLeaf = 100.0f;
+inline constexpr float kSynthPropHeight = 200.0f;
+inline constexpr float kSynthPropRadius = 330.0f;
+
+} // namespace synth
