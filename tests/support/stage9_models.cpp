@@ -160,15 +160,13 @@ std::string synthDoorPropModelFile() {
     };
     const int root = b.node(kHeader, -1, b.header(0, 0, {}, kSynthPropRadius));
     b.node(kBbox, root, b.data(hitBox(0, 0, kHinge + kLeaf, 0, kHigh, -10, 10), 4));
-    // The frame's group, the leaf's group hanging on it at the hinge: the door's own shape.
-    // The frame's list comes first in the tree walk, so the body is the frame.
-    const int frame = b.node(kGroup, root, b.group(0, 0, 0, 1, 1));
+    // A placed prop's tick sets its header's matrix alone, so both pieces are drawn on it: the
+    // frame's list first (the body), then the leaf's from the hinge on.
     tst::ModelRef frameVerts, leafVerts;
-    const tst::ModelRef frameList = twoSided(0, kHinge, 1, &frameVerts);
-    b.node(kDlCollision, frame, b.dlCollision(frameList, {}, frameVerts, 8, {}, 0, {}));
-    const int leaf = b.node(kGroup, frame, b.group(kHinge, 0, 0, 2, 2));
-    const tst::ModelRef leafList = twoSided(0, kLeaf, 2, &leafVerts);
-    b.node(kDlCollision, leaf, b.dlCollision(leafList, {}, leafVerts, 8, {}, 0, {}));
+    const tst::ModelRef frameList = twoSided(0, kHinge, 0, &frameVerts);
+    b.node(kDlCollision, root, b.dlCollision(frameList, {}, frameVerts, 8, {}, 0, {}));
+    const tst::ModelRef leafList = twoSided(kHinge, kHinge + kLeaf, 0, &leafVerts);
+    b.node(kDlCollision, root, b.dlCollision(leafList, {}, leafVerts, 8, {}, 0, {}));
     return b.build();
 }
 

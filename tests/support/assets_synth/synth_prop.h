@@ -7,11 +7,12 @@ namespace synth {
 inline constexpr const char* kSynthPropFile = "Psteel_door1Z";
 inline constexpr int kSynthPropModel = 141;
 inline constexpr float kSynthPropScale = 1.0f;
-// A door standing in the model's z = 0 plane from its origin up: the frame on matrix 1 (x 0 to
-// the hinge) and the leaf on matrix 2, a group hinged at x = kSynthPropHinge, reaching
-// kSynthPropLeaf further along x; matrix 0 is the header's. Both are flat (40, 40, 220).
+// A door standing in the model's z = 0 plane from its origin up, drawn whole on the header's
+// matrix 0 (a placed prop's tick sets no other): the frame from x 0 to the hinge at
+// x = kSynthPropHinge, the leaf reaching kSynthPropLeaf further along x. Both are flat
+// (40, 40, 220).
 inline constexpr int kSynthPropSwitches = 0;
-inline constexpr int kSynthPropMatrices = 3;
+inline constexpr int kSynthPropMatrices = 1;
 inline constexpr float kSynthPropHinge = 150.0f;
 inline constexpr float kSynthPropLeaf = 100.0f;
 inline constexpr float kSynthPropHeight = 200.0f;

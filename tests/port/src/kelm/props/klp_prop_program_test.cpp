@@ -1,8 +1,7 @@
-// Both synthetic programs on stage 9 with the test kit's dump and the HD models switched on: room
-// 1's door prop is built in HD from the dump's "prop/steeldoor1", its leaf riding on the model's
-// hinged group, and the view from the spawn shows the HD leaf's green where the game's door is
-// blue; with the HD switch off the blue door is back. The screenshots are read back by an outside
-// tool.
+// Both synthetic programs on stage 9 with the test kit's dump and the HD models switched on:
+// room 1's door prop is built in HD from the dump's "prop/steeldoor1" and the view from the
+// spawn shows the HD leaf's green where the game's door is blue; with the HD switch off the blue
+// door is back. The screenshots are read back by an outside tool.
 //
 // Disabled until the object props are drawn (chrobjRenderProp draws nothing yet): the door is
 // placed and its model loaded, but neither its lists nor the HD hook are reached.
@@ -66,14 +65,6 @@ TEST(KlpPropProgram, DISABLED_RoomOnesDoorPropIsDrawnInHd) {
             EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("D988: modelLoad bad modelid 141"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("kelmprops: Psteel_door1Z -> HD (") != std::string::npos, set.hd) << r.err;
-            if (set.hd) {
-                // The leaf's bone finds the hinged group; the frame stays on the body.
-                EXPECT_NE(r.err.find("kelmprops: Psteel_door1Z: 1 moving parts (matrices 2 -1 -1 -1...), 2 "
-                                     "triangles on them,"),
-                          std::string::npos)
-                    << r.err;
-            }
-
             auto px = tst::runProcess(
                 {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
             ASSERT_EQ(px.exitCode, 0) << px.err << r.err;

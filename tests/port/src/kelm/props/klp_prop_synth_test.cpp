@@ -1,6 +1,6 @@
 // Stage 9's prop model as the synthetic data library gives it: the prop model table names its
 // file, and the file, loaded as the game loads it, builds in HD from the synthetic dump's
-// "prop/steeldoor1" on its first draw, the door's leaf riding on the model's hinged group.
+// "prop/steeldoor1" on its first draw, whole on the matrix a placed prop's tick sets.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,7 +77,7 @@ class KlpPropSynth : public testing::Test {
 
 TEST_F(KlpPropSynth, TheTableNamesTheDoorsFileAndTheClosingRowEndsIt) {
     EXPECT_STREQ(PitemZ_entries[synth::kSynthPropModel].filename, "Psteel_door1Z");
-    EXPECT_EQ(hdr->numMatrices, 3);
+    EXPECT_EQ(hdr->numMatrices, 1);
     const ItemModelFileRecord& last = PitemZ_entries[g_PitemZCount - 1];
     EXPECT_EQ(last.header, nullptr);
     EXPECT_STREQ(last.filename, "");
@@ -85,7 +85,7 @@ TEST_F(KlpPropSynth, TheTableNamesTheDoorsFileAndTheClosingRowEndsIt) {
     EXPECT_EQ(PitemZ_entries[0].header, nullptr);
 }
 
-TEST_F(KlpPropSynth, TheLoadedDoorBuildsInHdWithItsLeafOnTheHinge) {
+TEST_F(KlpPropSynth, TheLoadedDoorBuildsInHdAsOneBody) {
     const std::vector<ModelNode*> nodes = listNodes();
     ASSERT_EQ(nodes.size(), 2u);
     testing::internal::CaptureStderr();
@@ -93,15 +93,14 @@ TEST_F(KlpPropSynth, TheLoadedDoorBuildsInHdWithItsLeafOnTheHinge) {
     Gfx_le* leaf = ask(hdr, nodes[1]);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("kelmprops: Psteel_door1Z -> HD ("), std::string::npos) << err;
-    // The source's frame bone stays on the body; its leaf bone finds the group at the hinge.
-    EXPECT_NE(err.find("kelmprops: Psteel_door1Z: 1 moving parts (matrices 2 -1 -1 -1...), 2 triangles on "
-                       "them, 0 across parts kept on the body, 0 bones unhosted"),
-              std::string::npos)
-        << err;
+    // No group of its own holds the source's leaf bone: every triangle stays on the body.
+    EXPECT_EQ(err.find("moving parts"), std::string::npos) << err;
     ASSERT_NE(body, nullptr) << err;
+    EXPECT_EQ(firstMatrix(body), 0);
+    // The game's leaf list gives way to the one-command empty list.
     ASSERT_NE(leaf, nullptr) << err;
-    EXPECT_EQ(firstMatrix(body), 1);
-    EXPECT_EQ(firstMatrix(leaf), 2);
+    EXPECT_EQ(leaf[0].w0, 0xB8000000u);
+    EXPECT_EQ(leaf[0].w1, 0u);
     EXPECT_EQ(kelmpropsModelIsHd(hdr), 1);
 }
 
