@@ -277,6 +277,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthGunPistol || built == kSynthGunFist) {
         return built == kSynthGunPistol ? synthPistolModelFile() : synthFistModelFile();
     }
+    if (built == kSynthPropDoor) {
+        return synthDoorPropModelFile();
+    }
     return built == kSynthStage9Stan ? synthStage9StanFile() : std::string();
 }
 

@@ -4,6 +4,7 @@
 
 #include "assets_synth/synth_chr.h"
 #include "assets_synth/synth_gun.h"
+#include "assets_synth/synth_prop.h"
 #include "model_builder.h"
 #include "model_quad.h"
 
@@ -133,6 +134,39 @@ std::string synthHeadModelFile() {
     tst::ModelFileBuilder b(kSynthHeadSwitches, 0);
     const int root = b.node(kGroupSimple, -1, b.groupSimple(0, 0, 0, 0, kSynthHeadRadius));
     b.setSwitch(0, b.nodeRef(b.node(kSwitch, root, b.switchRec({}))));
+    return b.build();
+}
+
+std::string synthDoorPropModelFile() {
+    tst::ModelFileBuilder b(kSynthPropSwitches, 0);
+    constexpr int16_t kHinge = int16_t(kSynthPropHinge), kLeaf = int16_t(kSynthPropLeaf),
+                      kHigh = int16_t(kSynthPropHeight);
+    constexpr uint8_t kR = 40, kG = 40, kB = 220;
+    // Each piece seen from both sides: the quad and its mirror in one list of four triangles.
+    auto twoSided = [&](int16_t x0, int16_t x1, int matrix, tst::ModelRef* verts) {
+        *verts = b.data(tst::quadVertices(x0, 0, x1, kHigh, kR, kG, kB) +
+                        tst::quadVertices(x1, 0, x0, kHigh, kR, kG, kB));
+        constexpr uint64_t cw0 = 0xFCFFFFFF, cw1 = 0xFFFE793C; // shade colour and alpha
+        std::string cmds = tst::modelCmd(0x01020040, 0x03000000u + 64u * static_cast<uint32_t>(matrix)) +
+                           tst::modelCmd(cw0, cw1) + tst::modelCmd(0x04700080);
+        for (uint64_t q : {0u, 4u}) {
+            cmds += tst::modelCmd(0xBF000000, q * 10 << 16 | (q + 1) * 10 << 8 | (q + 2) * 10);
+            cmds += tst::modelCmd(0xBF000000, q * 10 << 16 | (q + 2) * 10 << 8 | (q + 3) * 10);
+        }
+        cmds += tst::modelCmd(0xB8000000);
+        const tst::ModelRef list = b.displayList(cmds);
+        b.ptr64(list.plus(2 * 16 + 8), *verts);
+        return list;
+    };
+    const int root = b.node(kHeader, -1, b.header(0, 0, {}, kSynthPropRadius));
+    b.node(kBbox, root, b.data(hitBox(0, 0, kHinge + kLeaf, 0, kHigh, -10, 10), 4));
+    // A placed prop's tick sets its header's matrix alone, so both pieces are drawn on it: the
+    // frame's list first (the body), then the leaf's from the hinge on.
+    tst::ModelRef frameVerts, leafVerts;
+    const tst::ModelRef frameList = twoSided(0, kHinge, 0, &frameVerts);
+    b.node(kDlCollision, root, b.dlCollision(frameList, {}, frameVerts, 8, {}, 0, {}));
+    const tst::ModelRef leafList = twoSided(kHinge, kHinge + kLeaf, 0, &leafVerts);
+    b.node(kDlCollision, root, b.dlCollision(leafList, {}, leafVerts, 8, {}, 0, {}));
     return b.build();
 }
 

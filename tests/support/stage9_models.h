@@ -21,4 +21,9 @@ std::string synthHeadModelFile();
 std::string synthPistolModelFile();
 std::string synthFistModelFile();
 
+// The prop model of synth_prop.h ("Psteel_door1Z"): a frame and a leaf, each a flat two-sided
+// quad on the header's matrix in a display-list node with collision data (as props draw theirs),
+// and the door's box.
+std::string synthDoorPropModelFile();
+
 } // namespace synth

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "assets_synth/synth_prop.h"
 #include "setup_builder.h"
 
 namespace synth {
@@ -58,6 +59,12 @@ std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists) {
     // Tag 1 names the door, the record before it.
     const int tag = b.record(22);
     b.word(tag, 1) = 1u | static_cast<uint32_t>(static_cast<uint16_t>(door - tag)) << 16;
+    // Room 1's prop, the kit's door model at half its size on pad 3 at world (60, 0, 170), right
+    // of the walk to the doorway (left of it in the view from the spawn). It stands on its side,
+    // the model's x up and its y along world x, so its leaf is high enough for the view from the
+    // spawn: 100 wide (x 60..160), 125 high, the leaf from 75 up.
+    const int padProp = b.pad({{60 * kScale, 0, 170 * kScale}, "p1k", {1, 0, 0}, {0, 0, -1}});
+    b.object(3, int16_t(kSynthPropModel), int16_t(padProp), 0, 0, 128);
     std::vector<SynthAiList> lists = {kitGuardList()};
     for (const SynthAiList& a : ailists) {
         bool replaced = false;

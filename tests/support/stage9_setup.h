@@ -6,8 +6,10 @@
 // bound pad 0 at world (0, 20, 605) in room 3 (tile p3d) for the door to room 3; a record list
 // of one guard (number 1 on pad 2, body 0, head 42, list 1025), that door (a sliding door
 // with no model, its box in its record, sound set 3, shutting portal 1) and tag 1 naming the
-// door; the kit's AI list 1025 (animation row 0 held on its last frame, then a yield each
-// tick) and any given ones.
+// door, then room 1's prop (model 141, the kit's door model of synth_prop.h, at half its size
+// on its side on pad 3 at world (60, 0, 170), tile p1k, right of the walk to the doorway); the
+// kit's AI list 1025 (animation row 0 held on its last frame, then a yield each tick) and any
+// given ones.
 #include <cstdint>
 #include <string>
 #include <vector>

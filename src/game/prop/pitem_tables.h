@@ -1,15 +1,18 @@
 #pragma once
-// Stand-in until the prop model table is built: its row shape and the table in use. Its rows
-// are data of the original program not known here: the table is empty (g_PitemZCount 0).
+// The prop model table: per model number the model's descriptor (filled when its file is
+// loaded), the cartridge file name and the default scale. The region's tables hold it; the mod
+// layer may put a rebuilt table in its place.
 #include "types.h"
 
 struct ModelFileHeader;
 
 struct ItemModelFileRecord {
-    ModelFileHeader* header; // null ends the table
+    ModelFileHeader* header; // null in the closing row and in rows without a model
     char* filename;
     f32 scale;
 };
 
-// The prop model table and its row count (g_PitemZCount, in chrprop.h); a mod may replace both.
+// The table in use and its row count, the closing row included; code runs on an empty table
+// (null, 0) and on rows without a descriptor.
 extern ItemModelFileRecord* PitemZ_entries;
+extern s32 g_PitemZCount;

@@ -70,8 +70,6 @@ void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
     standinNoteArg("objFreePermanently", reinterpret_cast<const u8*>(obj)[3] * 10 + freeprop);
 }
 
-s32 g_PitemZCount = 0;
-
 void add_ammo_to_inventory(s32 /*kind*/, s32 /*amount*/, s32 /*showText*/, s32 /*playSound*/) {}
 void set_sound_effect_for_weapontype_collection(s32 item) {
     standinNoteArg("set_sound_effect_for_weapontype_collection", item);

@@ -55,8 +55,6 @@ void check_deactivate_gas_sound(void);
 void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 
 // ---- further services the stage and player code call ----
-extern s32 g_PitemZCount;
-
 void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
 // The pickup sound and the HUD's pickup text of a weapon; here each only notes the item.
 void set_sound_effect_for_weapontype_collection(s32 item);

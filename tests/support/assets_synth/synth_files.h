@@ -23,7 +23,8 @@ struct SynthFile {
 };
 
 // The kit's built contents: the stage 9 background, its stand tiles and its setup file, and
-// the character model files of its guard (body 0, head 42) and the first-person models.
+// the character model files of its guard (body 0, head 42), the first-person models and the
+// stage's prop model.
 enum SynthBuilt {
     kSynthStage9Bg = 1,
     kSynthStage9Stan = 2,
@@ -32,7 +33,8 @@ enum SynthBuilt {
     kSynthChrBody = 5,
     kSynthChrHead = 6,
     kSynthGunPistol = 7,
-    kSynthGunFist = 8
+    kSynthGunFist = 8,
+    kSynthPropDoor = 9
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -58,10 +60,12 @@ inline constexpr SynthFile kSynthFiles[] = {
     // The first-person pistol and fist.
     {"GwppkZ", 0x10CBC0, 1, 0, true, kSynthGunPistol},
     {"GfistZ", 0x10CCD0, 1, 0, true, kSynthGunFist},
+    // Stage 9's prop model (synth_prop.h).
+    {"Psteel_door1Z", 0x10CD80, 1, 0, true, kSynthPropDoor},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10CD80;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10D000;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
