@@ -252,7 +252,6 @@ void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
     standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
     standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
 }
-void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 /*image*/) {}
 void setSixExplosionAndSmokeEntries(void) {
     standinNote("setSixExplosionAndSmokeEntries");
 }

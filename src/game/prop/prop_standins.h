@@ -108,7 +108,6 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
 void objDetach(PropRecord* prop);
 void projectileSetSticky(PropRecord* prop);
 void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b);
-void monitorSetImageByNum(MonitorRecord* monitor, s32 image);
 void setSixExplosionAndSmokeEntries(void);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
