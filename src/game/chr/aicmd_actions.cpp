@@ -73,9 +73,10 @@ bool isPropModel(s32 model) {
     return model >= 0 && model < g_PitemZCount;
 }
 
-// Items the enemy-rockets cheat turns into a rocket launcher: the guns and the mines' remote.
+// Items the enemy-rockets cheat gives a rocket launcher before: the knives, the guns, the remote
+// mine, its trigger and the taser.
 bool rocketsReplace(s32 item) {
-    return (item >= ITEM_WPPK && item <= ITEM_WATCHLASER) || (item >= ITEM_REMOTEMINE && item <= ITEM_TASER);
+    return (item >= ITEM_KNIFE && item <= ITEM_WATCHLASER) || (item >= ITEM_REMOTEMINE && item <= ITEM_TASER);
 }
 
 PropRecord* giveWeapon(ChrRecord* chr, s32 model, s32 item, u32 flags) {
