@@ -5,6 +5,7 @@
 #include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
 #include "game/player/gun_projectiles.h"
@@ -61,6 +62,9 @@ void alarmActivate(void) {
 }
 void alarmDeactivate(void) {
     standinNote("alarmDeactivate");
+}
+s32 alarmIsActive(void) {
+    return alarm_timer > 0 ? 1 : 0;
 }
 void check_deactivate_gas_sound(void) {
     standinNote("check_deactivate_gas_sound");
@@ -119,6 +123,15 @@ void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u
     standinNoteArg("something_with_generating_object", model);
     standinNoteArg("something_with_generating_object item", item);
     standinNoteArg("something_with_generating_object flags", static_cast<s32>(propflags));
+}
+PropRecord* chrGiveWeapon(ChrRecord* chr, s32 model, s32 item, u32 flags) {
+    standinNoteArg("chrGiveWeapon", model);
+    ObjectRecord* obj = create_new_item_instance_of_model(model, item);
+    if (obj == nullptr || chr == nullptr) {
+        return nullptr;
+    }
+    chr->weapons_held[(flags & PROPFLAG_WEAPON_LEFTHANDED) != 0 ? 1 : 0] = obj->prop;
+    return obj->prop;
 }
 void countdownTimerSetVisible(s32 bits, bool show) {
     standinNoteArg(show ? "countdownTimerSetVisible on" : "countdownTimerSetVisible off", bits);

@@ -51,6 +51,8 @@ void init_ejected_cartridges(void);
 // Raises the alarm; here it only notes the call.
 void alarmActivate(void);
 void alarmDeactivate(void);
+// Whether the alarm sounds (its timer runs).
+s32 alarmIsActive(void);
 void check_deactivate_gas_sound(void);
 void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 
@@ -73,6 +75,12 @@ void chrSetWeaponFlag4(ChrRecord* chr, s32 hand);
 // the left hand).
 void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
                                       void* itemmodel);
+// The prop flag that puts a given weapon in the left hand.
+constexpr u32 PROPFLAG_WEAPON_LEFTHANDED = 0x10000000;
+// Gives the character a weapon of `model` and `item` in a hand (the left with
+// PROPFLAG_WEAPON_LEFTHANDED): noted as "chrGiveWeapon" with the model, here a twin of
+// create_new_item_instance_of_model put in that hand; null when none is made.
+PropRecord* chrGiveWeapon(ChrRecord* chr, s32 model, s32 item, u32 flags);
 void countdownTimerSetVisible(s32 bits, bool show);
 // The HUD countdown's value in ticks and whether it runs: kept as set, noted as
 // "countdownTimerSetValue" and "countdownTimerSetRunning"; it never counts here.
