@@ -4,7 +4,7 @@
 
 #include "game/chr/ailist.h"
 #include "game/chr/chr_attack.h"
-#include "game/chr/chr_course.h"
+#include "game/chr/chrlv_course.h"
 #include "game/chr/chr_hits.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chrlv_fire.h"

@@ -4,6 +4,7 @@
 
 #include "base/random.h"
 #include "game/chr/ailist.h"
+#include "game/chr/aiservices.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/player/player.h"
@@ -348,10 +349,6 @@ bool isSelfCommand(u8 op) {
 ObjectRecord* aiFindObject(s32 tag) {
     ObjectRecord* obj = objFindByTagId(tag);
     return obj != nullptr && obj->prop != nullptr ? obj : nullptr;
-}
-
-f32 chrGetTimer(ChrRecord* chr) {
-    return static_cast<f32>(chr->timer60) / static_cast<f32>(kRegion.ticksPerSecond);
 }
 
 bool aicmdFlowRun(const AiRunner& runner, const u8* cmd, s32* label) {

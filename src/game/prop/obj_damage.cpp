@@ -1,36 +1,35 @@
-// Stand-in for the held weapons and hats that AI lists give: notes the calls.
+// Stand-in for the held weapons and hats that characters are given: notes the calls.
 #include "game/prop/obj_damage.h"
 
+#include "game/chr/chrrecord.h"
+#include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/prop_standins.h"
 #include "game/stage/standin_trace.h"
 
-std::deque<PropRecord*> g_ObjDamageStandInProps;
 bool g_EquipStandInAnswer = false;
 
-namespace {
-
-PropRecord* nextQueued() {
-    if (g_ObjDamageStandInProps.empty()) {
-        return nullptr;
-    }
-    PropRecord* prop = g_ObjDamageStandInProps.front();
-    g_ObjDamageStandInProps.pop_front();
-    return prop;
-}
-
-} // namespace
-
-PropRecord* chrGiveWeapon(ChrRecord* /*chr*/, s32 model, s32 item, u32 flags) {
+PropRecord* chrGiveWeapon(ChrRecord* chr, s32 model, s32 item, u32 flags) {
     standinNoteArg("chrGiveWeapon", model);
     standinNoteArg("chrGiveWeapon item", item);
     standinNoteArg("chrGiveWeapon flags", static_cast<s32>(flags));
-    return nextQueued();
+    ObjectRecord* obj = create_new_item_instance_of_model(model, item);
+    if (obj == nullptr || chr == nullptr) {
+        return nullptr;
+    }
+    chr->weapons_held[(flags & PROPFLAG_WEAPON_LEFTHANDED) != 0 ? 1 : 0] = obj->prop;
+    return obj->prop;
 }
 
-PropRecord* hatCreateForChr(ChrRecord* /*chr*/, s32 model, u32 flags) {
+PropRecord* hatCreateForChr(ChrRecord* chr, s32 model, u32 flags) {
     standinNoteArg("hatCreateForChr", model);
     standinNoteArg("hatCreateForChr flags", static_cast<s32>(flags));
-    return nextQueued();
+    ObjectRecord* obj = create_new_item_instance_of_model(model, 0);
+    if (obj == nullptr || chr == nullptr) {
+        return nullptr;
+    }
+    chr->handle_positiondata_hat = obj->prop;
+    return obj->prop;
 }
 
 bool chrEquipWeapon(WeaponObjRecord* wep, ChrRecord* /*chr*/) {

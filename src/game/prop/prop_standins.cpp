@@ -5,6 +5,7 @@
 #include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
 #include "game/player/gun_projectiles.h"
@@ -61,6 +62,9 @@ void alarmActivate(void) {
 }
 void alarmDeactivate(void) {
     standinNote("alarmDeactivate");
+}
+s32 alarmIsActive(void) {
+    return alarm_timer > 0 ? 1 : 0;
 }
 void check_deactivate_gas_sound(void) {
     standinNote("check_deactivate_gas_sound");

@@ -5,6 +5,7 @@
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
+#include "game/prop/obj_damage.h" // chrGiveWeapon, which the grenade try uses
 #include "types.h"
 
 #include <vector>
@@ -51,6 +52,8 @@ void init_ejected_cartridges(void);
 // Raises the alarm; here it only notes the call.
 void alarmActivate(void);
 void alarmDeactivate(void);
+// Whether the alarm sounds (its timer runs).
+s32 alarmIsActive(void);
 void check_deactivate_gas_sound(void);
 void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 

@@ -37,9 +37,9 @@ u32 g_stageFlags = 0;
 
 } // namespace
 
-// The character services' stand-in answers no flag; here the input sets them. Both of its
-// functions are defined so its object is never linked in beside these.
-s32 chrHasStageFlag(void* /*chr*/, u32 bits) {
+// The stage flags come from the input here, and the character stand-in's muzzle query answers
+// none.
+s32 chrHasStageFlag(ChrRecord* /*chr*/, u32 bits) {
     return (g_stageFlags & bits) != 0;
 }
 s32 sub_GAME_7F02D630(ChrRecord* /*chr*/, s32 /*hand*/, coord3d* /*out*/) {

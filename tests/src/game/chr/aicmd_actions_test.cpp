@@ -10,7 +10,7 @@
 #include "ai_asm.h"
 #include "game/chr/ailist.h"
 #include "game/chr/chr_attack.h"
-#include "game/chr/chr_course.h"
+#include "game/chr/chrlv_course.h"
 #include "game/chr/chrlv_fire.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
@@ -25,6 +25,7 @@
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
+#include "prop_stage.h"
 
 namespace {
 
@@ -49,9 +50,10 @@ struct ShotNote {
 };
 std::vector<ShotNote> g_shots;
 
-class AiActions : public testing::Test {
+class AiActions : public tst::PropStageTest {
   public:
     void SetUp() override {
+        tst::PropStageTest::SetUp();
         savedSlots_ = g_ChrSlots;
         savedCount_ = g_NumChrSlots;
         savedModels_ = g_PitemZCount;
@@ -84,7 +86,8 @@ class AiActions : public testing::Test {
         g_CurrentSetup.boundpads = nullptr;
         g_CourseStandInAnswer = false;
         g_AttackStandInAnswer = 0;
-        g_ObjDamageStandInProps.clear();
+        createObjectStandInReset();
+        g_CreateObjectStandInFull = false;
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = 0;
         g_shots.clear();
     }
@@ -93,10 +96,11 @@ class AiActions : public testing::Test {
         g_NumChrSlots = savedCount_;
         g_PitemZCount = savedModels_;
         g_CurrentSetup = savedSetup_;
-        g_ObjDamageStandInProps.clear();
+        g_CreateObjectStandInFull = false;
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = 0;
         g_CourseStandInAnswer = false;
         g_AttackStandInAnswer = 0;
+        tst::PropStageTest::TearDown();
     }
     ChrRecord* self() { return &slots_[0]; }
     ChrRecord* other() { return &slots_[1]; }
@@ -223,7 +227,6 @@ TEST_F(AiActions, RowsOnSelfDoNothingInAVehiclesList) {
                                         {kLabel},
                                         {AI_Yield}});
     tables_.stage({{1030, cmds}});
-    g_ObjDamageStandInProps.push_back(&props_[2]);
     tst::AiVehicle v{};
     v.header.type = PROPDEF_VEHICHLE;
     v.ailist = ailistFindById(1030);
@@ -268,11 +271,17 @@ TEST_F(AiActions, HitsByScriptReachTheDamageRule) {
     EXPECT_TRUE(g_shots.empty()) << "an unarmed hitter";
 }
 
+// The calls of one give: the give itself and the object it makes.
+Trace give(s32 model, s32 item, u32 flags) {
+    return {"chrGiveWeapon " + std::to_string(model), "chrGiveWeapon item " + std::to_string(item),
+            "chrGiveWeapon flags " + std::to_string(flags),
+            "create_new_item_instance_of_model " + std::to_string(model),
+            "create_new_item_instance_of_model item " + std::to_string(item)};
+}
+
 TEST_F(AiActions, GivingAnItemUnderTheEnemyRocketsCheat) {
     const bool rocketKnown = PROP_CHRROCKETLAUNCH >= 0 && PROP_CHRROCKETLAUNCH < g_PitemZCount;
-    const Trace rocket = rocketKnown ? Trace{"chrGiveWeapon " + std::to_string(PROP_CHRROCKETLAUNCH),
-                                             "chrGiveWeapon item 25", "chrGiveWeapon flags 268435456"}
-                                     : Trace{};
+    const u32 left = PROPFLAG_WEAPON_LEFTHANDED;
     struct Row {
         s32 item;
         bool cheat, rocketFirst;
@@ -284,39 +293,45 @@ TEST_F(AiActions, GivingAnItemUnderTheEnemyRocketsCheat) {
     for (const Row& r : rows) {
         reset();
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = r.cheat ? 1 : 0;
-        Trace expect = r.rocketFirst ? rocket : Trace{};
-        for (const std::string& s :
-             {std::string("chrGiveWeapon 300"), "chrGiveWeapon item " + std::to_string(r.item),
-              std::string("chrGiveWeapon flags 268435456")}) {
-            expect.push_back(s);
+        Trace expect =
+            r.rocketFirst && rocketKnown ? give(PROP_CHRROCKETLAUNCH, ITEM_ROCKETLAUNCH, left) : Trace{};
+        for (const std::string& line : give(300, r.item, left)) {
+            expect.push_back(line);
         }
-        EXPECT_EQ(run(aiAsm({{191}, be16(300), {static_cast<u8>(r.item)}, be32(0x10000000), {kLabel}})),
-                  expect)
+        EXPECT_EQ(
+            run(aiAsm({{191}, be16(300), {static_cast<u8>(r.item)}, be32(static_cast<s32>(left)), {kLabel}})),
+            expect)
             << r.item << " cheat " << r.cheat;
+        ASSERT_NE(self()->weapons_held[1], nullptr) << "the left hand";
+        EXPECT_EQ(self()->weapons_held[1]->weapon->base.obj, 300) << "the requested item is given last";
     }
 
     // It jumps when the requested give (the second, under the cheat) hands back a prop.
     reset();
-    g_ObjDamageStandInProps.push_back(&props_[2]);
     EXPECT_TRUE(jumps(aiAsm({{191}, be16(300), {ITEM_AK47}, be32(0), {kLabel}})));
+    g_CreateObjectStandInFull = true;
     EXPECT_FALSE(jumps(aiAsm({{191}, be16(300), {ITEM_AK47}, be32(0), {kLabel}}))) << "nothing made";
+    g_CreateObjectStandInFull = false;
     if (rocketKnown) {
+        reset();
+        for (s32 i = 0; i < kTwinObjectCount - 1; i++) {
+            create_new_item_instance_of_model(300, ITEM_AK47);
+        }
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = 1;
-        g_ObjDamageStandInProps.push_back(&props_[2]);
         EXPECT_FALSE(jumps(aiAsm({{191}, be16(300), {ITEM_AK47}, be32(0), {kLabel}})))
             << "only the rocket launcher was made";
     }
 }
 
 TEST_F(AiActions, GivesAndHatsRefuseNumbersBeyondTheirTables) {
-    g_ObjDamageStandInProps.assign(4, &props_[2]);
     g_PitemZCount = 300;
     EXPECT_EQ(run(aiAsm({{191}, be16(300), {ITEM_AK47}, be32(0), {kLabel}})), Trace{}) << "model";
     EXPECT_EQ(run(aiAsm({{191}, be16(299), {ITEM_IDS_MAX}, be32(0), {kLabel}})), Trace{}) << "item";
     EXPECT_EQ(run(aiAsm({{192}, be16(300), be32(0), {kLabel}})), Trace{}) << "hat model";
     EXPECT_FALSE(jumps(aiAsm({{192}, be16(300), be32(0), {kLabel}})));
     EXPECT_EQ(run(aiAsm({{192}, be16(299), be32(0x40), {kLabel}})),
-              (Trace{"hatCreateForChr 299", "hatCreateForChr flags 64"}));
+              (Trace{"hatCreateForChr 299", "hatCreateForChr flags 64",
+                     "create_new_item_instance_of_model 299", "create_new_item_instance_of_model item 0"}));
     EXPECT_TRUE(jumps(aiAsm({{192}, be16(299), be32(0), {kLabel}})));
     self()->model = nullptr;
     EXPECT_EQ(run(aiAsm({{192}, be16(299), be32(0), {kLabel}})), Trace{}) << "self without a model";

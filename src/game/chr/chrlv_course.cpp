@@ -1,14 +1,20 @@
-// Stand-in for course plotting and patrols: notes the calls.
-#include "game/chr/chr_course.h"
+// Stand-in for course plotting and patrol steps.
+#include "game/chr/chrlv_course.h"
 
+#include "game/stage/path.h"
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
 
 bool g_CourseStandInAnswer = false;
 
-bool plot_course_for_actor(ChrRecord* /*chr*/, coord3d* /*target*/, StandTile* /*stan*/, s32 speed) {
+waypoint* chrlvStanPathRelated(coord3d* pos, StandTile* /*tile*/) {
+    standinNote("chrlvStanPathRelated");
+    return waypointFindNearestToPos(pos);
+}
+
+s32 plot_course_for_actor(ChrRecord* /*chr*/, coord3d* /*target*/, StandTile* /*stan*/, s32 speed) {
     standinNoteArg("plot_course_for_actor", speed);
-    return g_CourseStandInAnswer;
+    return g_CourseStandInAnswer ? 1 : 0;
 }
 
 bool chrGoToPad(ChrRecord* /*chr*/, s32 padid, s32 speed) {
