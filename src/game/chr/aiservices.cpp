@@ -561,8 +561,8 @@ s32 chrDropItem(ChrRecord* chr, s32 model, s32 item) {
 }
 
 s32 chrAdjustPosForSpawn(coord3d* pos, StandTile** stan, f32 facingAngle, s32 allowOnScreen) {
-    if (volumeFree(pos, *stan)) {
-        return allowOnScreen || chrIsPosOffScreen(pos, *stan) ? 1 : 0;
+    if (volumeFree(pos, *stan) && (allowOnScreen || chrIsPosOffScreen(pos, *stan))) {
+        return 1;
     }
     f32 angle = facingAngle;
     for (s32 i = 0; i < kSpawnCandidates; i++, angle += kPi / 4.0f) {
