@@ -500,4 +500,120 @@ TEST_F(AiServices, ADroppedItemWaitsThreeSecondsOfTicks) {
     g_CreateObjectStandInFull = false;
 }
 
+TEST_F(AiServices, StartersRefuseACharacterNotFreeToAct) {
+    struct State {
+        const char* what;
+        s32 action;
+        u32 chrflags;
+        bool free;
+    };
+    const State states[] = {
+        {"standing", ACT_STAND, 0, true}, {"dying", ACT_DIE, 0, false},
+        {"dead", ACT_DEAD, 0, false},     {"about to be hit", ACT_PREARGH, 0, false},
+        {"hit", ACT_ARGH, 0, false},      {"hit, the hit may be cut", ACT_ARGH, CHRFLAG_00000200, true},
+    };
+    struct Starter {
+        const char* what;
+        s32 (*start)(ChrRecord*);
+    };
+    const Starter starters[] = {
+        {"stop animation", chraiStopAnimation},
+        {"surprised, one hand", chrTrySurprisedOneHand},
+        {"surprised, surrender", chrTrySurprisedSurrender},
+        {"surprised, look around", chrTrySurprisedLookAround},
+        {"kneel", check_if_able_to_then_kneel},
+        {"surrender", chrTrySurrender},
+    };
+    for (const State& st : states) {
+        for (const Starter& sr : starters) {
+            SCOPED_TRACE(testing::Message() << sr.what << " while " << st.what);
+            ChrRecord* self = own(0, 100.0f, 100.0f);
+            player(300.0f, 100.0f);
+            self->actiontype = st.action;
+            self->chrflags = st.chrflags;
+            EXPECT_EQ(sr.start(self), st.free ? 1 : 0);
+            if (!st.free) {
+                EXPECT_EQ(self->actiontype, st.action) << "left as it was";
+            }
+        }
+    }
+    ChrRecord* self = own(0, 100.0f, 100.0f);
+    self->actiontype = ACT_SURRENDER;
+    self->act_surrender.words[0] = 7;
+    EXPECT_EQ(chrTrySurrender(self), 1) << "already surrendering";
+    EXPECT_EQ(self->act_surrender.words[0], 7u);
+    self->actiontype = ACT_DEAD;
+    self->act_dead.allowfade = 5;
+    EXPECT_EQ(chrFadeOut(self), 1);
+    EXPECT_EQ(self->act_dead.allowfade, 5) << "already dead: no new fade";
+    self->actiontype = ACT_STAND;
+    self->sleep = 9;
+    EXPECT_EQ(chrFadeOut(self), 1);
+    EXPECT_EQ(self->actiontype, ACT_DEAD);
+    EXPECT_EQ(self->act_dead.allowfade, -1);
+    EXPECT_EQ(self->sleep, 0);
+    EXPECT_EQ(removed_animation_routine_27(self), 0);
+    EXPECT_EQ(removed_animation_routine_2B(self), 0);
+}
+
+TEST_F(AiServices, TheAlarmStartsOnlyAtAHealthyObjectOnThePad) {
+    struct Case {
+        const char* what;
+        s32 objectPad; // -1: no object
+        bool destroyed;
+        s32 pad;
+        s16 preset;
+        s32 started;
+    };
+    const Case cases[] = {
+        {"a healthy object on pad 3", 3, false, 3, -1, 1},
+        {"the pad preset names pad 3", 3, false, 9000, 3, 1},
+        {"the object stands on pad 2", 2, false, 3, -1, 0},
+        {"the object is destroyed", 3, true, 3, -1, 0},
+        {"no object at all", -1, false, 3, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectRecord obj{};
+        PropRecord objProp{};
+        objProp.type = PROP_TYPE_OBJ;
+        objProp.obj = &obj;
+        obj.prop = &objProp;
+        obj.pad = static_cast<s16>(c.objectPad);
+        if (c.destroyed) {
+            obj.header.state |= PROPSTATE_DESTROYED;
+        }
+        PropRecord* tail = g_ActivePropsTail;
+        if (c.objectPad >= 0) {
+            objProp.prev = tail;
+            g_ActivePropsTail = &objProp;
+        }
+        ChrRecord* self = own(0, 100.0f, 100.0f);
+        self->padpreset1 = c.preset;
+        EXPECT_EQ(chrTryStartAlarm(self, c.pad), c.started);
+        EXPECT_EQ(self->actiontype, c.started ? ACT_STARTALARM : ACT_STAND);
+        g_ActivePropsTail = tail;
+    }
+}
+
+TEST_F(AiServices, GoingToThePlayerIsRefusedWhileTenGuardsChaseHim) {
+    struct Case {
+        s32 chasing;
+        bool plotted;
+    };
+    for (const Case& c : {Case{9, true}, Case{10, false}}) {
+        SCOPED_TRACE(testing::Message() << c.chasing << " chasing");
+        const s32 saved = g_SeenTolvRecentlyGuardCount;
+        g_SeenTolvRecentlyGuardCount = c.chasing;
+        ChrRecord* self = own(0, 100.0f, 100.0f);
+        player(300.0f, 100.0f);
+        standinTraceOpen();
+        chrGoToTolv(self, 1);
+        const std::vector<std::string> trace = standinTraceClose();
+        g_SeenTolvRecentlyGuardCount = saved;
+        const bool plotted = std::find(trace.begin(), trace.end(), "plot_course_for_actor 1") != trace.end();
+        EXPECT_EQ(plotted, c.plotted);
+    }
+}
+
 } // namespace
