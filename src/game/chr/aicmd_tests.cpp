@@ -154,8 +154,8 @@ bool keptBodyGone(ChrRecord* target) {
 }
 
 // The room of a pad's stand tile, or -1 when the pad lies beyond its table or has no tile.
-s32 padRoom(ChrRecord* self, s32 pad, bool resolvePreset) {
-    const PadRecord* p = resolvePreset ? chraiGetPad(self, pad) : setupGetPad(static_cast<u16>(pad));
+s32 padRoom(s32 pad) {
+    const PadRecord* p = setupGetPad(static_cast<u16>(pad));
     return p != nullptr && p->stan != nullptr ? p->stan->room : -1;
 }
 
@@ -191,13 +191,13 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
         *label = jumpIf(chrCheckTargetInSight(self), c[1]);
         return true;
     case AI_IFIHeardTolv:
-        *label = jumpIf((self->hidden & CHRHIDDEN_ALERT_GUARD_RELATED) != 0, c[1]);
+        *label = jumpIf(chrIsHearingTolv(self) != 0, c[1]);
         return true;
     case AI_IFISeeSomeoneShot:
-        *label = jumpIf(self->chrseeshot >= 0, c[1]);
+        *label = jumpIf(chrSawInjury(self) != 0, c[1]);
         return true;
     case AI_IFISeeSomeoneDie:
-        *label = jumpIf(self->chrseedie >= 0, c[1]);
+        *label = jumpIf(chrSawDeath(self) != 0, c[1]);
         return true;
     case AI_IFICouldSeeTolv:
         *label = jumpIf(chrCanSeeTolv(self), c[1]);
@@ -219,7 +219,7 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
         *label = jumpIf((self->chrflags & CHRFLAG_HAS_BEEN_ON_SCREEN) == 0, c[1]);
         return true;
     case AI_IFTolvMissedMe:
-        *label = jumpIf((self->chrflags & CHRFLAG_NEAR_MISS) != 0, c[1]);
+        *label = jumpIf(chrIfNearMiss(self) != 0, c[1]);
         return true;
     case AI_IFImFiring:
         *label = jumpIf(self->actiontype == ACT_ATTACK, c[1]);
@@ -444,18 +444,14 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
     case AI_IFTolvDamageAndPickupsDisabled:
         *label = jumpIf(g_PlayerInvincible != 0, c[1]);
         return true;
-    case AI_IFRoomWithPadIsOnScreen: {
-        const s32 room = padRoom(r.chr, aiReadU16(c + 1), true);
-        *label = jumpIf(room >= 0 && portRoomGameplayVisible(room) != 0, c[3]);
+    case AI_IFRoomWithPadIsOnScreen:
+        *label = jumpIf(check_if_room_for_preset_loaded(r.chr, aiReadU16(c + 1)) != 0, c[3]);
         return true;
-    }
-    case AI_IFTolvInRoomWithPad: {
-        const s32 room = padRoom(r.chr, aiReadU16(c + 1), true);
-        *label = jumpIf(room >= 0 && room == propRoom(playerProp()), c[3]);
+    case AI_IFTolvInRoomWithPad:
+        *label = jumpIf(check_if_actor_is_at_preset(r.chr, aiReadU16(c + 1)) != 0, c[3]);
         return true;
-    }
     case AI_IFObjectInRoomWithPad: {
-        const s32 room = padRoom(r.chr, aiReadU16(c + 2), false); // 9000 stays a pad number here
+        const s32 room = padRoom(aiReadU16(c + 2)); // 9000 stays a pad number here
         const ObjectRecord* obj = aiFindObject(c[1]);
         *label = jumpIf(room >= 0 && obj != nullptr && propRoom(obj->prop) == room, c[4]);
         return true;
@@ -481,8 +477,10 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         return true;
     }
     case AI_IFICanHearAlarm:
+        *label = jumpIf(chrCanHearAlarm(r.chr) != 0, c[1]);
+        return true;
     case AI_IFAlarmIsOn:
-        *label = jumpIf(alarm_timer > 0, c[1]); // the alarm sounds
+        *label = jumpIf(alarmIsActive() != 0, c[1]);
         return true;
     case AI_IFGasIsLeaking:
         *label = jumpIf(toxic_gas_sound_timer > 0.0f, c[1]); // the gas is out

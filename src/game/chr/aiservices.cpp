@@ -15,6 +15,8 @@
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
 #include "game/model/modelmgr.h"
+#include "game/math/matrix.h"
+#include "game/player/gun_aim.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
@@ -58,6 +60,10 @@ constexpr s32 kMinFreeSlots = 3;
 constexpr s32 kMethodRouteMiddle = 16;
 constexpr s32 kMethodNextStep = 32;
 constexpr s32 kRouteLength = 3;
+constexpr f32 kTargetedSphere = 0.8f;
+// What blocks the way round a corner to the player: objects, doors, path blockers and what
+// guards cannot see through.
+constexpr u32 kCornerPathTypes = CDTYPE_OBJS | CDTYPE_DOORS | CDTYPE_PATHBLOCKER | CDTYPE_AIOPAQUE;
 
 PropRecord* playerProp() {
     return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
@@ -402,7 +408,7 @@ void chrSetPadPreset(ChrRecord* self, s32 pad) {
 
 void chrSetPadPresetByChrnum(ChrRecord* self, s32 target, s32 pad) {
     ChrRecord* t = chrFindById(self, target);
-    if (t != nullptr) {
+    if (t != nullptr && (pad != kPadIdPreset || self != nullptr)) {
         t->padpreset1 = pad == kPadIdPreset ? self->padpreset1 : static_cast<s16>(pad);
     }
 }
@@ -561,8 +567,8 @@ s32 chrDropItem(ChrRecord* chr, s32 model, s32 item) {
 }
 
 s32 chrAdjustPosForSpawn(coord3d* pos, StandTile** stan, f32 facingAngle, s32 allowOnScreen) {
-    if (volumeFree(pos, *stan)) {
-        return allowOnScreen || chrIsPosOffScreen(pos, *stan) ? 1 : 0;
+    if (volumeFree(pos, *stan) && (allowOnScreen || chrIsPosOffScreen(pos, *stan))) {
+        return 1;
     }
     f32 angle = facingAngle;
     for (s32 i = 0; i < kSpawnCandidates; i++, angle += kPi / 4.0f) {
@@ -629,11 +635,46 @@ PropRecord* chrSpawnAtChr(ChrRecord* self, s32 body, s32 head, s32 id, AIRecord*
     return chrSpawnAtCoord(body, head, &at, chr->prop->stan, facing(chr), list, flags);
 }
 
-// ---- nearly in sight and targeted: until their services land ----
+// ---- nearly in sight and targeted ----
 
-s32 chrIsTargetNearlyInSight(ChrRecord* /*chr*/) {
+s32 chrIsTargetNearlyInSight(ChrRecord* chr) {
+    PropRecord* target = playerProp();
+    if (target == nullptr || chr->prop == nullptr) {
+        return 0;
+    }
+    coord3d* from = &chr->prop->pos;
+    StandTile* tile = chr->prop->stan;
+    stanResetHits();
+    if (walkTilesBetweenPoints_NoCallback(&tile, from->x, from->z, target->pos.x, target->pos.z)) {
+        return 0;
+    }
+    coord3d corner[2];
+    if (!getCollisionEdge_maybe(&corner[0], &corner[1])) {
+        return 0;
+    }
+    for (coord3d& via : corner) {
+        if (sub_GAME_7F0304AC(chr, from, chr->prop->stan, &via, &target->pos, target->stan,
+                              kCornerPathTypes)) {
+            return 1;
+        }
+    }
     return 0;
 }
-s32 chrIsTargetedByTolv(ChrRecord* /*chr*/) {
-    return 0;
+
+s32 chrIsTargetedByTolv(ChrRecord* chr) {
+    Mtxf* toScreen = camGetWorldToScreenMtxf();
+    if (chr->model == nullptr || chr->prop == nullptr || toScreen == nullptr ||
+        !chrlvCurrentPlayerCall7F0B0E24(chr)) {
+        return 0;
+    }
+    coord3d root;
+    getsuboffset(chr->model, &root);
+    coord3d centre;
+    matrix_4x4_transform_vector(toScreen, &root, &centre);
+    coord3d origin, dir;
+    sub_GAME_7F068190(&origin, &dir);
+    return projectileTestPropBoundingSphere(&origin, &dir, &centre,
+                                            kTargetedSphere * getinstsize(chr->model)) != 0
+               ? 1
+               : 0;
 }
