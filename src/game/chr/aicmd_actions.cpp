@@ -171,7 +171,8 @@ bool cloneChr(ChrRecord* self, s32 id, s32 listId) {
     PropRecord* newRight =
         right != nullptr ? chrGiveWeapon(clone, right->base.obj, right->weaponnum, 0) : nullptr;
     PropRecord* newLeft =
-        left != nullptr ? chrGiveWeapon(clone, left->base.obj, left->weaponnum, PROPFLAG_WEAPON_LEFTHANDED) : nullptr;
+        left != nullptr ? chrGiveWeapon(clone, left->base.obj, left->weaponnum, PROPFLAG_WEAPON_LEFTHANDED)
+                        : nullptr;
     if (right != nullptr && left != nullptr && right->dualweapon == left && left->dualweapon == right &&
         weaponIn(newRight) != nullptr && weaponIn(newLeft) != nullptr) {
         propweaponSetDual(weaponIn(newLeft), weaponIn(newRight));
@@ -312,14 +313,18 @@ bool runSelfChases(ChrRecord* self, const u8* cmd, s32* label) {
     case AI_TRYRunToTolv:
     case AI_TRYWalkToTolv:
     case AI_TRYSprintToTolv: {
-        const s32 speed = cmd[0] == AI_TRYRunToTolv ? SPEED_RUN : cmd[0] == AI_TRYWalkToTolv ? SPEED_WALK : SPEED_SPRINT;
+        const s32 speed = cmd[0] == AI_TRYRunToTolv    ? SPEED_RUN
+                          : cmd[0] == AI_TRYWalkToTolv ? SPEED_WALK
+                                                       : SPEED_SPRINT;
         *label = jumpIf(chrGoToTolv(self, speed) != 0, cmd[1]);
         return true;
     }
     case AI_TRYRunToChr:
     case AI_TRYWalkToChr:
     case AI_TRYSprintToChr: {
-        const s32 speed = cmd[0] == AI_TRYRunToChr ? SPEED_RUN : cmd[0] == AI_TRYWalkToChr ? SPEED_WALK : SPEED_SPRINT;
+        const s32 speed = cmd[0] == AI_TRYRunToChr    ? SPEED_RUN
+                          : cmd[0] == AI_TRYWalkToChr ? SPEED_WALK
+                                                      : SPEED_SPRINT;
         *label = jumpIf(chrGoToChr(self, cmd[1], speed) != 0, cmd[2]);
         return true;
     }
@@ -434,8 +439,8 @@ bool runSelf(ChrRecord* self, const u8* cmd, s32* label) {
         if (self == nullptr) {
             return true;
         }
-        return runSelfMoves(self, cmd, label) || runSelfReactions(self, cmd) || runSelfChases(self, cmd, label) ||
-               runSelfItemsAndPlaces(self, cmd, label);
+        return runSelfMoves(self, cmd, label) || runSelfReactions(self, cmd) ||
+               runSelfChases(self, cmd, label) || runSelfItemsAndPlaces(self, cmd, label);
     default:
         return false;
     }

@@ -3,18 +3,24 @@
 // records; the TRY rows through the jump oracle (the command, a yield, a label and a yield).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ai_asm.h"
 #include "game/chr/ailist.h"
+#include "game/chr/aiservices.h"
+#include "game/chr/chr_tables.h"
+#include "game/chr/chrlv_action.h"
 #include "game/chr/chr_attack.h"
 #include "game/chr/chrlv_course.h"
 #include "game/chr/chrlv_fire.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
+#include "game/model/modelfile.h"
+#include "game/player/player.h"
 #include "game/player/cheat.h"
 #include "game/player/items.h"
 #include "game/prop/chrprop.h"
@@ -22,6 +28,7 @@
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
+#include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
@@ -39,6 +46,14 @@ constexpr s32 kSelfNum = 7;  // slot 0
 constexpr s32 kOtherNum = 8; // slot 1
 constexpr s32 kBareNum = 9;  // slot 2: no prop
 constexpr s32 kMissing = 99;
+constexpr s32 kSlots = 12;    // slots 3 on are free for spawns, or watchers in the chase tests
+constexpr s32 kModelRows = 5; // bodies and heads 0 to 4
+
+#if TAMRO_REGION_PAL
+constexpr bool kHundredTicksAgoIsRecent = false; // the chase window is 99 ticks
+#else
+constexpr bool kHundredTicksAgoIsRecent = true; // 119 ticks
+#endif
 
 // What the hits by script hand to the damage rule.
 struct ShotNote {
@@ -50,32 +65,71 @@ struct ShotNote {
 };
 std::vector<ShotNote> g_shots;
 
+// What the spawn and teleport services are asked, and how the fakes below answer.
+struct SpawnNote {
+    s32 body, head, where; // the pad or the character id
+    AIRecord* list;
+    u32 flags;
+};
+std::vector<SpawnNote> g_spawns;
+bool g_spawnRefused = false;
+struct SpotNote {
+    coord3d pos;
+    f32 facing;
+    s32 allowOnScreen;
+};
+std::vector<SpotNote> g_spots;
+enum class Spot { Free, Aside, NoRoom } g_spot = Spot::Free;
+
+// A spawned character: the first slot without a model takes it, number 5000 + its slot.
+PropRecord* fakeSpawn(s32 body, s32 head, s32 where, AIRecord* list, u32 flags);
+
 class AiActions : public tst::PropStageTest {
   public:
     void SetUp() override {
         tst::PropStageTest::SetUp();
+        savedTable_ = c_item_entries;
+        savedTimer_ = g_GlobalTimer;
+        savedActive_ = g_ActiveChrsCount;
         savedSlots_ = g_ChrSlots;
         savedCount_ = g_NumChrSlots;
         savedModels_ = g_PitemZCount;
         reset();
     }
     void reset() {
+        extraLists_.clear();
         tst::usePlayers(1);
-        for (s32 i = 0; i < 3; i++) {
+        for (s32 i = 0; i < kSlots; i++) {
             ChrRecord& c = slots_[i];
             std::memset(static_cast<void*>(&c), 0, sizeof c);
             c.chrnum = static_cast<s16>(kSelfNum + i);
             c.aireturnlist = -1;
             c.chrseeshot = c.chrseedie = -1;
             c.actiontype = ACT_STAND;
-            c.model = &models_[i];
+            c.model = i < 3 ? &models_[i] : nullptr;
             props_[i] = PropRecord{};
+            props_[i].rooms[0] = kPropRoomsEnd;
             props_[i].type = PROP_TYPE_CHR;
             props_[i].chr = &c;
-            c.prop = i < 2 ? &props_[i] : nullptr;
+            c.prop = i != 2 ? &props_[i] : nullptr;
         }
         g_ChrSlots = slots_;
-        g_NumChrSlots = 3;
+        g_NumChrSlots = kSlots;
+        for (s32 i = 0; i < kModelRows; i++) {
+            modelRows_[i] = ChrModelFileRecord{&modelHeader_, nullptr, 1.0f, 1.0f, 1, 0, {0, 0}};
+        }
+        modelRows_[kModelRows] = ChrModelFileRecord{};
+        c_item_entries = modelRows_;
+        g_spawns.clear();
+        g_spawnRefused = false;
+        g_spots.clear();
+        g_spot = Spot::Free;
+        g_GlobalTimer = 1000;
+        g_ActiveChrsCount = 0;
+        g_SeenTolvRecentlyGuardCount = 0;
+        playerBody_ = PropRecord{};
+        playerBody_.pos = {{500.0f, 0.0f, 500.0f}};
+        g_CurrentPlayer->prop = &playerBody_;
         g_PitemZCount = 1100;
         for (PadRecord& p : pads_) {
             p = PadRecord{};
@@ -100,6 +154,11 @@ class AiActions : public tst::PropStageTest {
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = 0;
         g_CourseStandInAnswer = false;
         g_AttackStandInAnswer = 0;
+        c_item_entries = savedTable_;
+        g_GlobalTimer = savedTimer_;
+        g_ActiveChrsCount = savedActive_;
+        g_SeenTolvRecentlyGuardCount = 0;
+        g_CurrentPlayer->prop = nullptr;
         tst::PropStageTest::TearDown();
     }
     ChrRecord* self() { return &slots_[0]; }
@@ -111,7 +170,9 @@ class AiActions : public tst::PropStageTest {
         for (u8 b : {u8{AI_Label}, kLabel, u8{AI_Yield}}) {
             list.push_back(b);
         }
-        tables_.stage({{1030, list}});
+        auto lists = extraLists_;
+        lists.push_back({1030, list});
+        tables_.stage(lists);
         self()->ailist = ailistFindById(1030);
         self()->aioffset = 0;
         standinTraceOpen();
@@ -126,7 +187,9 @@ class AiActions : public tst::PropStageTest {
         for (u8 b : {u8{AI_Yield}, u8{AI_Label}, kLabel, u8{AI_Yield}, u8{AI_EndList}}) {
             list.push_back(b);
         }
-        tables_.stage({{1030, list}});
+        auto lists = extraLists_;
+        lists.push_back({1030, list});
+        tables_.stage(lists);
         self()->ailist = ailistFindById(1030);
         self()->aioffset = 0;
         ai(self(), PROP_TYPE_CHR);
@@ -136,9 +199,16 @@ class AiActions : public tst::PropStageTest {
     }
 
     tst::AiTables tables_;
-    ChrRecord slots_[3]{};
-    Model models_[3]{};
-    PropRecord props_[3]{};
+    std::vector<std::pair<s32, std::vector<u8>>> extraLists_; // installed beside each run's list
+    ChrRecord slots_[kSlots]{};
+    Model models_[kSlots]{};
+    PropRecord props_[kSlots]{};
+    ModelFileHeader modelHeader_{};
+    ChrModelFileRecord modelRows_[kModelRows + 1]{};
+    PropRecord playerBody_{};
+    ChrModelFileRecord* savedTable_ = nullptr;
+    s32 savedTimer_ = 0;
+    s32 savedActive_ = 0;
     PadRecord pads_[3]{};
     char padName_[5] = "tile";
     ChrRecord* savedSlots_ = nullptr;
@@ -148,6 +218,39 @@ class AiActions : public tst::PropStageTest {
 };
 
 } // namespace
+
+namespace {
+PropRecord* fakeSpawn(s32 body, s32 head, s32 where, AIRecord* list, u32 flags) {
+    g_spawns.push_back({body, head, where, list, flags});
+    for (s32 i = 0; !g_spawnRefused && i < g_NumChrSlots; i++) {
+        ChrRecord& c = g_ChrSlots[i];
+        if (c.model == nullptr && c.prop != nullptr) {
+            static Model spawned[kSlots];
+            c.model = &spawned[i];
+            c.chrnum = static_cast<s16>(5000 + i);
+            c.bodynum = static_cast<s8>(body);
+            c.ailist = list;
+            return c.prop;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+// The spawn services and the spot search, recorded.
+PropRecord* chrSpawnAtPad(ChrRecord* /*self*/, s32 body, s32 head, s32 pad, AIRecord* list, u32 flags) {
+    return fakeSpawn(body, head, pad, list, flags);
+}
+PropRecord* chrSpawnAtChr(ChrRecord* /*self*/, s32 body, s32 head, s32 id, AIRecord* list, u32 flags) {
+    return fakeSpawn(body, head, id, list, flags);
+}
+s32 chrAdjustPosForSpawn(coord3d* pos, StandTile** /*stan*/, f32 facing, s32 allowOnScreen) {
+    g_spots.push_back({*pos, facing, allowOnScreen});
+    if (g_spot == Spot::Aside) {
+        pos->x += 60.0f;
+    }
+    return g_spot == Spot::NoRoom ? 0 : 1;
+}
 
 // The damage rule, recorded: the hits by script are judged by what they hand it.
 s32 handles_shot_actors(ChrRecord* chr, s32 hitpart, coord3d* vector, s32 weaponid, s32 isPlayer) {
@@ -395,6 +498,267 @@ TEST_F(AiActions, HidingAndShowingEveryone) {
     EXPECT_EQ(self()->chrflags, 0u);
     EXPECT_EQ(other()->chrflags, 0u);
     EXPECT_EQ(slots_[2].chrflags, 0x10u);
+}
+
+TEST_F(AiActions, ReactionsAndRemovalLeaveACharacterThatIsNotFreeToAct) {
+    struct Row {
+        const char* name;
+        u8 op;
+        u8 action;
+        u8 expect;
+    };
+    const Row rows[] = {
+        {"stop while dying", 8, ACT_DIE, ACT_DIE},
+        {"kneel while about to be hit", 9, ACT_PREARGH, ACT_PREARGH},
+        {"point while dead", 12, ACT_DEAD, ACT_DEAD},
+        {"look surprised while hit", 13, ACT_ARGH, ACT_ARGH},
+        {"raise the arms while dying", 250, ACT_DIE, ACT_DIE},
+        {"surrender while dead", 33, ACT_DEAD, ACT_DEAD},
+        {"surrender again", 33, ACT_SURRENDER, ACT_SURRENDER},
+        {"remove while dead", 34, ACT_DEAD, ACT_DEAD},
+        {"remove while dying", 34, ACT_DIE, ACT_DEAD},
+        {"remove while standing", 34, ACT_STAND, ACT_DEAD},
+    };
+    for (const Row& r : rows) {
+        reset();
+        self()->actiontype = r.action;
+        self()->act_dead.allowfade = 7;
+        self()->sleep = 5;
+        run({r.op});
+        EXPECT_EQ(self()->actiontype, r.expect) << r.name;
+        const bool removed = r.op == 34 && r.action != ACT_DEAD;
+        EXPECT_EQ(self()->act_dead.allowfade, removed ? -1 : 7) << r.name << ": the fade counter";
+        // The run's yield leaves sleep as the row did.
+        EXPECT_EQ(self()->sleep, removed ? 0 : 5) << r.name;
+    }
+}
+
+TEST_F(AiActions, TriesThatFindNothingFallThrough) {
+    struct Row {
+        const char* name;
+        std::vector<u8> cmd;
+    };
+    const Row rows[] = {
+        {"run from the player", {39, kLabel}},
+        {"find cover", {43, kLabel}},
+        {"alarm at a pad beyond the pads", aiAsm({{36}, be16(2), {kLabel}})},
+        {"alarm at a preset beyond the pads", aiAsm({{36}, be16(kPadIdPreset), {kLabel}})},
+        {"alarm at a pad with nothing on it", aiAsm({{36}, be16(1), {kLabel}})},
+        {"a waypoint preset without waypoints", {110, 1, kLabel}},
+        {"a waypoint preset around the player without waypoints", {111, 16, kLabel}},
+        {"drop a model beyond the models", aiAsm({{27}, be16(1100), {ITEM_AK47}, {kLabel}})},
+        {"drop an item beyond the items", aiAsm({{27}, be16(30), {ITEM_IDS_MAX}, {kLabel}})},
+    };
+    for (const Row& r : rows) {
+        reset();
+        self()->padpreset1 = 5;
+        EXPECT_FALSE(jumps(r.cmd)) << r.name;
+        EXPECT_EQ(createObjectStandInTwin(0), nullptr) << r.name << ": nothing made";
+    }
+    reset();
+    EXPECT_TRUE(jumps(aiAsm({{27}, be16(30), {ITEM_AK47}, {kLabel}}))) << "an item dropped";
+    ASSERT_NE(createObjectStandInTwin(0), nullptr);
+    EXPECT_EQ(createObjectStandInTwin(0)->base.prop->parent, self()->prop);
+}
+
+TEST_F(AiActions, ChasingIsRefusedWhileTenCharactersSawThePlayerRecently) {
+    struct Row {
+        s32 seenFiftyAgo, seenHundredAgo;
+    };
+    const Row rows[] = {{9, 0}, {10, 0}, {9, 1}, {8, 2}};
+    struct Chase {
+        std::vector<u8> cmd;
+        const char* plotted;
+    };
+    const Chase chases[] = {
+        {{40, kLabel}, "plot_course_for_actor 1"},
+        {{41, kLabel}, "plot_course_for_actor 0"},
+        {{42, kLabel}, "plot_course_for_actor 2"},
+        {{44, kOtherNum, kLabel}, "plot_course_for_actor 1"},
+        {{45, kOtherNum, kLabel}, "plot_course_for_actor 0"},
+        {{46, kOtherNum, kLabel}, "plot_course_for_actor 2"},
+    };
+    for (const Row& r : rows) {
+        const s32 recent = r.seenFiftyAgo + (kHundredTicksAgoIsRecent ? r.seenHundredAgo : 0);
+        const bool allowed = recent <= 9;
+        for (const Chase& c : chases) {
+            reset();
+            // Slots 1 and 3 on watch the player, 50 or 100 ticks ago.
+            s32 k = 0;
+            for (s32 i = 1; i < kSlots && k < r.seenFiftyAgo + r.seenHundredAgo; i++) {
+                if (i == 2) {
+                    continue;
+                }
+                slots_[i].model = &models_[i];
+                slots_[i].lastseetarget60 = g_GlobalTimer - (k < r.seenFiftyAgo ? 50 : 100);
+                k++;
+            }
+            ASSERT_EQ(k, r.seenFiftyAgo + r.seenHundredAgo);
+            chrlvAllChrTick();
+            ASSERT_EQ(g_SeenTolvRecentlyGuardCount, recent);
+            EXPECT_EQ(run(c.cmd), allowed ? Trace{c.plotted} : Trace{}) << recent << " " << c.plotted;
+            g_CourseStandInAnswer = true;
+            EXPECT_EQ(jumps(c.cmd), allowed) << recent << " " << c.plotted;
+        }
+    }
+    reset();
+    g_CourseStandInAnswer = true;
+    EXPECT_FALSE(jumps({44, kBareNum, kLabel})) << "a target without a prop";
+    EXPECT_FALSE(jumps({44, kMissing, kLabel}));
+}
+
+TEST_F(AiActions, TeleportingOntoAFreeAndAnOccupiedPad) {
+    const auto padOne = [this] {
+        pads_[1].pos = {{100.0f, 20.0f, -50.0f}};
+        pads_[1].look = {{1.0f, 0.0f, 0.0f}};
+    };
+    struct Row {
+        const char* name;
+        Spot spot;
+        u16 pad;
+        bool placed;
+        f32 x;
+    };
+    const Row rows[] = {
+        {"a free pad", Spot::Free, 1, true, 100.0f},
+        {"an occupied pad: the spot beside it", Spot::Aside, 1, true, 160.0f},
+        {"no room on or around it", Spot::NoRoom, 1, false, 3.0f},
+        {"self's preset pad", Spot::Free, kPadIdPreset, true, 100.0f},
+        {"a pad beyond the pads", Spot::Free, 2, false, 3.0f},
+    };
+    for (const Row& r : rows) {
+        reset();
+        padOne();
+        g_spot = r.spot;
+        self()->padpreset1 = 1;
+        other()->prop->pos = {{3.0f, 0.0f, 4.0f}};
+        EXPECT_EQ(jumps(aiAsm({{217, kOtherNum}, be16(r.pad), {kLabel}})), r.placed) << r.name;
+        EXPECT_FLOAT_EQ(other()->prop->pos.x, r.x) << r.name;
+        EXPECT_EQ((other()->chrflags & CHRFLAG_INIT) != 0, r.placed) << r.name;
+        if (r.pad != 2) {
+            ASSERT_EQ(g_spots.size(), 1u) << r.name;
+            EXPECT_FLOAT_EQ(g_spots[0].pos.x, 100.0f);
+            EXPECT_FLOAT_EQ(g_spots[0].pos.z, -50.0f);
+            EXPECT_FLOAT_EQ(g_spots[0].facing, 1.5707964f) << "looking along +x";
+            EXPECT_EQ(g_spots[0].allowOnScreen, 1);
+        }
+        if (r.placed) {
+            EXPECT_FLOAT_EQ(other()->prop->pos.y, 20.0f);
+            EXPECT_FLOAT_EQ(other()->prop->pos.z, -50.0f);
+        }
+    }
+    reset();
+    EXPECT_FALSE(jumps(aiAsm({{217, kMissing}, be16(1), {kLabel}})));
+    EXPECT_TRUE(g_spots.empty());
+
+    // The player's own body takes its collision record along.
+    reset();
+    padOne();
+    g_spot = Spot::Aside;
+    g_CurrentPlayer->prop = other()->prop;
+    EXPECT_TRUE(jumps(aiAsm({{217, kOtherNum}, be16(1), {kLabel}})));
+    EXPECT_FLOAT_EQ(g_CurrentPlayer->field_488.collision_position.x, 160.0f);
+    EXPECT_FLOAT_EQ(g_CurrentPlayer->field_488.collision_position.z, -50.0f);
+}
+
+TEST_F(AiActions, SpawnsAtAPadAndNextToACharacter) {
+    extraLists_ = {{1031, {AI_Yield}}};
+    struct Row {
+        const char* name;
+        std::vector<u8> cmd;
+        bool called;
+        s32 body, head, where;
+        u32 flags;
+    };
+    const Row rows[] = {
+        {"at pad 1", aiAsm({{189, 3, 0xFF}, be16(1), be16(1031), be32(0x10), {kLabel}}), true, 3, -1, 1,
+         0x10},
+        {"next to the other", aiAsm({{190, 4, 2, kOtherNum}, be16(1031), be32(0x3), {kLabel}}), true, 4, 2,
+         kOtherNum, 3},
+        {"a body beyond the table", aiAsm({{189, kModelRows, 0}, be16(1), be16(1031), be32(0), {kLabel}}),
+         false, 0, 0, 0, 0},
+        {"a head beyond the table", aiAsm({{190, 0, kModelRows, kOtherNum}, be16(1031), be32(0), {kLabel}}),
+         false, 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        reset();
+        extraLists_ = {{1031, {AI_Yield}}};
+        const bool jumped = jumps(r.cmd);
+        AIRecord* list = ailistFindById(1031);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(jumped, r.called) << r.name;
+        ASSERT_EQ(g_spawns.size(), r.called ? 1u : 0u) << r.name;
+        if (r.called) {
+            EXPECT_EQ(g_spawns[0].body, r.body) << r.name;
+            EXPECT_EQ(g_spawns[0].head, r.head) << r.name;
+            EXPECT_EQ(g_spawns[0].where, r.where) << r.name;
+            EXPECT_EQ(g_spawns[0].flags, r.flags) << r.name;
+            EXPECT_EQ(g_spawns[0].list, list) << r.name;
+            EXPECT_EQ(slots_[3].ailist, list) << r.name << ": runs the list";
+        }
+    }
+    reset();
+    g_spawnRefused = true;
+    EXPECT_FALSE(jumps(aiAsm({{189, 3, 0xFF}, be16(1), be16(1031), be32(0x10), {kLabel}}))) << "no spawn";
+}
+
+TEST_F(AiActions, ClonesTakeTheSourcesNumberPlusTenThousandOnce) {
+    WeaponObjRecord guns[2]{};
+    PropRecord gunProps[2]{};
+    for (s32 h = 0; h < 2; h++) {
+        guns[h].base.obj = static_cast<s16>(300 + h);
+        guns[h].weaponnum = ITEM_TT33;
+        gunProps[h].type = PROP_TYPE_WEAPON;
+        gunProps[h].weapon = &guns[h];
+    }
+    guns[0].dualweapon = &guns[1];
+    guns[1].dualweapon = &guns[0];
+    ObjectRecord hat{};
+    hat.obj = 77;
+    PropRecord hatProp{};
+    hatProp.type = PROP_TYPE_OBJ;
+    hatProp.obj = &hat;
+    const u32 left = PROPFLAG_WEAPON_LEFTHANDED;
+
+    self()->bodynum = 2;
+    const std::vector<u8> clone = aiAsm({{193, kChrIdSelf}, be16(1031), {kLabel}});
+    EXPECT_FALSE(jumps(clone)) << "not a clone source";
+    EXPECT_TRUE(g_spawns.empty());
+
+    self()->chrflags |= CHRFLAG_CLONE;
+    self()->weapons_held[0] = &gunProps[0];
+    self()->weapons_held[1] = &gunProps[1];
+    self()->handle_positiondata_hat = &hatProp;
+    extraLists_ = {{1031, {AI_Yield}}};
+    Trace expect = give(300, ITEM_TT33, 0);
+    for (const Trace& part :
+         {give(301, ITEM_TT33, left), Trace{"propweaponSetDual -1", "propweaponSetDual -1"},
+          Trace{"hatCreateForChr 77", "hatCreateForChr flags 0", "create_new_item_instance_of_model 77",
+                "create_new_item_instance_of_model item 0"}}) {
+        expect.insert(expect.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(run(clone), expect);
+    ASSERT_EQ(g_spawns.size(), 1u);
+    EXPECT_EQ(g_spawns[0].body, 2);
+    EXPECT_EQ(g_spawns[0].head, -1) << "a head chosen for the body";
+    EXPECT_EQ(g_spawns[0].where, kSelfNum);
+    EXPECT_EQ(g_spawns[0].flags, 0u);
+    EXPECT_EQ(g_spawns[0].list, ailistFindById(1031));
+    EXPECT_EQ(slots_[3].chrnum, kSelfNum + 10000) << "the first clone";
+    EXPECT_EQ(chrFindById(self(), kChrIdFirstClone), &slots_[3]) << "id 249 finds it";
+
+    createObjectStandInReset();
+    guns[1].dualweapon = nullptr;
+    self()->handle_positiondata_hat = nullptr;
+    expect = give(300, ITEM_TT33, 0);
+    const Trace second = give(301, ITEM_TT33, left);
+    expect.insert(expect.end(), second.begin(), second.end());
+    EXPECT_EQ(run(clone), expect) << "no dual pair, no hat";
+    EXPECT_EQ(slots_[4].chrnum, 5004) << "the second keeps its own number";
+    EXPECT_EQ(slots_[3].chrnum, kSelfNum + 10000);
+
+    g_spawnRefused = true;
+    EXPECT_FALSE(jumps(clone)) << "no clone made";
 }
 
 } // namespace
