@@ -1,7 +1,8 @@
 // AI lists: the input is one list's bytes, installed as the stage's lists 1030 (a guard's),
 // 5000 (a background runner's) and 1031 (a vehicle's and an aircraft's), each in a block of exactly its size
 // so that a read past the list's end is caught. A few ticks of the dispatcher and of the vehicle's run
-// follow: every run must end and stay inside its list.
+// follow: every run must end and stay inside its list. The guard has a prop and the stage two pads,
+// so that the action rows (moves, gives, spawns, clones, teleports) act as well.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
+#include "game/stage/setup.h"
 #include "game/stage/setup_records.h"
 #include "players.h"
 
@@ -37,6 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     guard.aireturnlist = -1;
     guard.chrseeshot = guard.chrseedie = -1;
     guard.ailist = ailistFindById(1030);
+    static PropRecord guardProp{};
+    guardProp = PropRecord{};
+    guardProp.type = PROP_TYPE_CHR;
+    guardProp.chr = &guard;
+    guardProp.rooms[0] = kPropRoomsEnd;
+    guard.prop = &guardProp;
+    static char padName[] = "tile";
+    static PadRecord pads[3];
+    pads[0] = PadRecord{};
+    pads[0].plink = padName;
+    pads[0].look = {{0.0f, 0.0f, 1.0f}};
+    pads[1] = pads[0];
+    pads[1].pos = {{100.0f, 0.0f, 100.0f}};
+    pads[2] = PadRecord{};
+    const stagesetup savedSetup = g_CurrentSetup;
+    g_CurrentSetup.pads = pads;
+    g_CurrentSetup.boundpads = nullptr;
     ChrRecord runner{};
     runner.chrnum = kChrBackgroundNumber;
     runner.actiontype = ACT_NULL;
@@ -69,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ai(&aircraft, PROP_TYPE_OBJ);
     }
     ptr_last_tag_entry_type16 = savedTags;
+    g_CurrentSetup = savedSetup;
     std::memset(sfx_related, 0, sizeof sfx_related); // a channel may follow the object above
     g_ChrSlots = nullptr;
     g_NumChrSlots = 0;
