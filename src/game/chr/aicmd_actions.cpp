@@ -83,14 +83,10 @@ enum : u8 {
 constexpr s32 kRightHand = 0, kLeftHand = 1;
 // A clone answers to its source's number plus this, so that id 249 in the source's list finds it.
 constexpr s32 kCloneNumberOffset = 10000;
-constexpr s32 kChrModelRowsCap = 256;
+constexpr s32 kChrModelRowsCap = 256; // body and head numbers are bytes
 
 s32 jumpIf(bool cond, u8 label) {
     return cond ? label : kAiNoJump;
-}
-
-u32 readU32(const u8* p) {
-    return aiReadU32(p);
 }
 
 bool hasPropAndModel(const ChrRecord* chr) {
@@ -107,7 +103,7 @@ bool isPropModel(s32 model) {
 
 // Items the enemy-rockets cheat gives a rocket launcher before: the knives, the guns, the remote
 // mine, its trigger and the taser.
-bool rocketsReplace(s32 item) {
+bool rocketLauncherFirst(s32 item) {
     return (item >= ITEM_KNIFE && item <= ITEM_WATCHLASER) || (item >= ITEM_REMOTEMINE && item <= ITEM_TASER);
 }
 
@@ -362,8 +358,8 @@ bool runSelfItemsAndPlaces(ChrRecord* self, const u8* cmd, s32* label) {
         }
         const s32 model = aiReadU16(cmd + 1);
         const s32 item = cmd[3];
-        const u32 flags = readU32(cmd + 4);
-        if (cheatIsActive(CHEAT_ENEMY_ROCKETS) && rocketsReplace(item)) {
+        const u32 flags = aiReadU32(cmd + 4);
+        if (cheatIsActive(CHEAT_ENEMY_ROCKETS) && rocketLauncherFirst(item)) {
             giveWeapon(self, PROP_CHRROCKETLAUNCH, ITEM_ROCKETLAUNCH, flags);
         }
         *label = jumpIf(giveWeapon(self, model, item, flags) != nullptr, cmd[8]);
@@ -372,7 +368,7 @@ bool runSelfItemsAndPlaces(ChrRecord* self, const u8* cmd, s32* label) {
     case AI_TRYGiveMeHat: {
         const s32 model = aiReadU16(cmd + 1);
         if (hasPropAndModel(self) && isPropModel(model)) {
-            *label = jumpIf(hatCreateForChr(self, model, readU32(cmd + 3)) != nullptr, cmd[7]);
+            *label = jumpIf(hatCreateForChr(self, model, aiReadU32(cmd + 3)) != nullptr, cmd[7]);
         }
         return true;
     }
