@@ -550,6 +550,10 @@ s32 actor_draws_throws_grenade_at_player_if_possible(ChrRecord* chr) {
 }
 
 s32 chrDropItem(ChrRecord* chr, s32 model, s32 item) {
+    // Numbers beyond the model or item tables make nothing.
+    if (model < 0 || model >= g_PitemZCount || item < 0 || item >= kItemStatsCount) {
+        return 0;
+    }
     ObjectRecord* obj = create_new_item_instance_of_model(model, item);
     if (obj == nullptr || obj->prop == nullptr || chr->prop == nullptr) {
         return 0;

@@ -485,6 +485,8 @@ TEST_F(AiServices, TheTimerReadsSecondsOfTheRegionsTicks) {
 }
 
 TEST_F(AiServices, ADroppedItemWaitsThreeSecondsOfTicks) {
+    const s32 savedModels = g_PitemZCount;
+    g_PitemZCount = 40; // a prop model table of 40 rows
     ChrRecord* self = own(0, 100.0f, 100.0f);
     standinTraceOpen();
     EXPECT_EQ(chrDropItem(self, 30, 2), 1);
@@ -498,6 +500,23 @@ TEST_F(AiServices, ADroppedItemWaitsThreeSecondsOfTicks) {
     g_CreateObjectStandInFull = true;
     EXPECT_EQ(chrDropItem(self, 30, 2), 0) << "no item made";
     g_CreateObjectStandInFull = false;
+    g_PitemZCount = savedModels;
+}
+
+TEST_F(AiServices, NumbersBeyondTheModelAndItemTablesDropNothing) {
+    const s32 savedModels = g_PitemZCount;
+    g_PitemZCount = 40;
+    struct Case {
+        s32 model, item;
+    };
+    for (const Case& c : {Case{40, 2}, Case{-1, 2}, Case{30, ITEM_IDS_MAX}, Case{30, -1}}) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " item " << c.item);
+        ChrRecord* self = own(0, 100.0f, 100.0f);
+        EXPECT_EQ(chrDropItem(self, c.model, c.item), 0);
+        EXPECT_EQ(createObjectStandInTwin(0), nullptr) << "nothing was made";
+        EXPECT_EQ(self->hidden & CHRHIDDEN_DROP_HELD_ITEMS, 0);
+    }
+    g_PitemZCount = savedModels;
 }
 
 TEST_F(AiServices, StartersRefuseACharacterNotFreeToAct) {
