@@ -571,12 +571,15 @@ s32 chrDropItem(ChrRecord* chr, s32 model, s32 item) {
 }
 
 s32 chrAdjustPosForSpawn(coord3d* pos, StandTile** stan, f32 facingAngle, s32 allowOnScreen) {
+    if (*stan == nullptr) {
+        return 0; // no floor to stand on
+    }
     if (volumeFree(pos, *stan) && (allowOnScreen || chrIsPosOffScreen(pos, *stan))) {
         return 1;
     }
     f32 angle = facingAngle;
     for (s32 i = 0; i < kSpawnCandidates; i++, angle += kPi / 4.0f) {
-        coord3d at = {pos->x + std::sin(angle) * kSpawnStep, pos->y, pos->z + std::cos(angle) * kSpawnStep};
+        coord3d at = {{pos->x + std::sin(angle) * kSpawnStep, pos->y, pos->z + std::cos(angle) * kSpawnStep}};
         StandTile* tile = *stan;
         if (!stanTestLineUnobstructed(&tile, pos->x, pos->z, at.x, at.z, kSpawnLineTypes, 0.0f, 1.0f, 0.0f,
                                       1.0f)) {

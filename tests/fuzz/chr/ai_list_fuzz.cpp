@@ -35,6 +35,7 @@
 #include "game/stage/stan.h"
 #include "model_scene.h"
 #include "players.h"
+#include "stage9_models.h"
 #include "stage9_stan.h"
 #include "stan_builder.h"
 
