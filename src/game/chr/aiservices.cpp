@@ -550,6 +550,10 @@ s32 actor_draws_throws_grenade_at_player_if_possible(ChrRecord* chr) {
 }
 
 s32 chrDropItem(ChrRecord* chr, s32 model, s32 item) {
+    // Numbers beyond the model or item tables make nothing.
+    if (model < 0 || model >= g_PitemZCount || item < 0 || item >= kItemStatsCount) {
+        return 0;
+    }
     ObjectRecord* obj = create_new_item_instance_of_model(model, item);
     if (obj == nullptr || obj->prop == nullptr || chr->prop == nullptr) {
         return 0;
@@ -567,12 +571,15 @@ s32 chrDropItem(ChrRecord* chr, s32 model, s32 item) {
 }
 
 s32 chrAdjustPosForSpawn(coord3d* pos, StandTile** stan, f32 facingAngle, s32 allowOnScreen) {
+    if (*stan == nullptr) {
+        return 0; // no floor to stand on
+    }
     if (volumeFree(pos, *stan) && (allowOnScreen || chrIsPosOffScreen(pos, *stan))) {
         return 1;
     }
     f32 angle = facingAngle;
     for (s32 i = 0; i < kSpawnCandidates; i++, angle += kPi / 4.0f) {
-        coord3d at = {pos->x + std::sin(angle) * kSpawnStep, pos->y, pos->z + std::cos(angle) * kSpawnStep};
+        coord3d at = {{pos->x + std::sin(angle) * kSpawnStep, pos->y, pos->z + std::cos(angle) * kSpawnStep}};
         StandTile* tile = *stan;
         if (!stanTestLineUnobstructed(&tile, pos->x, pos->z, at.x, at.z, kSpawnLineTypes, 0.0f, 1.0f, 0.0f,
                                       1.0f)) {

@@ -65,8 +65,8 @@ constexpr f32 kDiag = 42.426407f; // 60 / sqrt(2)
 // One floor tile of room 1 (x and z 0..400, height 10) and one of room 2 beside it (x 400..800);
 // pads 0-4 are the waypoints' (w0 (20 100), w1 (100 100), w2 (180 100), w3 (260 100) in a
 // line, w4 (100 0) off w1), pad 5 looks along +x and pad 6 along -x from (100 100), pad 7 stands
-// 5 from the wall at x 0 looking along +x; a body table as the spawn test's (body 0 wears head
-// 2), and 12 character slots.
+// 5 from the wall at x 0 looking along +x, pad 8 has no floor; a body table as the spawn test's (body 0 wears
+// head 2), and 12 character slots.
 class AiServices : public tst::PropStageTest {
   protected:
     void SetUp() override {
@@ -112,7 +112,8 @@ class AiServices : public tst::PropStageTest {
         for (s32 i = 0; i < 8; i++) {
             pads_[i] = {at[i], {{0, 1, 0}}, look[i], 0, name_, stan_->tile(0)};
         }
-        pads_[8] = {};
+        pads_[8] = {{{100, 10, 100}}, {{0, 1, 0}}, {{0, 0, 1}}, 0, name_, nullptr}; // no floor
+        pads_[9] = {};
         // w0 - w1 - w2 - w3 and w1 - w4, one group.
         wps_[0] = {0, 0, links_[0], 0, -1};
         wps_[1] = {1, 0, links_[1], 0, -1};
@@ -216,7 +217,7 @@ class AiServices : public tst::PropStageTest {
     s32 bodies_[2] = {0, -1};
     s32 heads_[2] = {2, -1};
     std::unique_ptr<tst::StanFile> stan_;
-    PadRecord pads_[9]{};
+    PadRecord pads_[10]{};
     s32 links_[5][4] = {{1, -1}, {0, 2, 4, -1}, {1, 3, -1}, {2, -1}, {1, -1}};
     s32 groupLinks_[1] = {-1};
     s32 members_[6] = {0, 1, 2, 3, 4, -1};
@@ -271,6 +272,8 @@ TEST_F(AiServices, ASpotInViewMovesToTheFirstHiddenFreeCandidate) {
         // (142.4 142.4), the first beyond the edge.
         {"pad in view facing -x: the fourth candidate", 6, 0, 130.0f, true, 100.0f + kDiag, 100.0f + kDiag},
         {"every candidate in view", 5, 0, 1e9f, false, 0.0f, 0.0f},
+        {"a pad without a floor", 8, kSpawnOnScreen, 1e9f, false, 0.0f, 0.0f},
+        {"a pad beyond the table", 10, kSpawnOnScreen, 1e9f, false, 0.0f, 0.0f},
         // 5 from the wall the spot has no room; the first candidate lies 60 along +x.
         {"pad against the wall, on screen allowed", 7, kSpawnOnScreen, 1e9f, true, 65.0f, 100.0f},
     };
@@ -485,6 +488,8 @@ TEST_F(AiServices, TheTimerReadsSecondsOfTheRegionsTicks) {
 }
 
 TEST_F(AiServices, ADroppedItemWaitsThreeSecondsOfTicks) {
+    const s32 savedModels = g_PitemZCount;
+    g_PitemZCount = 40; // a prop model table of 40 rows
     ChrRecord* self = own(0, 100.0f, 100.0f);
     standinTraceOpen();
     EXPECT_EQ(chrDropItem(self, 30, 2), 1);
@@ -498,6 +503,23 @@ TEST_F(AiServices, ADroppedItemWaitsThreeSecondsOfTicks) {
     g_CreateObjectStandInFull = true;
     EXPECT_EQ(chrDropItem(self, 30, 2), 0) << "no item made";
     g_CreateObjectStandInFull = false;
+    g_PitemZCount = savedModels;
+}
+
+TEST_F(AiServices, NumbersBeyondTheModelAndItemTablesDropNothing) {
+    const s32 savedModels = g_PitemZCount;
+    g_PitemZCount = 40;
+    struct Case {
+        s32 model, item;
+    };
+    for (const Case& c : {Case{40, 2}, Case{-1, 2}, Case{30, ITEM_IDS_MAX}, Case{30, -1}}) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " item " << c.item);
+        ChrRecord* self = own(0, 100.0f, 100.0f);
+        EXPECT_EQ(chrDropItem(self, c.model, c.item), 0);
+        EXPECT_EQ(createObjectStandInTwin(0), nullptr) << "nothing was made";
+        EXPECT_EQ(self->hidden & CHRHIDDEN_DROP_HELD_ITEMS, 0);
+    }
+    g_PitemZCount = savedModels;
 }
 
 TEST_F(AiServices, StartersRefuseACharacterNotFreeToAct) {
