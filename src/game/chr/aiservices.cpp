@@ -48,7 +48,7 @@ constexpr s32 kRecentTicks = 10 * static_cast<s32>(kRegion.ticksPerSecond);
 constexpr s32 kChaseLimit = 9;
 constexpr f32 kGrenadeMinDistance = 10.0f;
 constexpr u32 kRuntimeGrenadeDrawn = 0x800;
-// A dropped item lies 3 seconds before it may be picked up again.
+// The dropped item's timer: three seconds of the region's ticks.
 constexpr s16 kDropTimer = 3 * static_cast<s16>(kRegion.ticksPerSecond);
 constexpr f32 kSpawnRadius = 20.0f;
 constexpr f32 kSpawnStep = 60.0f;
@@ -669,9 +669,13 @@ s32 chrIsTargetNearlyInSight(ChrRecord* chr) {
 }
 
 s32 chrIsTargetedByTolv(ChrRecord* chr) {
-    Mtxf* toScreen = camGetWorldToScreenMtxf();
-    if (chr->model == nullptr || chr->prop == nullptr || toScreen == nullptr ||
+    // Without a player there is no aim line nor a camera.
+    if (chr->model == nullptr || chr->prop == nullptr || playerProp() == nullptr ||
         !chrlvCurrentPlayerCall7F0B0E24(chr)) {
+        return 0;
+    }
+    Mtxf* toScreen = camGetWorldToScreenMtxf();
+    if (toScreen == nullptr) {
         return 0;
     }
     coord3d root;
