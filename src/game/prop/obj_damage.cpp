@@ -5,6 +5,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
+#include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
 
 bool g_EquipStandInAnswer = false;
@@ -30,6 +31,15 @@ PropRecord* hatCreateForChr(ChrRecord* chr, s32 model, u32 flags) {
     }
     chr->handle_positiondata_hat = obj->prop;
     return obj->prop;
+}
+
+void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 hand) {
+    standinNoteArg("chrSetWeaponFlag4", hand);
+}
+
+void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
+    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
+    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
 }
 
 bool chrEquipWeapon(WeaponObjRecord* wep, ChrRecord* /*chr*/) {

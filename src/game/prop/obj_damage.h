@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the held weapons and hats that characters are given: each call notes itself in
-// the stand-in trace with its arguments; a give or a hat is a twin of
-// create_new_item_instance_of_model (prop_standins.h) put in the hand or on the head.
+// Stand-in for the held weapons and hats of characters: each call notes itself in the stand-in
+// trace with its arguments; a give or a hat is a twin of create_new_item_instance_of_model
+// (prop_standins.h) put in the hand or on the head.
 // Game thread only.
 #include "types.h"
 
@@ -22,5 +22,10 @@ PropRecord* hatCreateForChr(ChrRecord* chr, s32 model, u32 flags);
 // The character takes up a weapon pickup; false when it cannot. Noted as "chrEquipWeapon
 // <item>"; answers g_EquipStandInAnswer.
 bool chrEquipWeapon(WeaponObjRecord* wep, ChrRecord* chr);
+// The weapon in that hand (0 right, 1 left) is to go; noted as "chrSetWeaponFlag4 <hand>".
+void chrSetWeaponFlag4(ChrRecord* chr, s32 hand);
+// Pairs two weapons; noted as "propweaponSetDual <index>" with each record's setup index, so a
+// trace shows which were paired.
+void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b);
 
 extern bool g_EquipStandInAnswer;

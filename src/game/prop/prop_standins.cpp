@@ -115,9 +115,6 @@ void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f
         *floorOffset = 0.0f;
     }
 }
-void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 hand) {
-    standinNoteArg("chrSetWeaponFlag4", hand);
-}
 void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
                                       void* /*weapon*/, void* /*itemmodel*/) {
     standinNoteArg("something_with_generating_object", model);
@@ -251,11 +248,6 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
 } // namespace
 
 void projectileSetSticky(PropRecord* /*prop*/) {}
-void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
-    // The two records' indices, so a trace shows which weapons were paired.
-    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
-    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
-}
 void setSixExplosionAndSmokeEntries(void) {
     standinNote("setSixExplosionAndSmokeEntries");
 }
