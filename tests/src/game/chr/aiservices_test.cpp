@@ -638,4 +638,30 @@ TEST_F(AiServices, GoingToThePlayerIsRefusedWhileTenGuardsChaseHim) {
     }
 }
 
+TEST_F(AiServices, NearlyInSightAsksTheWayRoundOnlyWhenTheFloorWalkStops) {
+    struct Case {
+        const char* what;
+        f32 x, z;
+        bool cornerAsked;
+    };
+    // Self at (100 100) in room 1; room 2 lies beyond x 400, a wall along z 400.
+    const Case cases[] = {
+        {"the player in the next room, straight across the floor", 600.0f, 100.0f, false},
+        {"the player beyond the wall", 200.0f, 500.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChrRecord* self = own(0, 100.0f, 100.0f);
+        player(c.x, c.z);
+        standinTraceOpen();
+        const s32 seen = chrIsTargetNearlyInSight(self);
+        const std::vector<std::string> trace = standinTraceClose();
+        const bool asked = std::find(trace.begin(), trace.end(), "sub_GAME_7F0304AC") != trace.end();
+        EXPECT_EQ(asked, c.cornerAsked);
+        if (!c.cornerAsked) {
+            EXPECT_EQ(seen, 0) << "in plain sight is not nearly in sight";
+        }
+    }
+}
+
 } // namespace
