@@ -4,6 +4,7 @@
 
 #include "base/random.h"
 #include "game/chr/ailist.h"
+#include "game/chr/aiservices.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/player/player.h"
@@ -105,13 +106,13 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         *label = jumpIf(currentPlayerHealth() > c[1] / 255.0f, c[2]);
         return true;
     case AI_SetObjectiveBitfield:
-        objectiveregisters1 |= static_cast<s32>(aiReadU32(c + 1));
+        chrSetStageFlags(r.chr, aiReadU32(c + 1));
         return true;
     case AI_UnsetObjectiveBitfield:
-        objectiveregisters1 &= ~static_cast<s32>(aiReadU32(c + 1));
+        chrUnsetStageFlags(r.chr, aiReadU32(c + 1));
         return true;
     case AI_IFObjectiveBitfieldHas:
-        *label = jumpIf((objectiveregisters1 & static_cast<s32>(aiReadU32(c + 1))) != 0, c[5]);
+        *label = jumpIf(chrHasStageFlag(r.chr, aiReadU32(c + 1)) != 0, c[5]);
         return true;
     case AI_SetObjectFlags:
     case AI_UnsetObjectFlags:
@@ -132,16 +133,14 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         return true;
     }
     case AI_SetChrBitfield:
+        chrSetFlags2ById(r.chr, c[1], c[2]);
+        return true;
     case AI_UnsetChrBitfield:
-        if (ChrRecord* t = chrFindById(r.chr, c[1])) {
-            t->flags2 = c[0] == AI_SetChrBitfield ? t->flags2 | c[2] : t->flags2 & ~c[2];
-        }
+        chrUnsetFlags2ById(r.chr, c[1], c[2]);
         return true;
-    case AI_IFChrBitfieldHas: {
-        const ChrRecord* t = chrFindById(r.chr, c[1]);
-        *label = jumpIf(t != nullptr && (t->flags2 & c[2]) != 0, c[3]);
+    case AI_IFChrBitfieldHas:
+        *label = jumpIf(chrHasFlags2ById(r.chr, c[1], c[2]) != 0, c[3]);
         return true;
-    }
     case AI_SetChrchrflags:
     case AI_UnsetChrchrflags:
         if (ChrRecord* t = chrFindById(r.chr, c[1])) {
@@ -174,26 +173,20 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         return true;
     }
     case AI_SetChrChrPreset:
-        if (ChrRecord* t = chrFindById(r.chr, c[1])) {
-            t->chrpreset1 = static_cast<s16>(chrResolveId(r.chr, c[2])); // against self, not the target
-        }
+        chrSetChrPreset2(r.chr, c[1], c[2]);
         return true;
     case AI_SetChrPadPreset: {
         const u16 pad = aiReadU16(c + 2);
         if (pad == kPadIdPreset && r.chr == nullptr) {
             return true; // no self to copy from
         }
-        if (ChrRecord* t = chrFindById(r.chr, c[1])) {
-            t->padpreset1 = pad == kPadIdPreset ? r.chr->padpreset1 : static_cast<s16>(pad);
-        }
+        chrSetPadPresetByChrnum(r.chr, c[1], pad);
         return true;
     }
     case AI_SetMyPadPreset: {
         const u16 pad = aiReadU16(c + 1);
         if (r.chr != nullptr) {
-            if (pad != kPadIdPreset) {
-                r.chr->padpreset1 = static_cast<s16>(pad);
-            }
+            chrSetPadPreset(r.chr, pad);
         } else if (r.object != nullptr && r.object->header.type == PROPDEF_AIRCRAFT) {
             r.object->pad = static_cast<s16>(pad);
         }
@@ -286,13 +279,13 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
         self->accuracyrating = static_cast<s8>(c[1]);
         return true;
     case AI_SetMyFlags2:
-        self->flags2 |= c[1];
+        chrSetFlags2(self, c[1]);
         return true;
     case AI_UnsetMyFlags2:
-        self->flags2 &= static_cast<u8>(~c[1]);
+        chrUnsetFlags2(self, c[1]);
         return true;
     case AI_IFMyFlags2Has:
-        *label = jumpIf((self->flags2 & c[1]) != 0, c[2]);
+        *label = jumpIf(chrHasFlags2(self, c[1]) != 0, c[2]);
         return true;
     case AI_SetMychrflags:
         self->chrflags |= aiReadU32(c + 1);
@@ -306,11 +299,10 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
         return true;
     }
     case AI_SetMyChrPreset:
-        self->chrpreset1 = static_cast<s16>(chrResolveId(self, c[1]));
+        chrSetChrPreset(self, c[1]);
         return true;
     case AI_MyTimerStart:
-        self->timer60 = 0;
-        self->hidden |= CHRHIDDEN_TIMER_ACTIVE;
+        chrRestartTimer(self);
         return true;
     case AI_MyTimerReset:
         self->timer60 = 0;
@@ -348,10 +340,6 @@ bool isSelfCommand(u8 op) {
 ObjectRecord* aiFindObject(s32 tag) {
     ObjectRecord* obj = objFindByTagId(tag);
     return obj != nullptr && obj->prop != nullptr ? obj : nullptr;
-}
-
-f32 chrGetTimer(ChrRecord* chr) {
-    return static_cast<f32>(chr->timer60) / static_cast<f32>(kRegion.ticksPerSecond);
 }
 
 bool aicmdFlowRun(const AiRunner& runner, const u8* cmd, s32* label) {

@@ -22,9 +22,6 @@ struct AiRunner {
 // then the label to jump to or kAiNoJump. The command's bytes are all readable.
 bool aicmdFlowRun(const AiRunner& runner, const u8* cmd, s32* label);
 
-// The timer in seconds: `timer60` counts the build's ticks.
-f32 chrGetTimer(ChrRecord* chr);
-
 // Big-endian operands as the lists store them.
 inline u16 aiReadU16(const u8* p) {
     return static_cast<u16>(p[0] << 8 | p[1]);

@@ -121,8 +121,7 @@ constexpr u32 kRuntimeBeenOpened = 0x200;
 constexpr u8 kPropStateActivated = 0x40;
 constexpr s32 kRenumberedBodyFirst = 30000;
 constexpr u32 kAttackLockedForward = 0x40;
-// Ten seconds of ticks; a kept body is gone once its dead counter passes this.
-constexpr s32 kRecentTicks = 10 * static_cast<s32>(kRegion.ticksPerSecond);
+// A kept body is gone once its dead counter passes this.
 constexpr s32 kKeptBodyTicks = kRegion.pal ? 74 : 89;
 
 s32 jumpIf(bool cond, u8 label) {
@@ -131,19 +130,6 @@ s32 jumpIf(bool cond, u8 label) {
 
 PropRecord* playerProp() {
     return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
-}
-
-f32 wrap(f32 a) {
-    a = std::fmod(a, kTwoPi);
-    if (a < 0.0f) {
-        a += kTwoPi;
-    }
-    return a >= kTwoPi ? 0.0f : a;
-}
-
-f32 distance(const coord3d& a, const coord3d& b) {
-    const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 f32 decimetres(const u8* p) {
@@ -168,8 +154,8 @@ bool keptBodyGone(ChrRecord* target) {
 }
 
 // The room of a pad's stand tile, or -1 when the pad lies beyond its table or has no tile.
-s32 padRoom(ChrRecord* self, s32 pad, bool resolvePreset) {
-    const PadRecord* p = resolvePreset ? chraiGetPad(self, pad) : setupGetPad(static_cast<u16>(pad));
+s32 padRoom(s32 pad) {
+    const PadRecord* p = setupGetPad(static_cast<u16>(pad));
     return p != nullptr && p->stan != nullptr ? p->stan->room : -1;
 }
 
@@ -205,22 +191,22 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
         *label = jumpIf(chrCheckTargetInSight(self), c[1]);
         return true;
     case AI_IFIHeardTolv:
-        *label = jumpIf((self->hidden & CHRHIDDEN_ALERT_GUARD_RELATED) != 0, c[1]);
+        *label = jumpIf(chrIsHearingTolv(self) != 0, c[1]);
         return true;
     case AI_IFISeeSomeoneShot:
-        *label = jumpIf(self->chrseeshot >= 0, c[1]);
+        *label = jumpIf(chrSawInjury(self) != 0, c[1]);
         return true;
     case AI_IFISeeSomeoneDie:
-        *label = jumpIf(self->chrseedie >= 0, c[1]);
+        *label = jumpIf(chrSawDeath(self) != 0, c[1]);
         return true;
     case AI_IFICouldSeeTolv:
         *label = jumpIf(chrCanSeeTolv(self), c[1]);
         return true;
     case AI_IFIWasShotRecently:
-        *label = jumpIf(chrSawTargetRecently(self), c[1]);
+        *label = jumpIf(chrSawTargetRecently(self) != 0, c[1]);
         return true;
     case AI_IFIHeardTolvRecently:
-        *label = jumpIf(chrHeardTargetRecently(self), c[1]);
+        *label = jumpIf(chrHeardTargetRecently(self) != 0, c[1]);
         return true;
     case AI_IFImInRoomWithChr: {
         ChrRecord* t = chrFindById(self, c[1]);
@@ -233,7 +219,7 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
         *label = jumpIf((self->chrflags & CHRFLAG_HAS_BEEN_ON_SCREEN) == 0, c[1]);
         return true;
     case AI_IFTolvMissedMe:
-        *label = jumpIf((self->chrflags & CHRFLAG_NEAR_MISS) != 0, c[1]);
+        *label = jumpIf(chrIfNearMiss(self) != 0, c[1]);
         return true;
     case AI_IFImFiring:
         *label = jumpIf(self->actiontype == ACT_ATTACK, c[1]);
@@ -250,7 +236,7 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
                         c[1]);
         return true;
     case AI_TRYSettingMyPresetToChrWithinDistanceDecimeter:
-        *label = jumpIf(chrSetChrPresetToChrNearSelf(self, decimetres(c + 1)), c[3]);
+        *label = jumpIf(chrSetChrPresetToChrNearSelf(self, decimetres(c + 1)) != 0, c[3]);
         return true;
     case AI_IFImOnScreen:
         *label = jumpIf(self->prop != nullptr && portPropGameplayOnScreen(self->prop) != 0, c[1]);
@@ -287,7 +273,7 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
     case AI_IFMyDistanceToChrLessThanDecimeter:
     case AI_IFMyDistanceToChrGreaterThanDecimeter: {
         // A missing target reads as distance 0: "less" jumps, "greater" never does.
-        const f32 d = chrGetDistanceToChr(self, chrFindById(self, c[3]));
+        const f32 d = chrGetDistanceToChr(self, c[3]);
         const f32 bound = decimetres(c + 1);
         *label = jumpIf(c[0] == AI_IFMyDistanceToChrLessThanDecimeter ? d < bound : d > bound, c[4]);
         return true;
@@ -458,18 +444,14 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
     case AI_IFTolvDamageAndPickupsDisabled:
         *label = jumpIf(g_PlayerInvincible != 0, c[1]);
         return true;
-    case AI_IFRoomWithPadIsOnScreen: {
-        const s32 room = padRoom(r.chr, aiReadU16(c + 1), true);
-        *label = jumpIf(room >= 0 && portRoomGameplayVisible(room) != 0, c[3]);
+    case AI_IFRoomWithPadIsOnScreen:
+        *label = jumpIf(check_if_room_for_preset_loaded(r.chr, aiReadU16(c + 1)) != 0, c[3]);
         return true;
-    }
-    case AI_IFTolvInRoomWithPad: {
-        const s32 room = padRoom(r.chr, aiReadU16(c + 1), true);
-        *label = jumpIf(room >= 0 && room == propRoom(playerProp()), c[3]);
+    case AI_IFTolvInRoomWithPad:
+        *label = jumpIf(check_if_actor_is_at_preset(r.chr, aiReadU16(c + 1)) != 0, c[3]);
         return true;
-    }
     case AI_IFObjectInRoomWithPad: {
-        const s32 room = padRoom(r.chr, aiReadU16(c + 2), false); // 9000 stays a pad number here
+        const s32 room = padRoom(aiReadU16(c + 2)); // 9000 stays a pad number here
         const ObjectRecord* obj = aiFindObject(c[1]);
         *label = jumpIf(room >= 0 && obj != nullptr && propRoom(obj->prop) == room, c[4]);
         return true;
@@ -495,14 +477,16 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         return true;
     }
     case AI_IFICanHearAlarm:
+        *label = jumpIf(chrCanHearAlarm(r.chr) != 0, c[1]);
+        return true;
     case AI_IFAlarmIsOn:
-        *label = jumpIf(alarm_timer > 0, c[1]); // the alarm sounds
+        *label = jumpIf(alarmIsActive() != 0, c[1]);
         return true;
     case AI_IFGasIsLeaking:
         *label = jumpIf(toxic_gas_sound_timer > 0.0f, c[1]); // the gas is out
         return true;
     case AI_IFChrInRoomWithPad:
-        *label = jumpIf(chrIfInPadRoom(r.chr, c[1], aiReadU16(c + 2)), c[4]);
+        *label = jumpIf(chrIfInPadRoom(r.chr, c[1], aiReadU16(c + 2)) != 0, c[4]);
         return true;
     case AI_IFTolvCollectedObject: {
         ObjectRecord* obj = aiFindObject(c[1]);
@@ -556,83 +540,6 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
 }
 
 } // namespace
-
-f32 chrGetAngleToTolv(ChrRecord* chr) {
-    const PropRecord* p = playerProp();
-    if (p == nullptr || chr->prop == nullptr) {
-        return 0.0f;
-    }
-    const f32 yaw = chr->model != nullptr ? getsubroty(chr->model) : 0.0f;
-    return wrap(std::atan2(p->pos.x - chr->prop->pos.x, p->pos.z - chr->prop->pos.z) - yaw);
-}
-
-f32 chrGetAngleFromTolv(ChrRecord* chr) {
-    const PropRecord* p = playerProp();
-    if (p == nullptr || chr->prop == nullptr) {
-        return 0.0f;
-    }
-    return wrap(std::atan2(chr->prop->pos.x - p->pos.x, chr->prop->pos.z - p->pos.z) -
-                tolvviewGetPlayerYawRadians());
-}
-
-f32 chrGetDistanceToChr(ChrRecord* chr, ChrRecord* target) {
-    if (chr->prop == nullptr || !chrExists(target) || target->prop == nullptr) {
-        return 0.0f;
-    }
-    return distance(chr->prop->pos, target->prop->pos);
-}
-
-f32 chrGetDistanceToPad(ChrRecord* chr, s32 pad) {
-    const PadRecord* p = chraiGetPad(chr, pad);
-    return p != nullptr && chr->prop != nullptr ? distance(chr->prop->pos, p->pos) : 0.0f;
-}
-
-f32 chrGetDistanceFromTolvToPad(ChrRecord* self, s32 pad) {
-    const PadRecord* p = chraiGetPad(self, pad);
-    const PropRecord* player = playerProp();
-    return p != nullptr && player != nullptr ? distance(player->pos, p->pos) : 0.0f;
-}
-
-bool chrSetChrPresetToChrNearSelf(ChrRecord* self, f32 distance) {
-    const s32 room = propRoom(self->prop);
-    if (room < 0) {
-        return false;
-    }
-    const coord3d& at = self->prop->pos;
-    const s32 count = g_ChrSlots != nullptr ? std::min(get_numguards(), g_NumChrSlots) : 0;
-    for (s32 i = 0; i < count; i++) {
-        ChrRecord* chr = &g_ChrSlots[i];
-        if (chr == self || chr->model == nullptr || chr->actiontype == ACT_DIE ||
-            chr->actiontype == ACT_DEAD || chr->prop == nullptr) {
-            continue;
-        }
-        const coord3d& p = chr->prop->pos;
-        if (std::fabs(p.x - at.x) > distance || std::fabs(p.y - at.y) > distance ||
-            std::fabs(p.z - at.z) > distance) {
-            continue;
-        }
-        const s32 theirs = propRoom(chr->prop);
-        if (theirs >= 0 && (theirs == room || bgRoomsSharePortal(room, theirs))) {
-            self->chrpreset1 = chr->chrnum;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool chrIfInPadRoom(ChrRecord* self, s32 id, s32 pad) {
-    ChrRecord* chr = chrFindById(self, id);
-    const s32 room = padRoom(self, pad, true);
-    return chr != nullptr && chr->prop != nullptr && room >= 0 && propRoom(chr->prop) == room;
-}
-
-bool chrSawTargetRecently(ChrRecord* chr) {
-    return chr->lastseetarget60 > 0 && g_GlobalTimer - chr->lastseetarget60 < kRecentTicks;
-}
-
-bool chrHeardTargetRecently(ChrRecord* chr) {
-    return chr->lastheartarget60 > 0 && g_GlobalTimer - chr->lastheartarget60 < kRecentTicks;
-}
 
 bool aicmdTestsRun(const AiRunner& runner, const u8* cmd, s32* label) {
     *label = kAiNoJump;

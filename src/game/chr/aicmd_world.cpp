@@ -21,15 +21,22 @@
 #include "game/player/tolvintro.h"
 #include "game/player/tolvview.h"
 #include "game/player/weapon_change.h"
+#include "game/math/matrix.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/door_sound.h"
+#include "game/prop/monitor.h"
+#include "game/prop/obj_damage.h"
 #include "game/prop/objects.h"
+#include "game/prop/pickup.h"
 #include "game/prop/posvolume.h"
+#include "game/prop/projectile.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/roomblocks.h"
 #include "game/stage/fog.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
+#include "game/stage/path.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_records.h"
 #include "region.h"
@@ -44,6 +51,9 @@ enum : u8 {
     AI_DropObject = 96,
     AI_ChrDropAllConcealedItems = 97,
     AI_ChrDropAllHeldItems = 98,
+    AI_TolvCollectObject = 99,
+    AI_ChrEquipObject = 100,
+    AI_MoveObject = 101,
     AI_DoorOpen = 102,
     AI_DoorClose = 103,
     AI_DoorSetLock = 106,
@@ -65,6 +75,10 @@ enum : u8 {
     AI_SfxFadeChannelVolume = 200,
     AI_SfxStopChannel = 201,
     AI_IFSfxChannelVolumeLessThan = 202,
+    AI_VehicleStartPath = 203,
+    AI_VehicleSpeed = 204,
+    AI_AircraftRotorSpeed = 205,
+    AI_TvChangeScreenBank = 208,
     AI_EndLevel = 210,
     AI_CameraReturnToTolv = 211,
     AI_CameraLookAtTolvFromPad = 212,
@@ -76,6 +90,7 @@ enum : u8 {
     AI_DoorOpenInstant = 223,
     AI_TolvEquipItem = 227,
     AI_TolvEquipItemCinema = 228,
+    AI_TolvSetLockedVelocity = 229,
     AI_SwitchSky = 233,
     AI_TriggerFadeAndExitLevelOnButtonPress = 234,
     AI_TolvDisableDamageAndPickups = 236,
@@ -87,6 +102,7 @@ enum : u8 {
     AI_TriggerExplosionsAroundTolv = 246,
     AI_TolvKilledInAction = 249,
     AI_GasLeakAndFadeFog = 251,
+    AI_ObjectRocketLaunch = 252,
 };
 
 constexpr f32 kTwoPi = 6.2831855f;
@@ -101,6 +117,15 @@ constexpr u8 kKeepControl = 0x01, kKeepHudMsgs = 0x02, kKeepCountdown = 0x04;
 constexpr f32 kCountdownTicksPerSecond = 60.0f;
 constexpr f32 kRemoteMineDamageUnit = 250.0f;
 constexpr s32 kRightHand = 0, kLeftHand = 1;
+constexpr s32 kMultiMonitorScreens = 4;
+// A vehicle's top speed operand counts 15360ths of 100 units a tick; a rotor's, tenths of a
+// degree a tick.
+constexpr f32 kVehicleSpeedUnit = 100.0f / 15360.0f;
+constexpr f32 kRotorSpeedUnit = kTwoPi / 3600.0f;
+// A launched object rises and speeds up by these a tick.
+constexpr u32 kRocketLaunchFlags = 0x601;
+constexpr f32 kRocketRise = 0.0166667f;
+constexpr f32 kRocketPush = 0.2916667f;
 
 s32 jumpIf(bool cond, u8 label) {
     return cond ? label : kAiNoJump;
@@ -138,6 +163,52 @@ void showText(s32 id, void (*show)(char*)) {
     if (u8* text = langGet(id)) {
         show(reinterpret_cast<char*>(text));
     }
+}
+
+// The object leaves where it is (its parent, or its rooms and the active list) for the
+// character: a weapon pickup the character can take up is equipped, anything else carried.
+void equipObject(ObjectRecord* obj, ChrRecord* target) {
+    PropRecord* prop = obj->prop;
+    if (prop->parent != nullptr) {
+        objDetach(prop);
+    } else {
+        chrpropDeregisterRooms(prop);
+        chrpropDelist(prop);
+        chrpropDisable(prop);
+    }
+    if (obj->header.type == PROPDEF_COLLECTABLE &&
+        chrEquipWeapon(reinterpret_cast<WeaponObjRecord*>(obj), target)) {
+        return;
+    }
+    chrpropReparent(prop, target->prop);
+}
+
+void moveObjectToPad(ObjectRecord* obj, PadRecord* pad) {
+    Mtxf mtx;
+    matrix_4x4_set_basis_and_position_target(&mtx, 0, 0, 0, -pad->look.x, -pad->look.y, -pad->look.z,
+                                             pad->up.x, pad->up.y, pad->up.z);
+    if (obj->model != nullptr) {
+        matrix_scalar_multiply_2(obj->model->scale, &mtx.m[0][0]);
+    }
+    coord3d pos = pad->pos;
+    coord3d centre = pad->pos;
+    sub_GAME_7F04088C(obj, &pos, &mtx, pad->stan, &centre);
+    setupUpdateObjectRoomPosition(obj);
+}
+
+void launchObject(ObjectRecord* obj) {
+    if (!(obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE)) {
+        sub_GAME_7F03FDA8(obj->prop);
+    }
+    if (!(obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) || obj->projectile == nullptr) {
+        return;
+    }
+    auto* proj = static_cast<Projectile*>(obj->projectile);
+    proj->flags |= kRocketLaunchFlags;
+    projectileSetSticky(obj->prop);
+    matrix_4x4_set_identity(&proj->mtx);
+    proj->speed = coord3d{{0.0f, kRocketRise, 0.0f}};
+    proj->unk10 = coord3d{{0.0f, kRocketPush, 0.0f}};
 }
 
 bool runObjects(const AiRunner& runner, const u8* cmd) {
@@ -181,6 +252,43 @@ bool runObjects(const AiRunner& runner, const u8* cmd) {
                 }
             }
             target->hidden |= CHRHIDDEN_DROP_HELD_ITEMS;
+        }
+        return true;
+    case AI_TolvCollectObject:
+        if (ObjectRecord* obj = aiFindObject(cmd[1]); obj != nullptr && g_CurrentPlayer != nullptr) {
+            propExecuteTickOperation(obj->prop, propPickupByPlayer(obj->prop, 0));
+        }
+        return true;
+    case AI_ChrEquipObject:
+        if (ObjectRecord* obj = aiFindObject(cmd[1])) {
+            ChrRecord* target = chrFindById(runner.chr, cmd[2]);
+            if (target != nullptr && target->prop != nullptr) {
+                equipObject(obj, target);
+            }
+        }
+        return true;
+    case AI_MoveObject:
+        if (ObjectRecord* obj = aiFindObject(cmd[1])) {
+            // A pad beyond its table leaves the object where it is.
+            if (PadRecord* pad = setupGetPad(aiReadU16(cmd + 2))) {
+                moveObjectToPad(obj, pad);
+            }
+        }
+        return true;
+    case AI_ObjectRocketLaunch:
+        if (ObjectRecord* obj = aiFindObject(cmd[1])) {
+            launchObject(obj);
+        }
+        return true;
+    case AI_TvChangeScreenBank:
+        if (ObjectRecord* obj = aiFindObject(cmd[1])) {
+            const s32 screen = cmd[2];
+            const s32 image = cmd[3];
+            if (obj->header.type == PROPDEF_MONITOR) {
+                monitorSetImageByNum(&reinterpret_cast<MonitorObjRecord*>(obj)->Monitor, image);
+            } else if (obj->header.type == PROPDEF_MULTI_MONITOR && screen < kMultiMonitorScreens) {
+                monitorSetImageByNum(&reinterpret_cast<MultiMonitorObjRecord*>(obj)->Monitors[screen], image);
+            }
         }
         return true;
     case AI_DoorOpen:
@@ -400,6 +508,36 @@ bool runCamera(const u8* cmd) {
     }
 }
 
+// Vehicle and aircraft rows: each acts only in a list of its own kind.
+bool runVehicles(const AiRunner& runner, const u8* cmd) {
+    const u8 type = runner.chr == nullptr && runner.object != nullptr ? runner.object->header.type : 0;
+    switch (cmd[0]) {
+    case AI_VehicleStartPath:
+        if (type == PROPDEF_VEHICHLE) {
+            auto* vehicle = reinterpret_cast<VehichleRecord*>(runner.object);
+            vehicle->path = pathFindById(cmd[1]);
+            vehicle->nextstep = 0;
+        }
+        return true;
+    case AI_VehicleSpeed:
+        if (type == PROPDEF_VEHICHLE) {
+            auto* vehicle = reinterpret_cast<VehichleRecord*>(runner.object);
+            vehicle->speedaim = static_cast<f32>(aiReadU16(cmd + 1)) * kVehicleSpeedUnit;
+            vehicle->speedtime60 = static_cast<f32>(aiReadU16(cmd + 3));
+        }
+        return true;
+    case AI_AircraftRotorSpeed:
+        if (type == PROPDEF_AIRCRAFT) {
+            auto* aircraft = reinterpret_cast<AircraftRecord*>(runner.object);
+            aircraft->rotaryspeedaim = static_cast<f32>(aiReadU16(cmd + 1)) * kRotorSpeedUnit;
+            aircraft->rotaryspeedtime = static_cast<f32>(aiReadU16(cmd + 3));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool runPlayerAndStage(const u8* cmd) {
     switch (cmd[0]) {
     case AI_TolvDisableControl:
@@ -447,6 +585,10 @@ bool runPlayerAndStage(const u8* cmd) {
         currentPlayerUnEquipWeaponWrapper(kRightHand, static_cast<s8>(cmd[1]));
         currentPlayerUnEquipWeaponWrapper(kLeftHand, ITEM_UNARMED);
         return true;
+    case AI_TolvSetLockedVelocity:
+        g_ForceTolvMoveOffset = coord3d{
+            {static_cast<f32>(static_cast<s8>(cmd[1])), 0.0f, static_cast<f32>(static_cast<s8>(cmd[2]))}};
+        return true;
     case AI_TolvDisableDamageAndPickups:
         g_PlayerInvincible = 1;
         return true;
@@ -482,5 +624,5 @@ bool runPlayerAndStage(const u8* cmd) {
 bool aicmdWorldRun(const AiRunner& runner, const u8* cmd, s32* label) {
     *label = kAiNoJump;
     return runObjects(runner, cmd) || runAlarmAndHud(cmd, label) || runSound(cmd, label) || runCamera(cmd) ||
-           runPlayerAndStage(cmd);
+           runVehicles(runner, cmd) || runPlayerAndStage(cmd);
 }

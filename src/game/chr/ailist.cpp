@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/system.h"
+#include "game/chr/aicmd_actions.h"
 #include "game/chr/aicmd_flow.h"
 #include "game/chr/aicmd_tests.h"
 #include "game/chr/aicmd_world.h"
@@ -319,7 +320,8 @@ void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturn
         default: {
             const AiRunner runner{chr, object};
             s32 label = kAiNoJump;
-            if (!aicmdFlowRun(runner, cmd, &label) && !aicmdTestsRun(runner, cmd, &label)) {
+            if (!aicmdFlowRun(runner, cmd, &label) && !aicmdTestsRun(runner, cmd, &label) &&
+                !aicmdActionsRun(runner, cmd, &label)) {
                 aicmdWorldRun(runner, cmd, &label);
             }
             offset = label != kAiNoJump ? goToLabel(b, offset, static_cast<u8>(label)) : offset + len;

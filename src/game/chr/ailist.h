@@ -2,8 +2,8 @@
 // AI lists: the byte-coded scripts of guards, background runners, vehicles and aircraft. The
 // command lengths, the run loop with its jumps and list switches, label search, the lookups of
 // lists by id and the special character and pad ids. The commands of the character's own state
-// are aicmd_flow.h, the tests aicmd_tests.h; the others a run steps over by their length until
-// their modules land. Game thread only.
+// are aicmd_flow.h, the tests aicmd_tests.h, the actions aicmd_actions.h and those that drive
+// the world aicmd_world.h. Game thread only.
 #include "types.h"
 
 struct ChrRecord;

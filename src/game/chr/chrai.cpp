@@ -3,9 +3,6 @@
 
 #include "game/stage/standin_trace.h"
 
-s32 chrHasStageFlag(void* /*chr*/, u32 /*bits*/) {
-    return 0;
-}
 s32 sub_GAME_7F02D630(ChrRecord* /*chr*/, s32 /*hand*/, coord3d* /*out*/) {
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "PR/gbi_types.h"
 #include "game/chr/ailist.h"
+#include "game/chr/aiservices.h"
 #include "game/chr/aisound.h"
 #include "game/chr/chr_body.h"
 #include "game/chr/chr_senses.h"
@@ -23,5 +24,4 @@ struct ALSoundState;
 struct AIRecord;
 struct StandTile;
 
-s32 chrHasStageFlag(void* chr, u32 bits);
 s32 sub_GAME_7F02D630(ChrRecord* chr, s32 hand, coord3d* out); // 0: no muzzle position

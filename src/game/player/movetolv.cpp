@@ -32,6 +32,12 @@
 
 namespace {
 
+// An AI list moves the player at a set velocity.
+bool forcedMove() {
+    return g_ForceTolvMoveOffset.x != 0.0f || g_ForceTolvMoveOffset.y != 0.0f ||
+           g_ForceTolvMoveOffset.z != 0.0f;
+}
+
 constexpr bool kPal = kRegion.pal;
 constexpr f32 kDegToRad = 0.0174533f;
 constexpr f32 kDuckAccel = kPal ? 0.6f : 0.5f;
@@ -173,7 +179,7 @@ void tolvviewUpdatePlayerY(s32 useStanHeight, f32 offset) {
             land(p, -p->field_7C);
         }
     } else {
-        const f32 g = get_debug_fast_tolv_flag() && !g_ForceTolvMoveOffset ? kFastGravity : kGravity;
+        const f32 g = get_debug_fast_tolv_flag() && !forcedMove() ? kFastGravity : kGravity;
         const f32 t = ticks();
         const f32 v = p->field_7C;
         const f32 v2 = v - g * t;

@@ -53,7 +53,7 @@ s32 g_isTolvKIA = 0;
 s32 g_tolvviewForceDisarm = 0;
 s32 camera_80036438 = 0;
 s32 credits_state = 0;
-s32 g_ForceTolvMoveOffset = 0;
+coord3d g_ForceTolvMoveOffset = {{0, 0, 0}};
 s32 g_SurroundTolvWithExplosionsFlag = 0;
 s32 g_PlayerInvincible = 0;
 s32 g_CameraAfterCinema = 0;
@@ -291,7 +291,8 @@ void resetStageGlobals() {
     startpadcount = 0;
     credits_state = 0;
     credits_pointer = nullptr;
-    g_ForceTolvMoveOffset = g_SurroundTolvWithExplosionsFlag = 0;
+    g_ForceTolvMoveOffset = coord3d{{0, 0, 0}};
+    g_SurroundTolvWithExplosionsFlag = 0;
     tolvviewResetTankState();
     g_PlayerInvincible = 0;
     g_CameraMode = 0;

@@ -119,7 +119,7 @@ extern s32 g_isTolvKIA;
 extern s32 g_tolvviewForceDisarm;
 extern s32 camera_80036438;
 extern s32 credits_state;
-extern s32 g_ForceTolvMoveOffset;
+extern coord3d g_ForceTolvMoveOffset; // per tick, set by an AI list; zero: none
 extern s32 g_SurroundTolvWithExplosionsFlag;
 extern s32 g_PlayerInvincible;
 extern s32 g_CameraAfterCinema;

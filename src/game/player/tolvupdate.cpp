@@ -127,9 +127,8 @@ void tolvviewFrozenMoveTolv(s8 /*stickx*/, s8 /*sticky*/, u16 buttons, u16 oldbu
     const f32 fx = -p->vv_sintheta, fz = p->vv_costheta;
     const coord3d& s = p->headpos;
     coord3d move = {{(fx * s.z - fz * s.x) * t, 0, (fz * s.z + fx * s.x) * t}};
-    if (g_ForceTolvMoveOffset) {
-        move.z += static_cast<f32>(g_ForceTolvMoveOffset) * t;
-    }
+    move.x += g_ForceTolvMoveOffset.x * t;
+    move.z += g_ForceTolvMoveOffset.z * t;
     if (p->field_488.current_tile_ptr) {
         tolvviewCalcUpdatePlayerCollision(&move, 1);
     }

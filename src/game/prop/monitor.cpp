@@ -2,6 +2,8 @@
 // default screen runs none).
 #include "game/prop/monitor.h"
 
+#include "game/stage/standin_trace.h"
+
 namespace {
 constexpr MonitorRecord initialController() {
     MonitorRecord m{};
@@ -23,3 +25,7 @@ const MonitorRecord g_InitialMonitorAnimController = initialController();
 const u8 g_InitialUnknownAnimController[112] = {};
 MonitorRecord g_MonitorAnimController = {};
 u8 g_UnknownAnimController[112] = {};
+
+void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 image) {
+    standinNoteArg("monitorSetImageByNum", image);
+}

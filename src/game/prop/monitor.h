@@ -26,3 +26,6 @@ extern MonitorRecord g_MonitorAnimController;
 extern u8 g_UnknownAnimController[112];
 extern const MonitorRecord g_InitialMonitorAnimController;
 extern const u8 g_InitialUnknownAnimController[112];
+
+// Sets a screen's script by its number; here it only notes "monitorSetImageByNum <image>".
+void monitorSetImageByNum(MonitorRecord* monitor, s32 image);

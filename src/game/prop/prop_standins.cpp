@@ -5,6 +5,7 @@
 #include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
 #include "game/player/gun_projectiles.h"
@@ -62,6 +63,9 @@ void alarmActivate(void) {
 void alarmDeactivate(void) {
     standinNote("alarmDeactivate");
 }
+s32 alarmIsActive(void) {
+    return alarm_timer > 0 ? 1 : 0;
+}
 void check_deactivate_gas_sound(void) {
     standinNote("check_deactivate_gas_sound");
 }
@@ -108,9 +112,6 @@ void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f
     if (floorOffset) {
         *floorOffset = 0.0f;
     }
-}
-void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 hand) {
-    standinNoteArg("chrSetWeaponFlag4", hand);
 }
 void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
                                       void* /*weapon*/, void* /*itemmodel*/) {
@@ -245,12 +246,6 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
 } // namespace
 
 void projectileSetSticky(PropRecord* /*prop*/) {}
-void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
-    // The two records' indices, so a trace shows which weapons were paired.
-    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
-    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
-}
-void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 /*image*/) {}
 void setSixExplosionAndSmokeEntries(void) {
     standinNote("setSixExplosionAndSmokeEntries");
 }

@@ -5,6 +5,7 @@
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
+#include "game/prop/obj_damage.h" // the held weapons, which the services and the hits use
 #include "types.h"
 
 #include <vector>
@@ -51,6 +52,8 @@ void init_ejected_cartridges(void);
 // Raises the alarm; here it only notes the call.
 void alarmActivate(void);
 void alarmDeactivate(void);
+// Whether the alarm sounds (its timer runs).
+s32 alarmIsActive(void);
 void check_deactivate_gas_sound(void);
 void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 
@@ -66,7 +69,6 @@ s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon
 s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
-void chrSetWeaponFlag4(ChrRecord* chr, s32 hand);
 // Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
 // the left hand).
 void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
@@ -105,8 +107,6 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 void projectileSetSticky(PropRecord* prop);
-void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b);
-void monitorSetImageByNum(MonitorRecord* monitor, s32 image);
 void setSixExplosionAndSmokeEntries(void);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);

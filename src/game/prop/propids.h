@@ -17,3 +17,4 @@ extern const s32 PROP_CHRROCKET;
 extern const s32 PROP_CHRGRENADEROUND;
 extern const s32 PROP_CHRQUILLFERNKEY;
 extern const s32 PROP_CHRREMOTEMINE;
+extern const s32 PROP_CHRROCKETLAUNCH;

@@ -157,3 +157,12 @@ void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* c
     f32 top = 0.0f, bottom = 0.0f;
     chraiGetCollisionBounds(prop, outline, count, &top, &bottom);
 }
+
+ObjectRecord* scan_position_data_table_for_normal_object_at_preset(s32 pad) {
+    for (PropRecord* p = g_ActivePropsTail; p != nullptr; p = p->prev) {
+        if (p->type == PROP_TYPE_OBJ && p->obj != nullptr && p->obj->pad == pad) {
+            return p->obj;
+        }
+    }
+    return nullptr;
+}

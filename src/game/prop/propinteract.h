@@ -7,6 +7,7 @@
 
 struct PropRecord;
 struct DoorRecord;
+struct ObjectRecord;
 
 // The collision kinds the shared enum leaves out.
 constexpr u32 CDTYPE_BG = 0x20;
@@ -51,3 +52,5 @@ void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f3
 void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* count);
 // 1 when the point lies in the bound pad's box grown by `padding` on every side.
 s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
+// The object of the newest object prop (type OBJ only) placed on pad `pad`, or null.
+ObjectRecord* scan_position_data_table_for_normal_object_at_preset(s32 pad);

@@ -13,6 +13,7 @@
 #include "cart/romfixups.h"
 #include "debug/debugmenu.h"
 #include "game/lang/language.h"
+#include "game/chr/chrslots.h"
 #include "game/main/boss.h"
 #include "game/player/hudmsg.h"
 #include "game/player/player.h"
@@ -33,15 +34,9 @@ namespace {
 
 using fz::Reader;
 
-u32 g_stageFlags = 0;
-
 } // namespace
 
-// The character services' stand-in answers no flag; here the input sets them. Both of its
-// functions are defined so its object is never linked in beside these.
-s32 chrHasStageFlag(void* /*chr*/, u32 bits) {
-    return (g_stageFlags & bits) != 0;
-}
+// The character stand-in's muzzle query answers none; the stage flags word comes from the input.
 s32 sub_GAME_7F02D630(ChrRecord* /*chr*/, s32 /*hand*/, coord3d* /*out*/) {
     return 0;
 }
@@ -236,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_StageNum = r.byte() & 1 ? 90 : 9;
     something_with_stage_objectives();
     lvlSetSelectedDifficulty(static_cast<DIFFICULTY>(static_cast<s32>(r.byte() % 6) - 1));
-    g_stageFlags = r.u32();
+    objectiveregisters1 = static_cast<s32>(r.u32());
     debug_all_obj_complete_flag = (r.byte() & 7) == 0;
     g_CurrentPlayer->copiedquillfern = r.byte() & 1;
 
@@ -298,7 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t op = r.byte();
         switch (op % 12) {
         case 0:
-            g_stageFlags ^= 1u << (r.byte() % 32);
+            objectiveregisters1 =
+                static_cast<s32>(static_cast<u32>(objectiveregisters1) ^ 1u << (r.byte() % 32));
             break;
         case 1:
             debug_all_obj_complete_flag ^= 1;

@@ -27,10 +27,14 @@
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
+#include "game/prop/monitor.h"
+#include "game/prop/obj_damage.h"
 #include "game/prop/objects.h"
+#include "game/prop/projectile.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
+#include "game/stage/path.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_records.h"
 #include "game/stage/stan.h"
@@ -125,6 +129,7 @@ class AiWorld : public testing::Test {
         g_MainStageNum = -1;
         g_isTolvKIA = g_PlayerInvincible = credits_state = 0;
         countdownTimerSetRunning(false);
+        g_ForceTolvMoveOffset = coord3d{{0, 0, 0}};
     }
 
     // One run of the commands and a yield; the stand-in calls it made.
@@ -529,6 +534,175 @@ TEST_F(AiWorld, EndingTheStageReturnsToTheTitleOutsideALetterboxedEnding) {
         run({234});
         EXPECT_EQ(stop_time_flag, r.expect);
     }
+}
+
+TEST_F(AiWorld, AMonitorShowsTheBankOnItsScreenAndAMultiMonitorOnScreensZeroToThree) {
+    MonitorObjRecord single{};
+    single.base.header.type = PROPDEF_MONITOR;
+    MultiMonitorObjRecord multi{};
+    multi.base.header.type = PROPDEF_MULTI_MONITOR;
+    for (ObjectRecord* o : {&single.base, &multi.base}) {
+        o->prop = &objProp_;
+        o->runtime_bitflags = 0x10;
+    }
+    tag_.TaggedObject = &single.base;
+    EXPECT_EQ(run({208, kTag, 3, 12}), Trace{"monitorSetImageByNum 12"}) << "a single screen takes any index";
+
+    tag_.TaggedObject = &multi.base;
+    struct Row {
+        u8 screen;
+        Trace expect;
+    };
+    for (const Row& r :
+         {Row{0, {"monitorSetImageByNum 7"}}, Row{3, {"monitorSetImageByNum 7"}}, Row{4, {}}, Row{200, {}}}) {
+        EXPECT_EQ(run({208, kTag, r.screen, 7}), r.expect) << int(r.screen);
+    }
+    EXPECT_EQ(run({208, kMissingTag, 0, 7}), Trace{});
+    tag_.TaggedObject = &obj_;
+    EXPECT_EQ(run({208, kTag, 0, 7}), Trace{}) << "an object that is no monitor";
+}
+
+TEST_F(AiWorld, VehicleAndAircraftRowsActOnlyInAListOfTheirOwnKind) {
+    s32 wayA[] = {0, -1}, wayB[] = {1, -1};
+    PathRecord paths[3] = {{wayA, 4, 0, 1, 0}, {wayB, 9, 0, 1, 0}, {nullptr, 0, 0, 0, 0}};
+    g_CurrentSetup.patrolpaths = paths;
+    const std::vector<u8> cmds =
+        aiAsm({{203, 9}, {204}, be16(15360), be16(90), {205}, be16(900), be16(30), {AI_Yield}});
+    tables_.stage({{1030, cmds}});
+
+    VehichleRecord vehicle{};
+    vehicle.base.header.type = PROPDEF_VEHICHLE;
+    vehicle.ailist = ailistFindById(1030);
+    vehicle.nextstep = 5;
+    vehicle.aireturnlist = -1;
+    ai(&vehicle, PROP_TYPE_OBJ);
+    EXPECT_EQ(vehicle.aioffset, cmds.size());
+    EXPECT_EQ(vehicle.path, &paths[1]);
+    EXPECT_EQ(vehicle.nextstep, 0);
+    EXPECT_FLOAT_EQ(vehicle.speedaim, 100.0f) << "15360 is 100 units a tick";
+    EXPECT_FLOAT_EQ(vehicle.speedtime60, 90.0f);
+
+    AircraftRecord aircraft{};
+    aircraft.base.header.type = PROPDEF_AIRCRAFT;
+    aircraft.ailist = ailistFindById(1030);
+    aircraft.nextstep = 5;
+    aircraft.aireturnlist = -1;
+    ai(&aircraft, PROP_TYPE_OBJ);
+    EXPECT_EQ(aircraft.path, nullptr) << "the vehicle rows leave an aircraft alone";
+    EXPECT_EQ(aircraft.nextstep, 5);
+    EXPECT_FLOAT_EQ(aircraft.speedaim, 0.0f);
+    EXPECT_FLOAT_EQ(aircraft.rotaryspeedaim, 1.5707964f) << "900 tenths of a degree: a quarter turn";
+    EXPECT_FLOAT_EQ(aircraft.rotaryspeedtime, 30.0f);
+
+    run({203, 9});
+    run(aiAsm({{204}, be16(15360), be16(90)}));
+    run(aiAsm({{205}, be16(900), be16(30)}));
+    EXPECT_EQ(self_.hidden, 0) << "a character's list steps over them";
+
+    tables_.stage({{1030, cmds}});
+    vehicle.ailist = ailistFindById(1030);
+    vehicle.aioffset = 0;
+    paths[1].ID = 8;
+    ai(&vehicle, PROP_TYPE_OBJ);
+    EXPECT_EQ(vehicle.path, nullptr) << "no path with that id";
+}
+
+TEST_F(AiWorld, ALockedVelocityMovesThePlayerAcrossAndAlong) {
+    run({229, 0xFB, 3});
+    EXPECT_FLOAT_EQ(g_ForceTolvMoveOffset.x, -5.0f);
+    EXPECT_FLOAT_EQ(g_ForceTolvMoveOffset.y, 0.0f);
+    EXPECT_FLOAT_EQ(g_ForceTolvMoveOffset.z, 3.0f);
+    run({229, 0, 0});
+    EXPECT_FLOAT_EQ(g_ForceTolvMoveOffset.x, 0.0f);
+    EXPECT_FLOAT_EQ(g_ForceTolvMoveOffset.z, 0.0f);
+}
+
+TEST_F(AiWorld, ThePlayerCollectsAnObjectByTag) {
+    EXPECT_EQ(run({99, kTag}), Trace{"propPickupByPlayer 0"}) << "no message";
+    EXPECT_EQ(run({99, kMissingTag}), Trace{});
+}
+
+TEST_F(AiWorld, ACharacterTakesUpAnObjectOrCarriesIt) {
+    static Model model{};
+    ChrRecord carrier{};
+    carrier.chrnum = 8;
+    carrier.model = &model;
+    PropRecord body{};
+    body.type = PROP_TYPE_CHR;
+    ChrRecord slots[2] = {self_, carrier};
+    body.chr = &slots[1];
+    slots[1].prop = &body;
+    g_ChrSlots = slots;
+    g_NumChrSlots = 2;
+    objProp_.rooms[0] = kPropRoomsEnd;
+
+    EXPECT_EQ(run({100, kTag, 8}), Trace{}) << "an object that is no weapon pickup is carried";
+    EXPECT_EQ(objProp_.parent, &body);
+    EXPECT_EQ(body.child, &objProp_);
+
+    WeaponObjRecord gun{};
+    gun.base.header.type = PROPDEF_COLLECTABLE;
+    gun.base.prop = &objProp_;
+    gun.base.runtime_bitflags = 0x10;
+    gun.weaponnum = 12;
+    tag_.TaggedObject = &gun.base;
+    objProp_ = PropRecord{};
+    objProp_.rooms[0] = kPropRoomsEnd;
+    body.child = nullptr;
+    g_EquipStandInAnswer = true;
+    EXPECT_EQ(run({100, kTag, 8}), Trace{"chrEquipWeapon 12"});
+    EXPECT_EQ(objProp_.parent, nullptr) << "equipped, not carried";
+    g_EquipStandInAnswer = false;
+    EXPECT_EQ(run({100, kTag, 8}), Trace{"chrEquipWeapon 12"});
+    EXPECT_EQ(objProp_.parent, &body) << "a weapon it cannot take up is carried";
+
+    objProp_.parent = nullptr;
+    EXPECT_EQ(run({100, kTag, 99}), Trace{}) << "no such character";
+    EXPECT_EQ(objProp_.parent, nullptr);
+    tag_.TaggedObject = &obj_;
+    g_ChrSlots = &self_;
+    g_NumChrSlots = 1;
+}
+
+TEST_F(AiWorld, MovingAnObjectPlacesItOnThePadFacingAwayFromItsLook) {
+    pads_[1].pos = {{100.0f, 20.0f, -50.0f}};
+    pads_[1].up = {{0.0f, 1.0f, 0.0f}};
+    pads_[1].look = {{1.0f, 0.0f, 0.0f}};
+    setupPlacementNotesOpen();
+    run(aiAsm({{101, kTag}, be16(1)}));
+    run(aiAsm({{101, kTag}, be16(2)})); // beyond the pads
+    run(aiAsm({{101, kMissingTag}, be16(1)}));
+    const std::vector<PlacementNote> notes = setupPlacementNotesClose();
+    ASSERT_EQ(notes.size(), 1u);
+    const PlacementNote& n = notes[0];
+    EXPECT_FALSE(n.wall);
+    EXPECT_FLOAT_EQ(n.pos.x, 100.0f);
+    EXPECT_FLOAT_EQ(n.pos.z, -50.0f);
+    EXPECT_FLOAT_EQ(n.floorpoint.y, 20.0f);
+    // The model's -z points at the negated look, so its z runs along the look and its y up.
+    EXPECT_NEAR(n.mtx.m[2][0], 1.0f, 1e-6f);
+    EXPECT_NEAR(n.mtx.m[2][2], 0.0f, 1e-6f);
+    EXPECT_NEAR(n.mtx.m[1][1], 1.0f, 1e-6f);
+}
+
+TEST_F(AiWorld, ALaunchedObjectRisesFromItsProjectile) {
+    run({252, kTag});
+    EXPECT_EQ(obj_.projectile, nullptr) << "no projectile could be had";
+
+    Projectile proj{};
+    proj.flags = 0x2;
+    proj.mtx.m[0][0] = 5.0f;
+    obj_.projectile = &proj;
+    obj_.runtime_bitflags |= RUNTIMEBITFLAG_HASPROJECTILE;
+    run({252, kTag});
+    EXPECT_EQ(proj.flags, 0x603u);
+    EXPECT_FLOAT_EQ(proj.mtx.m[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(proj.mtx.m[3][3], 1.0f);
+    EXPECT_FLOAT_EQ(proj.speed.x, 0.0f);
+    EXPECT_FLOAT_EQ(proj.speed.y, 0.0166667f);
+    EXPECT_FLOAT_EQ(proj.unk10.y, 0.2916667f);
+    obj_.runtime_bitflags &= ~static_cast<u32>(RUNTIMEBITFLAG_HASPROJECTILE);
+    obj_.projectile = nullptr;
 }
 
 } // namespace

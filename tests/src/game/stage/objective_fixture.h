@@ -34,7 +34,8 @@ inline std::vector<std::string> g_bottom;
 
 } // namespace objtest
 
-s32 chrHasStageFlag(void* /*chr*/, u32 bits) {
+struct ChrRecord;
+s32 chrHasStageFlag(ChrRecord* /*chr*/, u32 bits) {
     return (objtest::g_stageFlags & bits) != 0;
 }
 s32 get_debug_all_obj_complete_flag(void) {
