@@ -63,6 +63,7 @@
 #include "game/stage/roommtx.h"
 #include "game/stage/setup.h"
 #include "game/stage/sky.h"
+#include "game/stage/moving_sparks.h"
 #include "game/stage/sparks.h"
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
