@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "bg_test_world.h"
 #include "game/stage/bg_rooms.h"
+#include "game/stage/bg_stream.h"
 #include "game/stage/glass.h"
 #include "game/stage/lights.h"
 
@@ -306,6 +308,61 @@ TEST(LightRing, DarkVerticesPastThe512thOverwriteTheOldest) {
     g_MaxNumRooms = savedMax;
     room_data_float1 = savedScale;
     room_data_float2 = savedInv;
+}
+
+// The room streaming's part: a lamp in stage 9's first room, broken, then the room unloaded and
+// loaded again from the cartridge.
+TEST(LightReload, TheStreamedRoomComesBackDark) {
+    bgtest::World w(bgtest::stage9());
+    ASSERT_EQ(w.loaded, 1) << w.why;
+    bgLoadRoomModelData(kRoom);
+    s_room_info& ri = g_BgRoomInfo[kRoom];
+    ASSERT_NE(ri.ptr_expanded_mapping_info, nullptr);
+    Gfx_le* list = ri.ptr_expanded_mapping_info;
+    s32 loadAt = -1, tri = -1, end = -1;
+    for (s32 i = 0; end < 0 && i < ri.usize_primary_DL_binary / 16; i++) {
+        const u32 op = static_cast<u32>(list[i].w0 >> 24) & 0xFF;
+        loadAt = op == 0x04 && tri < 0 ? i : loadAt;
+        tri = (op == 0xBF || op == 0xB1) && tri < 0 ? i : tri;
+        end = op == 0xB8 ? i : end;
+    }
+    ASSERT_GE(loadAt, 0);
+    ASSERT_GT(tri, loadAt);
+    ASSERT_GT(end, tri);
+    // The first triangle of the command: slots in bytes 2, 1, 0 over 10, or the low nibbles.
+    const bool one = (list[tri].w0 >> 24 & 0xFF) == 0xBF;
+    const u32 a = static_cast<u32>(list[tri].w1), b = static_cast<u32>(list[tri].w0);
+    const s32 first = static_cast<s32>((list[loadAt].w1 & 0xFFFFFF) / 16);
+    const u32 slot[3] = {one ? (a >> 16 & 0xFF) / 10 : a & 0xF, one ? (a >> 8 & 0xFF) / 10 : a >> 4 & 0xF,
+                         one ? (a & 0xFF) / 10 : b & 0xF};
+    const s32 hit[3] = {first + static_cast<s32>(slot[0]), first + static_cast<s32>(slot[1]),
+                        first + static_cast<s32>(slot[2])};
+    const auto colours = [&](s32 v) {
+        const Vertex& x = static_cast<Vertex*>(g_BgRoomInfo[kRoom].vertices)[v];
+        return std::vector<u8>{x.r, x.g, x.b, x.a};
+    };
+    std::vector<std::vector<u8>> before;
+    for (s32 v : hit) {
+        before.push_back(colours(v));
+    }
+    ASSERT_GE(before[0][0], 4) << "a colour the quartering shows";
+    lightFixtureEntryBegin(&list[tri]);
+    lightFixtureSetTexnum(252);
+    lightFixtureEntryEnd(&list[end]);
+    lightFixtureBreak(&list[tri], one ? 0 : 1, kRoom);
+    delete_room_data(kRoom);
+    ASSERT_EQ(g_BgRoomInfo[kRoom].vertices, nullptr);
+    bgLoadRoomModelData(kRoom);
+    ASSERT_NE(g_BgRoomInfo[kRoom].vertices, nullptr);
+    for (int j = 0; j < 3; j++) {
+        SCOPED_TRACE(j);
+        const std::vector<u8> now = colours(hit[j]);
+        for (int k = 0; k < 4; k++) {
+            EXPECT_EQ(now[static_cast<size_t>(k)],
+                      before[static_cast<size_t>(j)][static_cast<size_t>(k)] >> 2)
+                << k;
+        }
+    }
 }
 
 } // namespace
