@@ -281,6 +281,27 @@ TEST_F(HitScanRay, WaterAndSnowSoundButMakeNoPuff) {
     }
 }
 
+// A shot on a light texture breaks the lamp it hits: the wall's two triangles share their
+// vertices, so all four are quartered.
+TEST_F(HitScanRay, AShotOnALightBreaksTheLamp) {
+    Gfx_le* list = g_BgRoomInfo[1].ptr_expanded_mapping_info;
+    list[0] = {0xFD100000u, 0x12345678u};
+    lightFixtureInitTables();
+    clear_light_fixturetable_in_room(1);
+    lightFixtureEntryBegin(&list[2]);
+    lightFixtureSetTexnum(201);
+    lightFixtureEntryEnd(&list[4]);
+    const auto* vtx = static_cast<const Vertex*>(g_BgRoomInfo[1].vertices);
+    for (s32 texture : {200, 201}) {
+        SCOPED_TRACE(texture);
+        g_texture = texture;
+        fire(ITEM_WPPK);
+        for (s32 i = 0; i < 4; i++) {
+            EXPECT_EQ(vtx[i].r, texture == 201 ? 63 : 255) << i;
+        }
+    }
+}
+
 TEST_F(HitScanRay, ItemsFireByKind) {
     struct Case {
         s32 item;
