@@ -7,27 +7,10 @@
 #include "game/math/matrix_types.h"
 #include "types.h"
 
-// stage, light fixtures: no texture is a breakable light.
-s32 check_if_imageID_is_light(s32 texturenum) __attribute__((weak));
-// stage, light fixtures: no triangle command lies in a light fixture's span (texture -1).
-s32 lightFixtureTexnumForGfx(const struct Gfx_le* gfx) __attribute__((weak));
-// stage, light fixtures: no light record is opened, named or closed.
-void lightFixtureEntryBegin(struct Gfx_le* pos) __attribute__((weak));
-void lightFixtureSetTexnum(s32 texturenum) __attribute__((weak));
-void lightFixtureEntryEnd(struct Gfx_le* pos) __attribute__((weak));
-// stage, water effect: the water textures get no effect commands.
-struct Gfx_le* sub_GAME_7F09343C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
-struct Gfx_le* sub_GAME_7F09365C(struct Gfx_le* gdl, s32 call) __attribute__((weak));
-// stage, light fixtures: no fixture tables to reset, clear or redarken.
-void lightFixtureInitTables(void) __attribute__((weak));
-void clear_light_fixturetable_in_room(s32 room) __attribute__((weak));
-void redarken_lights_in_room(s32 room) __attribute__((weak));
 // player, camera: the eye position is not scaled by the stage's visibility.
 void sub_GAME_7F08976C(f32 visibility) __attribute__((weak));
 // player: the player is never invincible to the pickup pass.
 extern s32 g_PlayerInvincible __attribute__((weak));
-// stage, light fixtures: a shot on a light texture breaks nothing.
-void lightFixtureBreak(struct Gfx_le* tricmd, s32 kind, s32 room) __attribute__((weak));
 // objects, thrown weapons: no key lies free, so a script's dropped-key test never jumps.
 struct WeaponObjRecord* weaponFindThrown(s32 keyId) __attribute__((weak));
 // characters, senses: the free distance behind a shot guard is unknown, so none dies against a wall.

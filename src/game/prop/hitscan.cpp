@@ -31,11 +31,11 @@
 #include "game/stage/bg_rooms.h"
 #include "game/stage/bg_vis.h"
 #include "game/stage/objective.h"
+#include "game/stage/lights.h"
 #include "game/stage/sparks.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
 #include "game/tex/texpool.h"
-#include "weak_refs.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ bool roomHasGeometry(s32 room) {
 }
 
 bool isLight(s32 texture) {
-    return texture >= 0 && check_if_imageID_is_light != nullptr && check_if_imageID_is_light(texture);
+    return texture >= 0 && check_if_imageID_is_light(texture);
 }
 
 void toWorld(HitThing* hit) {
@@ -397,7 +397,7 @@ void chraiFireHitScanRay(s32 hand, coord3d* viewOrigin, coord3d* viewDir) {
             const s16 type = snd->thing2[randomGetNext() % static_cast<u32>(snd->thing2_len)];
             explosionCreateBulletImpact(&point, &bg.normal, type, static_cast<s16>(room), nullptr, -1, 0);
         }
-        if (isLight(texture) && lightFixtureBreak != nullptr) {
+        if (isLight(texture)) {
             lightFixtureBreak(bg.tricmd, bg.unk28, room);
         }
     }

@@ -18,6 +18,7 @@
 #include "game/math/matrix.h"
 #include "game/stage/bg_stream.h"
 #include "game/stage/levelinfo.h"
+#include "game/stage/lights.h"
 #include "game/stage/roommtx.h"
 #include "game/stage/stan.h"
 #include "kelm/level/kelm_level.h"
@@ -320,9 +321,7 @@ s32 bgLoadFileChecked(s32 stage, const char** why) {
     }
     const levelentry& row = levelinfotable[levelentry_index];
     // 3
-    if (lightFixtureInitTables) {
-        lightFixtureInitTables();
-    }
+    lightFixtureInitTables();
     // 4
     char* bgName = rowName(row.bg_seg_filename);
     char* stanName = rowName(row.bg_stan_filename);

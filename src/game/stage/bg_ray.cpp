@@ -7,8 +7,8 @@
 #include "game/stage/bg.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/bg_vis.h"
+#include "game/stage/lights.h"
 #include "kelm/level/kelm_level.h"
-#include "weak_refs.h"
 
 namespace {
 
@@ -25,9 +25,7 @@ bool validRoom(s32 room) {
 }
 
 s32 lightBonus(s32 texturenum) {
-    return check_if_imageID_is_light != nullptr && texturenum >= 0 && check_if_imageID_is_light(texturenum)
-               ? 4
-               : 0;
+    return texturenum >= 0 && check_if_imageID_is_light(texturenum) ? 4 : 0;
 }
 
 // Squared distance with each component truncated first.
@@ -114,8 +112,8 @@ Batch testBatch(s32 room, const Gfx_le* list, s32 cmds, s32 load, coord3d* from,
                     break;
                 }
             }
-            if (found && lightFixtureTexnumForGfx != nullptr) {
-                tex = lightFixtureTexnumForGfx(&list[i]);
+            if (found) {
+                tex = lightFixtureTexnumForGfx(&list[i], room);
             }
             const s32 sc = score(*from, h.hitpos) - lightBonus(tex);
             if (tex == kNoPassTexture || (found && kelmLevelTilePassesShots(picture)) || sc >= b.best) {

@@ -16,9 +16,9 @@
 #include "game/stage/bg.h"
 #include "game/stage/bg_draw.h"
 #include "game/stage/fog.h"
+#include "game/stage/lights.h"
 #include "game/tex/texgdl.h"
 #include "kelm/level/kelm_level.h"
-#include "weak_refs.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ s32 loadBlock(s32 room, BlockKind kind, u8* dst, s32 avail) {
         return kBadData;
     }
     texCopyGdls(list, copy, size);
-    if (kind == kPrimary && clear_light_fixturetable_in_room) {
+    if (kind == kPrimary) {
         clear_light_fixturetable_in_room(room);
     }
     texSetGdlRoom(reinterpret_cast<Gfx_le*>(dst + avail));
@@ -314,9 +314,7 @@ void bgLoadRoomModelData(s32 room) {
     if (row.pPointTableBin != 0) {
         const s32 r = loadBlock(room, kVertices, block, usable);
         if (r >= 0) {
-            if (redarken_lights_in_room) {
-                redarken_lights_in_room(room);
-            }
+            redarken_lights_in_room(room);
             used += static_cast<s32>(roundUp16(static_cast<u32>(r)));
         } else {
             bad = r == kBadData;

@@ -58,6 +58,7 @@
 #include "game/stage/glass.h"
 #include "game/stage/lvdebug.h"
 #include "game/stage/lvdiff.h"
+#include "game/stage/moving_sparks.h"
 #include "game/stage/objective.h"
 #include "game/stage/path.h"
 #include "game/stage/roommtx.h"

@@ -13,10 +13,10 @@
 #include "game/stage/bg.h"
 #include "game/stage/fog.h"
 #include "game/stage/lv.h"
+#include "game/stage/water.h"
 #include "game/tex/texpool.h"
 #include "game/tex/texselect.h"
 #include "region.h"
-#include "weak_refs.h"
 
 f32 g_SkyCloudOffset = 0.0f;
 s32 g_SkyStageNum = 0;
@@ -458,9 +458,7 @@ Gfx_le* skyRenderCorners(Gfx_le* gdl, const coord3d rays[4], const coord3d* eye)
             if (skywaterimages != nullptr) {
                 texSelect(&gdl, &skywaterimages[e->Sky.WaterImageId], 0, 0, 0);
             }
-            if (sub_GAME_7F09343C != nullptr) {
-                gdl = sub_GAME_7F09343C(gdl, 0);
-            }
+            gdl = sub_GAME_7F09343C(gdl, 0);
             gdl = put(gdl, 0xB900031Du, 0x0F0A4000u);
             gdl = drawPolygon(gdl, pw, nw, p == 12);
         } else {

@@ -9,8 +9,9 @@
 #include "base/system.h"
 #include "game/tex/texdecode.h"
 #include "game/tex/texpool.h"
+#include "game/stage/lights.h"
 #include "game/stage/lvdebug.h"
-#include "weak_refs.h"
+#include "game/stage/water.h"
 
 TexTileState g_TexTileStates[8];
 TexTileSize g_TexTileSizes[8];
@@ -505,15 +506,15 @@ s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool) {
             default:
                 break;
             }
-            if (num == 1508 && sub_GAME_7F09343C) {
+            if (num == 1508) {
                 g = sub_GAME_7F09343C(g, 1);
                 sub_GAME_7F0CC4C8();
-            } else if (num == 1511 && sub_GAME_7F09365C) {
+            } else if (num == 1511) {
                 g = sub_GAME_7F09365C(g, 1);
                 sub_GAME_7F0CC4C8();
             }
             light = false;
-            if (check_if_imageID_is_light && check_if_imageID_is_light(num)) {
+            if (check_if_imageID_is_light(num)) {
                 openLightAt = g;
                 light = true;
             }
@@ -543,22 +544,20 @@ s32 texLoadFromGdl(Gfx_le* src, s32 srcsize, Gfx_le* dst, texpool* pool) {
             s_ranOut = true;
             break;
         }
-        if (closeLight && lightFixtureEntryEnd) {
+        if (closeLight) {
             lightFixtureEntryEnd(out + closeAt);
         }
         memcpy(out, stage, static_cast<size_t>(count) * sizeof(Gfx_le));
         if (rememberFirst) {
             remembered = out;
         }
-        if (openLightAt && lightFixtureEntryBegin) {
+        if (openLightAt) {
             lightFixtureEntryBegin(out + (openLightAt - stage));
-            if (lightFixtureSetTexnum) {
-                lightFixtureSetTexnum(cmdTexnum(&cmd));
-            }
+            lightFixtureSetTexnum(cmdTexnum(&cmd));
         }
         out += count;
     }
-    if (light && lightFixtureEntryEnd) {
+    if (light) {
         lightFixtureEntryEnd(out);
     }
     return static_cast<s32>((out - dst) * static_cast<s64>(sizeof(Gfx_le)));

@@ -20,6 +20,8 @@
 #include "game/prop/hitscan.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_stream.h"
+#include "game/stage/lights.h"
+#include "game/stage/sparks.h"
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
 #include "game/tex/texpool.h"
@@ -45,7 +47,7 @@ void inc_curplayer_hitcount_with_weapon(s32 item, s32 shotregister) {
 void recall_joy2_hits_edit_flag(s32 /*item*/, coord3d* /*point*/, s32 texture) {
     g_surfaceSounds.push_back(texture);
 }
-s32 lightFixtureTexnumForGfx(const Gfx_le* /*gfx*/) {
+s32 lightFixtureTexnumForGfx(const Gfx_le* /*gfx*/, s32 /*room*/) {
     return g_texture;
 }
 
@@ -192,9 +194,18 @@ class HitScanRay : public ::testing::Test {
     std::vector<std::string> fire(s32 weapon) {
         g_CurrentPlayer->hands[0].weaponnum = weapon;
         coord3d o = {{0, 0, 0}}, d = {{0, 0, -1}};
+        bullet_sparks_reset_all();
         standinTraceOpen();
         chraiFireHitScanRay(0, &o, &d);
         return standinTraceClose();
+    }
+    // Live sparks of the wall-hit kind (1: pale yellow) the last shot left.
+    static s32 wallSparks() {
+        s32 n = 0;
+        for (const s_bullet_spark& sp : g_BulletSparkArray) {
+            n += sp.lifetime != 0 && sp.colour[0] == 255 && sp.colour[1] == 255 && sp.colour[2] == 200;
+        }
+        return n;
     }
     static bool has(const std::vector<std::string>& t, const std::string& what) {
         return std::find(t.begin(), t.end(), what) != t.end();
@@ -211,7 +222,7 @@ TEST_F(HitScanRay, AShotAtAWallLeavesItsMarks) {
     EXPECT_TRUE(has(t, "explosionCreateBulletImpact 7")) << "the default surface's impact";
     EXPECT_TRUE(has(t, "explosionCreateBulletImpact room 1"));
     EXPECT_TRUE(has(t, "explosionCreate 1")) << "a puff";
-    EXPECT_TRUE(has(t, "bullet_spark_create 1"));
+    EXPECT_EQ(wallSparks(), 1);
     // The tracer end: the hit 26 units back towards the gun.
     const auto at = std::find(t.begin(), t.end(), "gunSetTracerTarget");
     ASSERT_NE(at, t.end());
@@ -228,7 +239,7 @@ TEST_F(HitScanRay, WatchLaserNearAndFar) {
     std::vector<std::string> t = fire(ITEM_WATCHLASER);
     EXPECT_FALSE(has(t, "explosionCreateBulletImpact 7"));
     EXPECT_TRUE(has(t, "explosionCreate 1"));
-    EXPECT_TRUE(has(t, "bullet_spark_create 1"));
+    EXPECT_EQ(wallSparks(), 1);
     EXPECT_EQ(g_surfaceSounds.size(), 1u);
 
     // Far: turned round, the floor runs through the doorway to room 2's far wall at z = 600:
@@ -238,7 +249,7 @@ TEST_F(HitScanRay, WatchLaserNearAndFar) {
     t = fire(ITEM_WATCHLASER);
     EXPECT_TRUE(has(t, "gunSetTracerTarget"));
     EXPECT_FALSE(has(t, "explosionCreate 1"));
-    EXPECT_FALSE(has(t, "bullet_spark_create 1"));
+    EXPECT_EQ(wallSparks(), 0);
     EXPECT_TRUE(g_surfaceSounds.empty());
 
     // A pistol the same way stops at the floor's edge: a puff but no decal.
@@ -266,7 +277,28 @@ TEST_F(HitScanRay, WaterAndSnowSoundButMakeNoPuff) {
         EXPECT_EQ(has(t, "explosionCreate 1"), c.puff);
         ASSERT_EQ(g_surfaceSounds.size(), 1u);
         EXPECT_EQ(g_surfaceSounds[0], 2);
-        EXPECT_TRUE(has(t, "bullet_spark_create 1"));
+        EXPECT_EQ(wallSparks(), 1);
+    }
+}
+
+// A shot on a light texture breaks the lamp it hits: the wall's two triangles share their
+// vertices, so all four are quartered.
+TEST_F(HitScanRay, AShotOnALightBreaksTheLamp) {
+    Gfx_le* list = g_BgRoomInfo[1].ptr_expanded_mapping_info;
+    list[0] = {0xFD100000u, 0x12345678u};
+    lightFixtureInitTables();
+    clear_light_fixturetable_in_room(1);
+    lightFixtureEntryBegin(&list[2]);
+    lightFixtureSetTexnum(201);
+    lightFixtureEntryEnd(&list[4]);
+    const auto* vtx = static_cast<const Vertex*>(g_BgRoomInfo[1].vertices);
+    for (s32 texture : {200, 201}) {
+        SCOPED_TRACE(texture);
+        g_texture = texture;
+        fire(ITEM_WPPK);
+        for (s32 i = 0; i < 4; i++) {
+            EXPECT_EQ(vtx[i].r, texture == 201 ? 63 : 255) << i;
+        }
     }
 }
 

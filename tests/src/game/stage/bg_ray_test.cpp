@@ -8,6 +8,7 @@
 #include "bg_test_world.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_ray.h"
+#include "game/stage/lights.h"
 #include "game/stage/bg_stream.h"
 
 namespace {
@@ -19,7 +20,7 @@ const Gfx_le* g_picture = nullptr;
 } // namespace
 
 // Light fixtures as the tests need them: texture 500 is a breakable light.
-s32 lightFixtureTexnumForGfx(const Gfx_le* gfx) {
+s32 lightFixtureTexnumForGfx(const Gfx_le* gfx, s32 /*room*/) {
     return g_picture != nullptr && gfx > g_picture ? g_texAfterPicture : -1;
 }
 s32 check_if_imageID_is_light(s32 texturenum) {

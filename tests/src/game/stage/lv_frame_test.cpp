@@ -109,8 +109,7 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
     standinTraceOpen();
     render();
     Calls onePass = {
-        "tolvviewRenderDebugTolvView",
-        "skyRender",
+        "tolvviewRenderDebugTolvView", "skyRender",
         // the room visibility (bgRoomVisibilityRelated) runs here: it is the real module
         // the per-player prop pass (propsTick) and the on-screen rebuild run here: they are
         // the real modules; the first player's pass also runs the alarm update
@@ -122,13 +121,13 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
         // the characters' debug animation switch (setanimationdebugflag) is set here: it is the
         // real module
         "weaponRenderTracers",
-        "bullet_sparks_render_all",
+        // the sparks (bullet_sparks_render_all) are drawn here: it is the real module
     };
     if (g_region.pal) {
         onePass.push_back("bullet_moving_sparks_update");
     }
-    for (const char* c : {"glassRenderShards", "explosionRenderFlyingParticles", "maybe_mp_interface",
-                          "mp_watch_menu_display"}) {
+    // the shards (glassRenderShards) are drawn here: it is the real module
+    for (const char* c : {"explosionRenderFlyingParticles", "maybe_mp_interface", "mp_watch_menu_display"}) {
         onePass.push_back(c);
     }
     Calls expected;

@@ -31,7 +31,7 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
     loadStage(LEVELID_TITLE, 0, true);
     const Calls expected = {
         // set_mt_tex_alloc runs here: it is the real module, not a stand-in
-        "bullet_sparks_reset_all",
+        // the sparks' reset (bullet_sparks_reset_all) runs here: it is the real module
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
         // init_menus_or_reset runs here: it is the real module, not a stand-in
         // the objectives' reset (something_with_stage_objectives) runs here: it is the real module
@@ -41,7 +41,7 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         // the setup's load (proplvreset2) runs here: it is the real module, not a stand-in
         // the HD level's door pass (kelmLevelDoorsReady) runs here: it is the real module
         // alloc_explosion_smoke_casing_scorch_impact_buffers runs here: it is the real module, not a stand-in
-        "alloc_shattered_window_pieces",
+        // the shard pool (alloc_shattered_window_pieces) is allocated here: it is the real module
         // sub_GAME_7F007290 to initCheatTextBuffer run here: the real initialisers, not stand-ins
         "disableOnscreenCheatText",
     };
@@ -64,7 +64,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
     };
     Calls expected = {
         // set_mt_tex_alloc runs here: it is the real module, not a stand-in
-        "bullet_sparks_reset_all",
+        // the sparks' reset (bullet_sparks_reset_all) runs here: it is the real module
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
         // Only the enemy-rockets cheat before the guards exist.
         "cheatButtonTurnOnCheatForPlayers 28",
@@ -79,7 +79,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         // the setup's load (proplvreset2) runs here: it is the real module, not a stand-in
         // the HD level's door pass (kelmLevelDoorsReady) runs here: it is the real module
         // alloc_explosion_smoke_casing_scorch_impact_buffers runs here: it is the real module, not a stand-in
-        "alloc_shattered_window_pieces",
+        // the shard pool (alloc_shattered_window_pieces) is allocated here: it is the real module
         // sub_GAME_7F007290 to initCheatTextBuffer run here: the real initialisers, not stand-ins
         // the waypoint check (init_path_table_links) runs here: it is the real module
         "init_ejected_cartridges",

@@ -81,11 +81,11 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
         "sub_GAME_7F09BBBC",
         // lvlSetMultipliersForDifficulty runs here: it is the real module
         // the room transforms' aging (updateRoomStatusFlags) runs here: it is the real module
-        "sub_GAME_7F092E50",
+        // the water phases (sub_GAME_7F092E50) advance here: it is the real module
         // skyTick runs here: it is the real module
-        "bullet_sparks_update_all",
+        // the sparks' aging (bullet_sparks_update_all) runs here: it is the real module
         // update_bullet_casings runs here: it is the real module
-        "update_broken_windows",
+        // the shards' motion (update_broken_windows) runs here: it is the real module
         "explosionUpdateFlyingParticles",
         // the props' logic pass (chrpropTick) runs here: it is the real module
         "lvlDebugGameStageSteps",

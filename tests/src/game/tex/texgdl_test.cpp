@@ -12,6 +12,8 @@
 
 #include "core/memp.h"
 #include "fixtures.h"
+#include "game/stage/lights.h"
+#include "game/stage/water.h"
 #include "game/tex/texdecode.h"
 #include "game/tex/texpool.h"
 
@@ -384,6 +386,46 @@ TEST_F(TexGdl, HelpersOfTheLevelSizes) {
     EXPECT_EQ(texModeToGbiMode(1), 2);
     EXPECT_EQ(texModeToGbiMode(2), 1);
     EXPECT_EQ(texModeToGbiMode(3), 0);
+}
+
+// A light texture's span is recorded for the room being expanded, from after its loads to the
+// next texture command; the water textures are followed by a call of their effect list.
+TEST_F(TexGdl, LightSpansAndWaterCalls) {
+    std::vector<image_entry> wide(1600, image_entry{0, 0});
+    texSetTextureTable(wide.data(), static_cast<s32>(wide.size()));
+    for (s32 num : {201, 1508, 1511}) {
+        add(num, 32, 32, 1, 0, 2, 0, 0, 0, 2048);
+    }
+    const std::vector<Gfx_le> src = {{texCmd(2), 201},   {kTri.w0, kTri.w1}, {kTri.w0, kTri.w1},
+                                     {texCmd(2), 1508},  {kTri.w0, kTri.w1}, {texCmd(2), 1511},
+                                     {kTri.w0, kTri.w1}, {texCmd(2), 201},   {kTri.w0, kTri.w1}};
+    static Gfx_le out[256];
+    lightFixtureInitTables();
+    clear_light_fixturetable_in_room(3);
+    texSetGdlRoom(out + 256);
+    const s32 n =
+        texLoadFromGdl(const_cast<Gfx_le*>(src.data()), static_cast<s32>(src.size() * 16), out, nullptr) / 16;
+    std::vector<s32> tris, calls;
+    for (s32 i = 0; i < n; i++) {
+        if (out[i].w0 == kTri.w0) {
+            tris.push_back(i);
+        }
+        if (out[i].w0 == 0x06000000u) {
+            calls.push_back(i);
+        }
+    }
+    ASSERT_EQ(tris.size(), 5u);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(out[calls[0]].w1, reinterpret_cast<uintptr_t>(MipMap2C_Something_Setup));
+    EXPECT_EQ(out[calls[1]].w1, reinterpret_cast<uintptr_t>(MipMap2C_Something2_Setup));
+    EXPECT_LT(calls[0], tris[2]);
+    EXPECT_LT(calls[1], tris[3]);
+    const s32 want[5] = {201, 201, -1, -1, 201}; // the last span ends with the list
+    for (int k = 0; k < 5; k++) {
+        EXPECT_EQ(lightFixtureTexnumForGfx(&out[tris[static_cast<size_t>(k)]], 3), want[k]) << k;
+    }
+    EXPECT_EQ(lightFixtureTexnumForGfx(&out[tris[0]], 4), -1) << "recorded for the room being expanded";
+    EXPECT_EQ(lightFixtureTexnumForGfx(&out[tris[0] - 1], 3), -1) << "the span starts after the loads";
 }
 
 } // namespace
