@@ -16,6 +16,15 @@ constexpr u32 kConsoleMemory = 0x70000000;
 
 const Mtx* s_gunbarrelProjection = nullptr;
 const Mtx* s_gunbarrelModelview = nullptr;
+const u8* s_testFrames = nullptr;
+u32 s_testLength = 0;
+
+// memset that accepts an empty span of an empty mask.
+void fill(u8* p, u8 value, s32 n) {
+    if (n > 0) {
+        std::memset(p, value, static_cast<size_t>(n));
+    }
+}
 
 Gfx_le* put(Gfx_le* g, u32 w0, u32 w1) {
     g->w0 = w0;
@@ -27,7 +36,14 @@ u32 conAddr(const void* p) {
     return osVirtualToPhysical(p);
 }
 
+const u8* dataStart() {
+    return s_testFrames != nullptr ? s_testFrames : die_blood_image_1.data();
+}
+
 const u8* dataEnd() {
+    if (s_testFrames != nullptr) {
+        return s_testFrames + s_testLength;
+    }
     return die_blood_image_1.data() + std::min(g_BloodImageLength, kBloodImageBytes);
 }
 
@@ -72,6 +88,11 @@ const u8* currentTexture() {
 
 } // namespace
 
+void bloodUseFramesForTest(const u8* frames, u32 length) {
+    s_testFrames = frames;
+    s_testLength = frames != nullptr ? length : 0;
+}
+
 void bloodSetGunbarrelMatrices(const Mtx* projection, const Mtx* modelview) {
     s_gunbarrelProjection = projection;
     s_gunbarrelModelview = modelview;
@@ -79,7 +100,7 @@ void bloodSetGunbarrelMatrices(const Mtx* projection, const Mtx* modelview) {
 
 const u8* decrypt_bleeding_animation_data(const u8* src, const u8* end, u8 width, u8 height, u8* dst,
                                           u8* base) {
-    std::memset(dst, 0, static_cast<size_t>(width) * height);
+    fill(dst, 0, width * height);
     *base = 0;
     if (src >= end) {
         return src;
@@ -95,7 +116,7 @@ const u8* decrypt_bleeding_animation_data(const u8* src, const u8* end, u8 width
             u8 value = 0xFF;
             while (src < end && *src != kRunRow) {
                 const s32 n = std::min<s32>(*src++, width - x);
-                std::memset(out + x, value, static_cast<size_t>(n));
+                fill(out + x, value, n);
                 x += n;
                 value ^= 0xFF;
             }
@@ -103,13 +124,13 @@ const u8* decrypt_bleeding_animation_data(const u8* src, const u8* end, u8 width
                 break; // the row's end byte is missing: the frame stops here
             }
             src++;
-            std::memset(out + x, value, static_cast<size_t>(width - x));
+            fill(out + x, value, width - x);
             row++;
             continue;
         }
         const s32 len = std::min<s32>((c & 0x1F) + f, width);
         for (s32 k = (c >> 5) + 1; k > 0 && row < height; k--, row++) {
-            std::memset(dst + row * width, 0xFF, static_cast<size_t>(len));
+            fill(dst + row * width, 0xFF, len);
         }
     }
     return src;
@@ -170,7 +191,7 @@ s32 die_blood_image_routine(s32 mode) {
     if (p == nullptr) {
         return 1;
     }
-    const u8* start = die_blood_image_1.data();
+    const u8* start = dataStart();
     const u8* end = dataEnd();
     const u8* cur = p->bloodImgCur;
     const u8* next = p->bloodImgNxt;

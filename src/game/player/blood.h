@@ -60,3 +60,6 @@ Gfx_le* sub_GAME_7F01CA18(Gfx_le* gdl);
 // The gun-barrel sequence's projection and current model-view matrices for the prefix above;
 // set by that sequence (null, as before it runs: the prefix loads no matrix).
 void bloodSetGunbarrelMatrices(const Mtx* projection, const Mtx* modelview);
+
+// Test seam: the frames the steps read instead of the region's; null restores them.
+void bloodUseFramesForTest(const u8* frames, u32 length);
