@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,10 @@ struct DecodeCase {
     std::vector<std::pair<int, u8>> expectRows; // rows' lit prefix (row, length); others dark
     std::vector<std::pair<int, std::vector<u8>>> exactRows = {};
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.fault;
+}
 
 class BloodDecode : public ::testing::TestWithParam<DecodeCase> {};
 
