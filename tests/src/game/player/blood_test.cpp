@@ -54,10 +54,6 @@ static_assert(kTable.frame2 == 103, "1 + 48 rows of 2 bytes + 6 items of 8 dark 
 
 } // namespace
 
-// This test's frames replace the region's (empty) table.
-extern const std::array<u8, kBloodImageBytes> die_blood_image_1 = kTable.bytes;
-extern const u32 g_BloodImageLength = kTable.length;
-
 namespace {
 
 // ---- frame decoding ----
@@ -213,17 +209,19 @@ class BloodSteps : public ::testing::Test {
         g_VtxBuffers[1] = vtx + DYN_VTX_HALF_BYTES;
         g_VtxBuffers[2] = vtx + 2 * DYN_VTX_HALF_BYTES;
         tst::usePlayers(1);
+        bloodUseFramesForTest(kTable.bytes.data(), kTable.length); // in place of the region's none
         viSetXY(320, 240);
         viSetViewSize(320, 240);
         viSetViewPosition(0, 0);
     }
     void TearDown() override {
+        bloodUseFramesForTest(nullptr, 0);
         g_VtxBuffers[0] = saved_[0];
         g_VtxBuffers[1] = saved_[1];
         g_VtxBuffers[2] = saved_[2];
         g_GfxMemPos = saved_[3];
     }
-    static const u8* data() { return die_blood_image_1.data(); }
+    static const u8* data() { return kTable.bytes.data(); }
     static const u8* texture() { return g_CurrentPlayer->bloodImgBufPtrArray[g_CurrentPlayer->bloodImgIdx]; }
     static std::vector<u8> textureBytes() {
         return std::vector<u8>(texture(), texture() + kBloodImageBlock / 2);
