@@ -15,6 +15,7 @@
 #include "game/player/gun_models.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
+#include "game/player/weapon_stats.h"
 #include "gun_model.h"
 #include "kernel/port_addr.h"
 #include "players.h"
@@ -145,6 +146,38 @@ TEST_F(WatchRender, TheWatchLaserAndTheTriggerShowTheMagnetsModel) {
         load(ITEM_WATCHMAGNETATTRACT, model);
         EXPECT_GT(sub_GAME_7F0634D8(out.data(), item, &base, 128), out.data()) << "the magnet's model drawn";
     }
+}
+
+TEST_F(WatchRender, ShinyItemsLightTheirEnvironmentMapFirstAndFlaggedItemsDrawNothing) {
+    struct Case {
+        int item;
+        bool shiny;
+    };
+    for (const Case& c : {Case{ITEM_KNIFE, true}, Case{ITEM_THROWKNIFE, true}, Case{ITEM_RUGER, true},
+                          Case{ITEM_GOLDWPPK, true}, Case{ITEM_WPPK, false}, Case{ITEM_LASER, false}}) {
+        SCOPED_TRACE(c.item);
+        klct::KitPistol model;
+        load(c.item, model);
+        const Gfx_le* end = sub_GAME_7F0634FC(out.data(), c.item, &base);
+        ASSERT_GT(end, out.data());
+        const u32 words[] = {0xBC000002u, 0x03860010u, 0x03880010u, 0x03840010u, 0x03820010u};
+        bool lit = end - out.data() > 5;
+        for (int i = 0; lit && i < 5; i++) {
+            lit = out[i].w0 == words[i];
+        }
+        EXPECT_EQ(lit, c.shiny);
+        if (c.shiny) {
+            EXPECT_EQ(out[0].w1, 0x80000040u);
+        }
+    }
+    // The item flag 0x4000 keeps an item off the watch's picture.
+    klct::KitPistol model;
+    load(ITEM_WPPK, model);
+    WeaponStats* stats = get_ptr_item_statistics(ITEM_WPPK);
+    const u32 flags = stats->BitFlags;
+    stats->BitFlags |= 0x4000;
+    EXPECT_EQ(sub_GAME_7F0634FC(out.data(), ITEM_WPPK, &base), out.data());
+    stats->BitFlags = flags;
 }
 
 TEST_F(WatchRender, WithoutAnimationTheControllerIsDrawnOnceWithTheLiveStick) {
