@@ -183,7 +183,9 @@ Gfx_le* deathSequence(Gfx_le* gdl, player* p) {
     }
     const bool animEnd = deathAnimAtEnd(p);
     if (!p->redbloodfinished) {
-        die_blood_image_routine(g_ClockTimer == 0 ? 2 : 1);
+        if (die_blood_image_routine(g_ClockTimer == 0 ? 2 : 1)) {
+            p->redbloodfinished = 1;
+        }
         gdl = gameplayBloodOverlayDL(gdl);
     } else if (!animEnd && !noHitFlash()) {
         currentPlayerSetFadeColour(150, 0, 0, kDeathRedFrac);

@@ -2,7 +2,8 @@
 // byte each), a byte choosing the item and the hand, a byte of hand state (shot shown, the
 // throwable in the hand, trigger pressed, ticks, shells) and a model file. The file is put on
 // the item's cartridge row in the game's compressed form and loaded into the hand's slot as a
-// weapon change does, then one frame of placement, model build and drawing of both hands runs.
+// weapon change does, then one frame of placement, model build and drawing of both hands runs,
+// and the watch's item and controller pictures of the right hand's model.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
+#include "game/player/watch_render.h"
 #include "game/stage/lv.h"
 #include "players.h"
 
@@ -130,6 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gunUpdateAndFireBothHands();
     if (Gfx_le* list = listMemory()) {
         gunRenderFirstPersonGunModels(list);
+        // The watch's pictures of the model in the right hand: the item's, and the same model
+        // taken for the controller, its parts stepped by the hand-state byte's buttons.
+        if (hi == 0) {
+            Gfx_le* end = sub_GAME_7F0634D8(list, item, &world->identity, data[4]);
+            static WatchContButtonPositions positions{};
+            s8 controller = 0;
+            p->hand_item[0] = static_cast<ITEM_IDS>(ITEM_JOYPAD);
+            watchRenderController(end, &world->identity, data[4], data[4] & 1, &positions, &controller);
+        }
     }
     currentPlayerSetViewToWorldMtxf(nullptr);
     row = saved;

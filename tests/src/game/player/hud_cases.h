@@ -563,6 +563,9 @@ TEST_F(HudTest, TheDeathRedHoldsUntilTheDeathAnimationEndsButNotForALoopingGait)
         p->model.animlooping = c.looping;
         p->startnewtolvdie = c.startDue;
         p->tolvdead = 1;
+        // The first frame draws the blood, which the region's table (no frames) ends at once;
+        // the red follows from the next.
+        maybe_mp_interface(list_.data());
         maybe_mp_interface(list_.data());
         EXPECT_EQ(p->redbloodfinished, 1);
         EXPECT_EQ(p->deathanimfinished, c.fades ? 1 : 0);
@@ -582,9 +585,7 @@ TEST_F(HudTest, TheDeathRedHoldsUntilTheDeathAnimationEndsButNotForALoopingGait)
 // ---- overlay order ----
 
 std::vector<std::string> noted(const std::vector<std::string>& trace) {
-    static const std::vector<std::string> mine = {"die_blood_image_routine 0", "die_blood_image_routine 1",
-                                                  "die_blood_image_routine 2", "gameplayBloodOverlayDL",
-                                                  "countdownTimerRender",      "display_red_blue_on_radar"};
+    static const std::vector<std::string> mine = {"countdownTimerRender", "display_red_blue_on_radar"};
     std::vector<std::string> out;
     for (const std::string& t : trace) {
         if (std::find(mine.begin(), mine.end(), t) != mine.end()) {
@@ -630,14 +631,31 @@ TEST_F(HudTest, AScriptedCameraShowsOnlyMessagesTimerTintAndCredits) {
 }
 
 TEST_F(HudTest, TheOverlayDrawsTheDeathBeforeTheTimerRadarAndTintLast) {
+    // Frame memory for the blood's texture.
+    tst::GfxArena arena;
+    u8* vtx = static_cast<u8*>(arena.host(arena.alloc(2 * DYN_VTX_HALF_BYTES)));
+    u8* const saved[4] = {g_VtxBuffers[0], g_VtxBuffers[1], g_VtxBuffers[2], g_GfxMemPos};
+    g_VtxBuffers[0] = g_GfxMemPos = vtx;
+    g_VtxBuffers[1] = vtx + DYN_VTX_HALF_BYTES;
+    g_VtxBuffers[2] = vtx + 2 * DYN_VTX_HALF_BYTES;
     g_CurrentPlayer->tolvdead = 1;
     currentPlayerSetFadeColour(10, 20, 30, 0.5f);
     standinTraceOpen();
     const Gfx_le* end = maybe_mp_interface(list_.data());
     EXPECT_EQ(noted(standinTraceClose()),
-              (std::vector<std::string>{"die_blood_image_routine 0", "countdownTimerRender",
-                                        "display_red_blue_on_radar"}));
+              (std::vector<std::string>{"countdownTimerRender", "display_red_blue_on_radar"}));
+    EXPECT_EQ(g_CurrentPlayer->tolvdead, 2) << "the death sequence began";
+    // The blood's dark red over its texture, before the closing tint.
+    const Gfx_le* blood = std::find_if(static_cast<const Gfx_le*>(list_.data()), end, [](const Gfx_le& g) {
+        return g.w0 == 0xFA000000u && g.w1 == 0x960000B4u;
+    });
+    ASSERT_NE(blood, end) << "no blood overlay";
+    EXPECT_TRUE(std::any_of(blood, end, [](const Gfx_le& g) { return g.w0 >> 24 == 0xE4; }));
     EXPECT_TRUE(tintIsLast(list_.data(), end));
+    g_VtxBuffers[0] = saved[0];
+    g_VtxBuffers[1] = saved[1];
+    g_VtxBuffers[2] = saved[2];
+    g_GfxMemPos = saved[3];
 }
 
 TEST_F(HudTest, TheArcsAreDrawnInTheirOwnOrthographicView) {

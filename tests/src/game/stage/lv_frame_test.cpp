@@ -190,8 +190,9 @@ TEST_F(RenderPass, DebugSelectionsChooseTheCameraOverlaysAndHud) {
         {"every overlay",
          flags,
          {"tolvviewRenderDebugTolvView"},
-         {"lvlPortalDebug7F0BDF10", "sub_GAME_7F0B303C", "sub_GAME_7F0B3034", "write_stan_tiles_in_yellow",
-          "sub_GAME_7F0B3034", "sub_GAME_7F0B312C", "weaponRenderTracers"},
+         // the portal inspector's draw step (lvlPortalDebug7F0BDF10) runs first: it is the real module
+         {"sub_GAME_7F0B303C", "sub_GAME_7F0B3034", "write_stan_tiles_in_yellow", "sub_GAME_7F0B3034",
+          "sub_GAME_7F0B312C", "weaponRenderTracers"},
          0,
          true},
     };

@@ -135,7 +135,7 @@ TEST_F(StageLoad, ClocksAndFlagsStartOverButThePowerOnClocksRunOn) {
     g_ControlsLockedFlag = 1;
     D_800483C0 = 0;
     g_ClockTimer = 0;
-    auto* stale = reinterpret_cast<u32*>(0x1234);
+    auto* stale = reinterpret_cast<LvlMpUnknown*>(0x1234);
     D_800483C8 = stale;
     loadStage(LEVELID_BUNKER1, 1);
     EXPECT_EQ(g_ClockTimer, 1);

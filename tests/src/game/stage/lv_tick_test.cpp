@@ -68,7 +68,8 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
     standinTraceOpen();
     tick(1);
     // the animation-pin watchdog (d318WatchdogTick) runs first: it is the real module
-    const std::vector<std::string> title = {"cheat_buttons_mp_related", "lvlDebugModes"};
+    // the debug modes (lvlDebugModes) run after it: they are the real module
+    const std::vector<std::string> title = {"cheat_buttons_mp_related"};
     EXPECT_EQ(standinTraceClose(), title);
 
     gamemode = GAMEMODE_MULTI;
@@ -88,8 +89,8 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
         // the shards' motion (update_broken_windows) runs here: it is the real module
         "explosionUpdateFlyingParticles",
         // the props' logic pass (chrpropTick) runs here: it is the real module
-        "lvlDebugGameStageSteps",
-        "lvlDebugModes",
+        // the game stage's debug steps (lvlDebugGameStageSteps) and the debug modes
+        // (lvlDebugModes) run here: they are the real module
     };
     EXPECT_EQ(standinTraceClose(), game);
 }
