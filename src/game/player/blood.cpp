@@ -2,6 +2,7 @@
 #include "game/player/blood.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/vi.h"
@@ -255,8 +256,11 @@ Gfx_le* gunbarrelBloodOverlayDL(Gfx_le* gdl) {
 }
 
 Gfx_le* clear_framebuffer_black(Gfx_le* gdl) {
-    gdl = viSetFillColor(gdl, 0, 0, 0);
-    return viFillScreen(gdl);
+    const u32 w = static_cast<u32>(viGetX() - 1) & 0x3FF, h = static_cast<u32>(viGetY() - 1) & 0x3FF;
+    gdl = put(gdl, 0xBA001402, 0x300000);
+    gdl = put(gdl, 0xFF100000 | w, static_cast<u32>(reinterpret_cast<uintptr_t>(viGetFrameBuf2())));
+    gdl = put(gdl, 0xF7000000, 0x00010001); // black in both halves of the 16-bit fill word
+    return put(gdl, 0xF6000000 | w << 14 | h << 2, 0);
 }
 
 Gfx_le* sub_GAME_7F01C1A4(Gfx_le* gdl) {

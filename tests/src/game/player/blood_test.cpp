@@ -365,6 +365,15 @@ TEST_F(BloodSteps, TheGunBarrelTintFillsTheScreenDarkRed) {
     EXPECT_EQ(words(sub_GAME_7F01CA18(list_.data())), want);
 }
 
+TEST_F(BloodSteps, TheBlackFillTargetsTheCurrentFrameBuffer) {
+    const u32 fb = static_cast<u32>(reinterpret_cast<uintptr_t>(viGetFrameBuf2()));
+    const std::vector<std::pair<u64, u64>> want = {{0xBA001402, 0x300000},
+                                                   {0xFF100000 | 319, fb},
+                                                   {0xF7000000, 0x00010001},
+                                                   {0xF6000000 | 319 << 14 | 239 << 2, 0}};
+    EXPECT_EQ(words(clear_framebuffer_black(list_.data())), want);
+}
+
 TEST_F(BloodSteps, WithoutADecodedTextureOrAViewNothingIsDrawn) {
     EXPECT_EQ(gameplayBloodOverlayDL(list_.data()), list_.data()) << "no step yet";
     EXPECT_EQ(gunbarrelBloodOverlayDL(list_.data()), list_.data()) << "no step yet";
