@@ -24,6 +24,7 @@
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/pitem_tables.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "game/prop/propinteract.h"

@@ -26,6 +26,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/obj_damage.h"
 #include "game/prop/objects.h"
+#include "game/prop/pitem_tables.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "game/stage/lv.h"

@@ -23,6 +23,7 @@
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/pitem_tables.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/lv.h"
