@@ -1,7 +1,8 @@
 // One view's stage effects per iteration, as a frame updates and draws them: 200 glass
-// shards, 20 impact sparks in a kit-built room and the water patch (the phases, the two
-// patched lists, the sky's inline fragment and a room's call). The goal on one core is under
-// 2% of a 60 Hz tick (333 us); "tick_percent" is the share of a tick.
+// shards, 20 impact sparks in a kit-built room, the water patch (the phases, the two
+// patched lists, the sky's inline fragment and a room's call) and one step of the death
+// screen's blood (the kit's mask frames, stepped round from the first again at the end). The goal on one core
+// is under 2% of a 60 Hz tick (333 us); "tick_percent" is the share of a tick.
 //
 // The effects are rows of one table: another effect joins with one row (its update, its draw
 // and the refill that keeps it busy between iterations).
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "bg_builder.h"
+#include "blood_rle.h"
 #include "bg_world.h"
 #include "core/vi.h"
 #include "fixtures.h"
 #include "game/main/dyn.h"
+#include "game/player/blood.h"
 #include "game/math/matrix.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
@@ -33,6 +36,7 @@
 namespace {
 
 constexpr s32 kShards = 200;
+constexpr auto kBloodFrames = tst::upperHalfBloodFrames<kBloodImageBytes>();
 
 // A room of one quad, enough for the sparks' room transform.
 struct Scene {
@@ -71,6 +75,8 @@ struct Scene {
         alloc_shattered_window_pieces();
         ok = ok && SHATTERED_WINDOW_PIECES_BUFFER_LEN == kShards;
         bullet_sparks_reset_all();
+        viSetXY(320, 240);
+        bloodUseFramesForTest(kBloodFrames.bytes.data(), kBloodFrames.length);
     }
 };
 
@@ -100,6 +106,11 @@ Gfx_le* drawWater(Gfx_le* g) {
     return sub_GAME_7F09365C(g, 1);
 }
 
+s32 s_bloodMode = 0;
+void bloodStep() {
+    s_bloodMode = die_blood_image_routine(s_bloodMode) ? 0 : 1;
+}
+
 struct Effect {
     void (*update)();
     Gfx_le* (*draw)(Gfx_le*);
@@ -109,7 +120,7 @@ const Effect kEffects[] = {
     {update_broken_windows, glassRenderShards, refillShards},
     {bullet_sparks_update_all, drawSparks, refillSparks},
     {sub_GAME_7F092E50, drawWater, nullptr},
-    // The next effect's row goes here.
+    {bloodStep, gameplayBloodOverlayDL, nullptr},
 };
 
 std::unique_ptr<Scene> g_scene;
