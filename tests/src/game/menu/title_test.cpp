@@ -149,8 +149,10 @@ TEST_F(LegalScreen, TwelveLinesFromTheTitleBankAtTheirPlaces) {
         }
         white += op == 0xFA && g->w1 == 0xFFFFFFFFu;
     }
-    EXPECT_EQ(dl[0].w0, 0xF7000000u) << "the black clear first";
-    EXPECT_EQ(dl[0].w1 & 0xFFFEFFFEu, 0u) << "colour bits 0, only the coverage bits";
+    EXPECT_EQ(dl[0].w0, 0xBA001402u) << "the black clear first: fill mode";
+    EXPECT_EQ(dl[1].w0 >> 24, 0xFFu) << "the frame buffer as the colour image";
+    EXPECT_EQ(dl[2].w0, 0xF7000000u);
+    EXPECT_EQ(dl[2].w1 & 0xFFFEFFFEu, 0u) << "colour bits 0, only the coverage bits";
     // 9 lines of 10 glyphs and 3 of 11.
     EXPECT_EQ(corners.size(), 123u);
     EXPECT_EQ(white, 12u);
