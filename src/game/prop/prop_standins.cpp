@@ -13,6 +13,7 @@
 #include "game/stage/bg_rooms.h"
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
+#include "game/player/tolvcam.h"
 
 #include <utility>
 
@@ -270,10 +271,6 @@ void sub_GAME_7F056690(void) {}
 void trigger_remote_mine_detonation(void) {}
 void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
-Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("chrobjRenderProp", withalpha);
-    return gdl;
-}
 Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("explosionRenderPropExplosion", withalpha);
     return gdl;
@@ -289,6 +286,15 @@ s32 get_hat_model(PropRecord* /*prop*/) {
 }
 Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* /*prop*/, s32 /*pass*/) {
     return gdl;
+}
+Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
+                                            Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
+    standinNoteArg("process_monitor_animation_microcode", depthMode);
+    return gdl;
+}
+void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
+    standinNoteArg("sub_GAME_7F08BEEC", count);
+    tolvviewTransformManyPosToViewMatrix(matrices, count);
 }
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
     standinNoteArg("propobjSetDropped", droptype);
