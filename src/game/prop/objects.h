@@ -72,6 +72,8 @@ constexpr u32 PROPFLAG_INVINCIBLE = 0x20000;
 constexpr u32 PROPFLAG_00040000 = 0x40000;
 constexpr u32 PROPFLAG_00080000 = 0x80000;
 constexpr u32 PROPFLAG_UNCOLLECTABLE = 0x100000;
+constexpr u32 PROPFLAG_00200000 = 0x200000; // a shot knocks it about (not collectable)
+constexpr u32 PROPFLAG_00400000 = 0x400000; // a shot leaves it in place (collectable)
 constexpr u32 PROPFLAG_CANNOT_ACTIVATE = 0x2000000;
 constexpr u32 PROPFLAG_FIXED_MONITOR = 0x10000000;
 constexpr u32 PROPFLAG_DOOR_TWOWAY = 0x08000000;      // swings away from whoever opens it
@@ -80,11 +82,14 @@ constexpr u32 PROPFLAG_DOOR_KEEPOPEN = 0x80000000u;   // starts open, no auto-cl
 
 // ObjectRecord.flags2, the bits objects read.
 constexpr u32 PROPFLAG2_00000001 = 0x1; // placement moves only runtime_pos
+constexpr u32 PROPFLAG2_00000002 = 0x2; // a wreck of it is knocked about by shots
 constexpr u32 PROPFLAG2_NOFALL = 0x100;
 constexpr u32 PROPFLAG2_FALLWITHOUTROTATION = 0x200;
+constexpr u32 PROPFLAG2_LINKEDTOSAFE = 0x400; // inside a safe: never knocked about
 constexpr u32 PROPFLAG2_INTERACTCHECKLOS = 0x800;
 constexpr u32 PROPFLAG2_00001000 = 0x1000;
 constexpr u32 PROPFLAG2_00002000 = 0x2000;
+constexpr u32 PROPFLAG2_00004000 = 0x4000; // shots do not damage it
 constexpr u32 PROPFLAG2_SHOOTTHROUGH = 0x8000;
 constexpr u32 PROPFLAG2_00010000 = 0x10000; // drawn translucent only, without the z-buffer
 constexpr u32 PROPFLAG2_00100000 = 0x100000;

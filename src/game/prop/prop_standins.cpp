@@ -314,8 +314,19 @@ void explosionCreateBulletImpact(coord3d* /*pos*/, coord3d* /*normal*/, s16 impa
     standinNoteArg("explosionCreateBulletImpact room", room);
 }
 void sub_GAME_7F04E9BC(PropRecord* /*prop*/, ShotData* /*shot*/) {}
-void objHit(ShotData* /*shot*/, BulletHit* hit) {
-    standinNoteArg("objHit", hit ? hit->hitpart : -1);
+ModelSkeleton skeleton_cctv = {};
+void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
+    standinNote("objBreakCCTVGlass");
+}
+void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
+    standinNote("objBounce");
+}
+void sub_GAME_7F0A1DA0(coord3d* /*pos*/, coord3d* /*xaxis*/, coord3d* /*yaxis*/, coord3d* /*zaxis*/,
+                       f32 /*xmin*/, f32 /*xmax*/, f32 /*ymin*/, f32 /*ymax*/) {
+    standinNote("sub_GAME_7F0A1DA0");
+}
+void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
+    standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
 }
 s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* centre, f32 radius) {
     const f32 rel[3] = {centre->x - origin->x, centre->y - origin->y, centre->z - origin->z};

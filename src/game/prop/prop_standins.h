@@ -163,8 +163,20 @@ void explosionCreateBulletImpact(coord3d* pos, coord3d* normal, s16 impactType, 
                                  s8 modelRenderPosIndex, s8 roomClearFlag);
 // The object hit test of a shot; here no object is ever hit.
 void sub_GAME_7F04E9BC(PropRecord* prop, ShotData* shot);
-// Applies a shot's hit to an object; noted as "objHit" with the hit part.
-void objHit(ShotData* shot, struct BulletHit* hit);
+struct ModelSkeleton;
+// The CCTV camera's skeleton: no model uses it yet.
+extern ModelSkeleton skeleton_cctv;
+// Breaks a CCTV camera's glass; noted as "objBreakCCTVGlass".
+void objBreakCCTVGlass(ObjectRecord* obj);
+// Knocks a shot object along the shot; noted as "objBounce".
+void objBounce(ObjectRecord* obj, coord3d* dir);
+// Shatters a pane of the given frame and extents into shards with the glass sound; noted as
+// "sub_GAME_7F0A1DA0".
+void sub_GAME_7F0A1DA0(coord3d* pos, coord3d* xaxis, coord3d* yaxis, coord3d* zaxis, f32 xmin, f32 xmax,
+                       f32 ymin, f32 ymax);
+// Removes the prop's decals made with that clear flag; noted as
+// "explosionClearBulletImpactRoomByFlag" with the flag.
+void explosionClearBulletImpactRoomByFlag(PropRecord* prop, s32 flag);
 // 1 when the ray passes within `radius` of `centre` ahead of `origin`.
 s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* centre, f32 radius);
 // 1 when the ray (camera space) hits a display list below `startNode`; here never.
