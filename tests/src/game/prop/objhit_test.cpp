@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "game/model/model.h"
+#include "game/math/matrix.h"
 #include "game/model/modelmgr.h"
+#include "game/player/playerview.h"
 #include "game/player/items.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
@@ -31,6 +33,7 @@ namespace {
 struct Damage {
     f32 amount;
     s32 weapon;
+    coord3d pos;
 };
 struct Decal {
     s16 type, room;
@@ -44,8 +47,8 @@ std::vector<Decal> s_decals;
 f32 gunItemGetDestructionAmount(s32 /*item*/) {
     return 10.0f;
 }
-void objApplyDamage(ObjectRecord* /*obj*/, f32 damage, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
-    s_damage.push_back({damage, weapon});
+void objApplyDamage(ObjectRecord* /*obj*/, f32 damage, coord3d* pos, s32 weapon, s32 /*player*/) {
+    s_damage.push_back({damage, weapon, *pos});
 }
 void explosionCreateBulletImpact(coord3d* /*pos*/, coord3d* /*normal*/, s16 impactType, s16 room,
                                  PropRecord* prop, s8 modelRenderPosIndex, s8 roomClearFlag) {
@@ -191,6 +194,37 @@ TEST_F(ObjHit, APenetratingHitAndOneThatStops) {
     EXPECT_GE(s_decals[0].type, 17);
     EXPECT_LE(s_decals[0].type, 19);
     EXPECT_EQ(s_decals[0].clear, 0);
+}
+
+TEST_F(ObjHit, TheDamagePointIsOnTheRayShortOfTheSurfaceInTheWorld) {
+    struct Case {
+        const char* what;
+        coord3d dir;
+        f32 dist;
+        coord3d want; // the view's origin at (1000, 0, 0) in the world
+    };
+    const Case cases[] = {
+        // (0, 0, -100), 26 back: (0, 0, -74)
+        {"straight ahead", {{0.0f, 0.0f, -1.0f}}, 100.0f, {{1000.0f, 0.0f, -74.0f}}},
+        // depth 80 along (0.6, 0, -0.8): (60, 0, -80), 26 back: (44.4, 0, -59.2)
+        {"to the side", {{0.6f, 0.0f, -0.8f}}, 80.0f, {{1044.4f, 0.0f, -59.2f}}},
+    };
+    coord3d at = {{1000.0f, 0.0f, 0.0f}};
+    Mtxf v2w;
+    matrix_4x4_set_identity_and_position(&at, &v2w);
+    currentPlayerSetViewToWorldMtxf(&v2w);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_damage.clear();
+        shot_.viewDir = c.dir;
+        BulletHit h = hit(true);
+        h.dist = c.dist;
+        objHit(&shot_, &h);
+        ASSERT_EQ(s_damage.size(), 1u);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_NEAR(s_damage[0].pos.f[i], c.want.f[i], 1e-3f) << i;
+        }
+    }
 }
 
 TEST_F(ObjHit, TheWatchLaserLeavesNoDecalAndAWreckCountsNoHit) {
