@@ -41,6 +41,7 @@ struct Decal {
     s8 index, clear;
 };
 std::vector<Damage> s_damage;
+f32 s_paneExtents[4] = {};
 std::vector<Decal> s_decals;
 } // namespace
 
@@ -73,6 +74,14 @@ void* bullet_spark_create(coord3d* /*pos*/, s32 kind, f32 /*size*/, s32 /*room*/
 }
 void recall_joy2_hits_edit_detail_edit_flag(s32 /*item*/, PropRecord* /*prop*/, s32 texture) {
     standinNoteArg("recall_joy2_hits_edit_detail_edit_flag", texture);
+}
+void sub_GAME_7F0A1DA0(coord3d* /*pos*/, coord3d* /*xaxis*/, coord3d* /*yaxis*/, coord3d* /*zaxis*/, f32 xmin,
+                       f32 xmax, f32 ymin, f32 ymax) {
+    standinNote("sub_GAME_7F0A1DA0");
+    s_paneExtents[0] = xmin;
+    s_paneExtents[1] = xmax;
+    s_paneExtents[2] = ymin;
+    s_paneExtents[3] = ymax;
 }
 void sub_GAME_7F064720(coord3d* /*point*/) {
     standinNote("sub_GAME_7F064720");
@@ -290,8 +299,13 @@ TEST_F(ObjHit, ADoorWindowGivesOnTheThirdHitThatStopsAndOnEachAfter) {
     EXPECT_FALSE(broke(fire(false)));
     EXPECT_FALSE(broke(fire(false)));
     EXPECT_EQ(kit_->paneVisible(), 1);
+    kit_->nodes[2]->Data->BoundingBox.Bounds = {-30.0f, 40.0f, 5.0f, 90.0f, -1.0f, 1.0f};
     EXPECT_TRUE(broke(fire(false))) << "the third";
     EXPECT_EQ(kit_->paneVisible(), 0);
+    const f32 wantExtents[4] = {-30.0f, 40.0f, 5.0f, 90.0f};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(s_paneExtents[i], wantExtents[i]) << "switch node 2's box, x and y";
+    }
     EXPECT_TRUE(broke(fire(false))) << "and again";
     EXPECT_EQ(s_decals.back().clear, 1) << "a stopped hit on a door skeleton";
 }
