@@ -5,6 +5,7 @@
 #include "game/player/player.h"
 #include "game/player/tolvview.h"
 #include "game/prop/objects.h"
+#include "game/prop/objrender.h"
 #include "region.h"
 
 PropRecord g_Props[kPropPoolLen] = {};

@@ -14,6 +14,7 @@
 #include "game/stage/bg_rooms.h"
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
+#include "game/player/tolvcam.h"
 
 #include <utility>
 
@@ -265,10 +266,6 @@ void sub_GAME_7F056690(void) {}
 void trigger_remote_mine_detonation(void) {}
 void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
-Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("chrobjRenderProp", withalpha);
-    return gdl;
-}
 Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("explosionRenderPropExplosion", withalpha);
     return gdl;
@@ -284,6 +281,15 @@ s32 get_hat_model(PropRecord* /*prop*/) {
 }
 Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* /*prop*/, s32 /*pass*/) {
     return gdl;
+}
+Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
+                                            Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
+    standinNoteArg("process_monitor_animation_microcode", depthMode);
+    return gdl;
+}
+void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
+    standinNoteArg("sub_GAME_7F08BEEC", count);
+    tolvviewTransformManyPosToViewMatrix(matrices, count);
 }
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
     standinNoteArg("propobjSetDropped", droptype);
@@ -303,8 +309,19 @@ void explosionCreateBulletImpact(coord3d* /*pos*/, coord3d* /*normal*/, s16 impa
     standinNoteArg("explosionCreateBulletImpact room", room);
 }
 void sub_GAME_7F04E9BC(PropRecord* /*prop*/, ShotData* /*shot*/) {}
-void objHit(ShotData* /*shot*/, BulletHit* hit) {
-    standinNoteArg("objHit", hit ? hit->hitpart : -1);
+ModelSkeleton skeleton_cctv = {};
+void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
+    standinNote("objBreakCCTVGlass");
+}
+void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
+    standinNote("objBounce");
+}
+void sub_GAME_7F0A1DA0(coord3d* /*pos*/, coord3d* /*xaxis*/, coord3d* /*yaxis*/, coord3d* /*zaxis*/,
+                       f32 /*xmin*/, f32 /*xmax*/, f32 /*ymin*/, f32 /*ymax*/) {
+    standinNote("sub_GAME_7F0A1DA0");
+}
+void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
+    standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
 }
 s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* centre, f32 radius) {
     const f32 rel[3] = {centre->x - origin->x, centre->y - origin->y, centre->z - origin->z};

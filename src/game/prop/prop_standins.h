@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the parts of the props, objects and effects not built yet: the explosion and
 // smoke slots the teardown walks, the object services, the object and effect ticks and the drawing of
-// objects, explosions and smoke. No object, explosion or smoke is made.
+// explosions and smoke. No explosion or smoke is made.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
@@ -21,6 +21,8 @@ struct Model;
 struct ModelFileHeader;
 struct MonitorRecord;
 struct ModelRoData_BoundingBoxRecord;
+struct ModelNode;
+union RenderPosView;
 struct ALSoundState;
 
 struct ExplosionRecord {
@@ -122,7 +124,6 @@ void trigger_remote_mine_detonation(void);
 void objFreeEmbedmentOrProjectile(PropRecord* prop);
 // Gives a model's deformed nodes their undeformed vertices back.
 void sub_GAME_7F050DE8(Model* model);
-Gfx_le* chrobjRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 Gfx_le* explosionRenderPropExplosion(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 Gfx_le* explosionRenderPropSmoke(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 
@@ -138,7 +139,15 @@ enum DROPTYPE : s32 {
 void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
 // The hat kind of a hat prop; here 0.
 s32 get_hat_model(PropRecord* prop);
+// The prop's impact decals of the pass; here none.
 Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* prop, s32 pass);
+// A monitor screen's script run and draw on a model node; noted as
+// "process_monitor_animation_microcode" with the depth mode, nothing drawn.
+Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, MonitorRecord* screen, Gfx_le* gdl,
+                                            s32 depthMode, s32 opaqueFormat);
+// Converts a model's matrices drawn with the combined camera matrix; noted as
+// "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
+void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
 void propobjSetDropped(PropRecord* prop, s32 droptype);
 // Throws a child clear of its parent; 1 when it was. Here it only detaches it.
 s32 objDrop(PropRecord* prop);
@@ -154,8 +163,20 @@ void explosionCreateBulletImpact(coord3d* pos, coord3d* normal, s16 impactType, 
                                  s8 modelRenderPosIndex, s8 roomClearFlag);
 // The object hit test of a shot; here no object is ever hit.
 void sub_GAME_7F04E9BC(PropRecord* prop, ShotData* shot);
-// Applies a shot's hit to an object; noted as "objHit" with the hit part.
-void objHit(ShotData* shot, struct BulletHit* hit);
+struct ModelSkeleton;
+// The CCTV camera's skeleton: no model uses it yet.
+extern ModelSkeleton skeleton_cctv;
+// Breaks a CCTV camera's glass; noted as "objBreakCCTVGlass".
+void objBreakCCTVGlass(ObjectRecord* obj);
+// Knocks a shot object along the shot; noted as "objBounce".
+void objBounce(ObjectRecord* obj, coord3d* dir);
+// Shatters a pane of the given frame and extents into shards with the glass sound; noted as
+// "sub_GAME_7F0A1DA0".
+void sub_GAME_7F0A1DA0(coord3d* pos, coord3d* xaxis, coord3d* yaxis, coord3d* zaxis, f32 xmin, f32 xmax,
+                       f32 ymin, f32 ymax);
+// Removes the prop's decals made with that clear flag; noted as
+// "explosionClearBulletImpactRoomByFlag" with the flag.
+void explosionClearBulletImpactRoomByFlag(PropRecord* prop, s32 flag);
 // 1 when the ray passes within `radius` of `centre` ahead of `origin`.
 s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* centre, f32 radius);
 // 1 when the ray (camera space) hits a display list below `startNode`; here never.

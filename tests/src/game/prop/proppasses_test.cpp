@@ -14,6 +14,7 @@
 #include "game/player/playerview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/objrender.h"
 #include "game/prop/proppasses.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/levelid.h"
@@ -24,6 +25,12 @@
 #include "players.h"
 #include "prop_stage.h"
 #include "region.h"
+
+// The object draw is noted rather than run: these tests are about which renderer a prop reaches.
+Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("chrobjRenderProp", withalpha);
+    return gdl;
+}
 
 namespace {
 

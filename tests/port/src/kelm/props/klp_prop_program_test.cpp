@@ -2,9 +2,6 @@
 // room 1's door prop is built in HD from the dump's "prop/steeldoor1" and the view from the
 // spawn shows the HD leaf's green where the game's door is blue; with the HD switch off the blue
 // door is back. The screenshots are read back by an outside tool.
-//
-// Disabled until the object props are drawn (chrobjRenderProp draws nothing yet): the door is
-// placed and its model loaded, but neither its lists nor the HD hook are reached.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,7 +35,7 @@ int pixelsNear(const std::string& rgb, int r, int g, int b) {
     return n;
 }
 
-TEST(KlpPropProgram, DISABLED_RoomOnesDoorPropIsDrawnInHd) {
+TEST(KlpPropProgram, RoomOnesDoorPropIsDrawnInHd) {
     tst::TempDir kelm;
     ASSERT_TRUE(tst::KelmDumpBuilder().write(kelm.path()));
     const auto& cases = tst::kSynthPrograms;

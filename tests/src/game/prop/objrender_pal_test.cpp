@@ -1,0 +1,2 @@
+// The object draw in the 50 Hz program.
+#include "objrender_test.cpp"
