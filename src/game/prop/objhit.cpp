@@ -19,6 +19,7 @@
 #include "game/prop/hitscan.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
+#include "game/stage/glass.h"
 #include "game/stage/lvdiff.h"
 #include "game/stage/setup.h"
 #include "game/stage/sparks.h"

@@ -316,10 +316,6 @@ void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
 void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
     standinNote("objBounce");
 }
-void sub_GAME_7F0A1DA0(coord3d* /*pos*/, coord3d* /*xaxis*/, coord3d* /*yaxis*/, coord3d* /*zaxis*/,
-                       f32 /*xmin*/, f32 /*xmax*/, f32 /*ymin*/, f32 /*ymax*/) {
-    standinNote("sub_GAME_7F0A1DA0");
-}
 void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
     standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
 }

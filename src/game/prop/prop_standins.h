@@ -170,10 +170,6 @@ extern ModelSkeleton skeleton_cctv;
 void objBreakCCTVGlass(ObjectRecord* obj);
 // Knocks a shot object along the shot; noted as "objBounce".
 void objBounce(ObjectRecord* obj, coord3d* dir);
-// Shatters a pane of the given frame and extents into shards with the glass sound; noted as
-// "sub_GAME_7F0A1DA0".
-void sub_GAME_7F0A1DA0(coord3d* pos, coord3d* xaxis, coord3d* yaxis, coord3d* zaxis, f32 xmin, f32 xmax,
-                       f32 ymin, f32 ymax);
 // Removes the prop's decals made with that clear flag; noted as
 // "explosionClearBulletImpactRoomByFlag" with the flag.
 void explosionClearBulletImpactRoomByFlag(PropRecord* prop, s32 flag);

@@ -20,6 +20,7 @@
 #include "game/prop/objects.h"
 #include "game/prop/objhit.h"
 #include "game/prop/prop_standins.h"
+#include "game/stage/glass.h"
 #include "game/stage/lvdiff.h"
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
