@@ -25,10 +25,12 @@ struct Probe {
 
 // The doorway shows room 2's back wall; left of it room 1's front wall; above the walls (room 1
 // has no ceiling) the sky. The wall's lower corners sit on triangles that cross both the bottom
-// and a side of the view, which the driver clips.
+// and a side of the view, which the driver clips. The lower left corner itself is behind the
+// room's door prop, so the left probe sits on the wall's lower edge between the prop and the
+// doorway.
 const Probe kProbes[] = {{"room 2 through the doorway", 144, 112, 40, 200, 40},
                          {"room 1's wall", 64, 120, 200, 40, 40},
-                         {"room 1's wall, lower left corner", 10, 230, 200, 40, 40},
+                         {"room 1's wall, lower edge right of the prop", 99, 234, 200, 40, 40},
                          {"room 1's wall, lower right corner", 300, 234, 200, 40, 40},
                          {"sky", 240, 60, 0, 16, 64}};
 
