@@ -1,5 +1,5 @@
 // The synthetic twin of the animation tables: the synthetic segment's walk and run (with a
-// skipped entry between them), its death, and its aircraft record.
+// skipped entry between them), its death, its aircraft record and the watch arm's raise.
 #include "synth_anim.h"
 #include "game/model/animation_table.h"
 
@@ -12,6 +12,7 @@
 #include "base/system.h"
 #include "game/player/player.h"
 #include "game/player/tolvdamage.h"
+#include "game/player/tolvwatch.h"
 #include "video/video.h"
 #include "weak_refs.h"
 
@@ -19,6 +20,8 @@ s32 animation_table_ptrs1[] = {synth::kSynthAnimWalk, 1, synth::kSynthAnimRun, s
 s32 animation_table_ptrs2[] = {synth::kSynthAnimPlane, 0};
 // Every death of the hit reactions and the explosions plays the synthetic death (entry 3), so a
 // guard shot in a synthetic stage dies over 80 frames; the flinches play the run.
+// The watch arm's raise plays the synthetic run (entry 2).
+const s32 g_WatchArmRaiseAnimation = 2;
 const ChrAnimName chr_anim_names[] = {
     {"death_forward_face_down", 3},
     {"death_forward_spin_face_up", 3},
