@@ -228,6 +228,23 @@ bool armMoving(const player* p) {
 
 } // namespace
 
+void set_open_close_solo_watch_menu_to1(void) {
+    if (player* p = g_CurrentPlayer) {
+        p->open_close_solo_watch_menu = 1;
+    }
+}
+
+void set_TOLVdata_outside_watch_menu_flag(s32 flag) {
+    if (player* p = g_CurrentPlayer) {
+        p->outside_watch_menu = flag;
+    }
+}
+
+s32 get_TOLVdata_outside_watch_menu_flag(void) {
+    const player* p = g_CurrentPlayer;
+    return p ? p->outside_watch_menu : 0;
+}
+
 void trigger_solo_watch_menu(s32 forceClose) {
     player* p = g_CurrentPlayer;
     if (!p) {

@@ -15,6 +15,11 @@ enum WatchArmSteps : s32 {
     WATCH_ARM_UP = 3
 };
 
+// The watch menu's requests: close the watch (the next input step presses the button), and the
+// flag it keeps while it runs.
+void set_open_close_solo_watch_menu_to1(void);
+void set_TOLVdata_outside_watch_menu_flag(s32 flag);
+s32 get_TOLVdata_outside_watch_menu_flag(void);
 // The watch button (0), or a forced close (1, on death).
 void trigger_solo_watch_menu(s32 forceClose);
 // The state machine, once a frame while the watch is not closed.
