@@ -122,7 +122,8 @@ void solo_char_load(void) {
     if (bodyRec->hasHead) {
         head = -1;
     }
-    ChrModelFileRecord* headRec = head >= 0 ? chrRow(head) : nullptr;
+    // Heads are the table's rows from HEAD_START on; any other number gives no head.
+    ChrModelFileRecord* headRec = head >= HEAD_START ? chrRow(head) : nullptr;
     if (headRec == nullptr) {
         head = -1;
     }

@@ -425,6 +425,23 @@ TEST_F(BodyLoad, SeveralPlayersTakeTheMenusCharacterFromThePools) {
     chr_model_headers[6].RootNode = nullptr;
 }
 
+TEST_F(BodyLoad, AMenuHeadNumberThatIsNoHeadGivesNoHead) {
+    tst::usePlayers(2);
+    p = g_CurrentPlayer;
+    p->prop = &prop;
+    // The twin's body 0 takes a separate head, but 0 is a body's row, not a head's.
+    ASSERT_EQ(c_item_entries[synth::kSynthBody].hasHead, 0);
+    s_mpBody = synth::kSynthBody;
+    s_mpHead = 0;
+    ModelNode* const root = chr_model_headers[synth::kSynthBody].RootNode;
+    solo_char_load();
+    chr_model_headers[synth::kSynthBody].RootNode = root;
+    ASSERT_EQ(s.built.size(), 1u);
+    EXPECT_EQ(s.built[0].head, -1);
+    EXPECT_EQ(s.built[0].headHeader, nullptr);
+    EXPECT_EQ(s.poolLoads, std::vector<s32>{synth::kSynthBody});
+}
+
 TEST_F(BodyLoad, AnExistingCharacterIsOnlyStoodUpAndPlaced) {
     struct Case {
         const char* name;
