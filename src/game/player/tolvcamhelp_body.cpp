@@ -201,14 +201,14 @@ void solo_char_load(void) {
     if (built == nullptr) {
         return;
     }
-    p->bodyModel = built;
     built->scale *= kBodyScale;
     init_GUARDdata_with_set_values(prop, built, &prop->pos, yaw, prop->stan, nullptr);
-    prop->type = PROP_TYPE_VIEWER;
     ChrRecord* chr = prop->chr;
     if (chr == nullptr) {
-        return; // no character slot was free
+        return; // no character slot was free: no body
     }
+    p->bodyModel = built;
+    prop->type = PROP_TYPE_VIEWER;
     chr->chrflags |= CHRFLAG_INIT;
     chr->headnum = static_cast<s8>(head);
     chr->bodynum = static_cast<s8>(body);

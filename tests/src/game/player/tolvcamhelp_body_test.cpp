@@ -76,6 +76,7 @@ ChrRecord s_chr{};
 s32 s_tolv = 0;
 s32 s_mpBody = 0, s_mpHead = 0;
 s32 s_heldModel = -1;
+bool s_noChrSlot = false;
 
 alignas(16) u8 s_right[0x4000];
 alignas(16) u8 s_left[0x2000];
@@ -124,6 +125,9 @@ PropRecord* init_GUARDdata_with_set_values(PropRecord* prop, Model* model, coord
     s.guards++;
     s.guardPos = *pos;
     s.guardAngle = angle;
+    if (s_noChrSlot) {
+        return prop;
+    }
     s_chr = ChrRecord{};
     s_chr.model = model;
     prop->chr = &s_chr;
@@ -177,6 +181,7 @@ class BodyLoad : public testing::Test {
         s_poolModel = {};
         s_tolv = 0;
         s_heldModel = -1;
+        s_noChrSlot = false;
         savedSizes[0] = size_item_buffer[0];
         savedSizes[1] = size_item_buffer[1];
         size_item_buffer[0] = sizeof s_right;
@@ -330,6 +335,18 @@ TEST_F(BodyLoad, ARefusedBodyFileBuildsNoCharacter) {
     EXPECT_TRUE(s.built.empty());
     EXPECT_EQ(prop.chr, nullptr);
     EXPECT_EQ(p->bodyModel, nullptr);
+}
+
+TEST_F(BodyLoad, WithoutAFreeCharacterSlotThePlayerKeepsNoBody) {
+    p->tolvtype = 0;
+    lend(BODY_Formal_Wear, synth::kSynthBody, 1000, 40);
+    s_noChrSlot = true;
+    solo_char_load();
+    EXPECT_EQ(s.guards, 1);
+    EXPECT_EQ(prop.chr, nullptr);
+    EXPECT_EQ(prop.type, PROP_TYPE_VIEWER);
+    EXPECT_EQ(p->bodyModel, nullptr);
+    EXPECT_EQ(s.kneels, 0);
 }
 
 TEST_F(BodyLoad, ABufferWithoutRoomForTheInstanceBuildsNoCharacter) {
