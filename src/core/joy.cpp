@@ -47,6 +47,10 @@ OSMesg s_enableRecvBuf[1];
 // Held by the game thread while it reads samples and by the poller while it rewrites the
 // newest published sample (the only slot both may touch: the ring ran into the frame's start).
 std::mutex s_ringLock;
+// The sample each set's last frame saw, by value. When the ring is full the poller writes the
+// newest slot again, and that slot can be the one the frame saw: the next frame's edges must
+// start from what was seen, or a press that arrived in the overwrite is never an edge.
+contsample s_seen[2];
 
 s32 g_ContNeedsInit = 1;
 s32 g_ContBusy = 0;
@@ -195,6 +199,7 @@ void pollRead() {
 }
 
 void resetSet(contdata& d) {
+    s_seen[&d == &g_ContData[1] ? 1 : 0] = {};
     d.curlast = 0;
     d.curstart.store(0, std::memory_order_relaxed);
     d.nextlast.store(0, std::memory_order_relaxed);
@@ -245,19 +250,26 @@ void joyPoll(void) {
 
 void joyConsumeSamples(contdata* data) {
     std::lock_guard<std::mutex> lock(s_ringLock);
+    contsample& seen = s_seen[data == &g_ContData[1] ? 1 : 0];
     const s32 next = data->nextlast.load(std::memory_order_acquire);
     const s32 oldlast = data->curlast;
     data->curstart.store(oldlast, std::memory_order_relaxed);
     data->curlast = next;
     for (s32 n = 0; n < MAXCONTROLLERS; n++) {
         u16 pressed = 0;
-        for (s32 i = oldlast; i != next;) {
-            const s32 j = wrap(i + 1);
-            pressed |= data->samples[j].pads[n].button & ~data->samples[i].pads[n].button;
-            i = j;
+        u16 prev = seen.pads[n].button;
+        // From the slot the previous frame saw (rewritten or not) to the newest.
+        for (s32 i = oldlast;; i = wrap(i + 1)) {
+            const u16 b = data->samples[i].pads[n].button;
+            pressed |= b & ~prev;
+            prev = b;
+            if (i == next) {
+                break;
+            }
         }
         data->buttonspressed[n] = pressed;
     }
+    seen = data->samples[next];
 }
 
 void joyConsumeSamplesWrapper(void) {

@@ -3,7 +3,9 @@
 // bad piece is logged and skipped, never trusted.
 #include "input/inputscript.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -23,10 +25,10 @@
 #include "input/input_internal.h"
 #include "kernel/kernel.h"
 
-scriptSlot scriptSlots[4] = {{{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+scriptSlot scriptSlots[4] = {{{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                             {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
 
 namespace {
 
@@ -96,6 +98,49 @@ bool msMode() {
     return envGet(ENV_SCRIPT_MS) != nullptr;
 }
 
+// How long a pressed button stays down: clock units (polls or frames), or milliseconds.
+constexpr s32 kPulseFrames = 6;
+constexpr s32 kPulseMs = 50;
+
+// The first script time after `clock` at which the slot's output changes: an entry's start, or
+// the end of its pulse; INT32_MAX when none is left.
+s32 nextChange(const scriptSlot& s, s32 clock, s32 width) {
+    s64 best = INT32_MAX;
+    for (int i = 0; i < s.count; i++) {
+        const scriptEntry& e = s.entries[i];
+        if (e.frame > clock && e.frame < best) {
+            best = e.frame;
+        }
+        const s64 end = static_cast<s64>(e.frame) + width;
+        if (e.mask && end > clock && end < best) {
+            best = end;
+        }
+    }
+    return static_cast<s32>(best);
+}
+
+// The fixed-tick mode's clock. It counts the game's frames, but the scheduler polls on a thread
+// of its own that a loaded machine can keep asleep through several frames: a press, or the
+// release between two presses, that fell entirely between two polls never reached the game.
+// So the clock moves at most to the next change of the output when a poll sees a new frame, and
+// each output is polled before the next replaces it; while nothing changes it catches up.
+s32 determClock(int slot) {
+    scriptSlot& s = scriptSlots[slot];
+    const u32 frame = portDetermFrameCount();
+    const s32 now = static_cast<s32>(frame & 0x7FFFFFFF);
+    if (!s.determStarted) {
+        s.determStarted = 1;
+        s.determFrame = frame;
+        s.determClock = now;
+    } else if (frame != s.determFrame) {
+        s.determFrame = frame;
+        if (now > s.determClock) {
+            s.determClock = std::min(now, nextChange(s, s.determClock, kPulseFrames));
+        }
+    }
+    return s.determClock;
+}
+
 // The script clock of a slot. The fixed-tick mode makes retraces on demand, so the scheduler
 // polls thousands of times while the game loads a stage: there the clock counts the game's
 // frames, or every press of a script would be spent before the stage's first frame.
@@ -103,8 +148,7 @@ s32 scriptClock(int slot) {
     if (msMode()) {
         return static_cast<s32>(inputTicksMs() & 0x7FFFFFFF);
     }
-    return portDetermEnabled() ? static_cast<s32>(portDetermFrameCount() & 0x7FFFFFFF)
-                               : scriptSlots[slot].frame;
+    return portDetermEnabled() ? determClock(slot) : scriptSlots[slot].frame;
 }
 
 bool tokenIs(const char* t, size_t n, const char* word) {
@@ -432,7 +476,7 @@ void scriptApply(int slot, u16* buttons, int* sx, int* sy) {
     scriptSlot& s = scriptSlots[slot];
     scriptRefreshHolds(slot);
     const s32 clock = scriptClock(slot);
-    const s32 width = msMode() ? 50 : 6;
+    const s32 width = msMode() ? kPulseMs : kPulseFrames;
     u32 b = 0;
     for (int i = 0; i < s.count; i++) {
         const s64 age = static_cast<s64>(clock) - s.entries[i].frame;

@@ -32,6 +32,10 @@ struct scriptSlot {
     s32 hold, zhold, crouch, use, reload;
     u32 chold;
     s32 ignoredWarned; // bit 0 mouse tokens, bit 1 crouch tokens (slots 1-3)
+    // The fixed-tick mode's clock (inputscript.cpp): started, the frame it last saw, its value.
+    s32 determStarted;
+    u32 determFrame;
+    s32 determClock;
 };
 
 extern scriptSlot scriptSlots[4];

@@ -54,11 +54,6 @@ struct gunheld {
     s32 weapon1, weapon2;
     s32 totaltime;
 };
-// Room for an embedded model instance until the instance record of the model module is
-// reachable from here; only the model module reads it.
-struct PlayerModelSlot {
-    alignas(8) u8 bytes[0x60];
-};
 // A model descriptor held by value: its size differs by region, so the record keeps room for
 // the larger one and stays the same shape in region-independent code.
 struct PlayerModelHeaderSlot {
@@ -209,7 +204,7 @@ struct player {
     f32 pause_animation_counter;
     f32 pause_watch_related;
     f32 pause_watch_related_scaled;
-    PlayerModelSlot something_with_watch_object_instance;
+    Model something_with_watch_object_instance; // the arm with the watch
     u32 watchRwPool[192];
     // Buttons.
     u16 buttons_pressed;

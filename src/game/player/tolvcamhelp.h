@@ -56,6 +56,10 @@ enum : s32 {
     HEAD_Male_Ferrish_Parka = 77,
     HEAD_Male_Ferrish_Tuxedo = 78,
 };
+// Creates or refreshes the current player's body character on his prop: with one player the
+// costume's body and head are loaded into the idle first-person buffers, with several the
+// menu's character from the pools. Rows the region's data leaves empty load nothing.
+void solo_char_load(void);
 // The single-player body and head files for a costume and the folder's player character.
 void tolvviewCostumeBodyHead(s32 tolvtype, s32 character, s32* body, s32* head);
 

@@ -60,9 +60,6 @@ void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const
     cur().camForward = *forward;
     cur().camUp = *up;
 }
-void solo_char_load(void) {
-    cur().bodyLoaded++;
-}
 
 Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("tolvviewRenderProp", withalpha);

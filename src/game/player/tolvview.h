@@ -25,13 +25,10 @@ s32 get_obj_collision_flag(void);
 coord3d* tolvviewGetCurrentPlayersBodyPosition(void);
 // The camera pose handed to the camera matrices, kept per player for the debug tools.
 void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const coord3d* up);
-// Loads the player's own body and head for third-person viewing.
-void solo_char_load(void);
 
 // What the stand-in keeps per player slot, readable by tests.
 struct TolvviewStandIn {
     s32 bodyRemoved;
-    s32 bodyLoaded; // times the own body was loaded
     coord3d bodyPos;
     f32 fovy;
     coord3d camEye, camForward, camUp;

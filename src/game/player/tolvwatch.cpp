@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "audio/mission.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "core/vi.h"
+#include "game/chr/chr_tables.h"
+#include "game/chr/chrlv_start.h"
 #include "game/menu/frontend_services.h"
 #include "game/menu/mission_result.h"
+#include "game/model/model.h"
+#include "game/model/modelanim.h"
+#include "game/model/modelfile.h"
+#include "game/model/modelmgr.h"
 #include "game/player/gun_hud.h"
 #include "game/player/hand.h"
+#include "game/player/hand_model.h"
 #include "game/player/hand_state.h"
 #include "game/player/hud.h"
 #include "game/player/hudmsg.h"
@@ -19,9 +28,13 @@
 #include "game/player/tank_sound.h"
 #include "game/player/tolvintro.h"
 #include "game/player/weapon_change.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
 #include "kernel/port_addr.h"
 #include "game/stage/lv.h"
+#include "game/stage/setup.h"
+#include "game/stage/setup_records.h"
 #include "region.h"
 
 namespace {
@@ -41,6 +54,17 @@ constexpr s32 kSightReason = 8;
 constexpr s32 kAmmoReason = 4;
 constexpr s32 kCountdownReason = 4;
 constexpr s32 kHudPauseBit = 1;
+
+// The scale of the body table's left suit hand, 1 when the table ends before it.
+f32 suitHandScale() {
+    constexpr s32 kSuitHandRow = 41;
+    for (s32 i = 0; i <= kSuitHandRow; i++) {
+        if (c_item_entries == nullptr || c_item_entries[i].header == nullptr) {
+            return 1.0f;
+        }
+    }
+    return c_item_entries[kSuitHandRow].scale;
+}
 
 // Set once the watch has been seen open; the next opening sounds.
 bool s_soundFlag = true;
@@ -203,6 +227,23 @@ bool armMoving(const player* p) {
 }
 
 } // namespace
+
+void set_open_close_solo_watch_menu_to1(void) {
+    if (player* p = g_CurrentPlayer) {
+        p->open_close_solo_watch_menu = 1;
+    }
+}
+
+void set_TOLVdata_outside_watch_menu_flag(s32 flag) {
+    if (player* p = g_CurrentPlayer) {
+        p->outside_watch_menu = flag;
+    }
+}
+
+s32 get_TOLVdata_outside_watch_menu_flag(void) {
+    const player* p = g_CurrentPlayer;
+    return p ? p->outside_watch_menu : 0;
+}
 
 void trigger_solo_watch_menu(s32 forceClose) {
     player* p = g_CurrentPlayer;
@@ -554,11 +595,26 @@ f32 tolvviewWatchAnimationRelated(void) {
 // ---- arm ----
 
 void sub_GAME_7F07E7CC(void) {
-    // The arm's model, its scale and its raise animation come from tables the programs do not
-    // carry yet; until they do only the arm's own timing runs.
-    if (player* p = g_CurrentPlayer) {
-        p->step_in_view_watch_animation = WATCH_ARM_DOWN;
-        p->pause_animation_counter = 0;
+    player* p = g_CurrentPlayer;
+    if (!p) {
+        return;
+    }
+    p->step_in_view_watch_animation = WATCH_ARM_DOWN;
+    p->pause_animation_counter = 0;
+    Model* arm = &p->something_with_watch_object_instance;
+    std::memset(static_cast<void*>(arm), 0, sizeof(Model));
+    // The left hand's slot holds the arm once its model has loaded; without it (the data may
+    // carry none) only the arm's timing runs.
+    ModelFileHeader* file = get_ptr_itemheader_in_hand(1);
+    if (p->hand_item[1] != ITEM_SUIT_LF_HAND || file == nullptr || file->RootNode == nullptr ||
+        file->numRecords > static_cast<s32>(std::size(p->watchRwPool))) {
+        return;
+    }
+    animInit(arm, file, p->watchRwPool);
+    arm->rwdatalen = static_cast<s16>(std::size(p->watchRwPool));
+    modelSetScale(arm, 0.1f * suitHandScale());
+    if (ModelAnimation* raise = chrlvAnimationEntry(g_WatchArmRaiseAnimation)) {
+        modelSetAnimation(arm, raise, 0, 0.0f, 0.5f * watch_transition_time, 0.0f);
     }
 }
 
@@ -606,6 +662,10 @@ void tolvviewStepWatchAnimation(void) {
             p->step_in_view_watch_animation = WATCH_ARM_DOWN;
         }
     }
+    Model* arm = &p->something_with_watch_object_instance;
+    if (arm->obj != nullptr && arm->anim != nullptr) {
+        modelSetAnimFrame2(arm, p->pause_animation_counter, p->pause_animation_counter);
+    }
 }
 
 f32 tolvviewGetPauseAnimationPercent(void) {
@@ -639,4 +699,14 @@ void tolvviewPlayerStopAudioForPause(void) {
     }
     stop(g_TankSfxState[0]);
     stop(g_TankSfxState[1]);
+    for (PropRecord* prop = g_ActivePropsTail; prop != nullptr; prop = prop->prev) {
+        if (prop->type != PROP_TYPE_OBJ || prop->obj == nullptr) {
+            continue;
+        }
+        if (prop->obj->header.type == PROPDEF_VEHICHLE) {
+            stop(reinterpret_cast<VehichleRecord*>(prop->obj)->Sound);
+        } else if (prop->obj->header.type == PROPDEF_AIRCRAFT) {
+            stop(reinterpret_cast<AircraftRecord*>(prop->obj)->Sound);
+        }
+    }
 }

@@ -15,6 +15,11 @@ enum WatchArmSteps : s32 {
     WATCH_ARM_UP = 3
 };
 
+// The watch menu's requests: close the watch (the next input step presses the button), and the
+// flag it keeps while it runs.
+void set_open_close_solo_watch_menu_to1(void);
+void set_TOLVdata_outside_watch_menu_flag(s32 flag);
+s32 get_TOLVdata_outside_watch_menu_flag(void);
 // The watch button (0), or a forced close (1, on death).
 void trigger_solo_watch_menu(s32 forceClose);
 // The state machine, once a frame while the watch is not closed.
@@ -44,11 +49,18 @@ void tolvviewUpdateWatchZoomIn(void);
 f32 tolvviewWatchAnimationRelated(void);
 
 // ---- arm ----
+// The arm-raise animation: its entry of the character animation table, data of the region's
+// library (-1: none, and the arm's model shows no motion).
+extern const s32 g_WatchArmRaiseAnimation;
+// Instantiates the left hand's arm model (loaded as the watch item) into the record's watch
+// model and starts its raise animation; the arm starts down. Without the model only the arm's
+// timing runs.
 void sub_GAME_7F07E7CC(void);
 void tolvviewSetPauseWatchRelated(f32 duration);
 void tolvviewSetPauseWatchRelatedAlt(f32 duration);
 void tolvviewStepWatchAnimation(void);
 f32 tolvviewGetPauseAnimationPercent(void);
 
-// Stops the looping sounds when the pause begins.
+// Stops the looping sounds when the pause begins: alarm, gas, the hands', the tank's and every
+// active vehicle's and aircraft's.
 void tolvviewPlayerStopAudioForPause(void);

@@ -52,6 +52,29 @@ TEST(JoyPoll, StalledFrameKeepsTheNewestStateAndTheKeptEdges) {
     EXPECT_EQ(joyGetButtonsPressedThisFrame(0, 0xFFFF), CONT_A | CONT_START);
 }
 
+TEST(JoyPoll, APressPolledIntoTheSampleTheFrameSawIsAnEdgeOnce) {
+    startPolling();
+    // A frame that took 19 polls: the ring is full, the next poll writes the frame's own sample.
+    g_contPad[0].button = 0;
+    for (int i = 0; i < 19; i++) {
+        joyPoll();
+    }
+    joyConsumeSamplesWrapper();
+    ASSERT_EQ((g_ContData[0].curlast + 1) % CONT_SAMPLE_COUNT, g_ContData[0].curstart.load());
+    g_contPad[0].button = CONT_A;
+    joyPoll();
+    EXPECT_EQ(g_ContData[0].nextlast.load(), g_ContData[0].curlast) << "the newest slot was written again";
+    joyConsumeSamplesWrapper();
+    EXPECT_EQ(joyGetButtonsPressedThisFrame(0, 0xFFFF), CONT_A) << "the press is this frame's edge";
+    EXPECT_EQ(joyGetButtons(0, 0xFFFF), CONT_A);
+    // Held on, it is not pressed again.
+    joyPoll();
+    joyConsumeSamplesWrapper();
+    EXPECT_EQ(joyGetButtonsPressedThisFrame(0, 0xFFFF), 0);
+    joyConsumeSamplesWrapper();
+    EXPECT_EQ(joyGetButtonsPressedThisFrame(0, 0xFFFF), 0) << "a frame without polls";
+}
+
 TEST(JoyPoll, UnpluggedPadRunsTheStatusCheckWithinOnePoll) {
     startPolling();
     g_ConnectedControllers = 0x3;

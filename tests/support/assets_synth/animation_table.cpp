@@ -1,6 +1,6 @@
 // The synthetic twin of the animation tables: the synthetic segment's walk and run (with a
-// skipped entry between them), its death, its aircraft record, and after them the guards'
-// movement animations and the poses their states tell apart.
+// skipped entry between them), its death, its aircraft record, after them the guards'
+// movement animations and the poses their states tell apart, and the watch arm's raise.
 #include "synth_anim.h"
 #include "game/model/animation_table.h"
 
@@ -13,6 +13,7 @@
 #include "base/system.h"
 #include "game/player/player.h"
 #include "game/player/tolvdamage.h"
+#include "game/player/tolvwatch.h"
 #include "video/video.h"
 #include "weak_refs.h"
 
@@ -38,6 +39,8 @@ s32 animation_table_ptrs2[] = {synth::kSynthAnimPlane, 0};
 // stumble (entry 8) falls backwards after it; the flinches play the run. Then the movement
 // animations with their moving roots (entries 4 to 7) and the animations the states tell apart
 // by name (9 to 14).
+// The watch arm's raise plays the synthetic run (entry 2).
+const s32 g_WatchArmRaiseAnimation = 2;
 const ChrAnimName chr_anim_names[] = {
     {"death_forward_face_down", 3},
     {"death_forward_spin_face_up", 3},

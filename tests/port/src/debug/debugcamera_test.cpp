@@ -9,6 +9,14 @@
 #include "game/player/movetolv.h"
 #include "game/player/tolvview.h"
 
+// The body load, counted: the camera only asks for it.
+namespace {
+s32 s_bodyLoads = 0;
+}
+void solo_char_load(void) {
+    s_bodyLoads++;
+}
+
 namespace {
 
 class FreeCamera : public testing::Test {
@@ -16,6 +24,7 @@ class FreeCamera : public testing::Test {
     void SetUp() override {
         debugCameraResetForTest();
         tolvviewStandInReset();
+        s_bodyLoads = 0;
         tst::usePlayers(1);
     }
 };
@@ -96,11 +105,11 @@ TEST_F(FreeCamera, FirstStepEmptiesTheHandsAndTheFourthLoadsTheBody) {
     EXPECT_EQ(g_CurrentPlayer->fovy, 60.0f);
     debugFreeCamera(0, 0, 0);
     debugFreeCamera(0, 0, 0);
-    EXPECT_EQ(g_TolvviewStandIn[0].bodyLoaded, 0);
+    EXPECT_EQ(s_bodyLoads, 0);
     debugFreeCamera(0, 0, 0);
-    EXPECT_EQ(g_TolvviewStandIn[0].bodyLoaded, 1);
+    EXPECT_EQ(s_bodyLoads, 1);
     debugFreeCamera(0, 0, 0);
-    EXPECT_EQ(g_TolvviewStandIn[0].bodyLoaded, 1);
+    EXPECT_EQ(s_bodyLoads, 1);
     // A reset to the player starts the count again.
     tolvviewGetCurrentPlayersPosition()->y = 5.0f;
     resetDebugCameraToPlayerPosition();

@@ -26,6 +26,8 @@
 #include "input/aids.h"
 #include "input/input.h"
 #include "input/input_testhooks.h"
+#include "kernel/kernel.h"
+#include "kernel/kernel_testhooks.h"
 #include "tempdir.h"
 
 using tst::readFile;
@@ -116,6 +118,62 @@ TEST_F(InputScript, PulseStickAndCentreOverPolls) {
         EXPECT_EQ(r.sx, 0);
     }
     EXPECT_TRUE(logged("QF_INPUTSCRIPT: 3 entries parsed"));
+}
+
+// In the fixed-tick mode the clock is the game's frame count, but the polls come from the
+// scheduler's own thread, which a loaded machine can keep asleep through several frames. Each
+// case polls on the frames listed (a gap: no poll on those frames) and reads what each poll
+// gives; every press and every release between two presses must reach some poll, in order.
+TEST_F(InputScript, FixedTickPressesAndReleasesSurviveFramesWithoutPolls) {
+    kernelTestSetDeterm(true);
+    struct Case {
+        const char* name;
+        std::vector<int> pollFrames;
+        std::vector<u16> changes; // the readings, each run of equal ones counted once
+        int bAt;                  // the first frame whose poll shows B
+    };
+    std::vector<int> every, asleep, fifth;
+    for (int f = 0; f < 80; f++) {
+        every.push_back(f);
+        if (f < 9 || f > 40) {
+            asleep.push_back(f); // nothing from frame 9 to 40: both presses fall in the gap
+        }
+        if (f % 5 == 0) {
+            fifth.push_back(f); // a poll every fifth frame: longer than the release between the As
+        }
+    }
+    const Case cases[] = {
+        {"a poll every frame", every, {0, kA, 0, kA, 0, kB, 0}, 60},
+        {"asleep through both presses", asleep, {0, kA, 0, kA, 0, kB, 0}, 60},
+        {"a poll every fifth frame", fifth, {0, kA, 0, kA, 0, kB, 0}, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Presses of A at 10 and 20 (each down for 6 frames) and of B at 60, from this case's
+        // first frame.
+        const u32 start = portDetermFrameCount();
+        const auto at = [&](int f) { return std::to_string(start + static_cast<u32>(f)); };
+        inputScriptTestReset();
+        setenv("QF_INPUTSCRIPT", (at(10) + ":A;" + at(20) + ":A;" + at(60) + ":B").c_str(), 1);
+        std::vector<u16> changes;
+        int bAt = -1;
+        for (int f : c.pollFrames) {
+            while (portDetermFrameCount() < start + static_cast<u32>(f)) {
+                portDetermFrameAdvance(1);
+            }
+            const u16 b = poll().b;
+            if (changes.empty() || changes.back() != b) {
+                changes.push_back(b);
+            }
+            if (b == kB && bAt < 0) {
+                bAt = f;
+            }
+        }
+        EXPECT_EQ(changes, c.changes);
+        // The clock has caught up with the frames by the time of the quiet stretch before B.
+        EXPECT_EQ(bAt, c.bAt);
+    }
+    kernelTestSetDeterm(false);
 }
 
 TEST_F(InputScript, AimHoldZHoldAndCHolds) {

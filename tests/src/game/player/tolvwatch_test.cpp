@@ -163,6 +163,20 @@ TEST_F(Watch, OpensAndClosesThroughEveryStep) {
     EXPECT_EQ(p->hudmessoff & 1, 0);
 }
 
+TEST_F(Watch, TheMenuAsksToCloseAndKeepsItsFlag) {
+    p->watch_animation_state = 5;
+    set_open_close_solo_watch_menu_to1();
+    EXPECT_EQ(p->open_close_solo_watch_menu, 1);
+    trigger_solo_watch_menu(0);
+    EXPECT_EQ(p->watch_animation_state, 12);
+    EXPECT_EQ(p->open_close_solo_watch_menu, 0);
+    for (s32 flag : {0, 1}) {
+        set_TOLVdata_outside_watch_menu_flag(flag);
+        EXPECT_EQ(p->outside_watch_menu, flag);
+        EXPECT_EQ(get_TOLVdata_outside_watch_menu_flag(), flag);
+    }
+}
+
 TEST_F(Watch, TheRaiseWaitsForTheHandsTicks) {
     struct Case {
         s32 right;
