@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "game/prop/objects.h"
+#include "game/stage/setup_records.h"
 #include "types.h"
 
 struct PropRecord;
@@ -19,16 +20,8 @@ constexpr u32 PROJECTILEFLAG_KEEPSPIN = 0x200;    // contacts keep the spin
 // Runtime bit: the object landed hard and takes impact damage at its next tick.
 constexpr u32 RUNTIMEBITFLAG_IMPACTDAMAGE = 0x100;
 
-// Tinted glass: a pane whose opacity follows the viewer's distance and that may hide a portal.
-struct TintedGlassRecord {
-    ObjectRecord base;
-    s32 TintDist; // up to here the pane shows its minimum opacity
-    s32 CullDist; // from here it is fully opaque
-    s32 calculatedopacity;
-    s32 portalnum; // -1: none
-    f32 unk90;     // minimum opacity, 0 to 1
-    u32 pad_;
-};
+// Tinted glass (setup_records.h): a pane whose opacity follows the viewer's distance and that
+// may hide a portal.
 static_assert(sizeof(TintedGlassRecord) == 168 && offsetof(TintedGlassRecord, TintDist) == 144 &&
               offsetof(TintedGlassRecord, CullDist) == 148 &&
               offsetof(TintedGlassRecord, calculatedopacity) == 152 &&

@@ -39,11 +39,11 @@ struct MultiAmmoCrateRecord {
 
 struct TintedGlassRecord {
     ObjectRecord base;
-    s32 TintDist;
-    s32 CullDist;
+    s32 TintDist; // up to here the pane shows its minimum opacity
+    s32 CullDist; // from here it is fully opaque
     s32 calculatedopacity;
     s32 portalnum; // -1: none
-    f32 unk90;     // 16.16 in the file
+    f32 unk90;     // minimum opacity, 0 to 1 (16.16 in the file)
     u32 pad_;
 };
 
