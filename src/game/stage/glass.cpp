@@ -59,7 +59,7 @@ void alloc_shattered_window_pieces(void) {
         n /= 2;
     }
     auto* pool = static_cast<s_shattered_window_piece*>(
-        mempAllocBytesInBank(static_cast<u32>(n) * sizeof(s_shattered_window_piece), MEMPOOL_STAGE));
+        mempAllocAlignedInBank(static_cast<u32>(n) * sizeof(s_shattered_window_piece), MEMPOOL_STAGE, 16));
     ptr_shattered_window_pieces = pool;
     SHATTERED_WINDOW_PIECES_BUFFER_LEN = pool != nullptr ? n : 0;
     g_NextShardNum = 0;

@@ -11,6 +11,7 @@
 
 #include "audio/sfx.h"
 #include "base/random.h"
+#include "core/memp.h"
 #include "fixtures.h"
 #include "game/main/dyn.h"
 #include "game/math/matrix.h"
@@ -83,8 +84,12 @@ inline void poolSizes() {
         tst::usePlayers(c.players);
         g_CurrentStageToLoad = c.stage;
         g_NextShardNum = 7;
+        // The stage bank hands out bytes: an odd block before the pool leaves the bank unaligned.
+        ASSERT_NE(mempAllocBytesInBank(3, MEMPOOL_STAGE), nullptr);
         alloc_shattered_window_pieces();
         ASSERT_NE(ptr_shattered_window_pieces, nullptr);
+        EXPECT_EQ(
+            reinterpret_cast<uintptr_t>(ptr_shattered_window_pieces) % alignof(s_shattered_window_piece), 0u);
         EXPECT_EQ(SHATTERED_WINDOW_PIECES_BUFFER_LEN, c.len);
         EXPECT_EQ(g_NextShardNum, 0);
         for (s32 i = 0; i < SHATTERED_WINDOW_PIECES_BUFFER_LEN; i++) {
