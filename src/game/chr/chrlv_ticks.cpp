@@ -11,15 +11,6 @@ void chrlvTickStand(ChrRecord* /*chr*/) {
 void chrlvTickAnim(ChrRecord* /*chr*/) {
     standinNote("chrlvTickAnim");
 }
-void chrlvTickAttack(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickAttack");
-}
-void chrlvTickAttackWalk(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickAttackWalk");
-}
-void chrlvTickAttackRoll(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickAttackRoll");
-}
 void chrlvTickRunPos(ChrRecord* /*chr*/) {
     standinNote("chrlvTickRunPos");
 }
