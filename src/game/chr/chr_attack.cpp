@@ -549,22 +549,6 @@ s32 chrlvSetSubroty(ChrRecord* chr, s32 state, f32 endframe, f32 speed, f32 offs
     return frame >= endframe ? 2 : state;
 }
 
-f32 chrlvGetAimLimitAngle(f32 distsq) {
-    if (distsq > 2560000.0f) {
-        return 0.018755777f;
-    }
-    if (distsq > 640000.0f) {
-        return 0.037623864f;
-    }
-    if (distsq > 160000.0f) {
-        return 0.07479983f;
-    }
-    if (distsq > 40000.0f) {
-        return 0.14959966f;
-    }
-    return 0.25132743f;
-}
-
 namespace {
 
 f32 swayBand(f32 distsq) {

@@ -62,5 +62,3 @@ s32 chrlvUpdateAimendsideback(ChrRecord* chr, const weapon_firing_animation_tabl
 // The attack speed s and the turn speed t of a character.
 f32 chrlvAttackSpeed(ChrRecord* chr);
 f32 chrlvTurnSpeed(ChrRecord* chr);
-// The half-width of the aim cone at a squared distance.
-f32 chrlvGetAimLimitAngle(f32 distsq);

@@ -23,5 +23,3 @@ void chrlvTickGoPos(ChrRecord* /*chr*/) {
 void chrlvTickThrowGrenade(ChrRecord* /*chr*/) {
     standinNote("chrlvTickThrowGrenade");
 }
-
-void chrlvTriggerFireWeapon(ChrRecord* /*chr*/) {}

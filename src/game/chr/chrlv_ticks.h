@@ -10,6 +10,3 @@ void chrlvTickRunPos(ChrRecord* chr);
 void chrlvTickPatrol(ChrRecord* chr);
 void chrlvTickGoPos(ChrRecord* chr);
 void chrlvTickThrowGrenade(ChrRecord* chr);
-
-// Lets the hands fire after the action tick; here nothing fires.
-void chrlvTriggerFireWeapon(ChrRecord* chr);
