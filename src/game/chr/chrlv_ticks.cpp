@@ -5,12 +5,6 @@
 #include "game/model/modelmgr.h"
 #include "game/stage/standin_trace.h"
 
-void chrlvTickStand(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickStand");
-}
-void chrlvTickAnim(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickAnim");
-}
 void chrlvTickRunPos(ChrRecord* /*chr*/) {
     standinNote("chrlvTickRunPos");
 }
@@ -19,7 +13,4 @@ void chrlvTickPatrol(ChrRecord* /*chr*/) {
 }
 void chrlvTickGoPos(ChrRecord* /*chr*/) {
     standinNote("chrlvTickGoPos");
-}
-void chrlvTickThrowGrenade(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickThrowGrenade");
 }

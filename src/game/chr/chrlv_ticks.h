@@ -4,9 +4,6 @@
 // The simple states' ticks are chrlv_states.h.
 struct ChrRecord;
 
-void chrlvTickStand(ChrRecord* chr);
-void chrlvTickAnim(ChrRecord* chr);
 void chrlvTickRunPos(ChrRecord* chr);
 void chrlvTickPatrol(ChrRecord* chr);
 void chrlvTickGoPos(ChrRecord* chr);
-void chrlvTickThrowGrenade(ChrRecord* chr);
