@@ -530,3 +530,77 @@ TEST_F(Attack, ATurningStepSnapsWithinOneStepAndTurnsTheShortWayOtherwise) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Attack, AWalkingAttackAimsAndFiresOnItsScheduleAndEndsNearThePlayer) {
+    const bool pal = g_region.pal;
+    const s32 fireAfter = pal ? 25 : 30;
+    struct Case {
+        const char* name;
+        bool rightSemi, leftUsed, leftSemi, launcher;
+        s32 clock; // ticks of the walk before this one
+        bool fires;
+        s32 gap; // the next single shot's wait
+    };
+    const Case cases[] = {
+        {"too early", true, false, false, false, fireAfter - 1, false, 0},
+        {"one single-shot hand", true, false, false, false, fireAfter, true, pal ? 33 : 40},
+        {"two single-shot hands", true, true, true, false, fireAfter, true, pal ? 16 : 20},
+        {"a launcher", true, false, false, true, fireAfter, true, pal ? 150 : 180},
+        {"two launchers", true, true, true, true, fireAfter, true, pal ? 75 : 90},
+        {"automatic", false, false, false, false, fireAfter, true, 0},
+    };
+    s32 savedClock = g_ClockTimer;
+    g_ClockTimer = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player_.pos = {{0.0f, 0.0f, 2000.0f}};
+        chr_.actiontype = ACT_ATTACKWALK;
+        chr_.hidden = 0;
+        chr_.invalidmove = 0;
+        chr_.lastmoveok60 = g_GlobalTimer;
+        ActAttackWalk& w = chr_.act_attackwalk;
+        w = ActAttackWalk{};
+        w.animfloats = &g_WalkFireAnims[0];
+        w.clock_timer30 = c.clock;
+        w.clock_timer34 = 1000;
+        w.unk044 = 0;
+        w.unk48[0] = 1;
+        w.unk4a[0] = c.rightSemi;
+        w.unk4C[0] = c.launcher;
+        w.unk48[1] = c.leftUsed;
+        w.unk4a[1] = c.leftSemi;
+        w.unk4C[1] = c.leftUsed && c.launcher;
+        chrlvTickAttackWalk(&chr_);
+        EXPECT_EQ(chr_.actiontype, ACT_ATTACKWALK);
+        EXPECT_EQ(w.clock_timer30, c.clock + 1);
+        EXPECT_EQ((chr_.hidden & CHRHIDDEN_FIRE_WEAPON_RIGHT) != 0, c.fires);
+        EXPECT_EQ(chr_.hidden & CHRHIDDEN_FIRE_WEAPON_LEFT, 0) << "the right hand's turn";
+        if (c.gap > 0) {
+            EXPECT_EQ(w.timer40, g_GlobalTimer + c.gap);
+            EXPECT_EQ(w.unk044, 1);
+        }
+    }
+    // Within 300 units on both axes the walk ends and notes the player.
+    chr_.act_attackwalk.clock_timer30 = 5;
+    player_.pos = {{299.0f, 0.0f, -299.0f}};
+    chrlvTickAttackWalk(&chr_);
+    EXPECT_EQ(chr_.actiontype, ACT_STAND);
+    EXPECT_EQ(chr_.lastseetarget60, g_GlobalTimer);
+    EXPECT_EQ(chr_.act_stand.checkfacingwall, 1u);
+    // So does one that has not moved for 60 ticks (50 at 50 Hz).
+    for (s32 since : {pal ? 50 : 60, pal ? 51 : 61}) {
+        chr_.actiontype = ACT_ATTACKWALK;
+        chr_.act_attackwalk = ActAttackWalk{};
+        chr_.act_attackwalk.animfloats = &g_WalkFireAnims[0];
+        chr_.act_attackwalk.clock_timer34 = 1000;
+        player_.pos = {{0.0f, 0.0f, 2000.0f}};
+        chr_.lastmoveok60 = g_GlobalTimer - since;
+        chrlvTickAttackWalk(&chr_);
+        EXPECT_EQ(chr_.actiontype, since > (pal ? 50 : 60) ? ACT_STAND : ACT_ATTACKWALK) << since;
+    }
+    g_ClockTimer = savedClock;
+}
+
+} // namespace
