@@ -406,10 +406,12 @@ s32 chrlvInitActAttack(ChrRecord* chr, anim_group_info** groups, s32 flip, const
         return 0; // the region carries none of the group's animations
     }
     s32 pick = static_cast<s32>(randomGetNext() % static_cast<u32>(group->len));
-    if ((chr->chrflags & CHRSTART_FORCENOBLOOD) && pick + 1 < group->len) {
+    if (chr->chrflags & CHRSTART_FORCENOBLOOD) {
         const char* name = chrlvFiringRecordName(&group->table[pick]);
         if (name != nullptr && std::string_view(name) == "fire_hip") {
-            pick++;
+            // The hip fire ends its groups: the record after it would be the table's end, so
+            // the group's first one plays instead.
+            pick = (pick + 1) % group->len;
         }
     }
     const weapon_firing_animation_table* e = &group->table[pick];

@@ -604,3 +604,27 @@ TEST_F(Attack, AWalkingAttackAimsAndFiresOnItsScheduleAndEndsNearThePlayer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Attack, AGuardWithoutBloodNeverFiresFromTheHip) {
+    hold(&rifle_.prop, nullptr);
+    for (u32 flags : {0u, static_cast<u32>(CHRSTART_FORCENOBLOOD)}) {
+        std::set<std::string> seen;
+        for (s32 i = 0; i < 60; i++) {
+            chr_.actiontype = ACT_STAND;
+            chr_.chrflags = flags;
+            playerAt(45); // sector 4: fire_standing or fire_hip
+            ASSERT_EQ(actor_aim_at_actor(&chr_, ATTACKTYPE_TOLV, 0), 1);
+            seen.insert(nameOf(entry()));
+            EXPECT_NE(entry()->anim, nullptr);
+        }
+        if (flags) {
+            EXPECT_EQ(seen, (std::set<std::string>{"fire_standing"}));
+        } else {
+            EXPECT_EQ(seen, (std::set<std::string>{"fire_standing", "fire_hip"}));
+        }
+    }
+}
+
+} // namespace
