@@ -59,6 +59,26 @@ void tolvviewCallRecordDamageKills(f32 amount, f32 angle, s32 player, s32 armor)
     }
 }
 
+// The prop a shot meets (null: the wall), and what it does to it.
+namespace {
+PropRecord* s_metProp = nullptr;
+std::vector<std::string> s_effects;
+} // namespace
+PropRecord* sub_GAME_7F0B1410(StandTile*, f32, f32, f32, f32, u32) {
+    return s_metProp;
+}
+void recall_joy2_hits_edit_detail_edit_flag(s32 item, PropRecord*, s32) {
+    s_effects.push_back("impact on prop " + std::to_string(item));
+}
+void recall_joy2_hits_edit_flag(s32 item, coord3d*, s32) {
+    s_effects.push_back("bullet hole " + std::to_string(item));
+}
+s32 handles_shot_actors(ChrRecord* chr, s32 part, coord3d*, s32 item, s32 isPlayer) {
+    s_effects.push_back("hit chr " + std::to_string(chr->chrnum) + " part " + std::to_string(part) +
+                        " item " + std::to_string(item) + " player " + std::to_string(isPlayer));
+    return 1;
+}
+
 namespace {
 
 constexpr u32 kCharacterWeapon = 0x200;
@@ -104,6 +124,8 @@ class Gunfire : public testing::Test {
         s_flash = 0;
         s_flashAfterHit = true;
         s_damage.clear();
+        s_metProp = nullptr;
+        s_effects.clear();
         saved_ = {g_GlobalTimer,      g_CurrentPlayer->prop, g_AiAccuracyModifier,
                   g_AiDamageModifier, g_JP_GlobalTimerDelta, g_TolvviewVisibleToGuards};
         g_AiAccuracyModifier = g_AiDamageModifier = 1.0f;
@@ -328,6 +350,53 @@ TEST_F(Gunfire, ALauncherHoldsFireWithin400Units) {
         if (c.launched) {
             EXPECT_EQ(trace[0], "chrLaunchProjectile 24");
         }
+    }
+}
+
+TEST_F(Gunfire, AShotMeetingAnotherCharacterHurtsItOnlyFromAGuardAllowedTo) {
+    Gun pistol{ITEM_WPPK};
+    chr_.weapons_held[GUNRIGHT] = &pistol.prop;
+    ChrRecord other{};
+    other.chrnum = 7;
+    PropRecord otherProp{};
+    otherProp.type = PROP_TYPE_CHR;
+    otherProp.chr = &other;
+    chr_.act_attack.attacktype = ATTACKTYPE_CHR; // never hurts the player
+    struct Case {
+        PropRecord* met;
+        u32 flags;
+        std::vector<std::string> effects;
+    };
+    const Case cases[] = {
+        {&otherProp, 0, {"impact on prop 4"}},
+        {&otherProp, CHRFLAG_CAN_SHOOT_CHRS, {"impact on prop 4", "hit chr 7 part 15 item 4 player 0"}},
+        {nullptr, 0, {"bullet hole 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        s_metProp = c.met;
+        s_effects.clear();
+        chr_.chrflags = c.flags;
+        chrlvFireWeaponRelated(&chr_, GUNRIGHT);
+        EXPECT_EQ(s_effects, c.effects);
+        EXPECT_EQ(chr_.act_attack.attack_time, g_GlobalTimer);
+    }
+}
+
+TEST_F(Gunfire, TracersFollowOnlyTheItemsThatDrawThem) {
+    struct Case {
+        s32 item;
+        bool beam;
+    };
+    const Case cases[] = {{ITEM_WPPK, true}, {ITEM_SHOTGUN, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Gun gun{c.item};
+        chr_.weapons_held[GUNRIGHT] = &gun.prop;
+        chr_.beams[GUNRIGHT].item_id = 0;
+        chrlvFireWeaponRelated(&chr_, GUNRIGHT);
+        EXPECT_EQ(chr_.firecount[GUNRIGHT] > 0, true);
+        EXPECT_EQ(chr_.beams[GUNRIGHT].item_id == c.item, c.beam);
     }
 }
 
