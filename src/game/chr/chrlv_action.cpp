@@ -1,7 +1,9 @@
 #include "game/chr/chrlv_action.h"
 
 #include "game/chr/ailist.h"
+#include "game/chr/chr_attack.h"
 #include "game/chr/chrai.h"
+#include "game/chr/chrlv_stand.h"
 #include "game/chr/chrlv_states.h"
 #include "game/chr/chrlv_ticks.h"
 #include "game/chr/chrrecord.h"

@@ -225,6 +225,18 @@ weapon_firing_animation_table g_RollFireAnims[kRollFireEntries + 1] = {
     {},
 };
 
+ModelAnimation* chrlvFiringRecordAnimation(const weapon_firing_animation_table* entry) {
+    return entry != nullptr ? entryAnimation(entry) : nullptr;
+}
+
+ModelRwData_HeaderRecord* chrlvModelRoot(Model* model) {
+    if (model == nullptr || model->obj == nullptr || model->obj->RootNode == nullptr ||
+        (model->obj->RootNode->Opcode & 0xFF) != MODELNODE_OPCODE_HEADER) {
+        return nullptr;
+    }
+    return static_cast<ModelRwData_HeaderRecord*>(modelGetNodeRwData(model, model->obj->RootNode));
+}
+
 void (*g_ChrWeaponSoundObserver)(ChrRecord* chr, s32 hand, s32 sound) = nullptr;
 
 s32 actor_walks_and_fires(ChrRecord* chr) {

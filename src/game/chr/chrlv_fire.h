@@ -67,6 +67,14 @@ s32 actor_rolls_fires_crouched(ChrRecord* chr);
 void chrlvInitActAttackWalk(ChrRecord* chr, s32 run);
 void chrlvInitActAttackRoll(ChrRecord* chr, s32 side);
 
+// A record's animation: the resolved one, else the one the region's list names for a walk or
+// roll record; null when the region does not carry it.
+ModelAnimation* chrlvFiringRecordAnimation(const weapon_firing_animation_table* entry);
+// The model's root header data (its pending turn); null without a header root.
+struct Model;
+struct ModelRwData_HeaderRecord;
+ModelRwData_HeaderRecord* chrlvModelRoot(Model* model);
+
 // Where the current firing animation stops, as the attack's type asks; -1 at its own end.
 f32 chrlvAttackEndFrame(const weapon_firing_animation_table* entry, u32 attacktype, s32 allsemiauto);
 // Sets that end frame on the model for the attack or roll in progress.

@@ -5,21 +5,6 @@
 #include "game/model/modelmgr.h"
 #include "game/stage/standin_trace.h"
 
-void chrlvTickStand(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickStand");
-}
-void chrlvTickAnim(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickAnim");
-}
-void chrlvTickAttack(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickAttack");
-}
-void chrlvTickAttackWalk(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickAttackWalk");
-}
-void chrlvTickAttackRoll(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickAttackRoll");
-}
 void chrlvTickRunPos(ChrRecord* /*chr*/) {
     standinNote("chrlvTickRunPos");
 }
@@ -29,8 +14,3 @@ void chrlvTickPatrol(ChrRecord* /*chr*/) {
 void chrlvTickGoPos(ChrRecord* /*chr*/) {
     standinNote("chrlvTickGoPos");
 }
-void chrlvTickThrowGrenade(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickThrowGrenade");
-}
-
-void chrlvTriggerFireWeapon(ChrRecord* /*chr*/) {}

@@ -15,6 +15,7 @@
 #include "core/memp.h"
 #include "core/token.h"
 #include "game/chr/aisound.h"
+#include "game/chr/chr_attack.h"
 #include "game/chr/chr_body.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
@@ -119,6 +120,7 @@ void reset_counter_rand_body_head(void) {
     num_male_heads = listLength(random_male_heads);
     num_female_heads = listLength(random_female_heads);
     chrlvMeasureMovementAnimSpeeds();
+    chrlvPrepareFiringAnimGroups(nullptr);
 }
 
 void casingsInit(void) {

@@ -35,6 +35,22 @@
 #include "players.h"
 #include "prop_stage.h"
 
+// The attack starters answer as this says and note their calls: the rows are tested apart
+// from the attacks they start.
+s32 g_AttackStandInAnswer = 0;
+
+s32 actor_aim_at_actor(ChrRecord* /*chr*/, u32 attacktype, s32 targetid) {
+    standinNoteArg("actor_aim_at_actor", static_cast<s32>(attacktype));
+    standinNoteArg("actor_aim_at_actor target", targetid);
+    return g_AttackStandInAnswer;
+}
+
+s32 actor_kneel_aim_at_actor(ChrRecord* /*chr*/, u32 attacktype, s32 targetid) {
+    standinNoteArg("actor_kneel_aim_at_actor", static_cast<s32>(attacktype));
+    standinNoteArg("actor_kneel_aim_at_actor target", targetid);
+    return g_AttackStandInAnswer;
+}
+
 namespace {
 
 using tst::aiAsm;

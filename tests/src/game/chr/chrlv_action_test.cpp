@@ -17,6 +17,12 @@
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 
+// The standing tick notes its calls and leaves the sleep alone: the dispatcher is tested apart
+// from the handlers it calls.
+void chrlvTickStand(ChrRecord* /*chr*/) {
+    standinNote("chrlvTickStand");
+}
+
 namespace {
 
 // Forty yields in a row: each AI run stores one more, so the stored offset counts the runs.

@@ -1,0 +1,2 @@
+// A guard's shots in the 50 Hz program.
+#include "chr_gunfire_test.cpp"

@@ -1,0 +1,2 @@
+// The standing, animation and grenade ticks in the 50 Hz program.
+#include "chrlv_stand_test.cpp"
