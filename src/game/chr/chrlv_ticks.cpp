@@ -20,15 +20,6 @@ void chrlvTickAttackWalk(ChrRecord* /*chr*/) {
 void chrlvTickAttackRoll(ChrRecord* /*chr*/) {
     standinNote("chrlvTickAttackRoll");
 }
-void chrlvTickRunPos(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickRunPos");
-}
-void chrlvTickPatrol(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickPatrol");
-}
-void chrlvTickGoPos(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickGoPos");
-}
 void chrlvTickThrowGrenade(ChrRecord* /*chr*/) {
     standinNote("chrlvTickThrowGrenade");
 }

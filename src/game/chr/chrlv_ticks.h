@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the action tick handlers of the standing, animation, attack,
-// movement and grenade actions: each notes its call in the stand-in trace and changes nothing.
-// The simple states' ticks are chrlv_states.h.
+// Stand-in for the action tick handlers of the standing, animation, attack
+// and grenade actions (the movement ticks are chrlv_travel.h): each notes its call in the stand-in trace and
+// changes nothing. The simple states' ticks are chrlv_states.h.
 struct ChrRecord;
 
 void chrlvTickStand(ChrRecord* chr);
@@ -9,9 +9,6 @@ void chrlvTickAnim(ChrRecord* chr);
 void chrlvTickAttack(ChrRecord* chr);
 void chrlvTickAttackWalk(ChrRecord* chr);
 void chrlvTickAttackRoll(ChrRecord* chr);
-void chrlvTickRunPos(ChrRecord* chr);
-void chrlvTickPatrol(ChrRecord* chr);
-void chrlvTickGoPos(ChrRecord* chr);
 void chrlvTickThrowGrenade(ChrRecord* chr);
 
 // Lets the hands fire after the action tick; here nothing fires.

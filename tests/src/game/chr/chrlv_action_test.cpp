@@ -15,7 +15,13 @@
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
 #include "game/stage/lv.h"
+#include "game/chr/chrlv_travel.h"
 #include "game/stage/standin_trace.h"
+
+// The dispatcher's rows only ask which tick runs: the patrol tick is noted here.
+void chrlvTickPatrol(ChrRecord* /*chr*/) {
+    standinNote("chrlvTickPatrol");
+}
 
 namespace {
 
