@@ -1,6 +1,6 @@
-// Both programs on stage 9 with guard 1's list 1025 replaced by one order to go to a pad, then
-// a yield each tick for ever: the action trace shows whether the guard set off (15) or stayed
-// standing (1).
+// Both programs on stage 9 with guard 1's list 1025 replaced by one order to go to a pad or to
+// patrol, then a yield each tick for ever: the action trace shows whether the guard set off
+// (15 going, 14 patrolling) or stayed standing (1).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,24 +22,27 @@ using tst::be16;
 
 struct Case {
     const char* what;
-    u8 command;
-    s32 pad;
-    bool setsOff;
+    std::vector<u8> order;
+    int act; // the action it sets off in, 0 for none
 };
 
-TEST(TravelProgram, AGuardSentToAPadSetsOffOnlyWhenTheTablesHoldIt) {
+TEST(TravelProgram, AGuardSentOffSetsOutOnlyWhenTheTablesHoldTheWay) {
     // The guard stands on pad 2 at (-100 180); waypoint 0 is on pad 0 (0 0), waypoint 1 on pad 1
     // (18.5 241), linked. From the guard, w1 is the nearer of the two (about 133 against 206), so
     // its course always starts at w1: to pad 0 the route is w1, w0; to pad 1 it is w1 alone, a
     // route of one waypoint, refused.
+    // Patrol path 1 runs between the two waypoints: the guard sets off patrolling (14).
     const Case cases[] = {
-        {"sprint to pad 0", 31, 0, true},
-        {"sprint to pad 1, its own start waypoint", 31, 1, false},
-        {"walk to a pad beyond the tables", 30, 60, false},
+        {"sprint to pad 0", aiAsm({{31}, be16(0)}), 15},
+        {"sprint to pad 1, its own start waypoint", aiAsm({{31}, be16(1)}), 0},
+        {"walk to a pad beyond the tables", aiAsm({{30}, be16(60)}), 0},
+        {"patrol path 1", {32, 1}, 14},
+        {"patrol a path the stage lacks", {32, 2}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<u8> list = aiAsm({{c.command}, be16(static_cast<u16>(c.pad)), {2, 1, 3, 1, 1, 4}});
+        std::vector<u8> list = c.order;
+        list.insert(list.end(), {2, 1, 3, 1, 1, 4});
         tst::TempDir dirs[std::size(tst::kSynthPrograms)];
         const std::string listFile = dirs[0].file("guard.ai");
         ASSERT_TRUE(tst::writeFile(listFile, std::string(list.begin(), list.end())));
@@ -59,12 +62,16 @@ TEST(TravelProgram, AGuardSentToAPadSetsOffOnlyWhenTheTablesHoldIt) {
             const tst::ProcessResult& r = results[i];
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-            EXPECT_EQ(r.err.find("[D193A] chr=1 act=15 ") != std::string::npos, c.setsOff) << r.err;
-            if (c.setsOff) {
-                EXPECT_NE(r.err.find("[D193A] chr=1 act=15 speed="), std::string::npos);
+            for (int act : {14, 15}) {
+                EXPECT_EQ(r.err.find("[D193A] chr=1 act=" + std::to_string(act) + " ") != std::string::npos,
+                          act == c.act)
+                    << act << "\n"
+                    << r.err;
+            }
+            if (c.act == 15) {
                 EXPECT_NE(r.err.find("| tier=2 "), std::string::npos) << "at the sprint's tier" << r.err;
             }
-            if (!c.setsOff) {
+            if (c.act == 0) {
                 EXPECT_NE(r.err.find("[D193A] chr=1 act=1 "), std::string::npos) << r.err;
             }
         }
