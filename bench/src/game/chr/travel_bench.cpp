@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ const StanPropSource kNoProps = {
     [](PropRecord*, coord2d**, s32*, f32*, f32*) {},
 };
 
+std::string tileName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "t%d", i);
+    return name;
+}
+
 struct World {
     std::unique_ptr<tst::StanFile> stan;
     std::vector<PadRecord> pads;
@@ -51,7 +58,7 @@ struct World {
         tst::StanFileBuilder b;
         for (int z = 0; z < kSide; z++) {
             for (int x = 0; x < kSide; x++) {
-                b.rect("t" + std::to_string(z * kSide + x), static_cast<uint8_t>(1 + z / 5),
+                b.rect(tileName(z * kSide + x), static_cast<uint8_t>(1 + z / 5),
                        static_cast<int16_t>(x * 100), static_cast<int16_t>(z * 100),
                        static_cast<int16_t>(x * 100 + 100), static_cast<int16_t>(z * 100 + 100));
             }
