@@ -29,6 +29,7 @@ std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists) {
     b.waypoint(0, {1}, 0);
     b.waypoint(1, {0}, 0);
     b.group({}, {0, 1});
+    b.path({0, 1}, 1);     // patrol path 1: back and forth between the two waypoints
     b.intro({0, 0, 0, 9}); // spawn on pad 0 (demo slot 0), then the end record
     b.padNames = false;
     // Guard 1 on pad 2: body 0, head 42, list 1025, hearing 1.0, vision 250, no flags.

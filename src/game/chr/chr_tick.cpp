@@ -5,7 +5,6 @@
 #include "game/chr/chrlv_action.h"
 #include "game/chr/chrlv_fire.h"
 #include "game/chr/chr_gunfire.h"
-#include "game/chr/chrlv_ticks.h"
 #include "game/chr/chrslots.h"
 #include "game/main/dyn.h"
 #include "game/math/matrix.h"

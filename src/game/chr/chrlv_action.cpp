@@ -5,7 +5,7 @@
 #include "game/chr/chrai.h"
 #include "game/chr/chrlv_stand.h"
 #include "game/chr/chrlv_states.h"
-#include "game/chr/chrlv_ticks.h"
+#include "game/chr/chrlv_travel.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/prop/chrprop.h"

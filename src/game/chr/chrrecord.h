@@ -12,6 +12,7 @@ struct StandTile;
 struct AIRecord;
 struct ALSoundState;
 struct waypoint;
+struct PathRecord;
 
 // Four corner points (x, z) of a collision shape.
 struct rect4f {
@@ -258,7 +259,7 @@ struct ActRunPos {
     f32 turnspeed;
 };
 struct ActPatrol {
-    patrol_path* path;
+    PathRecord* path; // entries are waypoint indices
     s32 nextstep;
     bool forward;
     WayData waydata;

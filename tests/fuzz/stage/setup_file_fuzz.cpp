@@ -1,10 +1,15 @@
 // Setup files: the input is a setup file. It is checked and, when sound, relocated over a small
 // floor of two tiles (pads find their tiles), its pools counted both ways, its records walked
 // through the record-list services, its objectives' statuses asked, its intro section walked,
-// its waypoint graph checked, and a few routes, nearest waypoints and steps away asked of it.
+// its waypoint graph checked, a few routes, nearest waypoints and steps away asked of it, and a
+// guard sent to its pads and along its patrol paths.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "game/chr/chrlv_course.h"
+#include "game/chr/chrrecord.h"
+#include "game/prop/chrprop.h"
 
 #include "game/player/player.h"
 #include "game/player/tolvintro.h"
@@ -18,6 +23,7 @@
 #include "game/stage/setup_records.h"
 #include "game/stage/stage_init.h"
 #include "core/memp.h"
+#include "facing_model.h"
 #include "fixtures.h"
 #include "players.h"
 #include "setup_builder.h"
@@ -138,6 +144,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             waypointRefineNearestToPos(&pos, 0, n);
         }
         waypointDebugTestRandomRoute();
+    }
+    // Courses and patrols over the tables: every walk stays inside them.
+    static tst::FacingModel* facing = new tst::FacingModel();
+    ChrRecord chr{};
+    PropRecord prop{};
+    prop.type = PROP_TYPE_CHR;
+    prop.chr = &chr;
+    prop.flags = PROPFLAG_ONSCREEN;
+    prop.stan = stan->tile(0);
+    chr.prop = &prop;
+    chr.model = &facing->model;
+    chr.chrwidth = 20.0f;
+    chr.padpreset1 = 1;
+    facing->model.chr = &chr;
+    for (s32 pad : {0, 1, 2, 3, 9000, kBoundPadBase, kBoundPadBase + 1}) {
+        chr.actiontype = ACT_STAND;
+        if (chrGoToPad(&chr, pad, 1)) {
+            for (s32 i = 0; i < 8; i++) {
+                chrlvActGoposIncCurIndex(&chr);
+                coord3d at;
+                StandTile* tile = nullptr;
+                chrlvActGoposRelated(&chr, &at, &tile);
+            }
+        }
+    }
+    for (PathRecord* path = g_CurrentSetup.patrolpaths; path && path->waypoints; path++) {
+        chr.actiontype = ACT_STAND;
+        if (set_actor_on_path(&chr, path)) {
+            for (s32 i = 0; i < 2 * path->len + 2; i++) {
+                chrlvAdvancePatrolStep(&chr);
+                chrlvGetPatrolStepPad(&chr, -1);
+                if (chrlvGetNextPatrolStepPad(&chr) == nullptr) {
+                    __builtin_trap();
+                }
+            }
+        }
     }
     g_CurrentSetup = {};
     return 0;

@@ -51,6 +51,26 @@ s32 actor_kneel_aim_at_actor(ChrRecord* /*chr*/, u32 attacktype, s32 targetid) {
     return g_AttackStandInAnswer;
 }
 
+// The movement rows are about which course service a command asks for and with what: these
+// recording definitions replace the library's course starters here.
+bool g_CourseStandInAnswer = false;
+
+s32 plot_course_for_actor(ChrRecord* /*chr*/, coord3d* /*target*/, StandTile* /*stan*/, s32 speed) {
+    standinNoteArg("plot_course_for_actor", speed);
+    return g_CourseStandInAnswer ? 1 : 0;
+}
+
+bool chrGoToPad(ChrRecord* /*chr*/, s32 padid, s32 speed) {
+    standinNoteArg("chrGoToPad", padid);
+    standinNoteArg("chrGoToPad speed", speed);
+    return g_CourseStandInAnswer;
+}
+
+bool if_actor_able_set_on_path(ChrRecord* /*chr*/, PathRecord* path) {
+    standinNoteArg("if_actor_able_set_on_path", path != nullptr ? path->ID : -1);
+    return g_CourseStandInAnswer;
+}
+
 namespace {
 
 using tst::aiAsm;

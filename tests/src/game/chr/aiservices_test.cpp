@@ -15,6 +15,8 @@
 #include "game/chr/aiservices.h"
 #include "game/chr/chr_body.h"
 #include "game/chr/chrlv_action.h"
+#include "game/chr/chrlv_course.h"
+#include "game/chr/chrlv_travel.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
@@ -56,6 +58,20 @@ s32 bgGet2dBboxByRoomId(s32 /*room*/, bbox2d* out) {
 }
 s32 camIsPosInScreen(const coord3d* pos, f32 /*margin*/) {
     return pos->x < s_screenEdge ? 1 : 0;
+}
+
+// Going to the player and seeing round corners are about whether a course or a corner test
+// is asked for: these recording definitions replace the library's here.
+s32 plot_course_for_actor(ChrRecord* /*chr*/, coord3d* /*target*/, StandTile* /*stan*/, s32 speed) {
+    standinNoteArg("plot_course_for_actor", speed);
+    return 1;
+}
+
+// Whether the way round a corner is asked for: noted here, never clear.
+s32 sub_GAME_7F0304AC(ChrRecord* /*chr*/, coord3d* /*start*/, StandTile* /*startTile*/, coord3d* /*via*/,
+                      coord3d* /*end*/, StandTile* /*endTile*/, u32 /*cdtypes*/) {
+    standinNote("sub_GAME_7F0304AC");
+    return 0;
 }
 
 namespace {

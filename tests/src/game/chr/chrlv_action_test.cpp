@@ -15,12 +15,18 @@
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
 #include "game/stage/lv.h"
+#include "game/chr/chrlv_travel.h"
 #include "game/stage/standin_trace.h"
 
 // The standing tick notes its calls and leaves the sleep alone: the dispatcher is tested apart
 // from the handlers it calls.
 void chrlvTickStand(ChrRecord* /*chr*/) {
     standinNote("chrlvTickStand");
+}
+
+// The dispatcher's rows only ask which tick runs: the patrol tick is noted here.
+void chrlvTickPatrol(ChrRecord* /*chr*/) {
+    standinNote("chrlvTickPatrol");
 }
 
 namespace {

@@ -1,0 +1,2 @@
+// Courses in the 50 Hz program.
+#include "chrlv_course_test.cpp"

@@ -1,0 +1,2 @@
+// Route travel in the 50 Hz program.
+#include "chrlv_travel_test.cpp"
