@@ -274,6 +274,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();
     }
+    if (built == kSynthChrCostumeBody || built == kSynthChrCostumeHead) {
+        return built == kSynthChrCostumeBody ? synthCostumeBodyModelFile() : synthHeadModelFile();
+    }
     if (built == kSynthGunPistol || built == kSynthGunFist) {
         return built == kSynthGunPistol ? synthPistolModelFile() : synthFistModelFile();
     }

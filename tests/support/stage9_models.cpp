@@ -90,14 +90,16 @@ std::string synthFistModelFile() {
     return b.build();
 }
 
-std::string synthBodyModelFile() {
+namespace {
+
+std::string bodyModelFile(uint8_t r, uint8_t g, uint8_t bl) {
     tst::ModelFileBuilder b(kSynthBodySwitches, 0);
     // The slab stands 1700 high from the model's origin; it hangs on the back joint, so its
     // corners are given from there.
     constexpr int16_t kBackY = 190;
-    const tst::ModelRef front = b.data(tst::quadVertices(-250, -kBackY, 250, 1700 - kBackY, 230, 120, 20));
-    const tst::ModelRef back = b.data(tst::quadVertices(250, -kBackY, -250, 1700 - kBackY, 230, 120, 20));
-    const tst::ModelRef stub = b.data(tst::quadVertices(-20, 0, 20, 40, 230, 120, 20));
+    const tst::ModelRef front = b.data(tst::quadVertices(-250, -kBackY, 250, 1700 - kBackY, r, g, bl));
+    const tst::ModelRef back = b.data(tst::quadVertices(250, -kBackY, -250, 1700 - kBackY, r, g, bl));
+    const tst::ModelRef stub = b.data(tst::quadVertices(-20, 0, 20, 40, r, g, bl));
     const int root = b.node(kHeader, -1, b.header(0, 0, {}, kSynthBodyRadius));
     // A skeleton the HD rig accepts, the joints at 1.9 times the rig's standard places: the
     // header is the base, the back and neck on the middle line, limbs of three joints each
@@ -128,6 +130,16 @@ std::string synthBodyModelFile() {
     b.node(kDlCollision, torso, b.dlCollision(tst::quadList(b, front, 1), {}, front, 4, {}, 0, {}));
     b.node(kDlCollision, torso, b.dlCollision(tst::quadList(b, back, 1), {}, back, 4, {}, 0, {}));
     return b.build();
+}
+
+} // namespace
+
+std::string synthBodyModelFile() {
+    return bodyModelFile(230, 120, 20);
+}
+
+std::string synthCostumeBodyModelFile() {
+    return bodyModelFile(kSynthCostumeColour[0], kSynthCostumeColour[1], kSynthCostumeColour[2]);
 }
 
 std::string synthHeadModelFile() {

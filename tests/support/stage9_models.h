@@ -16,6 +16,9 @@ std::string synthBodyModelFile();
 // The head: a group on the body's root matrix whose switch 0 holds the sunglasses (nothing
 // drawn under it).
 std::string synthHeadModelFile();
+// The player's costume body ("CsuittolvZ"): body 0's shape with its slab in
+// kSynthCostumeColour; its head ("CheadferrishsuitZ") is head 42's file.
+std::string synthCostumeBodyModelFile();
 
 // The first-person pistol and fist (synth_gun.h): flat boxes, the pistol with its flash.
 std::string synthPistolModelFile();

@@ -62,6 +62,9 @@ enum : s32 {
 void solo_char_load(void);
 // The single-player body and head files for a costume and the folder's player character.
 void tolvviewCostumeBodyHead(s32 tolvtype, s32 character, s32* body, s32* head);
+// Draws the player's body prop through the character renderer; a prop without its character
+// draws nothing. The list's advanced end.
+Gfx_le* tolvviewRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 
 // ---- the tank ----
 // The tank's footprint at a position and heading, corners in the order

@@ -7,6 +7,7 @@
 #include "base/system.h"
 #include "game/chr/chr_body.h"
 #include "game/chr/chr_spawn.h"
+#include "game/chr/chr_tick.h"
 #include "game/chr/chrlv_start.h"
 #include "game/chr/chrrecord.h"
 #include "game/file/ob.h"
@@ -236,4 +237,12 @@ void solo_char_load(void) {
         }
     }
     chrlvMergeKneelToStand(chr, 0);
+}
+
+Gfx_le* tolvviewRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha) {
+    // The body prop draws as any character does; without its character there is nothing.
+    if (prop == nullptr || prop->chr == nullptr) {
+        return gdl;
+    }
+    return chrRenderProp(prop, gdl, withalpha);
 }

@@ -60,8 +60,3 @@ void tolvviewStandInNoteCamera(const coord3d* eye, const coord3d* forward, const
     cur().camForward = *forward;
     cur().camUp = *up;
 }
-
-Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("tolvviewRenderProp", withalpha);
-    return gdl;
-}

@@ -42,5 +42,3 @@ extern s32 is_timer_active;
 // The last item whose projectile model was asked for (-1 none).
 extern s32 g_TolvviewLastProjectileItem;
 void tolvviewStandInReset(void);
-// Draws the player's own prop (its third-person body); here it only notes the call.
-Gfx_le* tolvviewRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha);

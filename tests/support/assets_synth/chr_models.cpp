@@ -1,5 +1,6 @@
-// The synthetic twin of the character model descriptors: body 0 and head 42 carry the counts
-// of the kit's synthetic files (synth_chr.h); every other row stays empty.
+// The synthetic twin of the character model descriptors: body 0 and head 42, and the player's
+// costume body 23 and head 75 built as they are, carry the counts of the kit's synthetic files
+// (synth_chr.h); every other row stays empty.
 #include "game/chr/chr_body.h"
 #include "game/model/modelfile.h"
 #include "synth_chr.h"
@@ -20,6 +21,8 @@ struct Rows {
             descriptor(synth::kSynthBodySwitches, synth::kSynthBodyMatrices, synth::kSynthBodyRadius);
         chr_model_headers[synth::kSynthHead] =
             descriptor(synth::kSynthHeadSwitches, synth::kSynthHeadMatrices, synth::kSynthHeadRadius);
+        chr_model_headers[synth::kSynthCostumeBody] = chr_model_headers[synth::kSynthBody];
+        chr_model_headers[synth::kSynthCostumeHead] = chr_model_headers[synth::kSynthHead];
     }
 };
 

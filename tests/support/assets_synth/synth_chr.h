@@ -15,5 +15,13 @@ inline constexpr float kSynthBodyRadius = 1000.0f;
 inline constexpr int kSynthHeadSwitches = 1;
 inline constexpr int kSynthHeadMatrices = 1;
 inline constexpr float kSynthHeadRadius = 150.0f;
+// The player's costume with the default character: the formal wear body and the default
+// head, built as body 0 and head 42 are, the body's slab in a flat colour of its own so a
+// picture tells the player's body from a guard's.
+inline constexpr int kSynthCostumeBody = 23;
+inline constexpr int kSynthCostumeHead = 75;
+inline constexpr const char* kSynthCostumeBodyFile = "CsuittolvZ";
+inline constexpr const char* kSynthCostumeHeadFile = "CheadferrishsuitZ";
+inline constexpr unsigned char kSynthCostumeColour[3] = {20, 210, 230};
 
 } // namespace synth

@@ -23,8 +23,8 @@ struct SynthFile {
 };
 
 // The kit's built contents: the stage 9 background, its stand tiles and its setup file, and
-// the character model files of its guard (body 0, head 42), the first-person models and the
-// stage's prop model.
+// the character model files of its guard (body 0, head 42), the first-person models, the
+// stage's prop model and the player's costume body and head.
 enum SynthBuilt {
     kSynthStage9Bg = 1,
     kSynthStage9Stan = 2,
@@ -34,7 +34,9 @@ enum SynthBuilt {
     kSynthChrHead = 6,
     kSynthGunPistol = 7,
     kSynthGunFist = 8,
-    kSynthPropDoor = 9
+    kSynthPropDoor = 9,
+    kSynthChrCostumeBody = 10,
+    kSynthChrCostumeHead = 11
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -62,10 +64,13 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"GfistZ", 0x10CCD0, 1, 0, true, kSynthGunFist},
     // Stage 9's prop model (synth_prop.h).
     {"Psteel_door1Z", 0x10CD80, 1, 0, true, kSynthPropDoor},
+    // The player's costume body and head (synth_chr.h).
+    {"CsuittolvZ", 0x10D000, 1, 0, true, kSynthChrCostumeBody},
+    {"CheadferrishsuitZ", 0x10D380, 1, 0, true, kSynthChrCostumeHead},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10D000;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10D400;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/chr/chr_body.h"
+#include "game/chr/chr_tick.h"
 #include "game/chr/chrrecord.h"
 #include "game/model/model.h"
 #include "game/model/modelfile.h"
@@ -62,6 +63,7 @@ struct Seen {
     void* weaponHeader = nullptr;
     s32 weapons = 0;
     u32* words = nullptr;
+    std::vector<std::pair<PropRecord*, s32>> drawn; // chrRenderProp
 };
 Seen s;
 
@@ -164,6 +166,10 @@ u16 get_player_mp_char_body(s32) {
 u16 get_player_mp_char_head(s32) {
     return static_cast<u16>(s_mpHead);
 }
+Gfx_le* chrRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha) {
+    s.drawn.push_back({prop, withalpha});
+    return gdl + 3;
+}
 s32 getPropForHeldItem(s32) {
     return s_heldModel;
 }
@@ -203,8 +209,8 @@ class BodyLoad : public testing::Test {
         savedPitemCount = g_PitemZCount;
     }
     void TearDown() override {
-        for (auto& [row, saved] : lent) {
-            chr_model_headers[row] = saved;
+        for (auto it = lent.rbegin(); it != lent.rend(); ++it) {
+            chr_model_headers[it->first] = it->second;
         }
         size_item_buffer[0] = savedSizes[0];
         size_item_buffer[1] = savedSizes[1];
@@ -219,6 +225,11 @@ class BodyLoad : public testing::Test {
         chr_model_headers[row] = chr_model_headers[from];
         s_fileBytes[c_item_entries[row].filename] = bytes;
         s_fileRecords[c_item_entries[row].filename] = records;
+    }
+    // Row `row` is left empty, as the data leaves most rows.
+    void leaveEmpty(s32 row) {
+        lent.emplace_back(row, chr_model_headers[row]);
+        chr_model_headers[row] = ModelFileHeader{};
     }
     player* p = nullptr;
     PropRecord prop{};
@@ -313,7 +324,8 @@ TEST_F(BodyLoad, JungleCostumeWithTheDefaultCharacterGivesTheJungleHead) {
 }
 
 TEST_F(BodyLoad, RowsTheDataLeavesEmptyLoadNothingAndChangeNothing) {
-    // The twin carries no formal wear: nothing is loaded, the hands and the room stay.
+    // Without the formal wear's row nothing is loaded, the hands and the room stay.
+    leaveEmpty(BODY_Formal_Wear);
     p->tolvtype = 0;
     solo_char_load();
     EXPECT_TRUE(s.loads.empty());
@@ -391,6 +403,7 @@ TEST_F(BodyLoad, TheHeldWeaponsWorldModelFollowsTheInstanceInTheLeftHandsSlot) {
 TEST_F(BodyLoad, TheSwirlShowsTheRightStartWeapon) {
     p->tolvtype = 0;
     lend(BODY_Formal_Wear, synth::kSynthBody, 1000, 40);
+    leaveEmpty(HEAD_Male_Ferrish_Default);
     static ModelFileHeader gunHeader = chr_model_headers[synth::kSynthHead];
     static char gunName[] = "Pgun_swirl";
     static ItemModelFileRecord rows[1] = {{&gunHeader, gunName, 1}};
@@ -485,6 +498,37 @@ TEST_F(BodyLoad, AnExistingCharacterIsOnlyStoodUpAndPlaced) {
         EXPECT_EQ(s.placed.x, c.animating ? 0.0f : 10.0f);
     }
     prop.chr = nullptr;
+}
+
+// The body prop draws through the character renderer, in the pass it is drawn in; without
+// its character the list comes back as it was.
+TEST_F(BodyLoad, TheBodyPropDrawsThroughTheCharacterRenderer) {
+    struct Case {
+        const char* name;
+        bool withChr;
+        s32 withalpha;
+    };
+    const Case cases[] = {
+        {"no character", false, 0}, {"opaque pass", true, 0}, {"translucent pass", true, 1}};
+    Gfx_le list[8] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.drawn.clear();
+        PropRecord prop{};
+        prop.type = PROP_TYPE_VIEWER;
+        ChrRecord chr{};
+        prop.chr = c.withChr ? &chr : nullptr;
+        Gfx_le* end = tolvviewRenderProp(&prop, list, c.withalpha);
+        if (c.withChr) {
+            EXPECT_EQ(end, list + 3);
+            ASSERT_EQ(s.drawn.size(), 1u);
+            EXPECT_EQ(s.drawn[0].first, &prop);
+            EXPECT_EQ(s.drawn[0].second, c.withalpha);
+        } else {
+            EXPECT_EQ(end, list);
+            EXPECT_TRUE(s.drawn.empty());
+        }
+    }
 }
 
 } // namespace

@@ -23,12 +23,18 @@
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
+#include "game/player/tolvcamhelp.h"
 #include "prop_stage.h"
 #include "region.h"
 
-// The object draw is noted rather than run: these tests are about which renderer a prop reaches.
+// The object and player-body draws are noted rather than run: these tests are about which
+// renderer a prop reaches.
 Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("chrobjRenderProp", withalpha);
+    return gdl;
+}
+Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("tolvviewRenderProp", withalpha);
     return gdl;
 }
 

@@ -1,0 +1,97 @@
+// Both synthetic programs on stage 9 with one player killed by a scripted hit: once the death
+// has faded out, the death camera stands away from the player and shows his own body, the
+// costume's slab in its flat colour, which no first-person frame shows, before the hit or
+// while he is dying.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assets_synth/synth_chr.h"
+#include "fixtures.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+// Pixels within a few steps of the costume body's flat colour (shading may dim it a little).
+int costumePixels(const std::string& rgb) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        bool near = true;
+        for (int k = 0; k < 3; k++) {
+            near = near &&
+                   std::abs(static_cast<unsigned char>(rgb[i + k]) - synth::kSynthCostumeColour[k]) <= 12;
+        }
+        n += near;
+    }
+    return n;
+}
+
+// Each program's screenshot of frame `shot`, with the scripted kill or without it.
+std::vector<std::string> shots(int shot, bool killed) {
+    std::map<std::string, std::string> env = {{"QF_WINRECT", "0,0,320,240"},
+                                              {"QF_DETERM", "1"},
+                                              {"QF_SHOTFRAME", std::to_string(shot)},
+                                              {"QF_QUITFRAME", std::to_string(shot + 5)}};
+    if (killed) {
+        env["QF_DAMAGESCRIPT"] = "60:0:5";
+    }
+    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
+    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
+        dirs, {"-level_09"}, env, 240, [](const std::string& data, const tst::SynthProgram& p) {
+            return tst::placeSynthCartridge(data, p.country);
+        });
+    std::vector<std::string> out;
+    for (size_t i = 0; i < results.size(); i++) {
+        const tst::ProcessResult& r = results[i];
+        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].region << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        const tst::ProcessResult px = tst::runProcess(
+            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
+        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
+        EXPECT_EQ(px.out.size(), static_cast<size_t>(kW * kH * 3)) << tst::kSynthPrograms[i].region << r.err;
+        if (const char* keep = std::getenv("TAMRO_KEEP_SHOTS")) {
+            tst::runProcess({"/bin/cp", dirs[i].file("screenshots/shot_000.png"),
+                             std::string(keep) + "/" + tst::kSynthPrograms[i].region + "_" +
+                                 std::to_string(shot) + (killed ? "_killed.png" : "_calm.png")},
+                            {});
+        }
+        out.push_back(px.out);
+    }
+    return out;
+}
+
+TEST(BodyProgram, TheDeathCameraShowsThePlayersOwnBody) {
+    struct Case {
+        const char* name;
+        int shot;
+        bool killed;
+        bool body;
+    };
+    const Case cases[] = {
+        {"first person, alive", 400, false, false},
+        {"first person, just hit", 62, true, false},
+        {"the death camera", 1200, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> frames = shots(c.shot, c.killed);
+        for (size_t i = 0; i < frames.size(); i++) {
+            SCOPED_TRACE(tst::kSynthPrograms[i].region);
+            ASSERT_EQ(frames[i].size(), static_cast<size_t>(kW * kH * 3));
+            if (c.body) {
+                EXPECT_GT(costumePixels(frames[i]), 1000);
+            } else {
+                EXPECT_EQ(costumePixels(frames[i]), 0);
+            }
+        }
+    }
+}
+
+} // namespace
