@@ -139,6 +139,16 @@ void matrix_4x4_set_rotation_around_z(f32 angle, Mtxf* m) {
     m->m[1][1] = c;
 }
 
+void matrix_4x4_set_rotation_around_axis(s32 axis, f32 angle, Mtxf* m) {
+    if (axis == 0) {
+        matrix_4x4_set_rotation_around_x(angle, m);
+    } else if (axis == 1) {
+        matrix_4x4_set_rotation_around_y(angle, m);
+    } else {
+        matrix_4x4_set_rotation_around_z(angle, m);
+    }
+}
+
 void matrix_4x4_set_position_and_rotation_around_y(f32* pos, f32 angle, Mtxf* m) {
     matrix_4x4_set_rotation_around_y(angle, m);
     m->m[3][0] = pos[0];

@@ -18,6 +18,8 @@ void matrix_4x4_set_position(coord3d* pos, Mtxf* m); // m[3][0..2] only
 void matrix_4x4_set_rotation_around_x(f32 angle, Mtxf* m);
 void matrix_4x4_set_rotation_around_y(f32 angle, Mtxf* m);
 void matrix_4x4_set_rotation_around_z(f32 angle, Mtxf* m);
+// A turn about axis 0 (x), 1 (y) or anything else (z).
+void matrix_4x4_set_rotation_around_axis(s32 axis, f32 angle, Mtxf* m);
 void matrix_4x4_set_position_and_rotation_around_y(f32* pos, f32 angle, Mtxf* m);
 // Rz * Ry * Rx: the X angle is applied first. No translation.
 void matrix_4x4_set_rotation_around_xyz(coord3d* angles, Mtxf* m);

@@ -101,13 +101,7 @@ Mtxf* partMtx(Model* m, s32 slot) {
 // `m` turned by `angle` about the node's own axis `axis` (0 x, 1 y, 2 z), about its origin.
 void turnAbout(Mtxf* m, s32 axis, f32 angle) {
     Mtxf r;
-    if (axis == 0) {
-        matrix_4x4_set_rotation_around_x(angle, &r);
-    } else if (axis == 1) {
-        matrix_4x4_set_rotation_around_y(angle, &r);
-    } else {
-        matrix_4x4_set_rotation_around_z(angle, &r);
-    }
+    matrix_4x4_set_rotation_around_axis(axis, angle, &r);
     Mtxf out;
     matrix_4x4_multiply(m, &r, &out); // the turn first, in the node's space
     *m = out;

@@ -91,13 +91,7 @@ Mtxf product(const Mtxf& a, const Mtxf& b) {
 
 Mtxf rotation(s32 axis, f32 angle) {
     Mtxf r;
-    if (axis == 0) {
-        matrix_4x4_set_rotation_around_x(angle, &r);
-    } else if (axis == 1) {
-        matrix_4x4_set_rotation_around_y(angle, &r);
-    } else {
-        matrix_4x4_set_rotation_around_z(angle, &r);
-    }
+    matrix_4x4_set_rotation_around_axis(axis, angle, &r);
     return r;
 }
 

@@ -144,6 +144,13 @@ TEST(MatrixBuild, SingleAxisRotationsFollowTheRightHandRule) {
         EXPECT_EQ(m.m[3][3], 1.0f);
         EXPECT_EQ(m.m[3][0], 0.0f);
     }
+    // The same turns by axis number; any number past 1 is z.
+    for (s32 axis : {0, 1, 2, 5}) {
+        Mtxf byAxis, direct;
+        matrix_4x4_set_rotation_around_axis(axis, 0.3f, &byAxis);
+        cases[axis < 2 ? axis : 2].build(0.3f, &direct);
+        expectMatrixEq(byAxis, direct, "by axis number");
+    }
 
     f32 pos[3] = {4, 5, 6};
     Mtxf m;
