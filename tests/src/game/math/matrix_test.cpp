@@ -149,7 +149,11 @@ TEST(MatrixBuild, SingleAxisRotationsFollowTheRightHandRule) {
         Mtxf byAxis, direct;
         matrix_4x4_set_rotation_around_axis(axis, 0.3f, &byAxis);
         cases[axis < 2 ? axis : 2].build(0.3f, &direct);
-        expectMatrixEq(byAxis, direct, "by axis number");
+        for (int r = 0; r < 4; r++) {
+            for (int c = 0; c < 4; c++) {
+                EXPECT_EQ(byAxis.m[r][c], direct.m[r][c]) << "axis " << axis << " [" << r << "][" << c << "]";
+            }
+        }
     }
 
     f32 pos[3] = {4, 5, 6};
