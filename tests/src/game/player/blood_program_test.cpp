@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "synth_shots.h"
 #include "tempdir.h"
 
 namespace {
@@ -36,29 +37,7 @@ std::vector<std::string> shots(const std::map<std::string, std::string>& extra) 
     std::map<std::string, std::string> env = extra;
     env.insert(
         {{"QF_WINRECT", "0,0,320,240"}, {"QF_DETERM", "1"}, {"QF_SHOTFRAME", "62"}, {"QF_QUITFRAME", "70"}});
-    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
-        dirs, {"-level_09"}, env, 240, [](const std::string& data, const tst::SynthProgram& p) {
-            return tst::placeSynthCartridge(data, p.country);
-        });
-    std::vector<std::string> out;
-    for (size_t i = 0; i < results.size(); i++) {
-        const tst::ProcessResult& r = results[i];
-        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].region << r.err;
-        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-        const tst::ProcessResult px = tst::runProcess(
-            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
-        EXPECT_EQ(px.out.size(), static_cast<size_t>(kW * kH * 3)) << tst::kSynthPrograms[i].region << r.err;
-        if (const char* keep = std::getenv("TAMRO_KEEP_SHOTS")) {
-            tst::runProcess({"/bin/cp", dirs[i].file("screenshots/shot_000.png"),
-                             std::string(keep) + "/" + tst::kSynthPrograms[i].region +
-                                 (extra.empty() ? "_calm.png" : "_blood.png")},
-                            {});
-        }
-        out.push_back(px.out);
-    }
-    return out;
+    return tst::synthScreenshots(env, extra.empty() ? "calm" : "blood");
 }
 
 TEST(BloodProgram, ADeathRunsBloodDownTheLeftHalfOfTheView) {
