@@ -12,6 +12,7 @@
 #include "cartridge.h"
 #include "fixtures.h"
 #include "process.h"
+#include "guard_list_run.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
@@ -43,20 +44,8 @@ TEST(TravelProgram, AGuardSentOffSetsOutOnlyWhenTheTablesHoldTheWay) {
         SCOPED_TRACE(c.what);
         std::vector<u8> list = c.order;
         list.insert(list.end(), {2, 1, 3, 1, 1, 4});
-        tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-        const std::string listFile = dirs[0].file("guard.ai");
-        ASSERT_TRUE(tst::writeFile(listFile, std::string(list.begin(), list.end())));
-        const auto prepare = [&listFile](const std::string& data, const tst::SynthProgram& p) {
-            std::filesystem::create_directories(data);
-            std::string err;
-            return tst::mkcartMain({"--synth", "--region", p.country == 'P' ? "pal" : "jpn", "--sidecars",
-                                    data, "--ailist", "1025=" + listFile,
-                                    data + "/tamro." + p.region + ".z64"},
-                                   err) == 0;
-        };
-        const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
-            dirs, {"-level_09"}, {{"QF_DETERM", "1"}, {"QF_D193A", "1"}, {"QF_QUITFRAME", "94"}}, 240,
-            prepare);
+        const std::vector<tst::ProcessResult> results = tst::runGuardList(list);
+        ASSERT_EQ(results.size(), std::size(tst::kSynthPrograms));
         for (size_t i = 0; i < results.size(); i++) {
             SCOPED_TRACE(tst::kSynthPrograms[i].region);
             const tst::ProcessResult& r = results[i];

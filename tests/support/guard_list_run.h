@@ -1,0 +1,37 @@
+#pragma once
+// Both synthetic programs on stage 9 of a synthetic cartridge whose guard 1 runs the given
+// bytes as its AI list (1025), with the character trace on (QF_D193A) and fixed ticks,
+// quitting at frame 94: the runs' results in the order of tst::kSynthPrograms.
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+#include "types.h"
+
+namespace tst {
+
+#if defined(TAMRO_SYNTH_JPN_EXE) && defined(TAMRO_SYNTH_PAL_EXE)
+inline std::vector<ProcessResult> runGuardList(const std::vector<u8>& list) {
+    TempDir dirs[std::size(kSynthPrograms)];
+    const std::string listFile = dirs[0].file("guard.ai");
+    if (!writeFile(listFile, std::string(list.begin(), list.end()))) {
+        return {};
+    }
+    const auto prepare = [&listFile](const std::string& data, const SynthProgram& p) {
+        std::filesystem::create_directories(data);
+        std::string err;
+        return mkcartMain({"--synth", "--region", p.country == 'P' ? "pal" : "jpn", "--sidecars", data,
+                           "--ailist", "1025=" + listFile, data + "/tamro." + p.region + ".z64"},
+                          err) == 0;
+    };
+    return runSynthPrograms(dirs, {"-level_09"},
+                            {{"QF_DETERM", "1"}, {"QF_D193A", "1"}, {"QF_QUITFRAME", "94"}}, 240, prepare);
+}
+#endif
+
+} // namespace tst
