@@ -29,6 +29,25 @@ inline u8* placeModel(const std::string& bytes, ModelFileHeader* h, GfxArena& ar
     return start;
 }
 
+// A character's two files placed in `arena`: a body of five switches whose header node carries
+// the head under switch 4, and a head of one switch under its group; one matrix each.
+inline void placeBodyAndHead(GfxArena& arena, ModelFileHeader* body, ModelFileHeader* head) {
+    ModelFileBuilder b{5, 0};
+    const int r = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0, 0, {}, 7.5f));
+    b.setSwitch(4, b.nodeRef(b.node(MODELNODE_OPCODE_HEAD, r, b.head())));
+    ModelFileBuilder h{1, 0};
+    const int hr = h.node(MODELNODE_OPCODE_GROUPSIMPLE, -1, h.groupSimple(0, 1, 0, 0, 2.5f));
+    h.setSwitch(0, h.nodeRef(h.node(MODELNODE_OPCODE_SWITCH, hr, h.switchRec({}))));
+    for (ModelFileHeader* f : {body, head}) {
+        *f = ModelFileHeader{};
+        f->numMatrices = 1;
+    }
+    body->numSwitches = 5;
+    head->numSwitches = 1;
+    placeModel(b.build(), body, arena);
+    placeModel(h.build(), head, arena);
+}
+
 // A looping walk for a body of `jointCount` joints (matrices 1..jointCount under a root): the
 // root stays where it is and every joint turns about all three axes, a little more each frame.
 // Its frames, descriptors and stream go into `arena` and are addressed through the memory mirror

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 
+#include "facing_model.h"
 #include "game/chr/chr_attack.h"
 #include "game/chr/chr_gunfire.h"
 #include "game/chr/chrrecord.h"
@@ -33,25 +34,13 @@ constexpr int kCols = 100, kRows = 50, kTile = 40, kRoomTiles = 10;
 constexpr s32 kGuards = 40;
 using Clock = std::chrono::steady_clock;
 
-struct Facing {
-    ModelFileHeader hdr{};
-    ModelNode root{};
-    ModelRoData ro{};
-    u32 words[32] = {};
-    Model model{};
+struct Facing : tst::FacingModel {
     ModelAnimation anim{};
     explicit Facing(f32 yaw) {
-        root.Opcode = MODELNODE_OPCODE_HEADER;
-        root.Data = &ro;
-        hdr.RootNode = &root;
-        model.obj = &hdr;
-        model.datas = words;
-        model.rwdatalen = 32;
-        model.playspeed = 1.0f;
         anim.unk04 = 200;
         model.anim = &anim;
         model.endframe = -1;
-        static_cast<ModelRwData_HeaderRecord*>(modelGetNodeRwData(&model, &root))->unk14 = yaw;
+        face(yaw);
     }
 };
 

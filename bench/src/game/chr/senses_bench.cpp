@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "facing_model.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
@@ -37,21 +38,8 @@ tst::StanFileBuilder grid() {
 }
 
 // A guard's model: a root header whose slot carries the facing.
-struct Facing {
-    ModelFileHeader hdr{};
-    ModelNode root{};
-    ModelRoData ro{};
-    u32 words[32] = {};
-    Model model{};
-    explicit Facing(f32 yaw) {
-        root.Opcode = MODELNODE_OPCODE_HEADER;
-        root.Data = &ro;
-        hdr.RootNode = &root;
-        model.obj = &hdr;
-        model.datas = words;
-        model.rwdatalen = 32;
-        static_cast<ModelRwData_HeaderRecord*>(modelGetNodeRwData(&model, &root))->unk14 = yaw;
-    }
+struct Facing : tst::FacingModel {
+    explicit Facing(f32 yaw) : tst::FacingModel(0.0f) { face(yaw); }
 };
 
 void BM_Sight40(benchmark::State& state) {

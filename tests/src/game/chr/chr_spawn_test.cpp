@@ -57,20 +57,7 @@ class GuardSpawn : public tst::PropStageTest {
         tst::PropStageTest::SetUp();
         saved_ = {c_item_entries,      list_of_bodies,           random_male_heads,
                   current_random_body, current_random_male_head, g_CurrentSetup};
-        tst::ModelFileBuilder body{5, 0};
-        const int r = body.node(MODELNODE_OPCODE_HEADER, -1, body.header(0, 0, {}, 7.5f));
-        body.setSwitch(4, body.nodeRef(body.node(MODELNODE_OPCODE_HEAD, r, body.head())));
-        tst::ModelFileBuilder head{1, 0};
-        const int hr = head.node(MODELNODE_OPCODE_GROUPSIMPLE, -1, head.groupSimple(0, 1, 0, 0, 2.5f));
-        head.setSwitch(0, head.nodeRef(head.node(MODELNODE_OPCODE_SWITCH, hr, head.switchRec({}))));
-        for (ModelFileHeader* h : {&body_, &head_}) {
-            *h = ModelFileHeader{};
-            h->numMatrices = 1;
-        }
-        body_.numSwitches = 5;
-        head_.numSwitches = 1;
-        tst::placeModel(body.build(), &body_, arena_);
-        tst::placeModel(head.build(), &head_, arena_);
+        tst::placeBodyAndHead(arena_, &body_, &head_);
         table_[0] = {&body_, name_, 1.0f, 1.0f, 1, 0, {0, 0}};
         table_[1] = {&body_, name_, 1.0f, 1.0f, 1, 1, {0, 0}};
         table_[2] = {&head_, name_, 1.0f, 1.0f, 1, 1, {0, 0}};
