@@ -37,9 +37,10 @@ std::mutex s_markerLock;
 constexpr s32 kGapState = 1;
 constexpr s32 kAudioState = 3;
 constexpr s32 kAudioEndState = 6;
-// A segment takes at most a bar (two commands) and a pipe sync; the grid and the end need 7.
-constexpr s32 kSegmentCommands = 3;
-constexpr s32 kTailCommands = 8;
+// A segment takes at most a bar split over three rows (a colour and three rectangles) and a
+// pipe sync; the ruler (a colour and 11 ticks on each of three rows) and the end need 35.
+constexpr s32 kSegmentCommands = 5;
+constexpr s32 kTailCommands = 35;
 
 s32 drawnState(u32 flags) {
     return (flags & SPEEDGRAPH_AUDIO_BIT) ? kAudioState : static_cast<s32>(flags & 0x7FFF);
