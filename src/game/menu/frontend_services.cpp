@@ -44,10 +44,6 @@ void unlock_all_mp_chars(void) {
     num_chars_selectable_mp = 64;
 }
 
-Gfx_le* display_red_blue_on_radar(Gfx_le* gdl) {
-    standinNote("display_red_blue_on_radar");
-    return gdl;
-}
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/) {
     standinNote("draw_watch_current_page");
     return gdl;

@@ -1,10 +1,11 @@
 #pragma once
 // Stand-in for the front end's services that the player and stage code call: the player's
-// control style per player, multiplayer statistics and awards (not kept), and the watch and
-// radar drawing (nothing drawn).
+// control style per player, multiplayer statistics and awards (not kept), and the watch
+// drawing (nothing drawn).
 #include "PR/gbi_types.h"
 #include "game/menu/game_settings.h"
 #include "game/menu/mission_result.h"
+#include "game/menu/mpradar.h"
 #include "game/menu/savefile.h"
 #include "types.h"
 
@@ -29,7 +30,6 @@ s32 mpwatchShouldDisplayGauges(void);
 void unlock_all_mp_chars(void);
 
 // Watch menu and drawing.
-Gfx_le* display_red_blue_on_radar(Gfx_le* gdl);
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* at, s32 transitioning);
 void sub_GAME_7F0A69A8(void); // opens the solo watch menu
 void sub_GAME_7F0A6A80(void); // one frame of it

@@ -42,6 +42,12 @@ u8* langGet(s32 id) {
     return reinterpret_cast<u8*>(id == 1 ? a : id == 2 ? bb : x);
 }
 
+// The radar, noted: its drawing has tests of its own, here only its place among the overlays.
+Gfx_le* display_red_blue_on_radar(Gfx_le* gdl) {
+    standinNote("display_red_blue_on_radar");
+    return gdl;
+}
+
 // The respawn the damage module will provide, counted; and the controllers' held buttons.
 namespace {
 s32 s_respawns = 0;
