@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "game/chr/chr_senses.h"
@@ -302,6 +303,12 @@ s32 propobjFindHit(Model* model, ModelNode* startNode, coord3d* rayPos, coord3d*
     }
     s32 lastMtx = -1;
     coord3d start{}, dir{}, end{};
+    struct MtxMemo {
+        ModelNode* node;
+        s32 index;
+    };
+    constexpr size_t kMemos = 64;
+    MtxMemo memos[kMemos] = {};
     ModelWalk walk{"object hit test"};
     for (ModelNode* n = startNode; n != nullptr; n = nextBelow(walk, n, startNode)) {
         switch (modelNodeKind(n)) {
@@ -321,7 +328,13 @@ s32 propobjFindHit(Model* model, ModelNode* startNode, coord3d* rayPos, coord3d*
         if (!nodeLists(model, n, &lists)) {
             continue;
         }
-        const s32 index = modelFindNodeMtxIndex(n, 0);
+        // Remembered per node: a damaged tree that loops would otherwise climb the same long
+        // parent chain at every visit.
+        MtxMemo& memo = memos[(reinterpret_cast<uintptr_t>(n) / sizeof(ModelNode)) % kMemos];
+        if (memo.node != n) {
+            memo = {n, modelFindNodeMtxIndex(n, 0)};
+        }
+        const s32 index = memo.index;
         Mtxf* m = renderMtx(model, index);
         if (m == nullptr) {
             continue;
@@ -898,7 +911,8 @@ void sub_GAME_7F04E720(PropRecord* prop, ShotData* shot) {
             penetrated = 0;
         }
     }
-    chrpropAddBulletHit(shot, prop, -view.z, part, node, &hit, 0, 0, model, penetrated,
+    // The hit stays in the node's space; its matrix index goes where a room hit keeps its room.
+    chrpropAddBulletHit(shot, prop, -view.z, part, node, &hit, mtxIndex, 0, model, penetrated,
                         (obj->flags2 & PROPFLAG2_00100000) ? 1 : 0);
 }
 

@@ -49,6 +49,7 @@ struct Recorded {
     PropRecord* prop;
     f32 dist;
     s32 part;
+    s32 room;
     s32 penetrated;
     s32 blocks;
 };
@@ -128,9 +129,9 @@ s32 modelFindNextProjectileHitCandidate(Model* inst, coord3d* /*start*/, coord3d
     return 0;
 }
 void chrpropAddBulletHit(ShotData* /*shot*/, PropRecord* prop, f32 dist, s32 hitpart, ModelNode* /*node*/,
-                         HitThing* /*hit*/, s32 /*room*/, s32 /*unk44*/, Model* /*model*/,
+                         HitThing* /*hit*/, s32 room, s32 /*unk44*/, Model* /*model*/,
                          s32 countsAsPenetration, s32 blocksFurtherHits) {
-    s_recorded.push_back({prop, dist, hitpart, countsAsPenetration, blocksFurtherHits});
+    s_recorded.push_back({prop, dist, hitpart, room, countsAsPenetration, blocksFurtherHits});
 }
 
 namespace {
@@ -795,6 +796,7 @@ TEST_F(ObjHitShot, PenetrationAndBlockingFlags) {
         EXPECT_EQ(s_recorded[0].prop, p);
         EXPECT_FLOAT_EQ(s_recorded[0].dist, 500.0f);
         EXPECT_EQ(s_recorded[0].part, 5);
+        EXPECT_EQ(s_recorded[0].room, 1); // the matrix the decal goes on
         EXPECT_EQ(s_recorded[0].penetrated, c.penetrated);
         EXPECT_EQ(s_recorded[0].blocks, c.blocks);
         // The model's own hit beyond the shot's reach is not recorded.
