@@ -1,10 +1,10 @@
 // The object tests of one shot or one flight step. BM_TriangleWalk: one ray per iteration
 // against a model of 2,000 triangles (500 four-triangle commands over a 50 x 40 grid of cells,
-// one display list node under one matrix), the rays spread over the model so that most of
-// them hit. BM_SegmentPropSearch: one segment per iteration through 10 rooms holding 300
-// objects (30 a room, half of them beside the segment), each tested by its size window, its
-// sphere and its floor polygon. The goal is each under 1% of a 60 Hz tick (167 us) on one
-// core: `tick_share` is the time of one call over 16,667 us.
+// one display list node under one matrix), the rays spread over the model and a little past it
+// (each triangle covers half its cell: about 40% hit, `hit_share`). BM_SegmentPropSearch: one segment per
+// iteration through 10 rooms holding 300 objects (30 a room, half of them beside the segment), each tested by
+// its size window, its sphere and its floor polygon. The goal is each under 1% of a 60 Hz tick (167 us) on
+// one core: `tick_share` is the time of one call over 16,667 us.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -20,6 +20,7 @@
 #include "game/prop/objhittest.h"
 #include "game/prop/prop_limits.h"
 #include "game/prop/roomblocks.h"
+#include "game/stage/bg_rooms.h"
 #include "game/stage/stage_init.h"
 
 namespace {
@@ -172,7 +173,8 @@ void BM_SegmentPropSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(at);
     }
     reportTickShare(state, std::chrono::duration<double>(Clock::now() - t0).count());
-    benchmark::DoNotOptimize(found);
+    state.counters["found_share"] =
+        state.iterations() > 0 ? static_cast<double>(found) / state.iterations() : 0;
     g_MaxProps = savedProps;
     g_MaxNumRooms = savedRooms;
 }
