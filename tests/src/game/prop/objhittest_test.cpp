@@ -603,6 +603,85 @@ TEST_F(ObjHitSearch, TheNearestPropWinsAndAZeroSegmentFindsNothing) {
     EXPECT_EQ(search(nullptr, CDTYPE_HIT_ALL, &at), 0);
 }
 
+TEST_F(ObjHitSearch, OnScreenObjectsUseTheirModelAndTheNearestChildWins) {
+    // The hand model's second node lies on the segment 500 ahead; the camera is the world.
+    HandModel m({v3(1000, 0, -300), v3(-10, -10, -500)});
+    PropRecord* p = object(1, PROP_TYPE_OBJ, v3(0, 0, -500));
+    objs_[1].model = &m.model;
+    p->flags = PROPFLAG_ONSCREEN;
+    coord3d from = v3(0, 0, 0), to = v3(0, 0, -1000), at{}, normal{};
+    s16 rooms[] = {1, -1};
+    ASSERT_EQ(projectileFindCollidingProp(nullptr, &from, &to, CDTYPE_HIT_OBJS, &at, &normal, rooms), 1);
+    EXPECT_EQ(D_80030B0C, p);
+    EXPECT_EQ(g_CurrentProjectileModel, &m.model);
+    EXPECT_EQ(dword_CODE_bss_80075B74, &m.listNodes[1]);
+    EXPECT_EQ(bodypartshot, -1);
+    EXPECT_NEAR(at.z, -500.0f, 1e-3);
+    EXPECT_FLOAT_EQ(normal.z, 1.0f); // facing the segment's start
+    // From behind, the normal is turned to face the ray.
+    coord3d behind = v3(0, 0, -1000), forward = v3(0, 0, 1);
+    ASSERT_EQ(projectileLineTestModel(&objs_[1], &behind, &forward, &at, &normal, nullptr, nullptr), 1);
+    EXPECT_FLOAT_EQ(normal.z, -1.0f);
+    // Past the segment's end (though within its size window) the model's hit does not count.
+    to = v3(0, 0, -490);
+    EXPECT_EQ(projectileFindCollidingProp(nullptr, &from, &to, CDTYPE_HIT_OBJS, &at, &normal, rooms), 0);
+    coord3d fwd = v3(0, 0, -1);
+    f32 dist = 0.0f;
+    EXPECT_EQ(projectileTestObjectCollision(&objs_[1], &from, &to, &fwd, 490.0f, &from, &fwd, &at, &normal,
+                                            &dist, nullptr, nullptr),
+              0);
+    EXPECT_EQ(projectileTestObjectCollision(&objs_[1], &from, &to, &fwd, 510.0f, &from, &fwd, &at, &normal,
+                                            &dist, nullptr, nullptr),
+              1);
+    EXPECT_FLOAT_EQ(dist, 500.0f);
+
+    // An off-screen child nearer than its on-screen parent's model: the child.
+    to = v3(0, 0, -1000);
+    PropRecord* c = P(2);
+    objs_[2] = ObjectRecord{};
+    objs_[2].prop = c;
+    objs_[2].model = &objModel_;
+    objs_[2].runtime_pos = v3(0, 0, -300);
+    objs_[2].header.type = 3;
+    c->type = PROP_TYPE_OBJ;
+    c->obj = &objs_[2];
+    c->pos = v3(0, 0, -300);
+    c->flags = 0;
+    c->parent = p;
+    p->child = c;
+    ASSERT_EQ(projectileFindCollidingProp(nullptr, &from, &to, CDTYPE_HIT_OBJS, &at, &normal, rooms), 1);
+    EXPECT_EQ(D_80030B0C, c);
+    EXPECT_NEAR(at.z, -290.0f, 1e-3);
+    // An off-screen parent's children are not tested: the parent alone, by its polygon at 490.
+    p->flags = 0;
+    ASSERT_EQ(projectileFindCollidingProp(nullptr, &from, &to, CDTYPE_HIT_OBJS, &at, &normal, rooms), 1);
+    EXPECT_EQ(D_80030B0C, p);
+    EXPECT_NEAR(at.z, -490.0f, 1e-3);
+    p->child = nullptr;
+    c->parent = nullptr;
+}
+
+TEST_F(ObjHitSearch, ADoorIsTestedAgainstItsBoxFirst) {
+    HandModel m({v3(1000, 0, -300), v3(-10, -10, -500)});
+    door_ = DoorRecord{};
+    door_.base.model = &m.model;
+    door_.base.header.type = PROPDEF_DOOR;
+    coord3d pos = v3(0, 0, 0), dir = v3(0, 0, -1), at{}, normal{};
+    Model* model = nullptr;
+    ModelNode* node = nullptr;
+    // The box around the root's origin (matrix 1, on the ray's line at 10, 10), or beside it.
+    struct Case {
+        f32 xmin, xmax;
+        s32 hit;
+    } cases[] = {{0, 50, 1}, {100, 150, 0}};
+    for (const Case& c : cases) {
+        door_.bbox.Bounds = {c.xmin, c.xmax, 0, 50, -1, 1};
+        EXPECT_EQ(projectileLineTestModel(&door_.base, &pos, &dir, &at, &normal, &model, &node), c.hit)
+            << c.xmin;
+    }
+    EXPECT_EQ(node, &m.listNodes[1]);
+}
+
 // ---- the sticky flight step ----
 
 class ObjHitFlight : public ObjHitSearch {
