@@ -802,8 +802,11 @@ s32 handles_projectile_motion(ObjectRecord* obj, coord3d* target, coord3d* outPo
             setY(obj, back.y);
             result = stick ? FLIGHTSTEP_STUCK : FLIGHTSTEP_STOPPED;
         } else if (stick) {
-            // The caller places the object at outPos.
-            return FLIGHTSTEP_STUCK;
+            // The object stays where it is: the caller places it at outPos.
+            if (probe) {
+                return FLIGHTSTEP_STUCK;
+            }
+            result = FLIGHTSTEP_STUCK;
         } else {
             if (probe) {
                 return FLIGHTSTEP_STOPPED;

@@ -726,19 +726,20 @@ TEST_F(ObjHitFlight, Results) {
         s32 result;
         coord3d pos; // runtime_pos afterwards
         bool chrHit;
+        bool early; // returned before the floor and room upkeep
     } cases[] = {
-        {"free flight", 0, false, 1, 0, 1, v3(0, 10, -100), false},
-        {"free flight, probing", 0, false, 0, 1, 1, v3(0, 10, -100), false},
-        {"a character, sticking", 0, true, 1, 0, 2, v3(0, 10, 0), true},
-        {"a character, not sticking", 0, true, 0, 0, 0, v3(0, 10, 0), true},
-        {"a character, probing", 0, true, 1, 1, 1, v3(0, 0, 0), true},
-        {"a wall, sticking", -80, false, 1, 0, 2, v3(0, 0, 0), false},
-        {"a wall, sticking, probing", -80, false, 1, 1, 2, v3(0, 0, 0), false},
-        {"a wall, not sticking", -80, false, 0, 0, 0, v3(0, 7.99f, -79.9f), false},
-        {"a wall, not sticking, probing", -80, false, 0, 1, 0, v3(0, 0, 0), false},
-        {"a character before a wall, sticking", -80, true, 1, 0, 2, v3(0, 7.99f, 0), true},
-        {"a character before a wall, probing", -80, true, 1, 1, 0, v3(0, 0, 0), true},
-        {"a character behind a wall", -30, true, 0, 0, 0, v3(0, 2.99f, -29.9f), false},
+        {"free flight", 0, false, 1, 0, 1, v3(0, 10, -100), false, false},
+        {"free flight, probing", 0, false, 0, 1, 1, v3(0, 10, -100), false, false},
+        {"a character, sticking", 0, true, 1, 0, 2, v3(0, 10, 0), true, false},
+        {"a character, not sticking", 0, true, 0, 0, 0, v3(0, 10, 0), true, false},
+        {"a character, probing", 0, true, 1, 1, 1, v3(0, 0, 0), true, true},
+        {"a wall, sticking", -80, false, 1, 0, 2, v3(0, 0, 0), false, false},
+        {"a wall, sticking, probing", -80, false, 1, 1, 2, v3(0, 0, 0), false, true},
+        {"a wall, not sticking", -80, false, 0, 0, 0, v3(0, 7.99f, -79.9f), false, false},
+        {"a wall, not sticking, probing", -80, false, 0, 1, 0, v3(0, 0, 0), false, true},
+        {"a character before a wall, sticking", -80, true, 1, 0, 2, v3(0, 7.99f, 0), true, false},
+        {"a character before a wall, probing", -80, true, 1, 1, 0, v3(0, 0, 0), true, true},
+        {"a character behind a wall", -30, true, 0, 0, 0, v3(0, 2.99f, -29.9f), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -753,7 +754,11 @@ TEST_F(ObjHitFlight, Results) {
         if (c.chr) {
             character(2, PROP_TYPE_CHR, v3(0, 5, -50), 9);
         }
+        proj_.unkCC[0] = 9;
+        proj_.unkCC[1] = 0xFF;
         EXPECT_EQ(step(v3(0, 10, -100), c.stick, c.probe), c.result);
+        // The rooms crossed (1, 2) are stored unless the step returned early.
+        EXPECT_EQ(proj_.unkCC[0], c.early ? 9 : 1);
         EXPECT_NEAR(grenade_.runtime_pos.x, c.pos.x, 1e-3);
         EXPECT_NEAR(grenade_.runtime_pos.y, c.pos.y, 1e-3);
         EXPECT_NEAR(grenade_.runtime_pos.z, c.pos.z, 1e-3);
