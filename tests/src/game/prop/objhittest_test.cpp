@@ -386,6 +386,67 @@ TEST(ObjHitModel, NodesAreTestedInTreeOrderEachInItsMatrixSpace) {
     EXPECT_EQ(propobjFindHit(&none.model, &none.groupNodes[0], &pos, &dir, &hit, &index, &node), 0);
 }
 
+TEST(ObjHitModel, CollisionListNodesUseTheVerticesAndListInUse) {
+    // One node of kind 24 on matrix 0, 500 in front; its file vertices span x 0..50, its
+    // read/write copy (a deformed one) x 100..150.
+    std::vector<Vertex> file = {vtx(0, 0, 0), vtx(50, 0, 0), vtx(0, 50, 0)};
+    std::vector<Vertex> deformed = {vtx(100, 0, 0), vtx(150, 0, 0), vtx(100, 50, 0)};
+    std::vector<Gfx_le> lists = {loadCmd(0, 0), tri1(0, 1, 2), endCmd()};
+    std::vector<Gfx_le> own = {loadCmd(0, 0), tri1(2, 1, 0), endCmd()}; // a list of the node's own
+    ModelRoData_GroupSimpleRecord group{};
+    ModelRoData_DisplayList_CollisionRecord rec{};
+    rec.Primary = MODEL_SEGMENT_BASE;
+    rec.BaseAddr = reinterpret_cast<u8*>(lists.data());
+    rec.Vertices = file.data();
+    rec.numVertices = 3;
+    rec.RwDataIndex = 0;
+    ModelNode root{MODELNODE_OPCODE_GROUPSIMPLE,
+                   {},
+                   reinterpret_cast<ModelRoData*>(&group),
+                   nullptr,
+                   nullptr,
+                   nullptr,
+                   nullptr};
+    ModelNode node{MODELNODE_OPCODE_DLCOLLISION,
+                   {},
+                   reinterpret_cast<ModelRoData*>(&rec),
+                   &root,
+                   nullptr,
+                   nullptr,
+                   nullptr};
+    root.Child = &node;
+    ModelFileHeader header{};
+    header.RootNode = &root;
+    header.numMatrices = 1;
+    RenderPosView mtx{};
+    matrix_4x4_set_identity(&mtx.mtx);
+    mtx.mtx.m[3][2] = -500.0f;
+    alignas(8) u32 datas[4] = {};
+    Model model{};
+    model.obj = &header;
+    model.render_pos = &mtx;
+    model.datas = datas;
+    model.rwdatalen = 4;
+    auto* rw = reinterpret_cast<ModelRwData_DisplayList_CollisionRecord*>(datas);
+    rw->Vertices = deformed.data();
+    rw->gdl = rec.Primary;
+
+    auto hitAt = [&](f32 x, HitThing* hit) {
+        coord3d pos = v3(0, 0, 0), dir = v3(x / 500.0f, 10.0f / 500.0f, -1.0f);
+        s32 index = -1;
+        ModelNode* found = nullptr;
+        return propobjFindHit(&model, &root, &pos, &dir, hit, &index, &found);
+    };
+    HitThing hit{};
+    EXPECT_EQ(hitAt(10.0f, &hit), 0); // the file's vertices are not the ones in use
+    ASSERT_EQ(hitAt(110.0f, &hit), 1);
+    EXPECT_EQ(hit.vtx0, &deformed[0]);
+    EXPECT_EQ(hit.tricmd, &lists[1]);
+    rw->gdl = reinterpret_cast<u64>(own.data());
+    ASSERT_EQ(hitAt(110.0f, &hit), 1);
+    EXPECT_EQ(hit.tricmd, &own[1]);
+}
+
 // ---- the props along a segment ----
 
 class ObjHitSearch : public tst::PropStageTest {
