@@ -54,7 +54,12 @@ struct Recorded {
     s32 blocks;
 };
 std::vector<Recorded> s_recorded;
+PropRecord* s_tank = nullptr;
 } // namespace
+
+PropRecord* get_ptr_for_players_tank(void) {
+    return s_tank;
+}
 
 void roomGetProps(const s16* /*rooms*/) {
     static std::vector<s16> list;
@@ -550,7 +555,9 @@ TEST_F(ObjHitSearch, TypeFilters) {
         BodilessPlayer,
         BodilessPlayerOff,
         Player,
-        Ignored
+        Ignored,
+        Tank,
+        TankOpen
     };
     struct Case {
         const char* what;
@@ -575,6 +582,8 @@ TEST_F(ObjHitSearch, TypeFilters) {
         {"player without a body, any type", BodilessPlayer, CDTYPE_HIT_OBJS, 1},
         {"player without a body, not taking part", BodilessPlayerOff, CDTYPE_HIT_ALL, 0},
         {"the ignored prop", Ignored, CDTYPE_HIT_ALL, 0},
+        {"the player's tank", Tank, CDTYPE_HIT_ALL, 1},
+        {"the player's tank, not an obstacle", TankOpen, CDTYPE_HIT_ALL, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -588,7 +597,11 @@ TEST_F(ObjHitSearch, TypeFilters) {
         case ObjRetick:
         case ObjThrowThrough:
         case Ignored:
+        case Tank:
+        case TankOpen:
             p = object(1, PROP_TYPE_OBJ, pos);
+            s_tank = c.kind == Tank || c.kind == TankOpen ? p : nullptr;
+            objs_[1].header.state = c.kind == TankOpen ? PROPSTATE_NO_OBSTACLE : 0;
             objs_[1].runtime_bitflags = c.kind == ObjRetick ? u32{RUNTIMEBITFLAG_ISRETICK} : 0u;
             objs_[1].flags2 = c.kind == ObjThrowThrough ? PROPFLAG2_THROWTHROUGH : 0;
             ignore = c.kind == Ignored ? p : nullptr;
@@ -641,6 +654,7 @@ TEST_F(ObjHitSearch, TypeFilters) {
         }
         g_CurrentPlayer->prop = nullptr;
         g_CurrentPlayer->field_AC = 0;
+        s_tank = nullptr;
         P(1)->type = P(2)->type = P(3)->type = PROP_TYPE_NUL;
     }
 }
