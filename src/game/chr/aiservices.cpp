@@ -25,6 +25,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/pitem_tables.h"
+#include "game/prop/objhittest.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "game/prop/propinteract.h"

@@ -26,6 +26,7 @@
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objhit.h"
+#include "game/prop/objhittest.h"
 #include "game/chr/chr_senses.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_ray.h"

@@ -30,6 +30,7 @@
 #include "game/prop/projectile.h"
 #include "game/prop/propbounds.h"
 #include "game/prop/propvis.h"
+#include "game/prop/objhittest.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"

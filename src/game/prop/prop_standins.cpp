@@ -308,7 +308,6 @@ void explosionCreateBulletImpact(coord3d* /*pos*/, coord3d* /*normal*/, s16 impa
     standinNoteArg("explosionCreateBulletImpact", impactType);
     standinNoteArg("explosionCreateBulletImpact room", room);
 }
-void sub_GAME_7F04E9BC(PropRecord* /*prop*/, ShotData* /*shot*/) {}
 ModelSkeleton skeleton_cctv = {};
 void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
     standinNote("objBreakCCTVGlass");
@@ -318,23 +317,6 @@ void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
 }
 void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
     standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
-}
-s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* centre, f32 radius) {
-    const f32 rel[3] = {centre->x - origin->x, centre->y - origin->y, centre->z - origin->z};
-    const f32 dd = dir->x * dir->x + dir->y * dir->y + dir->z * dir->z;
-    const f32 along = rel[0] * dir->x + rel[1] * dir->y + rel[2] * dir->z;
-    const f32 rr = rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2];
-    if (dd <= 0.0f) {
-        return rr <= radius * radius;
-    }
-    if (along < 0.0f) {
-        return rr <= radius * radius; // behind the start: only when the start lies inside
-    }
-    return rr - along * along / dd <= radius * radius;
-}
-s32 propobjFindHit(Model* /*model*/, ModelNode* /*startNode*/, coord3d* /*rayPos*/, coord3d* /*rayDir*/,
-                   HitThing* /*hit*/, s32* /*mtxIndexOut*/, ModelNode** /*nodeOut*/) {
-    return 0;
 }
 void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
     standinNoteArg("objApplyDamage", weapon);
@@ -359,14 +341,7 @@ s32 sub_GAME_7F0448A8(PropRecord* prop) {
 
 // ---- what the object tick calls ----
 s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) = nullptr;
-PropRecord* D_80030B0C = nullptr;
-Model* g_CurrentProjectileModel = nullptr;
-ModelNode* dword_CODE_bss_80075B74 = nullptr;
-s32 bodypartshot = 0;
-coord3d flt_CODE_bss_80075B78 = {};
-s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal, s32 /*sticky*/,
-                      s32 /*flag*/) {
-    D_80030B0C = nullptr;
+s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) {
     if (g_ObjMoveStandIn) {
         return g_ObjMoveStandIn(obj, pos, contact, normal);
     }

@@ -161,8 +161,6 @@ struct ModelNode;
 // "explosionCreateBulletImpact" with the type and the room.
 void explosionCreateBulletImpact(coord3d* pos, coord3d* normal, s16 impactType, s16 room, PropRecord* prop,
                                  s8 modelRenderPosIndex, s8 roomClearFlag);
-// The object hit test of a shot; here no object is ever hit.
-void sub_GAME_7F04E9BC(PropRecord* prop, ShotData* shot);
 struct ModelSkeleton;
 // The CCTV camera's skeleton: no model uses it yet.
 extern ModelSkeleton skeleton_cctv;
@@ -173,11 +171,6 @@ void objBounce(ObjectRecord* obj, coord3d* dir);
 // Removes the prop's decals made with that clear flag; noted as
 // "explosionClearBulletImpactRoomByFlag" with the flag.
 void explosionClearBulletImpactRoomByFlag(PropRecord* prop, s32 flag);
-// 1 when the ray passes within `radius` of `centre` ahead of `origin`.
-s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* centre, f32 radius);
-// 1 when the ray (camera space) hits a display list below `startNode`; here never.
-s32 propobjFindHit(Model* model, ModelNode* startNode, coord3d* rayPos, coord3d* rayDir, HitThing* hit,
-                   s32* mtxIndexOut, ModelNode** nodeOut);
 // Damages an object; noted as "objApplyDamage" with the weapon.
 void objApplyDamage(ObjectRecord* obj, f32 damage, coord3d* pos, s32 weapon, s32 player);
 // The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;
@@ -199,17 +192,10 @@ s32 propobjInteract(PropRecord* prop);
 
 // ---- what the object tick calls ----
 struct Projectile;
-// Moves the object to `pos`: 1 moved, 0 stopped by a wall (contact point and wall normal out),
-// 2 stuck to something. Here the hook decides; without one the object moves freely.
-s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal, s32 sticky,
-                      s32 flag);
+// Moves a non-sticky object to `pos`: 1 moved, 0 stopped by a wall (contact point and wall
+// normal out), 2 stuck to something. Here the hook decides; without one the object moves freely.
+s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal);
 extern s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal);
-// What the last move hit (null: nothing), its model and node, the body part and the shot vector.
-extern PropRecord* D_80030B0C;
-extern Model* g_CurrentProjectileModel;
-extern ModelNode* dword_CODE_bss_80075B74;
-extern s32 bodypartshot;
-extern coord3d flt_CODE_bss_80075B78;
 // The object leaves flight for the ground stage; here it only clears the airborne bit.
 void objSettle(ObjectRecord* obj, coord3d* prevXAxis);
 // Frees the object (or starts its regeneration); noted as "objFree".
