@@ -81,7 +81,8 @@ enum FLIGHTSTEP : s32 {
 constexpr s32 kFlightCrossedRooms = 20;
 constexpr s32 kFlightVisibleRooms = 100;
 constexpr s32 kFlightStoredRooms = 7;
-// The projectile's flag for a prop that has lost its tile.
+// The projectile's flag for a prop that has lost its tile. The object tick reads the same bit
+// as stop-on-contact (PROJECTILEFLAG_STOPONCONTACT): one bit, read both ways.
 constexpr u32 PROJECTILEFLAG_LOSTTILE = 0x8;
 
 // The flight step of a sticky projectile from `runtime_pos` to `target` (FLIGHTSTEP); in probe

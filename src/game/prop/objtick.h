@@ -13,6 +13,7 @@ struct PropRecord;
 // Projectile flag bits the tick reads that the projectile record leaves unnamed.
 constexpr u32 PROJECTILEFLAG_MINBOUNCE = 0x2;     // the first landing keeps the minimum bounce
 constexpr u32 PROJECTILEFLAG_STOPONCONTACT = 0x8; // no landing test after a wall, no sliding
+// (the flight step sets and clears the same bit as PROJECTILEFLAG_LOSTTILE)
 constexpr u32 PROJECTILEFLAG_RISING = 0x20;       // climbing to a height before powered flight
 constexpr u32 PROJECTILEFLAG_PENDINGMOVE = 0x100; // one extra move is still due
 constexpr u32 PROJECTILEFLAG_KEEPSPIN = 0x200;    // contacts keep the spin
