@@ -188,6 +188,14 @@ void formatTime(char* out, size_t n, s32 seconds) {
 
 } // namespace
 
+BriefingData* briefingFromLoad(u8* at, s32 loaded) {
+    if (at == nullptr || loaded < BRIEFING_FILE_BYTES) {
+        return nullptr;
+    }
+    romdataFixupBriefing(at, BRIEFING_FILE_BYTES);
+    return reinterpret_cast<BriefingData*>(at);
+}
+
 void load_briefing_text_for_stage(void) {
     // The briefing is read from the mod that will be played, so a pending swap goes first.
     rommodSwapApply();
@@ -203,10 +211,8 @@ void load_briefing_text_for_stage(void) {
         std::memset(at, 0, BRIEFING_BUFFER_BYTES);
         _fileNameLoadToAddr(name, FILELOADMETHOD_DEFAULT, at, BRIEFING_BUFFER_BYTES);
         const s32 loaded = get_pc_remaining_buffer_for_index(index);
-        if (loaded >= BRIEFING_FILE_BYTES) {
-            romdataFixupBriefing(at, BRIEFING_FILE_BYTES);
-            ptrbriefingdata = reinterpret_cast<BriefingData*>(at);
-        } else {
+        ptrbriefingdata = briefingFromLoad(at, loaded);
+        if (ptrbriefingdata == nullptr) {
             sysLogPrintf(LOG_WARNING, "briefing: %s has %d bytes, fewer than %d; no objectives shown", name,
                          loaded, BRIEFING_FILE_BYTES);
         }
@@ -527,7 +533,8 @@ Gfx_le* constructor_menu0D_missioncomplete(Gfx_le* gdl) {
     const s32 diff = selected_difficulty;
     s32 best = 0, target = 0;
     if (part >= 0 && part < 20 && diff >= 0) {
-        best = fileGetSaveStageDifficultyTime(fileGetSaveForFoldernum(selected_folder_num), part, diff);
+        const save_data* save = fileGetSaveForFoldernum(selected_folder_num);
+        best = save != nullptr ? fileGetSaveStageDifficultyTime(save, part, diff) : 0;
         target = solo_target_time_array[part][std::min(diff, 2)];
     }
     const bool hasBest = best > 0 && best <= kBestTimeMax;

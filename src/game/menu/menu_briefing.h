@@ -36,6 +36,9 @@ extern s32 final_menu_briefing_page;   // the page count
 // The mission just played was failed or aborted (the solo watch writes it).
 extern s32 mission_failed_or_aborted;
 
+// The briefing of a file of `loaded` bytes at `at`, fixed up in place; null when shorter than
+// a briefing.
+BriefingData* briefingFromLoad(u8* at, s32 loaded);
 // A pending mod switched in, then the briefing file of row `briefingpage` and its stage's text
 // bank loaded into the front-end buffer.
 void load_briefing_text_for_stage(void);
