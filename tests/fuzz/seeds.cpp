@@ -20,7 +20,7 @@
 #include "pngmake.h"
 #include "romdata_builder.h"
 #include "save_fixtures.h"
-#include "synth_brief.h"
+#include "assets_synth/synth_brief.h"
 #include "synth_front.h"
 #include "setup_builder.h"
 #include "sidecar_builder.h"
