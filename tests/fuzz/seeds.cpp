@@ -20,6 +20,7 @@
 #include "pngmake.h"
 #include "romdata_builder.h"
 #include "save_fixtures.h"
+#include "assets_synth/synth_brief.h"
 #include "synth_front.h"
 #include "setup_builder.h"
 #include "sidecar_builder.h"
@@ -364,6 +365,34 @@ int main(int argc, char** argv) {
     // Run-length pictures (after the room byte): 4 x 2 in two runs, and one with a zero count.
     seed("menu_rle", "two_runs.bin", std::string("\x40\x04\0\x02\0\0\0\0\0\0\0\x03a\x05b", 15));
     seed("menu_rle", "zero_count.bin", std::string("\x10\x02\0\x01\0\0\0\0\0\0\0\0x\x02y", 15));
+    // Briefings: the synthetic one with its stage bank's texts and a few title texts, the
+    // same cut one byte short, and one whose objectives all apply from the hardest difficulty.
+    {
+        auto text = [](int slot, const std::string& t) {
+            std::string out(1, static_cast<char>(slot));
+            out += static_cast<char>(t.size());
+            for (char c : t) {
+                out += c == '\n' ? '\0' : c;
+            }
+            return out;
+        };
+        std::string banks(1, static_cast<char>(synth::kBriefBankSlots - 1));
+        for (int i = 1; i < synth::kBriefBankSlots; i++) {
+            banks += text(i, synth::synthBriefText(i));
+        }
+        banks += '\3';
+        banks += text(91, "COMPLETED") + text(92, "FAILED") + text(34, "PART ");
+        const std::string tail = banks + std::string("\1\3\0\0\1\2", 6);
+        const std::string brief = synth::synthBriefingFile();
+        seed("menu_briefing", "synth.bin", std::string(1, '\x30') + brief + tail);
+        seed("menu_briefing", "short.bin", std::string(1, '\x2F') + brief.substr(0, 47) + tail);
+        std::string hardest = brief;
+        for (size_t at = 10; at < 48; at += 4) {
+            hardest[at] = '\0';
+            hardest[at + 1] = '\3';
+        }
+        seed("menu_briefing", "hardest.bin", std::string(1, '\x30') + hardest + tail);
+    }
     {
         std::vector<uint8_t> px(5 * 3 * 4);
         for (size_t i = 0; i < px.size(); i++) {

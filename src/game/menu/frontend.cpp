@@ -2,7 +2,6 @@
 #include "game/menu/frontend.h"
 
 #include "game/stage/standin_trace.h"
-#include "mods/rommod.h"
 
 s32 num_chars_selectable_mp = 8;
 s32 selected_num_players = 1;
@@ -63,7 +62,3 @@ s32 get_is_ramrom_flag(void) {
 void iterate_ramrom_entries_handle_camera_out(void) {}
 void stop_demo_playback(void) {}
 void clear_ramrom_block_buffer_heading_ptrs(void) {}
-void load_briefing_text_for_stage(void) {
-    // The briefing is read from the mod that will be played, so a pending swap goes first.
-    rommodSwapApply();
-}

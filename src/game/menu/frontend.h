@@ -1,7 +1,7 @@
 #pragma once
 // Front-end state and calls other modules make. Stand-in for the front end: its globals with
 // their boot values, the title-stage calls and the multiplayer options the stage load reads,
-// and the save, briefing and demo entry points, which keep the selection and do nothing else.
+// and the save and demo entry points, which keep the selection and do nothing else.
 #include <atomic>
 
 #include "PR/gbi_types.h"
@@ -41,7 +41,3 @@ s32 get_is_ramrom_flag(void);
 void iterate_ramrom_entries_handle_camera_out(void);
 void stop_demo_playback(void);
 void clear_ramrom_block_buffer_heading_ptrs(void);
-
-// The selected stage's briefing text; a pending live swap of mods lands first. (Until the front
-// end is built only the swap happens.)
-void load_briefing_text_for_stage(void);

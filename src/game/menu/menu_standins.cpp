@@ -4,6 +4,9 @@
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu.h"
 
+#include "game/lang/language.h"
+#include "game/menu/menu_common.h"
+#include "game/menu/menu_cursor.h"
 #include "game/stage/standin_trace.h"
 #include "options/fileselect_label.h"
 
@@ -36,6 +39,27 @@ void interface_menu04_quillfernlogo(void) {}
 Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
     return gdl;
 }
+// Stand-ins for the file select's and the solo menus' services the briefing pages use: the
+// difficulty names, the pointer on a mission part's grid cell, and the folder up close (not
+// drawn).
+char* get_ptr_difficulty_name(s32 difficulty) {
+    if (difficulty < 0 || difficulty > 3) {
+        return nullptr;
+    }
+    return reinterpret_cast<char*>(langGet(TITLE_TEXT_BANK * 1024 + 19 + difficulty));
+}
+void set_cursor_to_stage_solo(s32 part) {
+    static constexpr f32 kColumnX[5] = {73, 142, 212, 282, 352};
+    static constexpr f32 kRowY[4] = {62, 131, 201, 270};
+    if (part >= 0 && part < 20) {
+        cursor_h_pos = kColumnX[part % 5];
+        cursor_v_pos = kRowY[part / 5];
+    }
+}
+Gfx_le* frontSetupMenuBackground(Gfx_le* gdl) {
+    return gdl;
+}
+
 void init_menu05_fileselect(void) {}
 void interface_menu05_fileselect(void) {}
 Gfx_le* constructor_menu05_fileselect(Gfx_le* gdl) {
@@ -60,23 +84,6 @@ Gfx_le* constructor_menu08_difficulty(Gfx_le* gdl) {
 void init_menu09_vexdifficultyselect(void) {}
 void interface_menu09_vexoptions(void) {}
 Gfx_le* constructor_menu09_vexoptions(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu0A_briefing(void) {}
-void update_menu0A_briefing(void) {}
-void interface_menu0A_briefing(void) {}
-Gfx_le* constructor_menu0A_briefing(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu0B_runstage(void) {}
-void init_menu0C_missionfailed(void) {}
-void interface_menu0C_missionfailed(void) {}
-Gfx_le* constructor_menu0C_missionfailed(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu0D_missioncomplete(void) {}
-void interface_menu0D_missioncomplete(void) {}
-Gfx_le* constructor_menu0D_missioncomplete(Gfx_le* gdl) {
     return gdl;
 }
 void init_menu0E_mpoptions(void) {}

@@ -17,6 +17,7 @@
 #include "game/file/ob.h"
 #include "game/main/boss.h"
 #include "game/menu/frontend.h"
+#include "game/menu/menu_briefing.h"
 #include "fixtures.h"
 #include "mods/rommod_state.h"
 #include "process.h"
