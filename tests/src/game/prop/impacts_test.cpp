@@ -151,6 +151,25 @@ TEST_F(Impacts, TheHundredthDecalFreesTheSlotAfterIt) {
     EXPECT_EQ(pool[11].vertex_list[0].a, 255);
 }
 
+TEST_F(Impacts, TheFadeWrapsAtTheRingsEnd) {
+    for (BulletImpact& s : pool) {
+        for (Vertex& v : s.vertex_list) {
+            v.a = 255;
+        }
+    }
+    explosionSetBulletImpactAlpha(95);
+    const struct {
+        s32 slot;
+        u8 alpha;
+    } cases[] = {{94, 255}, {95, 0}, {96, 25}, {99, 102}, {0, 127}, {4, 229}, {5, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        for (const Vertex& v : pool[c.slot].vertex_list) {
+            EXPECT_EQ(v.a, c.alpha);
+        }
+    }
+}
+
 TEST_F(Impacts, TheTwentyTypes) {
     struct Case {
         s16 type;
