@@ -34,6 +34,7 @@
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/prop/impacts.h"
 #include "game/prop/objhittest.h"
 #include "game/prop/objects.h"
 #include "game/prop/posvolume.h"

@@ -25,6 +25,7 @@
 #include "game/player/tolvview.h"
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/impacts.h"
 #include "game/prop/objhit.h"
 #include "game/prop/objhittest.h"
 #include "game/chr/chr_senses.h"

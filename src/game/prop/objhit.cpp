@@ -17,6 +17,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/hitscan.h"
+#include "game/prop/impacts.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/glass.h"

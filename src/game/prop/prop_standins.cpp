@@ -193,9 +193,6 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
 }
 void deactivate_alarm_sound_effect(void) {}
 void drop_inventory(void) {}
-Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl) {
-    return gdl;
-}
 void explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 type, s32 /*flags*/,
                      s32 /*player*/, u8* rooms, s32 /*extra*/) {
     standinNoteArg("explosionCreate", type);
@@ -279,9 +276,6 @@ void chrRenderHeldWeapon(ChrRecord* /*chr*/, s32 /*hand*/, ModelHitEntry** /*lis
 s32 get_hat_model(PropRecord* /*prop*/) {
     return 0;
 }
-Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* /*prop*/, s32 /*pass*/) {
-    return gdl;
-}
 Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
                                             Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
     standinNoteArg("process_monitor_animation_microcode", depthMode);
@@ -303,20 +297,12 @@ void modelGetXYExtents(Model* /*model*/, f32* xmax, f32* xmin, f32* ymax, f32* y
     *xmax = *xmin = *ymax = *ymin = 0.0f;
 }
 
-void explosionCreateBulletImpact(coord3d* /*pos*/, coord3d* /*normal*/, s16 impactType, s16 room,
-                                 PropRecord* /*prop*/, s8 /*modelRenderPosIndex*/, s8 /*roomClearFlag*/) {
-    standinNoteArg("explosionCreateBulletImpact", impactType);
-    standinNoteArg("explosionCreateBulletImpact room", room);
-}
 ModelSkeleton skeleton_cctv = {};
 void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
     standinNote("objBreakCCTVGlass");
 }
 void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
     standinNote("objBounce");
-}
-void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
-    standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
 }
 void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
     standinNoteArg("objApplyDamage", weapon);

@@ -98,7 +98,6 @@ void createObjectStandInReset(void);
 WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
 void deactivate_alarm_sound_effect(void);
 void drop_inventory(void);
-Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl);
 void explosionCreate(PropRecord* owner, coord3d* pos, StandTile* tile, s16 type, s32 flags, s32 player,
                      u8* rooms, s32 extra);
 Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl);
@@ -139,8 +138,6 @@ enum DROPTYPE : s32 {
 void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
 // The hat kind of a hat prop; here 0.
 s32 get_hat_model(PropRecord* prop);
-// The prop's impact decals of the pass; here none.
-Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* prop, s32 pass);
 // A monitor screen's script run and draw on a model node; noted as
 // "process_monitor_animation_microcode" with the depth mode, nothing drawn.
 Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, MonitorRecord* screen, Gfx_le* gdl,
@@ -157,10 +154,6 @@ void modelGetXYExtents(Model* model, f32* xmax, f32* xmin, f32* ymax, f32* ymin)
 // ---- what the hit-scan and the hits on characters call ----
 struct ShotData;
 struct ModelNode;
-// A decal of the impact type at the point (on the prop when given); noted as
-// "explosionCreateBulletImpact" with the type and the room.
-void explosionCreateBulletImpact(coord3d* pos, coord3d* normal, s16 impactType, s16 room, PropRecord* prop,
-                                 s8 modelRenderPosIndex, s8 roomClearFlag);
 struct ModelSkeleton;
 // The CCTV camera's skeleton: no model uses it yet.
 extern ModelSkeleton skeleton_cctv;
@@ -168,9 +161,6 @@ extern ModelSkeleton skeleton_cctv;
 void objBreakCCTVGlass(ObjectRecord* obj);
 // Knocks a shot object along the shot; noted as "objBounce".
 void objBounce(ObjectRecord* obj, coord3d* dir);
-// Removes the prop's decals made with that clear flag; noted as
-// "explosionClearBulletImpactRoomByFlag" with the flag.
-void explosionClearBulletImpactRoomByFlag(PropRecord* prop, s32 flag);
 // Damages an object; noted as "objApplyDamage" with the weapon.
 void objApplyDamage(ObjectRecord* obj, f32 damage, coord3d* pos, s32 weapon, s32 player);
 // The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;

@@ -14,6 +14,7 @@
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"
 #include "game/player/movetolv.h"
+#include "game/prop/impacts.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/proppasses.h"
 #include "game/stage/bg.h"

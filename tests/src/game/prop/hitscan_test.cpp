@@ -18,6 +18,7 @@
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/prop/impacts.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_stream.h"
 #include "game/stage/lights.h"
@@ -177,8 +178,11 @@ class HitScanRay : public ::testing::Test {
         g_surfaceSounds.clear();
         savedTex_ = g_Textures;
         savedTexCount_ = g_TexturesCount;
+        savedImpacts_ = g_BulletImpactBuffer;
+        g_BulletImpactBuffer = reinterpret_cast<u8*>(impacts_);
     }
     void TearDown() override {
+        g_BulletImpactBuffer = savedImpacts_;
         texSetTextureTable(savedTex_, savedTexCount_);
         tst::restoreWeaponRows();
     }
@@ -195,6 +199,10 @@ class HitScanRay : public ::testing::Test {
         g_CurrentPlayer->hands[0].weaponnum = weapon;
         coord3d o = {{0, 0, 0}}, d = {{0, 0, -1}};
         bullet_sparks_reset_all();
+        for (BulletImpact& i : impacts_) {
+            i.room = -1;
+        }
+        g_NumImpactEntries = 0;
         standinTraceOpen();
         chraiFireHitScanRay(0, &o, &d);
         return standinTraceClose();
@@ -207,6 +215,16 @@ class HitScanRay : public ::testing::Test {
         }
         return n;
     }
+    // (type, room) of the room decals the last shot left.
+    std::vector<std::pair<s16, s16>> decals() const {
+        std::vector<std::pair<s16, s16>> out;
+        for (const BulletImpact& i : impacts_) {
+            if (i.room >= 0 && i.prop == nullptr) {
+                out.push_back({i.impact_type, i.room});
+            }
+        }
+        return out;
+    }
     static bool has(const std::vector<std::string>& t, const std::string& what) {
         return std::find(t.begin(), t.end(), what) != t.end();
     }
@@ -215,12 +233,14 @@ class HitScanRay : public ::testing::Test {
     Mtxf v2w_{}, w2v_{};
     image_entry* savedTex_ = nullptr;
     s32 savedTexCount_ = 0;
+    BulletImpact impacts_[kImpactCount] = {};
+    u8* savedImpacts_ = nullptr;
 };
 
 TEST_F(HitScanRay, AShotAtAWallLeavesItsMarks) {
     const std::vector<std::string> t = fire(ITEM_WPPK);
-    EXPECT_TRUE(has(t, "explosionCreateBulletImpact 7")) << "the default surface's impact";
-    EXPECT_TRUE(has(t, "explosionCreateBulletImpact room 1"));
+    EXPECT_EQ(decals(), (std::vector<std::pair<s16, s16>>{{7, 1}}))
+        << "the default surface's impact in room 1";
     EXPECT_TRUE(has(t, "explosionCreate 1")) << "a puff";
     EXPECT_EQ(wallSparks(), 1);
     // The tracer end: the hit 26 units back towards the gun.
@@ -237,7 +257,7 @@ TEST_F(HitScanRay, AShotAtAWallLeavesItsMarks) {
 TEST_F(HitScanRay, WatchLaserNearAndFar) {
     // Near (150): no decal, but the sound, the puff and the spark.
     std::vector<std::string> t = fire(ITEM_WATCHLASER);
-    EXPECT_FALSE(has(t, "explosionCreateBulletImpact 7"));
+    EXPECT_TRUE(decals().empty());
     EXPECT_TRUE(has(t, "explosionCreate 1"));
     EXPECT_EQ(wallSparks(), 1);
     EXPECT_EQ(g_surfaceSounds.size(), 1u);
@@ -255,7 +275,7 @@ TEST_F(HitScanRay, WatchLaserNearAndFar) {
     // A pistol the same way stops at the floor's edge: a puff but no decal.
     t = fire(ITEM_WPPK);
     EXPECT_TRUE(has(t, "explosionCreate 1"));
-    EXPECT_FALSE(has(t, "explosionCreateBulletImpact 7"));
+    EXPECT_TRUE(decals().empty());
     ASSERT_EQ(g_surfaceSounds.size(), 1u);
     EXPECT_EQ(g_surfaceSounds[0], -1) << "no texture at the floor's edge";
 }

@@ -56,6 +56,9 @@ void explosionCreateBulletImpact(coord3d* /*pos*/, coord3d* /*normal*/, s16 impa
                                  PropRecord* prop, s8 modelRenderPosIndex, s8 roomClearFlag) {
     s_decals.push_back({impactType, room, prop, modelRenderPosIndex, roomClearFlag});
 }
+void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
+    standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
+}
 void objDropRecursively(PropRecord* prop) {
     standinNoteArg("objDropRecursively", static_cast<s32>(prop - g_Props));
 }
