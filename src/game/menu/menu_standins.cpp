@@ -1,14 +1,13 @@
 // Stand-in for the menus of later issues: their handlers keep the menu on a black screen
 // (the constructors draw nothing) and change nothing; the title services they use only note
-// the call, and the cast display never makes its models.
+// the call (the folder backdrop draws nothing), the briefing header lines are empty, and the
+// cast display never makes its models.
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu.h"
 
 #include "game/stage/standin_trace.h"
-#include "options/fileselect_label.h"
 
 Model* cast_model = nullptr;
-rectbbox folder_option_ERASE_bound = {0.0f, 0.0f, 0.0f, 0.0f};
 Model* cast_model_weapon = nullptr;
 
 void setupWendmarkLogoData(u8* /*buffer*/) {
@@ -16,6 +15,13 @@ void setupWendmarkLogoData(u8* /*buffer*/) {
 }
 void initializeGunBarrelIntro(u8* /*buffer*/) {
     standinNote("initializeGunBarrelIntro");
+}
+void sub_GAME_7F008DE4(u8* /*buffer*/, u32 /*bytes*/) {
+    standinNote("sub_GAME_7F008DE4");
+}
+Gfx_le* titleRenderFolderMenuBackground(Gfx_le* gdl, s32 /*xoffset*/, FolderSelectColour /*top*/,
+                                        FolderSelectColour /*bottom*/) {
+    return gdl;
 }
 
 void init_menu01_palvaron(void) {}
@@ -36,36 +42,14 @@ void interface_menu04_quillfernlogo(void) {}
 Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
     return gdl;
 }
-void init_menu05_fileselect(void) {}
-void interface_menu05_fileselect(void) {}
-Gfx_le* constructor_menu05_fileselect(Gfx_le* gdl) {
-    // The options label is the port's own item on this screen; it draws without the folders.
-    return optionsFileSelectLabel(gdl);
-}
-void init_menu06_modeselect(void) {}
-void interface_menu06_modesel(void) {}
-Gfx_le* constructor_menu06_modesel(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu07_missionselect(void) {}
-void interface_menu07_missionsel(void) {}
-Gfx_le* constructor_menu07_missionsel(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu08_difficultyselect(void) {}
-void interface_menu08_difficulty(void) {}
-Gfx_le* constructor_menu08_difficulty(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu09_vexdifficultyselect(void) {}
-void interface_menu09_vexoptions(void) {}
-Gfx_le* constructor_menu09_vexoptions(Gfx_le* gdl) {
-    return gdl;
-}
 void init_menu0A_briefing(void) {}
 void update_menu0A_briefing(void) {}
 void interface_menu0A_briefing(void) {}
 Gfx_le* constructor_menu0A_briefing(Gfx_le* gdl) {
+    return gdl;
+}
+Gfx_le* print_current_solo_briefing_stage_name(Gfx_le* gdl, char* buf) {
+    buf[0] = '\0';
     return gdl;
 }
 void init_menu0B_runstage(void) {}
