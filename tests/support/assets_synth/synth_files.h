@@ -24,7 +24,7 @@ struct SynthFile {
 
 // The kit's built contents: the stage 9 background, its stand tiles and its setup file, and
 // the character model files of its guard (body 0, head 42), the first-person models, the
-// stage's prop model and the player's costume body and head.
+// stage's prop model, the player's costume body and head, and the front end's folder model.
 enum SynthBuilt {
     kSynthStage9Bg = 1,
     kSynthStage9Stan = 2,
@@ -36,7 +36,8 @@ enum SynthBuilt {
     kSynthGunFist = 8,
     kSynthPropDoor = 9,
     kSynthChrCostumeBody = 10,
-    kSynthChrCostumeHead = 11
+    kSynthChrCostumeHead = 11,
+    kSynthFolder = 12
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -67,10 +68,12 @@ inline constexpr SynthFile kSynthFiles[] = {
     // The player's costume body and head (synth_chr.h).
     {"CsuittolvZ", 0x10D000, 1, 0, true, kSynthChrCostumeBody},
     {"CheadferrishsuitZ", 0x10D380, 1, 0, true, kSynthChrCostumeHead},
+    // The front end's folder model (synth_folder.h).
+    {"PwallettolvZ", 0x10D400, 1, 0, true, kSynthFolder},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10D400;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10DC00;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
