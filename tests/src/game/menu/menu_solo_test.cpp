@@ -5,6 +5,7 @@
 
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu_solo.h"
+#include "core/vi.h"
 #include "game/menu/mission_table.h"
 
 namespace {
@@ -343,6 +344,56 @@ TEST_F(Solo, CustomPageTabs) {
             EXPECT_FLOAT_EQ(cursor_h_pos, 106.0f) << c.name;
             EXPECT_FLOAT_EQ(cursor_v_pos, 276.0f) << c.name;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The machine itself from the file select to the briefing on a fresh folder where only the
+// first part is open: A on the first folder, on one player, on the part and on the difficulty
+// the page offers (the top one in the Japanese text mode), one frame each.
+TEST_F(Solo, HeadlessWalkFromTheFileSelectToTheBriefing) {
+    for (s32 jtext : {0, 1}) {
+        std::memset(status, 0, sizeof status);
+        unlock(0, 2);
+        j_text_trigger = jtext;
+        viInitVideoSettings();
+        screen_size = SCREEN_SIZE_440x330;
+        micro_related_flag = is_emulating_micro = 0;
+        current_menu = MENU_INVALID;
+        maybe_prev_menu = MENU_FILE_SELECT;
+        menu_update = MENU_INVALID;
+        selected_folder_num = 0;
+        sounds.clear();
+        struct Step {
+            u16 press;
+            s32 wantMenu;
+            f32 wantX, wantY; // the pointer after the frame
+        };
+        const Step steps[] = {
+            {0, MENU_FILE_SELECT, 129, 105},                             // on folder 0
+            {CONT_A, MENU_FILE_SELECT, 126, 226},                        // chosen
+            {CONT_A, MENU_MODE_SELECT, 73, 62},                          // one player
+            {CONT_A, MENU_MISSION_SELECT, 106, jtext ? 186.0f : 246.0f}, // the first part
+            {CONT_A, MENU_DIFFICULTY, 399, 144},                         // the offered difficulty
+            {0, MENU_BRIEFING, 399, 144},
+        };
+        for (const Step& s : steps) {
+            input(s.press, s.press);
+            menu_init();
+            input(0, 0);
+            EXPECT_EQ(current_menu.load(), s.wantMenu) << jtext;
+            EXPECT_FLOAT_EQ(cursor_h_pos, s.wantX) << jtext << " menu " << s.wantMenu;
+            EXPECT_FLOAT_EQ(cursor_v_pos, s.wantY) << jtext << " menu " << s.wantMenu;
+        }
+        EXPECT_EQ(menu_update, MENU_INVALID) << "no pause on the way";
+        EXPECT_EQ(gamemode, GAMEMODE_SOLO);
+        EXPECT_EQ(briefingpage, 1);
+        EXPECT_EQ(selected_stage, 33);
+        EXPECT_EQ(selected_difficulty, jtext ? 0 : 2);
+        EXPECT_EQ(sounds, (std::vector<s16>{77, 197, 199, 77})) << jtext;
     }
 }
 
