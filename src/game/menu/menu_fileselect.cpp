@@ -352,19 +352,31 @@ void frontPlaceFolderInstance(Model* inst, Mtxf* camera, const coord3d* pos, f32
 }
 
 Gfx_le* frontDrawFolderInstance(Gfx_le* gdl, Model* inst) {
-    if (inst == nullptr || inst->obj == nullptr || inst->render_pos == nullptr) {
+    if (inst == nullptr || inst->obj == nullptr || inst->render_pos == nullptr ||
+        inst->obj->numMatrices <= 0) {
         return gdl;
     }
+    // The list reads a fixed-point copy, so the float matrices stay for the next hit test and a
+    // second draw of the same frame.
+    const s32 count = inst->obj->numMatrices;
+    auto* fixed = static_cast<RenderPosView*>(dynAllocate(count * static_cast<s32>(sizeof(RenderPosView))));
+    if (fixed == nullptr) {
+        return gdl;
+    }
+    RenderPosView* const floats = inst->render_pos;
+    std::memcpy(fixed, floats, static_cast<size_t>(count) * sizeof(RenderPosView));
+    inst->render_pos = fixed;
     ModelRenderData rd{};
     rd.zbufferenabled = 0;
     rd.flags = 3;
     rd.gdl = gdl;
-    rd.mtxlist = inst->render_pos;
+    rd.mtxlist = fixed;
     subdraw(&rd, inst);
-    for (s32 i = 0; i < inst->obj->numMatrices; i++) {
-        Mtxf f = inst->render_pos[i].mtx;
-        matrix_4x4_f32_to_s32(f.m, inst->render_pos[i].mtx.l);
+    for (s32 i = 0; i < count; i++) {
+        Mtxf f = fixed[i].mtx;
+        matrix_4x4_f32_to_s32(f.m, fixed[i].mtx.l);
     }
+    inst->render_pos = floats;
     return rd.gdl;
 }
 

@@ -35,6 +35,6 @@ void fileselectFolderLabel(s32 folder, FolderLabel* out);
 // Sets `inst`'s frame matrices to camera · T(pos) · S(scale) and writes the camera-space
 // position; the matrices come from the frame's memory. `camspace` may be null.
 void frontPlaceFolderInstance(Model* inst, Mtxf* camera, const coord3d* pos, f32 scale, coord3d* camspace);
-// Draws a placed folder instance (both passes, no depth buffer) and turns its matrices into
-// fixed point.
+// Draws a placed folder instance (both passes, no depth buffer) from a fixed-point copy of its
+// matrices in the frame's memory; its own matrices stay floats.
 Gfx_le* frontDrawFolderInstance(Gfx_le* gdl, Model* inst);

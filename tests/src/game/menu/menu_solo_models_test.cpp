@@ -120,4 +120,28 @@ TEST_F(FolderModel, EachPageShowsItsSwitches) {
     }
 }
 
+TEST_F(FolderModel, DrawingTheFoldersKeepsTheirFloatMatrices) {
+    // The file select places the four folders in its step and draws them in its constructor;
+    // the hit test of the next step still reads the floats, and a second draw of the frame
+    // gives the same list.
+    interface_menu05_fileselect();
+    std::vector<RenderPosView> before[4];
+    for (s32 i = 0; i < 4; i++) {
+        ASSERT_NE(walletinst[i]->render_pos, nullptr) << i;
+        before[i].assign(walletinst[i]->render_pos, walletinst[i]->render_pos + synth::kSynthFolderMatrices);
+        // The folder's translation in camera space: (x, y, -4000) at scale 0.37.
+        EXPECT_FLOAT_EQ(before[i][0].mtx.m[0][0], 0.37f) << i;
+        EXPECT_FLOAT_EQ(before[i][0].mtx.m[3][2], -4000.0f) << i;
+    }
+    std::vector<Gfx_le> a(8192), b(8192);
+    Gfx_le* endA = constructor_menu05_fileselect(a.data());
+    Gfx_le* endB = constructor_menu05_fileselect(b.data());
+    ASSERT_EQ(endA - a.data(), endB - b.data());
+    for (s32 i = 0; i < 4; i++) {
+        for (s32 k = 0; k < 16; k++) {
+            EXPECT_EQ(walletinst[i]->render_pos[0].words[k], before[i][0].words[k]) << i << " word " << k;
+        }
+    }
+}
+
 } // namespace
