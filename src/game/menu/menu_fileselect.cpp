@@ -274,7 +274,7 @@ Gfx_le* optionIcon(Gfx_le* gdl, s32 entry, s32 x, rectbbox* bound) {
 } // namespace
 
 s32 fileselectIdleTicks(void) {
-    return g_region.pal ? 1500 : 1800;
+    return kRegion.pal ? 1500 : 1800;
 }
 
 const char* get_ptr_difficulty_name(s32 difficulty) {
