@@ -342,7 +342,7 @@ Gfx_le* constructor_menu06_modesel(Gfx_le* gdl) {
             gdl = box(gdl, 148, y - 2, 175 + width(names[m]), y + 14, kBox);
         }
         const u32 colour = m == GAMEMODE_MULTI && !multiOk ? kGrey : kBlack;
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%d.\n", m + 1);
         gdl = text(gdl, 150, y, number, colour);
         gdl = text(gdl, 170, y, names[m], colour);
@@ -510,7 +510,7 @@ Gfx_le* constructor_menu08_difficulty(Gfx_le* gdl) {
             const char* n = frontGetTitleText(265 + d);
             gdl = text(gdl, 140 - width(n), y, n, kBlack);
         } else {
-            char n[8];
+            char n[16];
             std::snprintf(n, sizeof n, "%d.\n", d + 1);
             gdl = text(gdl, 130, y, n, kBlack);
         }

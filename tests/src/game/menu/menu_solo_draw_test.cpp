@@ -4,6 +4,9 @@
 // Japanese text mode) and the sliders' fills and values.
 #include "solo_pages_kit.h"
 
+#include "font_builder.h"
+#include "synth_front.h"
+
 #include <cstdio>
 
 #include "game/menu/menu_common.h"
@@ -56,8 +59,9 @@ class Drawing : public Pages {
   protected:
     void SetUp() override {
         Pages::SetUp();
-        ptrFontZurichBold = reinterpret_cast<font*>(&fontStandIn_);
-        ptrFontZurichBoldChars = reinterpret_cast<fontchar*>(&fontStandIn_);
+        // The synthetic menu font, for the options label that draws with the real text code.
+        ptrFontZurichBold = menuFont_.get();
+        ptrFontZurichBoldChars = menuFont_.chars();
         useBank(solokit::titleBank(280, {{19, "AGENT"},  {20, "SECRET"}, {21, "TULMARN"}, {22, "VEX"},
                                          {23, "ERASE?"}, {24, "CANCEL"}, {25, "CONFIRM"}, {26, "MISSION "},
                                          {27, "COPY"},   {28, "ERASE"},  {29, "ONE"},     {30, "MULTI"},
@@ -89,7 +93,11 @@ class Drawing : public Pages {
         return false;
     }
     std::vector<Gfx_le> dl_ = std::vector<Gfx_le>(4096);
-    u64 fontStandIn_[64] = {};
+    static std::vector<u8> fontBytes() {
+        const std::string rom = tst::synthFontBytes(1);
+        return std::vector<u8>(rom.begin(), rom.end());
+    }
+    tst::LoadedFont menuFont_{fontBytes()};
 };
 
 constexpr u32 kFolderText = 0xEBD879FF, kBlack = 0x000000FF, kWhite = 0xFFFFFFFF;
