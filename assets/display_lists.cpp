@@ -5,5 +5,7 @@
 // props drawn with depth-compared render modes meet by depth.
 #include "game/stage/lv.h"
 
+// The basic-geometry list's commands are not carried either: a bare end of list.
+Gfx_le dlBasicGeometry[] = {{0xB8000000u, 0}};
 Gfx_le dlFastPipelineSetup[] = {{0xB8000000u, 0}};
 Gfx_le dlZBufferGeometry[] = {{0xB7000000u, 0x1}, {0xB8000000u, 0}};

@@ -283,6 +283,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthPropDoor) {
         return synthDoorPropModelFile();
     }
+    if (built == kSynthFolder) {
+        return synthFolderModelFile();
+    }
     return built == kSynthStage9Stan ? synthStage9StanFile() : std::string();
 }
 

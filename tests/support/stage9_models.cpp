@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets_synth/synth_chr.h"
+#include "assets_synth/synth_folder.h"
 #include "assets_synth/synth_gun.h"
 #include "assets_synth/synth_prop.h"
 #include "model_builder.h"
@@ -179,6 +180,63 @@ std::string synthDoorPropModelFile() {
     b.node(kDlCollision, root, b.dlCollision(frameList, {}, frameVerts, 8, {}, 0, {}));
     const tst::ModelRef leafList = twoSided(kHinge, kHinge + kLeaf, 0, &leafVerts);
     b.node(kDlCollision, root, b.dlCollision(leafList, {}, leafVerts, 8, {}, 0, {}));
+    return b.build();
+}
+
+std::string synthFolderModelFile() {
+    tst::ModelFileBuilder b(kSynthFolderSwitches, 0);
+    constexpr int16_t kW = int16_t(kSynthFolderHalfW), kH = int16_t(kSynthFolderHalfH);
+    const int root = b.node(kHeader, -1, b.header(0, 0, {}, kSynthFolderRadius));
+    b.node(kBbox, root,
+           b.data(hitBox(0, -kSynthFolderHalfW, kSynthFolderHalfW, -kSynthFolderHalfH, kSynthFolderHalfH, -10,
+                         10),
+                  4));
+    // A switch node per switch, each under the root; the listed ones control one node.
+    auto switchNode = [&](int i) {
+        const tst::ModelRef controls = b.switchRec({});
+        const int sw = b.node(kSwitch, root, controls);
+        b.setSwitch(i, b.nodeRef(sw));
+        return std::pair<int, tst::ModelRef>{sw, controls};
+    };
+    for (int i = 0; i < kSynthFolderSwitches; i++) {
+        if (i == 21) {
+            continue;
+        }
+        const auto [sw, controls] = switchNode(i);
+        if (i == 13 || i == 1) {
+            // The cover (tan) and the paper (white), the folder's size.
+            const tst::ModelRef quad = i == 13 ? b.data(tst::quadVertices(-kW, -kH, kW, kH, 200, 170, 90))
+                                               : b.data(tst::quadVertices(-kW, -kH, kW, kH, 235, 235, 225));
+            const int dl =
+                b.node(kDlCollision, sw, b.dlCollision(tst::quadList(b, quad, 0), {}, quad, 4, {}, 0, {}));
+            b.ptr64(controls, b.nodeRef(dl));
+        } else if (i == 20) {
+            // The grid pictures: one list over all 80 vertices, four at a time.
+            std::string verts;
+            for (int p = 0; p < kSynthFolderParts; p++) {
+                const int x = kSynthFolderPicX0 + kSynthFolderPicStep * (p % 5);
+                const int y = kSynthFolderPicY0 - kSynthFolderPicStep * (p / 5);
+                verts += tst::quadVertices(int16_t(x), int16_t(y - kSynthFolderPicSize),
+                                           int16_t(x + kSynthFolderPicSize), int16_t(y), 60, 60, 60);
+            }
+            const tst::ModelRef pics = b.data(verts);
+            constexpr uint64_t cw0 = 0xFCFFFFFF, cw1 = 0xFFFE793C; // shade colour and alpha
+            std::string cmds = tst::modelCmd(0x01020040, 0x03000000u) + tst::modelCmd(cw0, cw1);
+            for (int p = 0; p < kSynthFolderParts; p++) {
+                cmds += tst::modelCmd(0x04300040) + tst::modelCmd(0xBF000000, 0 << 16 | 10 << 8 | 20) +
+                        tst::modelCmd(0xBF000000, 0 << 16 | 20 << 8 | 30);
+            }
+            cmds += tst::modelCmd(0xB8000000);
+            const tst::ModelRef list = b.displayList(cmds);
+            for (int p = 0; p < kSynthFolderParts; p++) {
+                b.ptr64(list.plus(uint32_t(2 + 3 * p) * 16 + 8), pics.plus(uint32_t(64 * p)));
+            }
+            const int dl = b.node(kDlCollision, sw,
+                                  b.dlCollision(list, {}, pics, int16_t(4 * kSynthFolderParts), {}, 0, {}));
+            b.setSwitch(21, b.nodeRef(dl));
+            b.ptr64(controls, b.nodeRef(dl));
+        }
+    }
     return b.build();
 }
 

@@ -29,4 +29,10 @@ std::string synthFistModelFile();
 // and the door's box.
 std::string synthDoorPropModelFile();
 
+// The front end's folder model of synth_folder.h ("PwallettolvZ"): switches 0 to 42, each a
+// switch node (the cover, 13, and the paper, 1, control a flat quad; the pictures, 20, control
+// the grid pictures) except 21, the grid pictures' display-list node with collision data; and
+// the folder's box.
+std::string synthFolderModelFile();
+
 } // namespace synth

@@ -158,7 +158,12 @@ void menuTitleStageReset(void) {
     if (prev_keypresses || menu_update < 0) {
         menu_update = MENU_FILE_SELECT;
     }
-    ptr_logo_and_wallettolv_DL = static_cast<u8*>(mempAllocBytesInBank(frontBufferBytes(), 4));
+    // The bank hands out bytes where the last block ended; the model loader needs 8-byte
+    // aligned buffers, so the front-end buffer starts on a 16-byte boundary.
+    u8* front = static_cast<u8*>(mempAllocBytesInBank(frontBufferBytes() + 15, 4));
+    ptr_logo_and_wallettolv_DL =
+        front != nullptr ? reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(front) + 15) & ~uintptr_t{15})
+                         : nullptr;
     const u32 frameBytes = g_region.pal ? MENU_VIDEOBUFFER_BYTES_PAL : MENU_VIDEOBUFFER_BYTES;
     u8* raw = static_cast<u8*>(mempAllocBytesInBank(frameBytes + 64, 4));
     ptr_menu_videobuffer = (osVirtualToPhysical(raw) + 63) & ~63u;

@@ -1,7 +1,10 @@
 // Front-end text, the tabs and the cheat-unlock map.
 #include "game/menu/menu_common.h"
 
+#include <cstring>
+
 #include "core/vi.h"
+#include "cart/romdata.h"
 #include "game/lang/language.h"
 #include "game/menu/frontend.h"
 #include "game/menu/frontend_services.h"
@@ -40,6 +43,12 @@ Gfx_le* drawTab(Gfx_le* gdl, const char* text, const Tab& t, s32 highlight) {
 
 const char* titleText(s32 n) {
     return reinterpret_cast<const char*>(langGet(TITLE_TEXT_BANK * 1024 + n));
+}
+
+u32 tableEntry(const u8* bank, s32 slot) {
+    u32 v;
+    memcpy(&v, bank + 4 * slot, 4);
+    return v;
 }
 
 // What unlocks each cheat: a bit of the folder's cheat-unlock bits, or a late stage completed.
@@ -103,6 +112,21 @@ CheatRule cheatRule(s32 cheat) {
 }
 
 } // namespace
+
+const char* frontGetTitleText(s32 n) {
+    const u8* bank = g_LangBanks[TITLE_TEXT_BANK];
+    if (n < 0 || n >= LANG_SLOTS || bank == nullptr || !portAddrIsMapped(bank + 4 * n + 3)) {
+        return nullptr;
+    }
+    // The strings begin at the smallest offset of the table; no slot lies at or past it.
+    for (s32 slot = 0; slot <= n; slot++) {
+        const u32 off = tableEntry(bank, slot);
+        if (off != 0 && off <= static_cast<u32>(4 * n)) {
+            return nullptr;
+        }
+    }
+    return titleText(n);
+}
 
 Gfx_le* frontPrintText(Gfx_le* gdl, s32* x, s32* y, const char* text, fontchar* chars, font* fnt, s32 colour,
                        s32 width, s32 height, s32 yOffset, s32 lineHeight) {

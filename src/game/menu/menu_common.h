@@ -8,6 +8,10 @@
 constexpr u32 FRONT_TEXT_GLOW = 0xA096288C; // the outline of front-end text in Japanese mode
 constexpr s32 TITLE_TEXT_BANK = 39;
 
+// Title text `n`, or null when the title bank is not loaded or lacks the slot (a slot whose
+// table entry would lie in the bank's strings), so that a short bank draws nothing there.
+const char* frontGetTitleText(s32 n);
+
 // Front-end text: outlined in FRONT_TEXT_GLOW while the text banks are Japanese, else plain.
 Gfx_le* frontPrintText(Gfx_le* gdl, s32* x, s32* y, const char* text, fontchar* chars, font* fnt, s32 colour,
                        s32 width, s32 height, s32 yOffset, s32 lineHeight);

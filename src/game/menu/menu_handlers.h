@@ -42,6 +42,14 @@ Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl);
 void setupWendmarkLogoData(u8* buffer);
 void initializeGunBarrelIntro(u8* buffer);
 void clearChrGunModelInstances(void);
+// The folder-screen backdrop: decoded into `buffer` (`bytes` long) by the file select's entry,
+// and drawn as a gradient from `top` to `bottom` shifted by `xoffset`.
+struct FolderSelectColour {
+    s32 red, green, blue;
+};
+void sub_GAME_7F008DE4(u8* buffer, u32 bytes);
+Gfx_le* titleRenderFolderMenuBackground(Gfx_le* gdl, s32 xoffset, FolderSelectColour top,
+                                        FolderSelectColour bottom);
 
 // 5 to 13: file select, solo menus, briefing, run stage, results.
 void init_menu05_fileselect(void);
@@ -64,6 +72,8 @@ void init_menu0A_briefing(void);
 void update_menu0A_briefing(void);
 void interface_menu0A_briefing(void);
 Gfx_le* constructor_menu0A_briefing(Gfx_le* gdl);
+// The three header lines of the briefing-family pages, built in `buf` (3,000 bytes).
+Gfx_le* print_current_solo_briefing_stage_name(Gfx_le* gdl, char* buf);
 void init_menu0B_runstage(void);
 void interface_menu0B_runstage(void);
 void init_menu0C_missionfailed(void);

@@ -38,6 +38,7 @@ extern s32 lvl_c_debug_notice_list;
 
 // The two fixed lists every frame calls before anything is drawn (data tables of the region).
 extern Gfx_le dlFastPipelineSetup[];
+extern Gfx_le dlBasicGeometry[]; // the basic geometry mode, before the front end's folder models
 extern Gfx_le dlZBufferGeometry[];
 
 // Cartridge addresses of the font display-list segment (data tables of the region).

@@ -3,5 +3,6 @@
 // bare end of list.
 #include "game/stage/lv.h"
 
+Gfx_le dlBasicGeometry[] = {{0xB8000000u, 0}};
 Gfx_le dlFastPipelineSetup[] = {{0xB8000000u, 0}};
 Gfx_le dlZBufferGeometry[] = {{0xB7000000u, 0x1}, {0xB8000000u, 0}};

@@ -1,20 +1,23 @@
 // The synthetic twin of the prop model table: model number 141 is the kit's door
-// ("Psteel_door1Z", synth_prop.h); the rows before it have no model, and the closing row ends
-// the table.
+// ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
+// synth_folder.h); the other rows have no model, and the closing row ends the table.
 #include <cstring>
 
 #include "game/model/modelfile.h"
 #include "game/prop/pitem_tables.h"
+#include "synth_folder.h"
 #include "synth_prop.h"
 
 namespace {
 
-constexpr int kRows = synth::kSynthPropModel + 2;
+constexpr int kRows = synth::kSynthFolderModel + 2;
 
 ModelFileHeader s_door{};
+ModelFileHeader s_folder{};
 ItemModelFileRecord s_table[kRows] = {};
 char s_noName[] = "";
 char s_doorName[32] = {};
+char s_folderName[32] = {};
 
 struct Rows {
     Rows() {
@@ -26,6 +29,11 @@ struct Rows {
         s_door.numMatrices = static_cast<s16>(synth::kSynthPropMatrices);
         s_door.BoundingVolumeRadius = synth::kSynthPropRadius;
         s_table[synth::kSynthPropModel] = {&s_door, s_doorName, synth::kSynthPropScale};
+        std::strncpy(s_folderName, synth::kSynthFolderFile, sizeof s_folderName - 1);
+        s_folder.numSwitches = static_cast<s16>(synth::kSynthFolderSwitches);
+        s_folder.numMatrices = static_cast<s16>(synth::kSynthFolderMatrices);
+        s_folder.BoundingVolumeRadius = synth::kSynthFolderRadius;
+        s_table[synth::kSynthFolderModel] = {&s_folder, s_folderName, 1.0f};
     }
 } const s_rows;
 

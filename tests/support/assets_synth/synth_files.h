@@ -25,7 +25,7 @@ struct SynthFile {
 
 // The kit's built contents: the stage 9 background, its stand tiles and its setup file, and
 // the character model files of its guard (body 0, head 42), the first-person models, the
-// stage's prop model and the player's costume body and head.
+// stage's prop model, the player's costume body and head, and the front end's folder model.
 enum SynthBuilt {
     kSynthStage9Bg = 1,
     kSynthStage9Stan = 2,
@@ -39,7 +39,8 @@ enum SynthBuilt {
     kSynthChrCostumeBody = 10,
     kSynthChrCostumeHead = 11,
     kSynthBriefing = 12,
-    kSynthBriefBank = 13
+    kSynthBriefBank = 13,
+    kSynthFolder = 14
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -94,10 +95,12 @@ inline constexpr SynthFile kSynthFiles[] = {
     // The first stage's text bank in both programs' names for it.
     {"LdamJ", 0x10DA40, 1, 0, true, kSynthBriefBank},
     {"LdamP", 0x10DB40, 1, 0, true, kSynthBriefBank},
+    // The front end's folder model (synth_folder.h).
+    {"PwallettolvZ", 0x10DC40, 1, 0, true, kSynthFolder},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10DC40;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10E440;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
