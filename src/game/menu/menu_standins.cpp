@@ -1,7 +1,6 @@
 // Stand-in for the menus of later issues: their handlers keep the menu on a black screen
 // (the constructors draw nothing) and change nothing; the title services they use only note
-// the call (the folder backdrop draws nothing), and the
-// cast display never makes its models.
+// the call (the folder backdrop draws nothing), and the cast display never makes its models.
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu.h"
 
