@@ -9,7 +9,7 @@ namespace synth {
 
 constexpr uint32_t kSynthAnimDataOffset = 0x200000;   // image offset of the records
 constexpr uint32_t kSynthAnimFramesOffset = 0x210000; // image offset of their frame data
-constexpr uint32_t kSynthAnimDataBytes = 0x590;
+constexpr uint32_t kSynthAnimDataBytes = 0x610;
 
 // Record offsets in the segment: a walk (two frames, one root-motion field, not looping, so a
 // guard holding it on its last frame stays where it is), a run (three
@@ -41,6 +41,10 @@ constexpr uint32_t kSynthAnimMovementRoots = 0x420; // each record's fields, the
 // sprinting_one_handed_weapon z 20 and 30: mean 25, average 2.5.
 constexpr uint32_t kSynthAnimSprinting = 0x4C0, kSynthAnimSprintingOneHanded = 0x500;
 constexpr uint32_t kSynthAnimSprintRoots = 0x540;
+// Two firing animations, still at the root and not looping: the rifle's fire_standing (90
+// frames, past its shoot window 30-81) and the pistol's fire_standing_one_handed_weapon (150
+// frames, past its end at 140).
+constexpr uint32_t kSynthAnimFireStanding = 0x590, kSynthAnimFireStandingOneHanded = 0x5D0;
 
 struct SynthAnimRecord {
     uint32_t at, frameData, frames, descStart, descEnd;
@@ -65,6 +69,8 @@ inline constexpr SynthAnimRecord kSynthAnimRecords[] = {
     {kSynthAnimSpotting, 0x60, 60, 0, 0, 0},
     {kSynthAnimSprinting, 0x60, 2, kSynthAnimSprintRoots, kSynthAnimSprintRoots + 24},
     {kSynthAnimSprintingOneHanded, 0x60, 2, kSynthAnimSprintRoots + 0x28, kSynthAnimSprintRoots + 0x40},
+    {kSynthAnimFireStanding, 0x60, 90, 0, 0, 0},
+    {kSynthAnimFireStandingOneHanded, 0x60, 150, 0, 0, 0},
 };
 
 // One root field of a movement record: where it sits, bit offset, bit count (0: constant),

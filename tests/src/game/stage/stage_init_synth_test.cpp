@@ -23,11 +23,11 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     alloc_load_expand_ani_table();
 
     ASSERT_NE(ptr_animation_table, nullptr);
-    EXPECT_EQ(ptr_animation_table_size, 0x590u);
+    EXPECT_EQ(ptr_animation_table_size, 0x610u);
     const u32 base = osVirtualToPhysical(ptr_animation_table);
     // The walk at 0x40, a skipped entry, the run at 0x80, the death at 0x120, then eleven
-    // records every 0x40 from 0x160 and the two sprints at 0x4C0 and 0x500; the aircraft record
-    // at 0xC0.
+    // records every 0x40 from 0x160, the two sprints at 0x4C0 and 0x500 and the two firing
+    // animations at 0x590 and 0x5D0; the aircraft record at 0xC0.
     std::vector<s32> entries = {static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80),
                                 static_cast<s32>(base + 0x120)};
     for (u32 at = 0x160; at <= 0x3E0; at += 0x40) {
@@ -35,6 +35,8 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     }
     entries.push_back(static_cast<s32>(base + 0x4C0));
     entries.push_back(static_cast<s32>(base + 0x500));
+    entries.push_back(static_cast<s32>(base + 0x590));
+    entries.push_back(static_cast<s32>(base + 0x5D0));
     entries.push_back(0);
     EXPECT_EQ(std::vector<s32>(animation_table_ptrs1, animation_table_ptrs1 + entries.size()), entries);
     EXPECT_EQ(std::vector<s32>(animation_table_ptrs2, animation_table_ptrs2 + 2),
@@ -55,6 +57,7 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         {base + 0x160, 0x10210060, 4, base + 0x420, base + 0x438, 1, 16}, // walking: 16 bits a frame
         {base + 0x260, 0x10210060, 40, base, base, 0},
         {base + 0x500, 0x10210060, 2, base + 0x568, base + 0x580}, // sprinting_one_handed_weapon
+        {base + 0x5D0, 0x10210060, 150, base, base, 0},            // fire_standing_one_handed_weapon
     };
     for (const Expect& e : expects) {
         auto* a = static_cast<ModelAnimation*>(osPhysicalToVirtual(e.entry));
