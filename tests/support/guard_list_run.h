@@ -1,7 +1,7 @@
 #pragma once
 // Both synthetic programs on stage 9 of a synthetic cartridge whose guard 1 runs the given
 // bytes as its AI list (1025), with the character trace on (QF_D193A) and fixed ticks,
-// quitting at frame 94: the runs' results in the order of tst::kSynthPrograms.
+// quitting at `quitFrame`: the runs' results in the order of tst::kSynthPrograms.
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -16,7 +16,7 @@
 namespace tst {
 
 #if defined(TAMRO_SYNTH_JPN_EXE) && defined(TAMRO_SYNTH_PAL_EXE)
-inline std::vector<ProcessResult> runGuardList(const std::vector<u8>& list) {
+inline std::vector<ProcessResult> runGuardList(const std::vector<u8>& list, int quitFrame = 94) {
     TempDir dirs[std::size(kSynthPrograms)];
     const std::string listFile = dirs[0].file("guard.ai");
     if (!writeFile(listFile, std::string(list.begin(), list.end()))) {
@@ -29,8 +29,9 @@ inline std::vector<ProcessResult> runGuardList(const std::vector<u8>& list) {
                            "--ailist", "1025=" + listFile, data + "/tamro." + p.region + ".z64"},
                           err) == 0;
     };
-    return runSynthPrograms(dirs, {"-level_09"},
-                            {{"QF_DETERM", "1"}, {"QF_D193A", "1"}, {"QF_QUITFRAME", "94"}}, 240, prepare);
+    return runSynthPrograms(
+        dirs, {"-level_09"},
+        {{"QF_DETERM", "1"}, {"QF_D193A", "1"}, {"QF_QUITFRAME", std::to_string(quitFrame)}}, 240, prepare);
 }
 #endif
 

@@ -26,9 +26,12 @@ std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists) {
     // Pad 2: world (-100, 0, 180) in room 1, looking at the spawn; the guard stands there.
     constexpr float kScale = 0.5393143f;
     b.pad({{-100 * kScale, 0, 180 * kScale}, "p1g", {0, 1, 0}, {0.48564293f, 0, -0.87415728f}});
-    b.waypoint(0, {1}, 0);
+    // Waypoints 0 and 1 on pads 0 and 1, and 2 on the guard's pad 2, linked to 0: a course
+    // from the guard to pad 1 runs w2, w0, w1, through the doorway.
+    b.waypoint(0, {1, 2}, 0);
     b.waypoint(1, {0}, 0);
-    b.group({}, {0, 1});
+    b.waypoint(2, {0}, 0);
+    b.group({}, {0, 1, 2});
     b.path({0, 1}, 1);     // patrol path 1: back and forth between the two waypoints
     b.intro({0, 0, 0, 9}); // spawn on pad 0 (demo slot 0), then the end record
     b.padNames = false;

@@ -6,6 +6,7 @@
 
 #include "base/random.h"
 #include "game/chr/ailist.h"
+#include "game/chr/chr_muzzle.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chrlv_start.h"
 #include "game/chr/chrrecord.h"
@@ -40,6 +41,7 @@ constexpr s32 kSemiPairLauncherGap = kPal ? 75 : 90;
 constexpr s32 kSemiGap = kPal ? 33 : 40;
 constexpr s32 kSemiLauncherGap = kPal ? 150 : 180;
 constexpr u32 kSemiAutomaticRate = 0x80;
+constexpr f32 kMuzzleSightRange = 1000.0f; // the muzzle sights the target within it
 constexpr u32 kOneHandedBit = 0x100;
 
 f32 wrap(f32 a) {
@@ -622,6 +624,11 @@ s32 chrlvUpdateAimendsideback(ChrRecord* chr, const weapon_firing_animation_tabl
     }
     const f32 pitch = std::atan2(aimY - pos.f[1], dist);
     f32 dir = std::atan2(dx, dz);
+    // Near the target the weapon, held to one side, sights it rather than the body.
+    coord3d muzzle;
+    if (dist < kMuzzleSightRange && sub_GAME_7F02D630(chr, right ? GUNRIGHT : GUNLEFT, &muzzle)) {
+        dir = std::atan2(target.f[0] - muzzle.f[0], target.f[2] - muzzle.f[2]);
+    }
     f32 side = wrap(dir - chrlvGetSubrotySideback(chr));
     if (ModelRwData_HeaderRecord* root = chrlvModelRoot(chr->model); root != nullptr && root->unk5c > 0.0f) {
         side -= root->unk58 * root->unk5c;

@@ -9,6 +9,7 @@
 #include "game/chr/aiservices.h"
 #include "game/chr/aisound.h"
 #include "game/chr/chr_body.h"
+#include "game/chr/chr_muzzle.h"
 #include "game/chr/chr_senses.h"
 #include "game/chr/chr_spawn.h"
 #include "game/chr/chrlv_fire.h"
@@ -23,5 +24,3 @@ struct ModelFileHeader;
 struct ALSoundState;
 struct AIRecord;
 struct StandTile;
-
-s32 sub_GAME_7F02D630(ChrRecord* chr, s32 hand, coord3d* out); // 0: no muzzle position

@@ -32,13 +32,17 @@ s32 animation_table_ptrs1[] = {synth::kSynthAnimWalk,
                                synth::kSynthAnimSurrenderDrop,
                                synth::kSynthAnimSurrender,
                                synth::kSynthAnimSpotting,
+                               synth::kSynthAnimSprinting,
+                               synth::kSynthAnimSprintingOneHanded,
+                               synth::kSynthAnimFireStanding,
+                               synth::kSynthAnimFireStandingOneHanded,
                                0};
 s32 animation_table_ptrs2[] = {synth::kSynthAnimPlane, 0};
 // Every death of the hit reactions and the explosions but the leg-hit stumble plays the
 // synthetic death (entry 3), so a guard shot in a synthetic stage dies over 80 frames; the
 // stumble (entry 8) falls backwards after it; the flinches play the run. Then the movement
 // animations with their moving roots (entries 4 to 7) and the animations the states tell apart
-// by name (9 to 14).
+// by name (9 to 14), the two sprints (15 and 16) and two firing animations (17 and 18).
 // The watch arm's raise plays the synthetic run (entry 2).
 const s32 g_WatchArmRaiseAnimation = 2;
 const ChrAnimName chr_anim_names[] = {
@@ -92,6 +96,10 @@ const ChrAnimName chr_anim_names[] = {
     {"surrendering_armed_drop_weapon", 12},
     {"surrendering_armed", 13},
     {"spotting_tolv", 14},
+    {"sprinting", 15},
+    {"sprinting_one_handed_weapon", 16},
+    {"fire_standing", 17},
+    {"fire_standing_one_handed_weapon", 18},
     {nullptr, -1},
 };
 

@@ -9,9 +9,10 @@ namespace synth {
 
 constexpr uint32_t kSynthAnimDataOffset = 0x200000;   // image offset of the records
 constexpr uint32_t kSynthAnimFramesOffset = 0x210000; // image offset of their frame data
-constexpr uint32_t kSynthAnimDataBytes = 0x4C0;
+constexpr uint32_t kSynthAnimDataBytes = 0x610;
 
-// Record offsets in the segment: a walk (two frames, one root-motion field), a run (three
+// Record offsets in the segment: a walk (two frames, one root-motion field, not looping, so a
+// guard holding it on its last frame stays where it is), a run (three
 // frames, two fields), one without root motion, the aircraft table's, and a death of 80 frames
 // without root motion that does not loop (at half speed it plays for 160 ticks, so a once-a-
 // second trace sees the guard dying).
@@ -36,6 +37,14 @@ constexpr uint32_t kSynthAnimLegStumble = 0x260, kSynthAnimFallBack = 0x2A0, kSy
                    kSynthAnimKneelLeftLeg = 0x320, kSynthAnimSurrenderDrop = 0x360,
                    kSynthAnimSurrender = 0x3A0, kSynthAnimSpotting = 0x3E0;
 constexpr uint32_t kSynthAnimMovementRoots = 0x420; // each record's fields, then its stream
+// The sprints, straight ahead: sprinting a constant z of 30, average 3;
+// sprinting_one_handed_weapon z 20 and 30: mean 25, average 2.5.
+constexpr uint32_t kSynthAnimSprinting = 0x4C0, kSynthAnimSprintingOneHanded = 0x500;
+constexpr uint32_t kSynthAnimSprintRoots = 0x540;
+// Two firing animations, still at the root and not looping: the rifle's fire_standing (90
+// frames, past its shoot window 30-81) and the pistol's fire_standing_one_handed_weapon (150
+// frames, past its end at 140).
+constexpr uint32_t kSynthAnimFireStanding = 0x590, kSynthAnimFireStandingOneHanded = 0x5D0;
 
 struct SynthAnimRecord {
     uint32_t at, frameData, frames, descStart, descEnd;
@@ -43,7 +52,7 @@ struct SynthAnimRecord {
     uint16_t streamBits = 8;
 };
 inline constexpr SynthAnimRecord kSynthAnimRecords[] = {
-    {kSynthAnimWalk, 0x00, 2, kSynthAnimDescriptors, kSynthAnimDescriptors + 6},
+    {kSynthAnimWalk, 0x00, 2, kSynthAnimDescriptors, kSynthAnimDescriptors + 6, 0},
     {kSynthAnimRun, 0x20, 3, kSynthAnimDescriptors + 6, kSynthAnimDescriptors + 18},
     {kSynthAnimPlane, 0x40, 4, 0, 0},
     {kSynthAnimDeath, 0x60, kSynthAnimDeathFrames, 0, 0, 0},
@@ -58,6 +67,10 @@ inline constexpr SynthAnimRecord kSynthAnimRecords[] = {
     {kSynthAnimSurrenderDrop, 0x60, 100, 0, 0, 0},
     {kSynthAnimSurrender, 0x60, 60, 0, 0, 0},
     {kSynthAnimSpotting, 0x60, 60, 0, 0, 0},
+    {kSynthAnimSprinting, 0x60, 2, kSynthAnimSprintRoots, kSynthAnimSprintRoots + 24},
+    {kSynthAnimSprintingOneHanded, 0x60, 2, kSynthAnimSprintRoots + 0x28, kSynthAnimSprintRoots + 0x40},
+    {kSynthAnimFireStanding, 0x60, 90, 0, 0, 0},
+    {kSynthAnimFireStandingOneHanded, 0x60, 150, 0, 0, 0},
 };
 
 // One root field of a movement record: where it sits, bit offset, bit count (0: constant),
@@ -85,6 +98,14 @@ inline constexpr SynthAnimField kSynthAnimRootFields[] = {
     {kSynthAnimMovementRoots + 0x7E, 0, 0, 0},      // no height
     {kSynthAnimMovementRoots + 0x84, 0, 8, 0},      // z from bits 0-7
     {kSynthAnimMovementRoots + 0x8A, 0, 0, 0},      // no turn
+    {kSynthAnimSprintRoots, 0, 0, 0},               // sprinting: no x
+    {kSynthAnimSprintRoots + 6, 0, 0, 0},           // no height
+    {kSynthAnimSprintRoots + 12, 0, 0, 30},         // z 30
+    {kSynthAnimSprintRoots + 18, 0, 0, 0},          // no turn
+    {kSynthAnimSprintRoots + 0x28, 0, 0, 0},        // sprinting_one_handed_weapon: no x
+    {kSynthAnimSprintRoots + 0x2E, 0, 0, 0},        // no height
+    {kSynthAnimSprintRoots + 0x34, 0, 8, 0},        // z from bits 0-7
+    {kSynthAnimSprintRoots + 0x3A, 0, 0, 0},        // no turn
 };
 // The streams: bytes at each record's stream address.
 struct SynthAnimStream {
@@ -97,6 +118,8 @@ inline constexpr SynthAnimStream kSynthAnimRootStreams[] = {
     {kSynthAnimMovementRoots + 0x40, {4, 8}, 2},
     {kSynthAnimMovementRoots + 0x68, {0, 0}, 2},
     {kSynthAnimMovementRoots + 0x90, {10, 20, 15}, 3},
+    {kSynthAnimSprintRoots + 24, {0, 0}, 2},
+    {kSynthAnimSprintRoots + 0x40, {20, 30}, 2},
 };
 
 inline std::string synthAnimationSegment() {

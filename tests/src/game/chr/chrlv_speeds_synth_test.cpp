@@ -101,13 +101,14 @@ TEST_F(Paces, EachMovementAnimationAveragesTheGroundLengthOfItsRootsStepsAtTheCh
         f32 average;
     };
     const Case cases[] = {
-        {"walking", 0.5f},                   // 5, 5, 10, 0: the height of 100 left out
-        {"walking_unarmed", 1.0f},           // 8 and 12 after the value offset
-        {"running", 2.0f},                   // constant (12, 16); the quarter turn left out
-        {"running_one_handed_weapon", 1.5f}, // 10, 20, 15
-        {"walking_female", 0.0f},            // not carried
-        {"sprinting", 0.0f},
-        {"death_left_leg", 0.0f}, // carried, but no movement animation
+        {"walking", 0.5f},                     // 5, 5, 10, 0: the height of 100 left out
+        {"walking_unarmed", 1.0f},             // 8 and 12 after the value offset
+        {"running", 2.0f},                     // constant (12, 16); the quarter turn left out
+        {"running_one_handed_weapon", 1.5f},   // 10, 20, 15
+        {"walking_female", 0.0f},              // not carried
+        {"sprinting", 3.0f},                   // constant 30
+        {"sprinting_one_handed_weapon", 2.5f}, // 20, 30
+        {"death_left_leg", 0.0f},              // carried, but no movement animation
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(chrlvAverageAnimSpeed(c.name), c.average) << c.name;

@@ -1,29 +1,35 @@
 // Route travel on a floor of two tiles with a wall at x 400 (tile 0 x 0..400 and tile 1 x
 // 400..800 by z 0..400, linked only when a row asks): the runner that gives up after the
-// region's stuck time, the stop at the chase limit, the look-ahead past a waypoint in clear
-// view, the steering modes worked by hand, doors in the way, and off-screen legs arriving and
-// blocked.
+// region's stuck time, a circling runner arriving by its grown radius, the stop at the chase
+// limit, the look-ahead past a waypoint in clear view, the steering modes worked by hand, doors
+// in the way, and off-screen legs arriving and blocked.
 #include "game/chr/chrlv_travel.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/memp.h"
 #include "facing_model.h"
 #include "fixtures.h"
 #include "game/chr/chrlv_course.h"
 #include "game/chr/chrlv_states.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
+#include "game/model/model.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/objects.h"
 #include "game/prop/propinteract.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
+#include "game/stage/stage_init.h"
 #include "game/stage/stanwalk.h"
+#include "kernel/port_addr.h"
 #include "region.h"
 #include "stan_builder.h"
 
@@ -205,6 +211,89 @@ TEST_F(Travel, ARunnerPassingWithinItsRadiusArrives) {
         prop_.pos = {{140, 0, 100}};
         chrlvTickRunPos(&chr_);
         EXPECT_EQ(chr_.actiontype, c.stops ? ACT_STAND : ACT_RUNPOS);
+    }
+}
+
+// An animation table holding two movement records where the runner's radius looks for them:
+// at 30,588 one whose root steps 20 a frame (average 2), at 16,596 one stepping 40 (average 4).
+class RunTable {
+  public:
+    RunTable() : saved_{ptr_animation_table, ptr_animation_table_size} {
+        ptr_animation_table = static_cast<u8*>(mempAllocAlignedInBank(kBytes, MEMPOOL_PERMANENT, 16));
+        ptr_animation_table_size = ptr_animation_table != nullptr ? kBytes : 0;
+        if (ptr_animation_table != nullptr) {
+            std::memset(ptr_animation_table, 0, kBytes);
+            record(30588, 0x100, 20);
+            record(16596, 0x140, 40);
+        }
+    }
+    ~RunTable() {
+        ptr_animation_table = saved_.table;
+        ptr_animation_table_size = saved_.size;
+    }
+    ModelAnimation* at(u32 offset) { return reinterpret_cast<ModelAnimation*>(ptr_animation_table + offset); }
+
+  private:
+    static constexpr u32 kBytes = 30588 + sizeof(ModelAnimation);
+    // Two frames, the root's four fields constant: no x, no height, z `step`, no turn.
+    void record(u32 offset, u32 fields, u16 step) {
+        ModelAnimation* a = at(offset);
+        const u32 base = osVirtualToPhysical(ptr_animation_table);
+        a->unk04 = 2;
+        a->unk06 = 4;
+        a->unk07 = 1;
+        a->bitDescriptors = base + fields;
+        a->unk0C = 8;
+        a->unk0E = 24;
+        a->bitStream = base + fields + 24;
+        auto* f = reinterpret_cast<ModelAnimBitField*>(ptr_animation_table + fields);
+        f[2].valueOffset = step;
+    }
+    struct {
+        u8* table;
+        u32 size;
+    } saved_;
+};
+
+TEST_F(Travel, ACirclingRunnerArrivesOnceItsRadiusHasGrownToReachIt) {
+    RunTable table;
+    ASSERT_NE(ptr_animation_table, nullptr);
+    struct Case {
+        const char* what;
+        u32 playing; // 0: an animation of its own
+        s32 tick;
+    };
+    // The runner circles (200 200) at 100 in steps of 10 degrees: each step passes 100 cos 5 =
+    // 99.62 from it. At speed 0.5 and one tick a frame its radius of 30 grows by 0.5 x the
+    // average a tick, so it arrives at the first tick whose radius reaches 99.62: with 2 a tick
+    // at tick 36 (30 + 2 x 35 = 100), with 1 a tick at tick 71.
+    const Case cases[] = {
+        {"playing its own run: the fallback's average 4", 0, 36},
+        {"playing the run at 30,588: its average 2", 30588, 71},
+    };
+    ModelAnimation own{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        facing_.model.anim = c.playing != 0 ? table.at(c.playing) : &own;
+        facing_.model.speed = 0.5f;
+        chr_.actiontype = ACT_RUNPOS;
+        chr_.invalidmove = 0;
+        chr_.act_runpos = {{{200, 0, 200}}, 30.0f, 0, 0.0f};
+        const auto point = [](s32 k) {
+            const f32 a = static_cast<f32>(k) * 10.0f * 3.1415927f / 180.0f;
+            return coord3d{{200.0f + 100.0f * std::sin(a), 0.0f, 200.0f + 100.0f * std::cos(a)}};
+        };
+        s32 arrived = 0;
+        for (s32 tick = 1; tick <= 200 && arrived == 0; tick++) {
+            chr_.prevpos = point(tick - 1);
+            prop_.pos = point(tick);
+            chr_.lastmoveok60 = g_GlobalTimer;
+            chrlvTickRunPos(&chr_);
+            if (chr_.actiontype == ACT_STAND) {
+                arrived = tick;
+            }
+        }
+        EXPECT_EQ(arrived, c.tick);
     }
 }
 

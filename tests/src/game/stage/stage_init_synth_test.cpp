@@ -23,15 +23,20 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     alloc_load_expand_ani_table();
 
     ASSERT_NE(ptr_animation_table, nullptr);
-    EXPECT_EQ(ptr_animation_table_size, 0x4C0u);
+    EXPECT_EQ(ptr_animation_table_size, 0x610u);
     const u32 base = osVirtualToPhysical(ptr_animation_table);
     // The walk at 0x40, a skipped entry, the run at 0x80, the death at 0x120, then eleven
-    // records every 0x40 from 0x160; the aircraft record at 0xC0.
+    // records every 0x40 from 0x160, the two sprints at 0x4C0 and 0x500 and the two firing
+    // animations at 0x590 and 0x5D0; the aircraft record at 0xC0.
     std::vector<s32> entries = {static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80),
                                 static_cast<s32>(base + 0x120)};
     for (u32 at = 0x160; at <= 0x3E0; at += 0x40) {
         entries.push_back(static_cast<s32>(base + at));
     }
+    entries.push_back(static_cast<s32>(base + 0x4C0));
+    entries.push_back(static_cast<s32>(base + 0x500));
+    entries.push_back(static_cast<s32>(base + 0x590));
+    entries.push_back(static_cast<s32>(base + 0x5D0));
     entries.push_back(0);
     EXPECT_EQ(std::vector<s32>(animation_table_ptrs1, animation_table_ptrs1 + entries.size()), entries);
     EXPECT_EQ(std::vector<s32>(animation_table_ptrs2, animation_table_ptrs2 + 2),
@@ -45,12 +50,14 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         u8 loops = 1;
         u16 streamBits = 8;
     } expects[] = {
-        {base + 0x40, 0x10210000, 2, base + 0x100, base + 0x106},
+        {base + 0x40, 0x10210000, 2, base + 0x100, base + 0x106, 0},
         {base + 0x80, 0x10210020, 3, base + 0x106, base + 0x112},
         {base + 0xC0, 0x10210040, 4, base, base}, // no root motion: both words were 0
         {base + 0x120, 0x10210060, 80, base, base, 0},
         {base + 0x160, 0x10210060, 4, base + 0x420, base + 0x438, 1, 16}, // walking: 16 bits a frame
         {base + 0x260, 0x10210060, 40, base, base, 0},
+        {base + 0x500, 0x10210060, 2, base + 0x568, base + 0x580}, // sprinting_one_handed_weapon
+        {base + 0x5D0, 0x10210060, 150, base, base, 0},            // fire_standing_one_handed_weapon
     };
     for (const Expect& e : expects) {
         auto* a = static_cast<ModelAnimation*>(osPhysicalToVirtual(e.entry));
