@@ -37,6 +37,7 @@
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
 #include "game/tex/texpool.h"
+#include "game/prop/explosions.h"
 
 namespace {
 
