@@ -389,6 +389,7 @@ TEST_F(Explosions, WithSeveralPlayersANewExplosionStopsTheOlderSmoke) {
         u8 rooms[] = {1, 255};
         explosionCreateSmoke(&at, nullptr, 2, rooms, 1);
         explosionCreateSmoke(&at, nullptr, 7, rooms, 1);
+        g_SmokeBuffer[0].duration = 0; // the second cloud stopped it already: only the blast's walk counts
         blast(EXPLOSION_DEF_STANDARD);
         EXPECT_EQ(g_SmokeBuffer[0].duration, players > 1 ? g_SmokeTypes[2].duration : 0) << players;
         EXPECT_EQ(g_SmokeBuffer[1].duration, 0) << "the bullet puff's smoke goes on";
@@ -437,6 +438,27 @@ TEST_F(Explosions, FlamesNobodyDrawsStayAndDrawingFreesTheBurntOut) {
         EXPECT_LE(p.frame, 75);
     }
     EXPECT_LT(liveFlames(e), kExplosionParts);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Explosions, TypesOutsideTheTablesReadNoFurther) {
+    Explosion* e = nullptr;
+    coord3d at = {{0, 0, 0}};
+    u8 rooms[] = {1, 255};
+    for (const s16 type : {static_cast<s16>(21), static_cast<s16>(-1), static_cast<s16>(300)}) {
+        ASSERT_EQ(explosionCreate(nullptr, &at, nullptr, type, 0, 0, rooms, 1), 1) << type;
+    }
+    for (s32 i = 0; i < 3; i++) {
+        e = &g_ExplosionBuffer[i];
+        EXPECT_EQ(e->explosion_type, 0) << "taken as the empty type 0";
+    }
+    for (const s16 type : {static_cast<s16>(kSmokeTypes), static_cast<s16>(-1)}) {
+        explosionCreateSmoke(&at, nullptr, type, rooms, 1);
+        EXPECT_EQ(g_SmokeBuffer[0].prop, nullptr) << type;
+    }
 }
 
 } // namespace
