@@ -30,6 +30,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "game/stage/stanwalk.h"
+#include "game/prop/smoke.h"
 #include "region.h"
 
 const s16 g_ThrownItemModels[kThrownModelCount] = {

@@ -29,6 +29,7 @@
 #include "game/prop/chrprop.h"
 #include "game/stage/setup.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/explosions.h"
 #include "kernel/port_addr.h"
 #include "video/video.h"
 

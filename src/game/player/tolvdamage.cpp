@@ -33,6 +33,7 @@
 #include "game/stage/setup.h"
 #include "game/stage/stan.h"
 #include "game/stage/lv.h"
+#include "game/prop/explosions.h"
 #include "region.h"
 #include "video/video.h"
 #include "weak_refs.h"

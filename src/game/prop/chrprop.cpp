@@ -6,6 +6,8 @@
 #include "game/player/tolvview.h"
 #include "game/prop/objects.h"
 #include "game/prop/objrender.h"
+#include "game/prop/explosions.h"
+#include "game/prop/smoke.h"
 #include "region.h"
 
 PropRecord g_Props[kPropPoolLen] = {};

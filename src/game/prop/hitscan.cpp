@@ -39,6 +39,7 @@
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
 #include "game/tex/texpool.h"
+#include "game/prop/explosions.h"
 
 namespace {
 

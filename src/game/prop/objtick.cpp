@@ -37,6 +37,8 @@
 #include "game/stage/objective.h"
 #include "game/stage/setup.h"
 #include "game/stage/stan.h"
+#include "game/prop/explosions.h"
+#include "game/prop/smoke.h"
 #include "options/diagnostics.h"
 #include "region.h"
 

@@ -18,18 +18,6 @@
 
 #include <utility>
 
-s32 g_NumExplosionEntries = 0;
-ExplosionRecord* g_ExplosionBuffer = nullptr;
-s32 g_ExplosionBufferLen = 0;
-SmokeRecord* g_SmokeBuffer = nullptr;
-s32 g_SmokeBufferLen = 0;
-
-s32 explosionTick(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
-s32 explosionSmokeTick(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
 s32 objTickPlayer(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
@@ -44,13 +32,6 @@ void chrpropUpdateAutoaimTarget(void) {
 }
 Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
     standinNote("weaponRenderTracers");
-    return gdl;
-}
-void explosionUpdateFlyingParticles(void) {
-    standinNote("explosionUpdateFlyingParticles");
-}
-Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl) {
-    standinNote("explosionRenderFlyingParticles");
     return gdl;
 }
 void init_ejected_cartridges(void) {
@@ -193,19 +174,6 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
 }
 void deactivate_alarm_sound_effect(void) {}
 void drop_inventory(void) {}
-void explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 type, s32 /*flags*/,
-                     s32 /*player*/, u8* rooms, s32 /*extra*/) {
-    standinNoteArg("explosionCreate", type);
-    standinNoteArg("explosionCreate room", rooms != nullptr ? rooms[0] : -1);
-}
-Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl) {
-    return gdl;
-}
-void explosionScreenShake(coord3d* /*viewpos*/, coord3d* /*look*/, coord3d* out) {
-    if (out) {
-        *out = {{0.0f, 0.0f, 0.0f}};
-    }
-}
 s32 is_clock_drawn_onscreen(void) {
     return 0;
 }
@@ -244,9 +212,6 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
 } // namespace
 
 void projectileSetSticky(PropRecord* /*prop*/) {}
-void setSixExplosionAndSmokeEntries(void) {
-    standinNote("setSixExplosionAndSmokeEntries");
-}
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
 void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
@@ -263,14 +228,6 @@ void sub_GAME_7F056690(void) {}
 void trigger_remote_mine_detonation(void) {}
 void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
-Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("explosionRenderPropExplosion", withalpha);
-    return gdl;
-}
-Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("explosionRenderPropSmoke", withalpha);
-    return gdl;
-}
 
 void chrRenderHeldWeapon(ChrRecord* /*chr*/, s32 /*hand*/, ModelHitEntry** /*list*/) {}
 s32 get_hat_model(PropRecord* /*prop*/) {
@@ -362,10 +319,6 @@ void projectRectCornersTo2D(coord3d* /*centre*/, coord2d* ext1, coord2d* ext2, c
     *out2 = *ext2;
 }
 void detonate_proxmine_In_range(coord3d* /*pos*/) {}
-void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*tile*/, s16 type, u8* /*rooms*/,
-                          s32 /*fixedrooms*/) {
-    standinNoteArg("explosionCreateSmoke", type);
-}
 void sub_GAME_7F0439B8(ObjectRecord* /*obj*/, coord3d* /*contact*/, StandTile* /*tile*/,
                        coord3d* /*normal*/) {}
 s32 g_GlassOpacityStandIn = 255;

@@ -1,7 +1,6 @@
 #pragma once
-// Stand-in for the parts of the props, objects and effects not built yet: the explosion and
-// smoke slots the teardown walks, the object services, the object and effect ticks and the drawing of
-// explosions and smoke. No explosion or smoke is made.
+// Stand-in for the parts of the props, objects and effects not built yet: the object services
+// and the object ticks.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
@@ -25,30 +24,13 @@ struct ModelNode;
 union RenderPosView;
 struct ALSoundState;
 
-struct ExplosionRecord {
-    PropRecord* prop;
-};
-struct SmokeRecord {
-    PropRecord* prop;
-};
-
-extern s32 g_NumExplosionEntries; // the explosion screen-shake countdown
-extern ExplosionRecord* g_ExplosionBuffer;
-extern s32 g_ExplosionBufferLen;
-extern SmokeRecord* g_SmokeBuffer;
-extern s32 g_SmokeBufferLen;
-
 // The ticks the prop passes call by type: each returns a TICKOP.
-s32 explosionTick(PropRecord* prop);
-s32 explosionSmokeTick(PropRecord* prop);
 s32 objTickPlayer(PropRecord* prop);
 s32 weaponTickPlayer(PropRecord* prop);
 // The alarm, gas and countdown-timer update, once a frame.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
 Gfx_le* weaponRenderTracers(Gfx_le* gdl);
-void explosionUpdateFlyingParticles(void);
-Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl);
 void init_ejected_cartridges(void);
 
 // Raises the alarm; here it only notes the call.
@@ -98,17 +80,12 @@ void createObjectStandInReset(void);
 WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
 void deactivate_alarm_sound_effect(void);
 void drop_inventory(void);
-void explosionCreate(PropRecord* owner, coord3d* pos, StandTile* tile, s16 type, s32 flags, s32 player,
-                     u8* rooms, s32 extra);
-Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl);
-void explosionScreenShake(coord3d* viewpos, coord3d* look, coord3d* out);
 s32 is_clock_drawn_onscreen(void);
 void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3d* pos, s32 weapon,
                                             s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 void projectileSetSticky(PropRecord* prop);
-void setSixExplosionAndSmokeEntries(void);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F03FDA8(PropRecord* prop);
@@ -123,8 +100,6 @@ void trigger_remote_mine_detonation(void);
 void objFreeEmbedmentOrProjectile(PropRecord* prop);
 // Gives a model's deformed nodes their undeformed vertices back.
 void sub_GAME_7F050DE8(Model* model);
-Gfx_le* explosionRenderPropExplosion(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
-Gfx_le* explosionRenderPropSmoke(PropRecord* prop, Gfx_le* gdl, s32 withalpha);
 
 // ---- what the character tick and drawing call ----
 struct ModelHitEntry;
@@ -200,7 +175,6 @@ s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coo
 // corner is the extents' point as given.
 void projectRectCornersTo2D(coord3d* centre, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2);
 void detonate_proxmine_In_range(coord3d* pos);
-void explosionCreateSmoke(coord3d* pos, StandTile* tile, s16 type, u8* rooms, s32 fixedrooms);
 // Lays a stuck object against the surface it hit.
 void sub_GAME_7F0439B8(ObjectRecord* obj, coord3d* contact, StandTile* tile, coord3d* normal);
 // Glass opacity 0..255 for the current viewer; here the answer below.

@@ -12,9 +12,11 @@
 #include "game/player/playerview.h"
 #include "game/player/tolvbody.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/explosions.h"
 #include "game/prop/objects.h"
 #include "game/prop/objtick.h"
 #include "game/prop/posvolume.h"
+#include "game/prop/smoke.h"
 #include "game/stage/bg_draw.h"
 #include "game/stage/bg_vis.h"
 #include "game/stage/levelid.h"
@@ -176,17 +178,6 @@ s32 logicTick(PropRecord* prop) {
     }
 }
 
-// The depth key of a point for the current view: half the depth up to 100, then the distance
-// beyond 100 itself.
-f32 depthKey(const coord3d& pos) {
-    Mtxf* m = camGetWorldToScreenMtxf();
-    if (m == nullptr) {
-        return 0.0f;
-    }
-    const f32 v = m->m[0][2] * pos.x + m->m[1][2] * pos.y + m->m[2][2] * pos.z + m->m[3][2];
-    return v > -100.0f ? -v * 0.5f : -v - 100.0f;
-}
-
 s32 playerPassTick(PropRecord* prop) {
     switch (prop->type) {
     case PROP_TYPE_CHR:
@@ -194,9 +185,9 @@ s32 playerPassTick(PropRecord* prop) {
     case PROP_TYPE_VIEWER:
         return playerTick(prop);
     case PROP_TYPE_EXPLOSION:
+        return explosionChrpropExplosionTick(prop);
     case PROP_TYPE_SMOKE:
-        prop->zDepth = depthKey(prop->pos);
-        return TICKOP_NONE;
+        return explosionChrpropSmokeTick(prop);
     case PROP_TYPE_OBJ:
     case PROP_TYPE_DOOR:
     case PROP_TYPE_WEAPON:
@@ -219,6 +210,17 @@ s32 drawingRoom(PropRecord* prop) {
 }
 
 } // namespace
+
+// The depth key of a point for the current view: half the depth up to 100, then the distance
+// beyond 100 itself.
+f32 depthKey(const coord3d& pos) {
+    Mtxf* m = camGetWorldToScreenMtxf();
+    if (m == nullptr) {
+        return 0.0f;
+    }
+    const f32 v = m->m[0][2] * pos.x + m->m[1][2] * pos.y + m->m[2][2] * pos.z + m->m[3][2];
+    return v > -100.0f ? -v * 0.5f : -v - 100.0f;
+}
 
 s32 propRegenThreshold(void) {
     return g_region.pal ? 50 : 60;

@@ -3,6 +3,7 @@
 // per-player pass, the on-screen rebuild, the pickup pass and the room drawing of each player's
 // render pass. Game thread only.
 #include "PR/gbi_types.h"
+#include "game/math/matrix_types.h"
 #include "types.h"
 
 struct PropRecord;
@@ -33,6 +34,10 @@ Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 roomid, s32 renderpass);
 s32 chrpropIsFarFromPlayers(PropRecord* prop);
 // The prop's rooms as an s32 list ended by -1 (at most 7 rooms).
 void chraiGetPropRoomIds(PropRecord* prop, s32* roomids);
+
+// The depth key of a point for the current view: half the depth up to 100, then the distance
+// beyond 100 itself.
+f32 depthKey(const coord3d& pos);
 
 // One second of ticks: the regeneration threshold.
 s32 propRegenThreshold(void);

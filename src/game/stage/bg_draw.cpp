@@ -27,6 +27,7 @@
 #include "kernel/port_addr.h"
 #include "video/video.h"
 #include "game/stage/standin_trace.h"
+#include "game/prop/smoke.h"
 
 namespace {
 

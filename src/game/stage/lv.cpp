@@ -70,6 +70,8 @@
 #include "game/stage/water.h"
 #include "game/tex/tex.h"
 #include "game/tex/texpool.h"
+#include "game/prop/explosions.h"
+#include "game/prop/smoke.h"
 #include "kelm/level/kelm_level.h"
 #include "kernel/port_addr.h"
 #include "mods/rommod.h"

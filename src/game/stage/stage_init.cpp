@@ -42,6 +42,8 @@
 #include "game/stage/setup_place.h"
 #include "game/tex/texdecode.h"
 #include "game/tex/texpool.h"
+#include "game/prop/explosions.h"
+#include "game/prop/smoke.h"
 #include "cart/romfixups.h"
 #include "core/romcopy.h"
 #include "kernel/port_addr.h"
@@ -379,8 +381,8 @@ void alloc_explosion_smoke_casing_scorch_impact_buffers(void) {
     const bool more = qolExplosionLimit();
     g_ExplosionBufferLen = more ? 24 : 6;
     g_SmokeBufferLen = more ? 40 : 20;
-    g_ExplosionBuffer = zeroedSlots<ExplosionRecord>(g_ExplosionBufferLen, kExplosionSlotBytes);
-    g_SmokeBuffer = zeroedSlots<SmokeRecord>(g_SmokeBufferLen, kSmokeSlotBytes);
+    g_ExplosionBuffer = zeroedSlots<Explosion>(g_ExplosionBufferLen, kExplosionSlotBytes);
+    g_SmokeBuffer = zeroedSlots<Smoke>(g_SmokeBufferLen, kSmokeSlotBytes);
     if (!g_ExplosionBuffer) {
         g_ExplosionBufferLen = 0;
     }

@@ -4,8 +4,8 @@
 // Game thread only.
 #include "types.h"
 
-struct ExplosionRecord;
-struct SmokeRecord;
+struct Explosion;
+struct Smoke;
 
 // ---- boot ----
 

@@ -23,6 +23,7 @@
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvinv.h"
 #include "game/player/tolvtank.h"
+#include "game/prop/smoke.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/objtick.h"
@@ -425,11 +426,13 @@ TEST_F(Launches, ARocketWithoutOneLoadedIsMadeAtTheMuzzle) {
 
 TEST_F(Launches, ATankShellOutsideATankFollowsTheCrosshairAndShakesTheScreen) {
     hold(ITEM_TANKSHELLS, 2);
+    g_NumExplosionEntries = 0;
+    g_NumSmokeEntries = 0;
     standinTraceOpen();
     gunFireTankShell(0);
-    std::vector<std::string> want = made(PROP_CHRROCKET, ITEM_ROCKETROUND);
-    want.push_back("setSixExplosionAndSmokeEntries");
-    EXPECT_EQ(standinTraceClose(), want);
+    EXPECT_EQ(standinTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
+    EXPECT_EQ(g_NumExplosionEntries, 6) << "the screen shakes";
+    EXPECT_EQ(g_NumSmokeEntries, 6);
     ObjectRecord* obj = &createObjectStandInTwin(0)->base;
     Projectile* pr = proj(obj);
     EXPECT_NEAR(length(pr->speed), 66.666664f, 1e-3f);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/prop/explosions.h"
+#include "game/prop/smoke.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/objrender.h"
@@ -21,6 +23,14 @@ Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
 }
 Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("tolvviewRenderProp", withalpha);
+    return gdl;
+}
+Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("explosionRenderPropExplosion", withalpha);
+    return gdl;
+}
+Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
+    standinNoteArg("explosionRenderPropSmoke", withalpha);
     return gdl;
 }
 

@@ -16,6 +16,7 @@
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/weapon_stats.h"
+#include "game/prop/explosions.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
 #include "game/prop/impacts.h"
@@ -50,6 +51,12 @@ void recall_joy2_hits_edit_flag(s32 /*item*/, coord3d* /*point*/, s32 texture) {
 }
 s32 lightFixtureTexnumForGfx(const Gfx_le* /*gfx*/, s32 /*room*/) {
     return g_texture;
+}
+// The puffs the shots ask for, noted by type.
+s32 explosionCreate(PropRecord* /*source*/, coord3d* /*pos*/, StandTile* /*stan*/, s16 type,
+                    s32 /*makescorch*/, s32 /*player*/, u8* /*rooms*/, s32 /*fixedrooms*/) {
+    standinNoteArg("explosionCreate", type);
+    return 1;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
+#include "game/prop/smoke.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/objects.h"
@@ -34,6 +35,12 @@
 #include "region.h"
 #include "stage9_stan.h"
 #include "stan_builder.h"
+
+// The smoke the objects ask for, noted by type.
+void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*stan*/, s16 smoke_type, u8* /*rooms*/,
+                          s32 /*fixedrooms*/) {
+    standinNoteArg("explosionCreateSmoke", smoke_type);
+}
 
 namespace {
 

@@ -127,7 +127,8 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
         onePass.push_back("bullet_moving_sparks_update");
     }
     // the shards (glassRenderShards) are drawn here: it is the real module
-    for (const char* c : {"explosionRenderFlyingParticles", "maybe_mp_interface", "mp_watch_menu_display"}) {
+    // the debris (explosionRenderFlyingParticles) is drawn here: it is the real module
+    for (const char* c : {"maybe_mp_interface", "mp_watch_menu_display"}) {
         onePass.push_back(c);
     }
     Calls expected;

@@ -17,6 +17,8 @@
 #include "game/stage/lvdebug.h"
 #include "game/stage/objective.h"
 #include "game/stage/setup.h"
+#include "game/prop/explosions.h"
+#include "game/prop/smoke.h"
 #include "lv_fixture.h"
 #include "region.h"
 
@@ -246,8 +248,10 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     props[1]->chr = &chrs[2];
     g_ChrSlots = chrs;
     g_NumChrSlots = 3;
-    ExplosionRecord expl[2] = {{nullptr}, {props[2]}};
-    SmokeRecord smoke[1] = {{props[3]}};
+    ExplosionRecord expl[2] = {};
+    expl[1].prop = props[2];
+    SmokeRecord smoke[1] = {};
+    smoke[0].prop = props[3];
     g_ExplosionBuffer = expl;
     g_ExplosionBufferLen = 2;
     g_SmokeBuffer = smoke;

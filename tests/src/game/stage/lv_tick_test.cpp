@@ -87,7 +87,7 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
         // the sparks' aging (bullet_sparks_update_all) runs here: it is the real module
         // update_bullet_casings runs here: it is the real module
         // the shards' motion (update_broken_windows) runs here: it is the real module
-        "explosionUpdateFlyingParticles",
+        // the debris' motion (explosionUpdateFlyingParticles) runs here: it is the real module
         // the props' logic pass (chrpropTick) runs here: it is the real module
         // the game stage's debug steps (lvlDebugGameStageSteps) and the debug modes
         // (lvlDebugModes) run here: they are the real module

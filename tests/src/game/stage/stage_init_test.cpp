@@ -23,6 +23,8 @@
 #include "game/player/casings.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/explosions.h"
+#include "game/prop/smoke.h"
 #include "game/stage/levelid.h"
 #include "game/stage/lv.h"
 #include "game/stage/lvdiff.h"

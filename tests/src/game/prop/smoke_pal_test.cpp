@@ -1,0 +1,2 @@
+// Smoke, scorch, debris and shake in the 50 Hz program.
+#include "smoke_test.cpp"
