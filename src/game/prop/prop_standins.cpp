@@ -93,13 +93,6 @@ void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top
     *top = cd->top;
     *bottom = cd->bottom;
 }
-s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
-    return 0;
-}
-s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* /*first*/, s32 /*firstCount*/, coord2d* /*second*/,
-                                          s32 /*secondCount*/) {
-    return 0;
-}
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* /*box*/) {
     return 0.0f;
 }
@@ -196,10 +189,11 @@ void drop_inventory(void) {}
 Gfx_le* explosionCallRenderBulletImpactOnProp(Gfx_le* gdl) {
     return gdl;
 }
-void explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 type, s32 /*flags*/,
-                     s32 /*player*/, u8* rooms, s32 /*extra*/) {
+s32 explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 type, s32 /*flags*/,
+                    s32 /*player*/, u8* rooms, s32 /*extra*/) {
     standinNoteArg("explosionCreate", type);
     standinNoteArg("explosionCreate room", rooms != nullptr ? rooms[0] : -1);
+    return 1;
 }
 Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl) {
     return gdl;
@@ -246,12 +240,10 @@ PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
 
 } // namespace
 
-void projectileSetSticky(PropRecord* /*prop*/) {}
 void setSixExplosionAndSmokeEntries(void) {
     standinNote("setSixExplosionAndSmokeEntries");
 }
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
-void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
 void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
 PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* /*header*/) {
     return standinCreate(&weapon->base, PROP_TYPE_WEAPON);
@@ -264,7 +256,6 @@ void hatAssignToChr(HatRecord* hat, ChrRecord* /*chr*/) {
 }
 void sub_GAME_7F056690(void) {}
 void trigger_remote_mine_detonation(void) {}
-void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
 Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
     standinNoteArg("explosionRenderPropExplosion", withalpha);
@@ -290,9 +281,6 @@ Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
     standinNoteArg("sub_GAME_7F08BEEC", count);
     tolvviewTransformManyPosToViewMatrix(matrices, count);
-}
-void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
-    standinNoteArg("propobjSetDropped", droptype);
 }
 s32 objDrop(PropRecord* prop) {
     standinNote("objDrop");
@@ -344,8 +332,6 @@ void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
     *min = 1.0f;
 }
 
-PropRecord* g_PropBlockedStandIn = nullptr;
-
 s32 objTestForInteract(PropRecord* /*prop*/) {
     return 1;
 }
@@ -353,16 +339,8 @@ s32 propobjInteract(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
 
-s32 sub_GAME_7F0448A8(PropRecord* prop) {
-    return prop != g_PropBlockedStandIn;
-}
-
 // ---- what the object tick calls ----
 s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) = nullptr;
-PropRecord* D_80030B0C = nullptr;
-Model* g_CurrentProjectileModel = nullptr;
-ModelNode* dword_CODE_bss_80075B74 = nullptr;
-s32 bodypartshot = 0;
 coord3d flt_CODE_bss_80075B78 = {};
 s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal, s32 /*sticky*/,
                       s32 /*flag*/) {
@@ -376,20 +354,8 @@ s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d
     }
     return 1;
 }
-void objSettle(ObjectRecord* obj, coord3d* /*prevXAxis*/) {
-    standinNote("objSettle");
-    if (obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE && obj->projectile) {
-        static_cast<Projectile*>(obj->projectile)->flags &= ~PROJECTILEFLAG_AIRBORNE;
-    }
-}
 void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
     standinNoteArg("objFree", regen);
-}
-s32 objEmbed(PropRecord* /*prop*/, PropRecord* /*host*/, Model* /*model*/, ModelNode* /*node*/) {
-    return 0;
-}
-void projectileFree(Projectile* /*proj*/) {
-    standinNote("projectileFree");
 }
 s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* /*min*/, coord2d* /*max*/) {
     standinNote("objGetOnscreenRenderBounds");
@@ -405,15 +371,6 @@ void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*tile*/, s16 type, u8* /
                           s32 /*fixedrooms*/) {
     standinNoteArg("explosionCreateSmoke", type);
 }
-void sub_GAME_7F0439B8(ObjectRecord* /*obj*/, coord3d* /*contact*/, StandTile* /*tile*/,
-                       coord3d* /*normal*/) {}
-s32 g_GlassOpacityStandIn = 255;
-s32 glassCalculateOpacity(coord3d* /*pos*/, f32 /*nearDist*/, f32 /*farDist*/, f32 /*minAlpha*/) {
-    return g_GlassOpacityStandIn;
-}
-void chrobjWeaponTick(PropRecord* /*prop*/) {}
-void sub_GAME_7F04424C(PropRecord* /*child*/) {}
-void sub_GAME_7F0442DC(PropRecord* /*child*/) {}
 void objDropRecursively(PropRecord* /*prop*/) {}
 
 namespace {

@@ -52,9 +52,10 @@ ALSoundState* sndPlaySfx(ALBankAlt_s* /*bank*/, s16 soundIndex, ALSoundState** /
 void joyRumblePakStart(s32 controller, f32 /*duration*/) {
     g_rumbles.push_back(controller);
 }
-void explosionCreate(PropRecord* /*owner*/, coord3d* pos, StandTile* /*tile*/, s16 type, s32 /*flags*/,
-                     s32 player, u8* /*rooms*/, s32 /*extra*/) {
+s32 explosionCreate(PropRecord* /*owner*/, coord3d* pos, StandTile* /*tile*/, s16 type, s32 /*flags*/,
+                    s32 player, u8* /*rooms*/, s32 /*extra*/) {
     g_blasts.push_back({*pos, type, player});
+    return 1;
 }
 
 // The floor search answers with the test's tile under the default start when it has one; the
