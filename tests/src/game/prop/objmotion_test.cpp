@@ -567,6 +567,33 @@ TEST_F(Motion, TheSurfaceRotationStandsTheUpAxisAlongTheNormal) {
     }
 }
 
+// A mine stuck on a wall facing +x: turned so its up axis is the wall's normal, scaled, and
+// its base (box ymin -6, scale 2) lifted 12 off the wall along it; the prop stays at the point.
+TEST_F(Motion, PlacingOnASurfaceStandsTheBaseOnIt) {
+    ModelNode root{}, box{};
+    ModelRoData boxData{};
+    boxData.BoundingBox.Bounds = {-3, 3, -6, 6, -3, 3};
+    box.Opcode = MODELNODE_OPCODE_BBOX;
+    box.Data = &boxData;
+    root.Child = &box;
+    ModelFileHeader file{};
+    file.RootNode = &root;
+    Model model{};
+    model.obj = &file;
+    model.scale = 2.0f;
+    Thrown t(tile(), ITEM_REMOTEMINE, -1);
+    t.w.base.model = &model;
+    coord3d at = {{99, 50, 10}}, normal = {{1, 0, 0}};
+    sub_GAME_7F0439B8(&t.w.base, &at, tile(), &normal);
+    EXPECT_EQ(t.prop.pos.x, 99.0f);
+    EXPECT_EQ(t.prop.stan, tile());
+    EXPECT_NEAR(t.w.base.mtx.m[1][0], 2.0f, 1e-5f);
+    EXPECT_NEAR(t.w.base.mtx.m[1][1], 0.0f, 1e-5f);
+    EXPECT_NEAR(t.w.base.runtime_pos.x, 111.0f, 1e-4f);
+    EXPECT_NEAR(t.w.base.runtime_pos.y, 50.0f, 1e-4f);
+    EXPECT_NEAR(t.w.base.runtime_pos.z, 10.0f, 1e-4f);
+}
+
 TEST_F(Motion, SettlingAimsAtTheUprightRestAndMeasuresTheScale) {
     Thrown t(tile(), ITEM_GRENADE, -1);
     t.w.base.runtime_bitflags = RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_FALLING;
