@@ -751,8 +751,10 @@ s32 sub_GAME_7F044B38(ObjectRecord* obj) {
     if (model != nullptr && model->obj != nullptr && model->obj->Switches != nullptr) {
         ModelFileHeader* file = model->obj;
         for (s32 i = 0; i < 4; i++) {
-            if (i + 1 < file->numSwitches && file->Switches[i + 1] != nullptr) {
-                getpartoffset(model, file->Switches[i + 1], &local[i]);
+            ModelNode* wheel = i + 1 < file->numSwitches ? file->Switches[i + 1] : nullptr;
+            // A node without its record has no point to give; the wheel then sits at the origin.
+            if (wheel != nullptr && wheel->Data != nullptr) {
+                getpartoffset(model, wheel, &local[i]);
             }
         }
         ModelNode* body = file->numSwitches > 6 ? file->Switches[6] : nullptr;

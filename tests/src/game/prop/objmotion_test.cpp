@@ -829,6 +829,23 @@ TEST_F(Motion, AVehicleWhoseWheelsCoincideKeepsItsUntiltedMatrix) {
     EXPECT_NEAR(prop.pos.y, 26.0f, 1e-4f) << "floor - (ymin + P0.y) x scale";
 }
 
+// From a model file: a wheel's switch node without its record gives the origin rather than a
+// read through null.
+TEST_F(Motion, AWheelNodeWithoutARecordCountsAsTheOrigin) {
+    const coord3d wheels[4] = {{{20, -5, -30}}, {{-20, -5, -30}}, {{20, -5, 30}}, {{-20, -5, 30}}};
+    VehicleModel vm(wheels, -8, 1.0f);
+    vm.nodes[1].Data = nullptr;
+    VehichleRecord v{};
+    PropRecord prop{};
+    v.base.model = &vm.model;
+    v.base.prop = &prop;
+    prop.obj = &v.base;
+    prop.stan = tile();
+    prop.pos = v.base.runtime_pos = {{0, 50, 0}};
+    sub_GAME_7F044B38(&v.base);
+    EXPECT_NEAR(prop.pos.y, 8.0f, 1e-4f) << "P0 at the origin: floor - ymin x scale";
+}
+
 TEST_F(Motion, AVehicleOffTheFloorTakesTheUntiltedHeight) {
     const coord3d wheels[4] = {{{-20, -5, -30}}, {{20, -5, -30}}, {{-20, -5, 300}}, {{20, -5, 300}}};
     VehicleModel vm(wheels, -8, 1.0f);
