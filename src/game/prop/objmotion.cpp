@@ -690,8 +690,10 @@ s32 sub_GAME_7F0448A8(PropRecord* prop) {
         bool asChr = false, asPolygon = false;
         if (other->type == PROP_TYPE_CHR || other->type == PROP_TYPE_PLAYER ||
             other->type == PROP_TYPE_VIEWER) {
+            // A player's prop may have no character record; it is tested by its position alone.
             ChrRecord* chr = other->chr;
-            if (chr == nullptr || (chr->chrflags & CHRFLAG_HIDDEN)) {
+            if ((chr == nullptr && other->type == PROP_TYPE_CHR) ||
+                (chr != nullptr && (chr->chrflags & CHRFLAG_HIDDEN))) {
                 continue;
             }
             if (bodiesStay && other->type == PROP_TYPE_CHR && chr->actiontype == ACT_DEAD &&
@@ -720,7 +722,7 @@ s32 sub_GAME_7F0448A8(PropRecord* prop) {
             if (oBottom < top && bottom < oTop &&
                 (chrpropTestPointInPolygon(&other->pos, polygon, edges) ||
                  chrobjTestPointPolygonCollision(&other->pos, radius, polygon, edges))) {
-                if (isDoor) {
+                if (isDoor && other->chr != nullptr) {
                     other->chr->hidden |= CHRHIDDEN_DOOR_PRESSING;
                 }
                 return 0;
