@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the props module's stage-wide pools and alarm, gas and clock state: the
-// records and their sizes only, so the stage start can empty them and the loader can take an
-// embedment. Game thread only.
+// Stand-in for the props module's stage-wide slots and alarm, gas and clock state: the records
+// and their sizes only, so the stage start can empty them (the projectile and embedment pools
+// are in projectiles.h). Game thread only.
 #include "game/math/matrix_types.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectiles.h"
