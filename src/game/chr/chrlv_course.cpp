@@ -22,6 +22,7 @@
 #include "game/stage/path.h"
 #include "game/stage/setup.h"
 #include "game/stage/stanwalk.h"
+#include "game/prop/propbounds.h"
 #include "options/diagnostics.h"
 #include "region.h"
 

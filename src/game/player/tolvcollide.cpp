@@ -21,6 +21,8 @@
 #include "game/stage/stan.h"
 #include "game/prop/propinteract.h"
 #include "game/stage/stanwalk.h"
+#include "game/prop/objmotion.h"
+#include "game/prop/propbounds.h"
 
 PropRecord* g_WorldTankProp = nullptr;
 PropRecord* g_PlayerTankProp = nullptr;

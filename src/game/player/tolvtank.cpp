@@ -27,6 +27,8 @@
 #include "game/stage/setup_records.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
+#include "game/prop/objmotion.h"
+#include "game/prop/propbounds.h"
 #include "region.h"
 #include "weak_refs.h"
 

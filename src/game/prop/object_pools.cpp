@@ -6,8 +6,6 @@ s32 g_NextWeaponSlot = 0;
 HatRecord g_HatSlots[kHatSlotCount] = {};
 s32 g_NextHatSlot = 0;
 AmmoCrateRecord g_AmmoCrates[kAmmoCrateCount] = {};
-Projectile g_Projectiles[kProjectileCount] = {};
-Embedment g_Embedments[kEmbedmentCount] = {};
 WeaponObjRecord* proxy_mine_table[kProxyMineCount] = {};
 
 s32 alarm_timer = 0;
@@ -18,20 +16,4 @@ f32 gasLeakTimer = 0.0f;
 ALSoundState* ptr_gas_sound = nullptr;
 s32 clock_enable = 1;
 f32 clock_time = 0.0f;
-
-Embedment* embedmentAllocate(void) {
-    for (Embedment& e : g_Embedments) {
-        if (e.flags & EMBEDMENT_FREE) {
-            e.flags = 0;
-            e.projectile = nullptr;
-            return &e;
-        }
-    }
-    return nullptr;
-}
-
-void embedmentFree(Embedment* embedment) {
-    if (embedment) {
-        embedment->flags |= EMBEDMENT_FREE;
-    }
-}
+s32 clock_drawn_flag = 0;

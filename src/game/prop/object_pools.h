@@ -1,10 +1,10 @@
 #pragma once
-// Stand-in for the props module's stage-wide pools and alarm, gas and clock state: the
-// records and their sizes only, so the stage start can empty them and the loader can take an
-// embedment. Game thread only.
+// Stand-in for the props module's stage-wide slots and alarm, gas and clock state: the records
+// and their sizes only, so the stage start can empty them (the projectile and embedment pools
+// are in projectiles.h). Game thread only.
 #include "game/math/matrix_types.h"
 #include "game/prop/objects.h"
-#include "game/prop/projectile.h"
+#include "game/prop/projectiles.h"
 #include "types.h"
 
 struct ALSoundState;
@@ -14,20 +14,9 @@ struct AmmoCrateRecord {
     s32 ammoType;
 };
 
-// An object stuck into a model: its pose relative to the node, and the projectile it takes
-// when it comes loose.
-struct Embedment {
-    s32 flags; // bit 0: free
-    Mtxf matrix;
-    Projectile* projectile;
-};
-constexpr s32 EMBEDMENT_FREE = 0x1;
-
 constexpr s32 kWeaponSlotCount = 30;
 constexpr s32 kHatSlotCount = 10;
 constexpr s32 kAmmoCrateCount = 20;
-constexpr s32 kProjectileCount = 20;
-constexpr s32 kEmbedmentCount = 40;
 constexpr s32 kProxyMineCount = 30;
 
 // A weapon, hat or crate slot is free while its prop is null.
@@ -36,8 +25,6 @@ extern s32 g_NextWeaponSlot;
 extern HatRecord g_HatSlots[kHatSlotCount];
 extern s32 g_NextHatSlot;
 extern AmmoCrateRecord g_AmmoCrates[kAmmoCrateCount];
-extern Projectile g_Projectiles[kProjectileCount]; // free: PROJECTILEFLAG_FREE
-extern Embedment g_Embedments[kEmbedmentCount];
 extern WeaponObjRecord* proxy_mine_table[kProxyMineCount]; // the armed mines; null is empty
 
 extern s32 alarm_timer;
@@ -48,7 +35,4 @@ extern f32 gasLeakTimer;
 extern ALSoundState* ptr_gas_sound;
 extern s32 clock_enable;
 extern f32 clock_time;
-
-// The first free embedment, taken (flags 0, no projectile); null when all are in use.
-Embedment* embedmentAllocate(void);
-void embedmentFree(Embedment* embedment);
+extern s32 clock_drawn_flag; // 0x2: a plastique charge went off

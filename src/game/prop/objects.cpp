@@ -15,6 +15,7 @@
 #include "game/prop/pitem_tables.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
+#include "game/prop/propbounds.h"
 
 namespace {
 
@@ -478,20 +479,4 @@ s32 objGetDestroyedLevel(ObjectRecord* obj) {
 
 f32 objGetWidth(ObjectRecord* obj) {
     return obj->header.type == PROPDEF_KEY ? 20.0f : 10.0f;
-}
-
-s32 chrpropTestPointInPolygon(coord3d* point, coord2d* polygon, s32 edges) {
-    if (polygon == nullptr || edges < 3) {
-        return 0;
-    }
-    bool inside = false;
-    for (s32 i = 0, j = edges - 1; i < edges; j = i++) {
-        const coord2d& a = polygon[i];
-        const coord2d& b = polygon[j];
-        if ((a.y > point->z) != (b.y > point->z) &&
-            point->x < (b.x - a.x) * (point->z - a.y) / (b.y - a.y) + a.x) {
-            inside = !inside;
-        }
-    }
-    return inside ? 1 : 0;
 }

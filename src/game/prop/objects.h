@@ -315,5 +315,3 @@ s32 objIsHealthy(ObjectRecord* obj);
 s32 objGetShotsTaken(ObjectRecord* obj);
 s32 objGetDestroyedLevel(ObjectRecord* obj);
 f32 objGetWidth(ObjectRecord* obj);
-// 1 when the point lies inside the x/z polygon.
-s32 chrpropTestPointInPolygon(coord3d* point, coord2d* polygon, s32 edges);

@@ -1,6 +1,6 @@
 #pragma once
-// The flight record an object borrows while it moves on its own. Only the record's layout is
-// here; the pools and the flight itself come with the projectile module.
+// The flight record an object borrows while it moves on its own: its layout and flag bits. The
+// pools and the operations on them are in projectiles.h.
 #include "game/math/matrix_types.h"
 #include "types.h"
 

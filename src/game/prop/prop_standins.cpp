@@ -74,13 +74,6 @@ void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top
     *top = cd->top;
     *bottom = cd->bottom;
 }
-s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
-    return 0;
-}
-s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* /*first*/, s32 /*firstCount*/, coord2d* /*second*/,
-                                          s32 /*secondCount*/) {
-    return 0;
-}
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* /*box*/) {
     return 0.0f;
 }
@@ -174,140 +167,8 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
 }
 void deactivate_alarm_sound_effect(void) {}
 void drop_inventory(void) {}
-s32 is_clock_drawn_onscreen(void) {
-    return 0;
-}
-void maybe_detonate_object_and_its_children(PropRecord* /*prop*/, f32 /*damage*/, coord3d* /*pos*/,
-                                            s32 /*weapon*/, s32 /*owner*/) {}
-void objDetach(PropRecord* prop) {
-    // Only the unlinking: the model's attachment and the firing stop come with the object code.
-    PropRecord* parent = prop->parent;
-    if (parent == nullptr) {
-        return;
-    }
-    chrpropDetach(prop);
-    if ((parent->type == PROP_TYPE_CHR || parent->type == PROP_TYPE_VIEWER) && parent->chr != nullptr) {
-        ChrRecord* chr = parent->chr;
-        if (chr->handle_positiondata_hat == prop) {
-            chr->handle_positiondata_hat = nullptr;
-        }
-        for (PropRecord*& held : chr->weapons_held) {
-            if (held == prop) {
-                held = nullptr;
-            }
-        }
-    }
-}
-namespace {
-PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
-    PropRecord* prop = chrpropAllocate();
-    if (prop) {
-        prop->type = type;
-        prop->obj = obj;
-        obj->prop = prop;
-    }
-    return prop;
-}
-
-} // namespace
-
-void projectileSetSticky(PropRecord* /*prop*/) {}
-void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
-void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
-void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
-PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* /*header*/) {
-    return standinCreate(&weapon->base, PROP_TYPE_WEAPON);
-}
-void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* /*chr*/) {
-    standinNoteArg("sub_GAME_7F052030", tagGetCommandIndex(&weapon->base));
-}
-void hatAssignToChr(HatRecord* hat, ChrRecord* /*chr*/) {
-    standinNoteArg("hatAssignToChr", tagGetCommandIndex(&hat->base));
-}
-void sub_GAME_7F056690(void) {}
-void trigger_remote_mine_detonation(void) {}
-void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}
-void sub_GAME_7F050DE8(Model* /*model*/) {}
-
-void chrRenderHeldWeapon(ChrRecord* /*chr*/, s32 /*hand*/, ModelHitEntry** /*list*/) {}
-s32 get_hat_model(PropRecord* /*prop*/) {
-    return 0;
-}
-Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
-                                            Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
-    standinNoteArg("process_monitor_animation_microcode", depthMode);
-    return gdl;
-}
-void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
-    standinNoteArg("sub_GAME_7F08BEEC", count);
-    tolvviewTransformManyPosToViewMatrix(matrices, count);
-}
-void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
-    standinNoteArg("propobjSetDropped", droptype);
-}
-s32 objDrop(PropRecord* prop) {
-    standinNote("objDrop");
-    objDetach(prop);
-    return 0;
-}
-void modelGetXYExtents(Model* /*model*/, f32* xmax, f32* xmin, f32* ymax, f32* ymin) {
-    *xmax = *xmin = *ymax = *ymin = 0.0f;
-}
-
-ModelSkeleton skeleton_cctv = {};
-void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
-    standinNote("objBreakCCTVGlass");
-}
-void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
-    standinNote("objBounce");
-}
-void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
-    standinNoteArg("objApplyDamage", weapon);
-}
-void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
-    *max = -1.0f;
-    *min = 1.0f;
-}
-
-PropRecord* g_PropBlockedStandIn = nullptr;
-
-s32 objTestForInteract(PropRecord* /*prop*/) {
-    return 1;
-}
-s32 propobjInteract(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
-
-s32 sub_GAME_7F0448A8(PropRecord* prop) {
-    return prop != g_PropBlockedStandIn;
-}
-
-// ---- what the object tick calls ----
-s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) = nullptr;
-s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) {
-    if (g_ObjMoveStandIn) {
-        return g_ObjMoveStandIn(obj, pos, contact, normal);
-    }
-    obj->runtime_pos = *pos;
-    if (obj->prop) {
-        obj->prop->pos = *pos;
-    }
-    return 1;
-}
-void objSettle(ObjectRecord* obj, coord3d* /*prevXAxis*/) {
-    standinNote("objSettle");
-    if (obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE && obj->projectile) {
-        static_cast<Projectile*>(obj->projectile)->flags &= ~PROJECTILEFLAG_AIRBORNE;
-    }
-}
 void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
     standinNoteArg("objFree", regen);
-}
-s32 objEmbed(PropRecord* /*prop*/, PropRecord* /*host*/, Model* /*model*/, ModelNode* /*node*/) {
-    return 0;
-}
-void projectileFree(Projectile* /*proj*/) {
-    standinNote("projectileFree");
 }
 s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* /*min*/, coord2d* /*max*/) {
     standinNote("objGetOnscreenRenderBounds");
@@ -319,15 +180,6 @@ void projectRectCornersTo2D(coord3d* /*centre*/, coord2d* ext1, coord2d* ext2, c
     *out2 = *ext2;
 }
 void detonate_proxmine_In_range(coord3d* /*pos*/) {}
-void sub_GAME_7F0439B8(ObjectRecord* /*obj*/, coord3d* /*contact*/, StandTile* /*tile*/,
-                       coord3d* /*normal*/) {}
-s32 g_GlassOpacityStandIn = 255;
-s32 glassCalculateOpacity(coord3d* /*pos*/, f32 /*nearDist*/, f32 /*farDist*/, f32 /*minAlpha*/) {
-    return g_GlassOpacityStandIn;
-}
-void chrobjWeaponTick(PropRecord* /*prop*/) {}
-void sub_GAME_7F04424C(PropRecord* /*child*/) {}
-void sub_GAME_7F0442DC(PropRecord* /*child*/) {}
 void objDropRecursively(PropRecord* /*prop*/) {}
 
 namespace {

@@ -5,6 +5,8 @@
 #include "game/math/matrix_types.h"
 #include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
 #include "game/prop/obj_damage.h" // the held weapons, which the services and the hits use
+#include "game/prop/objmotion.h"  // the motion services the object code calls with these
+#include "game/prop/projectiles.h" // the drop types and the projectile operations
 #include "types.h"
 
 #include <vector>
@@ -49,8 +51,6 @@ void display_text_for_weapon_in_lower_left_corner(s32 item);
 // The collision outline of an object or door and its heights; here its collision block as it
 // stands (none for an object that is no obstacle).
 void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);
-s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon, s32 edges);
-s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
 // Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
@@ -85,10 +85,8 @@ void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3
                                             s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
-void projectileSetSticky(PropRecord* prop);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
-void sub_GAME_7F03FDA8(PropRecord* prop);
 void sub_GAME_7F04F218(PropRecord* prop, s32 on);
 PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* header);
 void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* chr);
@@ -96,19 +94,11 @@ void hatAssignToChr(HatRecord* hat, ChrRecord* chr);
 void sub_GAME_7F056690(void);
 void trigger_remote_mine_detonation(void);
 
-// Frees an object's projectile or embedment, if it has one.
-void objFreeEmbedmentOrProjectile(PropRecord* prop);
 // Gives a model's deformed nodes their undeformed vertices back.
 void sub_GAME_7F050DE8(Model* model);
 
 // ---- what the character tick and drawing call ----
 struct ModelHitEntry;
-enum DROPTYPE : s32 {
-    DROPTYPE_DEFAULT = 1,
-    DROPTYPE_SURRENDER = 2,
-    DROPTYPE_THROWGRENADE = 3,
-    DROPTYPE_HAT = 4,
-};
 // Computes the weapon in that hand's matrices and adds it to the hit list; here nothing.
 void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
 // The hat kind of a hat prop; here 0.
@@ -120,7 +110,6 @@ Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, Monit
 // Converts a model's matrices drawn with the combined camera matrix; noted as
 // "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
-void propobjSetDropped(PropRecord* prop, s32 droptype);
 // Throws a child clear of its parent; 1 when it was. Here it only detaches it.
 s32 objDrop(PropRecord* prop);
 // The screen extents of a drawn model; here all 0.
@@ -142,10 +131,6 @@ void objApplyDamage(ObjectRecord* obj, f32 damage, coord3d* pos, s32 weapon, s32
 // here a model has none (largest below smallest).
 void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
 // ---- what the doors call ----
-// 1 when the prop's collision outline is free of other props; here free unless it is the prop
-// tests name as blocked.
-s32 sub_GAME_7F0448A8(PropRecord* prop);
-extern PropRecord* g_PropBlockedStandIn;
 // The muzzle flash of a weapon's model: remembered for a few props at a time, not drawn.
 void weaponSetGunfireVisible(PropRecord* prop, s32 firing);
 s32 weaponIsGunfireVisible(PropRecord* prop);
@@ -157,17 +142,8 @@ s32 propobjInteract(PropRecord* prop);
 
 // ---- what the object tick calls ----
 struct Projectile;
-// Moves a non-sticky object to `pos`: 1 moved, 0 stopped by a wall (contact point and wall
-// normal out), 2 stuck to something. Here the hook decides; without one the object moves freely.
-s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal);
-extern s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal);
-// The object leaves flight for the ground stage; here it only clears the airborne bit.
-void objSettle(ObjectRecord* obj, coord3d* prevXAxis);
 // Frees the object (or starts its regeneration); noted as "objFree".
 void objFree(ObjectRecord* obj, s32 freeprop, s32 regen);
-// Hangs the prop on what it hit; 1 when it did. Here never.
-s32 objEmbed(PropRecord* prop, PropRecord* host, Model* model, ModelNode* node);
-void projectileFree(Projectile* proj);
 // The object's camera-space root position and its screen extents; 1 when it is on screen and
 // in front of the camera. Here never.
 s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max);
@@ -175,12 +151,4 @@ s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coo
 // corner is the extents' point as given.
 void projectRectCornersTo2D(coord3d* centre, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2);
 void detonate_proxmine_In_range(coord3d* pos);
-// Lays a stuck object against the surface it hit.
-void sub_GAME_7F0439B8(ObjectRecord* obj, coord3d* contact, StandTile* tile, coord3d* normal);
-// Glass opacity 0..255 for the current viewer; here the answer below.
-s32 glassCalculateOpacity(coord3d* pos, f32 nearDist, f32 farDist, f32 minAlpha);
-extern s32 g_GlassOpacityStandIn;
-void chrobjWeaponTick(PropRecord* prop);
-void sub_GAME_7F04424C(PropRecord* child);
-void sub_GAME_7F0442DC(PropRecord* child);
 void objDropRecursively(PropRecord* prop);

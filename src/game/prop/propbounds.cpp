@@ -111,3 +111,25 @@ void sub_GAME_7F03ECC0(f32 x1, f32 x2, f32 y1, f32 y2, f32 z1, f32 z2, Mtxf* mtx
 void sub_GAME_7F03F540(bbox* box, Mtxf* mtx, coord2d* polygon, s32* edges) {
     sub_GAME_7F03ECC0(box->xmin, box->xmax, box->ymin, box->ymax, box->zmin, box->zmax, mtx, polygon, edges);
 }
+
+s32 chrpropTestPointInPolygon(coord3d* point, coord2d* polygon, s32 edges) {
+    if (edges <= 0 || polygon == nullptr) {
+        return 0;
+    }
+    s32 side = 0;
+    for (s32 i = 0; i < edges; i++) {
+        const coord2d& a = polygon[i];
+        const coord2d& b = polygon[(i + 1) % edges];
+        const f32 c = (b.y - a.y) * (point->x - a.x) - (b.x - a.x) * (point->z - a.y);
+        if (c == 0.0f) {
+            continue;
+        }
+        const s32 s = c > 0.0f ? 1 : -1;
+        if (side == 0) {
+            side = s;
+        } else if (s != side) {
+            return 0;
+        }
+    }
+    return 1;
+}

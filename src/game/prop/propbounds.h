@@ -20,3 +20,7 @@ f32 chrpropSumMatrixNegZ(bbox* box, Mtxf* mtx);
 void sub_GAME_7F03ECC0(f32 x1, f32 x2, f32 y1, f32 y2, f32 z1, f32 z2, Mtxf* mtx, coord2d* polygon,
                        s32* edges);
 void sub_GAME_7F03F540(bbox* box, Mtxf* mtx, coord2d* polygon, s32* edges);
+
+// 1 when the point lies inside the x/z polygon (either winding) or on the line of an edge; 0
+// for a polygon without edges. Meant for convex outlines.
+s32 chrpropTestPointInPolygon(coord3d* point, coord2d* polygon, s32 edges);

@@ -20,7 +20,7 @@ bool step(f32* value, f32 target, f32& s, f32 accel, f32 decel, f32 maxspeed) {
             s = std::max(s - decel, decel);
         } else if (s > 0.0f && s < maxspeed) {
             s = std::min(s + accel, maxspeed);
-        } else if (s == 0.0f) {
+        } else if (s == 0.0f && s < maxspeed) {
             s = std::min(s + accel, maxspeed);
         } else if (s < 0.0f) {
             s = std::min(s + decel, maxspeed);
@@ -34,7 +34,7 @@ bool step(f32* value, f32 target, f32& s, f32 accel, f32 decel, f32 maxspeed) {
             s = std::min(s + decel, -decel);
         } else if (s < 0.0f && s > -maxspeed) {
             s = std::max(s - accel, -maxspeed);
-        } else if (s > 0.0f) {
+        } else if (s > 0.0f && s > -maxspeed) {
             s = std::max(s - decel, -maxspeed);
         } else if (s == 0.0f) {
             s = std::max(s - accel, -maxspeed);

@@ -41,6 +41,12 @@
 #include "game/stage/standin_trace.h"
 #include "players.h"
 
+// The drop as a note, so these tests see the drop type each call asks for; the projectile it
+// would take is the projectile module's concern.
+void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
+    standinNoteArg("propobjSetDropped", droptype);
+}
+
 namespace {
 
 using tst::aiAsm;

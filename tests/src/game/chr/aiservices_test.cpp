@@ -38,6 +38,12 @@
 #include "region.h"
 #include "stan_builder.h"
 
+// The drop as a note, so these tests see the drop type each call asks for; the projectile it
+// would take is the projectile module's concern.
+void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
+    standinNoteArg("propobjSetDropped", droptype);
+}
+
 namespace {
 
 f32 s_screenEdge = 1e9f; // everything on screen unless a row moves the edge

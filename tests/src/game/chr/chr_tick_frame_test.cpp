@@ -31,6 +31,12 @@
 #include "region.h"
 #include "stan_builder.h"
 
+// The drop as a note, so these tests see the drop type each call asks for; the projectile it
+// would take is the projectile module's concern.
+void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
+    standinNoteArg("propobjSetDropped", droptype);
+}
+
 namespace {
 
 constexpr int kJoints = 2;

@@ -26,6 +26,12 @@
 #include "players.h"
 #include "region.h"
 
+// The drop as a note, so these tests see the drop type each call asks for; the projectile it
+// would take is the projectile module's concern.
+void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
+    standinNoteArg("propobjSetDropped", droptype);
+}
+
 namespace {
 constexpr f32 kPi = 3.14159265f;
 std::deque<u32> s_random; // the next random values; 0 once used up

@@ -33,6 +33,12 @@
 #include "stan_builder.h"
 #include "weapon_rows.h"
 
+// The drop as a note, so these tests see the drop type each call asks for; the projectile it
+// would take is the projectile module's concern.
+void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
+    standinNoteArg("propobjSetDropped", droptype);
+}
+
 namespace {
 
 constexpr f32 kPi = 3.14159265f;

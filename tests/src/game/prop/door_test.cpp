@@ -28,6 +28,14 @@
 #include "region.h"
 
 namespace {
+PropRecord* g_blockedDoor = nullptr;
+} // namespace
+// The door the tests hold blocked, in place of the motion module's free test.
+s32 sub_GAME_7F0448A8(PropRecord* prop) {
+    return prop != g_blockedDoor;
+}
+
+namespace {
 
 // A chain of doors with their props; `ring` links the last back to the first.
 template <size_t N> struct Doors {
@@ -79,7 +87,7 @@ class Door : public testing::Test {
         clock_ = g_ClockTimer, global_ = g_GlobalTimer;
         g_ClockTimer = 1;
         g_GlobalTimer = 1000;
-        g_PropBlockedStandIn = nullptr;
+        g_blockedDoor = nullptr;
         heard().clear();
         g_DoorSoundObserver = [](s32 sound, bool tracked) {
             heard().push_back(std::to_string(sound) + (tracked ? " loop" : ""));
@@ -88,7 +96,7 @@ class Door : public testing::Test {
     void TearDown() override {
         g_DoorSoundObserver = nullptr;
         g_ClockTimer = clock_, g_GlobalTimer = global_;
-        g_PropBlockedStandIn = nullptr;
+        g_blockedDoor = nullptr;
     }
     static std::vector<std::string>& heard() {
         static std::vector<std::string> v;
@@ -213,7 +221,7 @@ TEST_F(Door, ABlockedDoorSendsTheWholeRingBack) {
         d.openPosition = 0.6f;
         d.speed = 0.1f;
     }
-    g_PropBlockedStandIn = &ds.p[1];
+    g_blockedDoor = &ds.p[1];
     sounds();
     for (s32 frame = 0; frame < 3; frame++) {
         g_GlobalTimer++;
@@ -226,7 +234,7 @@ TEST_F(Door, ABlockedDoorSendsTheWholeRingBack) {
     }
     EXPECT_TRUE(sounds().empty());
     // Once free it closes and every door finishes.
-    g_PropBlockedStandIn = nullptr;
+    g_blockedDoor = nullptr;
     tickUntilStill(ds);
     for (const DoorRecord& d : ds.d) {
         EXPECT_EQ(d.openstate, DOORSTATE_STATIONARY);

@@ -14,6 +14,7 @@
 #include "game/math/matrix.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/propbounds.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_place.h"
 #include "game/stage/setup_records.h"

@@ -43,6 +43,28 @@ void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*stan*/, s16 smoke_type,
 }
 
 namespace {
+s32 g_glassAnswer = 255;
+} // namespace
+// The pane's opacity as each case wants it, in place of the motion module's fade.
+s32 glassCalculateOpacity(coord3d* /*pos*/, f32 /*xludist*/, f32 /*opadist*/, f32 /*minAlpha*/) {
+    return g_glassAnswer;
+}
+
+// The move with collision as each case wants it, in place of the motion module's; without a
+// case's own the object moves freely.
+s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) = nullptr;
+s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal) {
+    if (g_ObjMoveStandIn) {
+        return g_ObjMoveStandIn(obj, pos, contact, normal);
+    }
+    obj->runtime_pos = *pos;
+    if (obj->prop) {
+        obj->prop->pos = *pos;
+    }
+    return 1;
+}
+
+namespace {
 
 // One object (a weapon record, so weapon items can be given) with a projectile, over a flat
 // floor at height 0 in room 1.
@@ -84,7 +106,7 @@ class ObjTick : public testing::Test {
         g_GlobalTimerDelta = 1.0f;
         D_80048380 = 100;
         g_ObjMoveStandIn = nullptr;
-        g_GlassOpacityStandIn = 255;
+        g_glassAnswer = 255;
         // Objects sit in room 0 (at rest, as made) or 1 (the floor's, once moved), both drawn this
         // frame, 400 units ahead of every player's view.
         rooms_.assign(kBgMaxRoomsJpn, s_room_info{});
@@ -103,7 +125,7 @@ class ObjTick : public testing::Test {
         standinTraceClose();
         g_ObjSoundObserver = nullptr;
         g_ObjMoveStandIn = nullptr;
-        g_GlassOpacityStandIn = 255;
+        g_glassAnswer = 255;
         g_BgRoomInfo = savedRooms_;
         g_ClockTimer = clock_, g_GlobalTimerDelta = delta_, D_80048380 = frame_;
     }
@@ -251,7 +273,7 @@ TEST_F(ObjTick, LandingBouncesOrSettles) {
         EXPECT_EQ(t.proj.unk90, c.contacts + 1);
         const auto trace = standinTraceClose();
         standinTraceOpen();
-        EXPECT_EQ(std::count(trace.begin(), trace.end(), "objSettle"), c.settled ? 1 : 0);
+        EXPECT_EQ(t.proj.unk64 != 0.0f, c.settled) << "settling sets a turn rate";
         EXPECT_EQ(!(t.proj.flags & PROJECTILEFLAG_AIRBORNE), c.settled);
         // The hard landing is paid for in the same call's damage step.
         EXPECT_EQ(std::count(trace.begin(), trace.end(), "objApplyDamage 0"), 1);
@@ -322,7 +344,7 @@ TEST_F(ObjTick, SlidesLoseATenthPerTickWithoutFrictionAndFTimesDtWithIt) {
     t.tick();
     EXPECT_FALSE(t.obj().runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE);
     EXPECT_EQ(t.obj().projectile, nullptr);
-    EXPECT_EQ(noted("projectileFree"), 1);
+    EXPECT_TRUE(t.proj.flags & PROJECTILEFLAG_FREE);
 }
 
 TEST_F(ObjTick, ARocketFliesPoweredThenFalls) {
@@ -465,7 +487,7 @@ TEST_F(ObjTick, TintedGlassTakesItsOpacityForEveryViewer) {
             prop.type = PROP_TYPE_OBJ;
             prop.obj = &g.base;
             g.portalnum = -1;
-            g_GlassOpacityStandIn = opacity;
+            g_glassAnswer = opacity;
             for (s32 p = 0; p < players; p++) {
                 set_cur_player(p);
                 g.calculatedopacity = -1;
@@ -694,7 +716,7 @@ TEST_F(ObjTick, EyelidAndIrisDoorsTurnTheirPartsAndRacksPlaceTheirShelves) {
 class ObjTickPortal : public testing::Test {
   protected:
     void TearDown() override {
-        g_GlassOpacityStandIn = 255;
+        g_glassAnswer = 255;
         array_PLAYER_IDs[0] = static_cast<PLAYER_ID>(0);
         array_PLAYER_IDs[1] = static_cast<PLAYER_ID>(1);
     }
@@ -764,7 +786,7 @@ TEST_F(ObjTickPortal, TintedGlassHidesItsPortalWhenOpaqueInAOnePlayerGame) {
         prop.obj = &g.base;
         prop.rooms[0] = kPropRoomsEnd;
         g.portalnum = 0;
-        g_GlassOpacityStandIn = c.opacity;
+        g_glassAnswer = c.opacity;
         setPortal(c.openBefore);
         tickAll(&prop, c.players);
         EXPECT_EQ(g.calculatedopacity, c.opacity);
@@ -827,7 +849,7 @@ TEST_F(ObjTickPortal, AShutOpaqueWindowShowsThroughOnlyWhileAPlainDoorsWindowPar
         d.openPosition = c.open;
         d.maxFrac = d.perimFrac = 1.0f;
         d.portalNumber = 0;
-        g_GlassOpacityStandIn = c.opacity;
+        g_glassAnswer = c.opacity;
         setPortal(false);
         tickAll(&prop, c.players);
         EXPECT_EQ(d.calculatedopacity, c.opacity);

@@ -83,3 +83,34 @@ TEST(PropBounds, FloorOutlineOfATurnedBox) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PropBounds, PointInPolygonBySidesOfEveryEdge) {
+    const std::vector<coord2d> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<coord2d> reversedSquare = {{0, 10}, {10, 10}, {10, 0}, {0, 0}};
+    struct Case {
+        f32 x, z;
+        s32 want;
+    };
+    const Case cases[] = {
+        {5, 5, 1},  {10, 5, 1}, // on an edge's line counts as inside
+        {0, 0, 1},              // a corner
+        {11, 5, 0}, {5, -0.5f, 0}, {-1, 11, 0},
+    };
+    for (const auto* poly : {&square, &reversedSquare}) {
+        for (const Case& c : cases) {
+            coord3d p = {{c.x, 123.0f, c.z}};
+            EXPECT_EQ(chrpropTestPointInPolygon(&p, const_cast<coord2d*>(poly->data()), 4), c.want)
+                << c.x << "," << c.z;
+        }
+    }
+    coord3d p = {{5, 0, 5}};
+    EXPECT_EQ(chrpropTestPointInPolygon(&p, const_cast<coord2d*>(square.data()), 0), 0) << "no edges";
+    // A point beyond the end of an edge but on its line is judged by the other edges.
+    const std::vector<coord2d> tri = {{0, 0}, {10, 0}, {0, 10}};
+    coord3d beyond = {{20, 0, 0}};
+    EXPECT_EQ(chrpropTestPointInPolygon(&beyond, const_cast<coord2d*>(tri.data()), 3), 0);
+}
+
+} // namespace

@@ -84,4 +84,24 @@ TEST_F(SpeedCurve, AnglesTurnTheShorterWayAndWrap) {
     EXPECT_NEAR(a, 0.05f, 1e-5f);
 }
 
+// The accelerating branches only apply while the speed is inside the limit: with a limit of
+// no size or below it, a still value stays still and a value heading away keeps its speed.
+TEST_F(SpeedCurve, ALimitAtOrBelowZeroLeavesTheSpeedAsItIs) {
+    struct Case {
+        f32 value, target, speed, limit;
+        f32 wantValue, wantSpeed;
+    };
+    const Case cases[] = {
+        {0, 10, 0, -1, 0, 0}, // ahead, still: 0 < -1 fails, no speed is gained
+        {0, 10, 0, 0, 0, 0},
+        {0, -10, 2, -3, 2, 2}, // behind, moving away: 2 > 3 fails, no braking
+    };
+    for (const Case& c : cases) {
+        f32 v = c.value, s = c.speed;
+        chrobjApplySpeed(&v, c.target, &s, 1.0f, 1.0f, c.limit);
+        EXPECT_FLOAT_EQ(v, c.wantValue);
+        EXPECT_FLOAT_EQ(s, c.wantSpeed);
+    }
+}
+
 } // namespace

@@ -1,0 +1,2 @@
+// Object motion in the 50 Hz program.
+#include "objmotion_test.cpp"
