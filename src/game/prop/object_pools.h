@@ -3,16 +3,12 @@
 // records and their sizes only, so the stage start can empty them and the loader can take an
 // embedment. Game thread only.
 #include "game/math/matrix_types.h"
+#include "game/prop/obj_slots.h" // the weapon, hat and box pools and the mine table
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
 #include "types.h"
 
 struct ALSoundState;
-
-struct AmmoCrateRecord {
-    ObjectRecord base;
-    s32 ammoType;
-};
 
 // An object stuck into a model: its pose relative to the node, and the projectile it takes
 // when it comes loose.
@@ -23,28 +19,21 @@ struct Embedment {
 };
 constexpr s32 EMBEDMENT_FREE = 0x1;
 
-constexpr s32 kWeaponSlotCount = 30;
-constexpr s32 kHatSlotCount = 10;
-constexpr s32 kAmmoCrateCount = 20;
 constexpr s32 kProjectileCount = 20;
 constexpr s32 kEmbedmentCount = 40;
-constexpr s32 kProxyMineCount = 30;
 
-// A weapon, hat or crate slot is free while its prop is null.
-extern WeaponObjRecord g_WeaponSlots[kWeaponSlotCount];
-extern s32 g_NextWeaponSlot;
-extern HatRecord g_HatSlots[kHatSlotCount];
-extern s32 g_NextHatSlot;
-extern AmmoCrateRecord g_AmmoCrates[kAmmoCrateCount];
 extern Projectile g_Projectiles[kProjectileCount]; // free: PROJECTILEFLAG_FREE
 extern Embedment g_Embedments[kEmbedmentCount];
-extern WeaponObjRecord* proxy_mine_table[kProxyMineCount]; // the armed mines; null is empty
 
 extern s32 alarm_timer;
 extern ALSoundState* ptr_alarm_sfx;
 extern s32 activate_gas_sound_timer;
 extern f32 toxic_gas_sound_timer;
 extern f32 gasLeakTimer;
+// Where a broken gas releaser leaks, how long the gas takes to thicken and whether it hurts.
+extern coord3d gasLeakSource;
+extern f32 gasTimeToFullOpacity;
+extern u32 gasDoesDamageFlag;
 extern ALSoundState* ptr_gas_sound;
 extern s32 clock_enable;
 extern f32 clock_time;

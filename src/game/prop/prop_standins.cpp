@@ -38,6 +38,7 @@ s32 weaponTickPlayer(PropRecord* /*prop*/) {
 }
 void handle_alarm_gas_timer_calldamage(void) {
     standinNote("handle_alarm_gas_timer_calldamage");
+    g_RemoteMineOwnerTriggerFlag = 0;
 }
 void chrpropUpdateAutoaimTarget(void) {
     standinNote("chrpropUpdateAutoaimTarget");
@@ -113,12 +114,6 @@ void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f
     if (floorOffset) {
         *floorOffset = 0.0f;
     }
-}
-void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
-                                      void* /*weapon*/, void* /*itemmodel*/) {
-    standinNoteArg("something_with_generating_object", model);
-    standinNoteArg("something_with_generating_object item", item);
-    standinNoteArg("something_with_generating_object flags", static_cast<s32>(propflags));
 }
 void countdownTimerSetVisible(s32 bits, bool show) {
     standinNoteArg(show ? "countdownTimerSetVisible on" : "countdownTimerSetVisible off", bits);
@@ -212,8 +207,6 @@ void explosionScreenShake(coord3d* /*viewpos*/, coord3d* /*look*/, coord3d* out)
 s32 is_clock_drawn_onscreen(void) {
     return 0;
 }
-void maybe_detonate_object_and_its_children(PropRecord* /*prop*/, f32 /*damage*/, coord3d* /*pos*/,
-                                            s32 /*weapon*/, s32 /*owner*/) {}
 void objDetach(PropRecord* prop) {
     // Only the unlinking: the model's attachment and the firing stop come with the object code.
     PropRecord* parent = prop->parent;
@@ -233,18 +226,6 @@ void objDetach(PropRecord* prop) {
         }
     }
 }
-namespace {
-PropRecord* standinCreate(ObjectRecord* obj, PROP_TYPE type) {
-    PropRecord* prop = chrpropAllocate();
-    if (prop) {
-        prop->type = type;
-        prop->obj = obj;
-        obj->prop = prop;
-    }
-    return prop;
-}
-
-} // namespace
 
 void projectileSetSticky(PropRecord* /*prop*/) {}
 void setSixExplosionAndSmokeEntries(void) {
@@ -253,17 +234,7 @@ void setSixExplosionAndSmokeEntries(void) {
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
 void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
-PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* /*header*/) {
-    return standinCreate(&weapon->base, PROP_TYPE_WEAPON);
-}
-void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* /*chr*/) {
-    standinNoteArg("sub_GAME_7F052030", tagGetCommandIndex(&weapon->base));
-}
-void hatAssignToChr(HatRecord* hat, ChrRecord* /*chr*/) {
-    standinNoteArg("hatAssignToChr", tagGetCommandIndex(&hat->base));
-}
 void sub_GAME_7F056690(void) {}
-void trigger_remote_mine_detonation(void) {}
 void objFreeEmbedmentOrProjectile(PropRecord* /*prop*/) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
 Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
@@ -275,10 +246,6 @@ Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalph
     return gdl;
 }
 
-void chrRenderHeldWeapon(ChrRecord* /*chr*/, s32 /*hand*/, ModelHitEntry** /*list*/) {}
-s32 get_hat_model(PropRecord* /*prop*/) {
-    return 0;
-}
 Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* /*prop*/, s32 /*pass*/) {
     return gdl;
 }
@@ -293,6 +260,15 @@ void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
 }
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
     standinNoteArg("propobjSetDropped", droptype);
+}
+void objExplode(ObjectRecord* obj, coord3d* /*pos*/, s32 /*playernum*/) {
+    standinNoteArg("objExplode", obj->header.type);
+}
+void sub_GAME_7F04DCB4(ObjectRecord* obj) {
+    standinNote("sub_GAME_7F04DCB4");
+    obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
+    obj->header.state |= PROPSTATE_DESTROYED;
+    obj->maxdamage = 0.0f;
 }
 s32 objDrop(PropRecord* prop) {
     standinNote("objDrop");
@@ -335,9 +311,6 @@ s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* cen
 s32 propobjFindHit(Model* /*model*/, ModelNode* /*startNode*/, coord3d* /*rayPos*/, coord3d* /*rayDir*/,
                    HitThing* /*hit*/, s32* /*mtxIndexOut*/, ModelNode** /*nodeOut*/) {
     return 0;
-}
-void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
-    standinNoteArg("objApplyDamage", weapon);
 }
 void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
     *max = -1.0f;
@@ -400,7 +373,6 @@ void projectRectCornersTo2D(coord3d* /*centre*/, coord2d* ext1, coord2d* ext2, c
     *out1 = *ext1;
     *out2 = *ext2;
 }
-void detonate_proxmine_In_range(coord3d* /*pos*/) {}
 void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*tile*/, s16 type, u8* /*rooms*/,
                           s32 /*fixedrooms*/) {
     standinNoteArg("explosionCreateSmoke", type);
@@ -415,39 +387,3 @@ void chrobjWeaponTick(PropRecord* /*prop*/) {}
 void sub_GAME_7F04424C(PropRecord* /*child*/) {}
 void sub_GAME_7F0442DC(PropRecord* /*child*/) {}
 void objDropRecursively(PropRecord* /*prop*/) {}
-
-namespace {
-struct GunfireShown {
-    PropRecord* prop;
-    s32 firing;
-};
-GunfireShown s_gunfire[16] = {};
-} // namespace
-
-void weaponSetGunfireVisible(PropRecord* prop, s32 firing) {
-    if (prop == nullptr) {
-        return;
-    }
-    GunfireShown* free = nullptr;
-    for (GunfireShown& g : s_gunfire) {
-        if (g.prop == prop) {
-            g = firing ? GunfireShown{prop, firing} : GunfireShown{};
-            return;
-        }
-        if (g.prop == nullptr && free == nullptr) {
-            free = &g;
-        }
-    }
-    if (free != nullptr && firing) {
-        *free = {prop, firing};
-    }
-}
-
-s32 weaponIsGunfireVisible(PropRecord* prop) {
-    for (const GunfireShown& g : s_gunfire) {
-        if (prop != nullptr && g.prop == prop) {
-            return g.firing;
-        }
-    }
-    return 0;
-}

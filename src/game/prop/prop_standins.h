@@ -43,7 +43,8 @@ s32 explosionTick(PropRecord* prop);
 s32 explosionSmokeTick(PropRecord* prop);
 s32 objTickPlayer(PropRecord* prop);
 s32 weaponTickPlayer(PropRecord* prop);
-// The alarm, gas and countdown-timer update, once a frame.
+// The alarm, gas and countdown-timer update, once a frame; here only its last step, which ends
+// the frame's remote-mine trigger.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
 Gfx_le* weaponRenderTracers(Gfx_le* gdl);
@@ -71,10 +72,6 @@ s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon
 s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
-// Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
-// the left hand).
-void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
-                                      void* itemmodel);
 void countdownTimerSetVisible(s32 bits, bool show);
 // The HUD countdown's value in ticks and whether it runs: kept as set, noted as
 // "countdownTimerSetValue" and "countdownTimerSetRunning"; it never counts here.
@@ -104,8 +101,6 @@ void explosionCreate(PropRecord* owner, coord3d* pos, StandTile* tile, s16 type,
 Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl);
 void explosionScreenShake(coord3d* viewpos, coord3d* look, coord3d* out);
 s32 is_clock_drawn_onscreen(void);
-void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3d* pos, s32 weapon,
-                                            s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 void projectileSetSticky(PropRecord* prop);
@@ -114,11 +109,7 @@ void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F03FDA8(PropRecord* prop);
 void sub_GAME_7F04F218(PropRecord* prop, s32 on);
-PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* header);
-void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* chr);
-void hatAssignToChr(HatRecord* hat, ChrRecord* chr);
 void sub_GAME_7F056690(void);
-void trigger_remote_mine_detonation(void);
 
 // Frees an object's projectile or embedment, if it has one.
 void objFreeEmbedmentOrProjectile(PropRecord* prop);
@@ -135,10 +126,6 @@ enum DROPTYPE : s32 {
     DROPTYPE_THROWGRENADE = 3,
     DROPTYPE_HAT = 4,
 };
-// Computes the weapon in that hand's matrices and adds it to the hit list; here nothing.
-void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
-// The hat kind of a hat prop; here 0.
-s32 get_hat_model(PropRecord* prop);
 // The prop's impact decals of the pass; here none.
 Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* prop, s32 pass);
 // A monitor screen's script run and draw on a model node; noted as
@@ -149,6 +136,12 @@ Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, Monit
 // "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
 void propobjSetDropped(PropRecord* prop, s32 droptype);
+// Destroys or further breaks up a damaged object; noted as "objExplode" with its type, the
+// object left as it is.
+void objExplode(ObjectRecord* obj, coord3d* pos, s32 playernum);
+// Breaks a pane whose damage reached its strength; noted as "sub_GAME_7F04DCB4", the pane marked
+// destroyed with its counter restarted.
+void sub_GAME_7F04DCB4(ObjectRecord* obj);
 // Throws a child clear of its parent; 1 when it was. Here it only detaches it.
 s32 objDrop(PropRecord* prop);
 // The screen extents of a drawn model; here all 0.
@@ -178,8 +171,6 @@ s32 projectileTestPropBoundingSphere(coord3d* origin, coord3d* dir, coord3d* cen
 // 1 when the ray (camera space) hits a display list below `startNode`; here never.
 s32 propobjFindHit(Model* model, ModelNode* startNode, coord3d* rayPos, coord3d* rayDir, HitThing* hit,
                    s32* mtxIndexOut, ModelNode** nodeOut);
-// Damages an object; noted as "objApplyDamage" with the weapon.
-void objApplyDamage(ObjectRecord* obj, f32 damage, coord3d* pos, s32 weapon, s32 player);
 // The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;
 // here a model has none (largest below smallest).
 void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
@@ -188,9 +179,6 @@ void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
 // tests name as blocked.
 s32 sub_GAME_7F0448A8(PropRecord* prop);
 extern PropRecord* g_PropBlockedStandIn;
-// The muzzle flash of a weapon's model: remembered for a few props at a time, not drawn.
-void weaponSetGunfireVisible(PropRecord* prop, s32 firing);
-s32 weaponIsGunfireVisible(PropRecord* prop);
 
 // An object or weapon offered to the use button: 0 when it became the target; here never.
 s32 objTestForInteract(PropRecord* prop);
@@ -223,7 +211,6 @@ s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coo
 // Projects the screen rectangle around a camera-space centre to its two corners. Here each
 // corner is the extents' point as given.
 void projectRectCornersTo2D(coord3d* centre, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2);
-void detonate_proxmine_In_range(coord3d* pos);
 void explosionCreateSmoke(coord3d* pos, StandTile* tile, s16 type, u8* rooms, s32 fixedrooms);
 // Lays a stuck object against the surface it hit.
 void sub_GAME_7F0439B8(ObjectRecord* obj, coord3d* contact, StandTile* tile, coord3d* normal);

@@ -35,6 +35,11 @@
 #include "stage9_stan.h"
 #include "stan_builder.h"
 
+// A recording fake of the damage entry the tick hands impacts to.
+void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
+    standinNoteArg("objApplyDamage", weapon);
+}
+
 namespace {
 
 // One object (a weapon record, so weapon items can be given) with a projectile, over a flat
