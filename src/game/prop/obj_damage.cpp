@@ -728,6 +728,10 @@ s32 weaponIsGunfireVisible(PropRecord* prop) {
     return 0;
 }
 
+s32 weaponTickPlayer(PropRecord* prop) {
+    return objTickPlayer(prop);
+}
+
 s32 get_hat_model(PropRecord* prop) {
     ObjectRecord* obj = objectOf(prop);
     if (obj == nullptr) {

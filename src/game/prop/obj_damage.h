@@ -75,6 +75,8 @@ void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
 void weaponSetGunfireVisible(PropRecord* prop, s32 firing);
 s32 weaponIsGunfireVisible(PropRecord* prop);
 s32 get_hat_model(PropRecord* prop); // HATTYPE
+// A weapon's player tick: the pickup test of objects.
+s32 weaponTickPlayer(PropRecord* prop);
 
 // ---- searches ----
 // The prop or its first descendant (depth first) that is a weapon of item `id`.

@@ -33,9 +33,6 @@ s32 explosionSmokeTick(PropRecord* /*prop*/) {
 s32 objTickPlayer(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
-s32 weaponTickPlayer(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
 void handle_alarm_gas_timer_calldamage(void) {
     standinNote("handle_alarm_gas_timer_calldamage");
     g_RemoteMineOwnerTriggerFlag = 0;

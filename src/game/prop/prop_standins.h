@@ -42,7 +42,6 @@ extern s32 g_SmokeBufferLen;
 s32 explosionTick(PropRecord* prop);
 s32 explosionSmokeTick(PropRecord* prop);
 s32 objTickPlayer(PropRecord* prop);
-s32 weaponTickPlayer(PropRecord* prop);
 // The alarm, gas and countdown-timer update, once a frame; here only its last step, which ends
 // the frame's remote-mine trigger.
 void handle_alarm_gas_timer_calldamage(void);
