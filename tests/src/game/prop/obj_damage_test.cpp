@@ -869,6 +869,17 @@ TEST_F(ObjDamage, WhatADestructionDoesByType) {
     }
 }
 
+TEST_F(ObjDamage, ArmourWithoutStrengthIsWornOutRatherThanDividedByZero) {
+    BodyArmourRecord a{};
+    a.base.header.type = PROPDEF_ARMOUR;
+    a.initialamount = 100.0f;
+    a.amount = 100.0f;
+    propFor(&a.base);
+    coord3d at{};
+    objApplyDamage(&a.base, 0.0f, &at, ITEM_AK47, 0);
+    EXPECT_EQ(a.amount, 0.0f);
+}
+
 TEST_F(ObjDamage, ADestroyedGasReleaserOnlyTakesMoreAfterItsFirstStage) {
     ObjectRecord o{};
     o.header.type = PROPDEF_GAS_RELEASING;
