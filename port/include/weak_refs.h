@@ -11,8 +11,6 @@
 void sub_GAME_7F08976C(f32 visibility) __attribute__((weak));
 // player: the player is never invincible to the pickup pass.
 extern s32 g_PlayerInvincible __attribute__((weak));
-// objects, thrown weapons: no key lies free, so a script's dropped-key test never jumps.
-struct WeaponObjRecord* weaponFindThrown(s32 keyId) __attribute__((weak));
 // characters, senses: the free distance behind a shot guard is unknown, so none dies against a wall.
 f32 chrlvPathingCollisionRelated7F0264B0(struct PropRecord* prop, f32 angle, f32 distance)
     __attribute__((weak));

@@ -496,7 +496,7 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         return true;
     }
     case AI_IFKeyDropped:
-        *label = jumpIf(weaponFindThrown != nullptr && weaponFindThrown(c[1]) != nullptr, c[2]);
+        *label = jumpIf(weaponFindThrown(c[1]) != nullptr, c[2]);
         return true;
     case AI_IFItemIsAttachedToObject: {
         const ObjectRecord* obj = aiFindObject(c[2]);

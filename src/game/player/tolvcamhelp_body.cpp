@@ -217,7 +217,7 @@ void solo_char_load(void) {
 
     const s32 worldModel = getPropForHeldItem(item);
     if (worldModel >= 0) {
-        void* itemModel = nullptr;
+        ModelFileHeader* itemModel = nullptr;
         if (solo) {
             if (worldModel < g_PitemZCount && PitemZ_entries != nullptr &&
                 PitemZ_entries[worldModel].header && PitemZ_entries[worldModel].filename &&

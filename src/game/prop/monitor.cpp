@@ -26,6 +26,8 @@ const u8 g_InitialUnknownAnimController[112] = {};
 MonitorRecord g_MonitorAnimController = {};
 u8 g_UnknownAnimController[112] = {};
 
+u32 monAnim33BlackSolid[4] = {};
+
 void monitorSetImageByNum(MonitorRecord* /*monitor*/, s32 image) {
     standinNoteArg("monitorSetImageByNum", image);
 }

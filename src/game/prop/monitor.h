@@ -27,5 +27,9 @@ extern u8 g_UnknownAnimController[112];
 extern const MonitorRecord g_InitialMonitorAnimController;
 extern const u8 g_InitialUnknownAnimController[112];
 
+// The solid black screen a destroyed monitor shows; here its words are not known yet, so it
+// is only the address a screen is pointed at.
+extern u32 monAnim33BlackSolid[4];
+
 // Sets a screen's script by its number; here it only notes "monitorSetImageByNum <image>".
 void monitorSetImageByNum(MonitorRecord* monitor, s32 image);

@@ -39,11 +39,6 @@
 #include "region.h"
 #include "video/video.h"
 
-PropRecord* D_80030B0C = nullptr;
-Model* g_CurrentProjectileModel = nullptr;
-ModelNode* dword_CODE_bss_80075B74 = nullptr;
-s32 bodypartshot = 0;
-s32 g_RemoteMineOwnerTriggerFlag = 0;
 
 namespace {
 

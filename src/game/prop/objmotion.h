@@ -14,12 +14,14 @@ struct StandTile;
 struct Model;
 struct ModelNode;
 
-// What the last movement or hit test hit (null: nothing), its model and node and the body part.
+// What the last movement or hit test hit (null: nothing), its model and node and the body part
+// (kept by the flight step's module).
 extern PropRecord* D_80030B0C;
 extern Model* g_CurrentProjectileModel;
 extern ModelNode* dword_CODE_bss_80075B74;
 extern s32 bodypartshot;
-// Bit n: player n fired the remote-mine trigger this frame (cleared by the alarm update).
+// Bit n: player n fired the remote-mine trigger this frame (owned by the object damage; cleared
+// by the alarm update).
 extern s32 g_RemoteMineOwnerTriggerFlag;
 
 // Moves a flying object to `target` along the floor: 1 when it got there (or had nothing to

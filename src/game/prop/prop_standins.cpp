@@ -21,11 +21,9 @@
 s32 objTickPlayer(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
-s32 weaponTickPlayer(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
 void handle_alarm_gas_timer_calldamage(void) {
     standinNote("handle_alarm_gas_timer_calldamage");
+    g_RemoteMineOwnerTriggerFlag = 0;
 }
 void chrpropUpdateAutoaimTarget(void) {
     standinNote("chrpropUpdateAutoaimTarget");
@@ -87,12 +85,6 @@ void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f
     if (floorOffset) {
         *floorOffset = 0.0f;
     }
-}
-void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
-                                      void* /*weapon*/, void* /*itemmodel*/) {
-    standinNoteArg("something_with_generating_object", model);
-    standinNoteArg("something_with_generating_object item", item);
-    standinNoteArg("something_with_generating_object flags", static_cast<s32>(propflags));
 }
 void countdownTimerSetVisible(s32 bits, bool show) {
     standinNoteArg(show ? "countdownTimerSetVisible on" : "countdownTimerSetVisible off", bits);
@@ -167,6 +159,81 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
 }
 void deactivate_alarm_sound_effect(void) {}
 void drop_inventory(void) {}
+s32 is_clock_drawn_onscreen(void) {
+    return 0;
+}
+void objDetach(PropRecord* prop) {
+    // Only the unlinking: the model's attachment and the firing stop come with the object code.
+    PropRecord* parent = prop->parent;
+    if (parent == nullptr) {
+        return;
+    }
+    chrpropDetach(prop);
+    if ((parent->type == PROP_TYPE_CHR || parent->type == PROP_TYPE_VIEWER) && parent->chr != nullptr) {
+        ChrRecord* chr = parent->chr;
+        if (chr->handle_positiondata_hat == prop) {
+            chr->handle_positiondata_hat = nullptr;
+        }
+        for (PropRecord*& held : chr->weapons_held) {
+            if (held == prop) {
+                held = nullptr;
+            }
+        }
+    }
+}
+
+void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
+void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
+void sub_GAME_7F056690(void) {}
+void sub_GAME_7F050DE8(Model* /*model*/) {}
+
+Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
+                                            Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
+    standinNoteArg("process_monitor_animation_microcode", depthMode);
+    return gdl;
+}
+void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
+    standinNoteArg("sub_GAME_7F08BEEC", count);
+    tolvviewTransformManyPosToViewMatrix(matrices, count);
+}
+void objExplode(ObjectRecord* obj, coord3d* /*pos*/, s32 /*playernum*/) {
+    standinNoteArg("objExplode", obj->header.type);
+}
+void sub_GAME_7F04DCB4(ObjectRecord* obj) {
+    standinNote("sub_GAME_7F04DCB4");
+    obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
+    obj->header.state |= PROPSTATE_DESTROYED;
+    obj->maxdamage = 0.0f;
+}
+s32 objDrop(PropRecord* prop) {
+    standinNote("objDrop");
+    objDetach(prop);
+    return 0;
+}
+void modelGetXYExtents(Model* /*model*/, f32* xmax, f32* xmin, f32* ymax, f32* ymin) {
+    *xmax = *xmin = *ymax = *ymin = 0.0f;
+}
+
+ModelSkeleton skeleton_cctv = {};
+void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
+    standinNote("objBreakCCTVGlass");
+}
+void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
+    standinNote("objBounce");
+}
+void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
+    *max = -1.0f;
+    *min = 1.0f;
+}
+
+s32 objTestForInteract(PropRecord* /*prop*/) {
+    return 1;
+}
+s32 propobjInteract(PropRecord* /*prop*/) {
+    return TICKOP_NONE;
+}
+
+// ---- what the object tick calls ----
 void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
     standinNoteArg("objFree", regen);
 }
@@ -179,41 +246,5 @@ void projectRectCornersTo2D(coord3d* /*centre*/, coord2d* ext1, coord2d* ext2, c
     *out1 = *ext1;
     *out2 = *ext2;
 }
-void detonate_proxmine_In_range(coord3d* /*pos*/) {}
 void objDropRecursively(PropRecord* /*prop*/) {}
 
-namespace {
-struct GunfireShown {
-    PropRecord* prop;
-    s32 firing;
-};
-GunfireShown s_gunfire[16] = {};
-} // namespace
-
-void weaponSetGunfireVisible(PropRecord* prop, s32 firing) {
-    if (prop == nullptr) {
-        return;
-    }
-    GunfireShown* free = nullptr;
-    for (GunfireShown& g : s_gunfire) {
-        if (g.prop == prop) {
-            g = firing ? GunfireShown{prop, firing} : GunfireShown{};
-            return;
-        }
-        if (g.prop == nullptr && free == nullptr) {
-            free = &g;
-        }
-    }
-    if (free != nullptr && firing) {
-        *free = {prop, firing};
-    }
-}
-
-s32 weaponIsGunfireVisible(PropRecord* prop) {
-    for (const GunfireShown& g : s_gunfire) {
-        if (prop != nullptr && g.prop == prop) {
-            return g.firing;
-        }
-    }
-    return 0;
-}

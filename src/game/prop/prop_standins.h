@@ -28,8 +28,8 @@ struct ALSoundState;
 
 // The ticks the prop passes call by type: each returns a TICKOP.
 s32 objTickPlayer(PropRecord* prop);
-s32 weaponTickPlayer(PropRecord* prop);
-// The alarm, gas and countdown-timer update, once a frame.
+// The alarm, gas and countdown-timer update, once a frame; here only its last step, which ends
+// the frame's remote-mine trigger.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
 Gfx_le* weaponRenderTracers(Gfx_le* gdl);
@@ -53,10 +53,6 @@ void display_text_for_weapon_in_lower_left_corner(s32 item);
 void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
-// Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
-// the left hand).
-void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
-                                      void* itemmodel);
 void countdownTimerSetVisible(s32 bits, bool show);
 // The HUD countdown's value in ticks and whether it runs: kept as set, noted as
 // "countdownTimerSetValue" and "countdownTimerSetRunning"; it never counts here.
@@ -81,28 +77,18 @@ WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
 void deactivate_alarm_sound_effect(void);
 void drop_inventory(void);
 s32 is_clock_drawn_onscreen(void);
-void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3d* pos, s32 weapon,
-                                            s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F04F218(PropRecord* prop, s32 on);
-PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* header);
-void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* chr);
-void hatAssignToChr(HatRecord* hat, ChrRecord* chr);
 void sub_GAME_7F056690(void);
-void trigger_remote_mine_detonation(void);
 
 // Gives a model's deformed nodes their undeformed vertices back.
 void sub_GAME_7F050DE8(Model* model);
 
 // ---- what the character tick and drawing call ----
 struct ModelHitEntry;
-// Computes the weapon in that hand's matrices and adds it to the hit list; here nothing.
-void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
-// The hat kind of a hat prop; here 0.
-s32 get_hat_model(PropRecord* prop);
 // A monitor screen's script run and draw on a model node; noted as
 // "process_monitor_animation_microcode" with the depth mode, nothing drawn.
 Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, MonitorRecord* screen, Gfx_le* gdl,
@@ -110,6 +96,12 @@ Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, Monit
 // Converts a model's matrices drawn with the combined camera matrix; noted as
 // "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
+// Destroys or further breaks up a damaged object; noted as "objExplode" with its type, the
+// object left as it is.
+void objExplode(ObjectRecord* obj, coord3d* pos, s32 playernum);
+// Breaks a pane whose damage reached its strength; noted as "sub_GAME_7F04DCB4", the pane marked
+// destroyed with its counter restarted.
+void sub_GAME_7F04DCB4(ObjectRecord* obj);
 // Throws a child clear of its parent; 1 when it was. Here it only detaches it.
 s32 objDrop(PropRecord* prop);
 // The screen extents of a drawn model; here all 0.
@@ -125,15 +117,10 @@ extern ModelSkeleton skeleton_cctv;
 void objBreakCCTVGlass(ObjectRecord* obj);
 // Knocks a shot object along the shot; noted as "objBounce".
 void objBounce(ObjectRecord* obj, coord3d* dir);
-// Damages an object; noted as "objApplyDamage" with the weapon.
-void objApplyDamage(ObjectRecord* obj, f32 damage, coord3d* pos, s32 weapon, s32 player);
 // The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;
 // here a model has none (largest below smallest).
 void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
 // ---- what the doors call ----
-// The muzzle flash of a weapon's model: remembered for a few props at a time, not drawn.
-void weaponSetGunfireVisible(PropRecord* prop, s32 firing);
-s32 weaponIsGunfireVisible(PropRecord* prop);
 
 // An object or weapon offered to the use button: 0 when it became the target; here never.
 s32 objTestForInteract(PropRecord* prop);
@@ -150,5 +137,4 @@ s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coo
 // Projects the screen rectangle around a camera-space centre to its two corners. Here each
 // corner is the extents' point as given.
 void projectRectCornersTo2D(coord3d* centre, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2);
-void detonate_proxmine_In_range(coord3d* pos);
 void objDropRecursively(PropRecord* prop);

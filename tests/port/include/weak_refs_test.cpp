@@ -64,7 +64,7 @@ TEST(WeakRefs, ListParsesToNamesTheFileDeclares) {
     auto names = weakNames(readAll(kList));
     std::set<std::string> unique(names.begin(), names.end());
     EXPECT_EQ(unique.size(), names.size()) << "a name is listed twice";
-    EXPECT_TRUE(unique.count("weaponFindThrown"));
+    EXPECT_TRUE(unique.count("chrlvPathingCollisionRelated7F0264B0"));
     EXPECT_TRUE(unique.count("synthTraceKill"));
 }
 

@@ -32,6 +32,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
+#include "held_fakes.h"
 #include "players.h"
 #include "prop_stage.h"
 

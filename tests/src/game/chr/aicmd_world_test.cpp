@@ -47,6 +47,18 @@ void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
     standinNoteArg("propobjSetDropped", droptype);
 }
 
+// Recording fakes of the object services the commands hand on to.
+namespace {
+bool s_equipAnswer = false;
+} // namespace
+void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
+    standinNoteArg("objApplyDamage", weapon);
+}
+bool chrEquipWeapon(WeaponObjRecord* wep, ChrRecord* /*chr*/) {
+    standinNoteArg("chrEquipWeapon", wep->weaponnum);
+    return s_equipAnswer;
+}
+
 namespace {
 
 using tst::aiAsm;
@@ -655,10 +667,10 @@ TEST_F(AiWorld, ACharacterTakesUpAnObjectOrCarriesIt) {
     objProp_ = PropRecord{};
     objProp_.rooms[0] = kPropRoomsEnd;
     body.child = nullptr;
-    g_EquipStandInAnswer = true;
+    s_equipAnswer = true;
     EXPECT_EQ(run({100, kTag, 8}), Trace{"chrEquipWeapon 12"});
     EXPECT_EQ(objProp_.parent, nullptr) << "equipped, not carried";
-    g_EquipStandInAnswer = false;
+    s_equipAnswer = false;
     EXPECT_EQ(run({100, kTag, 8}), Trace{"chrEquipWeapon 12"});
     EXPECT_EQ(objProp_.parent, &body) << "a weapon it cannot take up is carried";
 

@@ -33,6 +33,7 @@
 #include "game/stage/stage_init.h"
 #include "game/stage/standin_trace.h"
 #include "model_scene.h"
+#include "held_fakes.h"
 #include "players.h"
 #include "prop_stage.h"
 #include "region.h"

@@ -30,6 +30,26 @@
 #include "stan_builder.h"
 #include "weapon_rows.h"
 
+#include <map>
+
+// A recording fake of the weapon models' muzzle-flash switch: the test's weapons have no models,
+// so the switch is kept per prop.
+namespace {
+std::map<PropRecord*, s32>& shownFlash() {
+    static std::map<PropRecord*, s32> m;
+    return m;
+}
+} // namespace
+void weaponSetGunfireVisible(PropRecord* prop, s32 firing) {
+    if (prop != nullptr) {
+        shownFlash()[prop] = firing;
+    }
+}
+s32 weaponIsGunfireVisible(PropRecord* prop) {
+    auto it = shownFlash().find(prop);
+    return it != shownFlash().end() ? it->second : 0;
+}
+
 namespace {
 
 constexpr f32 kPi = 3.14159265f;

@@ -15,6 +15,7 @@
 #include "game/prop/chrprop.h"
 #include "game/stage/standin_trace.h"
 #include "player_defaults.h"
+#include "held_fakes.h"
 #include "players.h"
 
 namespace {

@@ -64,6 +64,11 @@ s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contac
     return 1;
 }
 
+// A recording fake of the damage entry the tick hands impacts to.
+void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
+    standinNoteArg("objApplyDamage", weapon);
+}
+
 namespace {
 
 // One object (a weapon record, so weapon items can be given) with a projectile, over a flat

@@ -25,6 +25,7 @@
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
+#include "held_fakes.h"
 #include "players.h"
 #include "prop_models.h"
 #include "setup_builder.h"
