@@ -23,6 +23,7 @@
 #include "game/player/playerview.h"
 #include "game/player/tolvdamage.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/explosions.h"
 #include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectiles.h"
