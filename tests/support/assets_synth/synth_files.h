@@ -71,36 +71,38 @@ inline constexpr SynthFile kSynthFiles[] = {
     // The player's costume body and head (synth_chr.h).
     {"CsuittolvZ", 0x10D000, 1, 0, true, kSynthChrCostumeBody},
     {"CheadferrishsuitZ", 0x10D380, 1, 0, true, kSynthChrCostumeHead},
-    // A briefing for every mission part (synth_brief.h).
+    // A briefing for every mission part (synth_brief.h), each in a room of 40 bytes: a load
+    // reads the whole room into the end of a buffer of the inflated size, 8 bytes clear of it.
     {"UbriefdamZ", 0x10D400, 48, 0, true, kSynthBriefing},
-    {"UbriefarkZ", 0x10D450, 48, 0, true, kSynthBriefing},
-    {"UbriefrunZ", 0x10D4A0, 48, 0, true, kSynthBriefing},
-    {"UbriefsevxZ", 0x10D4F0, 48, 0, true, kSynthBriefing},
-    {"UbriefsevbunkerZ", 0x10D540, 48, 0, true, kSynthBriefing},
-    {"UbriefsiloZ", 0x10D590, 48, 0, true, kSynthBriefing},
-    {"UbriefdestZ", 0x10D5E0, 48, 0, true, kSynthBriefing},
-    {"UbriefsevxbZ", 0x10D630, 48, 0, true, kSynthBriefing},
-    {"UbriefsevbZ", 0x10D680, 48, 0, true, kSynthBriefing},
-    {"UbriefstatueZ", 0x10D6D0, 48, 0, true, kSynthBriefing},
-    {"UbriefarchZ", 0x10D720, 48, 0, true, kSynthBriefing},
-    {"UbriefpeteZ", 0x10D770, 48, 0, true, kSynthBriefing},
-    {"UbriefdepoZ", 0x10D7C0, 48, 0, true, kSynthBriefing},
-    {"UbrieftraZ", 0x10D810, 48, 0, true, kSynthBriefing},
-    {"UbriefjunZ", 0x10D860, 48, 0, true, kSynthBriefing},
-    {"UbriefcontrolZ", 0x10D8B0, 48, 0, true, kSynthBriefing},
-    {"UbriefcaveZ", 0x10D900, 48, 0, true, kSynthBriefing},
-    {"UbriefcradZ", 0x10D950, 48, 0, true, kSynthBriefing},
-    {"UbriefaztZ", 0x10D9A0, 48, 0, true, kSynthBriefing},
-    {"UbriefcrypZ", 0x10D9F0, 48, 0, true, kSynthBriefing},
-    // The first stage's text bank in both programs' names for it.
-    {"LdamJ", 0x10DA40, 1, 0, true, kSynthBriefBank},
-    {"LdamP", 0x10DB40, 1, 0, true, kSynthBriefBank},
+    {"UbriefarkZ", 0x10D428, 48, 0, true, kSynthBriefing},
+    {"UbriefrunZ", 0x10D450, 48, 0, true, kSynthBriefing},
+    {"UbriefsevxZ", 0x10D478, 48, 0, true, kSynthBriefing},
+    {"UbriefsevbunkerZ", 0x10D4A0, 48, 0, true, kSynthBriefing},
+    {"UbriefsiloZ", 0x10D4C8, 48, 0, true, kSynthBriefing},
+    {"UbriefdestZ", 0x10D4F0, 48, 0, true, kSynthBriefing},
+    {"UbriefsevxbZ", 0x10D518, 48, 0, true, kSynthBriefing},
+    {"UbriefsevbZ", 0x10D540, 48, 0, true, kSynthBriefing},
+    {"UbriefstatueZ", 0x10D568, 48, 0, true, kSynthBriefing},
+    {"UbriefarchZ", 0x10D590, 48, 0, true, kSynthBriefing},
+    {"UbriefpeteZ", 0x10D5B8, 48, 0, true, kSynthBriefing},
+    {"UbriefdepoZ", 0x10D5E0, 48, 0, true, kSynthBriefing},
+    {"UbrieftraZ", 0x10D608, 48, 0, true, kSynthBriefing},
+    {"UbriefjunZ", 0x10D630, 48, 0, true, kSynthBriefing},
+    {"UbriefcontrolZ", 0x10D658, 48, 0, true, kSynthBriefing},
+    {"UbriefcaveZ", 0x10D680, 48, 0, true, kSynthBriefing},
+    {"UbriefcradZ", 0x10D6A8, 48, 0, true, kSynthBriefing},
+    {"UbriefaztZ", 0x10D6D0, 48, 0, true, kSynthBriefing},
+    {"UbriefcrypZ", 0x10D6F8, 48, 0, true, kSynthBriefing},
+    // The first stage's text bank in both programs' names for it (each room 8 bytes short of its
+    // inflated size, as a load needs).
+    {"LdamJ", 0x10D720, 1, 0, true, kSynthBriefBank},
+    {"LdamP", 0x10D788, 1, 0, true, kSynthBriefBank},
     // The front end's folder model (synth_folder.h).
-    {"PwallettolvZ", 0x10DC40, 1, 0, true, kSynthFolder},
+    {"PwallettolvZ", 0x10D7F0, 1, 0, true, kSynthFolder},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10E440;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x10DFF0;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's

@@ -11,6 +11,7 @@
 #include "options/fileselect_label.h"
 #include "options/options_overlay.h"
 #include "options/options_overlay_testhooks.h"
+#include "players.h"
 
 namespace {
 
@@ -158,13 +159,17 @@ TEST(FileSelectLabelAids, NavLettersEveryTwentiethFrame) {
 // The file-select screen's draw places the label and, with the overlay open, holds the idle
 // timer.
 TEST_F(FileSelectLabel, TheFileSelectDrawCallsIt) {
-    folder_option_ERASE_bound.right = 345.0f;
+    folder_option_ERASE_bound.right = -100.0f; // the draw sets the ERASE box anew
     optionsOverlayToggle();
     g_MenuTimer = 50;
-    constructor_menu05_fileselect(nullptr);
+    tst::usePlayers(1); // the title stage's one player, whose view projects the folders
+    std::vector<Gfx_le> list(8192);
+    constructor_menu05_fileselect(list.data());
     s32 x = 0, y, w, h;
     optionsFileSelectLabelBox(&x, &y, &w, &h);
-    EXPECT_EQ(x, 373);
+    // Placed from the ERASE option's box as the draw laid it out (its text and icon).
+    EXPECT_GT(folder_option_ERASE_bound.right, 0.0f);
+    EXPECT_GT(x, 28);
     EXPECT_EQ(g_MenuTimer, 0);
 }
 
