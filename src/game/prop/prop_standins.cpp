@@ -42,10 +42,6 @@ void handle_alarm_gas_timer_calldamage(void) {
 void chrpropUpdateAutoaimTarget(void) {
     standinNote("chrpropUpdateAutoaimTarget");
 }
-Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
-    standinNote("weaponRenderTracers");
-    return gdl;
-}
 void explosionUpdateFlyingParticles(void) {
     standinNote("explosionUpdateFlyingParticles");
 }
@@ -275,11 +271,6 @@ Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalph
 void chrRenderHeldWeapon(ChrRecord* /*chr*/, s32 /*hand*/, ModelHitEntry** /*list*/) {}
 s32 get_hat_model(PropRecord* /*prop*/) {
     return 0;
-}
-Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
-                                            Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
-    standinNoteArg("process_monitor_animation_microcode", depthMode);
-    return gdl;
 }
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
     standinNoteArg("sub_GAME_7F08BEEC", count);

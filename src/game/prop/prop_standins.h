@@ -19,7 +19,6 @@ struct WeaponObjRecord;
 struct HatRecord;
 struct Model;
 struct ModelFileHeader;
-struct MonitorRecord;
 struct ModelRoData_BoundingBoxRecord;
 struct ModelNode;
 union RenderPosView;
@@ -46,7 +45,6 @@ s32 weaponTickPlayer(PropRecord* prop);
 // The alarm, gas and countdown-timer update, once a frame.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
-Gfx_le* weaponRenderTracers(Gfx_le* gdl);
 void explosionUpdateFlyingParticles(void);
 Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl);
 void init_ejected_cartridges(void);
@@ -138,10 +136,6 @@ enum DROPTYPE : s32 {
 void chrRenderHeldWeapon(ChrRecord* chr, s32 hand, ModelHitEntry** list);
 // The hat kind of a hat prop; here 0.
 s32 get_hat_model(PropRecord* prop);
-// A monitor screen's script run and draw on a model node; noted as
-// "process_monitor_animation_microcode" with the depth mode, nothing drawn.
-Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, MonitorRecord* screen, Gfx_le* gdl,
-                                            s32 depthMode, s32 opaqueFormat);
 // Converts a model's matrices drawn with the combined camera matrix; noted as
 // "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
