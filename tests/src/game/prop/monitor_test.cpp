@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/chr/chrrecord.h"
@@ -153,7 +154,11 @@ TEST_F(Screen, SetImageByNumStartsTheScriptAndKeepsTheRest) {
         m.offset = 7;
         m.tconfig = reinterpret_cast<sImageTableEntry*>(uintptr_t{30});
         m.red = 12;
+        testing::internal::CaptureStderr();
         monitorSetImageByNum(&m, c.n);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("is not in the table; showing script 0") != std::string::npos, c.n != c.script)
+            << log;
         EXPECT_EQ(m.cmdlist, monitorScript(c.script));
         EXPECT_EQ(m.offset, 0);
         EXPECT_EQ(img(m), 30u);
