@@ -452,9 +452,13 @@ sImageTableEntry* pictureOf(const MonitorRecord* m) {
     if (t > kMaxImageNumber) {
         return m->tconfig;
     }
-    // The table is the cartridge's; a stage without it, or a number past it, draws untextured.
-    return monitorimages != nullptr && t < static_cast<uintptr_t>(kMonitorImageCount) ? &monitorimages[t]
-                                                                                      : nullptr;
+    // The table is the cartridge's; without it, past it or on an empty row (texture 0) the
+    // screen draws untextured, and no load of texture 0 is tried every frame.
+    if (monitorimages == nullptr || t >= static_cast<uintptr_t>(kMonitorImageCount) ||
+        monitorimages[t].index == 0) {
+        return nullptr;
+    }
+    return &monitorimages[t];
 }
 
 constexpr u64 kBranch = 0x06010000u;

@@ -1,8 +1,8 @@
 // BM_MonitorScreens: one frame's 64 monitor screens, each running its script for one tick and
 // drawn as its quad's sub-list on its own model node (the 52 numbered scripts in turn, so the
 // random chains, pauses and glides all take part). The pictures are untextured (the picture
-// table is the cartridge's). The goal is the whole frame under 1% of a 60 Hz tick (167 us) on
-// one core: `tick_share` is the time of one frame's 64 screens over 16,667 us.
+// table is the cartridge's: its rows here are empty). The goal is the whole frame under 1% of a 60 Hz tick
+// (167 us) on one core: `tick_share` is the time of one frame's 64 screens over 16,667 us.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -376,8 +376,11 @@ class DrawnScreen : public Screen {
         model.datas = words;
         model.rwdatalen = 8;
         model.render_pos = matrices;
+        pictures[3].index = 1234;
         pictures[3].width = 64;
         pictures[3].height = 32;
+        pictures[4] = pictures[3];
+        pictures[4].index = 0;
         monitorimages = pictures;
         s_vertexPoolEmpty = false;
         std::fill(std::begin(s_vertices), std::end(s_vertices), Vertex{});
@@ -514,12 +517,16 @@ TEST_F(DrawnScreen, WithoutThePictureTableTheScreenDrawsUntextured) {
         EXPECT_EQ(v.s, 0);
         EXPECT_EQ(v.t, 0);
     }
-    // A number past the table's fifty pictures: untextured too.
+    // A number past the table's fifty pictures, or an empty row: untextured too.
     monitorimages = pictures;
-    const u32 past[] = {TVCMD_SETTEXTURE, 60, TVCMD_YIELD};
-    start(past);
-    draw();
-    EXPECT_EQ(buf[2].w1, 0u);
+    for (u32 n : {60u, 4u}) {
+        SCOPED_TRACE(n);
+        const u32 other[] = {TVCMD_SETTEXTURE, n, TVCMD_YIELD};
+        start(other);
+        draw();
+        EXPECT_EQ(buf[2].w1, 0u);
+        EXPECT_EQ(s_vertices[0].s, 0);
+    }
 }
 
 TEST_F(DrawnScreen, NothingRunsOrDrawsOnAnotherNodeAndNothingDrawsWithoutVertices) {
