@@ -223,6 +223,22 @@ TEST_F(Screen, AGlideOfNoTicksLandsAtTheNextUpdateEvenWithoutATick) {
     EXPECT_EQ(m.colfrac, 1.0f);
 }
 
+TEST_F(Screen, StopScrollHoldsBothCentresWhereTheyAre) {
+    const u32 script[] = {TVCMD_SCROLLRELX,        1024,       10,          TVCMD_SCROLLRELY,
+                          static_cast<u32>(-1024), 10,         TVCMD_PAUSE, 4,
+                          TVCMD_STOPSCROLL,        TVCMD_YIELD};
+    start(script);
+    frame(5); // half way: x 0.5 -> 1.5, y 0.5 -> -0.5
+    EXPECT_FLOAT_EQ(m.xmid, 1.0f);
+    EXPECT_FLOAT_EQ(m.ymid, 0.0f);
+    frames(2, 5);
+    EXPECT_EQ(m.offset, 9);
+    EXPECT_FLOAT_EQ(m.xmid, 1.0f);
+    EXPECT_FLOAT_EQ(m.ymid, 0.0f);
+    EXPECT_EQ(m.xmidinc, 0.0f);
+    EXPECT_EQ(m.ymidinc, 0.0f);
+}
+
 TEST_F(Screen, BlackSolidStaysOnItsYieldUntilAnotherScriptIsChosen) {
     m.red = m.green = m.blue = 90;
     monitorSetImageByNum(&m, 51);
