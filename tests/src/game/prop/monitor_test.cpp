@@ -111,7 +111,7 @@ class Screen : public ::testing::Test {
 };
 
 TEST(MonitorTables, TheNumberingAndTheChainTableNameTheSameScripts) {
-    // Chain entry -> the script number of the same name; -1 for the radar's three parts, which
+    // Chain entry -> the script number of the same name; -1 for the radar's three subs, which
     // have no number.
     const s32 chainToNumber[kMonitorChainCount] = {3,  4,  5,  6,  7,  8,  9,  10, 17, 23, 39, 40,
                                                    41, 42, 43, 44, 45, -1, -1, -1, 38, 37, 36, 34,
@@ -264,8 +264,8 @@ TEST_F(Screen, AnOpcodeOutsideTheLanguageEndsEveryRunOnIt) {
 }
 
 TEST_F(Screen, TheRadarChainsThroughItsPartsByTheRandomDraws) {
-    // Radar: picture 48, green, then part 2 (a colour) and part 3: turn 182, pause 1, then part 1
-    // at 1310 in 65,536, part 2 at 5242, else the turn again.
+    // Radar: picture 48, green, then radar sub 2 (a colour) and sub 3: turn 182, pause 1, then sub 1
+    // at 1310 in 65,536, sub 2 at 5242, else the turn again.
     const f32 turn = 182 * kTwoPi / 65536;
     struct Case {
         const char* what;
@@ -274,8 +274,8 @@ TEST_F(Screen, TheRadarChainsThroughItsPartsByTheRandomDraws) {
         u8 greenTarget;
     };
     const Case cases[] = {
-        {"part 1 just taken", {1309u << 16 | 0xFFFF}, 1, 255},
-        {"part 1 just missed, part 2", {1310u << 16, 5241u << 16}, 2, 100},
+        {"sub 1 just taken", {1309u << 16 | 0xFFFF}, 1, 255},
+        {"sub 1 just missed, sub 2", {1310u << 16, 5241u << 16}, 2, 100},
         {"neither: restart", {0xFFFFFFFFu, 5242u << 16}, 2, 100},
     };
     for (const Case& c : cases) {
