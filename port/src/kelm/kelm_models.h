@@ -2,6 +2,7 @@
 // The model draw path's hooks into the remastered edition's HD models: characters (kelm/chr),
 // props and first-person guns (kelm/props).
 #include "PR/gbi_types.h"
+#include "game/math/matrix_types.h"
 #include "types.h"
 
 struct ModelFileHeader;
@@ -18,6 +19,8 @@ Gfx_le* kelmpropsNodeGdl(const ModelFileHeader* header, ModelNode* node, Gfx_le*
 Gfx_le* kelmpropsNodeGlassGdl(const ModelFileHeader* header, ModelNode* node);
 Gfx_le* kelmpropsNodeReflGdl(const ModelFileHeader* header, ModelNode* node);
 Gfx_le* kelmpropsNodeTintGdl(const ModelFileHeader* header, ModelNode* node);
+// Moves a monitor screen's four corners onto the HD model's screen; nothing for other models.
+void kelmpropsScreenQuad(const ModelFileHeader* obj, ModelNode* node, Vertex* vertices);
 
 // Tests stand in for the HD assets: each hook that is set answers first, in place of the HD
 // module's own answer.

@@ -11,6 +11,7 @@
 #include "game/player/tolvcam.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/impacts.h"
+#include "game/prop/monitor.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propvis.h"

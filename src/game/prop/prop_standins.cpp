@@ -28,10 +28,6 @@ void handle_alarm_gas_timer_calldamage(void) {
 void chrpropUpdateAutoaimTarget(void) {
     standinNote("chrpropUpdateAutoaimTarget");
 }
-Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
-    standinNote("weaponRenderTracers");
-    return gdl;
-}
 void init_ejected_cartridges(void) {
     standinNote("init_ejected_cartridges");
     cartridges_eject = 0;
@@ -187,11 +183,6 @@ void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F056690(void) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
 
-Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
-                                            Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
-    standinNoteArg("process_monitor_animation_microcode", depthMode);
-    return gdl;
-}
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
     standinNoteArg("sub_GAME_7F08BEEC", count);
     tolvviewTransformManyPosToViewMatrix(matrices, count);

@@ -20,7 +20,6 @@ struct WeaponObjRecord;
 struct HatRecord;
 struct Model;
 struct ModelFileHeader;
-struct MonitorRecord;
 struct ModelRoData_BoundingBoxRecord;
 struct ModelNode;
 union RenderPosView;
@@ -32,7 +31,6 @@ s32 objTickPlayer(PropRecord* prop);
 // the frame's remote-mine trigger.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
-Gfx_le* weaponRenderTracers(Gfx_le* gdl);
 void init_ejected_cartridges(void);
 
 // Raises the alarm; here it only notes the call.
@@ -89,10 +87,6 @@ void sub_GAME_7F050DE8(Model* model);
 
 // ---- what the character tick and drawing call ----
 struct ModelHitEntry;
-// A monitor screen's script run and draw on a model node; noted as
-// "process_monitor_animation_microcode" with the depth mode, nothing drawn.
-Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, MonitorRecord* screen, Gfx_le* gdl,
-                                            s32 depthMode, s32 opaqueFormat);
 // Converts a model's matrices drawn with the combined camera matrix; noted as
 // "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);

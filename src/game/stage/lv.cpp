@@ -50,6 +50,7 @@
 #include "game/player/tolvcam.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/prop/monitor.h"
 #include "game/prop/propinteract.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_draw.h"

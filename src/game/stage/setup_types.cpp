@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/system.h"
 #include "core/memp.h"
 #include "game/chr/ailist.h"
 #include "game/math/matrix.h"
 #include "game/menu/frontend.h"
 #include "game/model/model.h"
+#include "base/system.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelmgr.h"
 #include "game/player/ammo.h"
@@ -396,6 +398,11 @@ void setupSingleMonitor(MonitorObjRecord* mon, s32 index) {
     } else {
         // It hangs on its owner's model.
         ObjectRecord* owner = objectAt(index, mon->OwnerOffset);
+        if (owner == nullptr) {
+            sysLogPrintf(LOG_WARNING,
+                         "setup: monitor record %d hangs on record %+d, which is no object; left unowned",
+                         index, mon->OwnerOffset);
+        }
         prepareUnplaced(obj);
         PropRecord* prop = objInitWithAutoModel(obj);
         Embedment* embedment = prop ? embedmentAllocate() : nullptr;

@@ -282,7 +282,7 @@ void init_load_objpos_table(void) {
 
 void reinit_between_menus(void) {
     g_MonitorAnimController = g_InitialMonitorAnimController;
-    std::memcpy(g_UnknownAnimController, g_InitialUnknownAnimController, sizeof g_UnknownAnimController);
+    g_UnknownAnimController = g_InitialUnknownAnimController;
     initialize_proxy_mine_table();
     alarm_timer = 0;
     ptr_alarm_sfx = nullptr;

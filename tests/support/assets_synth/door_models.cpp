@@ -2,5 +2,9 @@
 // addresses are compared.
 #include "game/model/modelfile.h"
 #include "game/prop/door.h"
+#include "game/prop/monitor.h"
 
 ModelSkeleton skeleton_door = {}, skeleton_eyelid_door = {}, skeleton_iris_door = {};
+
+// The consoles whose screen nodes damage leaves flat: told apart the same way.
+ModelSkeleton skeleton_console_one_screen = {}, skeleton_console_four_screen = {};

@@ -564,18 +564,29 @@ TEST_F(AiWorld, AMonitorShowsTheBankOnItsScreenAndAMultiMonitorOnScreensZeroToTh
         o->runtime_bitflags = 0x10;
     }
     tag_.TaggedObject = &single.base;
-    EXPECT_EQ(run({208, kTag, 3, 12}), Trace{"monitorSetImageByNum 12"}) << "a single screen takes any index";
+    run({208, kTag, 3, 12});
+    EXPECT_EQ(single.Monitor.cmdlist, monitorScript(12)) << "a single screen takes any index";
 
     tag_.TaggedObject = &multi.base;
     struct Row {
         u8 screen;
-        Trace expect;
+        s32 changed; // the screen that takes script 7, or -1
     };
-    for (const Row& r :
-         {Row{0, {"monitorSetImageByNum 7"}}, Row{3, {"monitorSetImageByNum 7"}}, Row{4, {}}, Row{200, {}}}) {
-        EXPECT_EQ(run({208, kTag, r.screen, 7}), r.expect) << int(r.screen);
+    for (const Row& r : {Row{0, 0}, Row{3, 3}, Row{4, -1}, Row{200, -1}}) {
+        for (MonitorRecord& m : multi.Monitors) {
+            m.cmdlist = nullptr;
+        }
+        run({208, kTag, r.screen, 7});
+        for (s32 i = 0; i < 4; i++) {
+            EXPECT_EQ(multi.Monitors[i].cmdlist, i == r.changed ? monitorScript(7) : nullptr)
+                << int(r.screen) << " " << i;
+        }
     }
-    EXPECT_EQ(run({208, kMissingTag, 0, 7}), Trace{});
+    for (MonitorRecord& m : multi.Monitors) {
+        m.cmdlist = nullptr;
+    }
+    run({208, kMissingTag, 0, 7});
+    EXPECT_EQ(multi.Monitors[0].cmdlist, nullptr);
     tag_.TaggedObject = &obj_;
     EXPECT_EQ(run({208, kTag, 0, 7}), Trace{}) << "an object that is no monitor";
 }

@@ -13,6 +13,7 @@
 #include "game/model/modelmgr.h"
 #include "game/player/playerview.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/monitor.h"
 #include "game/prop/objects.h"
 #include "game/prop/objrender.h"
 #include "game/stage/bg_draw.h"
@@ -47,6 +48,12 @@ Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* prop, s32 pas
     gdl->w0 = kDecalMark | static_cast<u64>(pass);
     gdl->w1 = addr(prop);
     return gdl + 1;
+}
+// A screen's run is the monitor module's; here only the depth mode it is handed is noted.
+Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
+                                            Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
+    standinNoteArg("process_monitor_animation_microcode", depthMode);
+    return gdl;
 }
 void tolvviewTransformManyPosToViewMatrix(RenderPosView* /*matrices*/, s32 count) {
     standinNoteArg("tolvviewTransformManyPosToViewMatrix", count);

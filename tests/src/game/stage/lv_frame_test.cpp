@@ -21,15 +21,21 @@
 #include "game/player/tolv.h"
 #include "core/token.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/monitor.h"
 #include "game/stage/stan.h"
 #include "stan_builder.h"
 #include "kernel/port_addr.h"
 #include "lv_fixture.h"
 #include "region.h"
 
-// The pass's order is what these tests read: the overlay is replaced by a recording one.
+// The pass's order is what these tests read: the overlay and the tracers are replaced by
+// recording ones.
 Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
     standinNote("maybe_mp_interface");
+    return gdl;
+}
+Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
+    standinNote("weaponRenderTracers");
     return gdl;
 }
 

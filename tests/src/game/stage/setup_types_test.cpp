@@ -366,9 +366,11 @@ TEST_F(SetupTypesTest, MonitorsTakeTheDefaultScreen) {
     }
     EXPECT_EQ(placed, (std::vector<s32>{owner, single, multi}));
 
+    // The stored screens are replaced; their script numbers (all bits set) are outside the
+    // table, so each runs script 0 from its start.
     auto screenIsDefault = [](const MonitorRecord& m) {
-        return m.pause60 == -1 && m.cmdlist == nullptr && m.xscale == 1.0f && m.ymid == 0.5f &&
-               m.alpha == 255 && m.colfrac == 1.0f && m.colinc == 0.0f;
+        return m.pause60 == -1 && m.cmdlist == monitorScript(0) && m.offset == 0 && m.xscale == 1.0f &&
+               m.ymid == 0.5f && m.alpha == 255 && m.colfrac == 1.0f && m.colinc == 0.0f;
     };
     auto* s = rec<MonitorObjRecord>(single);
     EXPECT_TRUE(screenIsDefault(s->Monitor));
@@ -420,7 +422,10 @@ TEST_F(SetupTypesTest, HangingMonitorWithoutEmbedmentOrOwner) {
                 e.flags = 0;
             }
         }
+        testing::internal::CaptureStderr();
         setupPlaceRecords(true, true);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("which is no object; left unowned") != std::string::npos, !c.ownerThere) << log;
         auto* h = rec<MonitorObjRecord>(hanging);
         ASSERT_NE(h->base.prop, nullptr) << c.poolFull;
         EXPECT_EQ(h->base.prop->parent, nullptr);
