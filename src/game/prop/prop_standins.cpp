@@ -30,12 +30,6 @@ s32 explosionTick(PropRecord* /*prop*/) {
 s32 explosionSmokeTick(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
-s32 objTickPlayer(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
-s32 weaponTickPlayer(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
 void handle_alarm_gas_timer_calldamage(void) {
     standinNote("handle_alarm_gas_timer_calldamage");
 }
@@ -53,11 +47,6 @@ Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl) {
     standinNote("explosionRenderFlyingParticles");
     return gdl;
 }
-void init_ejected_cartridges(void) {
-    standinNote("init_ejected_cartridges");
-    cartridges_eject = 0;
-    g_gunDebKeyframeIndex = 0;
-}
 void alarmActivate(void) {
     standinNote("alarmActivate");
 }
@@ -70,29 +59,7 @@ s32 alarmIsActive(void) {
 void check_deactivate_gas_sound(void) {
     standinNote("check_deactivate_gas_sound");
 }
-void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
-    // The record type, so a trace shows which records went.
-    standinNoteArg("objFreePermanently", reinterpret_cast<const u8*>(obj)[3] * 10 + freeprop);
-}
 
-void add_ammo_to_inventory(s32 /*kind*/, s32 /*amount*/, s32 /*showText*/, s32 /*playSound*/) {}
-void set_sound_effect_for_weapontype_collection(s32 item) {
-    standinNoteArg("set_sound_effect_for_weapontype_collection", item);
-}
-void display_text_for_weapon_in_lower_left_corner(s32 item) {
-    standinNoteArg("display_text_for_weapon_in_lower_left_corner", item);
-}
-void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
-    ObjectRecord* obj = prop->obj;
-    collision_data* cd = obj ? obj->ptr_allocated_collisiondata_block : nullptr;
-    if (cd == nullptr || obj->header.state & PROPSTATE_NO_OBSTACLE) {
-        return;
-    }
-    *outline = cd->polygon;
-    *count = cd->edges;
-    *top = cd->top;
-    *bottom = cd->bottom;
-}
 s32 chrobjTestPointPolygonCollision(coord3d* /*point*/, f32 /*radius*/, coord2d* /*polygon*/, s32 /*edges*/) {
     return 0;
 }
@@ -252,7 +219,6 @@ void setSixExplosionAndSmokeEntries(void) {
 }
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F03FDA8(PropRecord* /*prop*/) {}
-void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
 PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* /*header*/) {
     return standinCreate(&weapon->base, PROP_TYPE_WEAPON);
 }
@@ -328,13 +294,6 @@ void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
 
 PropRecord* g_PropBlockedStandIn = nullptr;
 
-s32 objTestForInteract(PropRecord* /*prop*/) {
-    return 1;
-}
-s32 propobjInteract(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
-
 s32 sub_GAME_7F0448A8(PropRecord* prop) {
     return prop != g_PropBlockedStandIn;
 }
@@ -356,9 +315,6 @@ void objSettle(ObjectRecord* obj, coord3d* /*prevXAxis*/) {
     if (obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE && obj->projectile) {
         static_cast<Projectile*>(obj->projectile)->flags &= ~PROJECTILEFLAG_AIRBORNE;
     }
-}
-void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
-    standinNoteArg("objFree", regen);
 }
 s32 objEmbed(PropRecord* /*prop*/, PropRecord* /*host*/, Model* /*model*/, ModelNode* /*node*/) {
     return 0;

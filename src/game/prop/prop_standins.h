@@ -2,6 +2,7 @@
 // Stand-in for the parts of the props, objects and effects not built yet: the explosion and
 // smoke slots the teardown walks, the object services, the object and effect ticks and the drawing of
 // explosions and smoke. No explosion or smoke is made.
+#include "game/prop/pickup.h"
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
@@ -41,15 +42,12 @@ extern s32 g_SmokeBufferLen;
 // The ticks the prop passes call by type: each returns a TICKOP.
 s32 explosionTick(PropRecord* prop);
 s32 explosionSmokeTick(PropRecord* prop);
-s32 objTickPlayer(PropRecord* prop);
-s32 weaponTickPlayer(PropRecord* prop);
 // The alarm, gas and countdown-timer update, once a frame.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
 Gfx_le* weaponRenderTracers(Gfx_le* gdl);
 void explosionUpdateFlyingParticles(void);
 Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl);
-void init_ejected_cartridges(void);
 
 // Raises the alarm; here it only notes the call.
 void alarmActivate(void);
@@ -57,16 +55,8 @@ void alarmDeactivate(void);
 // Whether the alarm sounds (its timer runs).
 s32 alarmIsActive(void);
 void check_deactivate_gas_sound(void);
-void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 
 // ---- further services the stage and player code call ----
-void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
-// The pickup sound and the HUD's pickup text of a weapon; here each only notes the item.
-void set_sound_effect_for_weapontype_collection(s32 item);
-void display_text_for_weapon_in_lower_left_corner(s32 item);
-// The collision outline of an object or door and its heights; here its collision block as it
-// stands (none for an object that is no obstacle).
-void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);
 s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon, s32 edges);
 s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
@@ -113,7 +103,6 @@ void setSixExplosionAndSmokeEntries(void);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F03FDA8(PropRecord* prop);
-void sub_GAME_7F04F218(PropRecord* prop, s32 on);
 PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* header);
 void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* chr);
 void hatAssignToChr(HatRecord* hat, ChrRecord* chr);
@@ -185,11 +174,6 @@ extern PropRecord* g_PropBlockedStandIn;
 void weaponSetGunfireVisible(PropRecord* prop, s32 firing);
 s32 weaponIsGunfireVisible(PropRecord* prop);
 
-// An object or weapon offered to the use button: 0 when it became the target; here never.
-s32 objTestForInteract(PropRecord* prop);
-// The use button on an object; here nothing.
-s32 propobjInteract(PropRecord* prop);
-
 // ---- what the object tick calls ----
 struct Projectile;
 // Moves a non-sticky object to `pos`: 1 moved, 0 stopped by a wall (contact point and wall
@@ -198,8 +182,6 @@ s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contac
 extern s32 (*g_ObjMoveStandIn)(ObjectRecord* obj, coord3d* pos, coord3d* contact, coord3d* normal);
 // The object leaves flight for the ground stage; here it only clears the airborne bit.
 void objSettle(ObjectRecord* obj, coord3d* prevXAxis);
-// Frees the object (or starts its regeneration); noted as "objFree".
-void objFree(ObjectRecord* obj, s32 freeprop, s32 regen);
 // Hangs the prop on what it hit; 1 when it did. Here never.
 s32 objEmbed(PropRecord* prop, PropRecord* host, Model* model, ModelNode* node);
 void projectileFree(Projectile* proj);
