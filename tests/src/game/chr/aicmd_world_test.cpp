@@ -41,6 +41,12 @@
 #include "game/stage/standin_trace.h"
 #include "players.h"
 
+// Spy: a pickup is noted with its message argument and takes nothing.
+s32 propPickupByPlayer(PropRecord* /*prop*/, s32 showstring) {
+    standinNoteArg("propPickupByPlayer", showstring);
+    return TICKOP_NONE;
+}
+
 namespace {
 
 using tst::aiAsm;

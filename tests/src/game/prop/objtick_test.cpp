@@ -35,6 +35,11 @@
 #include "stage9_stan.h"
 #include "stan_builder.h"
 
+// Spy: the tick's freeing is noted with its regeneration argument, and nothing is freed.
+void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 canregen) {
+    standinNoteArg("objFree", canregen);
+}
+
 namespace {
 
 // One object (a weapon record, so weapon items can be given) with a projectile, over a flat

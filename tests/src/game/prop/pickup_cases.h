@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "game/lang/language.h"
+#include "game/player/casings.h"
+#include "game/player/gun_projectiles.h"
+#include "game/player/impact_sounds.h"
 #include "game/player/ammo.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
@@ -53,6 +56,12 @@ u8* langGet(s32 id) {
 }
 void jp_hudmsgBottomShow(char* text) {
     s_shown.emplace_back(text);
+}
+namespace {
+std::vector<std::pair<ModelFileHeader*, std::string>> s_loaded;
+} // namespace
+void fileLoad(ModelFileHeader* desc, char* name) {
+    s_loaded.emplace_back(desc, name);
 }
 ALSoundState* sndPlaySfx(ALBankAlt_s*, s16 sound, ALSoundState**) {
     s_sounds.push_back(sound);
@@ -464,6 +473,32 @@ TEST_F(Pickup, FreeingAWeaponUnlinksItsPartner) {
     EXPECT_EQ(right.obj().prop, &right.prop) << "kept for regeneration";
     objFreePermanently(&right.obj(), 0);
     EXPECT_EQ(right.obj().prop, nullptr);
+}
+
+// ---- ejected casings ----
+TEST_F(Pickup, TheFourCasingModelsLoadInTableOrderAndTheCountersClear) {
+    s_loaded.clear();
+    cartridges_eject = 7;
+    g_gunDebKeyframeIndex = 3;
+    ALSoundState* someSound = reinterpret_cast<ALSoundState*>(&s_text);
+    g_CasingSfxState = someSound;
+    for (ALSoundState*& state : g_ImpactSfxStates) {
+        state = someSound;
+    }
+    init_ejected_cartridges();
+    ASSERT_EQ(s_loaded.size(), 4u);
+    const char* names[] = {"GcartridgeZ", "GcartrifleZ", "GcartblueZ", "GcartshellZ"};
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(s_loaded[i].second, names[i]);
+        EXPECT_EQ(s_loaded[i].first, ejected_cartridge[i].header);
+        EXPECT_NE(s_loaded[i].first, nullptr);
+    }
+    EXPECT_EQ(cartridges_eject, 0);
+    EXPECT_EQ(g_gunDebKeyframeIndex, 0);
+    EXPECT_EQ(g_CasingSfxState, nullptr);
+    for (ALSoundState* state : g_ImpactSfxStates) {
+        EXPECT_EQ(state, nullptr);
+    }
 }
 
 } // namespace
