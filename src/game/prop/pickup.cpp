@@ -200,7 +200,7 @@ bool withinReach(ObjectRecord* obj, PropRecord* prop) {
         return false;
     }
     if (!stanTestLineUnobstructed(&tile, self->pos.x, self->pos.z, prop->pos.x, prop->pos.z, CDTYPE_DOORS,
-                                  30.0f, 30.0f, 30.0f, 30.0f)) {
+                                  30.0f, 30.0f, 0.0f, 1.0f)) {
         return false;
     }
     return tile == prop->stan;
@@ -824,9 +824,8 @@ s32 objTestForInteract(PropRecord* prop) {
     }
     if (obj->flags2 & PROPFLAG2_INTERACTCHECKLOS) {
         StandTile* tile = self->stan;
-        if (tile == nullptr ||
-            !stanTestLineUnobstructed(&tile, self->pos.x, self->pos.z, obj->runtime_pos.x, obj->runtime_pos.z,
-                                      CDTYPE_BG, 0.0f, 1.0f, 0.0f, 1.0f)) {
+        if (tile == nullptr || !walkTilesBetweenPoints_NoCallback(&tile, self->pos.x, self->pos.z,
+                                                                  obj->runtime_pos.x, obj->runtime_pos.z)) {
             return 1;
         }
     }
@@ -843,9 +842,10 @@ s32 propobjInteract(PropRecord* prop) {
     if (obj->header.type == PROPDEF_ALARM) {
         playSfx(ALARM_SWITCH_SFX);
         if (alarm_timer > 0) {
-            alarmDeactivate();
+            alarm_timer = 0;
+            deactivate_alarm_sound_effect();
         } else {
-            alarmActivate();
+            alarm_timer = 1; // the alarm's own update sounds it from here
         }
     } else if (obj->flags & PROPFLAG_00080000) {
         op = propPickupByPlayer(prop, 1);

@@ -27,6 +27,7 @@
 #include "game/stage/lvdiff.h"
 #include "game/stage/setup_records.h"
 #include "players.h"
+#include "stan_builder.h"
 #include "region.h"
 
 struct ALBankAlt_s;
@@ -172,6 +173,41 @@ TEST_F(Pickup, WalkedOverEligibilityAndReach) {
         const s32 op = objTickPlayer(&key.prop);
         EXPECT_EQ(op, c.taken ? TICKOP_GIVETOPLAYER : TICKOP_NONE);
         EXPECT_EQ(tst::inventoryRing().size(), c.taken ? 1u : 0u);
+    }
+}
+
+TEST_F(Pickup, TheFloorLineMustReachTheObjectsOwnTile) {
+    // Tiles a (x -200..0) and b (0..200); a third, c, lies apart from both.
+    struct Case {
+        const char* name;
+        bool linked;
+        bool onOtherTile;
+        u32 flags2;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"across a shared edge", true, false, 0, true},
+        {"through a wall", false, false, 0, false},
+        {"through a wall, no line check", false, false, PROPFLAG2_NOLINECHECK, true},
+        {"reached but standing on another tile", true, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tst::StanFileBuilder plan;
+        const int a = plan.rect("p1a", 1, -200, -200, 0, 200);
+        const int b = plan.rect("p1b", 1, 0, -200, 200, 200);
+        const int other = plan.rect("p1c", 1, 1000, 1000, 1200, 1200);
+        if (c.linked) {
+            plan.link(a, 2, b, 0);
+        }
+        tst::StanFile floor(plan);
+        self_.stan = floor.tile(a);
+        self_.pos = {{-40, 0, 0}};
+        Lying key(PROPDEF_KEY, {{40, 0, 0}});
+        key.obj().flags2 = c.flags2;
+        key.prop.stan = floor.tile(c.onOtherTile ? other : b);
+        EXPECT_EQ(objTickPlayer(&key.prop), c.taken ? TICKOP_GIVETOPLAYER : TICKOP_NONE);
+        players(1);
     }
 }
 
@@ -432,6 +468,20 @@ TEST_F(Pickup, UsingAnObjectPicksItUpAndMarksItActivated) {
     EXPECT_EQ(propobjInteract(&thing.prop), TICKOP_GIVETOPLAYER);
     EXPECT_TRUE(thing.obj().runtime_bitflags & RUNTIMEBITFLAG_ACTIVATED);
     EXPECT_EQ(s_shown, std::vector<std::string>{"<60>"});
+}
+
+TEST_F(Pickup, UsingAnAlarmTogglesIt) {
+    const s32 saved = alarm_timer;
+    Lying alarm(PROPDEF_ALARM, {{0, 0, 100}});
+    alarm_timer = 0;
+    EXPECT_EQ(propobjInteract(&alarm.prop), TICKOP_NONE);
+    EXPECT_EQ(alarm_timer, 1) << "a silent alarm starts";
+    alarm_timer = 500;
+    propobjInteract(&alarm.prop);
+    EXPECT_EQ(alarm_timer, 0) << "a sounding one is silenced";
+    EXPECT_EQ(s_sounds, (std::vector<s32>{ALARM_SWITCH_SFX, ALARM_SWITCH_SFX}));
+    EXPECT_TRUE(alarm.obj().runtime_bitflags & RUNTIMEBITFLAG_ACTIVATED);
+    alarm_timer = saved;
 }
 
 // ---- object queries ----
