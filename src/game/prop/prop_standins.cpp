@@ -18,20 +18,12 @@
 
 #include <utility>
 
-s32 objTickPlayer(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
 void handle_alarm_gas_timer_calldamage(void) {
     standinNote("handle_alarm_gas_timer_calldamage");
     g_RemoteMineOwnerTriggerFlag = 0;
 }
 void chrpropUpdateAutoaimTarget(void) {
     standinNote("chrpropUpdateAutoaimTarget");
-}
-void init_ejected_cartridges(void) {
-    standinNote("init_ejected_cartridges");
-    cartridges_eject = 0;
-    g_gunDebKeyframeIndex = 0;
 }
 void alarmActivate(void) {
     standinNote("alarmActivate");
@@ -45,29 +37,7 @@ s32 alarmIsActive(void) {
 void check_deactivate_gas_sound(void) {
     standinNote("check_deactivate_gas_sound");
 }
-void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
-    // The record type, so a trace shows which records went.
-    standinNoteArg("objFreePermanently", reinterpret_cast<const u8*>(obj)[3] * 10 + freeprop);
-}
 
-void add_ammo_to_inventory(s32 /*kind*/, s32 /*amount*/, s32 /*showText*/, s32 /*playSound*/) {}
-void set_sound_effect_for_weapontype_collection(s32 item) {
-    standinNoteArg("set_sound_effect_for_weapontype_collection", item);
-}
-void display_text_for_weapon_in_lower_left_corner(s32 item) {
-    standinNoteArg("display_text_for_weapon_in_lower_left_corner", item);
-}
-void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
-    ObjectRecord* obj = prop->obj;
-    collision_data* cd = obj ? obj->ptr_allocated_collisiondata_block : nullptr;
-    if (cd == nullptr || obj->header.state & PROPSTATE_NO_OBSTACLE) {
-        return;
-    }
-    *outline = cd->polygon;
-    *count = cd->edges;
-    *top = cd->top;
-    *bottom = cd->bottom;
-}
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* /*box*/) {
     return 0.0f;
 }
@@ -179,7 +149,6 @@ void objDetach(PropRecord* prop) {
 }
 
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
-void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F056690(void) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
 
@@ -217,17 +186,8 @@ void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
     *min = 1.0f;
 }
 
-s32 objTestForInteract(PropRecord* /*prop*/) {
-    return 1;
-}
-s32 propobjInteract(PropRecord* /*prop*/) {
-    return TICKOP_NONE;
-}
 
 // ---- what the object tick calls ----
-void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
-    standinNoteArg("objFree", regen);
-}
 s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* /*min*/, coord2d* /*max*/) {
     standinNote("objGetOnscreenRenderBounds");
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for the parts of the props, objects and effects not built yet: the object services
 // and the object ticks.
+#include "game/prop/pickup.h"
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
 #include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
@@ -26,12 +27,10 @@ union RenderPosView;
 struct ALSoundState;
 
 // The ticks the prop passes call by type: each returns a TICKOP.
-s32 objTickPlayer(PropRecord* prop);
 // The alarm, gas and countdown-timer update, once a frame; here only its last step, which ends
 // the frame's remote-mine trigger.
 void handle_alarm_gas_timer_calldamage(void);
 void chrpropUpdateAutoaimTarget(void);
-void init_ejected_cartridges(void);
 
 // Raises the alarm; here it only notes the call.
 void alarmActivate(void);
@@ -39,16 +38,8 @@ void alarmDeactivate(void);
 // Whether the alarm sounds (its timer runs).
 s32 alarmIsActive(void);
 void check_deactivate_gas_sound(void);
-void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 
 // ---- further services the stage and player code call ----
-void add_ammo_to_inventory(s32 kind, s32 amount, s32 showText, s32 playSound);
-// The pickup sound and the HUD's pickup text of a weapon; here each only notes the item.
-void set_sound_effect_for_weapontype_collection(s32 item);
-void display_text_for_weapon_in_lower_left_corner(s32 item);
-// The collision outline of an object or door and its heights; here its collision block as it
-// stands (none for an object that is no obstacle).
-void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
 void countdownTimerSetVisible(s32 bits, bool show);
@@ -79,7 +70,6 @@ s32 is_clock_drawn_onscreen(void);
 void objDetach(PropRecord* prop);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
-void sub_GAME_7F04F218(PropRecord* prop, s32 on);
 void sub_GAME_7F056690(void);
 
 // Gives a model's deformed nodes their undeformed vertices back.
@@ -116,15 +106,9 @@ void objBounce(ObjectRecord* obj, coord3d* dir);
 void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
 // ---- what the doors call ----
 
-// An object or weapon offered to the use button: 0 when it became the target; here never.
-s32 objTestForInteract(PropRecord* prop);
-// The use button on an object; here nothing.
-s32 propobjInteract(PropRecord* prop);
 
 // ---- what the object tick calls ----
 struct Projectile;
-// Frees the object (or starts its regeneration); noted as "objFree".
-void objFree(ObjectRecord* obj, s32 freeprop, s32 regen);
 // The object's camera-space root position and its screen extents; 1 when it is on screen and
 // in front of the camera. Here never.
 s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max);

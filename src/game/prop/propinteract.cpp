@@ -111,6 +111,21 @@ s32 doorIsPadlockFree(DoorRecord* door) {
     return 1;
 }
 
+s32 objCanPickupFromSafe(ObjectRecord* obj) {
+    if (!(obj->flags2 & PROPFLAG2_LINKEDTOSAFE)) {
+        return 1;
+    }
+    s32 budget = 4096;
+    for (SafeItemRecord* l = g_LevelLoadPropSafeItem; l != nullptr && budget-- > 0; l = l->next) {
+        if (l->item == obj && l->door != nullptr && l->door->prop != nullptr &&
+            l->door->header.type == PROPDEF_DOOR &&
+            reinterpret_cast<DoorRecord*>(l->door)->openPosition <= 0.5f) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 void sub_GAME_7F03E6A0(PropRecord* prop) {
     if (prop == nullptr || prop->obj == nullptr || !(prop->obj->runtime_bitflags & RUNTIMEBITFLAG_SWITCH)) {
         return;

@@ -45,6 +45,8 @@ u32 propDoorGetCdTypes(PropRecord* prop);
 s32 propIsOfCdType(PropRecord* prop, u32 cdtypes);
 // 1 unless a padlock object that still stands holds the door.
 s32 doorIsPadlockFree(DoorRecord* door);
+// 1 unless the object lies in a safe whose door is open halfway or less.
+s32 objCanPickupFromSafe(ObjectRecord* obj);
 // A used switch opens or closes the doors it is linked to.
 void sub_GAME_7F03E6A0(PropRecord* prop);
 // The prop's collision outline and heights by its type (none for weapons and other types).

@@ -59,6 +59,12 @@ bool chrEquipWeapon(WeaponObjRecord* wep, ChrRecord* /*chr*/) {
     return s_equipAnswer;
 }
 
+// Spy: a pickup is noted with its message argument and takes nothing.
+s32 propPickupByPlayer(PropRecord* /*prop*/, s32 showstring) {
+    standinNoteArg("propPickupByPlayer", showstring);
+    return TICKOP_NONE;
+}
+
 namespace {
 
 using tst::aiAsm;

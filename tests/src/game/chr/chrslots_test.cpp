@@ -13,8 +13,15 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/stage/setup.h"
+#include "game/prop/objects.h"
+#include "game/prop/pickup.h"
 #include "game/stage/standin_trace.h"
 #include "prop_stage.h"
+
+// Spy: each freed object is noted by its record type and the prop argument, and kept.
+void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
+    standinNoteArg("objFreePermanently", obj->header.type * 10 + freeprop);
+}
 
 namespace {
 

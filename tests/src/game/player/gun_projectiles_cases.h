@@ -407,10 +407,13 @@ TEST_F(Launches, TheLoadedRocketIsShownFiredAndReloaded) {
     EXPECT_NE(h.rocket, rocket);
     EXPECT_EQ(portGunRocketLoaded(&h.weaponModel), 1);
 
-    // Freed for good.
+    // Freed for good: its decals, then its prop and model.
+    ObjectRecord* loaded = h.rocket;
     standinTraceOpen();
     sub_GAME_7F05FB00(0);
-    EXPECT_EQ(standinTraceClose().size(), 1u);
+    EXPECT_EQ(standinTraceClose(), (std::vector<std::string>{"explosionClearBulletImpactRoomByFlag 0",
+                                                             "explosionClearBulletImpactRoomByFlag 1"}));
+    EXPECT_EQ(loaded->prop, nullptr);
     EXPECT_EQ(h.rocket, nullptr);
 }
 

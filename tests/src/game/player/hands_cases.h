@@ -18,11 +18,20 @@
 #include "game/player/tolvinv.h"
 #include "game/player/weapon_change.h"
 #include "game/player/weapon_stats.h"
+#include "game/prop/pickup.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
 #include "region.h"
 
+// Spies: the weapon pickup's sound and message are noted with the item (this header is
+// included once per test program).
+void set_sound_effect_for_weapontype_collection(s32 item) {
+    standinNoteArg("set_sound_effect_for_weapontype_collection", item);
+}
+void display_text_for_weapon_in_lower_left_corner(s32 item) {
+    standinNoteArg("display_text_for_weapon_in_lower_left_corner", item);
+}
 namespace hands {
 
 const bool kPal = g_region.pal;

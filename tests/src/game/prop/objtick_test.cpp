@@ -69,6 +69,11 @@ void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32
     standinNoteArg("objApplyDamage", weapon);
 }
 
+// Spy: the tick's freeing is noted with its regeneration argument, and nothing is freed.
+void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 canregen) {
+    standinNoteArg("objFree", canregen);
+}
+
 namespace {
 
 // One object (a weapon record, so weapon items can be given) with a projectile, over a flat

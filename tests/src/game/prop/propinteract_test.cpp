@@ -290,6 +290,7 @@ TEST_F(Interact, ObjectsAndDoorsOfferTheirCollisionBlock) {
     cd.top = 210.0f;
     cd.bottom = 20.0f;
     door.d.base.ptr_allocated_collisiondata_block = &cd;
+    door.d.base.flags |= PROPFLAG_00000100; // as the loader marks a record with a block
     coord2d* outline = nullptr;
     s32 count = -1;
     f32 top = 0, bottom = 0;

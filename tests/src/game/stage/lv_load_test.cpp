@@ -13,14 +13,26 @@
 #include "game/player/player_data.h"
 #include "game/player/tolvbody.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objects.h"
+#include "game/prop/pickup.h"
 #include "game/stage/glass.h"
 #include "game/stage/lvdebug.h"
 #include "game/stage/objective.h"
 #include "game/stage/setup.h"
 #include "game/prop/explosions.h"
 #include "game/prop/smoke.h"
+#include "game/stage/standin_trace.h"
 #include "lv_fixture.h"
 #include "region.h"
+
+// Spies: the casing set-up and each freed object are noted (by record type and prop argument)
+// so the order of the steps shows; nothing is loaded or freed.
+void init_ejected_cartridges(void) {
+    standinNote("init_ejected_cartridges");
+}
+void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
+    standinNoteArg("objFreePermanently", obj->header.type * 10 + freeprop);
+}
 
 namespace {
 

@@ -1,0 +1,2 @@
+// Pickups and the use button on objects in the PAL build's word order.
+#include "pickup_cases.h"
