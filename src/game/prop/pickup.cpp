@@ -730,9 +730,6 @@ void add_ammo_to_inventory(s32 ammotype, s32 amount, s32 doplaysound, s32 dodisp
 s32 objTickPlayer(PropRecord* prop) {
     return pickupTest(prop);
 }
-s32 weaponTickPlayer(PropRecord* prop) {
-    return pickupTest(prop);
-}
 
 s32 propPickupByPlayer(PropRecord* prop, s32 showstring) {
     if (g_CurrentPlayer == nullptr || g_CurrentPlayer->tolvdead || g_ClockTimer <= 0 || prop == nullptr ||

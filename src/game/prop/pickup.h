@@ -104,9 +104,9 @@ enum PICKUP_SFX : s32 {
 };
 
 // ---- walked-over pickups ----
-// The current player's walked-over test of an object / a weapon prop: a TICKOP.
+// The current player's walked-over test of an object: a TICKOP (a weapon prop's,
+// weaponTickPlayer, is the held weapons' and comes here).
 s32 objTickPlayer(PropRecord* prop);
-s32 weaponTickPlayer(PropRecord* prop);
 // The current player takes the prop (`showstring`: with its message): TICKOP_NONE, TICKOP_FREE
 // or TICKOP_GIVETOPLAYER.
 s32 propPickupByPlayer(PropRecord* prop, s32 showstring);
