@@ -46,3 +46,7 @@ bool chrEquipWeapon(WeaponObjRecord* wep, ChrRecord* /*chr*/) {
     standinNoteArg("chrEquipWeapon", wep->weaponnum);
     return g_EquipStandInAnswer;
 }
+
+s32 g_RemoteMineOwnerTriggerFlag = 0;
+
+void check_guard_detonate_proxmine(void) {}

@@ -29,3 +29,8 @@ void chrSetWeaponFlag4(ChrRecord* chr, s32 hand);
 void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b);
 
 extern bool g_EquipStandInAnswer;
+
+// Bit n: player n's remote mines go off. Cleared once at the end of the frame's alarm update.
+extern s32 g_RemoteMineOwnerTriggerFlag;
+// Lets the guards set off the proximity mines near them; here nothing.
+void check_guard_detonate_proxmine(void);

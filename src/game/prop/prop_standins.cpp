@@ -36,12 +36,6 @@ s32 objTickPlayer(PropRecord* /*prop*/) {
 s32 weaponTickPlayer(PropRecord* /*prop*/) {
     return TICKOP_NONE;
 }
-void handle_alarm_gas_timer_calldamage(void) {
-    standinNote("handle_alarm_gas_timer_calldamage");
-}
-void chrpropUpdateAutoaimTarget(void) {
-    standinNote("chrpropUpdateAutoaimTarget");
-}
 Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
     standinNote("weaponRenderTracers");
     return gdl;
@@ -57,18 +51,6 @@ void init_ejected_cartridges(void) {
     standinNote("init_ejected_cartridges");
     cartridges_eject = 0;
     g_gunDebKeyframeIndex = 0;
-}
-void alarmActivate(void) {
-    standinNote("alarmActivate");
-}
-void alarmDeactivate(void) {
-    standinNote("alarmDeactivate");
-}
-s32 alarmIsActive(void) {
-    return alarm_timer > 0 ? 1 : 0;
-}
-void check_deactivate_gas_sound(void) {
-    standinNote("check_deactivate_gas_sound");
 }
 void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
     // The record type, so a trace shows which records went.
@@ -114,39 +96,12 @@ void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f
         *floorOffset = 0.0f;
     }
 }
-void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
-                                      void* /*weapon*/, void* /*itemmodel*/) {
+PropRecord* something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
+                                             void* /*weapon*/, void* /*itemmodel*/) {
     standinNoteArg("something_with_generating_object", model);
     standinNoteArg("something_with_generating_object item", item);
     standinNoteArg("something_with_generating_object flags", static_cast<s32>(propflags));
-}
-void countdownTimerSetVisible(s32 bits, bool show) {
-    standinNoteArg(show ? "countdownTimerSetVisible on" : "countdownTimerSetVisible off", bits);
-}
-namespace {
-f32 s_countdownValue = 0.0f;
-bool s_countdownRunning = false;
-} // namespace
-void countdownTimerSetValue(f32 ticks) {
-    s_countdownValue = ticks;
-    standinNoteArg("countdownTimerSetValue", static_cast<s32>(ticks));
-}
-void countdownTimerSetRunning(bool running) {
-    s_countdownRunning = running;
-    standinNoteArg("countdownTimerSetRunning", running ? 1 : 0);
-}
-bool countdownTimerIsRunning(void) {
-    return s_countdownRunning;
-}
-f32 countdownTimerGetValue(void) {
-    return s_countdownValue;
-}
-void init_trigger_toxic_gas_effect(coord3d* /*pos*/) {
-    standinNote("init_trigger_toxic_gas_effect");
-}
-Gfx_le* countdownTimerRender(Gfx_le* gdl) {
-    standinNote("countdownTimerRender");
-    return gdl;
+    return nullptr;
 }
 namespace {
 WeaponObjRecord s_twinObjects[kTwinObjectCount];
@@ -191,8 +146,6 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
     w->base.prop = prop;
     return &w->base;
 }
-void deactivate_alarm_sound_effect(void) {}
-void drop_inventory(void) {}
 void explosionCreate(PropRecord* /*owner*/, coord3d* /*pos*/, StandTile* /*tile*/, s16 type, s32 /*flags*/,
                      s32 /*player*/, u8* rooms, s32 /*extra*/) {
     standinNoteArg("explosionCreate", type);
@@ -205,9 +158,6 @@ void explosionScreenShake(coord3d* /*viewpos*/, coord3d* /*look*/, coord3d* out)
     if (out) {
         *out = {{0.0f, 0.0f, 0.0f}};
     }
-}
-s32 is_clock_drawn_onscreen(void) {
-    return 0;
 }
 void maybe_detonate_object_and_its_children(PropRecord* /*prop*/, f32 /*damage*/, coord3d* /*pos*/,
                                             s32 /*weapon*/, s32 /*owner*/) {}

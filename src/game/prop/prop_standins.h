@@ -43,20 +43,11 @@ s32 explosionTick(PropRecord* prop);
 s32 explosionSmokeTick(PropRecord* prop);
 s32 objTickPlayer(PropRecord* prop);
 s32 weaponTickPlayer(PropRecord* prop);
-// The alarm, gas and countdown-timer update, once a frame.
-void handle_alarm_gas_timer_calldamage(void);
-void chrpropUpdateAutoaimTarget(void);
 Gfx_le* weaponRenderTracers(Gfx_le* gdl);
 void explosionUpdateFlyingParticles(void);
 Gfx_le* explosionRenderFlyingParticles(Gfx_le* gdl);
 void init_ejected_cartridges(void);
 
-// Raises the alarm; here it only notes the call.
-void alarmActivate(void);
-void alarmDeactivate(void);
-// Whether the alarm sounds (its timer runs).
-s32 alarmIsActive(void);
-void check_deactivate_gas_sound(void);
 void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 
 // ---- further services the stage and player code call ----
@@ -72,19 +63,9 @@ s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
 // Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
-// the left hand).
-void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
-                                      void* itemmodel);
-void countdownTimerSetVisible(s32 bits, bool show);
-// The HUD countdown's value in ticks and whether it runs: kept as set, noted as
-// "countdownTimerSetValue" and "countdownTimerSetRunning"; it never counts here.
-void countdownTimerSetValue(f32 ticks);
-void countdownTimerSetRunning(bool running);
-bool countdownTimerIsRunning(void);
-f32 countdownTimerGetValue(void);
-// Starts the toxic gas at a position; noted.
-void init_trigger_toxic_gas_effect(coord3d* pos);
-Gfx_le* countdownTimerRender(Gfx_le* gdl);
+// the left hand); its prop, or null. Here it only notes the model, item and flags: null.
+PropRecord* something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
+                                             void* itemmodel);
 // Notes the model and the item ("create_new_item_instance_of_model" and "... item") and hands
 // back a twin weapon record (weapon, timer -1) with a prop from the pool, a model of scale
 // kTwinModelScale without a file, and a projectile; any model number is taken. Null once
@@ -96,13 +77,10 @@ inline constexpr f32 kTwinModelScale = 0.5f;
 extern bool g_CreateObjectStandInFull;
 void createObjectStandInReset(void);
 WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
-void deactivate_alarm_sound_effect(void);
-void drop_inventory(void);
 void explosionCreate(PropRecord* owner, coord3d* pos, StandTile* tile, s16 type, s32 flags, s32 player,
                      u8* rooms, s32 extra);
 Gfx_le* explosionRenderScorchBuffer(Gfx_le* gdl);
 void explosionScreenShake(coord3d* viewpos, coord3d* look, coord3d* out);
-s32 is_clock_drawn_onscreen(void);
 void maybe_detonate_object_and_its_children(PropRecord* prop, f32 damage, coord3d* pos, s32 weapon,
                                             s32 owner);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).

@@ -40,6 +40,7 @@
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
+#include "alarm_fakes.h"
 
 namespace {
 

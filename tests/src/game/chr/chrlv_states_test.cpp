@@ -32,6 +32,7 @@
 #include "region.h"
 #include "stan_builder.h"
 #include "weapon_rows.h"
+#include "alarm_fakes.h"
 
 namespace {
 

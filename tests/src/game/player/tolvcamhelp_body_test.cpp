@@ -150,12 +150,13 @@ s32 tolvviewDeregisterPlayerRoom(player* p) {
     p->registeredroom = -1;
     return -1;
 }
-void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32, void*, void* itemmodel) {
+PropRecord* something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32, void*, void* itemmodel) {
     s.weapons++;
     s.weaponChr = chr;
     s.weaponModel = model;
     s.weaponItem = item;
     s.weaponHeader = itemmodel;
+    return nullptr;
 }
 s32 fileGetTolvForCurrentFolder(void) {
     return s_tolv;

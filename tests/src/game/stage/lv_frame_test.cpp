@@ -26,6 +26,11 @@
 #include "kernel/port_addr.h"
 #include "lv_fixture.h"
 #include "region.h"
+#include "alarm_fakes.h"
+
+void chrpropUpdateAutoaimTarget(void) {
+    standinNote("chrpropUpdateAutoaimTarget");
+}
 
 // The pass's order is what these tests read: the overlay is replaced by a recording one.
 Gfx_le* maybe_mp_interface(Gfx_le* gdl) {

@@ -19,6 +19,7 @@
 #include "game/stage/setup.h"
 #include "lv_fixture.h"
 #include "region.h"
+#include "alarm_fakes.h"
 
 namespace {
 
