@@ -278,6 +278,14 @@ TEST_F(AlarmTest, GasCoughsFrom600AndHurtsFrom1800AtItsCadenceAndHissesUntilFull
     EXPECT_EQ(g.stopped, (std::vector<s32>{102}));
 }
 
+TEST_F(AlarmTest, GasReleasedWithoutASourceHissesFromTheLastOne) {
+    coord3d at = {{300.0f, 0.0f, 0.0f}};
+    init_trigger_toxic_gas_effect(&at);
+    init_trigger_toxic_gas_effect(nullptr); // an AI command without a position
+    EXPECT_EQ(gasLeakSource.x, 300.0f);
+    EXPECT_EQ(activate_gas_sound_timer, 1);
+}
+
 TEST_F(AlarmTest, InvinciblePlayerSeesNoGasEffects) {
     coord3d at = {{0.0f, 0.0f, 0.0f}};
     init_trigger_toxic_gas_effect(&at);
