@@ -22,6 +22,7 @@
 #include "game/player/tolvtank.h"
 #include "game/player/tolvview.h"
 #include "game/player/weapon_change.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/object_pools.h"

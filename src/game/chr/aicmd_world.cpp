@@ -22,6 +22,7 @@
 #include "game/player/tolvview.h"
 #include "game/player/weapon_change.h"
 #include "game/math/matrix.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/door_sound.h"

@@ -22,6 +22,7 @@
 #include "game/player/playerview.h"
 #include "game/player/tolvdamage.h"
 #include "game/player/tolvview.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/pitem_tables.h"

@@ -17,6 +17,7 @@
 #include "game/model/modelanim.h"
 #include "game/model/modelmgr.h"
 #include "game/player/player.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/posvolume.h"
 #include "game/prop/prop_standins.h"

@@ -10,6 +10,7 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/tolvintro.h"
+#include "game/prop/alarm.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/levelid.h"
 #include "game/stage/lv.h"

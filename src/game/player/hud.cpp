@@ -33,6 +33,7 @@
 #include "game/player/tolvfade.h"
 #include "game/player/tolvintro.h"
 #include "game/player/tolvview.h"
+#include "game/prop/alarm.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"

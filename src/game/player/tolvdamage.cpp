@@ -28,6 +28,7 @@
 #include "game/player/tolvtank.h"
 #include "game/player/tolvwatch.h"
 #include "game/player/weapon_change.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/setup.h"

@@ -28,6 +28,7 @@
 #include "game/player/tank_sound.h"
 #include "game/player/tolvintro.h"
 #include "game/player/weapon_change.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"

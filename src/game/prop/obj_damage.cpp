@@ -933,3 +933,4 @@ void check_guard_detonate_proxmine(void) {
         }
     }
 }
+

@@ -18,25 +18,6 @@
 
 #include <utility>
 
-void handle_alarm_gas_timer_calldamage(void) {
-    standinNote("handle_alarm_gas_timer_calldamage");
-    g_RemoteMineOwnerTriggerFlag = 0;
-}
-void chrpropUpdateAutoaimTarget(void) {
-    standinNote("chrpropUpdateAutoaimTarget");
-}
-void alarmActivate(void) {
-    standinNote("alarmActivate");
-}
-void alarmDeactivate(void) {
-    standinNote("alarmDeactivate");
-}
-s32 alarmIsActive(void) {
-    return alarm_timer > 0 ? 1 : 0;
-}
-void check_deactivate_gas_sound(void) {
-    standinNote("check_deactivate_gas_sound");
-}
 
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* /*box*/) {
     return 0.0f;
@@ -51,34 +32,6 @@ void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f
     if (floorOffset) {
         *floorOffset = 0.0f;
     }
-}
-void countdownTimerSetVisible(s32 bits, bool show) {
-    standinNoteArg(show ? "countdownTimerSetVisible on" : "countdownTimerSetVisible off", bits);
-}
-namespace {
-f32 s_countdownValue = 0.0f;
-bool s_countdownRunning = false;
-} // namespace
-void countdownTimerSetValue(f32 ticks) {
-    s_countdownValue = ticks;
-    standinNoteArg("countdownTimerSetValue", static_cast<s32>(ticks));
-}
-void countdownTimerSetRunning(bool running) {
-    s_countdownRunning = running;
-    standinNoteArg("countdownTimerSetRunning", running ? 1 : 0);
-}
-bool countdownTimerIsRunning(void) {
-    return s_countdownRunning;
-}
-f32 countdownTimerGetValue(void) {
-    return s_countdownValue;
-}
-void init_trigger_toxic_gas_effect(coord3d* /*pos*/) {
-    standinNote("init_trigger_toxic_gas_effect");
-}
-Gfx_le* countdownTimerRender(Gfx_le* gdl) {
-    standinNote("countdownTimerRender");
-    return gdl;
 }
 namespace {
 WeaponObjRecord s_twinObjects[kTwinObjectCount];
@@ -122,11 +75,6 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
     prop->weapon = w;
     w->base.prop = prop;
     return &w->base;
-}
-void deactivate_alarm_sound_effect(void) {}
-void drop_inventory(void) {}
-s32 is_clock_drawn_onscreen(void) {
-    return 0;
 }
 void objDetach(PropRecord* prop) {
     // Only the unlinking: the model's attachment and the firing stop come with the object code.

@@ -27,31 +27,11 @@ union RenderPosView;
 struct ALSoundState;
 
 // The ticks the prop passes call by type: each returns a TICKOP.
-// The alarm, gas and countdown-timer update, once a frame; here only its last step, which ends
-// the frame's remote-mine trigger.
-void handle_alarm_gas_timer_calldamage(void);
-void chrpropUpdateAutoaimTarget(void);
 
-// Raises the alarm; here it only notes the call.
-void alarmActivate(void);
-void alarmDeactivate(void);
-// Whether the alarm sounds (its timer runs).
-s32 alarmIsActive(void);
-void check_deactivate_gas_sound(void);
 
 // ---- further services the stage and player code call ----
 f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
-void countdownTimerSetVisible(s32 bits, bool show);
-// The HUD countdown's value in ticks and whether it runs: kept as set, noted as
-// "countdownTimerSetValue" and "countdownTimerSetRunning"; it never counts here.
-void countdownTimerSetValue(f32 ticks);
-void countdownTimerSetRunning(bool running);
-bool countdownTimerIsRunning(void);
-f32 countdownTimerGetValue(void);
-// Starts the toxic gas at a position; noted.
-void init_trigger_toxic_gas_effect(coord3d* pos);
-Gfx_le* countdownTimerRender(Gfx_le* gdl);
 // Notes the model and the item ("create_new_item_instance_of_model" and "... item") and hands
 // back a twin weapon record (weapon, timer -1) with a prop from the pool, a model of scale
 // kTwinModelScale without a file, and a projectile; any model number is taken. Null once
@@ -63,9 +43,6 @@ inline constexpr f32 kTwinModelScale = 0.5f;
 extern bool g_CreateObjectStandInFull;
 void createObjectStandInReset(void);
 WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
-void deactivate_alarm_sound_effect(void);
-void drop_inventory(void);
-s32 is_clock_drawn_onscreen(void);
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);

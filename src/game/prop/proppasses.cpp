@@ -11,6 +11,7 @@
 #include "game/player/player_input.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvbody.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/explosions.h"
 #include "game/prop/objects.h"

@@ -48,6 +48,8 @@
 #include "game/player/tolvbody.h"
 #include "game/player/tolvintro.h"
 #include "game/player/tolvcam.h"
+#include "game/prop/alarm.h"
+#include "game/prop/autoaim.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
 #include "game/prop/monitor.h"

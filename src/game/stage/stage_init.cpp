@@ -32,6 +32,7 @@
 #include "game/player/casings.h"
 #include "game/player/player.h"
 #include "game/player/tolvinv.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/monitor.h"
 #include "game/prop/object_pools.h"
@@ -292,6 +293,11 @@ void reinit_between_menus(void) {
     ptr_gas_sound = nullptr;
     clock_time = 0.0f;
     clock_enable = 1;
+    gasLeakSource = {};
+    gasTimeToFullOpacity = 0.0f;
+    gasDoesDamageFlag = 0;
+    D_80030ADC = 0;
+    clock_drawn_flag = 1; // the countdown is hidden until the AI shows it
     for (WeaponObjRecord& w : g_WeaponSlots) {
         w = {};
     }

@@ -40,6 +40,7 @@
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
 #include "players.h"
+#include "alarm_fakes.h"
 
 // The drop as a note, so these tests see the drop type each call asks for; the projectile it
 // would take is the projectile module's concern.

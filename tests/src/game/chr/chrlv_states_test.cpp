@@ -32,6 +32,7 @@
 #include "region.h"
 #include "stan_builder.h"
 #include "weapon_rows.h"
+#include "alarm_fakes.h"
 
 // The drop as a note, so these tests see the drop type each call asks for; the projectile it
 // would take is the projectile module's concern.

@@ -32,6 +32,7 @@
 #include "players.h"
 #include "region.h"
 #include "synth_front.h"
+#include "alarm_fakes.h"
 
 void videoTestSetWindowAspect(float aspect);
 int configSetValue(const char* key, double v);

@@ -28,6 +28,7 @@
 #include "game/player/tolvcamhelp.h"
 #include "prop_stage.h"
 #include "region.h"
+#include "alarm_fakes.h"
 
 // The object and player-body draws are noted rather than run: these tests are about which
 // renderer a prop reaches.

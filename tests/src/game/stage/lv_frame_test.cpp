@@ -27,6 +27,11 @@
 #include "kernel/port_addr.h"
 #include "lv_fixture.h"
 #include "region.h"
+#include "alarm_fakes.h"
+
+void chrpropUpdateAutoaimTarget(void) {
+    standinNote("chrpropUpdateAutoaimTarget");
+}
 
 // The pass's order is what these tests read: the overlay and the tracers are replaced by
 // recording ones.

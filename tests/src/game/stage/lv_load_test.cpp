@@ -24,6 +24,7 @@
 #include "game/stage/standin_trace.h"
 #include "lv_fixture.h"
 #include "region.h"
+#include "alarm_fakes.h"
 
 // Spies: the casing set-up and each freed object are noted (by record type and prop argument)
 // so the order of the steps shows; nothing is loaded or freed.

@@ -22,6 +22,7 @@
 #include "game/chr/chrslots.h"
 #include "game/player/casings.h"
 #include "game/player/player.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/explosions.h"
 #include "game/prop/smoke.h"
@@ -366,6 +367,10 @@ TEST_F(StageInitTest, ObjectGlobalsStartEachStageAfresh) {
     ptr_gas_sound = reinterpret_cast<ALSoundState*>(&stale);
     clock_enable = 0;
     clock_time = 600.0f;
+    gasTimeToFullOpacity = 120.0f;
+    gasDoesDamageFlag = 1;
+    D_80030ADC = 500;
+    clock_drawn_flag = 0;
     reinit_between_menus();
     for (const WeaponObjRecord& w : g_WeaponSlots) {
         EXPECT_EQ(w.base.prop, nullptr);
@@ -395,6 +400,10 @@ TEST_F(StageInitTest, ObjectGlobalsStartEachStageAfresh) {
     EXPECT_EQ(ptr_gas_sound, nullptr);
     EXPECT_EQ(clock_enable, 1);
     EXPECT_EQ(clock_time, 0.0f);
+    EXPECT_EQ(gasTimeToFullOpacity, 0.0f);
+    EXPECT_EQ(gasDoesDamageFlag, 0u);
+    EXPECT_EQ(D_80030ADC, 0);
+    EXPECT_EQ(clock_drawn_flag, 1) << "the countdown starts hidden";
     // The pool hands out each embedment once, first free first, until all are taken.
     std::vector<Embedment*> taken;
     while (Embedment* e = embedmentAllocate()) {

@@ -1,0 +1,2 @@
+// Auto-aim in the 50 Hz program.
+#include "autoaim_test.cpp"
