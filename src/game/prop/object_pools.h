@@ -16,7 +16,8 @@ extern ALSoundState* ptr_alarm_sfx;
 extern s32 activate_gas_sound_timer;
 extern f32 toxic_gas_sound_timer;
 extern f32 gasLeakTimer;
-// Where a broken gas releaser leaks, how long the gas takes to thicken and whether it hurts.
+// Where a broken gas releaser leaks, how long the gas takes to thicken and whether it hurts
+// (kept by the alarm module, as is the clock's hidden flag).
 extern coord3d gasLeakSource;
 extern f32 gasTimeToFullOpacity;
 extern u32 gasDoesDamageFlag;

@@ -16,6 +16,7 @@
 #include "game/model/modelfile.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/monitor.h"
 #include "game/prop/obj_damage.h"
