@@ -1,7 +1,8 @@
 // Both programs on stage 9 with guard 1 given a pistol by its list, which attacks the player on
 // sight: the player stands at the spawn in the guard's view, the guard goes into its attack,
-// fires and hurts him (his health lower in the scripted-damage log line), where the same list
-// without the pistol starts no attack and leaves him whole.
+// fires and hurts him: his view flashes white a few frames after a hit, and his health is lower
+// in the scripted-damage log line, where the same list without the pistol starts no attack and
+// leaves him whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "ai_asm.h"
 #include "guard_list_run.h"
+#include "program_trace.h"
 #include "process.h"
 
 namespace {
@@ -25,7 +27,9 @@ constexpr u8 kSetMyAccuracyRating = 147, kTryGiveMeItem = 191, kIfImOnPatrolOrSt
 constexpr s32 kPistolModel = 205, kPistolItem = 6;
 constexpr u8 kAtPlayer = 0x01;
 constexpr u8 kSharpshooter = 90; // ten times the chance of a plain guard to hurt
-constexpr int kQuitFrame = 240, kHealthFrame = 230;
+// Under fixed ticks the guard's hits land at frames 96, 129 and 161 (JP) and 80, 110 and 136
+// (PAL): at frame 140 both views still flash from the second and third.
+constexpr int kQuitFrame = 240, kHealthFrame = 230, kFlashFrame = 140;
 
 // Each tick: while it stands, a sharp-eyed guard that sees the player attacks him; an armed one
 // is first given the pistol.
@@ -64,20 +68,41 @@ float loggedHealth(const std::string& err) {
     return v;
 }
 
-std::vector<tst::ProcessResult> run(bool armed) {
-    return tst::runGuardList(attackOnSight(armed), kQuitFrame,
-                             {{"QF_DAMAGESCRIPT", std::to_string(kHealthFrame) + ":0:0"}});
+// The mean of every channel of a picture.
+double brightness(const std::string& rgb) {
+    double sum = 0;
+    for (const char c : rgb) {
+        sum += static_cast<unsigned char>(c);
+    }
+    return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size());
+}
+
+struct Outcome {
+    std::vector<tst::ProcessResult> results;
+    std::vector<std::string> shots;
+};
+
+Outcome run(bool armed) {
+    Outcome out;
+    out.results = tst::runGuardList(attackOnSight(armed), kQuitFrame,
+                                    {{"QF_WINRECT", "0,0,320,240"},
+                                     {"QF_SHOTFRAME", std::to_string(kFlashFrame)},
+                                     {"QF_DAMAGESCRIPT", std::to_string(kHealthFrame) + ":0:0"}},
+                                    &out.shots);
+    return out;
 }
 
 TEST(GuardAttackProgram, AnArmedGuardFiresAtThePlayerInViewAndHurtsHim) {
-    const std::vector<tst::ProcessResult> armed = run(true);
-    const std::vector<tst::ProcessResult> unarmed = run(false);
-    ASSERT_EQ(armed.size(), std::size(tst::kSynthPrograms));
-    ASSERT_EQ(unarmed.size(), armed.size());
-    for (size_t i = 0; i < armed.size(); i++) {
+    const Outcome armed = run(true);
+    const Outcome unarmed = run(false);
+    ASSERT_EQ(armed.results.size(), std::size(tst::kSynthPrograms));
+    ASSERT_EQ(unarmed.results.size(), armed.results.size());
+    ASSERT_EQ(armed.shots.size(), armed.results.size());
+    ASSERT_EQ(unarmed.shots.size(), armed.results.size());
+    for (size_t i = 0; i < armed.results.size(); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
-        const tst::ProcessResult& a = armed[i];
-        const tst::ProcessResult& u = unarmed[i];
+        const tst::ProcessResult& a = armed.results[i];
+        const tst::ProcessResult& u = unarmed.results[i];
         ASSERT_EQ(a.exitCode, 0) << a.err;
         ASSERT_EQ(u.exitCode, 0) << u.err;
         EXPECT_EQ(a.err.find("runtime error"), std::string::npos) << a.err;
@@ -88,6 +113,10 @@ TEST(GuardAttackProgram, AnArmedGuardFiresAtThePlayerInViewAndHurtsHim) {
         EXPECT_FLOAT_EQ(whole, 1.0f) << u.err;
         EXPECT_GE(hurt, 0.0f) << a.err;
         EXPECT_LT(hurt, whole) << a.err;
+        constexpr size_t kShotBytes = tst::kShotW * tst::kShotH * 3;
+        ASSERT_EQ(armed.shots[i].size(), kShotBytes) << a.err;
+        ASSERT_EQ(unarmed.shots[i].size(), kShotBytes) << u.err;
+        EXPECT_GT(brightness(armed.shots[i]), brightness(unarmed.shots[i]) + 20.0) << "the damage flash";
     }
 }
 
