@@ -6,8 +6,10 @@
 
 #include "audio_cart.h"
 #include "cartridge.h"
+#include "process.h"
 #include "sidecar_builder.h"
 #include "synth_front.h"
+#include "tempdir.h"
 
 namespace tst {
 
@@ -97,6 +99,14 @@ ShotCount countNear(const std::string& rgb, int r, int g, int b) {
         }
     }
     return c;
+}
+
+std::string shotRgb(const std::string& png) {
+    if (!fileExists(png)) {
+        return {};
+    }
+    const ProcessResult px = runProcess({"/usr/bin/convert", png, "-depth", "8", "rgb:-"}, {});
+    return px.exitCode == 0 ? px.out : std::string();
 }
 
 } // namespace tst

@@ -43,5 +43,7 @@ struct ShotCount {
     int lowerRight = 0, upperHalf = 0;
 };
 ShotCount countNear(const std::string& rgb, int r, int g, int b);
+// A picture read back as 8-bit RGB by an outside tool; empty when it cannot be read.
+std::string shotRgb(const std::string& png);
 
 } // namespace tst

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "process.h"
@@ -30,17 +31,14 @@ inline std::vector<std::string> synthScreenshots(const std::map<std::string, std
         const ProcessResult& r = results[i];
         EXPECT_EQ(r.exitCode, 0) << kSynthPrograms[i].region << r.err;
         EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-        const ProcessResult px = runProcess(
-            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
-        EXPECT_EQ(px.out.size(), static_cast<size_t>(kShotW * kShotH * 3))
-            << kSynthPrograms[i].region << r.err;
+        std::string rgb = shotRgb(dirs[i].file("screenshots/shot_000.png"));
+        EXPECT_EQ(rgb.size(), static_cast<size_t>(kShotW * kShotH * 3)) << kSynthPrograms[i].region << r.err;
         if (const char* keep = std::getenv("TAMRO_KEEP_SHOTS")) {
             runProcess({"/bin/cp", dirs[i].file("screenshots/shot_000.png"),
                         std::string(keep) + "/" + kSynthPrograms[i].region + "_" + name + ".png"},
                        {});
         }
-        out.push_back(px.out);
+        out.push_back(std::move(rgb));
     }
     return out;
 }

@@ -702,7 +702,10 @@ void fireHands(ChrRecord* chr, const weapon_firing_animation_table* e, f32 f, bo
         const bool inWindow = e->recoil_start_frame >= 0.0f
                                   ? f >= e->recoil_start_frame && f < e->recoil_end_frame
                                   : f > e->shoot_start_frame;
-        if (!a.unk31 && (a.unk32 == hand || handAutomatic(a, 1 - hand)) && inWindow && a.unk33 <= a.unk34) {
+        // The first turn is drawn at random even when one hand fires: a turn of the unused hand
+        // would leave the attack on its end frame for good, so it passes to the used one.
+        const bool turn = a.unk32 == hand || !a.unk38[1 - hand] || handAutomatic(a, 1 - hand);
+        if (!a.unk31 && turn && inWindow && a.unk33 <= a.unk34) {
             a.unk33++;
             a.unk31 = 1;
             a.unk32 = static_cast<s8>(1 - hand);

@@ -399,6 +399,44 @@ TEST_F(AttackTick, AnAutomaticHandFiresInsideItsWindowOnly) {
     }
 }
 
+TEST_F(AttackTick, ASemiAutomaticShotTakesTurnsAndASingleHandFiresWhicheverTurnWasDrawn) {
+    constexpr u16 kRight = CHRHIDDEN_FIRE_WEAPON_RIGHT, kLeft = CHRHIDDEN_FIRE_WEAPON_LEFT;
+    struct Case {
+        const char* what;
+        bool both;
+        s8 turn;
+        u16 fired;
+    };
+    const Case cases[] = {
+        {"one hand, its turn", false, GUNRIGHT, kRight},
+        {"one hand, the unused hand's turn drawn", false, GUNLEFT, kRight},
+        {"two hands, the right's turn", true, GUNRIGHT, kRight},
+        {"two hands, the left's turn", true, GUNLEFT, kLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hold(&pistol_.prop, c.both ? &pistol2_.prop : nullptr);
+        ActAttack& a = chr_.act_attack;
+        a.unk31 = 0;
+        a.unk32 = c.turn;
+        a.unk33 = 0;
+        a.unk36 = 1;
+        a.unk37 = 0;
+        a.unk38[GUNRIGHT] = 1;
+        a.unk38[GUNLEFT] = c.both ? 1 : 0;
+        a.unk3a[GUNRIGHT] = 1;
+        a.unk3a[GUNLEFT] = c.both ? 1 : 0;
+        a.unk44 = a.attack_time = 0;
+        chr_.hidden = 0;
+        at(50); // past the shoot window's start, no recoil window
+        chrlvTickAttack(&chr_);
+        EXPECT_EQ(chr_.hidden & (kRight | kLeft), c.fired);
+        EXPECT_EQ(a.unk33, 1) << "one shot a segment";
+        EXPECT_EQ(a.unk31, 1) << "pending";
+        EXPECT_EQ(a.unk32, c.fired == kRight ? GUNLEFT : GUNRIGHT) << "the turn passes";
+    }
+}
+
 TEST_F(AttackTick, TheAttackEndsAtItsAnimationsEndAndNotesThePlayer) {
     player_.pos = {{30.0f, 0.0f, 700.0f}};
     at(199);
