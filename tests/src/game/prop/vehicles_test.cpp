@@ -134,6 +134,7 @@ TEST_F(Vehicles, DrivesItsPathAndRollsToAStopOver60TicksAfterTheEnd) {
 
 TEST_F(Vehicles, BlockedByAPropStopsAndRegainsItsSpeedOver60Ticks) {
     drive(6.0f, 0.0f, {{0, 0, 0}});
+    v_.speedaim = 0.0f; // stale: no change is under way
     g_PropBlockedStandIn = &prop_;
     vehicleTick(&v_);
     EXPECT_EQ(v_.speed, 0.0f);
