@@ -274,7 +274,8 @@ void cctvTick(CCTVRecord* cam) {
     }
     PropRecord* player = playerProp();
     if (player != nullptr && cctvSees(cam, player)) {
-        cam->timer += g_ClockTimer;
+        // Stored records are outside data: a count near the top wraps rather than overflows.
+        cam->timer = static_cast<s32>(static_cast<u32>(cam->timer) + static_cast<u32>(g_ClockTimer));
         if (cam->timer >= cctvSightLimit()) {
             alarmActivate();
             cam->timer = 0;
@@ -426,7 +427,7 @@ void autogunFire(AutogunRecord* gun) {
         o.prop != nullptr) {
         const bool step = g_ClockTimer > 1 || g_GlobalTimer / 2 != (g_GlobalTimer - g_ClockTimer) / 2;
         if (step) {
-            gun->unkAC++;
+            gun->unkAC = static_cast<s32>(static_cast<u32>(gun->unkAC) + 1u);
             flash1 = gun->unkAC % 2 == 0;
             flash2 = !flash1 && partNode(model, 5) != nullptr;
         }

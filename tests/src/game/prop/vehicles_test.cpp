@@ -4,6 +4,8 @@
 // the tank's muzzle flash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -227,36 +229,76 @@ TEST(VehicleRamp, ReachesItsAimWhenTheStepCoversTheTimeLeft) {
     g_GlobalTimerDelta = saved;
 }
 
+// A model of `count` switch nodes, all visibility switches but `boxNode`, a box of the given
+// bounds (xmin, xmax, ymin, ymax, zmin, zmax).
+struct SwitchModel {
+    SwitchModel(int count, int boxNode, const std::array<f32, 6>& bounds) : ids(count) {
+        tst::usePlayers(1);
+        tst::ModelFileBuilder b(count, 0);
+        const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
+        f32 record[7] = {0};
+        std::copy(bounds.begin(), bounds.end(), record + 1);
+        const std::string box(reinterpret_cast<const char*>(record), sizeof(record));
+        for (int i = 0; i < count; i++) {
+            ids[i] = i == boxNode ? b.node(MODELNODE_OPCODE_BBOX, root, b.plain(28, box))
+                                  : b.node(MODELNODE_OPCODE_SWITCH, root, b.switchRec({}));
+            b.setSwitch(i, b.nodeRef(ids[i]));
+        }
+        file.numSwitches = static_cast<s16>(count);
+        file.numMatrices = 5;
+        u8* start = tst::placeModel(b.build(), &file, arena);
+        for (int i = 0; i < count; i++) {
+            nodes.push_back(reinterpret_cast<ModelNode*>(start + b.offsetOf(b.nodeRef(ids[i]))));
+        }
+        words.assign(static_cast<size_t>(file.numRecords) + 1, 0);
+        modelInit(&model, &file, words.data());
+        model.rwdatalen = file.numRecords;
+        model.scale = 1.0f;
+    }
+    s32 visible(int n) {
+        return static_cast<ModelRwData_SwitchRecord*>(modelGetNodeRwData(&model, nodes[n]))->visible;
+    }
+    tst::GfxArena arena;
+    ModelFileHeader file{};
+    Model model{};
+    std::vector<u32> words;
+    std::vector<int> ids;
+    std::vector<ModelNode*> nodes;
+};
+
+TEST(VehicleWheels, RollTwiceTheDistanceOverTheRadiusInTheOwnersCall) {
+    // Wheels 20 high: 4 x speed / 20 radians a tick.
+    SwitchModel m(11, 6, {-5, 5, 0, 20, -5, 5});
+    VehichleRecord v{};
+    v.base.model = &m.model;
+    RenderPosView mtxs[5]{};
+    const f32 saved = g_GlobalTimerDelta;
+    struct Case {
+        f32 speed, dt;
+        bool owner;
+        f32 want;
+    } cases[] = {{5.0f, 1.0f, true, 1.0f},
+                 {5.0f, 2.0f, true, 2.0f},
+                 {2.5f, 1.0f, true, 0.5f},
+                 {5.0f, 1.0f, false, 0.0f}};
+    for (const Case& c : cases) {
+        v.wheelxrot = 0.0f;
+        v.speed = c.speed;
+        g_GlobalTimerDelta = c.dt;
+        vehicleMatrices(&v, mtxs, 5, c.owner);
+        EXPECT_FLOAT_EQ(v.wheelxrot, c.want) << c.speed << " " << c.dt << " " << c.owner;
+    }
+    g_GlobalTimerDelta = saved;
+}
+
 // A tank model with switch nodes 0 to 8: 6 the turret's box, 7 and 8 visibility switches.
 TEST(Tank, FlashNodeShowsExactlyWhileTheGunFires) {
-    tst::usePlayers(1);
+    SwitchModel m(9, 6, {-30, 30, 0, 20, -40, 40});
     Mtxf view{};
     view.m[0][0] = view.m[1][1] = view.m[2][2] = view.m[3][3] = 1.0f;
     currentPlayerSetViewToWorldMtxf(&view);
-    tst::GfxArena arena;
-    tst::ModelFileBuilder b(9, 0);
-    const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
-    // The box record: a word, then x, y and z bounds.
-    const f32 bounds[7] = {0, -30, 30, 0, 20, -40, 40};
-    std::string box(reinterpret_cast<const char*>(bounds), sizeof(bounds));
-    int ids[9];
-    for (int i = 0; i < 9; i++) {
-        ids[i] = i == 6 ? b.node(MODELNODE_OPCODE_BBOX, root, b.plain(28, box))
-                        : b.node(MODELNODE_OPCODE_SWITCH, root, b.switchRec({}));
-        b.setSwitch(i, b.nodeRef(ids[i]));
-    }
-    ModelFileHeader file{};
-    file.numSwitches = 9;
-    file.numMatrices = 5;
-    u8* start = tst::placeModel(b.build(), &file, arena);
-    std::vector<u32> words(static_cast<size_t>(file.numRecords) + 1, 0);
-    Model model{};
-    modelInit(&model, &file, words.data());
-    model.rwdatalen = file.numRecords;
-    auto visible = [&](int n) {
-        auto* node = reinterpret_cast<ModelNode*>(start + b.offsetOf(b.nodeRef(ids[n])));
-        return static_cast<ModelRwData_SwitchRecord*>(modelGetNodeRwData(&model, node))->visible;
-    };
+    Model& model = m.model;
+    auto visible = [&](int n) { return m.visible(n); };
     TankRecord tank{};
     tank.base.model = &model;
     RenderPosView mtxs[5]{};
