@@ -19,6 +19,7 @@
 #include "players.h"
 #include "region.h"
 #include "stan_builder.h"
+#include "switch_model.h"
 
 namespace {
 
@@ -314,6 +315,40 @@ TEST_F(Security, AutogunFiresOnTheConsolesThirtyHertzSteps) {
     g_ClockTimer = 2;
     autogunFire(&idle.g);
     EXPECT_EQ(idle.g.unkAC, 0);
+}
+
+TEST_F(Security, AutogunFlashesAlternateBetweenSwitchNodes5And7) {
+    struct Case {
+        const char* what;
+        int missing;   // the switch-table entry left empty
+        s32 flash5[4]; // per firing step
+        s32 flash7[4];
+        s32 shots; // in four steps
+    } cases[] = {
+        {"nodes 5 and 7", -1, {0, 1, 0, 1}, {1, 0, 1, 0}, 4},
+        {"no node 5", 5, {0, 0, 0, 0}, {0, 0, 0, 0}, 2},
+    };
+    // A player 300 ahead and 20 up, the gun on target every tick: each shot adds
+    // 0.16 x 2 x 200 / r towards the next hit.
+    const f32 perShot = 0.32f * 200.0f / std::hypot(300.0f, 20.0f);
+    for (const Case& c : cases) {
+        tst::SwitchModel m(8, -1, {0, 0, 0, 0, 0, 0}, c.missing);
+        Gun gun(tile());
+        gun.g.base.model = &m.model;
+        gun.g.is_active = 1;
+        player_.pos = {{0.0f, 20.0f, 300.0f}};
+        g_ClockTimer = 2; // every frame a firing step
+        g_JP_GlobalTimerDelta = 2.0f;
+        for (s32 step = 0; step < 4; step++) {
+            g_GlobalTimer += 2;
+            gun.g.unkBC = g_GlobalTimer;
+            autogunFire(&gun.g);
+            EXPECT_EQ(m.visible(5), c.flash5[step]) << c.what << " step " << step + 1;
+            EXPECT_EQ(m.visible(7), c.flash7[step]) << c.what << " step " << step + 1;
+        }
+        EXPECT_EQ(gun.g.unkAC, 4);
+        EXPECT_NEAR(gun.g.unkD4, c.shots * perShot, 1e-5f) << c.what;
+    }
 }
 
 } // namespace

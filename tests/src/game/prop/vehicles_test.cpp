@@ -21,7 +21,7 @@
 #include "game/prop/vehicles.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
-#include "model_scene.h"
+#include "switch_model.h"
 #include "players.h"
 #include "region.h"
 #include "stan_builder.h"
@@ -229,46 +229,9 @@ TEST(VehicleRamp, ReachesItsAimWhenTheStepCoversTheTimeLeft) {
     g_GlobalTimerDelta = saved;
 }
 
-// A model of `count` switch nodes, all visibility switches but `boxNode`, a box of the given
-// bounds (xmin, xmax, ymin, ymax, zmin, zmax).
-struct SwitchModel {
-    SwitchModel(int count, int boxNode, const std::array<f32, 6>& bounds) : ids(count) {
-        tst::usePlayers(1);
-        tst::ModelFileBuilder b(count, 0);
-        const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
-        f32 record[7] = {0};
-        std::copy(bounds.begin(), bounds.end(), record + 1);
-        const std::string box(reinterpret_cast<const char*>(record), sizeof(record));
-        for (int i = 0; i < count; i++) {
-            ids[i] = i == boxNode ? b.node(MODELNODE_OPCODE_BBOX, root, b.plain(28, box))
-                                  : b.node(MODELNODE_OPCODE_SWITCH, root, b.switchRec({}));
-            b.setSwitch(i, b.nodeRef(ids[i]));
-        }
-        file.numSwitches = static_cast<s16>(count);
-        file.numMatrices = 5;
-        u8* start = tst::placeModel(b.build(), &file, arena);
-        for (int i = 0; i < count; i++) {
-            nodes.push_back(reinterpret_cast<ModelNode*>(start + b.offsetOf(b.nodeRef(ids[i]))));
-        }
-        words.assign(static_cast<size_t>(file.numRecords) + 1, 0);
-        modelInit(&model, &file, words.data());
-        model.rwdatalen = file.numRecords;
-        model.scale = 1.0f;
-    }
-    s32 visible(int n) {
-        return static_cast<ModelRwData_SwitchRecord*>(modelGetNodeRwData(&model, nodes[n]))->visible;
-    }
-    tst::GfxArena arena;
-    ModelFileHeader file{};
-    Model model{};
-    std::vector<u32> words;
-    std::vector<int> ids;
-    std::vector<ModelNode*> nodes;
-};
-
 TEST(VehicleWheels, RollTwiceTheDistanceOverTheRadiusInTheOwnersCall) {
     // Wheels 20 high: 4 x speed / 20 radians a tick.
-    SwitchModel m(11, 6, {-5, 5, 0, 20, -5, 5});
+    tst::SwitchModel m(11, 6, {-5, 5, 0, 20, -5, 5});
     VehichleRecord v{};
     v.base.model = &m.model;
     RenderPosView mtxs[5]{};
@@ -293,7 +256,8 @@ TEST(VehicleWheels, RollTwiceTheDistanceOverTheRadiusInTheOwnersCall) {
 
 // A tank model with switch nodes 0 to 8: 6 the turret's box, 7 and 8 visibility switches.
 TEST(Tank, FlashNodeShowsExactlyWhileTheGunFires) {
-    SwitchModel m(9, 6, {-30, 30, 0, 20, -40, 40});
+    tst::usePlayers(1);
+    tst::SwitchModel m(9, 6, {-30, 30, 0, 20, -40, 40});
     Mtxf view{};
     view.m[0][0] = view.m[1][1] = view.m[2][2] = view.m[3][3] = 1.0f;
     currentPlayerSetViewToWorldMtxf(&view);
