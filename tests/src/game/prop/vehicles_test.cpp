@@ -254,6 +254,41 @@ TEST(VehicleWheels, RollTwiceTheDistanceOverTheRadiusInTheOwnersCall) {
     g_GlobalTimerDelta = saved;
 }
 
+TEST(AircraftRotor, TurnsOncePerFrameInTheOwnersCallAboutYOrZ) {
+    tst::SwitchModel m(5, -1, {0, 0, 0, 0, 0, 0});
+    AircraftRecord a{};
+    a.base.model = &m.model;
+    RenderPosView mtxs[5]{};
+    for (s32 i = 0; i < 4; i++) {
+        mtxs[0].mtx.m[i][i] = 1.0f;
+    }
+    Mtxf world = mtxs[0].mtx;
+    const s32 saved = g_ClockTimer;
+    struct Case {
+        s32 clock;
+        bool owner;
+        u32 flags;
+        f32 want;    // rotor angle after the call, from 0.5 with speed 0.25
+        bool aboutZ; // the rotor matrix turns about z (else y)
+    } cases[] = {
+        {1, true, 0, 0.75f, false}, {3, true, 0, 0.75f, false}, // once per frame, not per tick
+        {0, true, 0, 0.5f, false},  {1, false, 0, 0.5f, false}, {1, true, 0x20000000, 0.75f, true},
+    };
+    for (const Case& c : cases) {
+        a.rotoryrot = 0.5f;
+        a.rotaryspeed = 0.25f;
+        a.base.flags = c.flags;
+        g_ClockTimer = c.clock;
+        aircraftMatrices(&a, mtxs, 5, &world, c.owner);
+        EXPECT_FLOAT_EQ(a.rotoryrot, c.want) << c.clock << " " << c.owner;
+        // Without an animation matrix 1 is matrix 0, and the rotor turns on it.
+        EXPECT_EQ(mtxs[1].mtx.m[3][3], 1.0f);
+        EXPECT_NEAR(mtxs[2].mtx.m[0][0], std::cos(c.want), 1e-6f);
+        EXPECT_NEAR(mtxs[2].mtx.m[1][1], c.aboutZ ? std::cos(c.want) : 1.0f, 1e-6f);
+    }
+    g_ClockTimer = saved;
+}
+
 // A tank model with switch nodes 0 to 8: 6 the turret's box, 7 and 8 visibility switches.
 TEST(Tank, FlashNodeShowsExactlyWhileTheGunFires) {
     tst::usePlayers(1);
