@@ -351,4 +351,37 @@ TEST_F(Security, AutogunFlashesAlternateBetweenSwitchNodes5And7) {
     }
 }
 
+TEST_F(Security, HeadMatricesTurnWithTheSweepAndTheAim) {
+    tst::SwitchModel m(8, -1, {0, 0, 0, 0, 0, 0});
+    m.model.scale = 2.0f;
+    Mtxf world{};
+    world.m[0][0] = world.m[1][1] = world.m[2][2] = world.m[3][3] = 1.0f;
+    RenderPosView mtxs[3]{};
+    // The camera's head: its base matrix turned by the sweep yaw, placed at the runtime position.
+    makeCamera(0.0f);
+    cam_.base.model = &m.model;
+    cam_.base.mtx = world;
+    cam_.base.runtime_pos = {{10.0f, 20.0f, 30.0f}};
+    cam_.unk84 = world;
+    cam_.unkC8 = 0.5f;
+    cctvMatrices(&cam_, mtxs, 3, &world);
+    EXPECT_NEAR(mtxs[1].mtx.m[0][0], std::cos(0.5f), 1e-6f);
+    EXPECT_NEAR(mtxs[1].mtx.m[2][0], std::sin(0.5f), 1e-6f);
+    EXPECT_FLOAT_EQ(mtxs[1].mtx.m[3][0], 10.0f);
+    EXPECT_FLOAT_EQ(mtxs[1].mtx.m[3][2], 30.0f);
+    // The autogun: yaw + 90 degrees, scaled by the model; the pitch about z on top of it.
+    Gun gun(tile());
+    gun.g.base.model = &m.model;
+    gun.g.base.mtx = world;
+    gun.g.unk90 = 0.3f;
+    gun.g.unk9C = 0.2f;
+    autogunMatrices(&gun.g, mtxs, 3, &world);
+    EXPECT_NEAR(mtxs[1].mtx.m[0][0], 2.0f * std::cos(0.3f + kPi / 2), 1e-5f);
+    EXPECT_NEAR(mtxs[1].mtx.m[1][1], 2.0f, 1e-6f);
+    // Matrix 2 = matrix 1 x rotation about z by -pitch: its y axis picks up -sin(-0.2) of x.
+    const f32 c = std::cos(-0.2f), s = std::sin(-0.2f);
+    EXPECT_NEAR(mtxs[2].mtx.m[1][1], 2.0f * c, 1e-5f);
+    EXPECT_NEAR(mtxs[2].mtx.m[1][0], -s * mtxs[1].mtx.m[0][0], 1e-5f);
+}
+
 } // namespace
