@@ -32,6 +32,8 @@
 #include "game/prop/propvis.h"
 #include "game/prop/objhittest.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/security.h"
+#include "game/prop/vehicles.h"
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
@@ -648,7 +650,7 @@ void irisSwish(DoorRecord* door, f32 before) {
     }
 }
 
-void matrices(ObjectRecord* obj, PropRecord* prop) {
+void matrices(ObjectRecord* obj, PropRecord* prop, bool owner) {
     Model* model = obj->model;
     if (model == nullptr || model->obj == nullptr || model->obj->RootNode == nullptr) {
         return;
@@ -683,6 +685,16 @@ void matrices(ObjectRecord* obj, PropRecord* prop) {
         for (s32 i = 1; i <= 4 && i < count; i++) {
             partMatrix(&mtxs[0].mtx, none, model->obj, i - 1, &mtxs[i].mtx);
         }
+    } else if (obj->header.type == PROPDEF_CCTV) {
+        cctvMatrices(reinterpret_cast<CCTVRecord*>(obj), mtxs, count, cam);
+    } else if (obj->header.type == PROPDEF_AUTOGUN) {
+        autogunMatrices(reinterpret_cast<AutogunRecord*>(obj), mtxs, count, cam);
+    } else if (obj->header.type == PROPDEF_VEHICHLE) {
+        vehicleMatrices(reinterpret_cast<VehichleRecord*>(obj), mtxs, count, owner);
+    } else if (obj->header.type == PROPDEF_AIRCRAFT) {
+        aircraftMatrices(reinterpret_cast<AircraftRecord*>(obj), mtxs, count, cam, owner);
+    } else if (obj->header.type == PROPDEF_TANK) {
+        tankMatrices(reinterpret_cast<TankRecord*>(obj), mtxs, count);
     }
     modelUpdateRelationsQuick(model, model->obj->RootNode);
     prop->zDepth = -mtxs[0].mtx.m[3][2];
@@ -756,6 +768,14 @@ s32 objTick(PropRecord* prop) {
                 bgToggleDataPortalsContrlBytes1Bit1(glass->portalnum,
                                                     glass->calculatedopacity == 255 ? 0 : 1);
             }
+        } else if (type == PROPDEF_CCTV) {
+            cctvTick(reinterpret_cast<CCTVRecord*>(obj));
+        } else if (type == PROPDEF_AUTOGUN) {
+            autogunTick(reinterpret_cast<AutogunRecord*>(obj));
+        } else if (type == PROPDEF_VEHICHLE) {
+            vehicleTick(reinterpret_cast<VehichleRecord*>(obj));
+        } else if (type == PROPDEF_AIRCRAFT) {
+            aircraftTick(reinterpret_cast<AircraftRecord*>(obj));
         }
     }
 
@@ -787,7 +807,7 @@ s32 objTick(PropRecord* prop) {
         }
         prop->flags |= PROPFLAG_ONSCREEN;
         portPropSetGameplayOnScreen(prop, portD466LastPosVerdict());
-        matrices(obj, prop);
+        matrices(obj, prop, owner);
         chrobjWeaponTick(prop);
         for (PropRecord* c = prop->child; c != nullptr; c = c->prev) {
             sub_GAME_7F0442DC(c);
@@ -803,6 +823,8 @@ s32 objTick(PropRecord* prop) {
     if (owner) {
         if (door) {
             sub_GAME_7F053A3C(door);
+        } else if (type == PROPDEF_AUTOGUN) {
+            autogunFire(reinterpret_cast<AutogunRecord*>(obj));
         }
         objDropRecursively(prop);
     }

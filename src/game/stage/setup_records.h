@@ -82,7 +82,7 @@ struct AutogunRecord {
     ALSoundState* unkC8;
     u8* beam; // 48 bytes from the stage bank
     s32 is_active;
-    s32 unkD4;
+    f32 unkD4; // damage accumulated towards the next hit
 };
 
 struct MonitorObjRecord {

@@ -1,101 +1,146 @@
-// BM_MonitorScreens: one frame's 64 monitor screens, each running its script for one tick and
-// drawn as its quad's sub-list on its own model node (the 52 numbered scripts in turn, so the
-// random chains, pauses and glides all take part). The pictures are untextured (the picture
-// table is the cartridge's: its rows here are empty). The goal is the whole frame under 1% of a 60 Hz tick
-// (167 us) on one core: `tick_share` is the time of one frame's 64 screens over 16,667 us.
+// The object tick over 20 CCTV cameras, 20 autoguns and 10 vehicles on a stand-tile floor, one
+// player standing among them: the cameras sweep and watch him, the guns track and fire at him,
+// the vehicles drive a three-pad path (set going again when it ends). "tick_share" is the part
+// of a 60 Hz tick one iteration takes; the goal is below 0.01. The objects carry no model, so no
+// matrices are built.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
-#include "base/random.h"
-#include "game/main/dyn.h"
-#include "game/model/model.h"
-#include "game/model/modelfile.h"
-#include "game/prop/monitor.h"
+#include "game/player/beam.h"
+#include "game/player/player.h"
+#include "game/prop/chrprop.h"
+#include "game/prop/objtick.h"
+#include "game/prop/security.h"
+#include "game/prop/vehicles.h"
 #include "game/stage/lv.h"
-#include "game/tex/texpool.h"
+#include "game/stage/lvdiff.h"
+#include "game/stage/setup.h"
+#include "players.h"
+#include "stan_builder.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr s32 kScreens = 64;
+constexpr s32 kCameras = 20;
+constexpr s32 kGuns = 20;
+constexpr s32 kVehicles = 10;
 
-void reportTickShare(benchmark::State& state, double seconds) {
-    const double perCall = state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0;
-    state.counters["us_per_frame"] = perCall * 1e6;
-    state.counters["tick_share"] = perCall / (1.0 / 60.0);
-}
+struct Scene {
+    tst::StanFileBuilder plan;
+    std::unique_ptr<tst::StanFile> floor;
+    std::vector<CCTVRecord> cams = std::vector<CCTVRecord>(kCameras);
+    std::vector<AutogunRecord> guns = std::vector<AutogunRecord>(kGuns);
+    std::vector<BeamRecord> beams = std::vector<BeamRecord>(kGuns);
+    std::vector<VehichleRecord> cars = std::vector<VehichleRecord>(kVehicles);
+    std::vector<PropRecord> props = std::vector<PropRecord>(kCameras + kGuns + kVehicles);
+    PropRecord player{};
+    PadRecord pads[4]{};
+    waypoint waypoints[4]{};
+    s32 steps[4] = {0, 1, 2, -1};
+    PathRecord path{};
+    char name[4] = "p1a";
 
-struct ScreenModel {
-    ModelRoData data{};
-    ModelNode node{};
-    ModelFileHeader file{};
-    Model model{};
-    alignas(16) u32 words[4] = {};
-    RenderPosView matrix{};
-    Vertex quad[4]{};
-    MonitorRecord screen{};
+    void placeProp(ObjectRecord& o, PropRecord& p, u8 type, f32 x, f32 z) {
+        o.header.type = type;
+        o.prop = &p;
+        o.runtime_pos = {{x, 0.0f, z}};
+        for (s32 i = 0; i < 4; i++) {
+            o.mtx.m[i][i] = 1.0f;
+        }
+        p.type = PROP_TYPE_OBJ;
+        p.obj = &o;
+        p.pos = o.runtime_pos;
+        p.stan = floor->tile(0);
+    }
 
-    explicit ScreenModel(s32 script) {
-        data.DisplayListCollision.Vertices = quad;
-        data.DisplayListCollision.numVertices = 4;
-        node.Opcode = MODELNODE_OPCODE_DLCOLLISION;
-        node.Data = &data;
-        model.obj = &file;
-        model.datas = words;
-        model.rwdatalen = 4;
-        model.render_pos = &matrix;
-        screen = g_InitialMonitorAnimController;
-        monitorSetImageByNum(&screen, script);
+    Scene() {
+        plan.rect("p1a", 1, -2000, -2000, 2000, 2000, 0);
+        floor = std::make_unique<tst::StanFile>(plan);
+        player.type = PROP_TYPE_VIEWER;
+        player.stan = floor->tile(0);
+        player.pos = {{0.0f, 0.0f, 0.0f}};
+        const f32 corners[3][2] = {{-1200, -1200}, {1200, -1200}, {0, 1200}};
+        for (s32 i = 0; i < 3; i++) {
+            pads[i].pos = {{corners[i][0], 0.0f, corners[i][1]}};
+            pads[i].plink = name;
+            waypoints[i].padID = i;
+        }
+        waypoints[3].padID = -1;
+        path.waypoints = steps;
+        path.len = 3;
+        s32 n = 0;
+        for (s32 i = 0; i < kCameras; i++, n++) {
+            CCTVRecord& c = cams[i];
+            placeProp(c.base, props[n], PROPDEF_CCTV, -900.0f + 90.0f * i, 800.0f);
+            c.unkCC = 1.5f;
+            c.unkD0 = -1.5f;
+            c.unkDC = 0.01f;
+            c.unkE8 = 3000.0f;
+            c.convert_to_f32 = 1;
+        }
+        for (s32 i = 0; i < kGuns; i++, n++) {
+            AutogunRecord& g = guns[i];
+            placeProp(g.base, props[n], PROPDEF_AUTOGUN, -900.0f + 90.0f * i, -800.0f);
+            g.unk88 = 1.0f;
+            g.unk8C = -1.0f;
+            g.speed = 0.02f;
+            g.aimdist = 3000.0f;
+            g.unkB8 = g.unkBC = g.unkC0 = -1;
+            beams[i].unk00 = -1;
+            g.beam = reinterpret_cast<u8*>(&beams[i]);
+        }
+        for (s32 i = 0; i < kVehicles; i++, n++) {
+            VehichleRecord& v = cars[i];
+            placeProp(v.base, props[n], PROPDEF_VEHICHLE, -500.0f + 100.0f * i, -300.0f);
+            v.speed = v.speedaim = 4.0f;
+            v.speedtime60 = -1.0f;
+        }
     }
 };
 
-void BM_MonitorScreens(benchmark::State& state) {
-    std::vector<std::unique_ptr<ScreenModel>> screens;
-    for (s32 i = 0; i < kScreens; i++) {
-        screens.push_back(std::make_unique<ScreenModel>(i % kMonitorScriptCount));
-    }
-    // The vertex pool: one half, reset each frame as the frame swap does.
-    std::vector<u8> pool(2 * kScreens * 4 * 16 + 16);
-    u8* const poolStart = pool.data();
-    u8* const savedVtx[3] = {g_VtxBuffers[0], g_VtxBuffers[1], g_VtxBuffers[2]};
-    u8* const savedPos = g_GfxMemPos;
-    const u8 savedIndex = g_GfxActiveBufferIndex;
-    g_VtxBuffers[0] = poolStart;
-    g_VtxBuffers[1] = poolStart + pool.size();
-    g_VtxBuffers[2] = poolStart + pool.size();
-    g_GfxActiveBufferIndex = 0;
-    sImageTableEntry* const savedImages = monitorimages;
-    static sImageTableEntry pictures[kMonitorImageCount] = {};
-    monitorimages = pictures;
-    randomSetSeed(0x1234);
+void BM_SecurityTick(benchmark::State& state) {
+    tst::usePlayers(1);
+    Scene scene;
+    g_CurrentPlayer->prop = &scene.player;
+    const stagesetup saved = g_CurrentSetup;
+    g_CurrentSetup = stagesetup{};
+    g_CurrentSetup.pads = scene.pads;
+    g_CurrentSetup.pathwaypoints = scene.waypoints;
     g_ClockTimer = 1;
+    g_GlobalTimerDelta = 1.0f;
     g_JP_GlobalTimerDelta = 1.0f;
-
-    std::vector<Gfx_le> gdl(kScreens * 64);
-    ptrdiff_t commands = 0;
-    const auto t0 = Clock::now();
+    F_80030B14 = 1.0f;
+    g_AutogunPendingDamageTick = 0.0f; // the guns fire, the player takes nothing
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        g_GfxMemPos = poolStart;
-        Gfx_le* p = gdl.data();
-        for (auto& s : screens) {
-            p = process_monitor_animation_microcode(&s->model, &s->node, &s->screen, p, 1, 1);
+        g_GlobalTimer++;
+        for (PropRecord& p : scene.props) {
+            benchmark::DoNotOptimize(objTick(&p));
         }
-        benchmark::DoNotOptimize(p);
-        commands = p - gdl.data();
+        for (VehichleRecord& v : scene.cars) {
+            if (v.path == nullptr) {
+                v.path = &scene.path;
+                v.nextstep = 0;
+                v.speedaim = 4.0f;
+                v.speedtime60 = 30.0f;
+            }
+        }
+        benchmark::ClobberMemory();
     }
-    reportTickShare(state, std::chrono::duration<double>(Clock::now() - t0).count());
-    state.counters["commands_per_frame"] = static_cast<double>(commands);
-
-    monitorimages = savedImages;
-    g_VtxBuffers[0] = savedVtx[0];
-    g_VtxBuffers[1] = savedVtx[1];
-    g_VtxBuffers[2] = savedVtx[2];
-    g_GfxMemPos = savedPos;
-    g_GfxActiveBufferIndex = savedIndex;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double perIteration =
+        state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0;
+    state.counters["tick_share"] = perIteration * 60.0;
+    s32 active = 0;
+    for (const AutogunRecord& g : scene.guns) {
+        active += g.is_active;
+    }
+    state.counters["guns_active"] = active;
+    g_CurrentPlayer->prop = nullptr;
+    g_CurrentSetup = saved;
 }
-BENCHMARK(BM_MonitorScreens);
+BENCHMARK(BM_SecurityTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,0 +1,2 @@
+// Vehicles, aircraft and tanks in the 50 Hz program.
+#include "vehicles_test.cpp"
