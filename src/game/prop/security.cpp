@@ -19,6 +19,7 @@
 #include "game/player/playerview.h"
 #include "game/player/tolvdamage.h"
 #include "game/player/tolvview.h"
+#include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/posvolume.h"
 #include "game/prop/prop_standins.h"

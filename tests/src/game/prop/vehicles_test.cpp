@@ -27,6 +27,14 @@
 #include "stan_builder.h"
 
 namespace {
+PropRecord* g_PropBlockedStandIn = nullptr;
+} // namespace
+// The vehicle the tests hold blocked, in place of the motion module's free test.
+s32 sub_GAME_7F0448A8(PropRecord* prop) {
+    return prop != g_PropBlockedStandIn;
+}
+
+namespace {
 
 constexpr f32 kPi = 3.14159265f;
 
