@@ -19,6 +19,7 @@
 #include "game/model/modelmtx.h"
 #include "game/player/playerview.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objmotion.h"
 #include "game/prop/objects.h"
 #include "game/prop/posvolume.h"
 #include "game/prop/prop_standins.h"
@@ -191,82 +192,6 @@ void vehicleRampSpeed(f32* value, f32 aim, f32* time) {
     }
 }
 
-s32 sub_GAME_7F044B38(VehichleRecord* v) {
-    ObjectRecord& o = v->base;
-    PropRecord* prop = o.prop;
-    const f32 scale = modelScale(o.model);
-    Mtxf w;
-    matrix_4x4_set_rotation_around_y(v->roty, &w);
-    matrix_scalar_multiply_2(scale, &w.m[0][0]);
-    const bbox* body = partBox(o.model, 6);
-    const f32 ymin = body != nullptr ? body->ymin : 0.0f;
-    coord3d wheel[4];
-    bool found = true;
-    f32 floorP0 = 0.0f;
-    for (s32 i = 0; i < 4; i++) {
-        coord3d p = partOrigin(o.model, i + 1);
-        matrix_4x4_rotate_vector(&w, &p, &wheel[i]);
-        for (s32 k = 0; k < 3; k++) {
-            wheel[i].f[k] += o.runtime_pos.f[k];
-        }
-        StandTile* tile = prop->stan;
-        if (tile != nullptr &&
-            walkTilesBetweenPoints_NoCallback(&tile, prop->pos.x, prop->pos.z, wheel[i].x, wheel[i].z) &&
-            tile != nullptr) {
-            wheel[i].y = stanGetPositionYValue(tile, wheel[i].x, wheel[i].z);
-            if (i == 0) {
-                floorP0 = wheel[i].y;
-            }
-        } else {
-            found = false;
-        }
-    }
-    if (found) {
-        auto unit = [](coord3d a, const coord3d& b) {
-            coord3d d = {{a.x - b.x, a.y - b.y, a.z - b.z}};
-            const f32 n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (n > 0.0f) {
-                d.x /= n, d.y /= n, d.z /= n;
-            }
-            return d;
-        };
-        auto cross = [](const coord3d& a, const coord3d& b) {
-            return coord3d{{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}};
-        };
-        const coord3d e01 = unit(wheel[1], wheel[0]), e13 = unit(wheel[3], wheel[1]),
-                      e32 = unit(wheel[2], wheel[3]), e20 = unit(wheel[0], wheel[2]);
-        const coord3d normals[4] = {cross(e01, e13), cross(e13, e32), cross(e32, e20), cross(e20, e01)};
-        coord3d n = normals[0];
-        for (s32 i = 1; i < 4; i++) {
-            if (normals[i].y > n.y) {
-                n = normals[i];
-            }
-        }
-        const coord3d fwd = {{std::sin(v->roty), 0.0f, std::cos(v->roty)}};
-        const coord3d first = cross(n, fwd);
-        const coord3d third = cross(first, n);
-        Mtxf m;
-        matrix_4x4_set_identity(&m);
-        for (s32 k = 0; k < 3; k++) {
-            m.m[0][k] = first.f[k] * scale;
-            m.m[1][k] = n.f[k] * scale;
-            m.m[2][k] = third.f[k] * scale;
-        }
-        o.mtx = m;
-        coord3d p0 = partOrigin(o.model, 1), turned;
-        matrix_4x4_rotate_vector(&m, &p0, &turned);
-        const f32 y = floorP0 - ymin * scale - turned.y;
-        prop->pos.y = o.runtime_pos.y = y;
-        return 1;
-    }
-    o.mtx = w;
-    if (prop->stan != nullptr) {
-        const f32 y = stanGetPositionYValue(prop->stan, prop->pos.x, prop->pos.z) -
-                      (ymin + partOrigin(o.model, 1).y) * scale;
-        prop->pos.y = o.runtime_pos.y = y;
-    }
-    return 0;
-}
 
 void vehicleTick(VehichleRecord* v) {
     ObjectRecord& o = v->base;
@@ -286,7 +211,7 @@ void vehicleTick(VehichleRecord* v) {
     if (o.flags & FLAGS_SNAP) {
         v->roty = pad != nullptr ? target : wrap(std::atan2(o.mtx.m[2][0], o.mtx.m[2][2]));
         o.flags &= ~FLAGS_SNAP;
-        sub_GAME_7F044B38(v);
+        sub_GAME_7F044B38(&v->base);
     }
     if (!(v->speed > 0.0f)) {
         return;
@@ -335,7 +260,7 @@ void vehicleTick(VehichleRecord* v) {
         }
         return;
     }
-    sub_GAME_7F044B38(v);
+    sub_GAME_7F044B38(&v->base);
     sub_GAME_7F0402B4(prop, &o.nextcol);
     detonate_proxmine_In_range(&prop->pos);
     if (pad != nullptr) {

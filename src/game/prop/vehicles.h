@@ -19,8 +19,6 @@ void vehicleRampSpeed(f32* value, f32 aim, f32* time);
 
 // One tick of a ground vehicle: its AI list, speed, engine sound, turning and the move.
 void vehicleTick(VehichleRecord* v);
-// Tilts the vehicle to the floor at its four wheels; 1 when all four found the floor.
-s32 sub_GAME_7F044B38(VehichleRecord* v);
 // The wheel matrices after matrix 0; `owner` rolls the wheels.
 void vehicleMatrices(VehichleRecord* v, RenderPosView* mtxs, s32 count, bool owner);
 
