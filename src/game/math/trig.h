@@ -27,6 +27,26 @@ f32 atan2f(f32 y, f32 x);
 
 } // namespace game
 
+// An angle one turn away at most, brought into [0, 2pi); a difference into (-pi, pi].
+inline f32 angleWrapTurn(f32 a) {
+    constexpr f32 kTurn = 6.28318530717958647692f;
+    if (a >= kTurn) {
+        a -= kTurn;
+    } else if (a < 0.0f) {
+        a += kTurn;
+    }
+    return a;
+}
+inline f32 angleWrapHalfTurn(f32 a) {
+    constexpr f32 kHalf = 3.14159265358979323846f, kTurn = 6.28318530717958647692f;
+    if (a > kHalf) {
+        a -= kTurn;
+    } else if (a <= -kHalf) {
+        a += kTurn;
+    }
+    return a;
+}
+
 // Ceiling and floor through a 32-bit integer (values beyond it saturate, NaN gives 0).
 f32 ceilFloat(f32 v);
 s32 ceilFloatToInt(f32 v);

@@ -1,4 +1,5 @@
 // CCTV cameras and autoguns: sight, sweep, aim, fire and their matrices.
+#include "game/math/trig.h"
 #include "game/prop/security.h"
 
 #include <cmath>
@@ -54,22 +55,6 @@ constexpr s32 ITEM_FNP90 = 14;
 constexpr f32 kShotReach = 65536.0f;
 constexpr f32 kBackOff = 26.0f;
 
-f32 wrap(f32 a) {
-    if (a >= kTwoPi) {
-        a -= kTwoPi;
-    } else if (a < 0.0f) {
-        a += kTwoPi;
-    }
-    return a;
-}
-f32 wrapDiff(f32 a) {
-    if (a > kPi) {
-        a -= kTwoPi;
-    } else if (a <= -kPi) {
-        a += kTwoPi;
-    }
-    return a;
-}
 
 PropRecord* playerProp() {
     return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
@@ -94,8 +79,8 @@ bool cctvSees(CCTVRecord* cam, PropRecord* player) {
     if (cam->base.flags & SECURITYFLAG_BLIND) {
         return false;
     }
-    const f32 yaw = wrap(wrap(cam->unkC8) + cam->unkC4);
-    const f32 delta = wrapDiff(std::atan2(dx, dz) - yaw - kPi);
+    const f32 yaw = angleWrapTurn(angleWrapTurn(cam->unkC8) + cam->unkC4);
+    const f32 delta = angleWrapHalfTurn(std::atan2(dx, dz) - yaw - kPi);
     if (!(delta >= -kPi / 4.0f && delta <= kPi / 4.0f)) {
         return false;
     }
@@ -297,7 +282,7 @@ void cctvMatrices(CCTVRecord* cam, RenderPosView* mtxs, s32 count, Mtxf* world) 
     coord3d lens = partOrigin(o.model, 0), at;
     matrix_4x4_transform_vector(&placed, &lens, &at);
     Mtxf turn, head;
-    matrix_4x4_set_rotation_around_y(wrap(cam->unkC8), &turn);
+    matrix_4x4_set_rotation_around_y(angleWrapTurn(cam->unkC8), &turn);
     matrix_4x4_multiply(&turn, &cam->unk84, &head);
     head.m[3][0] = at.x;
     head.m[3][1] = at.y;
@@ -348,11 +333,11 @@ void autogunTick(AutogunRecord* gun) {
         limit = chrlvGetAimLimitAngle(dist * dist);
         if (dist <= gun->aimdist) {
             const f32 ya = std::atan2(dx, dz), pa = std::atan2(dy, flat);
-            const f32 off = wrapDiff(ya - gun->unk90);
+            const f32 off = angleWrapHalfTurn(ya - gun->unk90);
             const bool may = (o.flags & (SECURITYFLAG_BLIND | SECURITYFLAG_ALERT)) != 0 ||
                              (off > -kEngageCone && off < kEngageCone);
             if (may) {
-                const f32 delta = wrapDiff(ya - gun->rot_related);
+                const f32 delta = angleWrapHalfTurn(ya - gun->rot_related);
                 bool sees = false;
                 if (gun->unk8C <= delta && delta <= gun->unk88) {
                     StandTile* tile = prop->stan;
@@ -375,20 +360,20 @@ void autogunTick(AutogunRecord* gun) {
     }
     if (gun->is_active) {
         const s32 period = kPal ? 100 : 120;
-        yawTarget = wrap(yawTarget + 0.8f * limit *
+        yawTarget = angleWrapTurn(yawTarget + 0.8f * limit *
                                          std::sin(kTwoPi * static_cast<f32>(g_GlobalTimer % period) /
                                                   static_cast<f32>(period)));
     }
-    const f32 delta = wrapDiff(yawTarget - gun->rot_related);
+    const f32 delta = angleWrapHalfTurn(yawTarget - gun->rot_related);
     if (delta > gun->unk88) {
-        yawTarget = wrap(gun->rot_related + gun->unk88);
+        yawTarget = angleWrapTurn(gun->rot_related + gun->unk88);
     } else if (delta < gun->unk8C) {
-        yawTarget = wrap(gun->rot_related + gun->unk8C);
+        yawTarget = angleWrapTurn(gun->rot_related + gun->unk8C);
     }
     chrobjCallsApplySpeed(&gun->unk90, yawTarget, &gun->unk94, kGuardAccel, kGuardAccel, gun->speed);
     chrobjCallsApplySpeed(&gun->unk9C, pitchTarget, &gun->unkA0, kGuardAccel, kGuardAccel, gun->speed);
-    const f32 ey = std::fabs(wrapDiff(yawTarget - gun->unk90));
-    const f32 ep = std::fabs(wrapDiff(pitchTarget - gun->unk9C));
+    const f32 ey = std::fabs(angleWrapHalfTurn(yawTarget - gun->unk90));
+    const f32 ep = std::fabs(angleWrapHalfTurn(pitchTarget - gun->unk9C));
     gun->is_active = 0;
     if (engaged) {
         if (ey < limit && ep < limit) {
@@ -416,7 +401,7 @@ void autogunTick(AutogunRecord* gun) {
         }
     }
     if (gun->unkB0 > 0.0f) {
-        gun->unkB4 = wrap(gun->unkB4 + gun->unkB0 * g_GlobalTimerDelta);
+        gun->unkB4 = angleWrapTurn(gun->unkB4 + gun->unkB0 * g_GlobalTimerDelta);
     }
 }
 
@@ -456,7 +441,7 @@ void autogunMatrices(AutogunRecord* gun, RenderPosView* mtxs, s32 count, Mtxf* w
     coord3d base = partOrigin(model, 1), at;
     matrix_4x4_transform_vector(&placed, &base, &at);
     Mtxf yaw, m;
-    matrix_4x4_set_rotation_around_y(wrap(gun->unk90 + kPi / 2.0f), &yaw);
+    matrix_4x4_set_rotation_around_y(angleWrapTurn(gun->unk90 + kPi / 2.0f), &yaw);
     matrix_scalar_multiply_2(model != nullptr ? model->scale : 1.0f, &yaw.m[0][0]);
     yaw.m[3][0] = at.x;
     yaw.m[3][1] = at.y;

@@ -1,4 +1,5 @@
 // Vehicles, aircraft and tanks: driving, flying, engine sounds and part matrices.
+#include "game/math/trig.h"
 #include "game/prop/vehicles.h"
 
 #include <cmath>
@@ -47,22 +48,6 @@ constexpr u32 kMoveTypes = 31;
 constexpr u32 FLAGS_SNAP = 0x20000000;
 constexpr u32 FLAGS2_HIDDEN = 0x80000;
 
-f32 wrap(f32 a) {
-    if (a >= kTwoPi) {
-        a -= kTwoPi;
-    } else if (a < 0.0f) {
-        a += kTwoPi;
-    }
-    return a;
-}
-f32 wrapDiff(f32 a) {
-    if (a > kPi) {
-        a -= kTwoPi;
-    } else if (a <= -kPi) {
-        a += kTwoPi;
-    }
-    return a;
-}
 
 ALBankAlt_s* bank() {
     return reinterpret_cast<ALBankAlt_s*>(g_musicSfxBufferPtr);
@@ -207,9 +192,9 @@ void vehicleTick(VehichleRecord* v) {
            &prop->pos, 2000.0f, 3000.0f, TRUCK_RUN_SFX);
 
     PadRecord* pad = targetPad(v);
-    f32 target = pad != nullptr ? wrap(std::atan2(pad->pos.x - prop->pos.x, pad->pos.z - prop->pos.z)) : r0;
+    f32 target = pad != nullptr ? angleWrapTurn(std::atan2(pad->pos.x - prop->pos.x, pad->pos.z - prop->pos.z)) : r0;
     if (o.flags & FLAGS_SNAP) {
-        v->roty = pad != nullptr ? target : wrap(std::atan2(o.mtx.m[2][0], o.mtx.m[2][2]));
+        v->roty = pad != nullptr ? target : angleWrapTurn(std::atan2(o.mtx.m[2][0], o.mtx.m[2][2]));
         o.flags &= ~FLAGS_SNAP;
         sub_GAME_7F044B38(&v->base);
     }
@@ -222,7 +207,7 @@ void vehicleTick(VehichleRecord* v) {
         target = v->roty;
     }
     chrobjCallsApplySpeed(&v->roty, target, &v->turnrot60, kTurnAccel, kTurnDecel, kTurnMax);
-    v->roty = wrap(v->roty);
+    v->roty = angleWrapTurn(v->roty);
     if (v->roty == target && std::fabs(v->turnrot60) <= kTurnRest) {
         v->turnrot60 = 0.0f;
     }
@@ -230,7 +215,7 @@ void vehicleTick(VehichleRecord* v) {
     f = {{std::sin(v->roty), 0.0f, std::cos(v->roty)}};
     // The turned angle is taken the short way, so a heading crossing 0 steps no further aside.
     const f32 side = dt > 0.0f ? partOrigin(o.model, 3).z * modelScale(o.model) *
-                                     std::sin(wrapDiff(v->roty - yaw0) / dt) * dt
+                                     std::sin(angleWrapHalfTurn(v->roty - yaw0) / dt) * dt
                                : 0.0f;
     const coord3d old = prop->pos;
     StandTile* oldTile = prop->stan;
@@ -282,7 +267,7 @@ void vehicleMatrices(VehichleRecord* v, RenderPosView* mtxs, s32 count, bool own
         const bbox* wheel = partBox(model, 6);
         const f32 h = wheel != nullptr ? (wheel->ymax - wheel->ymin) * scale : 0.0f;
         if (h > 0.0f) {
-            v->wheelxrot = wrap(v->wheelxrot + 2.0f * v->speed * g_GlobalTimerDelta * kTwoPi / (kPi * h));
+            v->wheelxrot = angleWrapTurn(v->wheelxrot + 2.0f * v->speed * g_GlobalTimerDelta * kTwoPi / (kPi * h));
         }
     }
     if (v->speed > 0.0f) {
@@ -361,7 +346,7 @@ void aircraftTick(AircraftRecord* a) {
 void aircraftMatrices(AircraftRecord* a, RenderPosView* mtxs, s32 count, Mtxf* world, bool owner) {
     Model* model = a->base.model;
     if (owner && g_ClockTimer > 0) {
-        a->rotoryrot = wrap(a->rotoryrot + a->rotaryspeed);
+        a->rotoryrot = angleWrapTurn(a->rotoryrot + a->rotaryspeed);
     }
     if (count < 2) {
         return;
@@ -402,11 +387,11 @@ void tankMatrices(TankRecord* t, RenderPosView* mtxs, s32 count) {
     Model* model = t->base.model;
     Mtxf rot;
     if (count > 1) {
-        matrix_4x4_set_rotation_around_y(wrap(-t->turret_orientation_angle), &rot);
+        matrix_4x4_set_rotation_around_y(angleWrapTurn(-t->turret_orientation_angle), &rot);
         partMatrixAt(&mtxs[0].mtx, rot, model, 1, &mtxs[1].mtx);
     }
     if (count > 3) {
-        matrix_4x4_set_rotation_around_x(wrap(-t->turret_vertical_angle), &rot);
+        matrix_4x4_set_rotation_around_x(angleWrapTurn(-t->turret_vertical_angle), &rot);
         partMatrixAt(&mtxs[1].mtx, rot, model, 3, &mtxs[3].mtx);
     }
     if (count > 4) {

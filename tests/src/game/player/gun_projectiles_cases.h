@@ -38,6 +38,11 @@
 #include "region.h"
 #include "stan_builder.h"
 
+// The decal clears a freed object asks for, noted with their flag, in place of the impact ring's.
+void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
+    standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
+}
+
 namespace launches {
 
 const bool kPal = g_region.pal;

@@ -140,7 +140,7 @@ s32 getPropForHeldItem(s32 item) {
     return item == 3 ? 50 : item == 88 ? 60 : -1;
 }
 PropRecord* something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 flags,
-                                             void* /*weapon*/, void* /*itemmodel*/) {
+                                             WeaponObjRecord* /*weapon*/, ModelFileHeader* /*itemmodel*/) {
     d.log.push_back("make " + std::to_string(model) + " " + std::to_string(item) + " " +
                     std::to_string(flags));
     if (d.madeCount >= 2) {

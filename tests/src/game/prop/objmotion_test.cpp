@@ -61,6 +61,11 @@ s32 explosionCreate(PropRecord* /*owner*/, coord3d* pos, StandTile* /*tile*/, s1
     return made;
 }
 
+// The freeing, noted with its regeneration argument, in place of the pickups module's.
+void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
+    standinNoteArg("objFree", regen);
+}
+
 // A character's collision radius and height band, in place of the prop-bounds stand-in (which
 // gives every prop radius 0).
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* third) {
@@ -688,6 +693,7 @@ class DoorFree : public Motion {
         cd->polygon[3] = P2(x0, z1);
         cd->top = 100, cd->bottom = 0;
         o->header.type = def;
+        o->flags |= PROPFLAG_00000100; // has its collision block
         o->ptr_allocated_collisiondata_block = cd.get();
         o->prop = p;
         place(p, type, (x0 + x1) / 2, (z0 + z1) / 2);
