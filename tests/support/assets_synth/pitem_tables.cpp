@@ -1,6 +1,7 @@
 // The synthetic twin of the prop model table: model number 141 is the kit's door
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
-// synth_folder.h); the other rows have no model, and the closing row ends the table.
+// synth_folder.h); 205, the handgun an AI list gives a guard, is the door's model made small. The
+// other rows have no model, and the closing row ends the table.
 #include <cstring>
 
 #include "game/model/modelfile.h"
@@ -34,6 +35,8 @@ struct Rows {
         s_folder.numMatrices = static_cast<s16>(synth::kSynthFolderMatrices);
         s_folder.BoundingVolumeRadius = synth::kSynthFolderRadius;
         s_table[synth::kSynthFolderModel] = {&s_folder, s_folderName, 1.0f};
+        // The guard's handgun: any world model the stage has loaded serves; the door's, small.
+        s_table[synth::kSynthHandgunModel] = {&s_door, s_doorName, 0.05f};
     }
 } const s_rows;
 

@@ -6,6 +6,8 @@ namespace synth {
 
 inline constexpr const char* kSynthPropFile = "Psteel_door1Z";
 inline constexpr int kSynthPropModel = 141;
+// The world model number of the handgun an AI list gives the synthetic guard.
+inline constexpr int kSynthHandgunModel = 205;
 inline constexpr float kSynthPropScale = 1.0f;
 // A door standing in the model's z = 0 plane from its origin up, drawn whole on the header's
 // matrix 0 (a placed prop's tick sets no other): the frame from x 0 to the hinge at

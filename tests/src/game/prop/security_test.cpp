@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "alarm_fakes.h"
 #include "game/player/beam.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
