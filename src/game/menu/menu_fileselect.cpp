@@ -26,6 +26,7 @@
 #include "game/player/playerview.h"
 #include "game/player/screen_image.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propbounds.h"
 #include "game/stage/lv.h"
 #include "game/tex/texpool.h"
 #include "game/tex/texselect.h"

@@ -86,7 +86,7 @@ Gfx_le* constructor_menu0D_missioncomplete(Gfx_le* gdl);
 // Services of the file select and the solo menus the briefing pages share: the difficulty's
 // name (null outside 0 to 3), the pointer on mission part `part`'s grid cell, and the selected
 // folder up close behind a folder page.
-char* get_ptr_difficulty_name(s32 difficulty);
+const char* get_ptr_difficulty_name(s32 difficulty);
 void set_cursor_to_stage_solo(s32 part);
 Gfx_le* frontSetupMenuBackground(Gfx_le* gdl);
 

@@ -100,20 +100,6 @@ s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* /*first*/, s32 /*firstCount*/
                                           s32 /*secondCount*/) {
     return 0;
 }
-f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* /*box*/) {
-    return 0.0f;
-}
-void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f32* floorOffset) {
-    if (radius) {
-        *radius = 0.0f;
-    }
-    if (height) {
-        *height = 0.0f;
-    }
-    if (floorOffset) {
-        *floorOffset = 0.0f;
-    }
-}
 void something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 propflags,
                                       void* /*weapon*/, void* /*itemmodel*/) {
     standinNoteArg("something_with_generating_object", model);
@@ -293,9 +279,6 @@ s32 objDrop(PropRecord* prop) {
     objDetach(prop);
     return 0;
 }
-void modelGetXYExtents(Model* /*model*/, f32* xmax, f32* xmin, f32* ymax, f32* ymin) {
-    *xmax = *xmin = *ymax = *ymin = 0.0f;
-}
 
 ModelSkeleton skeleton_cctv = {};
 void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
@@ -306,10 +289,6 @@ void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
 }
 void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
     standinNoteArg("objApplyDamage", weapon);
-}
-void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
-    *max = -1.0f;
-    *min = 1.0f;
 }
 
 PropRecord* g_PropBlockedStandIn = nullptr;
@@ -355,11 +334,6 @@ void projectileFree(Projectile* /*proj*/) {
 s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* /*min*/, coord2d* /*max*/) {
     standinNote("objGetOnscreenRenderBounds");
     return 0;
-}
-void projectRectCornersTo2D(coord3d* /*centre*/, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2) {
-    standinNote("projectRectCornersTo2D");
-    *out1 = *ext1;
-    *out2 = *ext2;
 }
 void detonate_proxmine_In_range(coord3d* /*pos*/) {}
 void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*tile*/, s16 type, u8* /*rooms*/,

@@ -69,8 +69,6 @@ void display_text_for_weapon_in_lower_left_corner(s32 item);
 void sub_GAME_7F04F244(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom);
 s32 chrobjTestPointPolygonCollision(coord3d* point, f32 radius, coord2d* polygon, s32 edges);
 s32 chrobjTestPolygonsTouchingOrOverlap2D(coord2d* first, s32 firstCount, coord2d* second, s32 secondCount);
-f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
-void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
 // Creates a held-weapon object of `model` for `item` in the character's hand (flag 0x10000000:
 // the left hand).
 void something_with_generating_object(ChrRecord* chr, s32 model, s32 item, u32 propflags, void* weapon,
@@ -148,8 +146,6 @@ void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
 void propobjSetDropped(PropRecord* prop, s32 droptype);
 // Throws a child clear of its parent; 1 when it was. Here it only detaches it.
 s32 objDrop(PropRecord* prop);
-// The screen extents of a drawn model; here all 0.
-void modelGetXYExtents(Model* model, f32* xmax, f32* xmin, f32* ymax, f32* ymin);
 
 // ---- what the hit-scan and the hits on characters call ----
 struct ShotData;
@@ -163,9 +159,6 @@ void objBreakCCTVGlass(ObjectRecord* obj);
 void objBounce(ObjectRecord* obj, coord3d* dir);
 // Damages an object; noted as "objApplyDamage" with the weapon.
 void objApplyDamage(ObjectRecord* obj, f32 damage, coord3d* pos, s32 weapon, s32 player);
-// The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;
-// here a model has none (largest below smallest).
-void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
 // ---- what the doors call ----
 // 1 when the prop's collision outline is free of other props; here free unless it is the prop
 // tests name as blocked.
@@ -196,9 +189,6 @@ void projectileFree(Projectile* proj);
 // The object's camera-space root position and its screen extents; 1 when it is on screen and
 // in front of the camera. Here never.
 s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max);
-// Projects the screen rectangle around a camera-space centre to its two corners. Here each
-// corner is the extents' point as given.
-void projectRectCornersTo2D(coord3d* centre, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2);
 void detonate_proxmine_In_range(coord3d* pos);
 void explosionCreateSmoke(coord3d* pos, StandTile* tile, s16 type, u8* rooms, s32 fixedrooms);
 // Lays a stuck object against the surface it hit.

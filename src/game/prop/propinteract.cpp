@@ -1,12 +1,16 @@
 // The use-button search and dispatch, padlocks, switches and the collision-kind filter.
 #include "game/prop/propinteract.h"
 
+#include "game/chr/chr_collision.h"
+#include "game/player/movetolv.h"
+#include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_place.h"
+#include "game/stage/stan.h"
 
 PropRecord* g_InteractProp = nullptr;
 void (*g_InteractObserver)(PropRecord* target) = nullptr;
@@ -111,6 +115,20 @@ s32 doorIsPadlockFree(DoorRecord* door) {
     return 1;
 }
 
+s32 objCanPickupFromSafe(ObjectRecord* obj) {
+    if (!(obj->flags2 & PROPFLAG2_LINKEDTOSAFE)) {
+        return 1;
+    }
+    s32 budget = 4096;
+    for (SafeItemRecord* l = g_LevelLoadPropSafeItem; l != nullptr && budget-- > 0; l = l->next) {
+        if (l->item == obj && l->door != nullptr && l->door->prop != nullptr &&
+            reinterpret_cast<DoorRecord*>(l->door)->openPosition <= 0.5f) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 void sub_GAME_7F03E6A0(PropRecord* prop) {
     if (prop == nullptr || prop->obj == nullptr || !(prop->obj->runtime_bitflags & RUNTIMEBITFLAG_SWITCH)) {
         return;
@@ -161,6 +179,47 @@ void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* c
 ObjectRecord* scan_position_data_table_for_normal_object_at_preset(s32 pad) {
     for (PropRecord* p = g_ActivePropsTail; p != nullptr; p = p->prev) {
         if (p->type == PROP_TYPE_OBJ && p->obj != nullptr && p->obj->pad == pad) {
+            return p->obj;
+        }
+    }
+    return nullptr;
+}
+
+void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* third) {
+    if (prop->type == PROP_TYPE_CHR) {
+        chrGetChrWidthHeight(prop, radius, height, third);
+    } else if (prop->type == PROP_TYPE_VIEWER) {
+        tolvviewGetCollisionRadius(prop, radius, height, third);
+    } else {
+        *radius = 0.0f;
+    }
+}
+
+f32 sub_GAME_7F03CFE8(PropRecord* prop) {
+    if (prop->type == PROP_TYPE_CHR) {
+        return chrGetChrGround(prop);
+    }
+    if (prop->type == PROP_TYPE_VIEWER) {
+        const s32 num = getPlayerPointerIndex(prop);
+        return num >= 0 ? tolvviewGetPlayerStanHeight(num) : 0.0f;
+    }
+    return 0.0f;
+}
+
+void sub_GAME_7F03E830(ObjectRecord* /*obj*/) {
+    // The floor height it would find below the object is never used.
+}
+
+ObjectRecord* sub_GAME_7F03FAB0(coord3d* pos, s32 room) {
+    for (PropRecord* p = g_ActivePropsTail; p != nullptr; p = p->prev) {
+        if (p->type != PROP_TYPE_OBJ || p->obj == nullptr || p->stan == nullptr || p->stan->room != room) {
+            continue;
+        }
+        coord2d* outline = nullptr;
+        s32 edges = 0;
+        f32 top = 0.0f, bottom = 0.0f;
+        chraiGetCollisionBounds(p, &outline, &edges, &top, &bottom);
+        if (outline != nullptr && edges > 0 && chrpropTestPointInPolygon(pos, outline, edges)) {
             return p->obj;
         }
     }

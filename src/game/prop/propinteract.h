@@ -1,6 +1,7 @@
 #pragma once
 // The use button's target search and its dispatch, padlocks and switches on doors, the
-// collision-kind filter of props and the padded bound-pad test. Game thread only.
+// collision-kind filter of props, the padded bound-pad test and the object searches. Game
+// thread only.
 #include "game/chr/chr_senses.h" // CDTYPE
 #include "game/math/matrix_types.h"
 #include "types.h"
@@ -45,6 +46,8 @@ u32 propDoorGetCdTypes(PropRecord* prop);
 s32 propIsOfCdType(PropRecord* prop, u32 cdtypes);
 // 1 unless a padlock object that still stands holds the door.
 s32 doorIsPadlockFree(DoorRecord* door);
+// 1 unless the object lies in a safe whose door is open halfway or less.
+s32 objCanPickupFromSafe(ObjectRecord* obj);
 // A used switch opens or closes the doors it is linked to.
 void sub_GAME_7F03E6A0(PropRecord* prop);
 // The prop's collision outline and heights by its type (none for weapons and other types).
@@ -54,3 +57,10 @@ void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* c
 s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
 // The object of the newest object prop (type OBJ only) placed on pad `pad`, or null.
 ObjectRecord* scan_position_data_table_for_normal_object_at_preset(s32 pad);
+// A character's or player's collision radius, height and step; other props get radius 0.
+void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* third);
+// The ground height under a character or player; 0 for other props.
+f32 sub_GAME_7F03CFE8(PropRecord* prop);
+void sub_GAME_7F03E830(ObjectRecord* obj);
+// The newest object standing in `room` whose floor outline holds `pos` (height not tested).
+ObjectRecord* sub_GAME_7F03FAB0(coord3d* pos, s32 room);

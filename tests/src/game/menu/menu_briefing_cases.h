@@ -190,6 +190,10 @@ u8* langGet(s32 slotID) {
     auto it = briefcases::g_texts.find(slotID);
     return it == briefcases::g_texts.end() ? nullptr : reinterpret_cast<u8*>(it->second.data());
 }
+// The title texts through the same table, so the file select's difficulty names read it too.
+const char* frontGetTitleText(s32 n) {
+    return reinterpret_cast<const char*>(langGet(briefcases::kTitle + n));
+}
 Gfx_le* frontPrintText(Gfx_le* gdl, s32* x, s32* y, const char* text, fontchar*, font*, s32 colour, s32, s32,
                        s32, s32) {
     briefcases::g_prints.push_back({*x, *y, text, static_cast<u32>(colour)});
