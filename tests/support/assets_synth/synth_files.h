@@ -40,7 +40,8 @@ enum SynthBuilt {
     kSynthChrCostumeHead = 11,
     kSynthBriefing = 12,
     kSynthBriefBank = 13,
-    kSynthFolder = 14
+    kSynthFolder = 14,
+    kSynthStage33Setup = 15
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -97,10 +98,14 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"LdamP", 0x10E140, 1, 0, true, kSynthBriefBank},
     // The front end's folder model (synth_folder.h).
     {"PwallettolvZ", 0x10E240, 1, 0, true, kSynthFolder},
+    // Stage 33 on stage 9's rooms and stand tiles, with its own setup (stage9_setup.h).
+    {"bg/bg_dam_all_p.seg", 0x10EA40, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_dam_all_p_stanZ", 0x115E40, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupdamZ", 0x116040, 1, 0, true, kSynthStage33Setup},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10EA40;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x116440;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
