@@ -32,6 +32,7 @@
 #include "game/prop/propvis.h"
 #include "game/prop/objhittest.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"

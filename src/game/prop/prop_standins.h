@@ -108,7 +108,6 @@ void objDetach(PropRecord* prop);
 void projectileSetSticky(PropRecord* prop);
 void setSixExplosionAndSmokeEntries(void);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
-void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F03FDA8(PropRecord* prop);
 void sub_GAME_7F04F218(PropRecord* prop, s32 on);
 PropRecord* sub_GAME_7F051DD8(WeaponObjRecord* weapon, ModelFileHeader* header);

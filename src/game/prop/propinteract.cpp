@@ -3,7 +3,9 @@
 
 #include "game/chr/chr_collision.h"
 #include "game/player/movetolv.h"
+#include "game/chr/chrslots.h"
 #include "game/player/player.h"
+#include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/objects.h"
@@ -159,8 +161,8 @@ s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding) {
 void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
     *outline = nullptr;
     *count = 0;
-    // Characters and players give none yet: the switch that keeps a mover's own outline out of
-    // its own tests (sub_GAME_7F03D058) is not built, so their outlines would stop themselves.
+    // Characters and players give none yet: their outlines join once the movers' own tests run
+    // with them end to end (each mover marks itself with sub_GAME_7F03D058 first).
     switch (prop->type) {
     case PROP_TYPE_OBJ:
     case PROP_TYPE_DOOR:
@@ -192,6 +194,26 @@ void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* 
         tolvviewGetCollisionRadius(prop, radius, height, third);
     } else {
         *radius = 0.0f;
+    }
+}
+
+void sub_GAME_7F03D058(PropRecord* prop, s32 unset) {
+    switch (prop->type) {
+    case PROP_TYPE_OBJ:
+    case PROP_TYPE_DOOR:
+    case PROP_TYPE_WEAPON:
+        sub_GAME_7F04F218(prop, unset);
+        break;
+    case PROP_TYPE_CHR:
+        if (prop->chr != nullptr) {
+            chrSetMoving(prop->chr, unset != 0);
+        }
+        break;
+    case PROP_TYPE_VIEWER:
+        tolvviewUpdateGuardTankFlagsRelated(prop, unset);
+        break;
+    default:
+        break;
     }
 }
 

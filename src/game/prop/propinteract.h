@@ -59,6 +59,8 @@ s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
 ObjectRecord* scan_position_data_table_for_normal_object_at_preset(s32 pad);
 // A character's or player's collision radius, height and step; other props get radius 0.
 void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* third);
+// Marks a prop as the mover the collision tests leave out (unset 0), or clears the mark (1).
+void sub_GAME_7F03D058(PropRecord* prop, s32 unset);
 // The ground height under a character or player; 0 for other props.
 f32 sub_GAME_7F03CFE8(PropRecord* prop);
 void sub_GAME_7F03E830(ObjectRecord* obj);

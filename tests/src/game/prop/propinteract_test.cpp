@@ -2,6 +2,7 @@
 // padlock goes), switches, the collision-kind filter and the padded bound-pad test.
 #include <gtest/gtest.h>
 
+#include "game/chr/chrrecord.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
@@ -384,6 +385,22 @@ TEST_F(Interact, ThePositionSearchFindsTheObjectWhoseOutlineHoldsThePoint) {
     newer.cd.edges = 0; // no outline: passed over
     EXPECT_EQ(sub_GAME_7F03FAB0(&in, 3), &older.o);
     g_ActivePropsTail = savedTail;
+}
+
+// A mover marks itself so its own outline stays out of its tests, then clears the mark; a
+// player's body carries it for the player's prop.
+TEST_F(Interact, AMoverMarksItselfAndClearsTheMark) {
+    for (u8 type : {u8(PROP_TYPE_CHR), u8(PROP_TYPE_VIEWER)}) {
+        SCOPED_TRACE(int(type));
+        ChrRecord chr{};
+        PropRecord p{};
+        p.type = type;
+        p.chr = &chr;
+        sub_GAME_7F03D058(&p, 0);
+        EXPECT_TRUE(chr.hidden & CHRHIDDEN_MOVING);
+        sub_GAME_7F03D058(&p, 1);
+        EXPECT_FALSE(chr.hidden & CHRHIDDEN_MOVING);
+    }
 }
 
 } // namespace
