@@ -271,6 +271,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthStage9Setup) {
         return synthStage9SetupFile();
     }
+    if (built == kSynthStage33Setup) {
+        return synthStage33SetupFile();
+    }
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();
     }

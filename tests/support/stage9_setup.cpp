@@ -88,4 +88,26 @@ std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists) {
     return b.bytes();
 }
 
+std::string synthStage33SetupFile() {
+    tst::SetupFileBuilder b;
+    b.pad({{0, 0, 0}, "p1c"});
+    b.pad({{10, 0, 130}, "p2d"});
+    b.intro({0, 0, 0, 9}); // spawn on pad 0 (demo slot 0), then the end record
+    b.padNames = false;
+    constexpr uint8_t kObjectiveStart = 23, kObjectiveEnd = 24, kEnterRoom = 32;
+    const int objective = b.record(kObjectiveStart);
+    b.word(objective, 1) = 0;               // objective 0
+    b.word(objective, 2) = 11u * 1024u + 1; // bank 11, text 1
+    const int room = b.record(kEnterRoom);
+    b.word(room, 1) = 1; // pad 1's room
+    b.record(kObjectiveEnd);
+    // Label 0: all complete? to label 1; yield; again. Label 1: end the stage, then idle.
+    constexpr uint8_t kGotoFirst = 1, kLabel = 2, kYield = 3, kEndList = 4, kIfAllComplete = 241,
+                      kEndLevel = 210;
+    b.aiList({kLabel, 0, kIfAllComplete, 1, kYield, kGotoFirst, 0, kLabel, 1, kEndLevel, kLabel, 2, kYield,
+              kGotoFirst, 2, kEndList},
+             4096);
+    return b.bytes();
+}
+
 } // namespace synth

@@ -25,4 +25,10 @@ struct SynthAiList {
 // `ailists` join the table in their order; one with the number of a kit list takes its place.
 std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists = {});
 
+// Stage 33's setup file on the same rooms ("UsetupdamZ"): pad 0 at the origin facing room 2
+// (tile p1c) and pad 1 in room 2 (tile p2d), the intro's spawn on pad 0, no guards; objective 0
+// ("REACH ROOM 2", text 1 of bank 11, from the first difficulty) completed by entering pad 1's
+// room; background list 4096 ends the stage once every objective is complete.
+std::string synthStage33SetupFile();
+
 } // namespace synth

@@ -61,6 +61,16 @@ TEST(SynthFront, MkcartPlacesFontsAndTitleBank) {
                 EXPECT_EQ(std::string(bank.c_str() + off), synth::synthTitleText(slot)) << slot;
                 EXPECT_FALSE(synth::synthTitleText(slot).empty());
             }
+            // The pages' words: each slot a page draws holds its text; a slot without one has
+            // offset 0.
+            for (int slot : {19, 23, 26, 29, 35, 36, 102, 104, 120, 153, 276}) {
+                const u32 off = be32(bank, 4 * slot);
+                ASSERT_LT(off, bank.size()) << slot;
+                ASSERT_NE(off, 0u) << slot;
+                EXPECT_EQ(std::string(bank.c_str() + off), synth::synthTitleText(slot)) << slot;
+            }
+            EXPECT_EQ(be32(bank, 4 * 45), 0u);
+            EXPECT_EQ(bank.size() / 4 >= synth::kTitleBankSlots, true);
         }
     }
 }

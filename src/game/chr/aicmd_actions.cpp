@@ -24,6 +24,7 @@
 #include "game/prop/objects.h"
 #include "game/prop/pitem_tables.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propinteract.h"
 #include "game/prop/propids.h"
 #include "game/stage/path.h"
 #include "game/stage/setup.h"

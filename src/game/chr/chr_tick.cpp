@@ -22,6 +22,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/impacts.h"
 #include "game/prop/objects.h"
+#include "game/prop/propbounds.h"
 #include "game/prop/propvis.h"
 #include "game/stage/bg_draw.h"
 #include "game/stage/bg_rooms.h"

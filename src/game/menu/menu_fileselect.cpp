@@ -26,6 +26,7 @@
 #include "game/player/playerview.h"
 #include "game/player/screen_image.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propbounds.h"
 #include "game/stage/lv.h"
 #include "game/tex/texpool.h"
 #include "game/tex/texselect.h"
@@ -92,6 +93,10 @@ bool cursorOnFolder(s32 folder) {
     }
     f32 xmax = 0, xmin = 0, ymax = 0, ymin = 0;
     modelGetXYExtents(inst, &xmax, &xmin, &ymax, &ymin);
+    // A model without boxes has no extents (largest below smallest): no box, not the whole screen.
+    if (!(xmax >= xmin) || !(ymax >= ymin)) {
+        return false;
+    }
     coord2d horiz{{xmin, xmax}}, vert{{ymin, ymax}}, a{}, b{};
     projectRectCornersTo2D(&folderpositions_camspace[folder], &horiz, &vert, &a, &b);
     const f32 left = std::fmin(a.x, b.x), right = std::fmax(a.x, b.x);

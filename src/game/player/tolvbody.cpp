@@ -27,6 +27,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/stage_init.h"
 #include "kernel/port_addr.h"
 

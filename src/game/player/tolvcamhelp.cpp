@@ -19,6 +19,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/lv.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"

@@ -29,6 +29,7 @@
 #include "game/prop/objhit.h"
 #include "game/prop/objhittest.h"
 #include "game/chr/chr_senses.h"
+#include "game/prop/propbounds.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_ray.h"
 #include "game/stage/bg_rooms.h"

@@ -34,6 +34,7 @@
 #include "game/prop/prop_standins.h"
 #include "game/prop/security.h"
 #include "game/prop/vehicles.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"

@@ -19,20 +19,6 @@
 #include <utility>
 
 
-f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* /*box*/) {
-    return 0.0f;
-}
-void chrpropGetCollisionBounds(PropRecord* /*prop*/, f32* radius, f32* height, f32* floorOffset) {
-    if (radius) {
-        *radius = 0.0f;
-    }
-    if (height) {
-        *height = 0.0f;
-    }
-    if (floorOffset) {
-        *floorOffset = 0.0f;
-    }
-}
 namespace {
 WeaponObjRecord s_twinObjects[kTwinObjectCount];
 Model s_twinModels[kTwinObjectCount];
@@ -96,7 +82,6 @@ void objDetach(PropRecord* prop) {
     }
 }
 
-void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F056690(void) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
 
@@ -118,9 +103,6 @@ s32 objDrop(PropRecord* prop) {
     objDetach(prop);
     return 0;
 }
-void modelGetXYExtents(Model* /*model*/, f32* xmax, f32* xmin, f32* ymax, f32* ymin) {
-    *xmax = *xmin = *ymax = *ymin = 0.0f;
-}
 
 ModelSkeleton skeleton_cctv = {};
 void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
@@ -129,21 +111,12 @@ void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
 void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
     standinNote("objBounce");
 }
-void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
-    *max = -1.0f;
-    *min = 1.0f;
-}
 
 
 // ---- what the object tick calls ----
 s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* /*min*/, coord2d* /*max*/) {
     standinNote("objGetOnscreenRenderBounds");
     return 0;
-}
-void projectRectCornersTo2D(coord3d* /*centre*/, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2) {
-    standinNote("projectRectCornersTo2D");
-    *out1 = *ext1;
-    *out2 = *ext2;
 }
 void objDropRecursively(PropRecord* /*prop*/) {}
 

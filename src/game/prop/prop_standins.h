@@ -30,8 +30,6 @@ struct ALSoundState;
 
 
 // ---- further services the stage and player code call ----
-f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box);
-void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* floorOffset);
 // Notes the model and the item ("create_new_item_instance_of_model" and "... item") and hands
 // back a twin weapon record (weapon, timer -1) with a prop from the pool, a model of scale
 // kTwinModelScale without a file, and a projectile; any model number is taken. Null once
@@ -46,7 +44,6 @@ WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
 // Takes a prop off its parent (and out of a carrying character's hands or hat).
 void objDetach(PropRecord* prop);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
-void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F056690(void);
 
 // Gives a model's deformed nodes their undeformed vertices back.
@@ -65,8 +62,6 @@ void objExplode(ObjectRecord* obj, coord3d* pos, s32 playernum);
 void sub_GAME_7F04DCB4(ObjectRecord* obj);
 // Throws a child clear of its parent; 1 when it was. Here it only detaches it.
 s32 objDrop(PropRecord* prop);
-// The screen extents of a drawn model; here all 0.
-void modelGetXYExtents(Model* model, f32* xmax, f32* xmin, f32* ymax, f32* ymin);
 
 // ---- what the hit-scan and the hits on characters call ----
 struct ShotData;
@@ -78,9 +73,6 @@ extern ModelSkeleton skeleton_cctv;
 void objBreakCCTVGlass(ObjectRecord* obj);
 // Knocks a shot object along the shot; noted as "objBounce".
 void objBounce(ObjectRecord* obj, coord3d* dir);
-// The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;
-// here a model has none (largest below smallest).
-void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
 // ---- what the doors call ----
 
 
@@ -89,7 +81,4 @@ struct Projectile;
 // The object's camera-space root position and its screen extents; 1 when it is on screen and
 // in front of the camera. Here never.
 s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max);
-// Projects the screen rectangle around a camera-space centre to its two corners. Here each
-// corner is the extents' point as given.
-void projectRectCornersTo2D(coord3d* centre, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2);
 void objDropRecursively(PropRecord* prop);

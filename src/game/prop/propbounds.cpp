@@ -1,7 +1,14 @@
 // Box extents under a matrix.
 #include "game/prop/propbounds.h"
 
+#include "game/model/model.h"
 #include "game/model/modelfile.h"
+#include "game/model/modelmtx.h"
+#include "game/model/modelwalk.h"
+#include "game/player/playerview.h"
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -132,4 +139,65 @@ s32 chrpropTestPointInPolygon(coord3d* point, coord2d* polygon, s32 edges) {
         }
     }
     return 1;
+}
+
+f32 chrpropBBOXGetXmin(ModelRoData_BoundingBoxRecord* box) {
+    return box->Bounds.xmin;
+}
+f32 chrpropBBOXGetYmin(ModelRoData_BoundingBoxRecord* box) {
+    return box->Bounds.ymin;
+}
+f32 chrpropBBOXGetYmax(ModelRoData_BoundingBoxRecord* box) {
+    return box->Bounds.ymax;
+}
+f32 chrpropBBOXGetZmin(ModelRoData_BoundingBoxRecord* box) {
+    return box->Bounds.zmin;
+}
+
+void sub_GAME_7F03EC3C(bbox* box, Mtxf* mtx, coord3d* out) {
+    out->x = mtx->m[0][2] <= 0.0f ? box->xmin : box->xmax;
+    out->y = mtx->m[1][2] <= 0.0f ? box->ymin : box->ymax;
+    out->z = mtx->m[2][2] <= 0.0f ? box->zmin : box->zmax;
+}
+
+void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis) {
+    *max = -std::numeric_limits<f32>::infinity();
+    *min = std::numeric_limits<f32>::infinity();
+    if (model == nullptr || model->obj == nullptr || axis < 0 || axis > 2) {
+        return;
+    }
+    ModelWalk walk{"axis extents"};
+    for (ModelNode* node = model->obj->RootNode; node != nullptr && walk.step();
+         node = walk.next(node, nullptr)) {
+        if (modelNodeKind(node) != MODELNODE_OPCODE_BBOX || node->Data == nullptr) {
+            continue;
+        }
+        Mtxf* m = modelFindNodeMtx(model, node, 0);
+        if (m == nullptr) {
+            continue;
+        }
+        bbox* b = &node->Data->BoundingBox.Bounds;
+        *max = std::fmax(*max, sum(b, m, axis, true) + m->m[3][axis]);
+        *min = std::fmin(*min, sum(b, m, axis, false) + m->m[3][axis]);
+    }
+}
+
+void modelGetXYExtents(Model* model, f32* xmax, f32* xmin, f32* ymax, f32* ymin) {
+    modelGetAxisExtents(model, xmax, xmin, 0);
+    modelGetAxisExtents(model, ymax, ymin, 1);
+}
+
+void projectRectCornersTo2D(coord3d* centre, coord2d* horiz, coord2d* vert, coord2d* outA, coord2d* outB) {
+    const coord3d pts[4] = {{{horiz->x, centre->y, centre->z}},
+                            {{horiz->y, centre->y, centre->z}},
+                            {{centre->x, vert->x, centre->z}},
+                            {{centre->x, vert->y, centre->z}}};
+    coord2d s[4] = {};
+    for (s32 i = 0; i < 4; i++) {
+        transform3Dto2DCoords(&pts[i], &s[i]);
+    }
+    outA->x = s[0].x;
+    outA->y = s[3].y;
+    outB->x = s[1].x;
+    outB->y = s[2].y;
 }

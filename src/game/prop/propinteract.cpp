@@ -1,12 +1,18 @@
 // The use-button search and dispatch, padlocks, switches and the collision-kind filter.
 #include "game/prop/propinteract.h"
 
+#include "game/chr/chr_collision.h"
+#include "game/player/movetolv.h"
+#include "game/chr/chrslots.h"
+#include "game/player/player.h"
+#include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_place.h"
+#include "game/stage/stan.h"
 
 PropRecord* g_InteractProp = nullptr;
 void (*g_InteractObserver)(PropRecord* target) = nullptr;
@@ -156,8 +162,8 @@ s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding) {
 void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
     *outline = nullptr;
     *count = 0;
-    // Characters and players give none yet: the switch that keeps a mover's own outline out of
-    // its own tests (sub_GAME_7F03D058) is not built, so their outlines would stop themselves.
+    // Characters and players give none yet: their outlines join once the movers' own tests run
+    // with them end to end (each mover marks itself with sub_GAME_7F03D058 first).
     switch (prop->type) {
     case PROP_TYPE_OBJ:
     case PROP_TYPE_DOOR:
@@ -176,6 +182,67 @@ void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* c
 ObjectRecord* scan_position_data_table_for_normal_object_at_preset(s32 pad) {
     for (PropRecord* p = g_ActivePropsTail; p != nullptr; p = p->prev) {
         if (p->type == PROP_TYPE_OBJ && p->obj != nullptr && p->obj->pad == pad) {
+            return p->obj;
+        }
+    }
+    return nullptr;
+}
+
+void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* third) {
+    if (prop->type == PROP_TYPE_CHR) {
+        chrGetChrWidthHeight(prop, radius, height, third);
+    } else if (prop->type == PROP_TYPE_VIEWER) {
+        tolvviewGetCollisionRadius(prop, radius, height, third);
+    } else {
+        *radius = 0.0f;
+    }
+}
+
+void sub_GAME_7F03D058(PropRecord* prop, s32 unset) {
+    switch (prop->type) {
+    case PROP_TYPE_OBJ:
+    case PROP_TYPE_DOOR:
+    case PROP_TYPE_WEAPON:
+        sub_GAME_7F04F218(prop, unset);
+        break;
+    case PROP_TYPE_CHR:
+        if (prop->chr != nullptr) {
+            chrSetMoving(prop->chr, unset != 0);
+        }
+        break;
+    case PROP_TYPE_VIEWER:
+        tolvviewUpdateGuardTankFlagsRelated(prop, unset);
+        break;
+    default:
+        break;
+    }
+}
+
+f32 sub_GAME_7F03CFE8(PropRecord* prop) {
+    if (prop->type == PROP_TYPE_CHR) {
+        return chrGetChrGround(prop);
+    }
+    if (prop->type == PROP_TYPE_VIEWER) {
+        const s32 num = getPlayerPointerIndex(prop);
+        return num >= 0 ? tolvviewGetPlayerStanHeight(num) : 0.0f;
+    }
+    return 0.0f;
+}
+
+void sub_GAME_7F03E830(ObjectRecord* /*obj*/) {
+    // The floor height it would find below the object is never used.
+}
+
+ObjectRecord* sub_GAME_7F03FAB0(coord3d* pos, s32 room) {
+    for (PropRecord* p = g_ActivePropsTail; p != nullptr; p = p->prev) {
+        if (p->type != PROP_TYPE_OBJ || p->obj == nullptr || p->stan == nullptr || p->stan->room != room) {
+            continue;
+        }
+        coord2d* outline = nullptr;
+        s32 edges = 0;
+        f32 top = 0.0f, bottom = 0.0f;
+        chraiGetCollisionBounds(p, &outline, &edges, &top, &bottom);
+        if (outline != nullptr && edges > 0 && chrpropTestPointInPolygon(pos, outline, edges)) {
             return p->obj;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The use button's target search and its dispatch, padlocks and switches on doors, the
-// collision-kind filter of props and the padded bound-pad test. Game thread only.
+// collision-kind filter of props, the padded bound-pad test and the object searches. Game
+// thread only.
 #include "game/chr/chr_senses.h" // CDTYPE
 #include "game/math/matrix_types.h"
 #include "types.h"
@@ -56,3 +57,12 @@ void chraiGetCollisionBoundsWithoutY(PropRecord* prop, coord2d** outline, s32* c
 s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding);
 // The object of the newest object prop (type OBJ only) placed on pad `pad`, or null.
 ObjectRecord* scan_position_data_table_for_normal_object_at_preset(s32 pad);
+// A character's or player's collision radius, height and step; other props get radius 0.
+void chrpropGetCollisionBounds(PropRecord* prop, f32* radius, f32* height, f32* third);
+// Marks a prop as the mover the collision tests leave out (unset 0), or clears the mark (1).
+void sub_GAME_7F03D058(PropRecord* prop, s32 unset);
+// The ground height under a character or player; 0 for other props.
+f32 sub_GAME_7F03CFE8(PropRecord* prop);
+void sub_GAME_7F03E830(ObjectRecord* obj);
+// The newest object standing in `room` whose floor outline holds `pos` (height not tested).
+ObjectRecord* sub_GAME_7F03FAB0(coord3d* pos, s32 room);

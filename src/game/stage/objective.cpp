@@ -16,6 +16,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propbounds.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup_records.h"
 #include "game/stage/stan.h"

@@ -40,7 +40,8 @@ enum SynthBuilt {
     kSynthChrCostumeHead = 11,
     kSynthBriefing = 12,
     kSynthBriefBank = 13,
-    kSynthFolder = 14
+    kSynthFolder = 14,
+    kSynthStage33Setup = 15
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -54,55 +55,59 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
     {"synth_raw.bin", 0x104800, 0x400, 4, false},
     // The title text bank in both programs' names for it (Japanese mode, and the PAL file).
-    {"LtitleJ", 0x104C00, 288, 0, true, kSynthTitleBank},
-    {"LtitleP", 0x104D00, 288, 0, true, kSynthTitleBank},
+    {"LtitleJ", 0x104C00, 2048, 0, true, kSynthTitleBank},
+    {"LtitleP", 0x105000, 2048, 0, true, kSynthTitleBank},
     // Stage 9: its background, stand tiles and setup file.
-    {"bg/bg_sev_all_p.seg", 0x104E00, 1, 0, false, kSynthStage9Bg},
-    {"Tbg_sev_all_p_stanZ", 0x10C200, 1184, 0, true, kSynthStage9Stan},
-    {"UsetupsevbunkerZ", 0x10C400, 544, 0, true, kSynthStage9Setup},
+    {"bg/bg_sev_all_p.seg", 0x105400, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_sev_all_p_stanZ", 0x10C800, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupsevbunkerZ", 0x10CA00, 544, 0, true, kSynthStage9Setup},
     // The guard's body and head model files.
-    {"CcamguardZ", 0x10C800, 1, 0, true, kSynthChrBody},
-    {"CheadpelnoZ", 0x10CB80, 1, 0, true, kSynthChrHead},
+    {"CcamguardZ", 0x10CE00, 1, 0, true, kSynthChrBody},
+    {"CheadpelnoZ", 0x10D180, 1, 0, true, kSynthChrHead},
     // The first-person pistol and fist.
-    {"GwppkZ", 0x10CBC0, 1, 0, true, kSynthGunPistol},
-    {"GfistZ", 0x10CCD0, 1, 0, true, kSynthGunFist},
+    {"GwppkZ", 0x10D1C0, 1, 0, true, kSynthGunPistol},
+    {"GfistZ", 0x10D2D0, 1, 0, true, kSynthGunFist},
     // Stage 9's prop model (synth_prop.h).
-    {"Psteel_door1Z", 0x10CD80, 1, 0, true, kSynthPropDoor},
+    {"Psteel_door1Z", 0x10D380, 1, 0, true, kSynthPropDoor},
     // The player's costume body and head (synth_chr.h).
-    {"CsuittolvZ", 0x10D000, 1, 0, true, kSynthChrCostumeBody},
-    {"CheadferrishsuitZ", 0x10D380, 1, 0, true, kSynthChrCostumeHead},
+    {"CsuittolvZ", 0x10D600, 1, 0, true, kSynthChrCostumeBody},
+    {"CheadferrishsuitZ", 0x10D980, 1, 0, true, kSynthChrCostumeHead},
     // A briefing for every mission part (synth_brief.h), each in a room of 40 bytes: a load
     // reads the whole room into the end of a buffer of the inflated size, 8 bytes clear of it.
-    {"UbriefdamZ", 0x10D400, 48, 0, true, kSynthBriefing},
-    {"UbriefarkZ", 0x10D428, 48, 0, true, kSynthBriefing},
-    {"UbriefrunZ", 0x10D450, 48, 0, true, kSynthBriefing},
-    {"UbriefsevxZ", 0x10D478, 48, 0, true, kSynthBriefing},
-    {"UbriefsevbunkerZ", 0x10D4A0, 48, 0, true, kSynthBriefing},
-    {"UbriefsiloZ", 0x10D4C8, 48, 0, true, kSynthBriefing},
-    {"UbriefdestZ", 0x10D4F0, 48, 0, true, kSynthBriefing},
-    {"UbriefsevxbZ", 0x10D518, 48, 0, true, kSynthBriefing},
-    {"UbriefsevbZ", 0x10D540, 48, 0, true, kSynthBriefing},
-    {"UbriefstatueZ", 0x10D568, 48, 0, true, kSynthBriefing},
-    {"UbriefarchZ", 0x10D590, 48, 0, true, kSynthBriefing},
-    {"UbriefpeteZ", 0x10D5B8, 48, 0, true, kSynthBriefing},
-    {"UbriefdepoZ", 0x10D5E0, 48, 0, true, kSynthBriefing},
-    {"UbrieftraZ", 0x10D608, 48, 0, true, kSynthBriefing},
-    {"UbriefjunZ", 0x10D630, 48, 0, true, kSynthBriefing},
-    {"UbriefcontrolZ", 0x10D658, 48, 0, true, kSynthBriefing},
-    {"UbriefcaveZ", 0x10D680, 48, 0, true, kSynthBriefing},
-    {"UbriefcradZ", 0x10D6A8, 48, 0, true, kSynthBriefing},
-    {"UbriefaztZ", 0x10D6D0, 48, 0, true, kSynthBriefing},
-    {"UbriefcrypZ", 0x10D6F8, 48, 0, true, kSynthBriefing},
+    {"UbriefdamZ", 0x10DA00, 48, 0, true, kSynthBriefing},
+    {"UbriefarkZ", 0x10DA28, 48, 0, true, kSynthBriefing},
+    {"UbriefrunZ", 0x10DA50, 48, 0, true, kSynthBriefing},
+    {"UbriefsevxZ", 0x10DA78, 48, 0, true, kSynthBriefing},
+    {"UbriefsevbunkerZ", 0x10DAA0, 48, 0, true, kSynthBriefing},
+    {"UbriefsiloZ", 0x10DAC8, 48, 0, true, kSynthBriefing},
+    {"UbriefdestZ", 0x10DAF0, 48, 0, true, kSynthBriefing},
+    {"UbriefsevxbZ", 0x10DB18, 48, 0, true, kSynthBriefing},
+    {"UbriefsevbZ", 0x10DB40, 48, 0, true, kSynthBriefing},
+    {"UbriefstatueZ", 0x10DB68, 48, 0, true, kSynthBriefing},
+    {"UbriefarchZ", 0x10DB90, 48, 0, true, kSynthBriefing},
+    {"UbriefpeteZ", 0x10DBB8, 48, 0, true, kSynthBriefing},
+    {"UbriefdepoZ", 0x10DBE0, 48, 0, true, kSynthBriefing},
+    {"UbrieftraZ", 0x10DC08, 48, 0, true, kSynthBriefing},
+    {"UbriefjunZ", 0x10DC30, 48, 0, true, kSynthBriefing},
+    {"UbriefcontrolZ", 0x10DC58, 48, 0, true, kSynthBriefing},
+    {"UbriefcaveZ", 0x10DC80, 48, 0, true, kSynthBriefing},
+    {"UbriefcradZ", 0x10DCA8, 48, 0, true, kSynthBriefing},
+    {"UbriefaztZ", 0x10DCD0, 48, 0, true, kSynthBriefing},
+    {"UbriefcrypZ", 0x10DCF8, 48, 0, true, kSynthBriefing},
     // The first stage's text bank in both programs' names for it (each room 8 bytes short of its
     // inflated size, as a load needs).
-    {"LdamJ", 0x10D720, 1, 0, true, kSynthBriefBank},
-    {"LdamP", 0x10D788, 1, 0, true, kSynthBriefBank},
+    {"LdamJ", 0x10DD20, 1, 0, true, kSynthBriefBank},
+    {"LdamP", 0x10DD88, 1, 0, true, kSynthBriefBank},
     // The front end's folder model (synth_folder.h).
-    {"PwallettolvZ", 0x10D7F0, 1, 0, true, kSynthFolder},
+    {"PwallettolvZ", 0x10DDF0, 1, 0, true, kSynthFolder},
+    // Stage 33 on stage 9's rooms and stand tiles, with its own setup (stage9_setup.h).
+    {"bg/bg_dam_all_p.seg", 0x10E5F0, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_dam_all_p_stanZ", 0x1159F0, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupdamZ", 0x115BF0, 1, 0, true, kSynthStage33Setup},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x10DFF0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x115FF0;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's

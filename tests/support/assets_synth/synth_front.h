@@ -6,18 +6,99 @@
 
 namespace synth {
 
-// The bank is 288 bytes (its row in synth_files.h says so).
-// The slots of the title bank that hold a text: 0 to 18 (the tabs are 4 to 6, the legal
-// screen's lines 7 to 18).
-inline constexpr int kTitleBankSlots = 19;
+// The bank's size is its row's in synth_files.h. Slots 0 to 18 are the title pages' (the tabs
+// 4 to 6, the legal screen's lines 7 to 18); the rest are the file select's, the solo menus'
+// and the briefing, status and statistics pages' words. A slot without a text has offset 0.
+inline constexpr int kTitleBankSlots = 277;
 
 inline std::string synthTitleText(int slot) {
     if (slot >= 7 && slot <= 18) {
         return "LEGAL LINE " + std::to_string(slot - 6);
     }
-    static const char* const kNames[7] = {"TITLE 0", "TITLE 1", "TITLE 2", "TITLE 3",
-                                          "START",   "NEXT",    "PREVIOUS"};
-    return kNames[slot];
+    // Mission rows name their place in the table.
+    if (slot >= 120 && slot <= 153) {
+        return "ROW " + std::to_string(slot - 119);
+    }
+    struct Word {
+        int slot;
+        const char* text;
+    };
+    static const Word kWords[] = {
+        {0, "TITLE 0"},
+        {1, "TITLE 1"},
+        {2, "TITLE 2"},
+        {3, "TITLE 3"},
+        {4, "START"},
+        {5, "NEXT"},
+        {6, "PREVIOUS"},
+        // Difficulty names, the erase question and the folder's progress word.
+        {19, "ROOKIE"},
+        {20, "VETERAN"},
+        {21, "ELITE"},
+        {22, "TAILORED"},
+        {23, "ERASE?"},
+        {24, "YES"},
+        {25, "NO"},
+        {26, "LAST "},
+        {27, "COPY"},
+        {28, "ERASE"},
+        // Mode page, header lines, difficulty and custom pages.
+        {29, "ONE PLAYER"},
+        {30, "TEAM PLAY"},
+        {31, "EXTRAS"},
+        {32, " GRADE\n"},
+        {33, "MISSION "},
+        {34, "PART "},
+        {35, "PICK A GRADE\n"},
+        {36, "ROOKIE\n"},
+        {37, "VETERAN\n"},
+        {38, "ELITE\n"},
+        {39, "TAILORED\n"},
+        {40, "TAILOR THE OPPOSITION\n"},
+        {41, "REFLEXES\n"},
+        {42, "TOUGHNESS\n"},
+        {43, "HARM\n"},
+        {44, "AIM\n"},
+        // Objective states, briefing page titles, the status page and the statistics page.
+        {91, "DONE\n"},
+        {92, "OPEN\n"},
+        {93, "SUMMARY\n"},
+        {94, "OUTLINE\n"},
+        {95, "ORDERS\n"},
+        {96, "CONTACT\n"},
+        {97, "NOTES\n"},
+        {98, "MISSION STATUS\n"},
+        {99, "OUTCOME: "},
+        {100, "AGENT DOWN\n"},
+        {101, "CALLED OFF\n"},
+        {102, "ACCOMPLISHED\n"},
+        {103, "NOT DONE\n"},
+        {104, "FIGURES\n"},
+        {105, "TIME:\n"},
+        {106, "HIT RATE:\n"},
+        {107, "MOST USED:\n"},
+        {108, "SHOTS:\n"},
+        {109, "HEAD\n"},
+        {110, "TORSO\n"},
+        {111, "ARMS/LEGS\n"},
+        {112, "OTHER\n"},
+        {113, "DOWNED:\n"},
+        {117, "ONE PLAYER+"},
+        {265, "1ST"},
+        {266, "2ND"},
+        {267, "3RD"},
+        {268, "4TH"},
+        {273, "BEST"},
+        {274, "GOAL:\n"},
+        {275, "BONUS OPEN"},
+        {276, "TEAM PLAY+"},
+    };
+    for (const Word& w : kWords) {
+        if (w.slot == slot) {
+            return w.text;
+        }
+    }
+    return "";
 }
 
 // A text bank: a table of big-endian string offsets, then the NUL-terminated strings.
@@ -25,11 +106,16 @@ inline std::string synthTitleBank() {
     std::string table(4 * kTitleBankSlots, '\0');
     std::string strings;
     for (int i = 0; i < kTitleBankSlots; i++) {
-        const uint32_t off = static_cast<uint32_t>(table.size() + strings.size());
+        const uint32_t off =
+            synthTitleText(i).empty() ? 0u : static_cast<uint32_t>(table.size() + strings.size());
         for (int b = 0; b < 4; b++) {
             table[4 * i + b] = static_cast<char>(off >> (24 - 8 * b));
         }
-        strings += synthTitleText(i);
+        const std::string text = synthTitleText(i);
+        if (text.empty()) {
+            continue; // offset 0: no text in this slot
+        }
+        strings += text;
         strings += '\0';
     }
     std::string bank = table + strings;

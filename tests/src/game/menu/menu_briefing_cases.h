@@ -190,12 +190,9 @@ u8* langGet(s32 slotID) {
     auto it = briefcases::g_texts.find(slotID);
     return it == briefcases::g_texts.end() ? nullptr : reinterpret_cast<u8*>(it->second.data());
 }
-// The file select's difficulty name, from the same table.
-const char* get_ptr_difficulty_name(s32 difficulty) {
-    if (difficulty < 0 || difficulty > 3) {
-        return nullptr;
-    }
-    return reinterpret_cast<const char*>(langGet(TITLE_TEXT_BANK * 1024 + 19 + difficulty));
+// The title texts through the same table, so the file select's difficulty names read it too.
+const char* frontGetTitleText(s32 n) {
+    return reinterpret_cast<const char*>(langGet(briefcases::kTitle + n));
 }
 Gfx_le* frontPrintText(Gfx_le* gdl, s32* x, s32* y, const char* text, fontchar*, font*, s32 colour, s32, s32,
                        s32, s32) {

@@ -76,6 +76,17 @@ TEST_F(FileSelect, ChoosingAFolderGoesToTheModeSelect) {
     EXPECT_EQ(selected_folder_num, -1);
 }
 
+// A folder model without boxes offers no box to choose it by, not the whole screen.
+TEST_F(FileSelect, AFolderWithoutBoxesCannotBeChosen) {
+    solokit::noExtents = true;
+    selected_folder_num = 0;
+    enter();
+    frame(CONT_A, CONT_A);
+    solokit::noExtents = false;
+    EXPECT_EQ(maybe_prev_menu, MENU_INVALID);
+    EXPECT_EQ(selected_folder_num, -1);
+}
+
 TEST_F(FileSelect, CopyAndEraseRules) {
     folder_option_COPY_bound = {170.0f, 270.0f, 230.0f, 300.0f};
     folder_option_ERASE_bound = {250.0f, 270.0f, 320.0f, 300.0f};

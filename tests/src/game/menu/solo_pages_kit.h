@@ -72,8 +72,16 @@ void transform3Dto2DCoords(const coord3d* view, coord2d* out) {
     out->x = 220.0f + view->x / 10.0f;
     out->y = 165.0f - view->y / 10.0f;
 }
+namespace solokit {
+// Set: the folder model has no boxes (largest extent below smallest).
+inline bool noExtents = false;
+} // namespace solokit
 void modelGetXYExtents(Model* /*model*/, f32* xmax, f32* xmin, f32* ymax, f32* ymin) {
     *xmax = *xmin = *ymax = *ymin = 0.0f;
+    if (solokit::noExtents) {
+        *xmax = *ymax = -1e30f;
+        *xmin = *ymin = 1e30f;
+    }
 }
 void projectRectCornersTo2D(coord3d* centre, coord2d* /*ext1*/, coord2d* /*ext2*/, coord2d* out1,
                             coord2d* out2) {

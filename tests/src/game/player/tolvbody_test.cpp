@@ -23,6 +23,7 @@
 #include "game/player/tolvintro.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/propinteract.h"
 #include "game/stage/stage_init.h"
 #include "kernel/port_addr.h"
 #include "players.h"

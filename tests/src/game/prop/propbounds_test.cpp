@@ -4,8 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "game/model/model.h"
 #include "game/model/modelfile.h"
+#include "game/player/player.h"
 #include "game/prop/propbounds.h"
+#include "players.h"
 
 namespace {
 
@@ -55,6 +58,10 @@ TEST(PropBounds, FloorOutlineOfATurnedBox) {
         std::vector<std::array<f32, 2>> want;
     };
     const Case cases[] = {
+        {"axis-aligned",
+         {1, 3, 0, 10, 5, 9},
+         basis({{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}),
+         {{1, 5}, {3, 5}, {3, 9}, {1, 9}}},
         {"axis-aligned, moved",
          {1, 3, 0, 10, 5, 9},
          basis({{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{10, 7, 20}}),
@@ -114,3 +121,83 @@ TEST(PropBounds, PointInPolygonBySidesOfEveryEdge) {
 }
 
 } // namespace
+
+// A header node (matrix 0) with a box, then a group (matrix 1) holding a second box: both
+// boxes count, each under its own matrix with its translation.
+TEST(PropBounds, AxisExtentsGatherEveryBoxOfTheModel) {
+    ModelRoData head{}, group{}, boxA{}, boxB{}, other{};
+    head.Header.MatrixIndex = 0;
+    group.GroupSimple.Group1 = 1;
+    boxA.BoundingBox.Bounds = {-1, 1, -2, 2, -3, 3};
+    boxB.BoundingBox.Bounds = {0, 10, 0, 4, 0, 1};
+    ModelNode nHead{}, nA{}, nGroup{}, nB{}, nOther{};
+    nHead.Opcode = MODELNODE_OPCODE_HEADER;
+    nHead.Data = &head;
+    nA.Opcode = MODELNODE_OPCODE_BBOX;
+    nA.Data = &boxA;
+    nGroup.Opcode = MODELNODE_OPCODE_GROUPSIMPLE;
+    nGroup.Data = &group;
+    nB.Opcode = MODELNODE_OPCODE_BBOX;
+    nB.Data = &boxB;
+    nOther.Opcode = MODELNODE_OPCODE_GROUPSIMPLE; // not a box: no say in the extents
+    nOther.Data = &other;
+    nHead.Child = &nA;
+    nA.Parent = nGroup.Parent = &nHead;
+    nA.Next = &nGroup;
+    nGroup.Child = &nB;
+    nB.Parent = &nGroup;
+    nB.Next = &nOther;
+    nOther.Parent = &nGroup;
+    ModelFileHeader file{};
+    file.RootNode = &nHead;
+    file.numMatrices = 2;
+    RenderPosView mtx[2] = {};
+    mtx[0].mtx = basis({{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{0, 0, -100}});
+    // x turned onto y: box B spans x 46..50 (its y, negated, moved 50) and y 0..10.
+    mtx[1].mtx = basis({{0, 1, 0}}, {{-1, 0, 0}}, {{0, 0, 1}}, {{50, 0, -100}});
+    Model inst{};
+    inst.obj = &file;
+    inst.render_pos = mtx;
+    f32 xmax = 0, xmin = 0, ymax = 0, ymin = 0, zmax = 0, zmin = 0;
+    modelGetXYExtents(&inst, &xmax, &xmin, &ymax, &ymin);
+    EXPECT_FLOAT_EQ(xmax, 50.0f);
+    EXPECT_FLOAT_EQ(xmin, -1.0f);
+    EXPECT_FLOAT_EQ(ymax, 10.0f);
+    EXPECT_FLOAT_EQ(ymin, -2.0f);
+    modelGetAxisExtents(&inst, &zmax, &zmin, 2);
+    EXPECT_FLOAT_EQ(zmax, -97.0f);
+    EXPECT_FLOAT_EQ(zmin, -103.0f);
+    // Without drawn matrices there are no extents: largest below smallest.
+    inst.render_pos = nullptr;
+    modelGetAxisExtents(&inst, &xmax, &xmin, 0);
+    EXPECT_LT(xmax, xmin);
+}
+
+// Screen 320 x 240 from (0, 0), one screen unit per 0.01 of x / -z: at depth 50 a view unit
+// is 2 pixels, x growing to the left of the screen's column 160 and y downwards from row 120.
+TEST(PropBounds, TheScreenBoxOfAViewSpacePoint) {
+    tst::usePlayers(1);
+    player* p = g_CurrentPlayer;
+    p->c_screenleft = 0.0f;
+    p->c_screentop = 0.0f;
+    p->c_halfwidth = 160.0f;
+    p->c_halfheight = 120.0f;
+    p->c_scalex = p->c_scaley = 0.01f;
+    struct Case {
+        coord3d centre;
+        coord2d horiz, vert;
+        f32 ax, ay, bx, by;
+    };
+    const Case cases[] = {
+        {{{0, 0, -100}}, {{-10, 20}}, {{-5, 15}}, 150, 105, 180, 125},
+        {{{3, 7, -50}}, {{-10, 20}}, {{-5, 15}}, 140, 90, 200, 130},
+    };
+    for (Case c : cases) {
+        coord2d a{}, b{};
+        projectRectCornersTo2D(&c.centre, &c.horiz, &c.vert, &a, &b);
+        EXPECT_FLOAT_EQ(a.x, c.ax);
+        EXPECT_FLOAT_EQ(a.y, c.ay);
+        EXPECT_FLOAT_EQ(b.x, c.bx);
+        EXPECT_FLOAT_EQ(b.y, c.by);
+    }
+}

@@ -2,6 +2,7 @@
 // padlock goes), switches, the collision-kind filter and the padded bound-pad test.
 #include <gtest/gtest.h>
 
+#include "game/chr/chrrecord.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
@@ -10,6 +11,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_place.h"
+#include "game/stage/stan.h"
 #include "players.h"
 
 namespace {
@@ -311,6 +313,94 @@ TEST_F(Interact, ObjectsAndDoorsOfferTheirCollisionBlock) {
         count = -1;
         chraiGetCollisionBoundsWithoutY(&p, &outline, &count);
         EXPECT_EQ(count, 0) << int(type);
+    }
+}
+
+// A safe's door open more than halfway lets its item go; at exactly half it does not.
+TEST_F(Interact, AnItemInASafeComesOutOnceItsDoorIsMoreThanHalfOpen) {
+    ObjectRecord item{}, safe{};
+    OneDoor door;
+    SafeItemRecord link{};
+    link.item = &item;
+    link.safe = &safe;
+    link.door = &door.d.base;
+    SafeItemRecord* saved = g_LevelLoadPropSafeItem;
+    g_LevelLoadPropSafeItem = &link;
+    struct Case {
+        const char* what;
+        u32 flags2;
+        f32 open;
+        bool doorProp;
+        s32 can;
+    };
+    const Case cases[] = {
+        {"not in a safe", 0, 0.0f, true, 1},
+        {"shut safe", PROPFLAG2_LINKEDTOSAFE, 0.0f, true, 0},
+        {"exactly half open", PROPFLAG2_LINKEDTOSAFE, 0.5f, true, 0},
+        {"more than half open", PROPFLAG2_LINKEDTOSAFE, 0.51f, true, 1},
+        {"the safe's door is gone", PROPFLAG2_LINKEDTOSAFE, 0.0f, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        item.flags2 = c.flags2;
+        door.d.openPosition = c.open;
+        door.d.base.prop = c.doorProp ? &door.p : nullptr;
+        EXPECT_EQ(objCanPickupFromSafe(&item), c.can);
+    }
+    g_LevelLoadPropSafeItem = saved;
+}
+
+// The newest object of the room whose floor outline holds the point; height plays no part.
+TEST_F(Interact, ThePositionSearchFindsTheObjectWhoseOutlineHoldsThePoint) {
+    StandTile roomA{}, roomB{};
+    roomA.room = 3;
+    roomB.room = 4;
+    struct Placed {
+        ObjectRecord o{};
+        PropRecord p{};
+        collision_data cd{};
+    } older, newer, elsewhere;
+    Placed* all[] = {&older, &newer, &elsewhere};
+    for (Placed* x : all) {
+        x->p.type = PROP_TYPE_OBJ;
+        x->p.obj = &x->o;
+        x->o.prop = &x->p;
+        x->o.ptr_allocated_collisiondata_block = &x->cd;
+        x->cd.edges = 4;
+        const coord2d sq[4] = {{{0, 0}}, {{10, 0}}, {{10, 10}}, {{0, 10}}};
+        std::copy(sq, sq + 4, x->cd.polygon);
+        x->p.stan = &roomA;
+    }
+    elsewhere.p.stan = &roomB;
+    // Tail first: elsewhere, then newer, then older.
+    older.p.next = &newer.p;
+    newer.p.prev = &older.p;
+    newer.p.next = &elsewhere.p;
+    elsewhere.p.prev = &newer.p;
+    PropRecord* savedTail = g_ActivePropsTail;
+    g_ActivePropsTail = &elsewhere.p;
+    coord3d in{{5, 500, 5}}, out{{15, 0, 5}};
+    EXPECT_EQ(sub_GAME_7F03FAB0(&in, 3), &newer.o);
+    EXPECT_EQ(sub_GAME_7F03FAB0(&in, 4), &elsewhere.o);
+    EXPECT_EQ(sub_GAME_7F03FAB0(&out, 3), nullptr);
+    newer.cd.edges = 0; // no outline: passed over
+    EXPECT_EQ(sub_GAME_7F03FAB0(&in, 3), &older.o);
+    g_ActivePropsTail = savedTail;
+}
+
+// A mover marks itself so its own outline stays out of its tests, then clears the mark; a
+// player's body carries it for the player's prop.
+TEST_F(Interact, AMoverMarksItselfAndClearsTheMark) {
+    for (u8 type : {u8(PROP_TYPE_CHR), u8(PROP_TYPE_VIEWER)}) {
+        SCOPED_TRACE(int(type));
+        ChrRecord chr{};
+        PropRecord p{};
+        p.type = type;
+        p.chr = &chr;
+        sub_GAME_7F03D058(&p, 0);
+        EXPECT_TRUE(chr.hidden & CHRHIDDEN_MOVING);
+        sub_GAME_7F03D058(&p, 1);
+        EXPECT_FALSE(chr.hidden & CHRHIDDEN_MOVING);
     }
 }
 
