@@ -10,6 +10,7 @@
 #include "game/prop/door.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/propbounds.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_place.h"
 #include "game/stage/stan.h"
