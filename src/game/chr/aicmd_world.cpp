@@ -23,6 +23,7 @@
 #include "game/player/weapon_change.h"
 #include "game/math/matrix.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/door.h"
 #include "game/prop/door_sound.h"
 #include "game/prop/monitor.h"

@@ -162,29 +162,9 @@ void drop_inventory(void) {}
 s32 is_clock_drawn_onscreen(void) {
     return 0;
 }
-void objDetach(PropRecord* prop) {
-    // Only the unlinking: the model's attachment and the firing stop come with the object code.
-    PropRecord* parent = prop->parent;
-    if (parent == nullptr) {
-        return;
-    }
-    chrpropDetach(prop);
-    if ((parent->type == PROP_TYPE_CHR || parent->type == PROP_TYPE_VIEWER) && parent->chr != nullptr) {
-        ChrRecord* chr = parent->chr;
-        if (chr->handle_positiondata_hat == prop) {
-            chr->handle_positiondata_hat = nullptr;
-        }
-        for (PropRecord*& held : chr->weapons_held) {
-            if (held == prop) {
-                held = nullptr;
-            }
-        }
-    }
-}
 
 void sub_GAME_7F03D058(PropRecord* /*prop*/, s32 /*on*/) {}
 void sub_GAME_7F04F218(PropRecord* /*prop*/, s32 /*on*/) {}
-void sub_GAME_7F056690(void) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
 
 Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
@@ -196,31 +176,13 @@ void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
     standinNoteArg("sub_GAME_7F08BEEC", count);
     tolvviewTransformManyPosToViewMatrix(matrices, count);
 }
-void objExplode(ObjectRecord* obj, coord3d* /*pos*/, s32 /*playernum*/) {
-    standinNoteArg("objExplode", obj->header.type);
-}
-void sub_GAME_7F04DCB4(ObjectRecord* obj) {
-    standinNote("sub_GAME_7F04DCB4");
-    obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
-    obj->header.state |= PROPSTATE_DESTROYED;
-    obj->maxdamage = 0.0f;
-}
-s32 objDrop(PropRecord* prop) {
-    standinNote("objDrop");
-    objDetach(prop);
-    return 0;
-}
 void modelGetXYExtents(Model* /*model*/, f32* xmax, f32* xmin, f32* ymax, f32* ymin) {
     *xmax = *xmin = *ymax = *ymin = 0.0f;
 }
 
 ModelSkeleton skeleton_cctv = {};
-void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
-    standinNote("objBreakCCTVGlass");
-}
-void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
-    standinNote("objBounce");
-}
+ModelSkeleton skeleton_console_one_screen = {};
+ModelSkeleton skeleton_console_four_screen = {};
 void modelGetAxisExtents(Model* /*model*/, f32* max, f32* min, s32 /*axis*/) {
     *max = -1.0f;
     *min = 1.0f;
@@ -246,5 +208,3 @@ void projectRectCornersTo2D(coord3d* /*centre*/, coord2d* ext1, coord2d* ext2, c
     *out1 = *ext1;
     *out2 = *ext2;
 }
-void objDropRecursively(PropRecord* /*prop*/) {}
-

@@ -3,9 +3,9 @@
 // and the object ticks.
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
-#include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
-#include "game/prop/obj_damage.h" // the held weapons, which the services and the hits use
-#include "game/prop/objmotion.h"  // the motion services the object code calls with these
+#include "game/prop/speedcurve.h"  // chrobjApplySpeed, which the player's ducking uses
+#include "game/prop/obj_damage.h"  // the held weapons, which the services and the hits use
+#include "game/prop/objmotion.h"   // the motion services the object code calls with these
 #include "game/prop/projectiles.h" // the drop types and the projectile operations
 #include "types.h"
 
@@ -77,12 +77,9 @@ WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
 void deactivate_alarm_sound_effect(void);
 void drop_inventory(void);
 s32 is_clock_drawn_onscreen(void);
-// Takes a prop off its parent (and out of a carrying character's hands or hat).
-void objDetach(PropRecord* prop);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 void sub_GAME_7F03D058(PropRecord* prop, s32 on);
 void sub_GAME_7F04F218(PropRecord* prop, s32 on);
-void sub_GAME_7F056690(void);
 
 // Gives a model's deformed nodes their undeformed vertices back.
 void sub_GAME_7F050DE8(Model* model);
@@ -96,14 +93,6 @@ Gfx_le* process_monitor_animation_microcode(Model* model, ModelNode* node, Monit
 // Converts a model's matrices drawn with the combined camera matrix; noted as
 // "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
-// Destroys or further breaks up a damaged object; noted as "objExplode" with its type, the
-// object left as it is.
-void objExplode(ObjectRecord* obj, coord3d* pos, s32 playernum);
-// Breaks a pane whose damage reached its strength; noted as "sub_GAME_7F04DCB4", the pane marked
-// destroyed with its counter restarted.
-void sub_GAME_7F04DCB4(ObjectRecord* obj);
-// Throws a child clear of its parent; 1 when it was. Here it only detaches it.
-s32 objDrop(PropRecord* prop);
 // The screen extents of a drawn model; here all 0.
 void modelGetXYExtents(Model* model, f32* xmax, f32* xmin, f32* ymax, f32* ymin);
 
@@ -113,10 +102,9 @@ struct ModelNode;
 struct ModelSkeleton;
 // The CCTV camera's skeleton: no model uses it yet.
 extern ModelSkeleton skeleton_cctv;
-// Breaks a CCTV camera's glass; noted as "objBreakCCTVGlass".
-void objBreakCCTVGlass(ObjectRecord* obj);
-// Knocks a shot object along the shot; noted as "objBounce".
-void objBounce(ObjectRecord* obj, coord3d* dir);
+// The console skeletons whose screen nodes never deform: no model uses them yet.
+extern ModelSkeleton skeleton_console_one_screen;
+extern ModelSkeleton skeleton_console_four_screen;
 // The model's extents along a view axis (0 x, 1 y, 2 depth) through its current matrices;
 // here a model has none (largest below smallest).
 void modelGetAxisExtents(Model* model, f32* max, f32* min, s32 axis);
@@ -137,4 +125,3 @@ s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coo
 // Projects the screen rectangle around a camera-space centre to its two corners. Here each
 // corner is the extents' point as given.
 void projectRectCornersTo2D(coord3d* centre, coord2d* ext1, coord2d* ext2, coord2d* out1, coord2d* out2);
-void objDropRecursively(PropRecord* prop);
