@@ -8,7 +8,9 @@
 #include <numbers>
 #include <vector>
 
+#include "game/chr/chrrecord.h"
 #include "game/math/matrix.h"
+#include "game/player/player.h"
 #include "game/model/model.h"
 #include "game/model/modelfile.h"
 #include "game/prop/chrprop.h"
@@ -385,6 +387,151 @@ TEST_F(Destroy, OnAnotherObjectItFallsOneTimeInThree) {
         objExplode(&obj_, &at, 0);
         EXPECT_EQ((obj_.runtime_bitflags & RUNTIMEBITFLAG_FALLING) != 0, draw % 3 == 0) << draw;
     }
+}
+
+// ---- drops ----
+f32 s_yaw = 0.0f;
+} // namespace
+f32 getsubroty(Model* /*inst*/) {
+    return s_yaw;
+}
+namespace {
+
+class Drop : public Destroy {
+  protected:
+    void SetUp() override {
+        Destroy::SetUp();
+        tst::usePlayers(1);
+        me_ = chrpropAllocate();
+        me_->type = PROP_TYPE_VIEWER;
+        g_CurrentPlayer->prop = me_;
+        parent_ = chrpropAllocate();
+        parent_->pos = {{40.0f, 5.0f, 60.0f}};
+        parent_->stan = nullptr; // carried off screen by someone standing nowhere
+        proj_ = Projectile{};
+        obj_.projectile = &proj_;
+        obj_.runtime_bitflags = RUNTIMEBITFLAG_HASPROJECTILE;
+        prop_->stan = nullptr;
+        chrpropReparent(prop_, parent_);
+    }
+    PropRecord* me_ = nullptr;
+    PropRecord* parent_ = nullptr;
+    Projectile proj_{};
+    ChrRecord chr_{};
+    Model chrModel_{};
+};
+
+constexpr f32 kPi = std::numbers::pi_v<f32>;
+constexpr f32 kWide = kRegion.pal ? 1.2f : 1.0f;
+
+TEST_F(Drop, VelocitiesAndSpinByDropType) {
+    struct Case {
+        const char* what;
+        s32 droptype;
+        bool fromChr;
+        f32 yaw;
+        coord3d parentAt;
+        std::vector<u32> draws;
+        coord3d speed;
+        f32 spin; // the first spin angle (all draws 0: the bottom of the range)
+        bool grenadeFlag;
+    };
+    const u32 half = 0x80000000u, quarter = 0x40000000u, threeQ = 0xC0000000u;
+    const std::vector<Case> cases = {
+        {"surrender, facing +x",
+         DROPTYPE_SURRENDER,
+         true,
+         kPi / 2,
+         {{40, 5, 60}},
+         {half, 0, 0, 0},
+         {{1.6667f, -0.8333f * 0.5f, 0.0f}},
+         -kPi / 128 * kWide,
+         false},
+        {"grenade throw, facing +z",
+         DROPTYPE_THROWGRENADE,
+         true,
+         0.0f,
+         {{40, 5, 60}},
+         {0, 0, 0},
+         {{0.0f, 6.6667f, 13.3333f}},
+         -kPi / 128 * kWide,
+         true},
+        {"hat, away from the player along +z",
+         DROPTYPE_HAT,
+         false,
+         0.0f,
+         {{0, 5, 10}},
+         {half, quarter, threeQ, 0, 0, 0},
+         {{0.0f, 3.3333f * 0.25f, 3.3333f + 3.3333f * 0.75f}},
+         -kPi / 32 * kWide,
+         false},
+        {"hat, along +x",
+         DROPTYPE_HAT,
+         false,
+         0.0f,
+         {{10, 5, 0}},
+         {half, quarter, threeQ, 0, 0, 0},
+         {{3.3333f + 3.3333f * 0.5f, 3.3333f * 0.25f, 0.0f}},
+         -kPi / 32 * kWide,
+         false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        s_yaw = c.yaw;
+        parent_->pos = c.parentAt;
+        me_->pos = {{0, 0, 0}};
+        if (c.fromChr) {
+            parent_->type = PROP_TYPE_CHR;
+            chr_.model = &chrModel_;
+            parent_->chr = &chr_;
+        } else {
+            parent_->type = PROP_TYPE_OBJ;
+        }
+        proj_.droptype = c.droptype;
+        s_randoms.assign(c.draws.begin(), c.draws.end());
+        ASSERT_EQ(objDrop(prop_), 1) << c.what;
+        EXPECT_NEAR(proj_.speed.x, c.speed.x, 1e-4f) << c.what;
+        EXPECT_NEAR(proj_.speed.y, c.speed.y, 1e-4f) << c.what;
+        EXPECT_NEAR(proj_.speed.z, c.speed.z, 1e-4f) << c.what;
+        coord3d angles{};
+        matrix_4x4_get_rotation_around_xyz(&proj_.mtx, &angles);
+        EXPECT_NEAR(angles.x, c.spin + 2 * kPi, 1e-4f) << "read back in [0, 2 pi): " << c.what;
+        EXPECT_TRUE(proj_.flags & PROJECTILEFLAG_AIRBORNE) << c.what;
+        EXPECT_EQ((proj_.flags & 0x40) != 0, c.grenadeFlag) << c.what;
+        EXPECT_EQ(proj_.ownerprop, parent_) << c.what;
+        EXPECT_EQ(prop_->parent, nullptr) << c.what;
+        EXPECT_FLOAT_EQ(prop_->pos.x, c.parentAt.x) << "off screen it starts at the carrier: " << c.what;
+        EXPECT_FLOAT_EQ(obj_.runtime_pos.z, c.parentAt.z) << c.what;
+        EXPECT_EQ(prop_->stan, nullptr) << c.what;
+    }
+}
+
+TEST_F(Drop, NothingWithoutAParentOrAProjectile) {
+    obj_.runtime_bitflags = 0;
+    obj_.projectile = nullptr;
+    EXPECT_EQ(objDrop(prop_), 0);
+    EXPECT_EQ(prop_->parent, parent_) << "it stays where it is";
+    objDetach(prop_);
+    obj_.projectile = &proj_;
+    obj_.runtime_bitflags = RUNTIMEBITFLAG_HASPROJECTILE;
+    EXPECT_EQ(objDrop(prop_), 0);
+}
+
+TEST_F(Drop, AnEmbeddedObjectTakesItsEmbedmentsProjectileBack) {
+    for (Embedment& free : g_Embedments) {
+        free.flags = EMBEDMENT_FREE;
+    }
+    Embedment* e = embedmentAllocate();
+    ASSERT_NE(e, nullptr);
+    e->projectile = &proj_;
+    obj_.projectile = e;
+    obj_.runtime_bitflags = RUNTIMEBITFLAG_EMBEDDED;
+    proj_.droptype = DROPTYPE_DEFAULT;
+    EXPECT_EQ(objDrop(prop_), 1);
+    EXPECT_EQ(obj_.projectile, &proj_);
+    EXPECT_EQ(obj_.runtime_bitflags & (RUNTIMEBITFLAG_EMBEDDED | RUNTIMEBITFLAG_HASPROJECTILE),
+              u32{RUNTIMEBITFLAG_HASPROJECTILE});
+    EXPECT_TRUE(e->flags & EMBEDMENT_FREE);
 }
 
 } // namespace
