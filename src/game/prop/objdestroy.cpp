@@ -50,7 +50,7 @@ constexpr s32 kRegenTicks = kRegion.pal ? 1000 : 1200;
 // The wider spin ranges of the 50 Hz build (its ticks are longer).
 constexpr f32 kSpinScale = kRegion.pal ? 1.2f : 1.0f;
 constexpr f32 kPi = std::numbers::pi_v<f32>;
-constexpr s32 kModelConsoleAlt = 76; // sinks instead of rising; its chances are swapped
+constexpr s32 kModelSwapped = 76; // keeps its height when squashed; its blackening chances are swapped
 constexpr s32 kShotsWrecked = 11;
 constexpr s32 kExplosionHitStage = 16;
 
@@ -133,7 +133,7 @@ void squash(ObjectRecord* obj) {
     for (s32 r = 0; r < 3; r++) {
         obj->mtx.m[1][r] *= 0.85f;
     }
-    if (obj->obj == kModelConsoleAlt || obj->model == nullptr || obj->model->obj == nullptr) {
+    if (obj->obj == kModelSwapped || obj->model == nullptr || obj->model->obj == nullptr) {
         return;
     }
     ModelRoData_BoundingBoxRecord* box = chrobjGetBboxFromObjFile(obj->model->obj);
@@ -259,9 +259,11 @@ void objDeform(ObjectRecord* obj, s32 level) {
             : nullptr;
     if (fresh == nullptr) {
         if (dn.rw->Vertices != original) {
-            sub_GAME_7F09C044(dn.rw->Vertices);
+            if (dn.rw->Vertices != nullptr) {
+                sub_GAME_7F09C044(dn.rw->Vertices);
+                obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
+            }
             dn.rw->Vertices = original;
-            obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
         }
         squash(obj);
         return;
@@ -294,12 +296,14 @@ void objDeform(ObjectRecord* obj, s32 level) {
     }
     const bool upsideDown = obj->mtx.m[1][1] < 0.0f;
     const bool noColour = obj->obj == 38 || obj->obj == 39 || obj->obj == 85;
-    const s32 lowChance = obj->obj == kModelConsoleAlt ? 90 : 20;
-    const s32 highChance = obj->obj == kModelConsoleAlt ? 20 : 90;
+    const s32 lowChance = obj->obj == kModelSwapped ? 90 : 20;
+    const s32 highChance = obj->obj == kModelSwapped ? 20 : 90;
     for (s32 i = 0; i < count; i++) {
         Vertex* v = &fresh[i];
         const Vertex& src = original[i];
-        chrObjRandomSetSeed(static_cast<u32>(s32{src.coord.x} + src.coord.y + src.coord.z + seed));
+        // Wrapping sum: a random seed may be any 32-bit value.
+        chrObjRandomSetSeed(static_cast<u32>(src.coord.x) + static_cast<u32>(src.coord.y) +
+                            static_cast<u32>(src.coord.z) + static_cast<u32>(seed));
         if (noColour) {
             chrObjRandomGetNext();
         } else {
@@ -473,8 +477,8 @@ s32 objDrop(PropRecord* prop) {
     StandTile* tile = root->stan;
     Mtxf* sub =
         (prop->flags & PROPFLAG_ONSCREEN) && obj->model != nullptr ? getsubmatrix(obj->model) : nullptr;
-    Mtxf* v2w = currentPlayerGetViewToWorldMtxf();
-    if (sub != nullptr && v2w != nullptr) {
+    Mtxf* v2w = sub != nullptr ? currentPlayerGetViewToWorldMtxf() : nullptr;
+    if (v2w != nullptr) {
         matrix_4x4_multiply(v2w, sub, &w);
         StandTile* reached = root->stan;
         sub_GAME_7F03D058(root, 0);
