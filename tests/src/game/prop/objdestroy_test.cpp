@@ -389,6 +389,51 @@ TEST_F(Destroy, OnAnotherObjectItFallsOneTimeInThree) {
     }
 }
 
+TEST_F(Destroy, AFallLaunchesTheObjectUpwardWithARandomSpin) {
+    constexpr f32 kPiF = std::numbers::pi_v<f32>;
+    constexpr f32 kWideF = kRegion.pal ? 1.2f : 1.0f;
+    struct Case {
+        const char* what;
+        u32 flags;
+        u32 flags2;
+        bool falls;
+        bool spins;
+    };
+    const Case cases[] = {
+        {"may fall", 0x1 | PROPFLAG_00000100, 0, true, true},
+        {"falls without rotation", 0x1 | PROPFLAG_00000100, PROPFLAG2_FALLWITHOUTROTATION, true, false},
+        {"may not fall", 0x1, PROPFLAG2_NOFALL, false, false},
+        {"not a falling kind", PROPFLAG_00000100, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (Projectile& p : g_Projectiles) {
+            p = Projectile{};
+            p.flags = PROJECTILEFLAG_FREE;
+        }
+        obj_.flags = c.flags;
+        obj_.flags2 = c.flags2;
+        obj_.runtime_bitflags = RUNTIMEBITFLAG_ON_OBJECT;
+        s_randoms = {0x80000000u, 0, 0x80000000u, 0, 0, 0}; // x, z, y as listed, then the spin
+        objFall(&obj_, 1);
+        EXPECT_EQ((obj_.runtime_bitflags & RUNTIMEBITFLAG_DAMAGER_MASK) >> 17, 1u) << c.what;
+        Projectile* proj = objGetProjectile(&obj_);
+        ASSERT_EQ(proj != nullptr, c.falls) << c.what;
+        if (!c.falls) {
+            continue;
+        }
+        EXPECT_NEAR(proj->speed.x, 0.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(proj->speed.y, 1.6667f + (5.0f - 1.6667f) * 0.5f, 1e-4f) << c.what;
+        EXPECT_NEAR(proj->speed.z, -0.8333f, 1e-4f) << c.what;
+        coord3d angles{};
+        matrix_4x4_get_rotation_around_xyz(&proj->mtx, &angles);
+        EXPECT_NEAR(angles.x, c.spins ? 2 * kPiF - kPiF / 320 * kWideF : 0.0f, 1e-4f) << c.what;
+        EXPECT_TRUE(proj->flags & PROJECTILEFLAG_AIRBORNE) << c.what;
+        EXPECT_FALSE(obj_.flags & PROPFLAG_00000100) << c.what;
+        EXPECT_FALSE(obj_.runtime_bitflags & RUNTIMEBITFLAG_ON_OBJECT) << c.what;
+    }
+}
+
 // ---- drops ----
 f32 s_yaw = 0.0f;
 } // namespace
