@@ -579,4 +579,35 @@ TEST_F(Drop, AnEmbeddedObjectTakesItsEmbedmentsProjectileBack) {
     EXPECT_TRUE(e->flags & EMBEDMENT_FREE);
 }
 
+TEST_F(Drop, AKnockThrowsTheObjectAlongTheShotInTheWorld) {
+    for (Projectile& p : g_Projectiles) {
+        p = Projectile{};
+        p.flags = PROJECTILEFLAG_FREE;
+    }
+    objDetach(prop_);
+    obj_.projectile = nullptr;
+    obj_.runtime_bitflags = 0;
+    Mtxf viewToWorld;
+    matrix_4x4_set_rotation_around_y(kPi / 2, &viewToWorld);
+    g_CurrentPlayer->viewtoworldmtxf = &viewToWorld;
+    coord3d dir = {{0.0f, 0.0f, -1.0f}};
+    coord3d world{};
+    matrix_4x4_rotate_vector(&viewToWorld, &dir, &world);
+    s_randoms = {0x80000000u, 0, 0x80000000u, 0, 0, 0}; // x, z, y, then the spin
+    objBounce(&obj_, &dir);
+    Projectile* proj = objGetProjectile(&obj_);
+    ASSERT_NE(proj, nullptr);
+    EXPECT_NEAR(proj->speed.x, 0.0f + 3.3333f * world.x, 1e-4f);
+    EXPECT_NEAR(proj->speed.z, -3.3333f + 3.3333f * world.z, 1e-4f);
+    EXPECT_NEAR(proj->speed.y, 5.0f, 1e-3f);
+    EXPECT_GT(std::fabs(world.x) + std::fabs(world.z), 0.99f) << "a horizontal shot stays horizontal";
+    coord3d angles{};
+    matrix_4x4_get_rotation_around_xyz(&proj->mtx, &angles);
+    EXPECT_NEAR(angles.x, 2 * kPi - kPi / 64 * kWide, 1e-4f);
+    EXPECT_EQ(proj->unk90, 1u);
+    EXPECT_EQ(proj->ownerprop, me_);
+    EXPECT_TRUE(proj->flags & PROJECTILEFLAG_AIRBORNE);
+    g_CurrentPlayer->viewtoworldmtxf = nullptr;
+}
+
 } // namespace
