@@ -24,6 +24,7 @@
 #include "game/math/matrix.h"
 #include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/door.h"
 #include "game/prop/door_sound.h"
 #include "game/prop/monitor.h"

@@ -20,6 +20,7 @@
 #include "game/player/playerview.h"
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/impacts.h"
 #include "game/prop/objects.h"
 #include "game/prop/propbounds.h"

@@ -13,6 +13,7 @@
 #include "game/model/modelmgr.h"
 #include "game/player/player_input.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/objects.h"
 #include "game/stage/setup.h"
 

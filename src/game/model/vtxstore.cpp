@@ -5,6 +5,7 @@
 #include "core/memp.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objdestroy.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "kernel/port_addr.h"

@@ -20,6 +20,7 @@
 #include "game/player/tolvinv.h"
 #include "game/player/tolvtank.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/objects.h"
 #include "game/prop/door_sound.h"
 #include "game/prop/posvolume.h"

@@ -1,5 +1,6 @@
 // The prop pool: the free, active and child lists, the tick operations and the draw by type.
 #include "game/prop/chrprop.h"
+#include "game/prop/objdestroy.h"
 
 #include "game/chr/chrai.h"
 #include "game/player/player.h"

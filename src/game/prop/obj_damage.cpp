@@ -1,5 +1,6 @@
 // Weapons, hats and ammunition boxes made during play, damage to world objects and the mines.
 #include "game/prop/obj_damage.h"
+#include "game/prop/objdestroy.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "game/prop/objhit.h"
+#include "game/prop/objdestroy.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // The object tick: removal, the retick of moving objects, the simulation owner, flight,
 // landing and sliding, the type behaviours, visibility and matrices, impact damage.
 #include "game/prop/objtick.h"
+#include "game/prop/objdestroy.h"
 
 #include <cmath>
 #include <cstring>

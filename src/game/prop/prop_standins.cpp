@@ -62,55 +62,15 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
     w->base.prop = prop;
     return &w->base;
 }
-void objDetach(PropRecord* prop) {
-    // Only the unlinking: the model's attachment and the firing stop come with the object code.
-    PropRecord* parent = prop->parent;
-    if (parent == nullptr) {
-        return;
-    }
-    chrpropDetach(prop);
-    if ((parent->type == PROP_TYPE_CHR || parent->type == PROP_TYPE_VIEWER) && parent->chr != nullptr) {
-        ChrRecord* chr = parent->chr;
-        if (chr->handle_positiondata_hat == prop) {
-            chr->handle_positiondata_hat = nullptr;
-        }
-        for (PropRecord*& held : chr->weapons_held) {
-            if (held == prop) {
-                held = nullptr;
-            }
-        }
-    }
-}
 
-void sub_GAME_7F056690(void) {}
 void sub_GAME_7F050DE8(Model* /*model*/) {}
 
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
     standinNoteArg("sub_GAME_7F08BEEC", count);
     tolvviewTransformManyPosToViewMatrix(matrices, count);
 }
-void objExplode(ObjectRecord* obj, coord3d* /*pos*/, s32 /*playernum*/) {
-    standinNoteArg("objExplode", obj->header.type);
-}
-void sub_GAME_7F04DCB4(ObjectRecord* obj) {
-    standinNote("sub_GAME_7F04DCB4");
-    obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
-    obj->header.state |= PROPSTATE_DESTROYED;
-    obj->maxdamage = 0.0f;
-}
-s32 objDrop(PropRecord* prop) {
-    standinNote("objDrop");
-    objDetach(prop);
-    return 0;
-}
 
 ModelSkeleton skeleton_cctv = {};
-void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
-    standinNote("objBreakCCTVGlass");
-}
-void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
-    standinNote("objBounce");
-}
 
 
 // ---- what the object tick calls ----
@@ -118,5 +78,4 @@ s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* 
     standinNote("objGetOnscreenRenderBounds");
     return 0;
 }
-void objDropRecursively(PropRecord* /*prop*/) {}
 

@@ -41,10 +41,7 @@ inline constexpr f32 kTwinModelScale = 0.5f;
 extern bool g_CreateObjectStandInFull;
 void createObjectStandInReset(void);
 WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
-// Takes a prop off its parent (and out of a carrying character's hands or hat).
-void objDetach(PropRecord* prop);
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
-void sub_GAME_7F056690(void);
 
 // Gives a model's deformed nodes their undeformed vertices back.
 void sub_GAME_7F050DE8(Model* model);
@@ -54,14 +51,6 @@ struct ModelHitEntry;
 // Converts a model's matrices drawn with the combined camera matrix; noted as
 // "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
-// Destroys or further breaks up a damaged object; noted as "objExplode" with its type, the
-// object left as it is.
-void objExplode(ObjectRecord* obj, coord3d* pos, s32 playernum);
-// Breaks a pane whose damage reached its strength; noted as "sub_GAME_7F04DCB4", the pane marked
-// destroyed with its counter restarted.
-void sub_GAME_7F04DCB4(ObjectRecord* obj);
-// Throws a child clear of its parent; 1 when it was. Here it only detaches it.
-s32 objDrop(PropRecord* prop);
 
 // ---- what the hit-scan and the hits on characters call ----
 struct ShotData;
@@ -69,10 +58,6 @@ struct ModelNode;
 struct ModelSkeleton;
 // The CCTV camera's skeleton: no model uses it yet.
 extern ModelSkeleton skeleton_cctv;
-// Breaks a CCTV camera's glass; noted as "objBreakCCTVGlass".
-void objBreakCCTVGlass(ObjectRecord* obj);
-// Knocks a shot object along the shot; noted as "objBounce".
-void objBounce(ObjectRecord* obj, coord3d* dir);
 // ---- what the doors call ----
 
 
@@ -81,4 +66,3 @@ struct Projectile;
 // The object's camera-space root position and its screen extents; 1 when it is on screen and
 // in front of the camera. Here never.
 s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max);
-void objDropRecursively(PropRecord* prop);

@@ -2,6 +2,8 @@
 // with four-sided outlines, none touching the door, and 40 guards beside it), the worst case a
 // swinging door meets every tick. "tick_share" is the part of a 60 Hz tick one test takes (the
 // goal is below 0.005).
+// The deformation of a destroyed object's node of 2,000 vertices, its copy taken from a vertex
+// store large enough for two (the goal: "tick_share" below 0.03).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +13,11 @@
 #include "fixtures.h"
 #include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
+#include "game/math/matrix.h"
+#include "game/model/model.h"
+#include "game/model/modelfile.h"
+#include "game/model/vtxstore.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/objects.h"
 #include "game/prop/objmotion.h"
 #include "game/prop/prop_limits.h"
@@ -100,5 +107,89 @@ void BM_DoorFreeTest(benchmark::State& state) {
     state.counters["tick_share"] = perTest * 60.0;
 }
 BENCHMARK(BM_DoorFreeTest);
+
+} // namespace
+
+namespace {
+
+constexpr s32 kDeformVertices = 2000;
+
+// One node with collision of kDeformVertices vertices on a 40 x 50 grid, two storeys high.
+struct DeformStage {
+    std::vector<Vertex> file = std::vector<Vertex>(kDeformVertices);
+    std::vector<Vertex> storeVertices = std::vector<Vertex>(3 * kDeformVertices);
+    unk_09B7A0_struct_parent records[4] = {};
+    ModelRoData_DisplayList_CollisionRecord rec{};
+    ModelNode node{};
+    ModelFileHeader header{};
+    alignas(8) u32 datas[4] = {};
+    Model model{};
+    ObjectRecord obj{};
+    PropRecord* prop = nullptr;
+
+    DeformStage() {
+        tst::setUpMemoryBanks();
+        g_MaxProps = 600;
+        g_MaxNumRooms = 16;
+        init_load_objpos_table();
+        for (s32 i = 0; i < kDeformVertices; i++) {
+            file[i].coord.x = static_cast<s16>(10 * (i % 40));
+            file[i].coord.y = static_cast<s16>(5 * (i / 40));
+            file[i].coord.z = static_cast<s16>(i % 7);
+            file[i].r = file[i].g = file[i].b = 128;
+            file[i].a = 255;
+        }
+        records[0] = {storeVertices.data(), nullptr, 0, static_cast<s16>(storeVertices.size()), 0, -1, -1};
+        for (s32 i = 1; i < 4; i++) {
+            records[i] = {nullptr, nullptr, 0, 0, -1, -1, -1};
+        }
+        g_VtxStores[0] = {VTXSTORE_DEFORM,
+                          records,
+                          storeVertices.data(),
+                          4,
+                          static_cast<s16>(storeVertices.size()),
+                          static_cast<s16>(storeVertices.size())};
+        rec.Vertices = file.data();
+        rec.numVertices = kDeformVertices;
+        node = ModelNode{MODELNODE_OPCODE_DLCOLLISION,
+                         {},
+                         reinterpret_cast<ModelRoData*>(&rec),
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr};
+        header.RootNode = &node;
+        model.obj = &header;
+        model.datas = datas;
+        model.rwdatalen = 4;
+        model.scale = 1.0f;
+        reinterpret_cast<ModelRwData_DisplayList_CollisionRecord*>(datas)->Vertices = file.data();
+        matrix_4x4_set_identity(&obj.mtx);
+        obj.model = &model;
+        obj.header.state = PROPSTATE_DESTROYED;
+        prop = chrpropAllocate();
+        prop->type = PROP_TYPE_OBJ;
+        prop->obj = &obj;
+        obj.prop = prop;
+    }
+    Vertex* inUse() { return reinterpret_cast<ModelRwData_DisplayList_CollisionRecord*>(datas)->Vertices; }
+};
+
+void BM_Deform(benchmark::State& state) {
+    DeformStage stage;
+    s32 copies = 0;
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        objDeform(&stage.obj, 3);
+        copies += stage.inUse() != stage.file.data() ? 1 : 0;
+        benchmark::DoNotOptimize(stage.inUse());
+    }
+    const double perDeform =
+        std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+    state.counters["deformed"] = static_cast<double>(copies) / static_cast<double>(state.iterations());
+    state.counters["vertices"] = kDeformVertices;
+    state.counters["tick_share"] = perDeform * 60.0;
+}
+BENCHMARK(BM_Deform);
 
 } // namespace

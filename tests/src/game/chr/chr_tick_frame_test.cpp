@@ -22,6 +22,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/proppasses.h"
+#include "game/prop/objdestroy.h"
 #include "game/stage/fog.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
@@ -35,6 +36,13 @@
 // would take is the projectile module's concern.
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
     standinNoteArg("propobjSetDropped", droptype);
+}
+
+// The throw as a note: the child only leaves its parent.
+s32 objDrop(PropRecord* prop) {
+    standinNote("objDrop");
+    objDetach(prop);
+    return 0;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/monitor.h"
 #include "game/prop/obj_damage.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/obj_slots.h"
 #include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
@@ -55,6 +56,13 @@ void objExplode(ObjectRecord* obj, coord3d* /*pos*/, s32 /*playernum*/) {
         obj->header.state |= PROPSTATE_DESTROYED;
         obj->maxdamage = 0.0f; // the destruction restarts the counter
     }
+}
+// The pane's break as a note; the pane ends destroyed with its counter restarted.
+void sub_GAME_7F04DCB4(ObjectRecord* obj) {
+    standinNote("sub_GAME_7F04DCB4");
+    obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
+    obj->header.state |= PROPSTATE_DESTROYED;
+    obj->maxdamage = 0.0f;
 }
 void objFree(ObjectRecord* obj, s32 /*freeprop*/, s32 /*regen*/) {
     s_freed.push_back(obj);

@@ -18,6 +18,7 @@
 #include "game/prop/door.h"
 #include "game/prop/hitscan.h"
 #include "game/prop/objects.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/objhit.h"
 #include "game/prop/prop_standins.h"
 #include "game/stage/glass.h"
@@ -65,6 +66,12 @@ void objDropRecursively(PropRecord* prop) {
 s32 objDrop(PropRecord* prop) {
     standinNoteArg("objDrop", static_cast<s32>(prop - g_Props));
     return 1;
+}
+void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
+    standinNote("objBreakCCTVGlass");
+}
+void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
+    standinNote("objBounce");
 }
 void inc_curplayer_hitcount_with_weapon(s32 /*item*/, s32 shotregister) {
     standinNoteArg("inc_curplayer_hitcount_with_weapon", shotregister);
