@@ -15,6 +15,7 @@
 #include "game/player/tolvinv.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/obj_damage.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
 #include "game/prop/posvolume.h"

@@ -26,6 +26,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/impacts.h"
 #include "game/prop/obj_damage.h"
+#include "game/prop/objdestroy.h"
 #include "game/prop/object_pools.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
