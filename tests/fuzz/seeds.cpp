@@ -363,8 +363,22 @@ int main(int argc, char** argv) {
     seed("menu_text", "japanese.bin", std::string("\x01\x82\x02\x82\x03 \xC0\x04\x8F\x7F word", 15));
     seed("menu_text", "wrap.bin", "\xE6" + std::string(70, 'W') + " a b c\x01\x7f d");
     // Run-length pictures (after the room byte): 4 x 2 in two runs, and one with a zero count.
-    seed("menu_rle", "two_runs.bin", std::string("\x40\x04\0\x02\0\0\0\0\0\0\0\x03a\x05b", 15));
+    seed("menu_rle", "two_runs.bin",
+         std::string("\x40\x04\0\x02\0\0\0\0\0\0\0\x03"
+                     "a\x05"
+                     "b",
+                     15));
     seed("menu_rle", "zero_count.bin", std::string("\x10\x02\0\x01\0\0\0\0\0\0\0\0x\x02y", 15));
+    // A demo: one controller, a two-tick frame without input, one sample, the end block.
+    {
+        std::string d(232, '\0');
+        d[0x1B] = 1; // size_cmds
+        d += std::string("\x02\0\0\x02", 4);
+        d += std::string("\x01\x01\0\x0D\x05\x06\0\0", 8);
+        d += std::string(4, '\0');
+        d[0x83] = static_cast<char>(d.size());
+        seed("menu_demo", "two_blocks.bin", d);
+    }
     // Briefings: the synthetic one with its stage bank's texts and a few title texts, the
     // same cut one byte short, and one whose objectives all apply from the hardest difficulty.
     {

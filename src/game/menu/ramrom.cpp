@@ -81,14 +81,15 @@ void finishRecording(void) {
     std::memcpy(write, &end, sizeof end);
     romWrite(write, cart(address_demo_loaded), sizeof write);
     address_demo_loaded += 4;
+    // The header is finished from the work area's copy: the recording area is not backed, so
+    // reading it back would give nothing.
     ramromfilestructure* h = workHeader();
-    romCopy(h, cart(RAMROM_AREA), sizeof *h);
-    ramromSwapHeader(h);
     h->totaltime_ms = g_GlobalTimer - recordFrameTicks;
     h->filesize = static_cast<s32>(address_demo_loaded - RAMROM_AREA);
-    ramromSwapHeader(h);
-    romWrite(h, cart(RAMROM_AREA), RAMROM_HEADER_WRITE);
-    ramromSwapHeader(h);
+    alignas(16) u8 header[RAMROM_HEADER_WRITE] = {};
+    std::memcpy(header, h, sizeof *h);
+    ramromSwapHeader(reinterpret_cast<ramromfilestructure*>(header));
+    romWrite(header, cart(RAMROM_AREA), sizeof header);
     joySetRecordFunc(nullptr);
     recording_ramrom_flag = 0;
     ptr_active_demofile = nullptr;

@@ -309,6 +309,83 @@ TEST_F(Demo, RecorderWritesBlocksWithTheirCheck) {
     g_ConnectedControllers = 0;
 }
 
+TEST_F(Demo, ARecordedStagePlaysBackWithTheSameInputAndRandomBytes) {
+    cart_ = std::make_unique<tst::MappedCartridge>(
+        folder_, [](tst::CartridgeBuilder&) {}, country());
+    // Record 20 frames of one controller; the stage's logic takes a frame-dependent number of
+    // random values after each frame's input.
+    g_ConnectedControllers = 0x1;
+    randomSetSeed(0xC0FFEE);
+    setRamRomRecordSlot(1);
+    test_if_recording_demos_this_stage_load(9, 1);
+    ASSERT_EQ(get_recording_ramrom_flag(), 1);
+    std::string blocks;
+    std::vector<u32> recordedRandom;
+    std::vector<OSContPad> recordedPads;
+    contsample ring[CONT_SAMPLE_COUNT] = {};
+    s32 last = 0;
+    for (s32 f = 0; f < 20; f++) {
+        updateFrameCounters(1 + f % 3);
+        const s32 fresh = f % 4; // 0 to 3 new samples
+        for (s32 k = 0; k < fresh; k++) {
+            last = (last + 1) % CONT_SAMPLE_COUNT;
+            ring[last].pads[0] = {static_cast<u16>(0x8000 >> (f % 16)), static_cast<s8>(f * 5 - 40),
+                                  static_cast<s8>(k * 30 - 45), 0};
+            recordedPads.push_back(ring[last].pads[0]);
+        }
+        const u32 before = address_demo_loaded;
+        record_player_input_as_packet(ring, (last - fresh + CONT_SAMPLE_COUNT) % CONT_SAMPLE_COUNT, last);
+        blocks.append(reinterpret_cast<const char*>(ramrom_data_target + RAMROM_WORK_RECORD_BLOCK),
+                      address_demo_loaded - before);
+        for (s32 r = 0; r < 1 + f % 5; r++) {
+            recordedRandom.push_back(randomGetNext());
+        }
+        g_GlobalTimer += speedgraphframes;
+    }
+    stop_recording_ramrom(0);
+    ASSERT_EQ(get_recording_ramrom_flag(), 0);
+    ramromfilestructure header;
+    std::memcpy(&header, ramrom_data_target, sizeof header);
+    EXPECT_EQ(header.filesize, static_cast<s32>(232 + blocks.size() + 4));
+    EXPECT_EQ(header.slotnum, 1u);
+    ramromSwapHeader(&header);
+    std::string stream(reinterpret_cast<const char*>(&header), sizeof header);
+    stream += blocks;
+    stream.append(4, '\0');
+
+    // Play it back from another start: the header's seed brings the same random values.
+    randomSetSeed(7);
+    g_GlobalTimer = 0;
+    g_ConnectedControllers = 0;
+    queue(stream);
+    load();
+    std::vector<u32> playedRandom;
+    std::vector<OSContPad> playedPads;
+    s32 ringLast = 0;
+    for (s32 f = 0; f < 20; f++) {
+        const s32 next = frame(ringLast);
+        EXPECT_EQ(speedgraphframes, 1 + f % 3) << f;
+        for (s32 i = ringLast; i != next;) {
+            i = (i + 1) % CONT_SAMPLE_COUNT;
+            playedPads.push_back(g_ContData[1].samples[i].pads[0]);
+        }
+        ringLast = next;
+        for (s32 r = 0; r < 1 + f % 5; r++) {
+            playedRandom.push_back(randomGetNext());
+        }
+        EXPECT_EQ(g_Mode, 0) << "no drift on frame " << f;
+    }
+    EXPECT_EQ(playedRandom, recordedRandom);
+    ASSERT_EQ(playedPads.size(), recordedPads.size());
+    for (size_t i = 0; i < playedPads.size(); i++) {
+        EXPECT_EQ(playedPads[i].button, recordedPads[i].button) << i;
+        EXPECT_EQ(playedPads[i].stick_x, recordedPads[i].stick_x) << i;
+        EXPECT_EQ(playedPads[i].stick_y, recordedPads[i].stick_y) << i;
+    }
+    frame(ringLast);
+    EXPECT_EQ(g_Mode, CAMERAMODE_TITLE_FADE) << "the end block";
+}
+
 TEST_F(Demo, SelectionPlaysNothingWithoutAnEligibleRow) {
     cart_ = std::make_unique<tst::MappedCartridge>(
         folder_, [](tst::CartridgeBuilder&) {}, country());
