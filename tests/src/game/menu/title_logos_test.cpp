@@ -3,8 +3,11 @@
 // counts, and the fade rectangle's alpha.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "cartridge.h"
 #include "core/joy.h"
 #include "core/memp.h"
 #include "fixtures.h"
@@ -13,6 +16,7 @@
 #include "game/menu/title.h"
 #include "game/player/player.h"
 #include "game/stage/lv.h"
+#include "kernel/port_addr.h"
 #include "region.h"
 
 namespace {
@@ -245,6 +249,60 @@ TEST(FolderBackground, LinesRunFromTheTopColourToTheBottomOne) {
                 << "the texture shifted by -offset";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+char country() {
+    return g_region.pal ? tst::kCartPal : tst::kCartJpn;
+}
+
+// The developer logo's blob and the eye intro's backdrop at this program's addresses.
+TEST(TitleCartridgeData, BlobCopiedAndBackdropDecodedFromTheirAddresses) {
+    std::string blob(kWendLogoCopyBytes, '\0');
+    for (size_t i = 0; i < kWendLogoBlobBytes; i++) {
+        blob[i] = static_cast<char>(i * 7 + 1);
+    }
+    // 440 x 299 pixels, each row two runs of 220 of the row's number.
+    std::string rle = {static_cast<char>(440 & 0xFF), static_cast<char>(440 >> 8),
+                       static_cast<char>(299 & 0xFF), static_cast<char>(299 >> 8)};
+    rle.append(6, '\0');
+    for (s32 row = 0; row < kBackdropLines; row++) {
+        for (int half = 0; half < 2; half++) {
+            rle += static_cast<char>(220);
+            rle += static_cast<char>(row & 0xFF);
+        }
+    }
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(
+        folder,
+        [&](tst::CartridgeBuilder& c) {
+            c.placeRaw(g_region.wendLogoRom - tst::kCartBase, blob.substr(0, kWendLogoBlobBytes));
+            c.placeRaw(g_region.introBackdropRom - tst::kCartBase, rle);
+        },
+        country());
+    tst::setUpMemoryBanks();
+    constexpr u32 kBytes = 0x60000;
+    u8* buffer = static_cast<u8*>(mempAllocBytesInBank(kBytes, MEMPOOL_STAGE));
+    ASSERT_NE(buffer, nullptr);
+
+    setupWendmarkLogoData(buffer);
+    EXPECT_EQ(std::memcmp(buffer, blob.data(), kWendLogoBlobBytes), 0);
+    std::vector<Gfx_le> list(64);
+    retrieve_display_wendmark_logo(list.data());
+    EXPECT_EQ(static_cast<u32>(list[0].w0), 0xBC001806u) << "segment 6";
+    EXPECT_EQ(static_cast<u32>(list[0].w1), osVirtualToPhysical(buffer));
+
+    sub_GAME_7F008DE4(buffer, kBytes);
+    for (s32 row : {0, 1, 150, 255, 256, 298}) {
+        EXPECT_EQ(buffer[row * kBackdropWidth], row & 0xFF) << row;
+        EXPECT_EQ(buffer[row * kBackdropWidth + 439], row & 0xFF) << row;
+    }
+    // A damaged stream (its pixel count past the room) leaves the picture black.
+    sub_GAME_7F008DE4(buffer, kIntroBackdropRleBytes + 1024);
+    EXPECT_EQ(buffer[kBackdropWidth], 0) << "row 1 was 1";
 }
 
 } // namespace
