@@ -2,6 +2,7 @@
 // refusals, the block walk with its fade-out rules, and the recorder's blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -384,6 +385,32 @@ TEST_F(Demo, ARecordedStagePlaysBackWithTheSameInputAndRandomBytes) {
     }
     frame(ringLast);
     EXPECT_EQ(g_Mode, CAMERAMODE_TITLE_FADE) << "the end block";
+}
+
+TEST_F(Demo, SelectionPicksAnEligibleRowCountedFromTheStart) {
+    const std::string stream = demo(1, 0, {});
+    cart_ = std::make_unique<tst::MappedCartridge>(
+        folder_,
+        [&](tst::CartridgeBuilder& c) {
+            for (u32 address : g_region.demoRoms) {
+                c.placeRaw(address - tst::kCartBase, stream);
+            }
+        },
+        country());
+    g_Highest = 0;
+    select_ramrom_to_play();
+    ASSERT_EQ(g_MenuChanges, 1);
+    const u32 picked = address_demo_loaded - 232;
+    EXPECT_NE(std::find(std::begin(g_region.demoRoms), std::end(g_region.demoRoms), picked),
+              std::end(g_region.demoRoms));
+    // A locked first row leaves none eligible, whatever follows it.
+    g_ramromPlayBackFlag = 0;
+    g_MenuChanges = 0;
+    ramrom_table[0].locked = 1;
+    select_ramrom_to_play();
+    ramrom_table[0].locked = 0;
+    EXPECT_EQ(g_MenuChanges, 0);
+    EXPECT_EQ(g_ramromPlayBackFlag, 0);
 }
 
 TEST_F(Demo, SelectionPlaysNothingWithoutAnEligibleRow) {
