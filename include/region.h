@@ -47,6 +47,9 @@ struct RegionInfo {
     u32 fileTableRows;           // rows declared in the cartridge file table
     u32 memaSpaces;              // stage heap free-space table entries
     u32 imagesSegmentRomStart;   // cartridge address where the texture data (image segment) begins
+    u32 demoRoms[14];            // cartridge addresses of the attract demos, in table order
+    u32 wendLogoRom;             // the developer logo's display-list blob (0x67F0 bytes)
+    u32 introBackdropRom;        // the eye intro's run-length backdrop, right behind the blob
     HandTicks hands;
 };
 
@@ -71,6 +74,10 @@ inline constexpr RegionInfo kRegionJpn = {
     .fileTableRows = 736,
     .memaSpaces = 508,
     .imagesSegmentRomStart = 0x108F9050,
+    .demoRoms = {0x102BFFF0, 0x102C51F0, 0x102C71C0, 0x102C8C70, 0x102CB050, 0x102CCCC0, 0x102CF410,
+                 0x102D1D20, 0x102D50B0, 0x102DA330, 0x102DC4C0, 0x102DE490, 0x102DFE40, 0x102E3320},
+    .wendLogoRom = 0x1029F280,
+    .introBackdropRom = 0x102A5A70,
     .hands = {.switchLower = {16, 12},
               .switchPoint = {17, 13},
               .switchRaise = {23, 12},
@@ -110,6 +117,10 @@ inline constexpr RegionInfo kRegionPal = {
     .fileTableRows = 780,
     .memaSpaces = 124,
     .imagesSegmentRomStart = 0x108F7840,
+    .demoRoms = {0x102AC240, 0x102AE550, 0x102B3300, 0x102B6590, 0x102B9B10, 0x102BD050, 0x102BF740,
+                 0x102C6310, 0x102CB3E0, 0x102CF800, 0x102D1D00, 0x102D5150, 0x102D7B90, 0x102D9BB0},
+    .wendLogoRom = 0x1028B4D0,
+    .introBackdropRom = 0x10291CC0,
     .hands = {.switchLower = {13, 10},
               .switchPoint = {14, 10},
               .switchRaise = {19, 10},

@@ -369,6 +369,16 @@ int main(int argc, char** argv) {
                      "b",
                      15));
     seed("menu_rle", "zero_count.bin", std::string("\x10\x02\0\x01\0\0\0\0\0\0\0\0x\x02y", 15));
+    // A demo: one controller, a two-tick frame without input, one sample, the end block.
+    {
+        std::string d(232, '\0');
+        d[0x1B] = 1; // size_cmds
+        d += std::string("\x02\0\0\x02", 4);
+        d += std::string("\x01\x01\0\x0D\x05\x06\0\0", 8);
+        d += std::string(4, '\0');
+        d[0x83] = static_cast<char>(d.size());
+        seed("menu_demo", "two_blocks.bin", d);
+    }
     // Briefings: the synthetic one with its stage bank's texts and a few title texts, the
     // same cut one byte short, and one whose objectives all apply from the hardest difficulty.
     {

@@ -13,7 +13,7 @@
 #include "debug/indy_comms.h"
 #include "game/chr/chrai.h"
 #include "game/main/boss.h"
-#include "game/menu/ramrom_debug.h"
+#include "game/menu/ramrom.h"
 #include "game/player/player.h"
 #include "game/player/ammo.h"
 #include "game/player/gun_aim.h"

@@ -52,13 +52,3 @@ void reset_mp_options_for_scenario(s32 s) {
     standinNoteArg("reset_mp_options_for_scenario", s);
     scenario = s;
 }
-
-void test_if_recording_demos_this_stage_load(s32 /*stage*/, s32 /*difficulty*/) {}
-
-s32 get_is_ramrom_flag(void) {
-    return 0;
-}
-
-void iterate_ramrom_entries_handle_camera_out(void) {}
-void stop_demo_playback(void) {}
-void clear_ramrom_block_buffer_heading_ptrs(void) {}

@@ -1,12 +1,14 @@
 #pragma once
 // Front-end state and calls other modules make. Stand-in for the front end: its globals with
 // their boot values, the title-stage calls and the multiplayer options the stage load reads,
-// and the save and demo entry points, which keep the selection and do nothing else.
+// and the save entry points, which keep the selection and do nothing else. The demo calls
+// are the demo module's.
 #include <atomic>
 
 #include "PR/gbi_types.h"
 #include "game/menu/menu.h"
 #include "game/menu/mission_result.h"
+#include "game/menu/ramrom.h"
 #include "game/menu/savefile.h"
 #include "types.h"
 
@@ -34,10 +36,3 @@ s32 get_mp_pointlimit(void);
 void copy_aim_settings_to_playerdata(void);
 void init_mp_options_for_scenario(s32 players);
 void reset_mp_options_for_scenario(s32 scenario);
-
-// Demos: start recording or apply a demo's header at stage load; playback state.
-void test_if_recording_demos_this_stage_load(s32 stage, s32 difficulty);
-s32 get_is_ramrom_flag(void);
-void iterate_ramrom_entries_handle_camera_out(void);
-void stop_demo_playback(void);
-void clear_ramrom_block_buffer_heading_ptrs(void);

@@ -5,13 +5,6 @@
 
 #include "game/menu/frontend.h"
 
-s32 check_ramrom_flags(void) {
-    return 0;
-}
-s32 get_recording_ramrom_flag(void) {
-    return 0;
-}
-
 s32 get_player_control_style(s32 /*player*/) {
     return 0;
 }

@@ -6,12 +6,9 @@
 #include "game/menu/game_settings.h"
 #include "game/menu/mission_result.h"
 #include "game/menu/mpradar.h"
+#include "game/menu/ramrom.h"
 #include "game/menu/savefile.h"
 #include "types.h"
-
-// Demo flags.
-s32 check_ramrom_flags(void);
-s32 get_recording_ramrom_flag(void);
 
 // The current player's options.
 s32 get_player_control_style(s32 player);

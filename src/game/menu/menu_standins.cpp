@@ -1,6 +1,6 @@
 // Stand-in for the menus of later issues: their handlers keep the menu on a black screen
-// (the constructors draw nothing) and change nothing; the title services they use only note
-// the call (the folder backdrop draws nothing), and the cast display never makes its models.
+// (the constructors draw nothing) and change nothing, and the cast display never makes its
+// models.
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu.h"
 
@@ -12,38 +12,6 @@
 Model* cast_model = nullptr;
 Model* cast_model_weapon = nullptr;
 
-void setupWendmarkLogoData(u8* /*buffer*/) {
-    standinNote("setupWendmarkLogoData");
-}
-void initializeGunBarrelIntro(u8* /*buffer*/) {
-    standinNote("initializeGunBarrelIntro");
-}
-void sub_GAME_7F008DE4(u8* /*buffer*/, u32 /*bytes*/) {
-    standinNote("sub_GAME_7F008DE4");
-}
-Gfx_le* titleRenderFolderMenuBackground(Gfx_le* gdl, s32 /*xoffset*/, FolderSelectColour /*top*/,
-                                        FolderSelectColour /*bottom*/) {
-    return gdl;
-}
-
-void init_menu01_palvaron(void) {}
-void interface_menu01_palvaron(void) {}
-Gfx_le* constructor_menu01_palvaron(Gfx_le* gdl) {
-    return gdl;
-}
-void interface_menu02_wendmark(void) {}
-Gfx_le* constructor_menu02_wendmark(Gfx_le* gdl) {
-    return gdl;
-}
-void interface_menu03_eye(void) {}
-Gfx_le* constructor_menu03_eye(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu04_quillfernlogo(void) {}
-void interface_menu04_quillfernlogo(void) {}
-Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
-    return gdl;
-}
 void init_menu0E_mpoptions(void) {}
 void interface_menu0E_mpoptions(void) {}
 Gfx_le* constructor_menu0E_mpoptions(Gfx_le* gdl) {

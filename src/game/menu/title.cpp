@@ -1,8 +1,16 @@
-// The title sequence's legal screen (menu 0) and the switch-screens pause (menu 23), and the
-// entering and leaving steps of the logos and the eye intro that the machine owns.
+// The title sequence: the legal screen (menu 0), the publisher logo (1), the developer logo
+// (2), the eye intro (3), the title logo (4) and the switch-screens pause (23), with the
+// folder background lines and the fade rectangle they draw.
+#include "game/menu/title.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "core/joy.h"
+#include "core/romcopy.h"
 #include "core/vi.h"
 #include "game/lang/language.h"
 #include "game/menu/menu.h"
@@ -10,13 +18,24 @@
 #include "game/menu/menu_wallet.h"
 #include "game/menu/savefile.h"
 #include "game/menu/text.h"
+#include "game/menu/title_rle.h"
+#include "game/model/modelmgr.h"
 #include "game/player/blood.h"
 #include "game/prop/propids.h"
 #include "game/stage/lv.h"
+#include "kernel/port_addr.h"
 #include "region.h"
 
 Model* chrModelInstance = nullptr;
 Model* gunModelInstance = nullptr;
+f32 plvLogoRotRate = 0.0f;
+f32 plvLogoScale = 0.0f;
+u8 gunbarrel_mode = 0;
+s32 intro_eye_counter = 0;
+s32 gunbarrelTimer = 0;
+f32 g_TitleX = 0.0f, g_TitleY = 0.0f, titleTransitionX = 0.0f, titleTransitionY = 0.0f;
+FolderSelectColour g_FolderGradientWhite = {255, 255, 255};
+FolderSelectColour g_FolderGradientBlack = {0, 0, 0};
 
 namespace {
 
@@ -40,6 +59,99 @@ constexpr LegalLine kLegalLayout[kLegalLines] = {
 
 s32 legalTicks() {
     return g_region.pal ? 200 : 240;
+}
+s32 palvaronTicks() {
+    return g_region.pal ? 416 : 500;
+}
+s32 titleLogoTicks() {
+    return g_region.pal ? 150 : 180;
+}
+s32 titleLogoKeyTicks() {
+    return g_region.pal ? 75 : 90;
+}
+
+constexpr f32 kDegree = 0.017453292f;
+constexpr f32 kPalvaronStartRot = -1.3962635f; // -80 degrees
+constexpr f32 kPalvaronStartScale = 0.018333333f;
+constexpr f32 kPalvaronMaxScale = 1.1f;
+constexpr f32 kTitleLogoScale = 1.2f;
+constexpr f32 kTitleLogoCameraZ = 3000.0f;
+constexpr s32 kWendFrames = 289; // the developer logo's last frame
+constexpr f32 kWendCameraZ = 880.0f;
+constexpr f32 kWendStartAngle = -40.0f * kDegree;
+constexpr u32 kConsoleMemory = 0x70000000;
+
+// Ambient, then one directional light, as the light loads read them.
+struct alignas(8) TitleLights {
+    u8 ambient[3];
+    s8 pad0;
+    u8 ambientCopy[3];
+    s8 pad1;
+    u8 colour[3];
+    s8 pad2;
+    u8 colourCopy[3];
+    s8 pad3;
+    s8 dir[3];
+    s8 pad4;
+    u8 pad5[4];
+};
+static_assert(sizeof(TitleLights) == 24);
+
+// Two of each, so the list the previous frame built still reads its own.
+TitleLights s_lights[2] = {};
+s32 s_buffer = 0;
+s32 s_titleKeyRemembered = 0;
+f32 s_wendAngle = 0.0f;
+f32 s_wendCameraZ = 0.0f;
+u8* s_wendBlob = nullptr;
+u8* s_backdrop = nullptr; // the decoded eye-intro backdrop, null when none
+s32 s_dotPhase = 0;
+f32 s_wobbleCentre = 0.0f;
+u16 s_wobblePhase = 0;
+
+Gfx_le* put(Gfx_le* g, u32 w0, u32 w1) {
+    g->w0 = w0;
+    g->w1 = w1;
+    return g + 1;
+}
+
+u32 conAddr(const void* p) {
+    return osVirtualToPhysical(p);
+}
+
+bool anyKey() {
+    return joyGetButtonsPressedThisFrame(0, 0xFFFF) != 0;
+}
+
+// One light and the ambient at `level` grey.
+Gfx_le* logoLights(Gfx_le* gdl, s32 level) {
+    TitleLights& l = s_lights[s_buffer];
+    const u8 v = static_cast<u8>(std::clamp(level, 0, 255));
+    l = {};
+    std::fill(std::begin(l.ambient), std::end(l.ambient), v);
+    std::fill(std::begin(l.ambientCopy), std::end(l.ambientCopy), v);
+    std::fill(std::begin(l.colour), std::end(l.colour), v);
+    std::fill(std::begin(l.colourCopy), std::end(l.colourCopy), v);
+    l.dir[2] = 127;
+    gdl = put(gdl, 0xBC000002, 0x80000040); // one light
+    gdl = put(gdl, 0x03860010, conAddr(&l.colour));
+    return put(gdl, 0x03880010, conAddr(&l.ambient));
+}
+
+// A key leaves a logo screen: to the file select once the title logo was passed before,
+// else noted for the title logo and on to `next`.
+void logoKey(s32 next) {
+    if (!is_first_time_on_main_menu) {
+        frontChangeMenu(MENU_FILE_SELECT, 1);
+    } else {
+        prev_keypresses = 1;
+        frontChangeMenu(next, 1);
+    }
+}
+
+Gfx_le* fillScreen(Gfx_le* gdl) {
+    const u32 w = static_cast<u32>(viGetX()) & 0x3FF, h = static_cast<u32>(viGetY()) & 0x3FF;
+    return put(gdl, 0xF6000000 | w << 14 | h << 2, 0);
 }
 
 // White text at x − hcentre × width / 2, y − vcentre × height / 2.
@@ -137,4 +249,348 @@ void interface_menu17_switchscreens(void) {
 
 Gfx_le* constructor_menu17_switchscreens(Gfx_le* gdl) {
     return clear_framebuffer_black(gdl);
+}
+
+// ---- light levels ----
+
+s32 titlePalvaronLightLevel(s32 timer) {
+    const s32 start = g_region.pal ? 78540 : 94350;
+    const s32 span = g_region.pal ? 83 : 100;
+    return std::clamp(255 - (255 * timer - start) / span, 0, 255);
+}
+
+s32 titleWendmarkLightLevel(s32 frame) {
+    if (255 * frame < 17920) {
+        return std::max(0, 255 * frame / 70);
+    }
+    return std::clamp(255 - (255 * frame - 40800) / 70, 0, 255);
+}
+
+void reset_menutimer(void) {
+    g_MenuTimer = 0;
+}
+
+// ---- publisher logo (menu 1) ----
+
+void init_menu01_palvaron(void) {
+    g_MenuTimer = 0;
+    titleLoadLogoModel(PROP_PALVARONLOGO);
+    musicTrack1Play(M_INTROSWOOSH);
+    maybe_is_in_menu = 1;
+    plvLogoRotRate = kPalvaronStartRot;
+    plvLogoScale = kPalvaronStartScale;
+}
+
+void interface_menu01_palvaron(void) {
+    menuSet3DView();
+    g_MenuTimer += g_ClockTimer;
+    if (g_MenuTimer <= palvaronTicks()) {
+        if (anyKey()) {
+            logoKey(MENU_WENDMARK_LOGO);
+        }
+    } else {
+        frontChangeMenu(MENU_WENDMARK_LOGO, 1);
+    }
+}
+
+Gfx_le* constructor_menu01_palvaron(Gfx_le* gdl) {
+    s_buffer ^= 1;
+    gdl = clear_framebuffer_black(gdl);
+    gdl = logoLights(gdl, titlePalvaronLightLevel(g_MenuTimer));
+    plvLogoRotRate += g_region.pal ? 0.020943953f : kDegree;
+    plvLogoScale = std::min(plvLogoScale * (g_region.pal ? 1.0964719f : 1.07977f), kPalvaronMaxScale);
+    if (logoinst != nullptr) {
+        modelSetScale(logoinst, plvLogoScale);
+    }
+    return titleDrawLogoModel(gdl, kLegalCameraZ);
+}
+
+// ---- developer logo (menu 2) ----
+
+void setupWendmarkLogoData(u8* buffer) {
+    gunbarrel_mode = 0;
+    s_wendCameraZ = kWendCameraZ;
+    s_wendAngle = kWendStartAngle;
+    intro_eye_counter = 0;
+    s_wendBlob = buffer;
+    if (buffer != nullptr) {
+        romCopy(buffer, reinterpret_cast<void*>(static_cast<uintptr_t>(g_region.wendLogoRom)),
+                kWendLogoCopyBytes);
+    }
+}
+
+s32 isGunBarrelInMode2(void) {
+    return gunbarrel_mode == 2;
+}
+
+void interface_menu02_wendmark(void) {
+    menuSet3DView();
+    if (isGunBarrelInMode2()) {
+        frontChangeMenu(MENU_EYE_INTRO, 1);
+    } else if (anyKey()) {
+        logoKey(MENU_EYE_INTRO);
+    }
+}
+
+Gfx_le* retrieve_display_wendmark_logo(Gfx_le* gdl) {
+    s_buffer ^= 1;
+    gdl = put(gdl, 0xBC001806, s_wendBlob != nullptr ? conAddr(s_wendBlob) : 0); // segment 6
+    if (gunbarrel_mode > 1) {
+        return gdl;
+    }
+    const s32 level = titleWendmarkLightLevel(intro_eye_counter);
+    gdl = clear_framebuffer_black(gdl);
+    gdl = logoLights(gdl, level);
+    // The logo's own lists are drawn with these colours: two at the level, one tinted.
+    gdl = put(gdl, 0xFA000000,
+              static_cast<u32>(level) << 24 | static_cast<u32>(level) << 16 | static_cast<u32>(level) << 8 |
+                  0xFF);
+    const u32 r = static_cast<u32>(level * 240 / 255), g = static_cast<u32>(level * 208 / 255);
+    gdl = put(gdl, 0xFA000000, r << 24 | g << 16 | r << 8 | 0xFF);
+    s_wendAngle += 2.0f * kDegree;
+    intro_eye_counter++;
+    if (intro_eye_counter > kWendFrames) {
+        gunbarrel_mode += 2;
+        intro_eye_counter = 0;
+    }
+    return gdl;
+}
+
+Gfx_le* constructor_menu02_wendmark(Gfx_le* gdl) {
+    return retrieve_display_wendmark_logo(gdl);
+}
+
+// ---- folder background and fade ----
+
+Gfx_le* titleRenderFolderMenuBackgroundLines(Gfx_le* gdl, const u8* image, s32 xoffset,
+                                             FolderSelectColour top, FolderSelectColour bottom) {
+    if (image == nullptr) {
+        return gdl;
+    }
+    constexpr u32 kLineTexels = kBackdropWidth - 1;
+    for (s32 i = 0; i < kBackdropLines; i++) {
+        const u8* row = image + i * kBackdropWidth;
+        gdl = put(gdl, 0xFD880000 | kLineTexels, conAddr(row) - kConsoleMemory); // 8-bit intensity row
+        gdl = put(gdl, 0xF5886E00, 0x07000000);
+        gdl = put(gdl, 0xE6000000, 0);
+        gdl = put(gdl, 0xF4000000, 0x07000000 | (kLineTexels << 2) << 12);
+        gdl = put(gdl, 0xE7000000, 0);
+        gdl = put(gdl, 0xF5886E00, 0);
+        gdl = put(gdl, 0xF2000000, (kLineTexels << 2) << 12);
+        auto mix = [i](s32 a, s32 b) { return static_cast<u32>(a + (b - a) * i / kBackdropLines) & 0xFF; };
+        gdl = put(gdl, 0xFA000000,
+                  mix(top.red, bottom.red) << 24 | mix(top.green, bottom.green) << 16 |
+                      mix(top.blue, bottom.blue) << 8 | 0xFF);
+        const s32 y = 16 + i;
+        const s32 x = std::max(xoffset, 0);
+        const u32 s = static_cast<u32>(xoffset < 0 ? -xoffset : 0) << 5;
+        gdl = put(gdl,
+                  0xE4000000 | static_cast<u32>(kBackdropWidth << 2) << 12 | static_cast<u32>((y + 1) << 2),
+                  static_cast<u32>(x << 2) << 12 | static_cast<u32>(y << 2));
+        gdl = put(gdl, 0xB4000000, (s & 0xFFFF) << 16);
+        gdl = put(gdl, 0xB3000000, 0x04000400);
+    }
+    return gdl;
+}
+
+Gfx_le* titleRenderFolderMenuBackground(Gfx_le* gdl, s32 xoffset, FolderSelectColour top,
+                                        FolderSelectColour bottom) {
+    gdl = put(gdl, 0xB900031D, 0x0F0A4000); // opaque surface, both cycles
+    gdl = put(gdl, 0xBA001402, 0);          // one cycle
+    gdl = put(gdl, 0xBA001301, 0);          // perspective off
+    gdl = put(gdl, 0xBA000C02, 0);          // point filtering
+    gdl = put(gdl, 0xE7000000, 0);
+    return titleRenderFolderMenuBackgroundLines(gdl, s_backdrop, xoffset, top, bottom);
+}
+
+void sub_GAME_7F008DE4(u8* buffer, u32 bytes) {
+    s_backdrop = nullptr;
+    if (buffer == nullptr || bytes <= kIntroBackdropRleBytes + 16) {
+        return;
+    }
+    // The run-length stream waits at the end of the area; the picture is decoded in front of it.
+    const u32 room = (bytes - kIntroBackdropRleBytes) & ~15u;
+    u8* packed = buffer + room;
+    romCopy(packed, reinterpret_cast<void*>(static_cast<uintptr_t>(g_region.introBackdropRom)),
+            kIntroBackdropRleBytes);
+    if (rle_expand_8bit(packed, kIntroBackdropRleBytes, buffer, room) < kBackdropWidth * kBackdropLines) {
+        std::memset(buffer, 0, std::min<u32>(room, kBackdropWidth * kBackdropLines));
+    }
+    s_backdrop = buffer;
+}
+
+Gfx_le* sub_GAME_7F007E70(Gfx_le* gdl, s32 alpha) {
+    gdl = put(gdl, 0xE7000000, 0);
+    gdl = put(gdl, 0xBA001402, 0);
+    gdl = put(gdl, 0xB900031D, 0x00504340); // image read, forced blend by alpha
+    gdl = put(gdl, 0xFCFFFFFF, 0xFFFDF6FB); // primitive colour and alpha
+    gdl = put(gdl, 0xFA000000, static_cast<u32>(alpha) & 0xFF);
+    return fillScreen(gdl);
+}
+
+// ---- eye intro (menu 3) ----
+
+void initializeGunBarrelIntro(u8* buffer) {
+    gunbarrel_mode = 2;
+    s_dotPhase = 66;
+    g_TitleX = -30.0f;
+    titleTransitionX = -100.0f;
+    g_TitleY = titleTransitionY = 482.0f;
+    intro_eye_counter = 0;
+    gunbarrelTimer = 0;
+    s_backdrop = nullptr;
+    if (buffer != nullptr) {
+        sub_GAME_7F008DE4(buffer, frontBufferBytes());
+    }
+}
+
+s32 isGunBarrelInMode9(void) {
+    return gunbarrel_mode == 9;
+}
+
+void interface_menu03_eye(void) {
+    menuSet3DView();
+    if (isGunBarrelInMode9()) {
+        frontChangeMenu(MENU_QUILLFERN_LOGO, 1);
+    } else if (anyKey()) {
+        logoKey(MENU_QUILLFERN_LOGO);
+    }
+}
+
+namespace {
+
+Gfx_le* sightBackdrop(Gfx_le* gdl) {
+    gdl = clear_framebuffer_black(gdl);
+    const s32 offset = static_cast<s32>(g_TitleX * static_cast<f32>(viGetX()) / 1280.0f);
+    gdl = titleRenderFolderMenuBackground(gdl, offset, g_FolderGradientBlack, g_FolderGradientWhite);
+    return gdl;
+}
+
+void wobble() {
+    s_wobblePhase = static_cast<u16>(s_wobblePhase + 910);
+    g_TitleX = s_wobbleCentre + 64.0f * std::sin(static_cast<f32>(s_wobblePhase) * (6.2831855f / 65536.0f));
+}
+
+} // namespace
+
+Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
+    s_buffer ^= 1;
+    switch (gunbarrel_mode) {
+    case 2:
+        gdl = clear_framebuffer_black(gdl);
+        g_TitleX += 6.0f;
+        if (s_dotPhase < 0) {
+            titleTransitionX = g_TitleX - 12.0f;
+            s_dotPhase = 200;
+        } else {
+            s_dotPhase -= 6;
+        }
+        if (g_TitleX > 1390.0f) {
+            gunbarrel_mode = 3;
+            g_TitleX = 1276.0f;
+        }
+        break;
+    case 3:
+        gdl = sightBackdrop(gdl);
+        g_TitleX -= 5.8183274f;
+        if (g_TitleX <= -80.0f) {
+            gunbarrel_mode = 4;
+            intro_eye_counter = 20;
+        }
+        break;
+    case 4:
+        gdl = sightBackdrop(gdl);
+        if (--intro_eye_counter < 0) {
+            gunbarrel_mode = 5;
+            die_blood_image_routine(0);
+            intro_eye_counter = 1;
+        }
+        break;
+    case 5: {
+        gdl = sightBackdrop(gdl);
+        if (intro_eye_counter == 1) {
+            intro_eye_counter = 2;
+        }
+        if (die_blood_image_routine(1)) {
+            gunbarrel_mode = 6;
+            s_wobblePhase = 0;
+            intro_eye_counter = 0;
+            s_wobbleCentre = g_TitleX;
+        }
+        break;
+    }
+    case 6:
+        wobble();
+        gdl = sightBackdrop(gdl);
+        if (++intro_eye_counter >= 108) {
+            gunbarrel_mode = 7;
+            intro_eye_counter = 0;
+        }
+        break;
+    case 7:
+        wobble();
+        gdl = sightBackdrop(gdl);
+        gdl = sub_GAME_7F007E70(gdl, intro_eye_counter + 8);
+        intro_eye_counter += 8;
+        if (intro_eye_counter >= 247) {
+            gunbarrel_mode = 8;
+            intro_eye_counter = 0;
+        }
+        break;
+    case 8:
+        gdl = clear_framebuffer_black(gdl);
+        if (++intro_eye_counter >= 30) {
+            gunbarrel_mode = 9;
+        }
+        break;
+    default:
+        gdl = clear_framebuffer_black(gdl);
+        break;
+    }
+    return gdl;
+}
+
+Gfx_le* constructor_menu03_eye(Gfx_le* gdl) {
+    return renderGunbarrelEyeIntroSequence(gdl);
+}
+
+// ---- title logo (menu 4) ----
+
+void init_menu04_quillfernlogo(void) {
+    g_MenuTimer = 0;
+    s_titleKeyRemembered = 0;
+    titleLoadLogoModel(PROP_QUILLFERNLOGO);
+}
+
+void interface_menu04_quillfernlogo(void) {
+    menuSet3DView();
+    g_MenuTimer += g_ClockTimer;
+    if (anyKey()) {
+        if (!is_first_time_on_main_menu) {
+            frontChangeMenu(MENU_FILE_SELECT, 1);
+            return;
+        }
+        s_titleKeyRemembered = 1;
+    }
+    if (g_MenuTimer > titleLogoTicks()) {
+        if (prev_keypresses || s_titleKeyRemembered) {
+            frontChangeMenu(MENU_FILE_SELECT, 1);
+        } else {
+            full_actor_intro = 0;
+            intro_character_index = 1;
+            frontChangeMenu(MENU_DISPLAY_CAST, 1);
+        }
+    } else if (s_titleKeyRemembered && g_MenuTimer > titleLogoKeyTicks()) {
+        frontChangeMenu(MENU_FILE_SELECT, 1);
+    }
+}
+
+Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
+    s_buffer ^= 1;
+    gdl = clear_framebuffer_black(gdl);
+    gdl = logoLights(gdl, 255);
+    if (logoinst != nullptr) {
+        modelSetScale(logoinst, kTitleLogoScale);
+    }
+    return titleDrawLogoModel(gdl, kTitleLogoCameraZ);
 }

@@ -12,7 +12,7 @@
 #include "fixtures.h"
 #include "game/chr/chrai.h"
 #include "game/main/boss.h"
-#include "game/menu/ramrom_debug.h"
+#include "game/menu/ramrom.h"
 #include "game/player/player.h"
 #include "players.h"
 #include "game/player/movetolv.h"
@@ -93,10 +93,11 @@ TEST_F(DebugMenu, WithoutTheVariableCupAndCdownDoNothing) {
 }
 
 TEST_F(DebugMenu, OpeningStopsDemoRecordingAndIgnoresOtherButtons) {
-    const s32 stops = g_RamRomStopCalls;
+    ptr_active_demofile = reinterpret_cast<ramromfilestructure*>(ramrom_data_target);
+    recording_ramrom_flag = 1;
     set_highlighted_debug_option(20);
     EXPECT_EQ(debugMenuFrame(0, 0, CONT_E | CONT_D | CONT_A, CONT_E | CONT_D | CONT_A), 1);
-    EXPECT_EQ(g_RamRomStopCalls, stops + 1);
+    EXPECT_EQ(recording_ramrom_flag, 0);
     EXPECT_EQ(debug_do_draw_bg, 1); // A on the opening frame did not activate "background"
 }
 
@@ -242,7 +243,8 @@ TEST_F(DebugMenu, RecordOptionsArmTheirSlotAndMemoryOptionsReachTheMainLoop) {
     open();
     for (s32 option = 36; option <= 39; option++) {
         activate(option);
-        EXPECT_EQ(g_RamRomArmedSlot, option - 36);
+        EXPECT_EQ(record_slot_num, option - 36);
+        EXPECT_EQ(g_ramromRecordFlag, 1);
     }
     g_ShowMemUseFlag = 0;
     g_ShowMemBarsFlag = 0;

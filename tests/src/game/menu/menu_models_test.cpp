@@ -16,6 +16,7 @@
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu_wallet.h"
+#include "game/menu/title.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelmgr.h"
 #include "game/prop/pitem_tables.h"
@@ -353,13 +354,15 @@ TEST(FrontLeaving, CheatPageSetsTheTwoCheatFlags) {
 
 TEST(FrontEntering, DeveloperLogoAndEyeIntroSetUpInTheFrontEndBuffer) {
     maybe_is_in_menu = 0;
-    standinTraceOpen();
+    gunbarrel_mode = 7;
+    intro_eye_counter = 5;
     init_menu02_wendlogo();
-    EXPECT_EQ(standinTraceClose(), (std::vector<std::string>{"setupWendmarkLogoData"}));
+    EXPECT_EQ(gunbarrel_mode, 0) << "the developer logo's sequence starts";
+    EXPECT_EQ(intro_eye_counter, 0);
     EXPECT_EQ(maybe_is_in_menu, 0);
-    standinTraceOpen();
     init_menu03_gunbarrel();
-    EXPECT_EQ(standinTraceClose(), (std::vector<std::string>{"initializeGunBarrelIntro"}));
+    EXPECT_EQ(gunbarrel_mode, 2) << "the eye intro's sequence starts";
+    EXPECT_EQ(g_TitleX, -30.0f);
     EXPECT_EQ(maybe_is_in_menu, 1) << "the menu music starts again after the intro";
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+// The title sequence's state: the publisher logo's turn and growth, the developer logo's and
+// the eye intro's step, counters and positions, and the light levels of the logo screens.
+#include "PR/gbi_types.h"
+#include "game/menu/menu_handlers.h"
+#include "types.h"
+
+extern f32 plvLogoRotRate; // radians
+extern f32 plvLogoScale;
+extern u8 gunbarrel_mode;     // 0 and 2 the developer logo; 2 to 9 the eye intro
+extern s32 intro_eye_counter; // frames of the current step
+extern s32 gunbarrelTimer;    // the walking character's cue counter
+extern f32 g_TitleX, g_TitleY, titleTransitionX, titleTransitionY;
+extern FolderSelectColour g_FolderGradientWhite;
+extern FolderSelectColour g_FolderGradientBlack;
+
+constexpr u32 kWendLogoBlobBytes = 0x67F0;
+constexpr u32 kWendLogoCopyBytes = 0x6800; // rounded up to 64
+constexpr u32 kIntroBackdropRleBytes = 107904;
+constexpr u32 kIntroBackdropBytes = 0x40400; // the decoded image's room
+constexpr s32 kBackdropWidth = 440;
+constexpr s32 kBackdropLines = 299;
+
+// The publisher logo's light at `timer` ticks: full, then dark over 100 ticks (83 in PAL).
+s32 titlePalvaronLightLevel(s32 timer);
+// The developer logo's light at `frame`: in over 70 frames, full, out from frame 160 to 230.
+s32 titleWendmarkLightLevel(s32 frame);
+
+s32 isGunBarrelInMode2(void);
+s32 isGunBarrelInMode9(void);
+Gfx_le* retrieve_display_wendmark_logo(Gfx_le* gdl);
+Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl);
+Gfx_le* titleRenderFolderMenuBackgroundLines(Gfx_le* gdl, const u8* image, s32 xoffset,
+                                             FolderSelectColour top, FolderSelectColour bottom);
+// The full-screen black rectangle of the eye intro's fade.
+Gfx_le* sub_GAME_7F007E70(Gfx_le* gdl, s32 alpha);
+void reset_menutimer(void);

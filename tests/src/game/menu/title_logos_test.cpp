@@ -1,0 +1,308 @@
+// The logo screens and the eye intro: their timings and key rules (in both programs), the
+// logos' light levels, the developer logo's length and the eye intro's steps with their frame
+// counts, and the fade rectangle's alpha.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "core/joy.h"
+#include "core/memp.h"
+#include "fixtures.h"
+#include "game/menu/menu.h"
+#include "game/menu/menu_handlers.h"
+#include "game/menu/title.h"
+#include "game/player/player.h"
+#include "game/stage/lv.h"
+#include "kernel/port_addr.h"
+#include "region.h"
+
+namespace {
+
+const bool kPal = g_region.pal;
+const s32 kPalvaronTicks = kPal ? 416 : 500;
+const s32 kTitleTicks = kPal ? 150 : 180;
+const s32 kTitleKeyTicks = kPal ? 75 : 90;
+
+class Logos : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        menuSetBootValues();
+        menu_update = MENU_INVALID;
+        maybe_prev_menu = MENU_INVALID;
+        g_ContDataPtr = &g_ContData[0];
+        g_ContData[0].buttonspressed[0] = 0;
+        g_ContData[0].playbackcontcount = -1;
+        g_ConnectedControllers = 1;
+        g_ClockTimer = 1;
+        prev_keypresses = 0;
+        g_CurrentPlayer = nullptr; // the title stage: the blood overlay has nothing to run
+    }
+    // Enters with `init`, then runs `step` `frames` times, pressing A on frame `keyAt` (1-based;
+    // 0 none); returns the change requested, or -100 - frame when one came before the last.
+    s32 run(void (*init)(void), void (*step)(void), s32 frames, s32 keyAt) {
+        init();
+        for (s32 f = 1; f <= frames; f++) {
+            g_ContData[0].buttonspressed[0] = f == keyAt ? CONT_A : 0;
+            step();
+            if (menu_update != MENU_INVALID && f < frames) {
+                return -100 - f;
+            }
+        }
+        g_ContData[0].buttonspressed[0] = 0;
+        return menu_update;
+    }
+    Gfx_le* draw(Gfx_le* (*constructor)(Gfx_le*)) {
+        if (list_.empty()) {
+            list_.resize(1 << 14);
+        }
+        return constructor(list_.data());
+    }
+    std::vector<Gfx_le> list_;
+};
+
+TEST_F(Logos, PublisherAndTitleLogoTimingsAndKeys) {
+    struct Case {
+        const char* name;
+        void (*init)(void);
+        void (*step)(void);
+        s32 firstTitle, earlierKey, frames, keyAt;
+        s32 want, keypress;
+    } cases[] = {
+        {"publisher: runs its time", init_menu01_palvaron, interface_menu01_palvaron, 1, 0, kPalvaronTicks, 0,
+         MENU_INVALID, 0},
+        {"publisher: then the developer logo", init_menu01_palvaron, interface_menu01_palvaron, 1, 0,
+         kPalvaronTicks + 1, 0, MENU_WENDMARK_LOGO, 0},
+        {"publisher: a first-pass key is noted", init_menu01_palvaron, interface_menu01_palvaron, 1, 0, 10,
+         10, MENU_WENDMARK_LOGO, 1},
+        {"publisher: a later key goes to the folders", init_menu01_palvaron, interface_menu01_palvaron, 0, 0,
+         10, 10, MENU_FILE_SELECT, 0},
+        {"title: runs its time", init_menu04_quillfernlogo, interface_menu04_quillfernlogo, 1, 0, kTitleTicks,
+         0, MENU_INVALID, 0},
+        {"title: then the cast", init_menu04_quillfernlogo, interface_menu04_quillfernlogo, 1, 0,
+         kTitleTicks + 1, 0, MENU_DISPLAY_CAST, 0},
+        {"title: a key during the logos waits the whole time", init_menu04_quillfernlogo,
+         interface_menu04_quillfernlogo, 1, 1, kTitleTicks, 0, MENU_INVALID, 1},
+        {"title: ... then goes to the folders", init_menu04_quillfernlogo, interface_menu04_quillfernlogo, 1,
+         1, kTitleTicks + 1, 0, MENU_FILE_SELECT, 1},
+        {"title: a first-pass key is only remembered", init_menu04_quillfernlogo,
+         interface_menu04_quillfernlogo, 1, 0, kTitleKeyTicks, 10, MENU_INVALID, 0},
+        {"title: ... until its short time has passed", init_menu04_quillfernlogo,
+         interface_menu04_quillfernlogo, 1, 0, kTitleKeyTicks + 1, 10, MENU_FILE_SELECT, 0},
+        {"title: a later key leaves at once", init_menu04_quillfernlogo, interface_menu04_quillfernlogo, 0, 0,
+         10, 10, MENU_FILE_SELECT, 0},
+    };
+    for (const Case& c : cases) {
+        menu_update = MENU_INVALID;
+        is_first_time_on_main_menu = c.firstTitle;
+        prev_keypresses = c.earlierKey;
+        full_actor_intro = 1;
+        intro_character_index = 0;
+        EXPECT_EQ(run(c.init, c.step, c.frames, c.keyAt), c.want) << c.name;
+        EXPECT_EQ(prev_keypresses, c.keypress) << c.name;
+        if (c.want == MENU_DISPLAY_CAST) {
+            EXPECT_EQ(full_actor_intro, 0) << c.name;
+            EXPECT_EQ(intro_character_index, 1) << c.name;
+        }
+    }
+    update_menu04_quillfern();
+    EXPECT_EQ(is_first_time_on_main_menu, 0);
+}
+
+TEST_F(Logos, DeveloperLogoAndEyeIntroKeysAndEnds) {
+    struct Case {
+        const char* name;
+        void (*step)(void);
+        u8 mode;
+        s32 firstTitle, key;
+        s32 want, keypress;
+    } cases[] = {
+        {"logo running, no key", interface_menu02_wendmark, 0, 1, 0, MENU_INVALID, 0},
+        {"logo over", interface_menu02_wendmark, 2, 1, 0, MENU_EYE_INTRO, 0},
+        {"logo, first-pass key", interface_menu02_wendmark, 0, 1, 1, MENU_EYE_INTRO, 1},
+        {"logo, later key", interface_menu02_wendmark, 0, 0, 1, MENU_FILE_SELECT, 0},
+        {"intro running, no key", interface_menu03_eye, 5, 1, 0, MENU_INVALID, 0},
+        {"intro over", interface_menu03_eye, 9, 1, 0, MENU_QUILLFERN_LOGO, 0},
+        {"intro, first-pass key", interface_menu03_eye, 5, 1, 1, MENU_QUILLFERN_LOGO, 1},
+        {"intro, later key", interface_menu03_eye, 5, 0, 1, MENU_FILE_SELECT, 0},
+    };
+    for (const Case& c : cases) {
+        menu_update = MENU_INVALID;
+        prev_keypresses = 0;
+        is_first_time_on_main_menu = c.firstTitle;
+        gunbarrel_mode = c.mode;
+        g_ContData[0].buttonspressed[0] = c.key ? CONT_B : 0;
+        c.step();
+        EXPECT_EQ(menu_update, c.want) << c.name;
+        EXPECT_EQ(prev_keypresses, c.keypress) << c.name;
+    }
+    g_ContData[0].buttonspressed[0] = 0;
+}
+
+TEST(LogoLights, LevelsAtTheirTicks) {
+    // Publisher logo: full until 370 (308 in PAL), dark from 470 (391).
+    const struct {
+        s32 tick, jpn, pal;
+    } publisher[] = {{0, 255, 255}, {308, 255, 255}, {350, 255, 126}, {370, 255, 65}, {391, 202, 0},
+                     {420, 128, 0}, {469, 3, 0},     {470, 0, 0},     {500, 0, 0}};
+    for (const auto& c : publisher) {
+        EXPECT_EQ(titlePalvaronLightLevel(c.tick), kPal ? c.pal : c.jpn) << c.tick;
+    }
+    // Developer logo, the same in both: in over 70 frames, out from 160 to 230.
+    const struct {
+        s32 frame, level;
+    } developer[] = {{0, 0}, {35, 127}, {70, 255}, {71, 255}, {160, 255}, {195, 128}, {230, 0}, {289, 0}};
+    for (const auto& c : developer) {
+        EXPECT_EQ(titleWendmarkLightLevel(c.frame), c.level) << c.frame;
+    }
+}
+
+TEST_F(Logos, DeveloperLogoLastsTwoHundredNinetyFrames) {
+    setupWendmarkLogoData(nullptr);
+    s32 frames = 0;
+    while (!isGunBarrelInMode2() && frames < 1000) {
+        draw(constructor_menu02_wendmark);
+        frames++;
+    }
+    EXPECT_EQ(frames, 290);
+    EXPECT_EQ(intro_eye_counter, 0);
+}
+
+TEST_F(Logos, EyeIntroStepsAndTheirFrames) {
+    initializeGunBarrelIntro(nullptr);
+    ASSERT_EQ(gunbarrel_mode, 2);
+    // The dots: the second jumps behind the first on the thirteenth frame.
+    for (s32 f = 1; f <= 13; f++) {
+        draw(constructor_menu03_eye);
+        EXPECT_EQ(titleTransitionX, f < 13 ? -100.0f : 36.0f) << f;
+    }
+    std::vector<s32> frames(10, 0);
+    frames[2] = 13;
+    std::vector<s32> fadeAlphas;
+    for (s32 n = 0; n < 2000 && !isGunBarrelInMode9(); n++) {
+        const u8 mode = gunbarrel_mode;
+        Gfx_le* start = list_.empty() ? nullptr : list_.data();
+        Gfx_le* end = draw(constructor_menu03_eye);
+        if (start == nullptr) {
+            start = list_.data();
+        }
+        frames[mode]++;
+        if (mode == 7) {
+            // The fade's primitive colour: black with the alpha of this frame.
+            for (Gfx_le* g = start; g < end; g++) {
+                if (static_cast<u32>(g->w0) == 0xFA000000u && (static_cast<u32>(g->w1) & 0xFFFFFF00u) == 0) {
+                    fadeAlphas.push_back(static_cast<s32>(g->w1 & 0xFF));
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(isGunBarrelInMode9());
+    // Dots 237, sight 234, hold 21, blood (no frames on the title stage) 1, wobble 108,
+    // fade 31, black 30.
+    const s32 want[10] = {0, 0, 237, 234, 21, 1, 108, 31, 30, 0};
+    for (s32 m = 2; m <= 8; m++) {
+        EXPECT_EQ(frames[m], want[m]) << "mode " << m;
+    }
+    ASSERT_EQ(fadeAlphas.size(), 31u);
+    EXPECT_EQ(fadeAlphas.front(), 8);
+    EXPECT_EQ(fadeAlphas.back(), 248);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FolderBackground, LinesRunFromTheTopColourToTheBottomOne) {
+    tst::setUpMemoryBanks();
+    const u8* image = static_cast<u8*>(mempAllocBytesInBank(kBackdropWidth * kBackdropLines, MEMPOOL_STAGE));
+    ASSERT_NE(image, nullptr);
+    std::vector<Gfx_le> list(kBackdropLines * 16);
+    const FolderSelectColour top = {0, 100, 255}, bottom = {255, 0, 1};
+    for (const s32 offset : {20, -30}) {
+        Gfx_le* end = titleRenderFolderMenuBackgroundLines(list.data(), image, offset, top, bottom);
+        std::vector<u32> colours;
+        std::vector<Gfx_le> rects;
+        for (Gfx_le* g = list.data(); g < end; g++) {
+            const u32 op = static_cast<u32>(g->w0) >> 24;
+            if (op == 0xFA) {
+                colours.push_back(static_cast<u32>(g->w1));
+            } else if (op == 0xE4) {
+                rects.push_back(g[0]);
+                rects.push_back(g[1]);
+            }
+        }
+        ASSERT_EQ(colours.size(), 299u);
+        ASSERT_EQ(rects.size(), 2 * 299u);
+        // Row i: top + (bottom - top) * i / 299 per channel.
+        EXPECT_EQ(colours[0], 0x0064FFFFu);
+        EXPECT_EQ(colours[150], 0x7F3280FFu); // 127, 100 - 50, 255 - 127
+        EXPECT_EQ(colours[298], 0xFE0102FFu); // 254, 100 - 99, 255 - 253 (towards zero)
+        for (s32 i : {0, 298}) {
+            const u32 w0 = static_cast<u32>(rects[2 * i].w0), w1 = static_cast<u32>(rects[2 * i].w1);
+            EXPECT_EQ(w0 & 0xFFF, static_cast<u32>((16 + i + 1) * 4)) << i;
+            EXPECT_EQ(w1 & 0xFFF, static_cast<u32>((16 + i) * 4)) << i;
+            EXPECT_EQ(w1 >> 12 & 0xFFF, static_cast<u32>(offset > 0 ? offset * 4 : 0)) << i;
+            EXPECT_EQ(w0 >> 12 & 0xFFF, 440u * 4) << i;
+            EXPECT_EQ(static_cast<u32>(rects[2 * i + 1].w1) >> 16, static_cast<u32>(offset < 0 ? 30 * 32 : 0))
+                << "the texture shifted by -offset";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+char country() {
+    return g_region.pal ? tst::kCartPal : tst::kCartJpn;
+}
+
+// The developer logo's blob and the eye intro's backdrop at this program's addresses.
+TEST(TitleCartridgeData, BlobCopiedAndBackdropDecodedFromTheirAddresses) {
+    std::string blob(kWendLogoCopyBytes, '\0');
+    for (size_t i = 0; i < kWendLogoBlobBytes; i++) {
+        blob[i] = static_cast<char>(i * 7 + 1);
+    }
+    // 440 x 299 pixels, each row two runs of 220 of the row's number.
+    std::string rle = {static_cast<char>(440 & 0xFF), static_cast<char>(440 >> 8),
+                       static_cast<char>(299 & 0xFF), static_cast<char>(299 >> 8)};
+    rle.append(6, '\0');
+    for (s32 row = 0; row < kBackdropLines; row++) {
+        for (int half = 0; half < 2; half++) {
+            rle += static_cast<char>(220);
+            rle += static_cast<char>(row & 0xFF);
+        }
+    }
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(
+        folder,
+        [&](tst::CartridgeBuilder& c) {
+            c.placeRaw(g_region.wendLogoRom - tst::kCartBase, blob.substr(0, kWendLogoBlobBytes));
+            c.placeRaw(g_region.introBackdropRom - tst::kCartBase, rle);
+        },
+        country());
+    tst::setUpMemoryBanks();
+    constexpr u32 kBytes = 0x60000;
+    u8* buffer = static_cast<u8*>(mempAllocBytesInBank(kBytes, MEMPOOL_STAGE));
+    ASSERT_NE(buffer, nullptr);
+
+    setupWendmarkLogoData(buffer);
+    EXPECT_EQ(std::memcmp(buffer, blob.data(), kWendLogoBlobBytes), 0);
+    std::vector<Gfx_le> list(64);
+    retrieve_display_wendmark_logo(list.data());
+    EXPECT_EQ(static_cast<u32>(list[0].w0), 0xBC001806u) << "segment 6";
+    EXPECT_EQ(static_cast<u32>(list[0].w1), osVirtualToPhysical(buffer));
+
+    sub_GAME_7F008DE4(buffer, kBytes);
+    for (s32 row : {0, 1, 150, 255, 256, 298}) {
+        EXPECT_EQ(buffer[row * kBackdropWidth], row & 0xFF) << row;
+        EXPECT_EQ(buffer[row * kBackdropWidth + 439], row & 0xFF) << row;
+    }
+    // A damaged stream (its pixel count past the room) leaves the picture black.
+    sub_GAME_7F008DE4(buffer, kIntroBackdropRleBytes + 1024);
+    EXPECT_EQ(buffer[kBackdropWidth], 0) << "row 1 was 1";
+}
+
+} // namespace
