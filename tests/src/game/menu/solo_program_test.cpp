@@ -111,6 +111,10 @@ int partZeroTime(const std::string& rec, int difficulty) {
 }
 
 TEST(SoloProgram, FromTheFileSelectToASavedMissionResult) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A whole mission through the front end, twice per program: about a minute even unsanitized.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     tst::TempDir statusDirs[kRuns], statsDirs[kRuns];
     const auto status = run(statusDirs, 880, kToStatus, true);
     const auto stats = run(statsDirs, 960, kToStatistics, true);
