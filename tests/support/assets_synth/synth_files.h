@@ -107,7 +107,7 @@ inline constexpr SynthFile kSynthFiles[] = {
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x115FF0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x115DE0;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's

@@ -365,6 +365,7 @@ TEST_F(Interact, ThePositionSearchFindsTheObjectWhoseOutlineHoldsThePoint) {
         x->p.type = PROP_TYPE_OBJ;
         x->p.obj = &x->o;
         x->o.prop = &x->p;
+        x->o.flags |= PROPFLAG_00000100; // has its collision block
         x->o.ptr_allocated_collisiondata_block = &x->cd;
         x->cd.edges = 4;
         const coord2d sq[4] = {{{0, 0}}, {{10, 0}}, {{10, 10}}, {{0, 10}}};
