@@ -934,4 +934,3 @@ void check_guard_detonate_proxmine(void) {
         }
     }
 }
-

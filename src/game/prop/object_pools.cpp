@@ -1,7 +1,6 @@
 // Stand-in for the props module's stage-wide pools and alarm, gas and clock state.
 #include "game/prop/object_pools.h"
 
-
 s32 alarm_timer = 0;
 ALSoundState* ptr_alarm_sfx = nullptr;
 s32 activate_gas_sound_timer = 0;

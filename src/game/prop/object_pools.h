@@ -10,7 +10,6 @@
 
 struct ALSoundState;
 
-
 extern s32 alarm_timer;
 extern ALSoundState* ptr_alarm_sfx;
 extern s32 activate_gas_sound_timer;

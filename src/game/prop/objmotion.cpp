@@ -40,7 +40,6 @@
 #include "region.h"
 #include "video/video.h"
 
-
 namespace {
 
 constexpr f32 kPi = std::numbers::pi_v<f32>;

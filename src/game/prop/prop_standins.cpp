@@ -18,7 +18,6 @@
 
 #include <utility>
 
-
 namespace {
 WeaponObjRecord s_twinObjects[kTwinObjectCount];
 Model s_twinModels[kTwinObjectCount];
@@ -72,10 +71,8 @@ void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
 
 ModelSkeleton skeleton_cctv = {};
 
-
 // ---- what the object tick calls ----
 s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* /*min*/, coord2d* /*max*/) {
     standinNote("objGetOnscreenRenderBounds");
     return 0;
 }
-

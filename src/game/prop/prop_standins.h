@@ -4,9 +4,9 @@
 #include "game/prop/pickup.h"
 #include "PR/gbi_types.h"
 #include "game/math/matrix_types.h"
-#include "game/prop/speedcurve.h" // chrobjApplySpeed, which the player's ducking uses
-#include "game/prop/obj_damage.h" // the held weapons, which the services and the hits use
-#include "game/prop/objmotion.h"  // the motion services the object code calls with these
+#include "game/prop/speedcurve.h"  // chrobjApplySpeed, which the player's ducking uses
+#include "game/prop/obj_damage.h"  // the held weapons, which the services and the hits use
+#include "game/prop/objmotion.h"   // the motion services the object code calls with these
 #include "game/prop/projectiles.h" // the drop types and the projectile operations
 #include "types.h"
 
@@ -27,7 +27,6 @@ union RenderPosView;
 struct ALSoundState;
 
 // The ticks the prop passes call by type: each returns a TICKOP.
-
 
 // ---- further services the stage and player code call ----
 // Notes the model and the item ("create_new_item_instance_of_model" and "... item") and hands
@@ -59,7 +58,6 @@ struct ModelSkeleton;
 // The CCTV camera's skeleton: no model uses it yet.
 extern ModelSkeleton skeleton_cctv;
 // ---- what the doors call ----
-
 
 // ---- what the object tick calls ----
 struct Projectile;

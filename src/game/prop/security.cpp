@@ -55,7 +55,6 @@ constexpr s32 ITEM_FNP90 = 14;
 constexpr f32 kShotReach = 65536.0f;
 constexpr f32 kBackOff = 26.0f;
 
-
 PropRecord* playerProp() {
     return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
 }
@@ -361,8 +360,8 @@ void autogunTick(AutogunRecord* gun) {
     if (gun->is_active) {
         const s32 period = kPal ? 100 : 120;
         yawTarget = angleWrapTurn(yawTarget + 0.8f * limit *
-                                         std::sin(kTwoPi * static_cast<f32>(g_GlobalTimer % period) /
-                                                  static_cast<f32>(period)));
+                                                  std::sin(kTwoPi * static_cast<f32>(g_GlobalTimer % period) /
+                                                           static_cast<f32>(period)));
     }
     const f32 delta = angleWrapHalfTurn(yawTarget - gun->rot_related);
     if (delta > gun->unk88) {

@@ -48,7 +48,6 @@ constexpr u32 kMoveTypes = 31;
 constexpr u32 FLAGS_SNAP = 0x20000000;
 constexpr u32 FLAGS2_HIDDEN = 0x80000;
 
-
 ALBankAlt_s* bank() {
     return reinterpret_cast<ALBankAlt_s*>(g_musicSfxBufferPtr);
 }
@@ -177,7 +176,6 @@ void vehicleRampSpeed(f32* value, f32 aim, f32* time) {
     }
 }
 
-
 void vehicleTick(VehichleRecord* v) {
     ObjectRecord& o = v->base;
     PropRecord* prop = o.prop;
@@ -192,7 +190,8 @@ void vehicleTick(VehichleRecord* v) {
            &prop->pos, 2000.0f, 3000.0f, TRUCK_RUN_SFX);
 
     PadRecord* pad = targetPad(v);
-    f32 target = pad != nullptr ? angleWrapTurn(std::atan2(pad->pos.x - prop->pos.x, pad->pos.z - prop->pos.z)) : r0;
+    f32 target =
+        pad != nullptr ? angleWrapTurn(std::atan2(pad->pos.x - prop->pos.x, pad->pos.z - prop->pos.z)) : r0;
     if (o.flags & FLAGS_SNAP) {
         v->roty = pad != nullptr ? target : angleWrapTurn(std::atan2(o.mtx.m[2][0], o.mtx.m[2][2]));
         o.flags &= ~FLAGS_SNAP;
@@ -267,7 +266,8 @@ void vehicleMatrices(VehichleRecord* v, RenderPosView* mtxs, s32 count, bool own
         const bbox* wheel = partBox(model, 6);
         const f32 h = wheel != nullptr ? (wheel->ymax - wheel->ymin) * scale : 0.0f;
         if (h > 0.0f) {
-            v->wheelxrot = angleWrapTurn(v->wheelxrot + 2.0f * v->speed * g_GlobalTimerDelta * kTwoPi / (kPi * h));
+            v->wheelxrot =
+                angleWrapTurn(v->wheelxrot + 2.0f * v->speed * g_GlobalTimerDelta * kTwoPi / (kPi * h));
         }
     }
     if (v->speed > 0.0f) {

@@ -452,7 +452,6 @@ TEST_F(SetupPlaceTest, SecondPassTiesSwitchesLocksSafeItemsAndDualWeapons) {
     EXPECT_EQ(seen, dual);
 }
 
-
 // A guard record that a one-word record pushes off its 8-byte boundary is left unspawned with
 // one line instead of being read misaligned.
 TEST_F(SetupPlaceTest, AGuardRecordOffItsBoundaryIsNotSpawned) {
