@@ -1,6 +1,9 @@
 // Ammunition counters, the watch's counter, the sight and the HUD text.
 #include "game/player/gun_hud.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <cstdio>
 
 #include "core/vi.h"
@@ -56,11 +59,13 @@ Gfx_le* counter(Gfx_le* gdl, const player* p, s32 h, s32 x, s32 iconY, s32 numbe
     const s32 reserve = check_cur_player_ammo_amount_in_inventory(kind);
     const s32 magazine = get_ammo_in_hands_magazine(h);
     if (tolvwalkItemCheckBitflags(item, kFlagOneTotal)) {
-        s32 total = reserve + magazine;
+        // Counts come from the inventory as stored: their sum is held to the counter's range.
+        s64 total = static_cast<s64>(reserve) + magazine;
         if (h == 0 && p->hands[1].weaponnum == item) {
             total += get_ammo_in_hands_magazine(1);
         }
-        return gunDrawHudInteger(gdl, total, x + halfw, 1, numbersY, 2, 1);
+        total = std::clamp<s64>(total, INT32_MIN, INT32_MAX);
+        return gunDrawHudInteger(gdl, static_cast<s32>(total), x + halfw, 1, numbersY, 2, 1);
     }
     gdl = gunDrawHudInteger(gdl, magazine, x - halfw, 0, numbersY, 2, 1);
     if (reserve > 0) {

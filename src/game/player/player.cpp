@@ -32,8 +32,9 @@ s32 random_byte = 0;
 namespace {
 
 // The input poll reads the slots and the current player from the scheduler thread.
+// Released, so the input pass that reads a record through its slot sees it set up.
 void publish(player*& slot, player* p) {
-    std::atomic_ref<player*>(slot).store(p, std::memory_order_relaxed);
+    std::atomic_ref<player*>(slot).store(p, std::memory_order_release);
 }
 
 void clearSlots() {

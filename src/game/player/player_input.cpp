@@ -15,8 +15,9 @@ namespace {
 // Read by the input thread while it turns the sticks into the current style.
 std::atomic<s32> s_controlType{0};
 
+// Acquired: the input pass reads a record as the game thread set it up before publishing it.
 player* slotOf(s32 n) {
-    return std::atomic_ref<player*>(g_playerPointers[n]).load(std::memory_order_relaxed);
+    return std::atomic_ref<player*>(g_playerPointers[n]).load(std::memory_order_acquire);
 }
 
 } // namespace
@@ -37,7 +38,7 @@ s32 playerCountForInput(void) {
 }
 
 s32 playerNumCurrentForInput(void) {
-    player* cur = std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_relaxed);
+    player* cur = std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_acquire);
     for (s32 i = 0; cur && i < kMaxPlayers; i++) {
         if (slotOf(i) == cur) {
             return i;
@@ -47,7 +48,7 @@ s32 playerNumCurrentForInput(void) {
 }
 
 player* playerControlCurrent(void) {
-    return std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_relaxed);
+    return std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_acquire);
 }
 
 s32 cur_player_get_control_type(void) {
