@@ -30,6 +30,10 @@ std::vector<int> guardActions(const std::string& err) {
 }
 
 TEST(ChrHitsProgram, ShotGuardDiesAndTheKillCountsOnce) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames in both programs under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     constexpr int kAnim = 3, kDie = 4, kDead = 5;
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];

@@ -37,6 +37,10 @@ std::vector<tst::ProcessResult> run(const std::string& script) {
 }
 
 TEST(CheatProgram, InvincibilityKeyedOnThePadOutlivesALethalHitAndKeyedAgainItIsOff) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames in both programs under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const std::vector<tst::ProcessResult> on = run(invincibility(60));
     const std::vector<tst::ProcessResult> off = run(invincibility(60) + invincibility(200));
     for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {

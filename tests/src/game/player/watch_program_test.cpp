@@ -34,6 +34,10 @@ std::vector<Probe> probes(const std::string& err) {
 }
 
 TEST(WatchProgram, ThePlayerStaysPutWhileTheWatchIsUp) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames in both programs under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
     const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {

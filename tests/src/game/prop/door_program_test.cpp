@@ -78,15 +78,27 @@ void walkToTheDoor(const Run& run) {
 
 // He reaches the door before frame 600; B is the console's use button.
 TEST(DoorProgram, UseOpensTheDoorToRoomThreeAndThePlayerWalksThrough) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames in both programs under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     walkToTheDoor({"use at the door", "30:SUP;640:B", true});
 }
 
 // The PC's own use key (held, then let go) reaches the game as the console's button does.
 TEST(DoorProgram, ThePcUseKeyOpensTheDoorToo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames in both programs under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     walkToTheDoor({"PC use key at the door", "30:SUP;640:UHOLD;660:UREL", true});
 }
 
 TEST(DoorProgram, WithoutUseThePlayerStaysInRoomTwo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames in both programs under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     walkToTheDoor({"no use", "30:SUP", false});
 }
 
