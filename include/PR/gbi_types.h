@@ -58,6 +58,19 @@ struct Gfx_le {
 };
 static_assert(sizeof(Gfx_le) == 16 && offsetof(Gfx_le, w1) == 8);
 
+namespace gbi {
+// Writes one command and returns the next free one.
+inline Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
+    gdl->w0 = w0;
+    gdl->w1 = w1;
+    return gdl + 1;
+}
+// A host pointer as a command's address word: the port's renderer reads host addresses.
+inline u64 hostAddr(const void* p) {
+    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
+}
+} // namespace gbi
+
 // Console viewport in quarter pixels: scale and translation of x, y, z and a pad.
 typedef struct {
     s16 vscale[4];

@@ -876,9 +876,7 @@ void callList(u64 w1raw, u64 target) {
     gfx_run_dl(target);
 }
 
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::hostAddr;
 
 void clearSideBars() {
     const float native = portNativeAspect();

@@ -64,11 +64,7 @@ s16 screenHeight(s32 mode) {
     return h[std::clamp(mode, 0, 2)];
 }
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
+using gbi::put;
 
 // The pipeline commands, in the console's encoding.
 Gfx_le* pipeSync(Gfx_le* gdl) {

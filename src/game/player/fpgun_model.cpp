@@ -141,9 +141,7 @@ void put(Gfx_le*& gdl, u64 w0, u64 w1) {
     gdl++;
 }
 
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::hostAddr;
 
 // The nodes under a switch, drawn on their own.
 void drawSubtree(ModelRenderData* rd, Model* m, ModelNode* top) {

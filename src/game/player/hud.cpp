@@ -74,9 +74,7 @@ Gfx_le* put(Gfx_le* g, u32 w0, u64 w1) {
     return g + 1;
 }
 
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::hostAddr;
 
 f32 wrapTurn(f32 a) {
     a = std::fmod(a, kTwoPi);

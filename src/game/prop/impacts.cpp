@@ -37,15 +37,9 @@ constexpr u64 kTwoTriangles = 0xB1000032u;
 constexpr u64 kTrianglesQuad = 0x00002010u; // (0, 1, 2) and (0, 2, 3)
 constexpr u32 kDecalTile = 2;
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
+using gbi::put;
 
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::hostAddr;
 
 bool typeOk(s32 type) {
     return type >= 0 && type < kImpactTypeCount;

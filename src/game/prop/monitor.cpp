@@ -437,15 +437,9 @@ s16 texCoord(f32 v) {
     return static_cast<s16>(static_cast<u16>(static_cast<u32>(static_cast<s32>(t))));
 }
 
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::hostAddr;
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
+using gbi::put;
 
 sImageTableEntry* pictureOf(const MonitorRecord* m) {
     const uintptr_t t = reinterpret_cast<uintptr_t>(m->tconfig);

@@ -37,15 +37,9 @@ constexpr u64 kCullBoth = 0x00003000u;
 // A regenerated object fades in over a second.
 constexpr s32 kRegenFadeTicks = kRegion.pal ? 50 : 60;
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
+using gbi::put;
 
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::hostAddr;
 
 ObjectRecord* objectOf(PropRecord* prop) {
     if (prop->type == PROP_TYPE_WEAPON) {

@@ -84,14 +84,8 @@ f32 rnd() {
     return static_cast<f32>(randomGetNext()) * (1.0f / 4294967296.0f);
 }
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::put;
+using gbi::hostAddr;
 
 bool drawableRoom(s32 room) {
     return g_BgRoomTable != nullptr && room >= 0 && room < g_MaxNumRooms && room < bgRoomTableRows();

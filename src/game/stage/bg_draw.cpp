@@ -64,15 +64,9 @@ s32 s_d104Frame = 0;
 s32 s_d294Frame = 0;
 s32 s_replacements = 0;
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
+using gbi::put;
 
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::hostAddr;
 
 bool d104On() {
     static const bool on = std::getenv("QF_D104") != nullptr;

@@ -34,15 +34,9 @@ f32 rnd() {
     return static_cast<f32>(randomGetNext()) * (1.0f / 4294967296.0f);
 }
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
+using gbi::put;
 
-u64 hostAddr(const void* p) {
-    return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
+using gbi::hostAddr;
 
 f32 length(const coord3d& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

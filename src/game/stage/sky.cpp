@@ -24,11 +24,7 @@ s32 g_SkyStageNum = 0;
 
 namespace {
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
+using gbi::put;
 
 // A fill rectangle over the pixel rectangle (inclusive), in fill mode.
 Gfx_le* fillRect(Gfx_le* gdl, s32 left, s32 top, s32 right, s32 bottom) {

@@ -52,11 +52,7 @@ u32 lodFraction() {
     return static_cast<u32>(trunc32(std::sin(g_WaterPulsePhase) * 127.0f + 128.0f)) & 0xFF;
 }
 
-Gfx_le* put(Gfx_le* gdl, u64 w0, u64 w1) {
-    gdl->w0 = w0;
-    gdl->w1 = w1;
-    return gdl + 1;
-}
+using gbi::put;
 
 Gfx_le* fragment(Gfx_le* gdl, s32 call, Gfx_le* list, u32 tile0, u32 load0, u32 load1) {
     if (call != 0) {
