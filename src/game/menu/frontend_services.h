@@ -10,9 +10,8 @@
 #include "game/menu/savefile.h"
 #include "types.h"
 
-// The current player's options.
+// A multiplayer player's control style.
 s32 get_player_control_style(s32 player);
-void cur_player_set_control_type(s32 type); // kept by the player input layer
 u16 get_player_mp_char_head(s32 player);
 // 1 male, 0 female.
 u8 get_player_mp_char_gender(s32 player);
