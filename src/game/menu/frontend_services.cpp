@@ -41,5 +41,3 @@ Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/)
     standinNote("draw_watch_current_page");
     return gdl;
 }
-void sub_GAME_7F0A69A8(void) {}
-void sub_GAME_7F0A6A80(void) {}

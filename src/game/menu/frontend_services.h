@@ -8,6 +8,7 @@
 #include "game/menu/mpradar.h"
 #include "game/menu/ramrom.h"
 #include "game/menu/savefile.h"
+#include "game/menu/watch.h"
 #include "types.h"
 
 // A multiplayer player's control style.
@@ -25,7 +26,5 @@ s32 get_points_for_mp_player(s32 player);
 s32 mpwatchShouldDisplayGauges(void);
 void unlock_all_mp_chars(void);
 
-// Watch menu and drawing.
+// The watch menu's drawing.
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* at, s32 transitioning);
-void sub_GAME_7F0A69A8(void); // opens the solo watch menu
-void sub_GAME_7F0A6A80(void); // one frame of it
