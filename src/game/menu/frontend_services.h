@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the front end's services that the player and stage code call: the player's
-// control style per player, multiplayer statistics and awards (not kept), and the watch
-// drawing (nothing drawn).
+// control style per player and multiplayer statistics and awards (not kept); it also brings in
+// the watch menu's headers for its callers.
 #include "PR/gbi_types.h"
 #include "game/menu/game_settings.h"
 #include "game/menu/mission_result.h"
@@ -9,6 +9,7 @@
 #include "game/menu/ramrom.h"
 #include "game/menu/savefile.h"
 #include "game/menu/watch.h"
+#include "game/menu/watch_draw.h"
 #include "types.h"
 
 // A multiplayer player's control style.
@@ -25,6 +26,3 @@ void mpwatchSetStopPlayFlag(void);
 s32 get_points_for_mp_player(s32 player);
 s32 mpwatchShouldDisplayGauges(void);
 void unlock_all_mp_chars(void);
-
-// The watch menu's drawing.
-Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* at, s32 transitioning);
