@@ -369,7 +369,11 @@ u16 directionWord(u16 label, u16 up, u16 down, u16 left, u16 right, u16 heldBits
 }
 
 Gfx_le* oneControllerLabels(Gfx_le* gdl, s32 style) {
-    const u16* s = game_control_styles[style & 7];
+    // A style outside the table (the setters keep any value) has no labels to show.
+    if (style < 0 || style > 7) {
+        return gdl;
+    }
+    const u16* s = game_control_styles[style];
     const auto held = [](u16 b) { return joyGetButtons(0, b) != 0; };
     const auto lit = [&](u16 b) { return held(b) ? kWhite : kLabel; };
     const bool inputsEngaged =
@@ -486,9 +490,9 @@ Gfx_le* controlOptionsPage(Gfx_le* gdl, Mtx* at) {
         }
         gdl = wordAt(gdl, 170, y, game_control_styles[i][STYLE_COL_NAME], kLabel);
     }
-    if (p && p->has_set_control_type_data) {
-        gdl = wordAt(gdl, 170, 26, game_control_styles[cur_player_get_control_type() & 7][STYLE_COL_NAME],
-                     kBright);
+    if (const s32 shown = cur_player_get_control_type();
+        p && p->has_set_control_type_data && shown >= 0 && shown < 8) {
+        gdl = wordAt(gdl, 170, 26, game_control_styles[shown][STYLE_COL_NAME], kBright);
     }
     return wordAt(gdl, labelX, 43, dual ? T(OPTION_STR_CONTROLLERS) : T(OPTION_STR_CONTROLLER),
                   rowColour(!styleRow));

@@ -373,6 +373,13 @@ TEST_F(WatchDraw, ControlLabelsOfOneController) {
     EXPECT_EQ(*find(W(51)), (Drawn{labelX, 43, W(51), kWhite, true}));
 }
 
+// A style outside the table shows no name and no labels; the row labels still show.
+TEST_F(WatchDraw, AStyleOutsideTheTableShowsNothingForIt) {
+    cur_player_set_control_type(9);
+    draw(2);
+    EXPECT_EQ(words(), (std::vector<std::string>{W(50), W(51)}));
+}
+
 TEST_F(WatchDraw, ControlLabelsOfTwoControllers) {
     g_controllers = 2;
     cur_player_set_control_type(5);
