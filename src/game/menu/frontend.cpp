@@ -22,10 +22,6 @@ s32 get_selected_num_players(void) {
     return gamemode == GAMEMODE_MULTI ? selected_num_players : 1;
 }
 
-void init_watch_at_start_of_stage(void) {
-    standinNote("init_watch_at_start_of_stage");
-}
-
 s32 get_scenario(void) {
     return scenario;
 }

@@ -25,8 +25,6 @@ s32 get_selected_difficulty(void);
 // The selected player count in multiplayer mode, else 1.
 s32 get_selected_num_players(void);
 
-void init_watch_at_start_of_stage(void);
-
 // Multiplayer options.
 s32 get_scenario(void);
 f32 get_player_mp_handicap(s32 player);

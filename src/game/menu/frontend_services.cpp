@@ -36,10 +36,3 @@ s32 mpwatchShouldDisplayGauges(void) {
 void unlock_all_mp_chars(void) {
     num_chars_selectable_mp = 64;
 }
-
-Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/) {
-    standinNote("draw_watch_current_page");
-    return gdl;
-}
-void sub_GAME_7F0A69A8(void) {}
-void sub_GAME_7F0A6A80(void) {}

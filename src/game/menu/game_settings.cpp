@@ -1,76 +1,126 @@
-// Stand-in for the game settings accessors. The options start at 0 as the stand-ins before
-// it answered, so nothing that reads them changes until the settings are built.
+// The game settings: the eight shared options, the per-player control style and the volumes.
 #include "game/menu/game_settings.h"
 
 #include <atomic>
 
 #include "audio/music.h"
 #include "audio/sfx.h"
+#include "core/joy.h"
+#include "game/lang/language.h"
+#include "game/player/player.h"
+
+game_option_entry game_options_entries[PLAYER_OPTION_COUNT] = {
+    {optionText(OPTION_STR_LOOKUPDOWN),
+     {optionText(OPTION_STR_REVERSE), optionText(OPTION_STR_UPRIGHT), 0},
+     0},
+    {optionText(OPTION_STR_AUTOAIM), {optionText(OPTION_STR_OFF), optionText(OPTION_STR_ON), 0}, 1},
+    {optionText(OPTION_STR_AIMCONTROL), {optionText(OPTION_STR_HOLD), optionText(OPTION_STR_TOGGLE), 0}, 0},
+    {optionText(OPTION_STR_SIGHTONSCREEN), {optionText(OPTION_STR_OFF), optionText(OPTION_STR_ON), 0}, 1},
+    {optionText(OPTION_STR_LOOKAHEAD), {optionText(OPTION_STR_OFF), optionText(OPTION_STR_ON), 0}, 1},
+    {optionText(OPTION_STR_AMMOONSCREEN), {optionText(OPTION_STR_OFF), optionText(OPTION_STR_ON), 0}, 1},
+    {optionText(OPTION_STR_SCREEN),
+     {optionText(OPTION_STR_FULL), optionText(OPTION_STR_WIDE), optionText(OPTION_STR_CINEMA)},
+     0},
+    {optionText(OPTION_STR_RATIO), {optionText(OPTION_STR_NORMAL), optionText(OPTION_STR_16_9), 0}, 0},
+};
 
 namespace {
 
-// Written by the game thread, read by the overlay's threads through the settings snapshot.
-std::atomic<s32> s_options[8];
-std::atomic<u16> s_musicVolume{0x7FFF};
-std::atomic<u16> s_sfxVolume{0x7FFF};
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-s32 get(int i) {
-    return s_options[i].load(kRelaxed);
+std::atomic<u16> s_musicVolume{0x7FFF};
+// The effects volume as last applied through the settings: the sound system keeps its slots'
+// volumes unguarded for the game thread, and the overlay reads this one from its own threads.
+std::atomic<u16> s_sfxVolume{0x7FFF};
+
+s32 get(OPTIONS i) {
+    return static_cast<s32>(std::atomic_ref<u32>(game_options_entries[i].current_value).load(kRelaxed));
 }
-void set(int i, s32 v) {
-    s_options[i].store(v, kRelaxed);
+void set(OPTIONS i, s32 v) {
+    std::atomic_ref<u32>(game_options_entries[i].current_value).store(static_cast<u32>(v), kRelaxed);
+}
+
+// The input poll asks from its own thread; records are published with release.
+player* current() {
+    return std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_acquire);
 }
 
 } // namespace
 
+u32 gameOptionValue(s32 option) {
+    return option >= 0 && option < PLAYER_OPTION_COUNT ? static_cast<u32>(get(static_cast<OPTIONS>(option)))
+                                                       : 0;
+}
+void gameOptionSetValue(s32 option, u32 value) {
+    if (option >= 0 && option < PLAYER_OPTION_COUNT) {
+        set(static_cast<OPTIONS>(option), static_cast<s32>(value));
+    }
+}
+
+s32 cur_player_get_control_type(void) {
+    player* p = current();
+    return p ? std::atomic_ref<s32>(p->cur_player_control_type_0).load(kRelaxed) : 0;
+}
+
+void cur_player_set_control_type(s32 style) {
+    player* p = current();
+    if (!p) {
+        return;
+    }
+    std::atomic_ref<s32>(p->cur_player_control_type_0).store(style, kRelaxed);
+    p->cur_player_control_type_1 = style;
+    p->cur_player_control_type_2 = static_cast<f32>(style);
+    p->neg_vspacing_for_control_type_entry = -(j_text_trigger ? 14 : 10) * style;
+    p->has_set_control_type_data = 1;
+}
+
 s32 get_cur_player_look_vertical_inverted(void) {
-    return get(0);
+    return get(PLAYER_OPTION_LOOK);
 }
 void set_cur_player_look_vertical_inverted(s32 value) {
-    set(0, value);
+    set(PLAYER_OPTION_LOOK, value);
 }
 s32 cur_player_get_autoaim(void) {
-    return get(1);
+    return get(PLAYER_OPTION_AUTOAIM);
 }
 void cur_player_set_autoaim(s32 value) {
-    set(1, value);
+    set(PLAYER_OPTION_AUTOAIM, value);
 }
 s32 cur_player_get_aim_control(void) {
-    return get(2);
+    return get(PLAYER_OPTION_AIM);
 }
 void cur_player_set_aim_control(s32 value) {
-    set(2, value);
+    set(PLAYER_OPTION_AIM, value);
 }
 u32 cur_player_get_sight_onscreen_control(void) {
-    return static_cast<u32>(get(3));
+    return static_cast<u32>(get(PLAYER_OPTION_SIGHT));
 }
 void cur_player_set_sight_onscreen_control(u32 value) {
-    set(3, static_cast<s32>(value));
+    set(PLAYER_OPTION_SIGHT, static_cast<s32>(value));
 }
 u32 cur_player_get_lookahead(void) {
-    return static_cast<u32>(get(4));
+    return static_cast<u32>(get(PLAYER_OPTION_LOOKAHEAD));
 }
 void cur_player_set_lookahead(u32 value) {
-    set(4, static_cast<s32>(value));
+    set(PLAYER_OPTION_LOOKAHEAD, static_cast<s32>(value));
 }
 u32 cur_player_get_ammo_onscreen_setting(void) {
-    return static_cast<u32>(get(5));
+    return static_cast<u32>(get(PLAYER_OPTION_AMMODISPLAY));
 }
 void cur_player_set_ammo_onscreen_setting(u32 value) {
-    set(5, static_cast<s32>(value));
+    set(PLAYER_OPTION_AMMODISPLAY, static_cast<s32>(value));
 }
 s32 cur_player_get_screen_setting(void) {
-    return get(6);
+    return get(PLAYER_OPTION_SCREEN);
 }
 void cur_player_set_screen_setting(s32 value) {
-    set(6, value);
+    set(PLAYER_OPTION_SCREEN, value);
 }
 s32 get_screen_ratio(void) {
-    return get(7);
+    return get(PLAYER_OPTION_RATIO);
 }
 void set_screen_ratio(s32 value) {
-    set(7, value);
+    set(PLAYER_OPTION_RATIO, value);
 }
 
 u16 get_mTrack2Vol(void) {
@@ -88,10 +138,6 @@ void sub_GAME_7F0A91A0(u16 volume) {
     sndApplyVolumeAllSfxSlot(volume);
 }
 
-void gameSettingsReset(void) {
-    for (int i = 0; i < 8; i++) {
-        set(i, 0);
-    }
-    s_musicVolume.store(0x7FFF, kRelaxed);
-    s_sfxVolume.store(0x7FFF, kRelaxed);
+bool controllerCheckDualControllerTypesAllowed(void) {
+    return joyGetControllerCount() >= 2 && cur_player_get_control_type() > 3;
 }

@@ -442,7 +442,8 @@ Gfx_le* tolvviewRenderWatch(Gfx_le* gdl) {
             at = fixedMatrix(f);
         }
     }
-    gdl = draw_watch_current_page(gdl, at, 0);
+    // The page shows once the menu runs (state 5); opening and closing show the face only.
+    gdl = draw_watch_current_page(gdl, at, p->watch_animation_state == 5 ? 1 : 0);
     if (const Mtx* own = currentPlayerGetProjectionMatrix()) {
         gdl = put(gdl, kProjectionLoad, hostAddr(own));
     }

@@ -1,5 +1,5 @@
-// Stand-in for the control-style switch the player module does not have yet, beside the player
-// lookups and the scripted-camera test the PC input layer makes (the records are the players' own).
+// Stand-in for the tank flags the player module does not have yet, beside the player lookups
+// and the scripted-camera test the PC input layer makes (the records are the players' own).
 #include "game/player/player_input.h"
 
 #include <atomic>
@@ -12,9 +12,6 @@ s32 g_TolvCanEnterTank = 0;
 s32 g_EnterTankAudioState = 0;
 
 namespace {
-// Read by the input thread while it turns the sticks into the current style.
-std::atomic<s32> s_controlType{0};
-
 // Acquired: the input pass reads a record as the game thread set it up before publishing it.
 player* slotOf(s32 n) {
     return std::atomic_ref<player*>(g_playerPointers[n]).load(std::memory_order_acquire);
@@ -49,12 +46,4 @@ s32 playerNumCurrentForInput(void) {
 
 player* playerControlCurrent(void) {
     return std::atomic_ref<player*>(g_CurrentPlayer).load(std::memory_order_acquire);
-}
-
-s32 cur_player_get_control_type(void) {
-    return s_controlType.load(std::memory_order_relaxed);
-}
-
-void cur_player_set_control_type(s32 style) {
-    s_controlType.store(style, std::memory_order_relaxed);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in for the player calls the PC input layer makes that the player module does not have
-// yet (scripted camera, control style, tank); the records it reads and writes are the players'
-// own, found here for occupied slots only.
+// yet (scripted camera, tank), beside the player lookups and the control style of the game
+// settings; the records it reads and writes are the players' own, found here for occupied slots
+// only.
+#include "game/menu/game_settings.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/weapon_change.h"
@@ -19,7 +21,3 @@ s32 playerNumCurrentForInput(void);
 extern s32 g_PlayerIsInTank;
 extern s32 g_TolvCanEnterTank;
 extern s32 g_EnterTankAudioState;
-
-// The current player's control style 0-7.
-s32 cur_player_get_control_type(void);
-void cur_player_set_control_type(s32 style);

@@ -28,6 +28,7 @@
 #include "game/menu/mpwatch.h"
 #include "game/menu/savefile.h"
 #include "game/menu/text.h"
+#include "game/menu/watch.h"
 #include "game/model/modelmgr.h"
 #include "game/model/vtxstore.h"
 #include "game/model/zbuf.h"

@@ -1,6 +1,6 @@
-// The synthetic programs start with the sight and the ammunition counters switched on, as a
-// blank save record has them (the game settings still start every option at 0), so end-to-end
-// runs show the heads-up display.
+// The synthetic programs start with the sight and the ammunition counters switched on, as the
+// game settings and a blank save record have them, so end-to-end runs show the heads-up display
+// whatever ran before the first stage.
 #include "game/menu/game_settings.h"
 #include "synth_files.h"
 

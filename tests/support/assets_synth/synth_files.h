@@ -41,7 +41,9 @@ enum SynthBuilt {
     kSynthBriefing = 12,
     kSynthBriefBank = 13,
     kSynthFolder = 14,
-    kSynthStage33Setup = 15
+    kSynthStage33Setup = 15,
+    // The watch menu's options text bank (synth_front.h).
+    kSynthOptionsBank = 16
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -104,10 +106,13 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_dam_all_p.seg", 0x10E5F0, 1, 0, false, kSynthStage9Bg},
     {"Tbg_dam_all_p_stanZ", 0x1159F0, 1184, 0, true, kSynthStage9Stan},
     {"UsetupdamZ", 0x115BF0, 1, 0, true, kSynthStage33Setup},
+    // The options text bank in both programs' names for it (the watch menu's words).
+    {"LoptionsJ", 0x115DE0, 752, 0, true, kSynthOptionsBank},
+    {"LoptionsP", 0x1160C0, 752, 0, true, kSynthOptionsBank},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x115DE0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x1163A0;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
@@ -143,6 +148,9 @@ inline std::string synthFileBytes(const SynthFile& f) {
     }
     if (f.built == kSynthBriefBank) {
         return synthBriefBank();
+    }
+    if (f.built == kSynthOptionsBank) {
+        return synthOptionsBank();
     }
     if (f.built != 0) {
         return synthBuiltFileBytes(f.built);

@@ -1,6 +1,7 @@
 #pragma once
-// The synthetic data the front end reads: the title text bank (bank 39) and the two fonts,
-// solid glyphs within the fonts' cartridge sizes. Nothing here comes from any real cartridge.
+// The synthetic data the front end reads: the title text bank (bank 39), the options text bank
+// (bank 43) and the two fonts, solid glyphs within the fonts' cartridge sizes. Nothing here comes from any
+// real cartridge.
 #include <cstdint>
 #include <string>
 
@@ -121,6 +122,104 @@ inline std::string synthTitleBank() {
     std::string bank = table + strings;
     bank.resize((bank.size() + 15) & ~size_t{15}, '\0');
     return bank;
+}
+
+// The options text bank (bank 43): the watch menu's words, this system's own, one per slot
+// 0 to 60 (slot 42 has none). Both programs' names for it share the content.
+inline constexpr int kOptionsBankSlots = 61;
+
+inline std::string synthOptionsText(int slot) {
+    static const char* const kWords[kOptionsBankSlots] = {
+        "FIRE",
+        "AIM",
+        "ACTION",
+        "WEAPON",
+        "PAUSE",
+        "MOVE",
+        "LOOK",
+        "?",
+        "MOVE SIGHT",
+        "STYLE 1.1",
+        "STYLE 1.2",
+        "STYLE 1.3",
+        "STYLE 1.4",
+        "STYLE 2.1",
+        "STYLE 2.2",
+        "STYLE 2.3",
+        "STYLE 2.4",
+        "LOOK UP/DOWN",
+        "AUTO-AIM",
+        "LOOK AHEAD",
+        "AIM CONTROL",
+        "SIGHT ON-SCREEN",
+        "AMMO ON-SCREEN",
+        "SCREEN",
+        "RATIO",
+        "ON",
+        "OFF",
+        "UPRIGHT",
+        "REVERSE",
+        "TOGGLE",
+        "HOLD",
+        "FULL",
+        "WIDE",
+        "CINEMA",
+        "NORMAL",
+        "16:9",
+        "ABORT:",
+        "CONFIRM",
+        "CANCEL",
+        "STATUS: ",
+        "COMPLETE",
+        "INCOMPLETE",
+        "",
+        "WATCH 1.0",
+        "DOWN",
+        "UP",
+        "SIDESTEP R",
+        "SIDESTEP L",
+        "FORWARD",
+        "BACK",
+        "CONTROL STYLE",
+        "CONTROLLER",
+        "CONTROLLERS",
+        "MUSIC",
+        "EFFECTS",
+        "FAILED",
+        "BACKGROUND",
+        "CHIEF'S BRIEFING",
+        "EQUIPMENT",
+        "SECRETARY",
+        "OBJECTIVES",
+    };
+    return slot >= 0 && slot < kOptionsBankSlots ? kWords[slot] : "";
+}
+
+// A text bank of `slots` slots: a table of big-endian string offsets (0: no text), then the
+// NUL-terminated strings, padded to 16 bytes.
+inline std::string synthTextBank(int slots, std::string (*text)(int)) {
+    std::string table(4 * static_cast<size_t>(slots), '\0');
+    std::string strings;
+    for (int i = 0; i < slots; i++) {
+        const std::string t = text(i);
+        if (t.empty()) {
+            continue;
+        }
+        const uint32_t off = static_cast<uint32_t>(table.size() + strings.size());
+        for (int b = 0; b < 4; b++) {
+            table[4 * static_cast<size_t>(i) + static_cast<size_t>(b)] =
+                static_cast<char>(off >> (24 - 8 * b));
+        }
+        strings += t;
+        strings += '\0';
+    }
+    std::string bank = table + strings;
+    bank.resize((bank.size() + 15) & ~size_t{15}, '\0');
+    return bank;
+}
+
+inline std::string synthOptionsBank() {
+    return synthTextBank(kOptionsBankSlots, synthOptionsText);
 }
 
 // The two fonts: where they lie per region, their sizes, and their glyphs' shape.

@@ -76,6 +76,10 @@ class WatchSettings : public testing::Test {
         cur_player_set_autoaim(0);
         cur_player_set_control_type(0);
         set_cur_player_look_vertical_inverted(0);
+        // The rest off too (the game starts some of them on), so a case sees what it changes.
+        cur_player_set_aim_control(0);
+        cur_player_set_sight_onscreen_control(0);
+        cur_player_set_ammo_onscreen_setting(0);
     }
     void TearDown() override {
         if (optionsOverlayIsOpen()) {

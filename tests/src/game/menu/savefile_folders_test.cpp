@@ -11,16 +11,24 @@ namespace {
 
 using savekit::SaveFiles;
 
+// Every option 0 and the music at full volume, so a case sees only what it sets or loads.
+void zeroSettings() {
+    for (game_option_entry& e : game_options_entries) {
+        e.current_value = 0;
+    }
+    set_mTrack2Vol(0x7FFF);
+}
+
 class Folders : public SaveFiles {
   protected:
     void SetUp() override {
         SaveFiles::SetUp();
-        gameSettingsReset();
+        zeroSettings();
         cur_player_set_control_type(0);
         boot("");
     }
     void TearDown() override {
-        gameSettingsReset();
+        zeroSettings();
         cur_player_set_control_type(0);
     }
 };
@@ -101,6 +109,7 @@ TEST_F(Folders, CopyGoesToTheFirstFolderWithoutProgress) {
 TEST_F(Folders, SettingsRoundTripThroughAFolder) {
     static player one{}, two{};
     g_playerPointers[0] = &one; // one player plays: the control style comes back
+    g_CurrentPlayer = &one;     // the style lives in the current player's record
     const struct {
         const char* name;
         s32 look, autoaim, aim, sight, ahead, ammo, screen, ratio, style;
@@ -128,7 +137,7 @@ TEST_F(Folders, SettingsRoundTripThroughAFolder) {
         EXPECT_EQ(s->options, c.options) << c.name;
         EXPECT_EQ(s->music_vol, c.musicByte) << c.name;
 
-        gameSettingsReset();
+        zeroSettings();
         cur_player_set_control_type(5);
         fileLoadSettingsForFolder(1);
         EXPECT_EQ(get_cur_player_look_vertical_inverted(), c.look) << c.name;
@@ -149,6 +158,7 @@ TEST_F(Folders, SettingsRoundTripThroughAFolder) {
     fileLoadSettingsForFolder(1);
     EXPECT_EQ(cur_player_get_control_type(), 0);
     g_playerPointers[0] = g_playerPointers[1] = nullptr;
+    g_CurrentPlayer = nullptr;
     // Wide screen and cinema both set: cinema wins on loading.
     fileGetSaveForFoldernum(1)->options = 0x0840;
     fileLoadSettingsForFolder(1);

@@ -49,6 +49,13 @@ Gfx_le* display_red_blue_on_radar(Gfx_le* gdl) {
     return gdl;
 }
 
+// The watch menu's page drawing, noted with whether the page or only the face is asked for: it
+// has tests of its own, here only its call from the watch.
+Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 transition) {
+    standinNoteArg("draw_watch_current_page", transition);
+    return gdl;
+}
+
 // The respawn the damage module will provide, counted; and the controllers' held buttons.
 namespace {
 s32 s_respawns = 0;
@@ -800,7 +807,9 @@ TEST_F(HudTest, TheWatchIsDrawnOnlyWhileRaisedAndPausedWithItsStatesColour) {
             }
         }
         EXPECT_EQ(env, c.env) << c.state;
-        EXPECT_NE(std::find(trace.begin(), trace.end(), "draw_watch_current_page"), trace.end());
+        // Only the open menu (state 5) shows its page; the other states show the face.
+        const std::string page = c.state == 5 ? "draw_watch_current_page 1" : "draw_watch_current_page 0";
+        EXPECT_NE(std::find(trace.begin(), trace.end(), page), trace.end()) << c.state;
         EXPECT_EQ(sm.words[3], 1u) << "switch 3 shows the menu state";
     }
     p->hands[1].weaponModel = Model{};

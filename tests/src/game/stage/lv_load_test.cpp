@@ -85,7 +85,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         "cheatButtonTurnOnCheatForPlayers 28",
         // the background's load (load_bg_file) runs here: it is the real module, not a stand-in
         // the sky module (skySetStageNum / skyTick) runs here: it is the real module
-        "init_watch_at_start_of_stage",
+        // the watch menu's reset (init_watch_at_start_of_stage) runs here: it is the real module
         "copy_aim_settings_to_playerdata",
         // the objectives' reset (something_with_stage_objectives) runs here: it is the real module
         "mpwatchUnpauseGame",

@@ -1,0 +1,2 @@
+// The solo watch menu's pages in the JP program.
+#include "watch_draw_cases.h"
