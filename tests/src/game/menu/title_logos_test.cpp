@@ -18,6 +18,7 @@
 #include "game/stage/lv.h"
 #include "kernel/port_addr.h"
 #include "region.h"
+#include "synth_title.h"
 
 namespace {
 
@@ -303,6 +304,36 @@ TEST(TitleCartridgeData, BlobCopiedAndBackdropDecodedFromTheirAddresses) {
     // A damaged stream (its pixel count past the room) leaves the picture black.
     sub_GAME_7F008DE4(buffer, kIntroBackdropRleBytes + 1024);
     EXPECT_EQ(buffer[kBackdropWidth], 0) << "row 1 was 1";
+}
+
+// The synthetic cartridge's title data as the programs map it: the backdrop's header is
+// big-endian there, so its pixel count reads right only after the start-up fix-up of this
+// build's address; its rows are the kit's bands.
+TEST(TitleCartridgeData, SyntheticBackdropDecodesAfterTheStartUpFixUp) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(
+        folder, [&](tst::CartridgeBuilder& c) { tst::placeSynthTitle(c, country()); }, country());
+    tst::setUpMemoryBanks();
+    constexpr u32 kBytes = 0x60000;
+    u8* buffer = static_cast<u8*>(mempAllocBytesInBank(kBytes, MEMPOOL_STAGE));
+    ASSERT_NE(buffer, nullptr);
+
+    setupWendmarkLogoData(buffer);
+    EXPECT_EQ(std::memcmp(buffer, tst::synthWendBlob().data(), kWendLogoBlobBytes), 0);
+
+    std::memset(buffer, 0x11, kBytes);
+    sub_GAME_7F008DE4(buffer, kBytes);
+    // Bands of 23 rows: 0-22 white, 23-45 black, ..., 276-298 white.
+    const struct {
+        s32 row;
+        u8 value;
+    } rows[] = {{0, 255},   {22, 255}, {23, 0},    {45, 0},   {46, 255},
+                {150, 255}, {275, 0},  {276, 255}, {298, 255}};
+    for (const auto& r : rows) {
+        for (s32 x : {0, 219, 220, 439}) {
+            EXPECT_EQ(buffer[r.row * kBackdropWidth + x], r.value) << r.row << " " << x;
+        }
+    }
 }
 
 } // namespace
