@@ -1,5 +1,7 @@
 #include "synth_title.h"
 
+#include <cstdio>
+
 #include "romdata_builder.h"
 
 namespace tst {
@@ -14,7 +16,25 @@ void be64(std::string& s, uint64_t v) {
     appendBE32(s, static_cast<uint32_t>(v));
 }
 
+// The game's generator: a 33-bit shift register stepped once a number.
+uint64_t randomStep(uint64_t s) {
+    const uint64_t x = ((s << 63) >> 31 | (s << 31) >> 32) ^ ((s << 44) >> 32);
+    return x ^ ((x >> 20) & 0xFFF);
+}
+
+// Numbers drawn before frame f's input is read (one tick a frame).
+int drawnBefore(int frame) {
+    return frame == 0 ? 8 : 14 + 3 * (frame - 1);
+}
+
 } // namespace
+
+uint8_t synthStage9RandomByte(uint64_t seed, int frame) {
+    for (int i = drawnBefore(frame); i > 0; i--) {
+        seed = randomStep(seed);
+    }
+    return static_cast<uint8_t>(seed);
+}
 
 SynthTitleAddresses synthTitleAddresses(char country) {
     if (country == kCartPal) {
@@ -63,7 +83,9 @@ std::string synthDemoBytes(const SynthDemo& d) {
     appendBE32(s, kHeaderBytes + static_cast<uint32_t>(d.frames) * kBlock + 4);
     s.resize(kHeaderBytes, '\0'); // solo, slot 0, multiplayer settings 0
     for (int f = 0; f < d.frames; f++) {
-        const uint8_t seed = d.randseed != nullptr ? d.randseed(f) : static_cast<uint8_t>(d.randomseed);
+        const uint8_t seed = static_cast<size_t>(f) < d.randomBytes.size()
+                                 ? d.randomBytes[f]
+                                 : synthStage9RandomByte(d.randomseed, f);
         const uint8_t sample[4] = {0, static_cast<uint8_t>(d.stickY), 0, 0};
         const uint8_t speedframes = 1, count = 1;
         const uint8_t check = static_cast<uint8_t>(sample[1] + count + speedframes + seed);
@@ -75,6 +97,22 @@ std::string synthDemoBytes(const SynthDemo& d) {
     }
     s.append(4, '\0'); // the end block
     return s;
+}
+
+std::vector<uint8_t> synthDemoTracedBytes(const std::string& log) {
+    std::vector<uint8_t> out;
+    const std::string key = "QF_DEMOTRACE: block ";
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+        unsigned block = 0, byte = 0;
+        if (std::sscanf(log.c_str() + at + key.size(), "%u random byte %X", &block, &byte) == 2 &&
+            block < 100000) {
+            if (out.size() <= block) {
+                out.resize(block + 1);
+            }
+            out[block] = static_cast<uint8_t>(byte);
+        }
+    }
+    return out;
 }
 
 void placeSynthTitle(CartridgeBuilder& cart, char country) {

@@ -4,6 +4,7 @@
 // that (the first row of the demo table), recorded on the synthetic stage 9.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cartridge.h"
 
@@ -31,14 +32,21 @@ std::string synthWendBlob();
 
 // A one-controller demo of stage 9 (difficulty 0): `frames` blocks of one tick and one sample
 // of the stick pushed forward (y `stickY`), then the end block. The random byte of block i is
-// `randseed(i)`: what the stage's random seed reads while that frame's input is consumed.
+// `randomBytes[i]`, what the stage's random seed reads while that frame's input is consumed:
+// a run of the demo with QF_DEMOTRACE prints them. Blocks past the list take the bytes of a
+// stage that draws 8 numbers at its load, 6 in the first frame and 3 a tick after that (true
+// while the player's gun neither sways nor settles, the first second or so of a walk).
 struct SynthDemo {
     int frames = 300;
     int8_t stickY = 80;
     uint64_t randomseed = 0x1234567;
-    uint8_t (*randseed)(int frame) = nullptr; // null: the kit's stage 9 progression
+    std::vector<uint8_t> randomBytes{};
 };
 std::string synthDemoBytes(const SynthDemo& demo = {});
+// The random byte of block `frame` of that simple progression from `seed`.
+uint8_t synthStage9RandomByte(uint64_t seed, int frame);
+// The bytes a QF_DEMOTRACE run printed ("QF_DEMOTRACE: block N random byte XX"), by block.
+std::vector<uint8_t> synthDemoTracedBytes(const std::string& log);
 
 // All three at the region's addresses (placeSynthFiles calls it).
 void placeSynthTitle(CartridgeBuilder& cart, char country);

@@ -1,0 +1,152 @@
+// Both synthetic programs through the title sequence and the attract demo. Without
+// "Game.SkipIntro" a start runs the legal screen, the two logos (the developer logo's sound)
+// and the eye intro, whose sight shows the synthetic backdrop's bands. The demo at the table's
+// first row (stage 9, the stick held forward) walks the player, fades out at its end and
+// returns to the legal screen; a key during it ends it early.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "process.h"
+#include "program_trace.h"
+#include "sidecar_builder.h"
+#include "synth_title.h"
+#include "tempdir.h"
+
+namespace {
+
+constexpr size_t kRuns = std::size(tst::kSynthPrograms);
+constexpr int kDemoFrames = 300;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The data folder of both program runs: the synthetic cartridge with its sidecars, the stick's
+// y walking, and `demo` in place of the kit's demo.
+tst::SynthPrepare withDemo(const std::string& demo) {
+    return [demo](const std::string& data, const tst::SynthProgram& p) {
+        const std::string image = data + "/tamro." + p.region + ".z64";
+        std::filesystem::create_directories(data);
+        std::string err, bytes;
+        if (tst::mkcartMain(
+                {"--synth", "--region", p.country == 'P' ? "pal" : "jpn", "--sidecars", data, image}, err) !=
+                0 ||
+            !tst::readWhole(image, bytes)) {
+            return false;
+        }
+        bytes.replace(tst::synthTitleAddresses(p.country).demo - tst::kCartBase, demo.size(), demo);
+        return tst::writeFile(image, bytes) &&
+               tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
+    };
+}
+
+std::vector<tst::ProcessResult> runDemo(tst::TempDir (&dirs)[kRuns], const std::string& demo,
+                                        std::map<std::string, std::string> env, int quitFrame) {
+    env.insert({{"QF_DETERM", "1"},
+                {"QF_STARTDEMO", "0"},
+                {"QF_D1057PROBE", "1"},
+                {"QF_QUITFRAME", std::to_string(quitFrame)}});
+    return tst::runSynthPrograms(dirs, {}, env, 240, withDemo(demo));
+}
+
+// Where a stage's load stands in a run's log.
+size_t stageLoaded(const std::string& err, int stage, size_t from = 0) {
+    return err.find("boss: stage " + std::to_string(stage) + " loaded", from);
+}
+
+// The frame at which the title stage came back after stage 9, -1 when it did not.
+int titleFrameAfterStage9(const std::string& err) {
+    const size_t at = err.find("STAGE 90 at frame ", err.find("STAGE 9 at frame "));
+    return at == std::string::npos ? -1 : std::atoi(err.c_str() + at + 18);
+}
+
+// A first run takes each block's random byte from the play (the demo's input alone decides
+// it); the demo made with them plays through without drifting.
+class DemoProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (kSanitized) {
+            GTEST_SKIP() << "two program runs of a stage each: plain build only";
+        }
+        tst::TempDir dirs[kRuns];
+        const std::vector<tst::ProcessResult> traced =
+            runDemo(dirs, tst::synthDemoBytes({.frames = kDemoFrames}), {{"QF_DEMOTRACE", "1"}}, 500);
+        for (size_t i = 0; i < kRuns; i++) {
+            ASSERT_EQ(traced[i].exitCode, 0) << traced[i].err;
+            bytes_[i] = tst::synthDemoTracedBytes(traced[i].err);
+            // The fade-out starts 60 ticks before the recorded end and ends the stage about as
+            // many frames later: the blocks read until then.
+            ASSERT_GE(bytes_[i].size(), static_cast<size_t>(kDemoFrames - 60)) << traced[i].err;
+        }
+    }
+    // Each program's own bytes: their plays draw numbers at their own ticks.
+    std::vector<tst::ProcessResult> play(tst::TempDir (&dirs)[kRuns], std::map<std::string, std::string> env,
+                                         int quitFrame) {
+        for (size_t i = 0; i < kRuns; i++) {
+            tst::SynthDemo d{.frames = kDemoFrames};
+            d.randomBytes = bytes_[i];
+            demos_[i] = tst::synthDemoBytes(d);
+        }
+        std::map<std::string, std::string> all = env;
+        all.insert({{"QF_DETERM", "1"},
+                    {"QF_STARTDEMO", "0"},
+                    {"QF_D1057PROBE", "1"},
+                    {"QF_QUITFRAME", std::to_string(quitFrame)}});
+        const tst::SynthPrepare prepare = [this](const std::string& data, const tst::SynthProgram& p) {
+            return withDemo(demos_[p.country == 'P' ? 1 : 0])(data, p);
+        };
+        return tst::runSynthPrograms(dirs, {}, all, 240, prepare);
+    }
+    std::vector<uint8_t> bytes_[kRuns];
+    std::string demos_[kRuns];
+};
+
+TEST_F(DemoProgram, TheDemoWalksThePlayerFadesOutAtItsEndAndReturnsToTheLegalScreen) {
+    tst::TempDir dirs[kRuns];
+    const std::vector<tst::ProcessResult> results = play(dirs, {}, 500);
+    for (size_t i = 0; i < kRuns; i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        const tst::ProcessResult& r = results[i];
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("QF_STARTDEMO: row=0"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("the demo ends"), std::string::npos) << "no drift, no damaged block\n" << r.err;
+        const size_t stage = stageLoaded(r.err, 9);
+        ASSERT_NE(stage, std::string::npos) << r.err;
+        const size_t title = stageLoaded(r.err, 90, stage);
+        ASSERT_NE(title, std::string::npos) << "back on the title stage after the demo\n" << r.err;
+        // The stick held forward walks the player: the probe's positions move.
+        const std::vector<tst::ProbePos> pos = tst::probePositions(r.err.substr(stage, title - stage));
+        ASSERT_GE(pos.size(), 2u) << r.err;
+        const float moved = std::abs(pos.back().z - pos.front().z) + std::abs(pos.back().x - pos.front().x);
+        EXPECT_GT(moved, 50.0f) << r.err;
+        // The fade-out starts 60 ticks before the recorded 300 and takes about as many frames.
+        EXPECT_GT(titleFrameAfterStage9(r.err), kDemoFrames - 30) << r.err;
+    }
+}
+
+TEST_F(DemoProgram, AKeyOnTheFirstControllerEndsTheDemoEarly) {
+    tst::TempDir dirs[kRuns];
+    const std::vector<tst::ProcessResult> results = play(dirs, {{"QF_INPUTSCRIPT", "60:A"}}, 500);
+    for (size_t i = 0; i < kRuns; i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        const tst::ProcessResult& r = results[i];
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("the demo ends"), std::string::npos) << r.err;
+        const int back = titleFrameAfterStage9(r.err);
+        EXPECT_GT(back, 60) << r.err;
+        EXPECT_LT(back, kDemoFrames - 100) << "faded out from the key on\n" << r.err;
+    }
+}
+
+} // namespace
