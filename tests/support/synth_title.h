@@ -34,8 +34,9 @@ std::string synthWendBlob();
 // of the stick pushed forward (y `stickY`), then the end block. The random byte of block i is
 // `randomBytes[i]`, what the stage's random seed reads while that frame's input is consumed:
 // a run of the demo with QF_DEMOTRACE prints them. Blocks past the list take the bytes of a
-// stage that draws 8 numbers at its load, 6 in the first frame and 3 a tick after that (true
-// while the player's gun neither sways nor settles, the first second or so of a walk).
+// stage that draws 8 numbers at its load, 6 in the first frame and 3 a tick after that: the
+// standing stage 9; a walk soon draws more (its gun's sway), so a played demo takes the
+// traced bytes.
 struct SynthDemo {
     int frames = 300;
     int8_t stickY = 80;

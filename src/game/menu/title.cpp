@@ -461,6 +461,7 @@ namespace {
 
 Gfx_le* sightBackdrop(Gfx_le* gdl) {
     gdl = clear_framebuffer_black(gdl);
+    gdl = put(gdl, 0xFC11FE23, 0xFFFFF7FB); // colour = image intensity × primitive, alpha = primitive
     const s32 offset = static_cast<s32>(g_TitleX * static_cast<f32>(viGetX()) / 1280.0f);
     gdl = titleRenderFolderMenuBackground(gdl, offset, g_FolderGradientBlack, g_FolderGradientWhite);
     return gdl;

@@ -306,6 +306,45 @@ TEST(TitleCartridgeData, BlobCopiedAndBackdropDecodedFromTheirAddresses) {
     EXPECT_EQ(buffer[kBackdropWidth], 0) << "row 1 was 1";
 }
 
+// The sight's backdrop is the picture lit by the gradient: the combiner multiplies the
+// image's intensity by the line's primitive colour before the first line is drawn, and the
+// lines read the decoded picture's rows.
+TEST(TitleCartridgeData, SightDrawsThePictureTimesTheGradient) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(
+        folder, [&](tst::CartridgeBuilder& c) { tst::placeSynthTitle(c, country()); }, country());
+    tst::setUpMemoryBanks();
+    const u32 bytes = 0x78000;
+    u8* buffer = static_cast<u8*>(mempAllocBytesInBank(bytes, MEMPOOL_STAGE));
+    ASSERT_NE(buffer, nullptr);
+    sub_GAME_7F008DE4(buffer, bytes);
+    ASSERT_EQ(buffer[0], 255);
+    gunbarrel_mode = 3;
+    g_TitleX = 1276.0f;
+    std::vector<Gfx_le> list(1 << 14);
+    Gfx_le* end = constructor_menu03_eye(list.data());
+    s32 combine = -1, firstRow = -1, rows = 0;
+    for (Gfx_le* g = list.data(); g < end; g++) {
+        const u32 op = static_cast<u32>(g->w0) >> 24;
+        if (op == 0xFC && combine < 0) {
+            combine = static_cast<s32>(g - list.data());
+            // a TEXEL0, c PRIMITIVE for the colour; d PRIMITIVE for the alpha (both cycles)
+            EXPECT_EQ(static_cast<u32>(g->w0), 0xFC11FE23u);
+            EXPECT_EQ(static_cast<u32>(g->w1), 0xFFFFF7FBu);
+        } else if (op == 0xFD) {
+            if (firstRow < 0) {
+                firstRow = static_cast<s32>(g - list.data());
+                EXPECT_EQ(static_cast<u32>(g->w1), osVirtualToPhysical(buffer) - 0x70000000u) << "row 0";
+            }
+            rows++;
+        }
+    }
+    ASSERT_GE(combine, 0);
+    EXPECT_LT(combine, firstRow);
+    EXPECT_EQ(rows, 299);
+    gunbarrel_mode = 0;
+}
+
 // The synthetic cartridge's title data as the programs map it: the backdrop's header is
 // big-endian there, so its pixel count reads right only after the start-up fix-up of this
 // build's address; its rows are the kit's bands.

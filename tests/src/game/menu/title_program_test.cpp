@@ -1,10 +1,11 @@
 // Both synthetic programs through the title sequence and the attract demo. Without
 // "Game.SkipIntro" a start runs the legal screen, the two logos (the developer logo's sound)
-// and the eye intro, whose sight shows the synthetic backdrop's bands. The demo at the table's
-// first row (stage 9, the stick held forward) walks the player, fades out at its end and
-// returns to the legal screen; a key during it ends it early.
+// and the eye intro, whose sight shows the synthetic backdrop's bands, then the title logo. The demo at the
+// table's first row (stage 9, the stick held forward) walks the player, fades out at its end and returns to
+// the legal screen; a key during it ends it early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,98 @@ TEST_F(DemoProgram, AKeyOnTheFirstControllerEndsTheDemoEarly) {
         const int back = titleFrameAfterStage9(r.err);
         EXPECT_GT(back, 60) << r.err;
         EXPECT_LT(back, kDemoFrames - 100) << "faded out from the key on\n" << r.err;
+    }
+}
+
+// ---- the intro ----
+
+constexpr int kW = 320, kH = 240;
+
+// The red of the screenshot's pixel at column x of the row showing the frame's line `line`
+// (the pages are 330 lines high).
+int redAtLine(const std::string& rgb, int x, int line) {
+    const int y = line * kH / 330;
+    return static_cast<unsigned char>(rgb[3 * (static_cast<size_t>(y) * kW + x)]);
+}
+
+// Pixels near the folder covers' (200, 170, 90).
+int tanPixels(const std::string& rgb) {
+    int n = 0;
+    for (size_t at = 0; at + 2 < rgb.size(); at += 3) {
+        const int r = static_cast<unsigned char>(rgb[at]), g = static_cast<unsigned char>(rgb[at + 1]),
+                  b = static_cast<unsigned char>(rgb[at + 2]);
+        n += r > 160 && r < 240 && g > 130 && g < 210 && b > 50 && b < 130;
+    }
+    return n;
+}
+
+// A fresh start without "Game.SkipIntro": the legal screen, the publisher logo and the
+// developer logo (its sound) lead to the eye intro, whose sight at frame 1450 (both programs)
+// shows the backdrop: the black bands black, the white ones lit by the gradient, lighter
+// further down. A key in the eye intro is noted, so the title logo leads to the file select.
+TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
+    if (kSanitized) {
+        GTEST_SKIP() << "1,500 frames of the title sequence: plain build only";
+    }
+    constexpr int kSightFrame = 1450;
+    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
+        std::filesystem::create_directories(data);
+        std::string err;
+        return tst::mkcartMain({"--synth", "--audio", "--region", p.country == 'P' ? "pal" : "jpn",
+                                "--sidecars", data, data + "/tamro." + p.region + ".z64"},
+                               err) == 0;
+    };
+    tst::TempDir sight[kRuns], after[kRuns];
+    std::vector<std::function<std::vector<tst::ProcessResult>()>> both = {
+        [&] {
+            return tst::runSynthPrograms(sight, {},
+                                         {{"QF_DETERM", "1"},
+                                          {"QF_WINRECT", "0,0,320,240"},
+                                          {"QF_AUDIOTRACE", "1"},
+                                          {"QF_SHOTFRAME", std::to_string(kSightFrame)},
+                                          {"QF_QUITFRAME", std::to_string(kSightFrame + 2)}},
+                                         240, prepare);
+        },
+        [&] {
+            return tst::runSynthPrograms(after, {},
+                                         {{"QF_DETERM", "1"},
+                                          {"QF_WINRECT", "0,0,320,240"},
+                                          {"QF_INPUTSCRIPT", std::to_string(kSightFrame) + ":A"},
+                                          {"QF_SHOTFRAME", "1900"},
+                                          {"QF_QUITFRAME", "1902"}},
+                                         240, prepare);
+        }};
+    // One after the other: each readies its folders in this process first.
+    const std::vector<tst::ProcessResult> results[2] = {both[0](), both[1]()};
+    for (size_t i = 0; i < kRuns; i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        const tst::ProcessResult& r = results[0][i];
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::string trace;
+        ASSERT_TRUE(tst::readWhole(sight[i].file("audiotrace.log"), trace));
+        const std::vector<int> effects = tst::playedEffects(trace);
+        EXPECT_NE(std::find(effects.begin(), effects.end(), 258), effects.end())
+            << "the developer logo's sound";
+
+        const std::string rgb = tst::shotRgb(sight[i].file("screenshots/shot_000.png"));
+        ASSERT_EQ(rgb.size(), static_cast<size_t>(kW * kH * 3)) << r.err;
+        int lastLit = 0;
+        for (int band = 1; band <= 10; band++) {
+            const int mid = 16 + band * tst::kSynthBackdropBand + tst::kSynthBackdropBand / 2;
+            const int red = redAtLine(rgb, kW / 2, mid);
+            if (tst::synthBackdropIntensity(band * tst::kSynthBackdropBand) == 0) {
+                EXPECT_EQ(red, 0) << "band " << band;
+            } else {
+                EXPECT_GT(red, lastLit + 20) << "band " << band << ": lighter than the one above";
+                lastLit = red;
+            }
+        }
+
+        const tst::ProcessResult& k = results[1][i];
+        ASSERT_EQ(k.exitCode, 0) << k.err;
+        EXPECT_GT(tanPixels(tst::shotRgb(after[i].file("screenshots/shot_000.png"))), 100)
+            << "the file select's folders after the title logo\n"
+            << k.err;
     }
 }
 
