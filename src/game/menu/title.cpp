@@ -302,7 +302,7 @@ Gfx_le* constructor_menu01_palvaron(Gfx_le* gdl) {
     if (logoinst != nullptr) {
         modelSetScale(logoinst, plvLogoScale);
     }
-    return titleDrawLogoModel(gdl, kLegalCameraZ);
+    return titleDrawLogoModel(gdl, kLegalCameraZ, plvLogoRotRate);
 }
 
 // ---- developer logo (menu 2) ----
