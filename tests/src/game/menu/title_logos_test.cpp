@@ -14,6 +14,9 @@
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/title.h"
+#include "game/math/matrix.h"
+#include "game/menu/menu_wallet.h"
+#include "game/main/dyn.h"
 #include "game/player/player.h"
 #include "game/stage/lv.h"
 #include "kernel/port_addr.h"
@@ -342,6 +345,115 @@ TEST(TitleCartridgeData, SightDrawsThePictureTimesTheGradient) {
     ASSERT_GE(combine, 0);
     EXPECT_LT(combine, firstRow);
     EXPECT_EQ(rows, 299);
+    gunbarrel_mode = 0;
+}
+
+// The eye intro's dot: 15 pairs from the top pole to the bottom one, mirrored about x = 0 on
+// a circle of 64, grey 254 at the top to 32 at the bottom.
+TEST(EyeIntroDot, DiscVerticesAndTheirStrip) {
+    Vertex v[kGunbarrelHoleVertices];
+    createGunbarrelRenderHole(v, kGunbarrelHoleVertices);
+    const struct {
+        s32 pair;
+        s16 x, y;
+        u8 grey;
+    } want[] = {
+        {0, 0, 64, 254},  // the top pole
+        {7, 64, 0, 143},  // halfway: 254 - 222 / 2
+        {14, 0, -64, 32}, // the bottom pole
+        {2, 28, 58, 223}, // 64 sin(2/14 pi) = 27.8, 64 cos = 57.7; 254 - 222 * 2 / 14 = 222.3
+    };
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.pair);
+        EXPECT_EQ(v[2 * w.pair].coord.x, w.x);
+        EXPECT_EQ(v[2 * w.pair + 1].coord.x, -w.x);
+        EXPECT_EQ(v[2 * w.pair].coord.y, w.y);
+        EXPECT_EQ(v[2 * w.pair + 1].coord.y, w.y);
+        EXPECT_EQ(v[2 * w.pair].r, w.grey);
+        EXPECT_EQ(v[2 * w.pair + 1].b, w.grey);
+    }
+    // The list: loads of at most 16 vertices; every triangle names loaded slots and joins the
+    // two sides; 14 quads in all, two triangles each; then the end.
+    std::vector<Gfx_le> list(128);
+    Gfx_le* end = sub_GAME_7F01BFF8(list.data(), v, kGunbarrelHoleVertices) - 1;
+    s32 loaded = 0, tris = 0;
+    for (Gfx_le* g = list.data(); g < end; g++) {
+        const u32 w0 = static_cast<u32>(g->w0), w1 = static_cast<u32>(g->w1);
+        switch (w0 >> 24) {
+        case 0x04:
+            loaded = static_cast<s32>(w0 >> 20 & 0xF) + 1;
+            EXPECT_EQ(w0 & 0xFFFF, static_cast<u32>(loaded * 16));
+            EXPECT_EQ(loaded % 2, 0);
+            break;
+        case 0xBF: {
+            const u32 idx[3] = {(w1 >> 16 & 0xFF) / 10, (w1 >> 8 & 0xFF) / 10, (w1 & 0xFF) / 10};
+            s32 sides[2] = {0, 0};
+            for (u32 i : idx) {
+                EXPECT_LT(i, static_cast<u32>(loaded));
+                sides[i % 2]++;
+            }
+            EXPECT_TRUE(sides[0] > 0 && sides[1] > 0) << "between the two sides";
+            tris++;
+            break;
+        }
+        default:
+            ADD_FAILURE() << std::hex << w0;
+        }
+    }
+    EXPECT_EQ(tris, 28);
+    EXPECT_EQ(static_cast<u32>(end->w0), 0xB8000000u) << "ended";
+}
+
+// The dots' step draws both dots in light grey at their positions on the 1280 by 960 view;
+// the sight's step the widened dot at (768 + x, y - 40).
+TEST(EyeIntroDot, DotsAndSightAtTheirPlaces) {
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    u8* buffer = static_cast<u8*>(mempAllocBytesInBank(frontBufferBytes(), MEMPOOL_STAGE));
+    ASSERT_NE(buffer, nullptr);
+    initializeGunBarrelIntro(buffer);
+    ASSERT_EQ(static_cast<void*>(titleGunbarrelHole()), static_cast<void*>(buffer));
+    struct Drawn {
+        f32 x, y, sx, sy;
+        u32 colour;
+    };
+    auto dots = [](Gfx_le* from, Gfx_le* end) {
+        std::vector<Drawn> out;
+        u32 colour = 0;
+        Mtxf m{};
+        for (Gfx_le* g = from; g < end; g++) {
+            const u32 w0 = static_cast<u32>(g->w0), w1 = static_cast<u32>(g->w1);
+            if (w0 == 0x01020040) {
+                sub_GAME_7F058E78(reinterpret_cast<Mtx*>(static_cast<uintptr_t>(w1)), &m);
+            } else if (w0 == 0xFA000000) {
+                colour = w1;
+            } else if (w0 == 0x06000000 && w1 == osVirtualToPhysical(titleGunbarrelHoleList())) {
+                out.push_back({m.m[3][0], m.m[3][1], m.m[0][0], m.m[1][1], colour});
+            }
+        }
+        return out;
+    };
+    std::vector<Gfx_le> list(1 << 14);
+    Gfx_le* end = renderGunbarrelEyeIntroSequence(list.data());
+    std::vector<Drawn> d = dots(list.data(), end);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_FLOAT_EQ(d[0].x, -30.0f);
+    EXPECT_FLOAT_EQ(d[0].y, 482.0f);
+    EXPECT_FLOAT_EQ(d[1].x, -100.0f);
+    EXPECT_FLOAT_EQ(d[1].y, 482.0f);
+    for (const Drawn& one : d) {
+        EXPECT_EQ(one.colour, 0xE6E6E600u);
+        EXPECT_FLOAT_EQ(one.sx, 1.0f);
+    }
+    gunbarrel_mode = 3;
+    g_TitleX = 1000.0f;
+    end = renderGunbarrelEyeIntroSequence(list.data());
+    d = dots(list.data(), end);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_FLOAT_EQ(d[0].x, 1768.0f);
+    EXPECT_FLOAT_EQ(d[0].y, 442.0f);
+    EXPECT_NEAR(d[0].sx, 2.7f, 1e-4f);
+    EXPECT_NEAR(d[0].sy, 2.57f, 1e-4f);
     gunbarrel_mode = 0;
 }
 

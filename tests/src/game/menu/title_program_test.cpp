@@ -174,8 +174,9 @@ int tanPixels(const std::string& rgb) {
 
 // A fresh start without "Game.SkipIntro": the legal screen, the publisher logo and the
 // developer logo (its sound) lead to the eye intro, whose sight at frame 1450 (both programs)
-// shows the backdrop: the black bands black, the white ones lit by the gradient, lighter
-// further down. A key in the eye intro is noted, so the title logo leads to the file select.
+// shows the backdrop beside the sight: the black bands black, the white ones lit by the
+// gradient, lighter further down. A key in the eye intro is noted, so the title logo leads to the file
+// select.
 TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
     if (kSanitized) {
         GTEST_SKIP() << "1,500 frames of the title sequence: plain build only";
@@ -222,17 +223,25 @@ TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
 
         const std::string rgb = tst::shotRgb(sight[i].file("screenshots/shot_000.png"));
         ASSERT_EQ(rgb.size(), static_cast<size_t>(kW * kH * 3)) << r.err;
-        int lastLit = 0;
-        for (int band = 1; band <= 10; band++) {
-            const int mid = 16 + band * tst::kSynthBackdropBand + tst::kSynthBackdropBand / 2;
-            const int red = redAtLine(rgb, kW / 2, mid);
-            if (tst::synthBackdropIntensity(band * tst::kSynthBackdropBand) == 0) {
-                EXPECT_EQ(red, 0) << "band " << band;
-            } else {
-                EXPECT_GT(red, lastLit + 20) << "band " << band << ": lighter than the one above";
-                lastLit = red;
+        // Columns the sight leaves free show every band: black ones black, white ones lit
+        // and lighter further down.
+        int bandedColumns = 0;
+        for (int x = 8; x < kW; x += 16) {
+            bool banded = true;
+            int lastLit = 0;
+            for (int band = 1; band <= 10 && banded; band++) {
+                const int mid = 16 + band * tst::kSynthBackdropBand + tst::kSynthBackdropBand / 2;
+                const int red = redAtLine(rgb, x, mid);
+                if (tst::synthBackdropIntensity(band * tst::kSynthBackdropBand) == 0) {
+                    banded = red == 0;
+                } else {
+                    banded = red > lastLit + 20;
+                    lastLit = red;
+                }
             }
+            bandedColumns += banded;
         }
+        EXPECT_GE(bandedColumns, 3) << r.err;
 
         const tst::ProcessResult& k = results[1][i];
         ASSERT_EQ(k.exitCode, 0) << k.err;
