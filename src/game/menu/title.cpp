@@ -611,6 +611,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
         break;
     case 5: {
         gdl = sightBackdrop(gdl);
+        gdl = gunbarrelBloodOverlayDL(gdl);
         if (intro_eye_counter == 1) {
             intro_eye_counter = 2;
         }
@@ -625,6 +626,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
     case 6:
         wobble();
         gdl = sightBackdrop(gdl);
+        gdl = gunbarrelBloodOverlayDL(gdl);
         if (++intro_eye_counter >= 108) {
             gunbarrel_mode = 7;
             intro_eye_counter = 0;
@@ -633,6 +635,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
     case 7:
         wobble();
         gdl = sightBackdrop(gdl);
+        gdl = gunbarrelBloodOverlayDL(gdl);
         gdl = sub_GAME_7F007E70(gdl, intro_eye_counter + 8);
         intro_eye_counter += 8;
         if (intro_eye_counter >= 247) {
@@ -692,6 +695,13 @@ Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
     s_buffer ^= 1;
     gdl = clear_framebuffer_black(gdl);
     gdl = logoLights(gdl, 255);
+    // The logo's shiny surface takes its texture coordinates from the look-at seen from 4000.
+    if (auto* look = static_cast<LookAt*>(dynAllocate(sizeof(LookAt)))) {
+        f32 view[4][4];
+        guLookAtReflectF(view, look, 0.0f, 0.0f, kLegalCameraZ, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        gdl = put(gdl, 0x03840010, conAddr(&look->l[0])); // x
+        gdl = put(gdl, 0x03820010, conAddr(&look->l[1])); // y
+    }
     if (logoinst != nullptr) {
         modelSetScale(logoinst, kTitleLogoScale);
     }

@@ -457,6 +457,37 @@ TEST(EyeIntroDot, DotsAndSightAtTheirPlaces) {
     gunbarrel_mode = 0;
 }
 
+// The title logo's reflection: the look-at of a camera at (0, 0, 4000) facing the origin,
+// right along +x and up along +y, after its one light.
+TEST(TitleLogo, ReflectionLookAtFromTheFront) {
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    std::vector<Gfx_le> list(256);
+    Gfx_le* end = constructor_menu04_quillfernlogo(list.data());
+    const Light_t* x = nullptr;
+    const Light_t* y = nullptr;
+    bool lit = false;
+    for (Gfx_le* g = list.data(); g < end; g++) {
+        const u32 w0 = static_cast<u32>(g->w0);
+        auto* at = reinterpret_cast<const Light_t*>(static_cast<uintptr_t>(static_cast<u32>(g->w1)));
+        lit = lit || w0 == 0x03860010;
+        if (w0 == 0x03840010) {
+            x = at;
+            EXPECT_TRUE(lit) << "after the light";
+        } else if (w0 == 0x03820010) {
+            y = at;
+        }
+    }
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(x->dir[0], 127);
+    EXPECT_EQ(x->dir[1], 0);
+    EXPECT_EQ(x->dir[2], 0);
+    EXPECT_EQ(y->dir[0], 0);
+    EXPECT_EQ(y->dir[1], 127);
+    EXPECT_EQ(y->dir[2], 0);
+}
+
 // The synthetic cartridge's title data as the programs map it: the backdrop's header is
 // big-endian there, so its pixel count reads right only after the start-up fix-up of this
 // build's address; its rows are the kit's bands.
