@@ -13,6 +13,7 @@
 #include "core/romcopy.h"
 #include "core/vi.h"
 #include "game/main/dyn.h"
+#include "game/math/matrix.h"
 #include "game/lang/language.h"
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
@@ -342,6 +343,24 @@ Gfx_le* retrieve_display_wendmark_logo(Gfx_le* gdl) {
     }
     const s32 level = titleWendmarkLightLevel(intro_eye_counter);
     gdl = clear_framebuffer_black(gdl);
+    // Perspective 60 degrees at 4:3 from 100 to 5000, the camera on the z axis looking along
+    // -z, the logo turned about y; textured with perspective correction, bilinear filtering.
+    Mtx* proj = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+    Mtx* view = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+    if (proj != nullptr && view != nullptr) {
+        u16 norm = 0;
+        guPerspective(proj, &norm, 60.0f, 4.0f / 3.0f, 100.0f, 5000.0f, 1.0f);
+        Mtxf camera, turn, both;
+        matrix_4x4_set_lookat_target(&camera, 0.0f, 0.0f, s_wendCameraZ, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        matrix_4x4_set_rotation_around_y(s_wendAngle, &turn);
+        matrix_4x4_multiply(&camera, &turn, &both);
+        guMtxF2L(both.m, view);
+        gdl = put(gdl, 0xBC00000E, norm); // perspective normalisation
+        gdl = put(gdl, 0x01030040, conAddr(proj));
+        gdl = put(gdl, 0x01020040, conAddr(view));
+    }
+    gdl = put(gdl, 0xBA001301, 0x00080000); // perspective correction
+    gdl = put(gdl, 0xBA000C02, 0x00002000); // bilinear filtering
     gdl = logoLights(gdl, level);
     // The logo's own lists are drawn with these colours: two at the level, one tinted.
     gdl = put(gdl, 0xFA000000,

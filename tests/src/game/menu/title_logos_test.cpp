@@ -3,6 +3,7 @@
 // counts, and the fade rectangle's alpha.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -486,6 +487,38 @@ TEST(TitleLogo, ReflectionLookAtFromTheFront) {
     EXPECT_EQ(y->dir[0], 0);
     EXPECT_EQ(y->dir[1], 127);
     EXPECT_EQ(y->dir[2], 0);
+}
+
+// The developer logo is seen from (0, 0, 880) along -z and turned about y from -40 degrees,
+// 2 more each frame.
+TEST(DeveloperLogo, CameraAndTurn) {
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    setupWendmarkLogoData(nullptr);
+    std::vector<Gfx_le> list(256);
+    for (s32 frame = 1; frame <= 10; frame++) {
+        Gfx_le* end = retrieve_display_wendmark_logo(list.data());
+        if (frame != 1 && frame != 10) {
+            continue;
+        }
+        const Gfx_le* view = nullptr;
+        bool projection = false;
+        for (Gfx_le* g = list.data(); g < end; g++) {
+            projection = projection || static_cast<u32>(g->w0) == 0x01030040;
+            if (static_cast<u32>(g->w0) == 0x01020040) {
+                view = g;
+            }
+        }
+        ASSERT_TRUE(projection) << frame;
+        ASSERT_NE(view, nullptr) << frame;
+        Mtxf m;
+        sub_GAME_7F058E78(reinterpret_cast<Mtx*>(static_cast<uintptr_t>(static_cast<u32>(view->w1))), &m);
+        const f32 degrees = -40.0f + 2.0f * static_cast<f32>(frame - 1);
+        EXPECT_NEAR(m.m[3][2], -880.0f, 0.01f) << frame;
+        EXPECT_NEAR(std::atan2(std::fabs(m.m[0][2]), m.m[0][0]) * 57.29578f, std::fabs(degrees), 0.05f)
+            << frame;
+        EXPECT_NEAR(m.m[1][1], 1.0f, 1e-4f) << frame;
+    }
 }
 
 // The synthetic cartridge's title data as the programs map it: the backdrop's header is
