@@ -551,12 +551,15 @@ void initializeGunBarrelIntro(u8* buffer) {
     s_backdrop = nullptr;
     s_hole = nullptr;
     s_holeList = nullptr;
-    if (buffer != nullptr && frontBufferBytes() > kGunbarrelHoleBytes) {
-        s_hole = reinterpret_cast<Vertex*>(buffer);
+    // The vertices and the list are read by the renderer as they lie: 16-byte aligned.
+    const u32 pad = buffer != nullptr ? static_cast<u32>(-reinterpret_cast<uintptr_t>(buffer) & 15) : 0;
+    if (buffer != nullptr && frontBufferBytes() > kGunbarrelHoleBytes + pad) {
+        u8* base = buffer + pad;
+        s_hole = reinterpret_cast<Vertex*>(base);
         createGunbarrelRenderHole(s_hole, kGunbarrelHoleVertices);
-        s_holeList = reinterpret_cast<Gfx_le*>(buffer + kGunbarrelHoleVertices * sizeof(Vertex));
+        s_holeList = reinterpret_cast<Gfx_le*>(base + kGunbarrelHoleVertices * sizeof(Vertex));
         sub_GAME_7F01BFF8(s_holeList, s_hole, kGunbarrelHoleVertices);
-        sub_GAME_7F008DE4(buffer + kGunbarrelHoleBytes, frontBufferBytes() - kGunbarrelHoleBytes);
+        sub_GAME_7F008DE4(base + kGunbarrelHoleBytes, frontBufferBytes() - kGunbarrelHoleBytes - pad);
     }
 }
 

@@ -410,7 +410,7 @@ TEST(EyeIntroDot, DiscVerticesAndTheirStrip) {
 TEST(EyeIntroDot, DotsAndSightAtTheirPlaces) {
     tst::setUpMemoryBanks();
     dynInitMemory();
-    u8* buffer = static_cast<u8*>(mempAllocBytesInBank(frontBufferBytes(), MEMPOOL_STAGE));
+    u8* buffer = static_cast<u8*>(mempAllocAlignedInBank(frontBufferBytes(), MEMPOOL_STAGE, 16));
     ASSERT_NE(buffer, nullptr);
     initializeGunBarrelIntro(buffer);
     ASSERT_EQ(static_cast<void*>(titleGunbarrelHole()), static_cast<void*>(buffer));
