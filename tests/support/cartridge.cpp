@@ -8,6 +8,7 @@
 #include "assets_synth/synth_anim.h"
 #include "assets_synth/synth_files.h"
 #include "synth_front.h"
+#include "synth_title.h"
 
 #include <zlib.h>
 
@@ -174,6 +175,7 @@ bool CartridgeBuilder::placeSynthFiles(const std::vector<synth::SynthAiList>& ai
     }
     placeRaw(synth::kSynthEndOffset, ""); // the last file's room: the loader reads up to the closing row
     placeRaw(synth::kSynthAnimDataOffset, synth::synthAnimationSegment());
+    placeSynthTitle(*this, image_[kCountryOffset]);
     return fits;
 }
 

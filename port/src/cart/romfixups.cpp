@@ -53,7 +53,8 @@ struct StartupLayout {
 };
 constexpr StartupLayout kJpnLayout = {0x102A5A70, 0x102ECB00, 23488,     0x102F26C0,
                                       0x103B5170, 17312,      0x103B9510};
-constexpr StartupLayout kUnknownLayout = {};
+// Only the title image's place is known in the 50 Hz build; its sound banks are skipped.
+constexpr StartupLayout kPalLayout = {0x10291CC0, 0, 0, 0, 0, 0, 0};
 
 struct Range {
     u64 lo, hi;
@@ -255,7 +256,7 @@ s32 romdataFixupRaw16WaveTables(const Raw16Bank* banks, s32 count) {
 }
 
 void romdataFixupStartup(void) {
-    const StartupLayout& l = g_region.pal ? kUnknownLayout : kJpnLayout;
+    const StartupLayout& l = g_region.pal ? kPalLayout : kJpnLayout;
     const u32 romSize = romdataGetRomSize();
     if (l.titleWord == 0 || romSize == 0) {
         return; // this build's layout is not known

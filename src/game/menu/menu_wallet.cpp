@@ -95,7 +95,7 @@ void titleLoadLogoModel(s32 row) {
     }
 }
 
-Gfx_le* titleDrawLogoModel(Gfx_le* gdl, f32 eyeZ) {
+Gfx_le* titleDrawLogoModel(Gfx_le* gdl, f32 eyeZ, f32 turnY) {
     if (logoinst == nullptr || logoinst->obj == nullptr || logoinst->obj->numMatrices <= 0) {
         return gdl;
     }
@@ -106,8 +106,11 @@ Gfx_le* titleDrawLogoModel(Gfx_le* gdl, f32 eyeZ) {
     }
     Mtxf camera;
     matrix_4x4_set_lookat_target(&camera, 0.0f, 0.0f, eyeZ, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    Mtxf turn, base;
+    matrix_4x4_set_rotation_around_y(turnY, &turn);
+    matrix_4x4_multiply(&camera, &turn, &base);
     ModelRenderData rd{};
-    rd.basemtx = &camera;
+    rd.basemtx = &base;
     rd.zbufferenabled = 0;
     rd.flags = 3;
     rd.mtxlist = mtx;

@@ -67,6 +67,7 @@ constexpr u32 LOGO_BUFFER_BYTES = 0x3C000; // a logo model's part of the front-e
 // origin with scale 1 in `logoinst`. Nothing when the table has no such row or the file is
 // refused.
 void titleLoadLogoModel(s32 row);
-// The logo instance seen from (0, 0, eyeZ) towards the origin, both passes, without the depth
-// buffer; its matrices are in the frame's memory, in fixed point once drawn.
-Gfx_le* titleDrawLogoModel(Gfx_le* gdl, f32 eyeZ);
+// The logo instance turned by `turnY` radians about y and seen from (0, 0, eyeZ) towards the
+// origin, both passes, without the depth buffer; its matrices are in the frame's memory, in
+// fixed point once drawn.
+Gfx_le* titleDrawLogoModel(Gfx_le* gdl, f32 eyeZ, f32 turnY = 0.0f);

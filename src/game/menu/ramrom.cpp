@@ -2,6 +2,7 @@
 // playback and its fade-out rules, and the restore at stage end.
 #include "game/menu/ramrom.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/random.h"
@@ -14,6 +15,7 @@
 #include "game/player/tolvcamhelp.h"
 #include "game/player/tolvcammode.h"
 #include "game/stage/lv.h"
+#include "kernel/kernel.h"
 #include "region.h"
 
 namespace {
@@ -67,6 +69,17 @@ void* cart(u32 address) {
 }
 
 u32 demoStart = 0; // cartridge address of the playing demo's header
+s32 s_playedBlocks = 0;
+
+// QF_DEMOTRACE: each block's random byte of the play is printed and a drift plays on, so a
+// stream's bytes can be taken from a run of its input.
+bool traceRandomBytes() {
+    static const bool on = [] {
+        const char* v = getenv("QF_DEMOTRACE");
+        return v != nullptr && v[0] != '\0';
+    }();
+    return on;
+}
 s32 recordFrameTicks = 0;
 
 void startFadeOut(void) {
@@ -187,6 +200,7 @@ s32 replay_recorded_ramrom_at_address(u32 fdata) {
     }
     ptr_active_demofile = h;
     demoStart = fdata;
+    s_playedBlocks = 0;
     address_demo_loaded = fdata + sizeof *h;
     g_ramromPlayBackFlag = 1;
     set_selected_difficulty(h->difficulty);
@@ -266,6 +280,9 @@ void iterate_ramrom_entries_handle_camera_out(void) {
     // tick so the fade-out can finish.
     const s32 ticks = block->speedframes != 0 ? block->speedframes : 1;
     const s32 before = g_GlobalTimer;
+    // The frame stands in for the wait: under the fixed clock it is a frame of these ticks too,
+    // or the clock (and the scripted input timed by it) would stand still for the demo.
+    portDetermFrameAdvance(ticks);
     updateFrameCounters(ticks);
     const s32 due = h->totaltime_ms - kFadeLeadTicks;
     if (before < due && before + ticks >= due) {
@@ -295,9 +312,19 @@ s32 ramrom_replay_handler(contsample* samples, s32 curlast) {
             }
         }
     }
-    if (block->randseed != static_cast<u8>(g_randomSeed)) {
+    if (traceRandomBytes()) {
+        osSyncPrintf("QF_DEMOTRACE: block %d random byte %02X\n", s_playedBlocks,
+                     static_cast<u8>(g_randomSeed));
+    } else if (block->randseed != static_cast<u8>(g_randomSeed)) {
+        if (tolvviewGetCameraMode() != CAMERAMODE_TITLE_FADE) {
+            sysLogPrintf(
+                LOG_WARNING,
+                "demo: block %d was recorded at random byte %02X, the play is at %02X; the demo ends",
+                s_playedBlocks, block->randseed, static_cast<u8>(g_randomSeed));
+        }
         startFadeOut();
     }
+    s_playedBlocks++;
     sum += block->randseed + block->count + block->speedframes;
     if (static_cast<u8>(sum) != block->check) {
         startFadeOut();

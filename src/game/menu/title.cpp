@@ -12,6 +12,8 @@
 #include "core/joy.h"
 #include "core/romcopy.h"
 #include "core/vi.h"
+#include "game/main/dyn.h"
+#include "game/math/matrix.h"
 #include "game/lang/language.h"
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
@@ -24,6 +26,7 @@
 #include "game/prop/propids.h"
 #include "game/stage/lv.h"
 #include "kernel/port_addr.h"
+#include "PR/gu.h"
 #include "region.h"
 
 Model* chrModelInstance = nullptr;
@@ -302,7 +305,7 @@ Gfx_le* constructor_menu01_palvaron(Gfx_le* gdl) {
     if (logoinst != nullptr) {
         modelSetScale(logoinst, plvLogoScale);
     }
-    return titleDrawLogoModel(gdl, kLegalCameraZ);
+    return titleDrawLogoModel(gdl, kLegalCameraZ, plvLogoRotRate);
 }
 
 // ---- developer logo (menu 2) ----
@@ -340,6 +343,24 @@ Gfx_le* retrieve_display_wendmark_logo(Gfx_le* gdl) {
     }
     const s32 level = titleWendmarkLightLevel(intro_eye_counter);
     gdl = clear_framebuffer_black(gdl);
+    // Perspective 60 degrees at 4:3 from 100 to 5000, the camera on the z axis looking along
+    // -z, the logo turned about y; textured with perspective correction, bilinear filtering.
+    Mtx* proj = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+    Mtx* view = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+    if (proj != nullptr && view != nullptr) {
+        u16 norm = 0;
+        guPerspective(proj, &norm, 60.0f, 4.0f / 3.0f, 100.0f, 5000.0f, 1.0f);
+        Mtxf camera, turn, both;
+        matrix_4x4_set_lookat_target(&camera, 0.0f, 0.0f, s_wendCameraZ, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        matrix_4x4_set_rotation_around_y(s_wendAngle, &turn);
+        matrix_4x4_multiply(&camera, &turn, &both);
+        guMtxF2L(both.m, view);
+        gdl = put(gdl, 0xBC00000E, norm); // perspective normalisation
+        gdl = put(gdl, 0x01030040, conAddr(proj));
+        gdl = put(gdl, 0x01020040, conAddr(view));
+    }
+    gdl = put(gdl, 0xBA001301, 0x00080000); // perspective correction
+    gdl = put(gdl, 0xBA000C02, 0x00002000); // bilinear filtering
     gdl = logoLights(gdl, level);
     // The logo's own lists are drawn with these colours: two at the level, one tinted.
     gdl = put(gdl, 0xFA000000,
@@ -430,6 +451,95 @@ Gfx_le* sub_GAME_7F007E70(Gfx_le* gdl, s32 alpha) {
 
 // ---- eye intro (menu 3) ----
 
+namespace {
+
+Vertex* s_hole = nullptr;
+Gfx_le* s_holeList = nullptr;
+
+constexpr f32 kOrthoWidth = 1280.0f, kOrthoHeight = 960.0f;
+constexpr u32 kDotGrey = 0xE6E6E600;
+constexpr f32 kSightScaleX = 2.7f, kSightScaleY = 2.57f;
+
+// The dot's frame set-up: orthographic over 1280 by 960, shaded, no depth, shade × primitive.
+Gfx_le* dotSetUp(Gfx_le* gdl) {
+    Mtx* proj = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+    if (proj == nullptr) {
+        return gdl;
+    }
+    guOrtho(proj, 0.0f, kOrthoWidth, 0.0f, kOrthoHeight, -1.0f, 1.0f, 1.0f);
+    gdl = put(gdl, 0xE7000000, 0);
+    gdl = put(gdl, 0xB900031D, 0x0F0A4000); // opaque surface, both cycles
+    gdl = put(gdl, 0xBA001402, 0);          // one cycle
+    gdl = put(gdl, 0xB6000000, 0xFFFFFFFF); // no culling, no depth, no lighting
+    gdl = put(gdl, 0xB7000000, 0x00000204); // smooth shading
+    gdl = put(gdl, 0xFC327E64, 0xFFFFFDFE); // colour = primitive × shade, alpha 1
+    return put(gdl, 0x01030040, conAddr(proj));
+}
+
+// One dot at (x, y), scaled, in the dots' grey.
+Gfx_le* drawDot(Gfx_le* gdl, f32 x, f32 y, f32 sx, f32 sy) {
+    Mtx* m = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+    if (m == nullptr || s_holeList == nullptr) {
+        return gdl;
+    }
+    f32 f[4][4];
+    guMtxIdentF(f);
+    f[0][0] = sx;
+    f[1][1] = sy;
+    f[3][0] = x;
+    f[3][1] = y;
+    guMtxF2L(f, m);
+    gdl = put(gdl, 0x01020040, conAddr(m)); // load the model view
+    gdl = put(gdl, 0xFA000000, kDotGrey);
+    return put(gdl, 0x06000000, conAddr(s_holeList));
+}
+
+} // namespace
+
+void createGunbarrelRenderHole(Vertex* out, s32 count) {
+    const s32 pairs = count / 2;
+    for (s32 i = 0; i < pairs; i++) {
+        const f32 a = pairs > 1 ? 3.1415927f * static_cast<f32>(i) / static_cast<f32>(pairs - 1) : 0.0f;
+        const s16 x = static_cast<s16>(std::lround(kGunbarrelHoleRadius * std::sin(a)));
+        const s16 y = static_cast<s16>(std::lround(kGunbarrelHoleRadius * std::cos(a)));
+        const u8 grey = static_cast<u8>(pairs > 1 ? 254 - 222 * i / (pairs - 1) : 254);
+        for (s32 side = 0; side < 2; side++) {
+            Vertex& v = out[2 * i + side];
+            v = {};
+            v.coord.x = side == 0 ? x : static_cast<s16>(-x);
+            v.coord.y = y;
+            v.r = v.g = v.b = grey;
+            v.a = 255;
+        }
+    }
+}
+
+Gfx_le* sub_GAME_7F01BFF8(Gfx_le* gdl, const Vertex* vertices, s32 count) {
+    constexpr s32 kLoad = 16; // vertex slots: eight pairs
+    const s32 pairs = count / 2;
+    // Each load takes up to eight pairs and repeats the last pair of the one before, so the
+    // strip between the two sides runs on unbroken.
+    for (s32 first = 0; first + 1 < pairs; first += kLoad / 2 - 1) {
+        const s32 n = std::min(kLoad / 2, pairs - first);
+        gdl = put(gdl, 0x04000000 | static_cast<u32>(2 * n - 1) << 20 | static_cast<u32>(2 * n * 16),
+                  conAddr(vertices + 2 * first));
+        for (s32 q = 0; q + 1 < n; q++) {
+            const u32 r0 = 2 * q * 10, l0 = (2 * q + 1) * 10, r1 = (2 * q + 2) * 10, l1 = (2 * q + 3) * 10;
+            gdl = put(gdl, 0xBF000000, r0 << 16 | l0 << 8 | l1);
+            gdl = put(gdl, 0xBF000000, r0 << 16 | l1 << 8 | r1);
+        }
+    }
+    return put(gdl, 0xB8000000, 0);
+}
+
+Vertex* titleGunbarrelHole(void) {
+    return s_hole;
+}
+
+Gfx_le* titleGunbarrelHoleList(void) {
+    return s_holeList;
+}
+
 void initializeGunBarrelIntro(u8* buffer) {
     gunbarrel_mode = 2;
     s_dotPhase = 66;
@@ -439,8 +549,17 @@ void initializeGunBarrelIntro(u8* buffer) {
     intro_eye_counter = 0;
     gunbarrelTimer = 0;
     s_backdrop = nullptr;
-    if (buffer != nullptr) {
-        sub_GAME_7F008DE4(buffer, frontBufferBytes());
+    s_hole = nullptr;
+    s_holeList = nullptr;
+    // The vertices and the list are read by the renderer as they lie: 16-byte aligned.
+    const u32 pad = buffer != nullptr ? static_cast<u32>(-reinterpret_cast<uintptr_t>(buffer) & 15) : 0;
+    if (buffer != nullptr && frontBufferBytes() > kGunbarrelHoleBytes + pad) {
+        u8* base = buffer + pad;
+        s_hole = reinterpret_cast<Vertex*>(base);
+        createGunbarrelRenderHole(s_hole, kGunbarrelHoleVertices);
+        s_holeList = reinterpret_cast<Gfx_le*>(base + kGunbarrelHoleVertices * sizeof(Vertex));
+        sub_GAME_7F01BFF8(s_holeList, s_hole, kGunbarrelHoleVertices);
+        sub_GAME_7F008DE4(base + kGunbarrelHoleBytes, frontBufferBytes() - kGunbarrelHoleBytes - pad);
     }
 }
 
@@ -461,9 +580,12 @@ namespace {
 
 Gfx_le* sightBackdrop(Gfx_le* gdl) {
     gdl = clear_framebuffer_black(gdl);
+    gdl = put(gdl, 0xFC11FE23, 0xFFFFF7FB); // colour = image intensity × primitive, alpha = primitive
     const s32 offset = static_cast<s32>(g_TitleX * static_cast<f32>(viGetX()) / 1280.0f);
     gdl = titleRenderFolderMenuBackground(gdl, offset, g_FolderGradientBlack, g_FolderGradientWhite);
-    return gdl;
+    // The sight: the dot widened over the backdrop.
+    gdl = dotSetUp(gdl);
+    return drawDot(gdl, 768.0f + g_TitleX, g_TitleY - 40.0f, kSightScaleX, kSightScaleY);
 }
 
 void wobble() {
@@ -478,6 +600,9 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
     switch (gunbarrel_mode) {
     case 2:
         gdl = clear_framebuffer_black(gdl);
+        gdl = dotSetUp(gdl);
+        gdl = drawDot(gdl, g_TitleX, g_TitleY, 1.0f, 1.0f);
+        gdl = drawDot(gdl, titleTransitionX, titleTransitionY, 1.0f, 1.0f);
         g_TitleX += 6.0f;
         if (s_dotPhase < 0) {
             titleTransitionX = g_TitleX - 12.0f;
@@ -508,6 +633,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
         break;
     case 5: {
         gdl = sightBackdrop(gdl);
+        gdl = gunbarrelBloodOverlayDL(gdl);
         if (intro_eye_counter == 1) {
             intro_eye_counter = 2;
         }
@@ -522,6 +648,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
     case 6:
         wobble();
         gdl = sightBackdrop(gdl);
+        gdl = gunbarrelBloodOverlayDL(gdl);
         if (++intro_eye_counter >= 108) {
             gunbarrel_mode = 7;
             intro_eye_counter = 0;
@@ -530,6 +657,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
     case 7:
         wobble();
         gdl = sightBackdrop(gdl);
+        gdl = gunbarrelBloodOverlayDL(gdl);
         gdl = sub_GAME_7F007E70(gdl, intro_eye_counter + 8);
         intro_eye_counter += 8;
         if (intro_eye_counter >= 247) {
@@ -589,6 +717,13 @@ Gfx_le* constructor_menu04_quillfernlogo(Gfx_le* gdl) {
     s_buffer ^= 1;
     gdl = clear_framebuffer_black(gdl);
     gdl = logoLights(gdl, 255);
+    // The logo's shiny surface takes its texture coordinates from the look-at seen from 4000.
+    if (auto* look = static_cast<LookAt*>(dynAllocate(sizeof(LookAt)))) {
+        f32 view[4][4];
+        guLookAtReflectF(view, look, 0.0f, 0.0f, kLegalCameraZ, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        gdl = put(gdl, 0x03840010, conAddr(&look->l[0])); // x
+        gdl = put(gdl, 0x03820010, conAddr(&look->l[1])); // y
+    }
     if (logoinst != nullptr) {
         modelSetScale(logoinst, kTitleLogoScale);
     }

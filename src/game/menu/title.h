@@ -2,6 +2,7 @@
 // The title sequence's state: the publisher logo's turn and growth, the developer logo's and
 // the eye intro's step, counters and positions, and the light levels of the logo screens.
 #include "PR/gbi_types.h"
+#include "game/math/matrix_types.h"
 #include "game/menu/menu_handlers.h"
 #include "types.h"
 
@@ -25,6 +26,17 @@ constexpr s32 kBackdropLines = 299;
 s32 titlePalvaronLightLevel(s32 timer);
 // The developer logo's light at `frame`: in over 70 frames, full, out from frame 160 to 230.
 s32 titleWendmarkLightLevel(s32 frame);
+
+// The eye intro's dot: a disc of radius 64 in `count` outline vertices (pairs mirrored about
+// x = 0 at equal steps from the top pole to the bottom one, grey 254 down to 32), and its
+// triangle list (vertex loads of at most 16, triangles between the two sides, ended).
+constexpr s32 kGunbarrelHoleVertices = 30;
+constexpr f32 kGunbarrelHoleRadius = 64.0f;
+constexpr u32 kGunbarrelHoleBytes = 0x400; // the vertices and the list at the buffer's start
+void createGunbarrelRenderHole(Vertex* out, s32 count);
+Gfx_le* sub_GAME_7F01BFF8(Gfx_le* gdl, const Vertex* vertices, s32 count);
+Vertex* titleGunbarrelHole(void); // null before the eye intro's set-up
+Gfx_le* titleGunbarrelHoleList(void);
 
 s32 isGunBarrelInMode2(void);
 s32 isGunBarrelInMode9(void);

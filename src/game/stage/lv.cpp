@@ -25,6 +25,7 @@
 #include "game/main/frametiming.h"
 #include "game/menu/frontend.h"
 #include "game/menu/mission_table.h"
+#include "game/menu/ramrom.h"
 #include "game/menu/mpwatch.h"
 #include "game/menu/savefile.h"
 #include "game/menu/text.h"
@@ -290,6 +291,29 @@ bool startMenu(const char* value) {
     return true;
 }
 
+// The demo of a table row, as the cast screen picks one; only on the first title visit, so
+// the demo's end returns to the title sequence as it would.
+bool startDemo(const char* value) {
+    static bool s_done = false;
+    if (s_done) {
+        return false;
+    }
+    s_done = true;
+    const s32 row = readInt(value, nullptr);
+    if (row < 0 || row >= RAMROM_TABLE_ROWS || ramrom_table[row].fdata == 0) {
+        osSyncPrintf("QF_STARTDEMO: row=%d is not a demo of the table; ignored\n", row);
+        return false;
+    }
+    fileValidateSaves();
+    is_first_time_on_main_menu = 0;
+    maybe_is_in_menu = 1;
+    if (replay_recorded_ramrom_at_address(ramrom_table[row].fdata) == 0) {
+        return false;
+    }
+    osSyncPrintf("QF_STARTDEMO: row=%d at 0x%08X\n", row, ramrom_table[row].fdata);
+    return true;
+}
+
 bool skipIntro() {
     if (!s_cfgSkipIntro || !is_first_time_on_main_menu) {
         return false;
@@ -497,6 +521,9 @@ void lvlStageLoad(s32 stage) {
 
 void lvlTitleShortcuts(void) {
     if (const char* mp = envValue("QF_STARTMP"); mp && startMultiplayer(mp)) {
+        return;
+    }
+    if (const char* demo = envValue("QF_STARTDEMO"); demo && startDemo(demo)) {
         return;
     }
     if (const char* menu = envValue("QF_STARTMENU"); menu && startMenu(menu)) {

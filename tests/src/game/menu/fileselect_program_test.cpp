@@ -1,6 +1,8 @@
 // Both synthetic programs started on the file select draw the synthetic folder model's four
 // covers: a screenshot read back by an outside tool holds the covers' tan, and nothing else
-// on the page is that colour.
+// on the page is that colour. Behind them the backdrop's lines run from 16 on down, lit by
+// their grey gradient: the synthetic backdrop's bands (23 rows each, white first) show as
+// lighter and darker stripes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "fixtures.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "synth_title.h"
 #include "tempdir.h"
 
 namespace {
@@ -27,6 +30,13 @@ int tan(const std::string& rgb, int x0, int y0, int x1, int y1) {
         }
     }
     return n;
+}
+
+// The red of the screenshot's pixel at column x of the row that shows the frame's line `line`
+// (the page is 330 lines high).
+int redAtLine(const std::string& rgb, int x, int line) {
+    const int y = line * kH / 330;
+    return static_cast<unsigned char>(rgb[3 * (static_cast<size_t>(y) * kW + x)]);
 }
 
 TEST(FileSelectProgram, FourFolderCoversOnTheFileSelect) {
@@ -53,6 +63,21 @@ TEST(FileSelectProgram, FourFolderCoversOnTheFileSelect) {
         EXPECT_GT(tan(px.out, 0, kH / 2, kW / 2, kH), 20) << "folder 2, bottom left";
         EXPECT_GT(tan(px.out, kW / 2, kH / 2, kW, kH), 20) << "folder 3, bottom right";
         EXPECT_LT(tan(px.out, 0, 0, kW, kH), kW * kH / 4);
+        // The backdrop's bands at both edges, beside the folders and above the page's foot:
+        // each band's middle line is lighter than the next band's or darker.
+        for (int x : {2, kW - 2}) {
+            EXPECT_EQ(redAtLine(px.out, x, 8), 0) << "nothing above line 16";
+            for (int band = 0; band < 10; band++) {
+                const int mid = 16 + band * tst::kSynthBackdropBand + tst::kSynthBackdropBand / 2;
+                const int here = redAtLine(px.out, x, mid);
+                const int next = redAtLine(px.out, x, mid + tst::kSynthBackdropBand);
+                if (tst::synthBackdropIntensity(band * tst::kSynthBackdropBand) != 0) {
+                    EXPECT_GT(here, next + 8) << "band " << band << " at x " << x;
+                } else {
+                    EXPECT_GT(next, here + 8) << "band " << band << " at x " << x;
+                }
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // step; the developer logo's and the eye intro's entering steps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "game/stage/standin_trace.h"
+#include "region.h"
 
 using namespace mdl;
 
@@ -76,6 +78,9 @@ class FrontModels : public ::testing::Test {
         savedTable_ = PitemZ_entries;
         savedCount_ = g_PitemZCount;
         rows_.assign(PROP_LEGALPAGE + 2, ItemModelFileRecord{nullptr, nullptr, 0.0f});
+        logo_ = {};
+        logo_.numMatrices = 1;
+        rows_[PROP_PALVARONLOGO] = {&logo_, nm("PlegalpageZ"), 0.1f};
         desc_ = {};
         desc_.numSwitches = 22;
         desc_.numMatrices = 1;
@@ -106,6 +111,7 @@ class FrontModels : public ::testing::Test {
     std::vector<ItemModelFileRecord> rows_;
     ModelFileHeader desc_{};
     ModelFileHeader legal_{};
+    ModelFileHeader logo_{};
     ItemModelFileRecord* savedTable_ = nullptr;
     s32 savedCount_ = 0;
 };
@@ -218,6 +224,33 @@ TEST_F(FrontModels, LegalPageModelLoadedDrawnAndFreed) {
     for (Gfx_le* g = list.data(); g < end; g++) {
         EXPECT_NE(g->w1, page.Primary);
     }
+    menuSetBootValues();
+}
+
+// The publisher logo turns about y: from -80 degrees, one more each frame (1.2 in the 50 Hz
+// program), seen from (0, 0, 4000).
+TEST_F(FrontModels, PublisherLogoTurnsAboutTheVertical) {
+    titleLoad();
+    init_menu01_palvaron();
+    ASSERT_NE(logoinst, nullptr);
+    std::vector<Gfx_le> list(256);
+    const f32 step = g_region.pal ? 1.2f : 1.0f;
+    for (s32 frame = 1; frame <= 30; frame++) {
+        constructor_menu01_palvaron(list.data());
+        if (frame != 1 && frame != 30) {
+            continue;
+        }
+        ASSERT_NE(logoinst->render_pos, nullptr);
+        Mtxf back;
+        sub_GAME_7F058E78(reinterpret_cast<Mtx*>(&logoinst->render_pos[0]), &back);
+        const f32 degrees = -80.0f + step * static_cast<f32>(frame);
+        // The turn alone mixes x and z: |m02| / m00 = tan |angle|; y is left alone.
+        EXPECT_NEAR(std::atan2(std::fabs(back.m[0][2]), back.m[0][0]) * 57.29578f, std::fabs(degrees), 0.3f)
+            << frame;
+        EXPECT_NEAR(back.m[0][1], 0.0f, 1e-3f);
+        EXPECT_NEAR(back.m[3][2], -4000.0f, 0.5f);
+    }
+    update_menu01_palvaron();
     menuSetBootValues();
 }
 

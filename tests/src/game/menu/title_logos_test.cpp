@@ -3,6 +3,7 @@
 // counts, and the fade rectangle's alpha.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,10 +15,14 @@
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/title.h"
+#include "game/math/matrix.h"
+#include "game/menu/menu_wallet.h"
+#include "game/main/dyn.h"
 #include "game/player/player.h"
 #include "game/stage/lv.h"
 #include "kernel/port_addr.h"
 #include "region.h"
+#include "synth_title.h"
 
 namespace {
 
@@ -303,6 +308,247 @@ TEST(TitleCartridgeData, BlobCopiedAndBackdropDecodedFromTheirAddresses) {
     // A damaged stream (its pixel count past the room) leaves the picture black.
     sub_GAME_7F008DE4(buffer, kIntroBackdropRleBytes + 1024);
     EXPECT_EQ(buffer[kBackdropWidth], 0) << "row 1 was 1";
+}
+
+// The sight's backdrop is the picture lit by the gradient: the combiner multiplies the
+// image's intensity by the line's primitive colour before the first line is drawn, and the
+// lines read the decoded picture's rows.
+TEST(TitleCartridgeData, SightDrawsThePictureTimesTheGradient) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(
+        folder, [&](tst::CartridgeBuilder& c) { tst::placeSynthTitle(c, country()); }, country());
+    tst::setUpMemoryBanks();
+    const u32 bytes = 0x78000;
+    u8* buffer = static_cast<u8*>(mempAllocBytesInBank(bytes, MEMPOOL_STAGE));
+    ASSERT_NE(buffer, nullptr);
+    sub_GAME_7F008DE4(buffer, bytes);
+    ASSERT_EQ(buffer[0], 255);
+    gunbarrel_mode = 3;
+    g_TitleX = 1276.0f;
+    std::vector<Gfx_le> list(1 << 14);
+    Gfx_le* end = constructor_menu03_eye(list.data());
+    s32 combine = -1, firstRow = -1, rows = 0;
+    for (Gfx_le* g = list.data(); g < end; g++) {
+        const u32 op = static_cast<u32>(g->w0) >> 24;
+        if (op == 0xFC && combine < 0) {
+            combine = static_cast<s32>(g - list.data());
+            // a TEXEL0, c PRIMITIVE for the colour; d PRIMITIVE for the alpha (both cycles)
+            EXPECT_EQ(static_cast<u32>(g->w0), 0xFC11FE23u);
+            EXPECT_EQ(static_cast<u32>(g->w1), 0xFFFFF7FBu);
+        } else if (op == 0xFD) {
+            if (firstRow < 0) {
+                firstRow = static_cast<s32>(g - list.data());
+                EXPECT_EQ(static_cast<u32>(g->w1), osVirtualToPhysical(buffer) - 0x70000000u) << "row 0";
+            }
+            rows++;
+        }
+    }
+    ASSERT_GE(combine, 0);
+    EXPECT_LT(combine, firstRow);
+    EXPECT_EQ(rows, 299);
+    gunbarrel_mode = 0;
+}
+
+// The eye intro's dot: 15 pairs from the top pole to the bottom one, mirrored about x = 0 on
+// a circle of 64, grey 254 at the top to 32 at the bottom.
+TEST(EyeIntroDot, DiscVerticesAndTheirStrip) {
+    Vertex v[kGunbarrelHoleVertices];
+    createGunbarrelRenderHole(v, kGunbarrelHoleVertices);
+    const struct {
+        s32 pair;
+        s16 x, y;
+        u8 grey;
+    } want[] = {
+        {0, 0, 64, 254},  // the top pole
+        {7, 64, 0, 143},  // halfway: 254 - 222 / 2
+        {14, 0, -64, 32}, // the bottom pole
+        {2, 28, 58, 223}, // 64 sin(2/14 pi) = 27.8, 64 cos = 57.7; 254 - 222 * 2 / 14 = 222.3
+    };
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.pair);
+        EXPECT_EQ(v[2 * w.pair].coord.x, w.x);
+        EXPECT_EQ(v[2 * w.pair + 1].coord.x, -w.x);
+        EXPECT_EQ(v[2 * w.pair].coord.y, w.y);
+        EXPECT_EQ(v[2 * w.pair + 1].coord.y, w.y);
+        EXPECT_EQ(v[2 * w.pair].r, w.grey);
+        EXPECT_EQ(v[2 * w.pair + 1].b, w.grey);
+    }
+    // The list: loads of at most 16 vertices; every triangle names loaded slots and joins the
+    // two sides; 14 quads in all, two triangles each; then the end.
+    std::vector<Gfx_le> list(128);
+    Gfx_le* end = sub_GAME_7F01BFF8(list.data(), v, kGunbarrelHoleVertices) - 1;
+    s32 loaded = 0, tris = 0;
+    for (Gfx_le* g = list.data(); g < end; g++) {
+        const u32 w0 = static_cast<u32>(g->w0), w1 = static_cast<u32>(g->w1);
+        switch (w0 >> 24) {
+        case 0x04:
+            loaded = static_cast<s32>(w0 >> 20 & 0xF) + 1;
+            EXPECT_EQ(w0 & 0xFFFF, static_cast<u32>(loaded * 16));
+            EXPECT_EQ(loaded % 2, 0);
+            break;
+        case 0xBF: {
+            const u32 idx[3] = {(w1 >> 16 & 0xFF) / 10, (w1 >> 8 & 0xFF) / 10, (w1 & 0xFF) / 10};
+            s32 sides[2] = {0, 0};
+            for (u32 i : idx) {
+                EXPECT_LT(i, static_cast<u32>(loaded));
+                sides[i % 2]++;
+            }
+            EXPECT_TRUE(sides[0] > 0 && sides[1] > 0) << "between the two sides";
+            tris++;
+            break;
+        }
+        default:
+            ADD_FAILURE() << std::hex << w0;
+        }
+    }
+    EXPECT_EQ(tris, 28);
+    EXPECT_EQ(static_cast<u32>(end->w0), 0xB8000000u) << "ended";
+}
+
+// The dots' step draws both dots in light grey at their positions on the 1280 by 960 view;
+// the sight's step the widened dot at (768 + x, y - 40).
+TEST(EyeIntroDot, DotsAndSightAtTheirPlaces) {
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    u8* buffer = static_cast<u8*>(mempAllocAlignedInBank(frontBufferBytes(), MEMPOOL_STAGE, 16));
+    ASSERT_NE(buffer, nullptr);
+    initializeGunBarrelIntro(buffer);
+    ASSERT_EQ(static_cast<void*>(titleGunbarrelHole()), static_cast<void*>(buffer));
+    struct Drawn {
+        f32 x, y, sx, sy;
+        u32 colour;
+    };
+    auto dots = [](Gfx_le* from, Gfx_le* end) {
+        std::vector<Drawn> out;
+        u32 colour = 0;
+        Mtxf m{};
+        for (Gfx_le* g = from; g < end; g++) {
+            const u32 w0 = static_cast<u32>(g->w0), w1 = static_cast<u32>(g->w1);
+            if (w0 == 0x01020040) {
+                sub_GAME_7F058E78(reinterpret_cast<Mtx*>(static_cast<uintptr_t>(w1)), &m);
+            } else if (w0 == 0xFA000000) {
+                colour = w1;
+            } else if (w0 == 0x06000000 && w1 == osVirtualToPhysical(titleGunbarrelHoleList())) {
+                out.push_back({m.m[3][0], m.m[3][1], m.m[0][0], m.m[1][1], colour});
+            }
+        }
+        return out;
+    };
+    std::vector<Gfx_le> list(1 << 14);
+    Gfx_le* end = renderGunbarrelEyeIntroSequence(list.data());
+    std::vector<Drawn> d = dots(list.data(), end);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_FLOAT_EQ(d[0].x, -30.0f);
+    EXPECT_FLOAT_EQ(d[0].y, 482.0f);
+    EXPECT_FLOAT_EQ(d[1].x, -100.0f);
+    EXPECT_FLOAT_EQ(d[1].y, 482.0f);
+    for (const Drawn& one : d) {
+        EXPECT_EQ(one.colour, 0xE6E6E600u);
+        EXPECT_FLOAT_EQ(one.sx, 1.0f);
+    }
+    gunbarrel_mode = 3;
+    g_TitleX = 1000.0f;
+    end = renderGunbarrelEyeIntroSequence(list.data());
+    d = dots(list.data(), end);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_FLOAT_EQ(d[0].x, 1768.0f);
+    EXPECT_FLOAT_EQ(d[0].y, 442.0f);
+    EXPECT_NEAR(d[0].sx, 2.7f, 1e-4f);
+    EXPECT_NEAR(d[0].sy, 2.57f, 1e-4f);
+    gunbarrel_mode = 0;
+}
+
+// The title logo's reflection: the look-at of a camera at (0, 0, 4000) facing the origin,
+// right along +x and up along +y, after its one light.
+TEST(TitleLogo, ReflectionLookAtFromTheFront) {
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    std::vector<Gfx_le> list(256);
+    Gfx_le* end = constructor_menu04_quillfernlogo(list.data());
+    const Light_t* x = nullptr;
+    const Light_t* y = nullptr;
+    bool lit = false;
+    for (Gfx_le* g = list.data(); g < end; g++) {
+        const u32 w0 = static_cast<u32>(g->w0);
+        auto* at = reinterpret_cast<const Light_t*>(static_cast<uintptr_t>(static_cast<u32>(g->w1)));
+        lit = lit || w0 == 0x03860010;
+        if (w0 == 0x03840010) {
+            x = at;
+            EXPECT_TRUE(lit) << "after the light";
+        } else if (w0 == 0x03820010) {
+            y = at;
+        }
+    }
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(x->dir[0], 127);
+    EXPECT_EQ(x->dir[1], 0);
+    EXPECT_EQ(x->dir[2], 0);
+    EXPECT_EQ(y->dir[0], 0);
+    EXPECT_EQ(y->dir[1], 127);
+    EXPECT_EQ(y->dir[2], 0);
+}
+
+// The developer logo is seen from (0, 0, 880) along -z and turned about y from -40 degrees,
+// 2 more each frame.
+TEST(DeveloperLogo, CameraAndTurn) {
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    setupWendmarkLogoData(nullptr);
+    std::vector<Gfx_le> list(256);
+    for (s32 frame = 1; frame <= 10; frame++) {
+        Gfx_le* end = retrieve_display_wendmark_logo(list.data());
+        if (frame != 1 && frame != 10) {
+            continue;
+        }
+        const Gfx_le* view = nullptr;
+        bool projection = false;
+        for (Gfx_le* g = list.data(); g < end; g++) {
+            projection = projection || static_cast<u32>(g->w0) == 0x01030040;
+            if (static_cast<u32>(g->w0) == 0x01020040) {
+                view = g;
+            }
+        }
+        ASSERT_TRUE(projection) << frame;
+        ASSERT_NE(view, nullptr) << frame;
+        Mtxf m;
+        sub_GAME_7F058E78(reinterpret_cast<Mtx*>(static_cast<uintptr_t>(static_cast<u32>(view->w1))), &m);
+        const f32 degrees = -40.0f + 2.0f * static_cast<f32>(frame - 1);
+        EXPECT_NEAR(m.m[3][2], -880.0f, 0.01f) << frame;
+        EXPECT_NEAR(std::atan2(std::fabs(m.m[0][2]), m.m[0][0]) * 57.29578f, std::fabs(degrees), 0.05f)
+            << frame;
+        EXPECT_NEAR(m.m[1][1], 1.0f, 1e-4f) << frame;
+    }
+}
+
+// The synthetic cartridge's title data as the programs map it: the backdrop's header is
+// big-endian there, so its pixel count reads right only after the start-up fix-up of this
+// build's address; its rows are the kit's bands.
+TEST(TitleCartridgeData, SyntheticBackdropDecodesAfterTheStartUpFixUp) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(
+        folder, [&](tst::CartridgeBuilder& c) { tst::placeSynthTitle(c, country()); }, country());
+    tst::setUpMemoryBanks();
+    constexpr u32 kBytes = 0x60000;
+    u8* buffer = static_cast<u8*>(mempAllocBytesInBank(kBytes, MEMPOOL_STAGE));
+    ASSERT_NE(buffer, nullptr);
+
+    setupWendmarkLogoData(buffer);
+    EXPECT_EQ(std::memcmp(buffer, tst::synthWendBlob().data(), kWendLogoBlobBytes), 0);
+
+    std::memset(buffer, 0x11, kBytes);
+    sub_GAME_7F008DE4(buffer, kBytes);
+    // Bands of 23 rows: 0-22 white, 23-45 black, ..., 276-298 white.
+    const struct {
+        s32 row;
+        u8 value;
+    } rows[] = {{0, 255},   {22, 255}, {23, 0},    {45, 0},   {46, 255},
+                {150, 255}, {275, 0},  {276, 255}, {298, 255}};
+    for (const auto& r : rows) {
+        for (s32 x : {0, 219, 220, 439}) {
+            EXPECT_EQ(buffer[r.row * kBackdropWidth + x], r.value) << r.row << " " << x;
+        }
+    }
 }
 
 } // namespace

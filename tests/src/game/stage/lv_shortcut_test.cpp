@@ -215,3 +215,30 @@ TEST(TitleShortcuts, TableOfSettings) {
 }
 
 } // namespace
+
+namespace {
+
+// QF_STARTDEMO names a row of the demo table: one outside it, or the table's closing row, is
+// ignored with its line and the title runs as it would; it is read on the first visit only.
+TEST(TitleShortcuts, StartDemoRowsOutsideTheTableAreIgnored) {
+    for (const char* row : {"99", "-1", "14"}) {
+        SCOPED_TRACE(row);
+        const ChildResult r = inChild([&] {
+            tst::DataFolder folder;
+            stagetest::freshWorld();
+            unsetenv("QF_STARTMP");
+            unsetenv("QF_STARTMENU");
+            setenv("QF_STARTDEMO", row, 1);
+            configSetValue("Game.SkipIntro", 0);
+            stagetest::loadStage(LEVELID_TITLE, 0);
+            stagetest::loadStage(LEVELID_TITLE, 0);
+            fprintf(stderr, "menu %d", menu_update);
+        });
+        EXPECT_EQ(WEXITSTATUS(r.status), 0);
+        EXPECT_EQ(withoutLogLines(r.err), "QF_STARTDEMO: row=" + std::to_string(std::atoi(row)) +
+                                              " is not a demo of the table; ignored\nmenu 0")
+            << r.err;
+    }
+}
+
+} // namespace
