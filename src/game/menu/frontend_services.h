@@ -1,11 +1,11 @@
 #pragma once
 // Stand-in for the front end's services that the player and stage code call: the player's
-// control style per player, multiplayer statistics and awards (not kept), and the watch
-// drawing (nothing drawn).
+// control style per player and the watch drawing (nothing drawn).
 #include "PR/gbi_types.h"
 #include "game/menu/game_settings.h"
 #include "game/menu/mission_result.h"
 #include "game/menu/mpradar.h"
+#include "game/menu/mpwatch.h"
 #include "game/menu/ramrom.h"
 #include "game/menu/savefile.h"
 #include "types.h"
@@ -18,12 +18,7 @@ u16 get_player_mp_char_head(s32 player);
 u8 get_player_mp_char_gender(s32 player);
 u16 get_player_mp_char_body(s32 player);
 
-// Multiplayer play.
-s32 disablePlayerActionsWhenPausedOrInMpMenu(void);
-void mpCalculateAwards(s32 arg);
-void mpwatchSetStopPlayFlag(void);
-s32 get_points_for_mp_player(s32 player);
-s32 mpwatchShouldDisplayGauges(void);
+// Multiplayer play (the overlay's calls are mpwatch.h's).
 void unlock_all_mp_chars(void);
 
 // Watch menu and drawing.
