@@ -1,6 +1,8 @@
 // Both synthetic programs on stage 9 with two players: START opens the first player's overlay
 // on the scores page in the running program. Its view darkens under the overlay and the page
-// arrows show in green at the top; the second player's view is left as it was.
+// arrows show in green at the top; the second player's view is left as it was. Confirming the
+// exit on the first player's exit page ends the match with both overlays open, and the title
+// stage loads once both players have left theirs.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -40,11 +42,13 @@ struct Shot {
     }
 };
 
-std::vector<Shot> run(const std::map<std::string, std::string>& extra) {
+std::vector<Shot> run(const std::map<std::string, std::string>& extra,
+                      std::vector<std::string>* logs = nullptr) {
     std::map<std::string, std::string> env = extra;
     env.insert({{"QF_WINRECT", "0,0,320,240"},
                 {"QF_DETERM", "1"},
                 {"QF_FORCE2P", "9"},
+                {"QF_MPVIRT", "1"},
                 {"QF_SHOTFRAME", "300"},
                 {"QF_QUITFRAME", "305"}});
     tst::TempDir dirs[std::size(tst::kSynthPrograms)];
@@ -58,6 +62,9 @@ std::vector<Shot> run(const std::map<std::string, std::string>& extra) {
             {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
         EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
         out.push_back({px.out});
+        if (logs) {
+            logs->push_back(r.err);
+        }
     }
     return out;
 }
@@ -81,6 +88,39 @@ TEST(OverlayProgram, StartOpensTheFirstPlayersOverlay) {
         EXPECT_EQ(closed[i].green(110, 210, 15, 40), 0);
         EXPECT_LT(open[i].mean(40, kH / 2), closed[i].mean(40, kH / 2) - 10) << "darkened under the overlay";
         EXPECT_NEAR(open[i].mean(kH / 2, kH), closed[i].mean(kH / 2, kH), 3.0) << "the second player's view";
+    }
+}
+
+TEST(OverlayProgram, ConfirmingTheExitEndsTheMatchAndBothLeaveForTheTitle) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "runs in the plain build";
+#endif
+    // The first player: the scores page, right to the pause and exit pages, A, right to
+    // confirm, A; later A leaves the game-over pages. The second player's own A follows.
+    const std::string exit = "200:START;220:RIGHT;240:RIGHT;260:A;280:RIGHT;300:A;400:A";
+    std::vector<std::string> both, one;
+    const std::vector<Shot> over = run({{"QF_INPUTSCRIPT", exit},
+                                        {"QF_INPUTSCRIPT_P1", "440:A"},
+                                        {"QF_SHOTFRAME", "380"},
+                                        {"QF_QUITFRAME", "520"}},
+                                       &both);
+    const std::vector<Shot> closed = run({{"QF_SHOTFRAME", "380"}, {"QF_QUITFRAME", "385"}});
+    run({{"QF_INPUTSCRIPT", exit}, {"QF_QUITFRAME", "520"}}, &one);
+    ASSERT_EQ(over.size(), closed.size());
+    ASSERT_EQ(both.size(), over.size());
+    ASSERT_EQ(one.size(), over.size());
+    for (size_t i = 0; i < over.size(); i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        ASSERT_EQ(over[i].rgb.size(), static_cast<size_t>(kW * kH * 3));
+        ASSERT_EQ(closed[i].rgb.size(), over[i].rgb.size());
+        // Both views under their overlays, the second player's too; after the game the left
+        // arrow stands from x 102 and there is no right one.
+        EXPECT_LT(over[i].mean(kH / 2 + 40, kH), closed[i].mean(kH / 2 + 40, kH) - 10) << both[i];
+        EXPECT_GT(over[i].green(97, 117, kH / 2 + 15, kH / 2 + 40), 10);
+        EXPECT_EQ(over[i].green(180, 230, 15, 40), 0);
+        EXPECT_NE(both[i].find("boss: stage 90 loaded"), std::string::npos) << both[i];
+        EXPECT_EQ(one[i].find("boss: stage 90 loaded"), std::string::npos)
+            << "the second player is still on his pages";
     }
 }
 
