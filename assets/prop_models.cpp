@@ -8,6 +8,24 @@ const s32 PROP_CHRGRENADEROUND = -1;
 const s32 PROP_CHRQUILLFERNKEY = -1;
 const s32 PROP_CHRREMOTEMINE = -1;
 const s32 PROP_CHRROCKETLAUNCH = -1;
+// The other weapons' models.
+const s32 PROP_CHRTHROWKNIFE = -1;
+const s32 PROP_CHRWPPK = -1;
+const s32 PROP_CHRWPPKSIL = -1;
+const s32 PROP_CHRSKORPION = -1;
+const s32 PROP_CHRKALASH = -1;
+const s32 PROP_CHRUZI = -1;
+const s32 PROP_CHRMP5K = -1;
+const s32 PROP_CHRM16 = -1;
+const s32 PROP_CHRFNP90 = -1;
+const s32 PROP_CHRAUTOSHOT = -1;
+const s32 PROP_CHRSNIPERRIFLE = -1;
+const s32 PROP_CHRRUGER = -1;
+const s32 PROP_CHRZORVIC = -1;
+const s32 PROP_CHRLASER = -1;
+const s32 PROP_CHRGRENADELAUNCH = -1;
+const s32 PROP_CHRTIMEDMINE = -1;
+const s32 PROP_CHRPROXIMITYMINE = -1;
 
 // The skeleton weapon models with a muzzle flash are built on: its joint table is data this
 // program does not carry, so it is empty; only its address is compared.

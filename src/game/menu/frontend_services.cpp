@@ -18,21 +18,6 @@ u8 get_player_mp_char_gender(s32 /*player*/) {
     return 1;
 }
 
-s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
-    return 1;
-}
-void mpCalculateAwards(s32 arg) {
-    standinNoteArg("mpCalculateAwards", arg);
-}
-void mpwatchSetStopPlayFlag(void) {
-    standinNote("mpwatchSetStopPlayFlag");
-}
-s32 get_points_for_mp_player(s32 /*player*/) {
-    return 0;
-}
-s32 mpwatchShouldDisplayGauges(void) {
-    return 0;
-}
 void unlock_all_mp_chars(void) {
     num_chars_selectable_mp = 64;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Stand-in for the front end's services that the player and stage code call: the player's
-// control style per player and multiplayer statistics and awards (not kept); it also brings in
-// the watch menu's headers for its callers.
+// control style per player; it also brings in the watch menu's and the multiplayer overlay's
+// headers for its callers.
 #include "PR/gbi_types.h"
 #include "game/menu/game_settings.h"
 #include "game/menu/mission_result.h"
 #include "game/menu/mpradar.h"
+#include "game/menu/mpwatch.h"
 #include "game/menu/ramrom.h"
 #include "game/menu/savefile.h"
 #include "game/menu/watch.h"
@@ -19,10 +20,5 @@ u16 get_player_mp_char_head(s32 player);
 u8 get_player_mp_char_gender(s32 player);
 u16 get_player_mp_char_body(s32 player);
 
-// Multiplayer play.
-s32 disablePlayerActionsWhenPausedOrInMpMenu(void);
-void mpCalculateAwards(s32 arg);
-void mpwatchSetStopPlayFlag(void);
-s32 get_points_for_mp_player(s32 player);
-s32 mpwatchShouldDisplayGauges(void);
+// Multiplayer play (the overlay's calls are mpwatch.h's).
 void unlock_all_mp_chars(void);

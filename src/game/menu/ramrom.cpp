@@ -12,6 +12,7 @@
 #include "game/menu/frontend.h"
 #include "game/menu/menu.h"
 #include "game/menu/mission_result.h"
+#include "game/menu/mp_weapons.h"
 #include "game/player/tolvcamhelp.h"
 #include "game/player/tolvcammode.h"
 #include "game/stage/lv.h"
@@ -34,6 +35,7 @@ void readGameSettings(ramromfilestructure* h) {
     h->numplayers = static_cast<u32>(selected_num_players);
     h->scenario = static_cast<u32>(scenario);
     h->mpstage_sel = static_cast<u32>(MP_stage_selected);
+    h->mp_weapon_set = static_cast<u32>(getMPWeaponSet());
 }
 
 void applyGameSettings(const ramromfilestructure* h) {
@@ -43,6 +45,7 @@ void applyGameSettings(const ramromfilestructure* h) {
     selected_num_players = static_cast<s32>(h->numplayers);
     scenario = static_cast<s32>(h->scenario);
     MP_stage_selected = static_cast<s32>(h->mpstage_sel);
+    setMPWeaponSet(static_cast<s32>(h->mp_weapon_set));
 }
 
 ramromfilestructure* workHeader() {

@@ -13,6 +13,7 @@
 #include "game/model/model.h"
 #include "game/model/modelmgr.h"
 #include "game/menu/frontend.h"
+#include "game/menu/mp_weapons.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
@@ -157,6 +158,7 @@ void linkRecord(PropDefHeaderRecord* r, s32 index) {
 
 } // namespace
 
+s32 lastmpweaponnum = -1;
 SwitchRecord* g_LevelLoadPropSwitch = nullptr;
 LockDoorRecord* g_LevelLoadPropLockDoor = nullptr;
 SafeItemRecord* g_LevelLoadPropSafeItem = nullptr;
@@ -355,11 +357,22 @@ void weaponAssignToHome(WeaponObjRecord* weapon, s32 index) {
         return;
     }
     const s32 n = weapon->weaponnum;
+    const bool multi = getPlayerCount() >= 2;
+    if (multi) {
+        lastmpweaponnum = -1;
+    }
     if (n == 0 || (n == 88 && get_scenario() != 2)) {
         return;
     }
-    if (n >= 240 && n <= 247 && getPlayerCount() >= 2) {
-        return; // the multiplayer weapon sets are not in yet: nothing to take the row from
+    if (n >= 240 && n <= 247 && multi) {
+        const s_mp_weapon_set& row = getPtrMPWeaponSetData()[n - 240];
+        lastmpweaponnum = n - 240;
+        if (!row.allowpickup || row.itemID == 0) {
+            return; // only its ammunition lies there
+        }
+        weapon->weaponnum = static_cast<u8>(row.itemID);
+        record->obj = static_cast<s16>(row.propID);
+        record->header.extrascale = static_cast<u16>(row.size * 256.0f);
     }
     domakedefaultobj(record, index);
 }
@@ -390,6 +403,7 @@ void setupCameraPosition(PropDefHeaderRecord* r) {
 void setupPlaceRecords(bool placeChrs, bool placeObjs) {
     const s32 difficulty = static_cast<s32>(lvlGetSelectedDifficulty());
     const s32 players = getPlayerCount();
+    lastmpweaponnum = -1;
     g_LevelLoadPropSwitch = nullptr;
     g_LevelLoadPropLockDoor = nullptr;
     g_LevelLoadPropSafeItem = nullptr;

@@ -76,7 +76,13 @@ void initSetLevelLoadPropSwitch(SwitchRecord* record);
 void initSetLevelLoadPropLockDoor(LockDoorRecord* record);
 void initSetLevelLoadPropSafeItem(SafeItemRecord* record);
 
-// The type routines of the first pass.
+// The multiplayer weapon set's row of the last weapon placed at home (-1: none); an ammunition
+// crate that follows takes its amount from that row.
+extern s32 lastmpweaponnum;
+
+// The type routines of the first pass. In a multiplayer game weapons 240-247 take the item,
+// model and scale of their row of the selected weapon set, and are not made when the row's
+// weapon cannot be picked up.
 void weaponAssignToHome(WeaponObjRecord* weapon, s32 index);
 void setupHat(HatRecord* hat, s32 index);
 void setupKey(ObjectRecord* record, s32 index);
@@ -93,7 +99,9 @@ void setupHangingMonitors(ObjectRecord* record, s32 index);
 // A monitor without a pad that is not attached by the second pass hangs on its owner record.
 void setupSingleMonitor(MonitorObjRecord* mon, s32 index);
 void setupMultiMonitor(MultiMonitorObjRecord* mon, s32 index);
-// Loads the models of the slots that hold ammunition; not made in a multiplayer game yet.
+// Loads the models of the slots that hold ammunition. In a multiplayer game the crate holds the
+// ammunition of the weapon set's row of the weapon before it, and is not made without one or
+// when that row carries none.
 void setupAmmoCrate(MultiAmmoCrateRecord* crate, s32 index);
 void setupArmour(BodyArmourRecord* armour, s32 index);
 void setupTintedGlass(TintedGlassRecord* glass, s32 index);

@@ -14,6 +14,7 @@
 #include "game/chr/ailist.h"
 #include "game/math/matrix.h"
 #include "game/menu/frontend.h"
+#include "game/menu/mp_weapons.h"
 #include "game/model/model.h"
 #include "base/system.h"
 #include "game/model/modelfile.h"
@@ -443,7 +444,17 @@ void setupMultiMonitor(MultiMonitorObjRecord* mon, s32 index) {
 
 void setupAmmoCrate(MultiAmmoCrateRecord* crate, s32 index) {
     if (getPlayerCount() >= 2) {
-        return; // the amounts come from the multiplayer weapon set, not in yet
+        if (lastmpweaponnum < 0 || lastmpweaponnum >= MP_WEAPON_SET_ENTRIES) {
+            return;
+        }
+        const s_mp_weapon_set& row = getPtrMPWeaponSetData()[lastmpweaponnum];
+        if (row.ammoamount == 0) {
+            return;
+        }
+        const s32 slot = row.ammotype - 1;
+        if (slot >= 0 && slot < kAmmoCrateSlots) {
+            crate->slots[slot].quantity = static_cast<u16>(row.ammoamount);
+        }
     }
     for (const multiammocrateslot& slot : crate->slots) {
         if (slot.quantity != 0 && slot.modelnum != 0xFFFF) {

@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "game/main/frametiming.h"
 #include "game/menu/menu.h"
+#include "game/menu/mp_weapons.h"
 #include "game/menu/ramrom.h"
 #include "game/player/tolvcammode.h"
 #include "game/stage/lv.h"
@@ -75,6 +76,7 @@ std::string demo(u32 cmds, u32 difficulty, const std::vector<Block>& blocks, s32
     be32(s, 0x84, 0); // solo
     be32(s, 0x88, 3); // slot
     be32(s, 0x8C, 1);
+    be32(s, 0x9C, 7); // weapon set
     for (const Block& b : blocks) {
         u32 sum = b.count + b.speedframes + b.randseed;
         for (u8 v : b.samples) {
@@ -146,6 +148,7 @@ TEST_F(Demo, TableHoldsThisProgramsAddressesAndEndsWithNull) {
 }
 
 TEST_F(Demo, HeaderIsSwappedAndTheStageLoadAppliesIt) {
+    setMPWeaponSet(2);
     queue(demo(2, 1, {}));
     EXPECT_EQ(g_MenuChanges, 1);
     EXPECT_EQ(isRamromPlaybackQueued(), 1);
@@ -157,10 +160,13 @@ TEST_F(Demo, HeaderIsSwappedAndTheStageLoadAppliesIt) {
     EXPECT_EQ(g_randomSeed, 0x010203040506075Aull);
     EXPECT_EQ(g_chrObjRandomSeed, 0x77ull);
     EXPECT_EQ(gamemode, GAMEMODE_SOLO);
+    EXPECT_EQ(getMPWeaponSet(), 7);
     EXPECT_EQ(joyGetContDataIndex(), 1);
     EXPECT_EQ(g_ContData[1].playbackcontcount, 2);
     stop_demo_playback();
     EXPECT_EQ(gamemode, GAMEMODE_MULTI) << "the game's settings are back";
+    EXPECT_EQ(getMPWeaponSet(), 2);
+    setMPWeaponSet(0);
     EXPECT_EQ(joyGetContDataIndex(), 0);
     EXPECT_EQ(get_is_ramrom_flag(), 0);
     EXPECT_EQ(check_ramrom_flags(), 0);

@@ -47,7 +47,7 @@ inline void freshWorld() {
     debugCameraSetObserverForTest(note);
     cheatSetObserverForTest(note);
     optionsSetSettingsCycleFreezeForTest(0);
-    mpwatchSetPausedForTest(0);
+    g_pausedFlag = 0;
     frontendSetBootValues();
     gamemode = GAMEMODE_SOLO;
     g_AppendCheatSinglePlayer = 0;

@@ -139,9 +139,8 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
     }
     // the shards (glassRenderShards) are drawn here: it is the real module
     // the debris (explosionRenderFlyingParticles) is drawn here: it is the real module
-    for (const char* c : {"maybe_mp_interface", "mp_watch_menu_display"}) {
-        onePass.push_back(c);
-    }
+    onePass.push_back("maybe_mp_interface");
+    // the multiplayer overlay (mp_watch_menu_display) is drawn here: it is the real module
     Calls expected;
     bool first = true;
     for (const char* p : {"set_cur_player 2", "set_cur_player 0", "set_cur_player 1"}) {
@@ -305,8 +304,9 @@ TEST_F(MoveStep, ViewSelectionAndWhoseButtonsPass) {
     const Case cases[] = {
         // The player's view runs the first-person step (Start newly pressed opens the watch,
         // checked below); the hands, the damage ticks and the watch are real.
-        {2, 2, 0, {"tolvviewMovePlayerUpdateViewport 36864", "mpwatchMenuTick"}},
-        {2, 0, 0, {"tolvviewMovePlayerUpdateViewport 0", "mpwatchMenuTick"}},
+        // The overlay's input (mpwatchMenuTick) follows: it is the real module.
+        {2, 2, 0, {"tolvviewMovePlayerUpdateViewport 36864"}},
+        {2, 0, 0, {"tolvviewMovePlayerUpdateViewport 0"}},
         {1, 1, 0, {"debugStanView 36864"}},
         {1, 2, 0, {"debugStanView 0"}},
         {0, 0, 0, {"debugFreeCamera 36864"}},

@@ -50,7 +50,7 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         // the texture pools' reset (texReset) runs here: it is the real module, not a stand-in
         // init_menus_or_reset runs here: it is the real module, not a stand-in
         // the objectives' reset (something_with_stage_objectives) runs here: it is the real module
-        "mpwatchUnpauseGame",
+        // the match flags are cleared here (mpwatchUnpauseGame): it is the real module
         "sub_GAME_7F09B820",
         // init_load_objpos_table to bodiesReset run here: the real initialisers, not stand-ins
         // the setup's load (proplvreset2) runs here: it is the real module, not a stand-in
@@ -88,7 +88,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         // the watch menu's reset (init_watch_at_start_of_stage) runs here: it is the real module
         "copy_aim_settings_to_playerdata",
         // the objectives' reset (something_with_stage_objectives) runs here: it is the real module
-        "mpwatchUnpauseGame",
+        // the match flags are cleared here (mpwatchUnpauseGame): it is the real module
         "sub_GAME_7F09B820",
         // init_load_objpos_table to bodiesReset run here: the real initialisers, not stand-ins
         // the setup's load (proplvreset2) runs here: it is the real module, not a stand-in

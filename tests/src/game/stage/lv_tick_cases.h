@@ -40,7 +40,7 @@ inline void runTickTable(s32 idleLimit, f32 deltaScale, f32 ticksPerSecond) {
     for (const TickRow& r : rows) {
         SCOPED_TRACE(r.what);
         lvlSetControlsLockedFlag(r.locked ? 1 : 0);
-        mpwatchSetPausedForTest(r.paused ? 1 : 0);
+        g_pausedFlag = r.paused ? 1 : 0;
         optionsSetSettingsCycleFreezeForTest(r.frozen ? 1 : 0);
         press(r.pressed);
         if (r.idleBefore >= 0) {
@@ -68,7 +68,7 @@ inline void runTickTable(s32 idleLimit, f32 deltaScale, f32 ticksPerSecond) {
     g_ContData[0].buttonspressed[1] = 0;
     g_ContData[1].buttonspressed[0] = 0;
     lvlSetControlsLockedFlag(0);
-    mpwatchSetPausedForTest(0);
+    g_pausedFlag = 0;
     optionsSetSettingsCycleFreezeForTest(0);
 }
 

@@ -15,6 +15,9 @@
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/menu/frontend.h"
+#include "game/menu/mp_weapons.h"
+#include "game/player/items.h"
+#include "game/prop/propids.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/prop_standins.h"
@@ -344,6 +347,46 @@ TEST_F(SetupPlaceTest, CarriedRecordsGoToTheirCharacter) {
     ASSERT_NE(key->prop, nullptr);
     EXPECT_EQ(key->prop->parent, chr.prop);
     EXPECT_EQ(setupGetPtrToCommandByIndex(nobody)->prop, nullptr);
+}
+
+// In a multiplayer game weapons 240-247 take their row of the selected set; a row whose weapon
+// cannot be picked up, or is no weapon, is not made.
+TEST_F(SetupPlaceTest, MultiplayerWeaponSlotsTakeTheSelectedSet) {
+    tst::StanFile stan(twoTiles());
+    struct Case {
+        const char* name;
+        s32 set;
+        uint8_t num;
+        bool made;
+        s32 item, model, scale;
+    } cases[] = {
+        {"grenade set slot 1: the pistol three times its size", 6, 240, true, ITEM_TT33, PROP_CHRTT33, 768},
+        {"grenade set slot 8: a grenade, only its ammunition", 6, 247, false, 247, 9, 256},
+        {"pistol set slot 2", 1, 241, true, ITEM_TT33, PROP_CHRTT33, 256},
+        {"slappers: unarmed is not made", 0, 243, false, 243, 9, 256},
+    };
+    tst::usePlayers(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tst::SetupFileBuilder b;
+        b.pad({{10, 0, 10}, "p1a"});
+        const int i = b.object(PROPDEF_COLLECTABLE, 9, 0);
+        b.word(i, 36) = c.num;
+        tst::LoadedSetup f(b.bytes());
+        ASSERT_TRUE(f.ok());
+        setMPWeaponSet(c.set);
+        setupPlacementNotesOpen();
+        setupPlaceRecords(true, true);
+        EXPECT_EQ(setupPlacementNotesClose().size(), c.made ? 1u : 0u);
+        const auto* w = reinterpret_cast<const WeaponObjRecord*>(setupGetPtrToCommandByIndex(i));
+        EXPECT_EQ(w->weaponnum, c.item);
+        EXPECT_EQ(w->base.obj, c.model);
+        EXPECT_EQ(w->base.header.extrascale, c.scale);
+        EXPECT_EQ(lastmpweaponnum, c.num - 240) << "the row the ammunition after it takes";
+        init_load_objpos_table();
+    }
+    setMPWeaponSet(0);
+    tst::usePlayers(1);
 }
 
 // In a multiplayer game placed objects come back, but the scenario's own token.

@@ -16,6 +16,8 @@
 #include "bg_test_world.h"
 #include "fixtures.h"
 #include "game/main/boss.h"
+#include "game/menu/mp_weapons.h"
+#include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/tolvinv.h"
 #include "game/prop/chrprop.h"
@@ -476,6 +478,46 @@ TEST_F(SetupTypesTest, CratesWaitForTheMultiplayerWeaponSet) {
     setupPlaceRecords(true, true);
     tst::usePlayers(1);
     EXPECT_EQ(rec<MultiAmmoCrateRecord>(crate)->base.prop, nullptr);
+}
+
+// In a multiplayer game a crate holds the ammunition of the weapon-set row its weapon took:
+// five grenades behind the grenade set's slot 7 (a weapon that is not made itself); none
+// behind the slappers' slot, which carries no ammunition.
+TEST_F(SetupTypesTest, MultiplayerCratesHoldTheirWeaponRowsAmmunition) {
+    tst::StanFile stan(twoTiles());
+    tst::SetupFileBuilder b;
+    b.pad({{10, 0, 10}, "p1a"});
+    auto weapon = [&](uint8_t num) {
+        const int i = b.object(PROPDEF_COLLECTABLE, 9, 0);
+        b.word(i, 36) = num;
+        return i;
+    };
+    auto crate = [&]() {
+        const int i = b.object(PROPDEF_AMMO, 3, 0);
+        for (int k = 0; k < kAmmoCrateSlots; k++) {
+            b.word(i, 36 + k) = 0x0000FFFF; // nothing, no box model
+        }
+        return i;
+    };
+    weapon(246);
+    const int grenades = crate();
+    weapon(2); // a plain weapon between forgets the row
+    const int orphan = crate();
+    tst::LoadedSetup f(b.bytes());
+    ASSERT_TRUE(f.ok());
+    tst::usePlayers(2);
+    setMPWeaponSet(6);
+    setupPlaceRecords(true, true);
+    EXPECT_EQ(rec<MultiAmmoCrateRecord>(grenades)->slots[AMMO_GRENADE - 1].quantity, 5);
+    EXPECT_NE(rec<MultiAmmoCrateRecord>(grenades)->base.prop, nullptr);
+    EXPECT_EQ(rec<MultiAmmoCrateRecord>(orphan)->base.prop, nullptr);
+    init_load_objpos_table();
+
+    setMPWeaponSet(0); // slappers: no ammunition at all
+    rec<MultiAmmoCrateRecord>(grenades)->base.prop = nullptr;
+    setupPlaceRecords(true, true);
+    EXPECT_EQ(rec<MultiAmmoCrateRecord>(grenades)->base.prop, nullptr);
+    tst::usePlayers(1);
 }
 
 TEST_F(SetupTypesTest, VehiclesAircraftAndTanksStartAtRest) {
