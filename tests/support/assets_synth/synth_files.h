@@ -41,7 +41,8 @@ enum SynthBuilt {
     kSynthBriefing = 12,
     kSynthBriefBank = 13,
     kSynthFolder = 14,
-    kSynthStage33Setup = 15
+    kSynthStage33Setup = 15,
+    kSynthGunHandgun = 16 // the guard's world handgun with its gunfire node (synth_gun.h)
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -104,10 +105,12 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_dam_all_p.seg", 0x10E5F0, 1, 0, false, kSynthStage9Bg},
     {"Tbg_dam_all_p_stanZ", 0x1159F0, 1184, 0, true, kSynthStage9Stan},
     {"UsetupdamZ", 0x115BF0, 1, 0, true, kSynthStage33Setup},
+    // The world model of the handgun a guard holds (synth_gun.h).
+    {"Pchrtt33Z", 0x115DE0, 1, 0, true, kSynthGunHandgun},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x115DE0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x115EC0;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
