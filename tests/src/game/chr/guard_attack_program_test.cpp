@@ -33,10 +33,10 @@ constexpr s32 kPistolModel = 205, kPistolItem = 6;
 constexpr u8 kAtPlayer = 0x01, kAtDirection = 0x10;
 constexpr int kActStand = 1, kActAttack = 8;
 // The guard stands at (-100, 180) looking at the spawn (0, 0), where the player stands: the
-// bearing atan2(100, -180). Turned a sixth of a turn to its left first, it faces 1.5873 rad
+// bearing atan2(100, -180). Turned a sixth of a turn away first, it faces 1.5873 rad
 // (16553 of 65536) and still sees him.
 constexpr float kBearing = 2.6344941f, kAway = 1.5873466f;
-constexpr int kAwayDirection = 16553, kAwayTicks = 90;
+constexpr int kAwayDirection = 16553, kAwayTicks = 60, kReorderTicks = 3;
 constexpr u8 kSharpshooter = 90; // ten times the chance of a plain guard to hurt
 // Under fixed ticks the guard's hits land at frames 96, 129 and 161 (JP) and 80, 110 and 136
 // (PAL): at frame 140 both views still flash from the second and third.
@@ -50,20 +50,25 @@ std::vector<u8> attackOnSight(bool armed, bool turnedAway = false) {
         give = aiAsm({{kTryGiveMeItem}, be16(kPistolModel), {u8(kPistolItem)}, be32(0), {0x01}});
     }
     if (turnedAway) {
-        away = aiAsm({{kMyTimerStart, kTryFacingTarget},
-                      be16(kAtDirection),
-                      be16(kAwayDirection),
-                      {0x04},
+        // The order is given again every few ticks: each turn lasts only as long as the
+        // turning animation, and ends the order.
+        away = aiAsm({{kMyTimerStart},
                       {AI_Label, 0x04},
                       {kIfMyTimerGreaterThanTicks},
                       be24(kAwayTicks),
                       {0x05},
-                      {AI_Yield, AI_GotoFirst, 0x04},
+                      {kTryFacingTarget},
+                      be16(kAtDirection),
+                      be16(kAwayDirection),
+                      {0x06},
+                      {AI_Label, 0x06},
+                      std::vector<u8>(kReorderTicks, AI_Yield),
+                      {AI_GotoFirst, 0x04},
                       {AI_Label, 0x05}});
     }
     return aiAsm({give,
-                  away,
                   {AI_Label, 0x01},
+                  away,
                   {kSetMyAccuracyRating, kSharpshooter},
                   {AI_Label, 0x02}, // each tick
                   {kIfImOnPatrolOrStopped, 0x03},
@@ -138,6 +143,32 @@ Spots guard(const std::string& rgb) {
     return spots(rgb, [](int r, int g, int b) { return r >= 160 && g >= 70 && g <= 170 && b <= 80; });
 }
 
+// Guard 1's trace lines in order: the action and the facing of each.
+struct Facing {
+    int act;
+    float yaw;
+};
+std::vector<Facing> facings(const std::string& err) {
+    std::vector<Facing> out;
+    const std::string key = "[D193A] chr=1 act=";
+    for (size_t at = err.find(key); at != std::string::npos; at = err.find(key, at + 1)) {
+        const size_t eol = err.find('\n', at);
+        const std::string line = err.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+        const size_t y = line.find(" yaw=");
+        Facing f{};
+        if (y != std::string::npos && std::sscanf(line.c_str() + key.size(), "%d", &f.act) == 1 &&
+            std::sscanf(line.c_str() + y, " yaw=%f", &f.yaw) == 1) {
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+// How far a facing is from another, either way round.
+float apart(float a, float b) {
+    const float d = std::fabs(std::remainder(a - b, 6.2831855f));
+    return d;
+}
+
 struct Outcome {
     std::vector<tst::ProcessResult> results;
     std::vector<std::string> shots;
@@ -188,6 +219,27 @@ TEST(GuardAttackProgram, AnArmedGuardFiresAtThePlayerInViewAndHurtsHim) {
         EXPECT_GT(fire.x, slab.minX - 80.0);
         EXPECT_LT(fire.x, slab.maxX);
         EXPECT_GT(fire.y, tst::kShotH / 2.0);
+    }
+}
+
+TEST(GuardAttackProgram, AGuardTurnedAwayTurnsToThePlayerBeforeItFiresAndHurtsHim) {
+    const Outcome turned = run(true, true);
+    ASSERT_EQ(turned.results.size(), std::size(tst::kSynthPrograms));
+    for (size_t i = 0; i < turned.results.size(); i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        const tst::ProcessResult& r = turned.results[i];
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        const std::vector<Facing> f = facings(r.err);
+        ASSERT_GE(f.size(), 3u) << r.err;
+        // A second in, it still stands turned away; by the end it attacks facing the player.
+        EXPECT_EQ(f.front().act, kActStand) << r.err;
+        EXPECT_GT(apart(f.front().yaw, kBearing), 0.5f) << f.front().yaw;
+        EXPECT_EQ(f.back().act, kActAttack) << r.err;
+        EXPECT_LT(apart(f.back().yaw, kBearing), 0.35f) << f.back().yaw;
+        const float hurt = loggedHealth(r.err);
+        EXPECT_GE(hurt, 0.0f) << r.err;
+        EXPECT_LT(hurt, 1.0f) << r.err;
     }
 }
 
