@@ -286,6 +286,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthPropDoor) {
         return synthDoorPropModelFile();
     }
+    if (built == kSynthGunHandgun) {
+        return synthHandgunModelFile();
+    }
     if (built == kSynthFolder) {
         return synthFolderModelFile();
     }

@@ -14,8 +14,8 @@ namespace synth {
 namespace {
 
 // The loader's node kinds used here.
-constexpr uint16_t kHeader = 1, kGroup = 2, kDl = 4, kBbox = 10, kSwitch = 18, kGroupSimple = 21,
-                   kHeadNode = 23, kDlCollision = 24;
+constexpr uint16_t kHeader = 1, kGroup = 2, kDl = 4, kBbox = 10, kGunfire = 12, kSwitch = 18,
+                   kGroupSimple = 21, kHeadNode = 23, kDlCollision = 24;
 constexpr uint32_t kChestPart = 15;
 
 // A hit box: the hit part, then x, y and z ranges.
@@ -83,6 +83,31 @@ std::string synthPistolModelFile() {
     return b.build();
 }
 
+std::string synthHandgunModelFile() {
+    tst::ModelFileBuilder b(kSynthHandgunSwitches, 0);
+    // The box turned half round about y, so it reaches forward: x and z of every corner negated.
+    std::string verts = boxVertices(15, 20, int16_t(kSynthHandgunLength), 60, 60, 60);
+    for (int i = 0; i < 8; i++) {
+        for (int axis : {0, 2}) {
+            int16_t c = 0;
+            std::memcpy(&c, &verts[16 * i + 2 * axis], 2);
+            c = int16_t(-c);
+            std::memcpy(&verts[16 * i + 2 * axis], &c, 2);
+        }
+    }
+    const tst::ModelRef box = b.data(verts);
+    const int root = b.node(kGroupSimple, -1, b.groupSimple(0, 0, 0, 0, kSynthHandgunRadius));
+    // Drawn with collision data, as props draw theirs.
+    b.node(kDlCollision, root, b.dlCollision(boxList(b, box, 0), {}, box, 8, {}, 0, {}));
+    // The gunfire record: its offset and size, no image (a plain quad).
+    const tst::ModelRef fire = b.gunfire({});
+    const float where[6] = {
+        0, 0, kSynthHandgunLength + 20, kSynthHandgunFlash, kSynthHandgunFlash, kSynthHandgunFlash};
+    b.raw(fire, std::string(reinterpret_cast<const char*>(where), sizeof where));
+    b.setSwitch(0, b.nodeRef(b.node(kGunfire, root, fire)));
+    return b.build();
+}
+
 std::string synthFistModelFile() {
     tst::ModelFileBuilder b(kSynthFistSwitches, 0);
     const tst::ModelRef box = b.data(boxVertices(30, 30, 120, 255, 0, 255));
@@ -122,12 +147,12 @@ std::string bodyModelFile(uint8_t r, uint8_t g, uint8_t bl) {
     auto limb = [&](int parent, float x, float y, float dx, float dy, int16_t m) {
         const int a = b.node(kGroup, parent, b.group(x, y, 0, uint16_t(m), m));
         const int c = b.node(kGroup, a, b.group(dx, dy, 0, uint16_t(m + 1), int16_t(m + 1)));
-        b.node(kGroup, c, b.group(dx, dy, 0, uint16_t(m + 2), int16_t(m + 2)));
+        return b.node(kGroup, c, b.group(dx, dy, 0, uint16_t(m + 2), int16_t(m + 2)));
     };
-    limb(torso, 114, 228, 76, 0, 3);       // left arm (114 418 0) outward
-    limb(torso, -114, 228, -76, 0, 6);     // right arm
-    limb(root, 76, -19, 9.5f, -190, 9);    // left leg (76 -19 0) down
-    limb(root, -76, -19, -9.5f, -190, 12); // right leg
+    limb(torso, 114, 228, 76, 0, 3);                              // left arm (114 418 0) outward
+    b.setSwitch(3, b.nodeRef(limb(torso, -114, 228, -76, 0, 6))); // right arm; its end the hand
+    limb(root, 76, -19, 9.5f, -190, 9);                           // left leg (76 -19 0) down
+    limb(root, -76, -19, -9.5f, -190, 12);                        // right leg
     b.node(kDlCollision, torso, b.dlCollision(tst::quadList(b, front, 1), {}, front, 4, {}, 0, {}));
     b.node(kDlCollision, torso, b.dlCollision(tst::quadList(b, back, 1), {}, back, 4, {}, 0, {}));
     return b.build();

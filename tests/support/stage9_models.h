@@ -10,8 +10,9 @@ inline constexpr const char* kSynthBodyFile = "CcamguardZ";
 inline constexpr const char* kSynthHeadFile = "CheadpelnoZ";
 
 // The body: a root, a torso joint 90 up holding a flat orange slab seen from the front and the
-// back (x -250..250, y -900..800 in model units, 50 x 170 at the characters' scale), and the
-// head placeholder as switch 4.
+// back (x -250..250, y -900..800 in model units, 50 x 170 at the characters' scale), the head
+// placeholder as switch 4 and the right hand (the right arm's last joint, where a held weapon
+// hangs) as switch 3.
 std::string synthBodyModelFile();
 // The head: a group on the body's root matrix whose switch 0 holds the sunglasses (nothing
 // drawn under it).
@@ -23,6 +24,9 @@ std::string synthCostumeBodyModelFile();
 // The first-person pistol and fist (synth_gun.h): flat boxes, the pistol with its flash.
 std::string synthPistolModelFile();
 std::string synthFistModelFile();
+// The guard's world handgun of synth_gun.h ("Pchrtt33Z"): a flat box on the header's matrix and
+// its gunfire node as switch 0.
+std::string synthHandgunModelFile();
 
 // The prop model of synth_prop.h ("Psteel_door1Z"): a frame and a leaf, each a flat two-sided
 // quad on the header's matrix in a display-list node with collision data (as props draw theirs),

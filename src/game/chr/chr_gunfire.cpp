@@ -255,7 +255,7 @@ void chrlvFireWeaponRelated(ChrRecord* chr, s32 hand) {
     if (item == ITEM_ROCKETLAUNCH || item == ITEM_GRENADELAUNCH) {
         fired = reach > kLauncherMinRange;
         if (fired) {
-            chrLaunchProjectile(chr, item, &muzzle, &dir);
+            chrLaunchProjectile(chr, item, &muzzle, muzzleTile, &dir);
         }
     } else {
         bool worldImpact = true;

@@ -12,6 +12,8 @@
 
 namespace {
 
+ChrRecord* s_freshMatrices = nullptr;
+
 ModelNode* gunfireNode(Model* m) {
     if (m == nullptr || m->obj == nullptr || m->obj->RootNode == nullptr) {
         return nullptr;
@@ -28,8 +30,12 @@ ModelNode* gunfireNode(Model* m) {
 
 } // namespace
 
+void chrMuzzleSetFreshMatrices(ChrRecord* chr) {
+    s_freshMatrices = chr;
+}
+
 s32 sub_GAME_7F02D630(ChrRecord* chr, s32 hand, coord3d* out) {
-    if (chr == nullptr || out == nullptr || hand < 0 || hand > 1) {
+    if (chr == nullptr || out == nullptr || hand < 0 || hand > 1 || chr != s_freshMatrices) {
         return 0;
     }
     PropRecord* prop = chr->weapons_held[hand];

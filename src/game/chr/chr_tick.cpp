@@ -1,6 +1,8 @@
 // The character tick and drawing, the animation rate, the debug overrides and the speed trace.
 #include "game/chr/chr_tick.h"
 
+#include "game/chr/chr_muzzle.h"
+
 #include "game/chr/chr_body.h"
 #include "game/chr/chrlv_action.h"
 #include "game/chr/chrlv_fire.h"
@@ -148,6 +150,15 @@ s32 animationIndex(ModelAnimation* anim) {
     return -1;
 }
 
+// The facing, 0 for a model without a root to hold it (read quietly: the trace must not add lines).
+f32 traceYaw(Model* m) {
+    if (m->obj == nullptr || m->obj->RootNode == nullptr ||
+        modelNodeKind(m->obj->RootNode) != MODELNODE_OPCODE_HEADER || m->datas == nullptr) {
+        return 0.0f;
+    }
+    return getsubroty(m);
+}
+
 void d193aTick(ChrRecord* chr) {
     D193aSlot* s = d193aSlot(chr);
     if (s == nullptr) {
@@ -176,14 +187,15 @@ void d193aTick(ChrRecord* chr) {
     std::fprintf(stderr,
                  "[D193A] chr=%d act=%d speed=%.1fu/s gtd=%.2f | tier=%d gspd=%.2f | typ=%d tick=%u move=%u "
                  "frz=%u hid=%d | scale=%.4f xlscale=%.4f animrate=%.4f playspeed=%.4f mspeed=%.4f "
-                 "endframe=%.1f anim=%p aidx=%d\n",
+                 "endframe=%.1f anim=%p aidx=%d yaw=%.3f\n",
                  chr->chrnum, chr->actiontype, static_cast<double>(s->accdist / secs),
                  static_cast<double>(g_GlobalTimerDelta), gopos ? chr->act_gopos.unk59 : -1,
                  static_cast<double>(gopos ? chr->act_gopos.speed : -1.0f), chr->prop->type, s->ticks,
                  s->moved, s->frozen, (chr->chrflags & CHRFLAG_HIDDEN) ? 1 : 0, static_cast<double>(m->scale),
                  static_cast<double>(m->anim_translation_scale), static_cast<double>(m->animrate),
                  static_cast<double>(m->playspeed), static_cast<double>(m->speed),
-                 static_cast<double>(m->endframe), static_cast<void*>(m->anim), animationIndex(m->anim));
+                 static_cast<double>(m->endframe), static_cast<void*>(m->anim), animationIndex(m->anim),
+                 static_cast<double>(traceYaw(m)));
     s->accdist = 0.0f;
     s->ticks = s->moved = s->frozen = 0;
     s->t0 = now;
@@ -496,6 +508,7 @@ s32 chrTick(PropRecord* prop) {
         return TICKOP_NONE;
     }
     s32 ticks = g_ClockTimer;
+    chrMuzzleSetFreshMatrices(nullptr);
     d193aTick(chr);
     if (!(chr->chrflags & CHRFLAG_HIDDEN) || (chr->chrflags & CHRFLAG_00040000)) {
         if (D_8002C904) {
@@ -529,6 +542,7 @@ s32 chrTick(PropRecord* prop) {
     releaseHitList(chr);
     if (onscreen) {
         onScreenStep(chr, ticks, visible);
+        chrMuzzleSetFreshMatrices(chr);
     } else {
         offScreenStep(chr);
     }

@@ -1,11 +1,14 @@
 // The synthetic twin of the prop model table: model number 141 is the kit's door
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
-// synth_folder.h); 205, the handgun an AI list gives a guard, is the door's model made small. The
-// other rows have no model, and the closing row ends the table.
+// synth_folder.h); 205 is the handgun an AI list gives a guard ("Pchrtt33Z", synth_gun.h), a
+// weapon model with its gunfire node. The other rows have no model, and the closing row ends the
+// table.
 #include <cstring>
 
 #include "game/model/modelfile.h"
+#include "game/prop/obj_slots.h"
 #include "game/prop/pitem_tables.h"
+#include "synth_gun.h"
 #include "synth_folder.h"
 #include "synth_prop.h"
 
@@ -15,10 +18,12 @@ constexpr int kRows = synth::kSynthFolderModel + 2;
 
 ModelFileHeader s_door{};
 ModelFileHeader s_folder{};
+ModelFileHeader s_handgun{};
 ItemModelFileRecord s_table[kRows] = {};
 char s_noName[] = "";
 char s_doorName[32] = {};
 char s_folderName[32] = {};
+char s_handgunName[32] = {};
 
 struct Rows {
     Rows() {
@@ -35,8 +40,13 @@ struct Rows {
         s_folder.numMatrices = static_cast<s16>(synth::kSynthFolderMatrices);
         s_folder.BoundingVolumeRadius = synth::kSynthFolderRadius;
         s_table[synth::kSynthFolderModel] = {&s_folder, s_folderName, 1.0f};
-        // The guard's handgun: any world model the stage has loaded serves; the door's, small.
-        s_table[synth::kSynthHandgunModel] = {&s_door, s_doorName, 0.05f};
+        // The guard's handgun: a weapon model, so its gunfire node shows while it fires.
+        std::strncpy(s_handgunName, synth::kSynthHandgunFile, sizeof s_handgunName - 1);
+        s_handgun.numSwitches = static_cast<s16>(synth::kSynthHandgunSwitches);
+        s_handgun.numMatrices = static_cast<s16>(synth::kSynthHandgunMatrices);
+        s_handgun.BoundingVolumeRadius = synth::kSynthHandgunRadius;
+        s_handgun.Skeleton = &skeleton_prop_weapon;
+        s_table[synth::kSynthHandgunModel] = {&s_handgun, s_handgunName, synth::kSynthHandgunScale};
     }
 } const s_rows;
 

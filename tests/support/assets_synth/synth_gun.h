@@ -1,7 +1,8 @@
 #pragma once
 // The synthetic data library's first-person model files, the pistol "GwppkZ" and the fist
-// "GfistZ": the counts their descriptors give (gun_models.cpp beside this) and the kit's
-// builder of the files (stage9_models.h) share these, so a descriptor always matches its file.
+// "GfistZ", and the world model of the handgun a guard holds, "Pchrtt33Z": the counts their
+// descriptors give (gun_models.cpp and pitem_tables.cpp beside this) and the kit's builder of
+// the files (stage9_models.h) share these, so a descriptor always matches its file.
 namespace synth {
 
 inline constexpr const char* kSynthPistolFile = "GwppkZ";
@@ -17,5 +18,16 @@ inline constexpr float kSynthPistolLength = 300.0f;
 inline constexpr int kSynthFistSwitches = 0;
 inline constexpr int kSynthFistMatrices = 1;
 inline constexpr float kSynthFistRadius = 140.0f;
+// The guard's handgun (world model kSynthHandgunModel, synth_prop.h): a flat dark grey
+// (60, 60, 60) box 30 x 40 x kSynthHandgunLength model units reaching forward (+z) from the
+// hand on the header's matrix 0, and switch 0 its gunfire node just past the box's far end, a
+// flash kSynthHandgunFlash units across that shows while the guard fires.
+inline constexpr const char* kSynthHandgunFile = "Pchrtt33Z";
+inline constexpr int kSynthHandgunSwitches = 1;
+inline constexpr int kSynthHandgunMatrices = 1;
+inline constexpr float kSynthHandgunLength = 150.0f;
+inline constexpr float kSynthHandgunFlash = 600.0f;
+inline constexpr float kSynthHandgunRadius = 500.0f;
+inline constexpr float kSynthHandgunScale = 1.0f;
 
 } // namespace synth

@@ -1,7 +1,8 @@
 // A guard's shots: the aim cone by distance, the chance an aimed shot adds toward hurting the
 // player (distance, accuracy, difficulty and stage scaling, single shots counting double, the
 // shotguns, nothing while the damage flash shows) and the damage it turns into; the automatic
-// rate and its tracers; the trigger order; launchers that hold fire at close range.
+// rate and its tracers; the trigger order; launchers that hold fire at close range and otherwise
+// send their round off from the muzzle along the aim.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,10 @@
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
+#include "game/prop/projectile.h"
+#include "game/prop/propids.h"
+#include "game/stage/stage_init.h"
+#include "audio/sfx.h"
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "game/stage/stanwalk.h"
@@ -79,9 +84,59 @@ s32 handles_shot_actors(ChrRecord* chr, s32 part, coord3d*, s32 item, s32 isPlay
     return 1;
 }
 
+// The object maker as a recording fake: the model and item asked for, and one weapon object with
+// a projectile on a prop from the pool (none while s_makeNone is set).
+namespace {
+struct Made {
+    s32 model, item;
+};
+std::vector<Made> s_made;
+bool s_makeNone = false;
+WeaponObjRecord s_round{};
+Model s_roundModel{};
+Projectile s_roundProjectile{};
+bool s_busyFirstSound = false;
+ALSoundState* const kBusy = reinterpret_cast<ALSoundState*>(&s_roundModel);
+struct LaunchSound {
+    s16 sound;
+    s32 slot; // which of the round's sound slots
+};
+std::vector<LaunchSound> s_launchSounds;
+} // namespace
+ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
+    s_made.push_back({model, item});
+    PropRecord* prop = s_makeNone ? nullptr : chrpropAllocate();
+    if (prop == nullptr) {
+        return nullptr;
+    }
+    s_round = WeaponObjRecord{};
+    s_round.weaponnum = static_cast<u8>(item);
+    s_round.timer = -1;
+    s_roundModel = Model{};
+    s_roundModel.scale = 1.0f;
+    s_roundProjectile = Projectile{};
+    s_roundProjectile.sounds[0] = s_busyFirstSound ? kBusy : nullptr;
+    s_round.base.model = &s_roundModel;
+    s_round.base.projectile = &s_roundProjectile;
+    s_round.base.runtime_bitflags = RUNTIMEBITFLAG_HASPROJECTILE;
+    s_round.base.prop = prop;
+    prop->type = PROP_TYPE_WEAPON;
+    prop->weapon = &s_round;
+    return &s_round.base;
+}
+ALSoundState* sndPlaySfx(ALBankAlt_s*, s16 sound, ALSoundState** slot) {
+    for (s32 i = 0; i < 2; i++) {
+        if (slot == &s_roundProjectile.sounds[i]) {
+            s_launchSounds.push_back({sound, i});
+        }
+    }
+    return nullptr;
+}
+
 namespace {
 
 constexpr u32 kCharacterWeapon = 0x200;
+constexpr f32 kPi = 3.1415927f;
 
 s16 s_noProps[1] = {-1};
 const StanPropSource kNoProps = {
@@ -328,29 +383,96 @@ TEST_F(Gunfire, AnAutomaticWeaponWithoutARecentClearLineHoldsFire) {
     }
 }
 
-TEST_F(Gunfire, ALauncherHoldsFireWithin400Units) {
-    Gun launcher{ITEM_GRENADELAUNCH};
-    chr_.weapons_held[GUNLEFT] = &launcher.prop;
+TEST_F(Gunfire, ALauncherSendsItsRoundFromTheMuzzleAlongTheAimOnlyBeyond400Units) {
+    // Facing +x with the aim raised to a slope of 3 in 4: the direction is (0.8, 0.6, 0), and
+    // the left hand's stand-by muzzle is 30 up and 10 to the left, at (0, 30, -10).
+    facing_.face(kPi / 2.0f);
+    chr_.aimuprshoulder = std::asin(0.6f);
+    const f32 fuse = g_region.pal ? 150.0f : 180.0f;
+    const s32 refresh = g_region.pal ? 50 : 60;
     struct Case {
-        s32 edge; // the tile's far edge ahead
+        s32 item;
+        s16 edge; // the floor's far edge ahead
+        bool busyFirstSound;
         bool launched;
+        s32 model, round; // the object made
+        f32 speed;
     };
-    const Case cases[] = {{300, false}, {1000, true}};
+    const Case cases[] = {
+        {ITEM_ROCKETLAUNCH, 300, false, false, 0, 0, 0.0f},
+        {ITEM_GRENADELAUNCH, 300, false, false, 0, 0, 0.0f},
+        {ITEM_ROCKETLAUNCH, 1000, false, true, PROP_CHRROCKET, ITEM_ROCKETROUND, 1.1111f},
+        {ITEM_ROCKETLAUNCH, 1000, true, true, PROP_CHRROCKET, ITEM_ROCKETROUND, 1.1111f},
+        {ITEM_GRENADELAUNCH, 1000, false, true, PROP_CHRGRENADEROUND, ITEM_GRENADEROUND, 33.333332f},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.edge);
+        SCOPED_TRACE(testing::Message() << c.item << " edge " << c.edge << " busy " << c.busyFirstSound);
+        init_load_objpos_table();
+        Gun launcher{c.item};
+        chr_.weapons_held[GUNLEFT] = &launcher.prop;
         tst::StanFileBuilder b;
-        b.rect("p1a", 1, -2000, -2000, 2000, static_cast<s16>(c.edge));
+        b.rect("p1a", 1, -2000, -2000, c.edge, 2000);
         tst::StanFile room(b);
         prop_.stan = room.tile(0);
         player_.stan = room.tile(0);
-        standinTraceOpen();
+        s_made.clear();
+        s_launchSounds.clear();
+        s_busyFirstSound = c.busyFirstSound;
         chrlvFireWeaponRelated(&chr_, GUNLEFT);
-        const auto trace = standinTraceClose();
-        EXPECT_EQ(!trace.empty(), c.launched);
-        if (c.launched) {
-            EXPECT_EQ(trace[0], "chrLaunchProjectile 24");
+        if (!c.launched) {
+            EXPECT_TRUE(s_made.empty());
+            continue;
+        }
+        ASSERT_EQ(s_made.size(), 1u);
+        EXPECT_EQ(s_made[0].model, c.model);
+        EXPECT_EQ(s_made[0].item, c.round);
+        ObjectRecord* obj = &s_round.base;
+        ASSERT_NE(obj->prop, nullptr);
+        EXPECT_NEAR(obj->prop->pos.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(obj->prop->pos.y, 30.0f, 1e-4f);
+        EXPECT_NEAR(obj->prop->pos.z, -10.0f, 1e-4f);
+        EXPECT_EQ(obj->prop->stan, room.tile(0));
+        // The round's +Z axis lies along the aim, its up axis leans back with the pitch.
+        const f32 along[3] = {0.8f, 0.6f, 0.0f}, up[3] = {-0.6f, 0.8f, 0.0f};
+        for (s32 i = 0; i < 3; i++) {
+            EXPECT_NEAR(obj->mtx.m[2][i], along[i], 1e-5f) << i;
+            EXPECT_NEAR(obj->mtx.m[1][i], up[i], 1e-5f) << i;
+        }
+        const Projectile& p = s_roundProjectile;
+        EXPECT_EQ(p.ownerprop, &prop_);
+        EXPECT_EQ(p.obj, obj);
+        EXPECT_NEAR(p.speed.x, 0.8f * c.speed, 1e-4f);
+        EXPECT_NEAR(p.speed.y, 0.6f * c.speed, 1e-4f);
+        EXPECT_NEAR(p.speed.z, 0.0f, 1e-4f);
+        EXPECT_EQ(p.flags & 0x1u, 0x1u); // in flight
+        if (c.item == ITEM_ROCKETLAUNCH) {
+            EXPECT_EQ(p.flags & 0xA0u, 0xA0u);
+            EXPECT_FLOAT_EQ(p.unkB0, 30.0f);
+            ASSERT_EQ(s_launchSounds.size(), 1u);
+            EXPECT_EQ(s_launchSounds[0].sound, 1);
+            EXPECT_EQ(s_launchSounds[0].slot, c.busyFirstSound ? 1 : 0);
+        } else {
+            EXPECT_EQ(p.flags & 0xA0u, 0u);
+            EXPECT_EQ(s_round.timer, static_cast<s16>(fuse));
+            EXPECT_FLOAT_EQ(p.unk8C, 0.3f);
+            EXPECT_FLOAT_EQ(p.unk94, 0.13333333f);
+            EXPECT_EQ(p.refreshrate, refresh);
+            EXPECT_TRUE(s_launchSounds.empty());
         }
     }
+}
+
+TEST_F(Gunfire, ALauncherWhoseRoundCannotBeMadeLaunchesNothing) {
+    init_load_objpos_table();
+    Gun launcher{ITEM_ROCKETLAUNCH};
+    chr_.weapons_held[GUNLEFT] = &launcher.prop;
+    s_makeNone = true;
+    s_launchSounds.clear();
+    s_made.clear();
+    chrlvFireWeaponRelated(&chr_, GUNLEFT);
+    s_makeNone = false;
+    EXPECT_EQ(s_made.size(), 1u);
+    EXPECT_TRUE(s_launchSounds.empty());
 }
 
 TEST_F(Gunfire, AShotMeetingAnotherCharacterHurtsItOnlyFromAGuardAllowedTo) {

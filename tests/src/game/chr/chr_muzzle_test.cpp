@@ -1,7 +1,7 @@
 // A guard's muzzle: the gunfire node of the weapon model in that hand, placed by the weapon's
 // matrix of this frame (in the camera's space) and taken back to the world by the view-to-world
 // matrix; nothing for an empty hand, a weapon off screen, a model without the node or without
-// matrices.
+// matrices, or before the character's tick has worked its matrices out.
 #include <gtest/gtest.h>
 
 #include "chr_model.h"
@@ -14,6 +14,8 @@
 #include "players.h"
 
 namespace {
+
+ChrRecord s_other{};
 
 Mtxf translation(f32 x, f32 y, f32 z) {
     Mtxf m{};
@@ -47,6 +49,7 @@ class Muzzle : public testing::Test {
         toWorld_.m[0][0] = 0, toWorld_.m[0][2] = -1;
         toWorld_.m[2][0] = 1, toWorld_.m[2][2] = 0;
         currentPlayerSetViewToWorldMtxf(&toWorld_);
+        chrMuzzleSetFreshMatrices(&chr_);
     }
 
     klct::ChrModel file_;
@@ -81,6 +84,8 @@ TEST_F(Muzzle, WithoutAWeaponOnScreenThatHasTheNodeAndItsMatricesThereIsNone) {
         {"no gunfire node", [](Muzzle& t) { t.flash_->Opcode = MODELNODE_OPCODE_GROUP; }},
         {"no matrices this frame", [](Muzzle& t) { t.model_.render_pos = nullptr; }},
         {"no view-to-world matrix", [](Muzzle&) { currentPlayerSetViewToWorldMtxf(nullptr); }},
+        {"matrices not yet worked out this tick", [](Muzzle&) { chrMuzzleSetFreshMatrices(nullptr); }},
+        {"another character's matrices fresh", [](Muzzle&) { chrMuzzleSetFreshMatrices(&s_other); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
