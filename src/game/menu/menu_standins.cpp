@@ -45,21 +45,8 @@ void interface_menu14_mpteams(void) {}
 Gfx_le* constructor_menu14_mpteams(Gfx_le* gdl) {
     return gdl;
 }
-void init_menu15_cheat(void) {}
-void interface_menu15_cheat(void) {}
-Gfx_le* constructor_menu15_cheat(Gfx_le* gdl) {
-    return gdl;
-}
-Gfx_le* constructor_menu16_nocontrollers(Gfx_le* gdl) {
-    return gdl;
-}
 void init_menu18_displaycast(void) {}
 void interface_menu18_displaycast(void) {}
 Gfx_le* constructor_menu18_displaycast(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu19_micro(void) {}
-void interface_menu19_micro(void) {}
-Gfx_le* constructor_menu19_micro(Gfx_le* gdl) {
     return gdl;
 }
