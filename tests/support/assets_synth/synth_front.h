@@ -83,6 +83,8 @@ inline std::string synthTitleText(int slot) {
         {111, "ARMS/LEGS\n"},
         {112, "OTHER\n"},
         {113, "DOWNED:\n"},
+        {115, "ON"}, // the cheat page's states
+        {116, "OFF"},
         {117, "ONE PLAYER+"},
         {265, "1ST"},
         {266, "2ND"},
