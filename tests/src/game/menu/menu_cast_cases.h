@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "core/joy.h"
@@ -17,6 +18,7 @@
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu_wallet.h"
 #include "game/menu/savefile.h"
+#include "game/menu/text.h"
 #include "game/stage/lv.h"
 #include "gfx_builder.h"
 #include "players.h"
@@ -56,6 +58,45 @@ s32 get_random_head(s32 body) {
 }
 void musicTrack1Play(s32 track) {
     castkit::tracks.push_back(track);
+}
+
+// Texts and boxes as drawn: a glyph 6 pixels wide and 10 high, title text n reads "T<n>".
+namespace castkit {
+struct Drawn {
+    s32 x, y;
+    std::string text;
+    u32 colour;
+    bool operator==(const Drawn&) const = default;
+};
+struct Box {
+    s32 l, t, r, b;
+    u32 colour;
+    bool operator==(const Box&) const = default;
+};
+inline std::vector<Drawn> texts;
+inline std::vector<Box> boxes;
+inline std::string titles[300];
+} // namespace castkit
+
+const char* frontGetTitleText(s32 n) {
+    if (n < 0 || n >= 300) {
+        return nullptr;
+    }
+    castkit::titles[n] = "T" + std::to_string(n);
+    return castkit::titles[n].c_str();
+}
+Gfx_le* frontPrintText(Gfx_le* gdl, s32* x, s32* y, const char* text, fontchar* /*chars*/, font* /*fnt*/,
+                       s32 colour, s32 /*width*/, s32 /*height*/, s32 /*yOffset*/, s32 /*lineHeight*/) {
+    castkit::texts.push_back({*x, *y, text, static_cast<u32>(colour)});
+    return gdl;
+}
+void textMeasure(s32* height, s32* width, const char* text, fontchar* /*chars*/, font* /*fnt*/, s32 /*lh*/) {
+    *width = 6 * static_cast<s32>(std::string(text).size());
+    *height = 10;
+}
+Gfx_le* microcode_constructor_related_to_menus(Gfx_le* gdl, s32 ulx, s32 uly, s32 lrx, s32 lry, u32 color) {
+    castkit::boxes.push_back({ulx, uly, lrx, lry, color});
+    return gdl;
 }
 
 namespace {
@@ -298,6 +339,46 @@ TEST_F(Cast, InitDrawsAnimationBodyAndCamera) {
     intro_character_index = 0;
     init_menu18_displaycast();
     EXPECT_EQ(castkit::tracks.size(), 1u);
+}
+
+TEST_F(Cast, FadeRectangleAndCentredTexts) {
+    font dummy{};
+    ptrFontZurichBold = &dummy;
+    ptrFontZurichBoldChars = dummy.chars;
+    std::vector<Gfx_le> dl(512);
+    struct Case {
+        s32 full, ticks;
+        u32 shade, alpha; // the black rectangle's alpha, the texts'
+    } cases[] = {
+        {0, 60, 0, 255},
+        {1, 60, 0, 255},
+        // 15 ticks: 0.5 faded in at 60 Hz (127.5 truncated), 0.6 at 50 Hz.
+        {0, 15, g_region.pal ? 102u : 127u, g_region.pal ? 153u : 127u},
+        {0, 500, 255, 0},
+    };
+    for (const Case& c : cases) {
+        castkit::texts.clear();
+        castkit::boxes.clear();
+        full_actor_intro = c.full;
+        intro_character_index = 1; // texts 229, 232, 233
+        g_MenuTimer = c.ticks;
+        constructor_menu18_displaycast(dl.data());
+        const u32 white = 0xFFFFFF00u | c.alpha;
+        std::vector<castkit::Drawn> want;
+        std::vector<castkit::Box> boxes = {{0, 0, 440, 330, c.shade}};
+        if (!c.full) {
+            want.push_back({303, 108, "T229", white});
+            boxes.push_back({303, 108, 327, 118, 0});
+        }
+        want.push_back({303, 152, "T232", white});
+        boxes.push_back({303, 152, 327, 162, 0});
+        want.push_back({303, 174, "T233", white});
+        boxes.push_back({303, 174, 327, 184, 0});
+        EXPECT_EQ(castkit::texts, want) << c.full << " " << c.ticks;
+        EXPECT_EQ(castkit::boxes, boxes) << c.full << " " << c.ticks;
+    }
+    ptrFontZurichBold = nullptr;
+    ptrFontZurichBoldChars = nullptr;
 }
 
 TEST_F(Cast, HoldThenNextRowOrTheEnd) {
