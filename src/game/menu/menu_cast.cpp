@@ -173,7 +173,7 @@ bool loadInCastBuffer(ModelFileHeader* header, char* name, u8** pos, u8* end, s3
     }
     load_object_fill_header(header, name, *pos, static_cast<s32>(end - *pos), &s_castPool);
     if (header->RootNode == nullptr) {
-        sysLogPrintf(LOG_WARNING, "cast: %s does not fit the cast buffer; not shown", name);
+        sysLogPrintf(LOG_WARNING, "cast: %s could not be placed in the cast buffer; not shown", name);
         return false;
     }
     s_loaded[slot] = header;
