@@ -341,6 +341,10 @@ Gfx_le* drawModels(Gfx_le* gdl, f32 d, f32 a, f32 h) {
 
 } // namespace
 
+void castForgetLoadedFiles(void) {
+    forgetLoaded();
+}
+
 void do_extended_cast_display(bool doExtended) {
     full_actor_intro = doExtended ? 1 : 0;
     intro_character_index = doExtended ? 0 : 1;

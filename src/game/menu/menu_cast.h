@@ -49,6 +49,9 @@ extern coord3d cast_rootpos_smoothed, cast_rootvel_smoothed, cast_rootvel_accumu
 extern coord3d cast_target_smoothed, cast_target_accumulator;
 extern s32 cast_camera_reset;
 
+// Forgets the model files loaded into the cast buffer, which the next menus reuse.
+void castForgetLoadedFiles(void);
+
 // The full cast (from row 0) or the short one (from row 1).
 void do_extended_cast_display(bool doExtended);
 

@@ -2,7 +2,8 @@
 // the other behind the texture pool, 64-byte aligned, the character standing when the
 // animation table lacks its animation, the weapon drawn in the hand; a body or weapon file
 // that does not fit the cast buffer is left out (the character, or only its weapon) and the
-// bytes behind the cast buffer stay untouched; the leaving step frees both instances.
+// bytes behind the cast buffer stay untouched; the leaving step frees both instances and
+// forgets the files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,6 +162,9 @@ TEST_F(CastModels, BodyThenWeaponBehindTheTexturePool) {
     update_menu18_displaycast();
     EXPECT_EQ(cast_model, nullptr);
     EXPECT_EQ(cast_model_weapon, nullptr);
+    // The files are forgotten too: the next menus reuse the buffer they lay in.
+    EXPECT_EQ(body_.RootNode, nullptr);
+    EXPECT_EQ(gun_.RootNode, nullptr);
     // The same without the weapon is shorter.
     itemRows_[kPistol].header = nullptr;
     init();
