@@ -29,7 +29,8 @@ int castFrame(const tst::SynthProgram& p) {
     return p.country == 'P' ? 1840 : 2000;
 }
 
-std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
+// `quitAt` 0: a screenshot at castFrame and the end two frames later.
+std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns], int quitAt = 0) {
     std::vector<std::function<tst::ProcessResult()>> runs;
     for (size_t i = 0; i < kRuns; i++) {
         const tst::SynthProgram& p = kPrograms[i];
@@ -45,7 +46,7 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
         opt.setEnv = {{"QF_DETERM", "1"},
                       {"QF_WINRECT", "0,0,320,240"},
                       {"QF_SHOTFRAME", std::to_string(castFrame(p))},
-                      {"QF_QUITFRAME", std::to_string(castFrame(p) + 2)}};
+                      {"QF_QUITFRAME", std::to_string(quitAt > 0 ? quitAt : castFrame(p) + 2)}};
         const std::vector<std::string> argv = {p.exe};
         runs.push_back([ready, argv, opt] {
             if (!ready) {
@@ -102,6 +103,28 @@ TEST(CastProgram, TheIdleTitleRunsIntoTheShortCast) {
         const Seen seen = look(px);
         EXPECT_GT(seen.costume, 1000) << "the first character's body";
         EXPECT_GT(seen.text, 300) << "its three lines of names";
+    }
+}
+
+TEST(CastProgram, TheShortCastEndsByAskingForADemo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "runs in the plain build";
+#endif
+    // Rows 1 to 8 (the four locked rows after them are passed over), each held about three
+    // seconds: the table ends well before frame 3,800 in both programs.
+    tst::TempDir dirs[kRuns];
+    const auto r = run(dirs, 3800);
+    for (size_t i = 0; i < kRuns; i++) {
+        SCOPED_TRACE(kPrograms[i].region);
+        ASSERT_EQ(r[i].exitCode, 0) << r[i].err;
+        // A demo is picked from the table; the synthetic cartridge holds none at its address,
+        // which the demo code says (a cartridge with one would load its stage).
+        const std::string& err = r[i].err;
+        const bool asked =
+            err.find("demo: no demo is available") != std::string::npos ||
+            err.find("demo at 0x") != std::string::npos ||
+            err.find("boss: stage", err.find("boss: stage 90 loaded") + 1) != std::string::npos;
+        EXPECT_TRUE(asked) << r[i].err;
     }
 }
 
