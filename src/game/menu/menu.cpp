@@ -5,6 +5,7 @@
 #include "core/memp.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
+#include "game/menu/menu_cast.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu_wallet.h"
 #include "game/player/cheat.h"
@@ -307,4 +308,5 @@ void update_menu15_cheat(void) {
 void update_menu18_displaycast(void) {
     frontFreeInstance(cast_model);
     frontFreeInstance(cast_model_weapon);
+    castForgetLoadedFiles();
 }

@@ -1,6 +1,5 @@
 // Stand-in for the menus of later issues: their handlers keep the menu on a black screen
-// (the constructors draw nothing) and change nothing, and the cast display never makes its
-// models.
+// (the constructors draw nothing) and change nothing.
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menu.h"
 
@@ -8,9 +7,6 @@
 #include "game/menu/menu_common.h"
 #include "game/menu/menu_cursor.h"
 #include "game/stage/standin_trace.h"
-
-Model* cast_model = nullptr;
-Model* cast_model_weapon = nullptr;
 
 void init_menu0E_mpoptions(void) {}
 void interface_menu0E_mpoptions(void) {}
@@ -43,23 +39,5 @@ Gfx_le* constructor_menu13_mpscenario(Gfx_le* gdl) {
 void init_menu14_mpteamsel(void) {}
 void interface_menu14_mpteams(void) {}
 Gfx_le* constructor_menu14_mpteams(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu15_cheat(void) {}
-void interface_menu15_cheat(void) {}
-Gfx_le* constructor_menu15_cheat(Gfx_le* gdl) {
-    return gdl;
-}
-Gfx_le* constructor_menu16_nocontrollers(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu18_displaycast(void) {}
-void interface_menu18_displaycast(void) {}
-Gfx_le* constructor_menu18_displaycast(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu19_micro(void) {}
-void interface_menu19_micro(void) {}
-Gfx_le* constructor_menu19_micro(Gfx_le* gdl) {
     return gdl;
 }

@@ -1,5 +1,6 @@
 // The synthetic twin of the character model descriptors: body 0 and head 42, and the player's
-// costume body 23 and head 75 built as they are, carry the counts of the kit's synthetic files
+// costume body 23 and head 75 built as they are (and the short cast's other bodies and heads
+// of its first row as the costume's), carry the counts of the kit's synthetic files
 // (synth_chr.h), body 0 a root-only skeleton; every other row stays empty.
 #include "game/chr/chr_body.h"
 #include "game/model/modelfile.h"
@@ -30,6 +31,13 @@ struct Rows {
         chr_model_headers[synth::kSynthCostumeBody] = chr_model_headers[synth::kSynthBody];
         chr_model_headers[synth::kSynthCostumeBody].Skeleton = nullptr;
         chr_model_headers[synth::kSynthCostumeHead] = chr_model_headers[synth::kSynthHead];
+        // The short cast's first character in each of its bodies and heads.
+        for (int body : synth::kSynthCastBodies) {
+            chr_model_headers[body] = chr_model_headers[synth::kSynthCostumeBody];
+        }
+        for (int head : synth::kSynthCastHeads) {
+            chr_model_headers[head] = chr_model_headers[synth::kSynthCostumeHead];
+        }
     }
 };
 

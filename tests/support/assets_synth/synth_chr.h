@@ -23,5 +23,9 @@ inline constexpr int kSynthCostumeHead = 75;
 inline constexpr const char* kSynthCostumeBodyFile = "CsuittolvZ";
 inline constexpr const char* kSynthCostumeHeadFile = "CheadferrishsuitZ";
 inline constexpr unsigned char kSynthCostumeColour[3] = {20, 210, 230};
+// The short cast's first row (body 22, head 74) becomes body 23, 24, 25 or 5 by chance, with
+// head 75 or 78: every one of them is the costume's body or head.
+inline constexpr int kSynthCastBodies[] = {22, 24, 25, 5};
+inline constexpr int kSynthCastHeads[] = {74, 78};
 
 } // namespace synth

@@ -58,8 +58,8 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
     {"synth_raw.bin", 0x104800, 0x400, 4, false},
     // The title text bank in both programs' names for it (Japanese mode, and the PAL file).
-    {"LtitleJ", 0x104C00, 2048, 0, true, kSynthTitleBank},
-    {"LtitleP", 0x105000, 2048, 0, true, kSynthTitleBank},
+    {"LtitleJ", 0x104C00, 2080, 0, true, kSynthTitleBank},
+    {"LtitleP", 0x105000, 2080, 0, true, kSynthTitleBank},
     // Stage 9: its background, stand tiles and setup file.
     {"bg/bg_sev_all_p.seg", 0x105400, 1, 0, false, kSynthStage9Bg},
     {"Tbg_sev_all_p_stanZ", 0x10C800, 1184, 0, true, kSynthStage9Stan},
@@ -112,10 +112,18 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"LoptionsP", 0x1160C0, 752, 0, true, kSynthOptionsBank},
     // The world model of the handgun a guard holds (synth_gun.h).
     {"Pchrtt33Z", 0x1163A0, 1, 0, true, kSynthGunHandgun},
+    // The short cast's first character under each of its body substitutions (bodies 22, 24,
+    // 25 and 5, heads 74 and 78), built as the costume body and head are (cast display work).
+    {"CboilertolvZ", 0x116480, 1, 0, true, kSynthChrCostumeBody},
+    {"CtimbertolvZ", 0x116800, 1, 0, true, kSynthChrCostumeBody},
+    {"CsnowtolvZ", 0x116B80, 1, 0, true, kSynthChrCostumeBody},
+    {"CdjtolvZ", 0x116F00, 1, 0, true, kSynthChrCostumeBody},
+    {"CheadferrishboilerZ", 0x117280, 1, 0, true, kSynthChrCostumeHead},
+    {"CheadferrishZ", 0x117300, 1, 0, true, kSynthChrCostumeHead},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x116480;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x117380;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's

@@ -84,7 +84,12 @@ inline std::string synthTitleText(int slot) {
         {111, "ARMS/LEGS\n"},
         {112, "OTHER\n"},
         {113, "DOWNED:\n"},
+        {115, "ON"}, // the cheat page's states
+        {116, "OFF"},
         {117, "ONE PLAYER+"},
+        {229, "STARRING"}, // the short cast's first row
+        {232, "THE AGENT"},
+        {233, "IN PERSON"},
         {265, "1ST"},
         {266, "2ND"},
         {267, "3RD"},

@@ -63,6 +63,7 @@ class MenuMachine : public ::testing::Test {
         g_MenuHandlers[5] = stubs<5>();
         g_MenuHandlers[6] = stubs<6>();
         g_MenuHandlers[7] = stubs<7>();
+        g_MenuHandlers[MENU_MICRO_EMU] = stubs<MENU_MICRO_EMU>(); // the emulator would build a machine
         tst::usePlayers(1);
         viInitVideoSettings();
         menuSetBootValues();

@@ -1,0 +1,2 @@
+// The cast display of the JP program.
+#include "menu_cast_cases.h"

@@ -1,0 +1,2 @@
+// The emulator menu of the JP program.
+#include "menu_micro_cases.h"
