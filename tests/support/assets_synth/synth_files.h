@@ -9,6 +9,7 @@
 
 #include "synth_brief.h"
 #include "synth_front.h"
+#include "synth_pickup.h"
 
 namespace synth {
 
@@ -41,7 +42,11 @@ enum SynthBuilt {
     kSynthBriefing = 12,
     kSynthBriefBank = 13,
     kSynthFolder = 14,
-    kSynthStage33Setup = 15
+    kSynthStage33Setup = 15,
+    // Stage 23's setup of pickups, a switch, an alarm and security objects, and the pickup
+    // text bank (props_stage_b.h, synth_pickup.h).
+    kSynthStage23Setup = 16,
+    kSynthPickupBank = 17
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -104,10 +109,17 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_dam_all_p.seg", 0x10E5F0, 1, 0, false, kSynthStage9Bg},
     {"Tbg_dam_all_p_stanZ", 0x1159F0, 1184, 0, true, kSynthStage9Stan},
     {"UsetupdamZ", 0x115BF0, 1, 0, true, kSynthStage33Setup},
+    // Stage 23 on stage 9's rooms and stand tiles, with its own setup (props_stage_b.h), and the
+    // pickup text bank in both programs' names for it (synth_pickup.h).
+    {"bg/bg_arec_all_p.seg", 0x115DE0, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_arec_all_p_stanZ", 0x11D1E0, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupcontrolZ", 0x11D3E0, 1, 0, true, kSynthStage23Setup},
+    {"LpropobjJ", 0x11D7E0, 1, 0, true, kSynthPickupBank},
+    {"LpropobjP", 0x11DA00, 1, 0, true, kSynthPickupBank},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x115DE0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x11DC20;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
@@ -143,6 +155,9 @@ inline std::string synthFileBytes(const SynthFile& f) {
     }
     if (f.built == kSynthBriefBank) {
         return synthBriefBank();
+    }
+    if (f.built == kSynthPickupBank) {
+        return synthPickupBank();
     }
     if (f.built != 0) {
         return synthBuiltFileBytes(f.built);
