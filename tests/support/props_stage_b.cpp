@@ -10,7 +10,9 @@ namespace synth {
 
 namespace {
 
-constexpr uint8_t kProp = 3, kAlarm = 5, kMagazine = 7, kWeapon = 8, kSwitch = 19, kArmour = 21, kTag = 22;
+constexpr uint8_t kProp = 3, kAlarm = 5, kCamera = 6, kMagazine = 7, kWeapon = 8, kSwitch = 19, kArmour = 21,
+                  kTag = 22, kAutogun = 13;
+constexpr uint32_t kAlert = 0x40000000; // an autogun engages outside its arc
 constexpr uint32_t kCannotActivate = 0x2000000;
 constexpr uint16_t kSmall = 26;  // a tenth of the model's size
 constexpr uint16_t kWhole = 256; // up to the eye, so that it shows from close by
@@ -67,6 +69,22 @@ std::string synthStage23SetupFile() {
     const int link = b.record(kSwitch);
     b.word(link, 2) = static_cast<uint32_t>(sw - link);
     b.word(link, 4) = static_cast<uint32_t>(door - link);
+    // Behind the spawn, the camera looking at it (pad 0) out to 350 units, without a sweep,
+    // and the autogun in room 1's back left corner, aimed at the middle of the back wall (its
+    // pad), its arc 70 degrees either side, turning up to 400/65536 of a turn a tick, engaging
+    // within 200 units (stored in 1/655.36 units).
+    const int cameraPad = padAt(b, kPropsStageBCamera, "p1d");
+    const int gunPad = padAt(b, kPropsStageBAutogun, "p1b");
+    const int gunTarget = padAt(b, kPropsStageBAutogunAim, "p1d");
+    const int camera = b.object(kCamera, model, int16_t(cameraPad), 0, 0, kSmall);
+    b.word(camera, 36) = 0; // looks at pad 0
+    b.word(camera, 62) = 350;
+    const int gun = b.object(kAutogun, model, int16_t(gunPad), kAlert, 0, kSmall);
+    b.word(gun, 36) = static_cast<uint32_t>(gunTarget);
+    b.word(gun, 38) = 12743;                         // arc: +70 degrees
+    b.word(gun, 39) = static_cast<uint32_t>(-12743); // -70 degrees
+    b.word(gun, 45) = 400;
+    b.word(gun, 46) = 200u * 65536u / 100u;
     return b.bytes();
 }
 
