@@ -8,6 +8,7 @@
 
 #include "assets_synth/synth_files.h"
 #include "stage9_models.h"
+#include "props_stage_b.h"
 #include "stage9_setup.h"
 #include "cartridge.h"
 #include "stage9_stan.h"
@@ -273,6 +274,9 @@ std::string synthBuiltFileBytes(int built) {
     }
     if (built == kSynthStage33Setup) {
         return synthStage33SetupFile();
+    }
+    if (built == kSynthStage23Setup) {
+        return synthStage23SetupFile();
     }
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();

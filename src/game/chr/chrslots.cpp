@@ -15,6 +15,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objdestroy.h"
 #include "game/prop/objects.h"
+#include "game/prop/pickup.h"
 #include "game/stage/setup.h"
 
 ChrRecord* g_ChrSlots = nullptr;

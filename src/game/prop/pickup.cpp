@@ -12,6 +12,9 @@
 #include "game/model/model.h"
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
+#include "game/model/modelmtx.h"
+#include "game/model/vtxstore.h"
+#include "game/model/modelwalk.h"
 #include "game/player/ammo.h"
 #include "game/player/casings.h"
 #include "game/player/gun_projectiles.h"
@@ -32,6 +35,8 @@
 #include "game/prop/projectile.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propinteract.h"
+#include "game/prop/propbounds.h"
+#include "game/prop/monitor.h"
 #include "game/prop/roomblocks.h"
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"
@@ -949,6 +954,64 @@ void sub_GAME_7F04F218(PropRecord* prop, s32 enable) {
         obj->header.state &= static_cast<u8>(~PROPSTATE_NO_OBSTACLE);
     } else {
         obj->header.state |= PROPSTATE_NO_OBSTACLE;
+    }
+}
+
+s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max) {
+    if (prop == nullptr || !(prop->flags & PROPFLAG_ONSCREEN)) {
+        return 0;
+    }
+    const bool object =
+        prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_WEAPON || prop->type == PROP_TYPE_DOOR;
+    ObjectRecord* obj = object ? prop->obj : nullptr;
+    Model* model = obj != nullptr ? obj->model : nullptr;
+    if (model == nullptr || model->obj == nullptr || model->render_pos == nullptr ||
+        model->obj->numMatrices < 1) {
+        return 0;
+    }
+    const f32* root = model->render_pos[0].mtx.m[3];
+    pos->x = root[0];
+    pos->y = root[1];
+    pos->z = root[2];
+    if (!(pos->z < 0.0f)) {
+        return 0;
+    }
+    modelGetXYExtents(model, &min->y, &min->x, &max->y, &max->x);
+    return 1;
+}
+
+void sub_GAME_7F050DE8(Model* model) {
+    if (model == nullptr || model->obj == nullptr) {
+        return;
+    }
+    ModelWalk walk{"vertex restore"};
+    for (ModelNode* node = model->obj->RootNode; node != nullptr && walk.step();
+         node = walk.next(node, nullptr)) {
+        switch (modelNodeKind(node)) {
+        case MODELNODE_OPCODE_HEAD:
+            modelApplyHeadRelations(model, node);
+            break;
+        case MODELNODE_OPCODE_LOD:
+            modelApplyDistanceRelations(model, node);
+            break;
+        case MODELNODE_OPCODE_SWITCH:
+            modelApplyToggleRelations(model, node);
+            break;
+        case MODELNODE_OPCODE_DLCOLLISION: {
+            if (node->Data == nullptr || !sub_GAME_7F04B590(model->obj, node)) {
+                break;
+            }
+            auto* rw = static_cast<ModelRwData_DisplayList_CollisionRecord*>(modelGetNodeRwData(model, node));
+            Vertex* original = node->Data->DisplayListCollision.Vertices;
+            if (rw != nullptr && rw->Vertices != nullptr && rw->Vertices != original) {
+                sub_GAME_7F09C044(rw->Vertices);
+                rw->Vertices = original;
+            }
+            break;
+        }
+        default:
+            break;
+        }
     }
 }
 

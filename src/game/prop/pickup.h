@@ -148,6 +148,13 @@ void objFreePermanently(ObjectRecord* obj, s32 freeprop);
 void sub_GAME_7F04F218(PropRecord* prop, s32 enable);
 // The object's collision polygon and heights; *edges 0 when it has none or it is switched off.
 void sub_GAME_7F04F244(PropRecord* prop, coord2d** polygon, s32* edges, f32* top, f32* bottom);
+// The object's camera-space root position and its extents around it: `min` the horizontal pair
+// (low, high), `max` the vertical pair, as projectRectCornersTo2D takes them; 1 when it is on
+// screen and in front of the camera, else 0.
+s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max);
+// Gives every deformed node of the model that may deform its undeformed vertices back and the
+// copies back to the vertex store.
+void sub_GAME_7F050DE8(Model* model);
 
 // ---- ejected casings ----
 struct CartridgeModelFileRecord {

@@ -62,17 +62,9 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
     return &w->base;
 }
 
-void sub_GAME_7F050DE8(Model* /*model*/) {}
-
 void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
     standinNoteArg("sub_GAME_7F08BEEC", count);
     tolvviewTransformManyPosToViewMatrix(matrices, count);
 }
 
 ModelSkeleton skeleton_cctv = {};
-
-// ---- what the object tick calls ----
-s32 objGetOnscreenRenderBounds(PropRecord* /*prop*/, coord3d* /*pos*/, coord2d* /*min*/, coord2d* /*max*/) {
-    standinNote("objGetOnscreenRenderBounds");
-    return 0;
-}

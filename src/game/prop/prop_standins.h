@@ -42,9 +42,6 @@ void createObjectStandInReset(void);
 WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 
-// Gives a model's deformed nodes their undeformed vertices back.
-void sub_GAME_7F050DE8(Model* model);
-
 // ---- what the character tick and drawing call ----
 struct ModelHitEntry;
 // Converts a model's matrices drawn with the combined camera matrix; noted as
@@ -61,6 +58,3 @@ extern ModelSkeleton skeleton_cctv;
 
 // ---- what the object tick calls ----
 struct Projectile;
-// The object's camera-space root position and its screen extents; 1 when it is on screen and
-// in front of the camera. Here never.
-s32 objGetOnscreenRenderBounds(PropRecord* prop, coord3d* pos, coord2d* min, coord2d* max);

@@ -15,6 +15,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/explosions.h"
 #include "game/prop/objects.h"
+#include "game/prop/pickup.h"
 #include "game/prop/objtick.h"
 #include "game/prop/posvolume.h"
 #include "game/prop/smoke.h"

@@ -15,7 +15,7 @@
 #include "game/player/tolvinv.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
-#include "game/prop/prop_standins.h"
+#include "game/prop/pickup.h"
 #include "game/prop/propbounds.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup_records.h"

@@ -9,6 +9,7 @@
 
 #include "synth_brief.h"
 #include "synth_front.h"
+#include "synth_pickup.h"
 
 namespace synth {
 
@@ -44,7 +45,11 @@ enum SynthBuilt {
     kSynthStage33Setup = 15,
     // The watch menu's options text bank (synth_front.h).
     kSynthOptionsBank = 16,
-    kSynthGunHandgun = 17 // the guard's world handgun with its gunfire node (synth_gun.h)
+    kSynthGunHandgun = 17, // the guard's world handgun with its gunfire node (synth_gun.h)
+    // Stage 23's setup of pickups, a switch, an alarm and security objects, and the pickup
+    // text bank (props_stage_b.h, synth_pickup.h).
+    kSynthStage23Setup = 18,
+    kSynthPickupBank = 19
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -120,10 +125,17 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"CdjtolvZ", 0x116F00, 1, 0, true, kSynthChrCostumeBody},
     {"CheadferrishboilerZ", 0x117280, 1, 0, true, kSynthChrCostumeHead},
     {"CheadferrishZ", 0x117300, 1, 0, true, kSynthChrCostumeHead},
+    // Stage 23 on stage 9's rooms and stand tiles, with its own setup (props_stage_b.h), and the
+    // pickup text bank in both programs' names for it (synth_pickup.h).
+    {"bg/bg_arec_all_p.seg", 0x117380, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_arec_all_p_stanZ", 0x11E780, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupcontrolZ", 0x11E980, 1, 0, true, kSynthStage23Setup},
+    {"LpropobjJ", 0x11ED80, 1, 0, true, kSynthPickupBank},
+    {"LpropobjP", 0x11EFA0, 1, 0, true, kSynthPickupBank},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x117380;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x11F1C0;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
@@ -162,6 +174,9 @@ inline std::string synthFileBytes(const SynthFile& f) {
     }
     if (f.built == kSynthOptionsBank) {
         return synthOptionsBank();
+    }
+    if (f.built == kSynthPickupBank) {
+        return synthPickupBank();
     }
     if (f.built != 0) {
         return synthBuiltFileBytes(f.built);

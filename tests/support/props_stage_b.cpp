@@ -1,0 +1,91 @@
+#include "props_stage_b.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "assets_synth/synth_prop.h"
+#include "setup_builder.h"
+
+namespace synth {
+
+namespace {
+
+constexpr uint8_t kProp = 3, kAlarm = 5, kCamera = 6, kMagazine = 7, kWeapon = 8, kSwitch = 19, kArmour = 21,
+                  kTag = 22, kAutogun = 13;
+constexpr uint32_t kAlert = 0x40000000; // an autogun engages outside its arc
+constexpr uint32_t kCannotActivate = 0x2000000;
+constexpr uint16_t kSmall = 26;  // a tenth of the model's size
+constexpr uint16_t kWhole = 256; // up to the eye, so that it shows from close by
+
+// A pad at a spot; its tile is named by hand from stage9_stan.h's cells.
+int padAt(tst::SetupFileBuilder& b, PropsStageBSpot s, const char* tile) {
+    return b.pad({{s.x, s.y, s.z}, tile});
+}
+
+} // namespace
+
+std::string synthStage23SetupFile() {
+    tst::SetupFileBuilder b;
+    b.pad({{0, 0, 0}, "p1c"});
+    b.pad({{10, 0, 130}, "p2d"});
+    // Spawn on pad 0; the pistol in hand with 5 rounds of its ammunition (type 1); the end.
+    b.intro({0, 0, 0, 1, 4, -1, 0, 2, 1, 5, 0, 9});
+    b.padNames = false;
+    const int magazinePad = padAt(b, kPropsStageBMagazine, "p1j");
+    const int switchPad = padAt(b, kPropsStageBSwitch, "p2i");
+    const int alarmPad = padAt(b, kPropsStageBAlarm, "p3i");
+    const int weaponPad = padAt(b, kPropsStageBWeapon, "p1b");
+    const int armourPad = padAt(b, kPropsStageBArmour, "p1f");
+
+    // Stage 9's door to room 3, in the same file units: bound pad 0 in room 2's far wall.
+    constexpr float kScale9 = 0.5393143f;
+    b.boundPad({{0, 20 * kScale9, 605 * kScale9}, "p3d", {1, 0, 0}, {0, 1, 0}},
+               {-5 * kScale9, 5 * kScale9, -50 * kScale9, 50 * kScale9, 0, 190 * kScale9});
+    const int door = b.object(1, 0, 0, 0x10000000u | kCannotActivate);
+    b.word(door, 37) = 60u << 16; // maxFrac
+    b.word(door, 38) = 50u << 16; // perimFrac
+    b.word(door, 39) = 0x8000u;   // accel 0.5
+    b.word(door, 40) = 0x8000u;   // decel 0.5
+    b.word(door, 41) = 4u << 16;  // maxSpeed
+    b.word(door, 44) = 3600u;     // auto-close after a minute
+    b.word(door, 45) = 3u;        // sound set
+    const float box[6] = {-50, 50, -95, 95, -5, 5};
+    for (int i = 0; i < 6; i++) {
+        b.word(door, 59 + i) = std::bit_cast<uint32_t>(box[i]);
+    }
+    const int tag = b.record(kTag);
+    b.word(tag, 1) = 1u | static_cast<uint32_t>(static_cast<uint16_t>(door - tag)) << 16;
+
+    const auto model = int16_t(kSynthPropModel);
+    const int magazine = b.object(kMagazine, model, int16_t(magazinePad), 0, 0, kSmall);
+    b.word(magazine, 36) = 1; // ammunition type 1
+    const int weapon = b.object(kWeapon, model, int16_t(weaponPad), 0, 0, kSmall);
+    b.word(weapon, 36) = 4u | 0xFFu << 8 | 0xFFFFu << 16; // item 4, no linked weapon, no timer
+    const int armour = b.object(kArmour, model, int16_t(armourPad), 0, 0, kSmall);
+    b.word(armour, 36) = 1u << 16; // amount 1.0
+    const int sw = b.object(kProp, model, int16_t(switchPad), 0, 0, kWhole);
+    b.object(kAlarm, model, int16_t(alarmPad), 0, 0, kWhole);
+    // The switch record: the switch object's and the door's records, as index differences.
+    const int link = b.record(kSwitch);
+    b.word(link, 2) = static_cast<uint32_t>(sw - link);
+    b.word(link, 4) = static_cast<uint32_t>(door - link);
+    // Behind the spawn, the camera looking at it (pad 0) out to 350 units, without a sweep,
+    // and the autogun in room 1's back left corner, aimed at the middle of the back wall (its
+    // pad), its arc 70 degrees either side, turning up to 400/65536 of a turn a tick, engaging
+    // within 200 units (stored in 1/655.36 units).
+    const int cameraPad = padAt(b, kPropsStageBCamera, "p1d");
+    const int gunPad = padAt(b, kPropsStageBAutogun, "p1b");
+    const int gunTarget = padAt(b, kPropsStageBAutogunAim, "p1d");
+    const int camera = b.object(kCamera, model, int16_t(cameraPad), 0, 0, kSmall);
+    b.word(camera, 36) = 0; // looks at pad 0
+    b.word(camera, 62) = 350;
+    const int gun = b.object(kAutogun, model, int16_t(gunPad), kAlert, 0, kSmall);
+    b.word(gun, 36) = static_cast<uint32_t>(gunTarget);
+    b.word(gun, 38) = 12743;                         // arc: +70 degrees
+    b.word(gun, 39) = static_cast<uint32_t>(-12743); // -70 degrees
+    b.word(gun, 45) = 400;
+    b.word(gun, 46) = 200u * 65536u / 100u;
+    return b.bytes();
+}
+
+} // namespace synth
