@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assets_synth/synth_files.h"
+#include "props_stage_a.h"
 #include "stage9_models.h"
 #include "stage9_setup.h"
 #include "cartridge.h"
@@ -273,6 +274,14 @@ std::string synthBuiltFileBytes(int built) {
     }
     if (built == kSynthStage33Setup) {
         return synthStage33SetupFile();
+    }
+    if (built == kSynthPropsStageASetup) {
+        return synthPropsStageASetupFile();
+    }
+    if (built == kSynthPropCrate || built == kSynthPropTable || built == kSynthPropBox) {
+        return built == kSynthPropCrate   ? synthCrateModelFile()
+               : built == kSynthPropTable ? synthTableModelFile()
+                                          : synthBoxModelFile();
     }
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();

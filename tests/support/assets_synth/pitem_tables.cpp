@@ -1,13 +1,16 @@
 // The synthetic twin of the prop model table: model number 141 is the kit's door
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
-// synth_folder.h); 205, the handgun an AI list gives a guard, is the door's model made small. The
-// other rows have no model, and the closing row ends the table.
+// synth_folder.h); 205, the handgun an AI list gives a guard, is the door's model made small;
+// 3, 150 and 151 are stage 20's crate, table and box (synth_props_a.h). The other rows have no
+// model, and the closing row ends the table.
 #include <cstring>
+#include <iterator>
 
 #include "game/model/modelfile.h"
 #include "game/prop/pitem_tables.h"
 #include "synth_folder.h"
 #include "synth_prop.h"
+#include "synth_props_a.h"
 
 namespace {
 
@@ -19,6 +22,11 @@ ItemModelFileRecord s_table[kRows] = {};
 char s_noName[] = "";
 char s_doorName[32] = {};
 char s_folderName[32] = {};
+// Stage 20's props (synth_props_a.h): their headers and names.
+constexpr const synth::SynthBoxProp* kBoxProps[] = {&synth::kSynthCrateProp, &synth::kSynthTableProp,
+                                                    &synth::kSynthBoxProp};
+ModelFileHeader s_boxProps[std::size(kBoxProps)]{};
+char s_boxPropNames[std::size(kBoxProps)][32] = {};
 
 struct Rows {
     Rows() {
@@ -37,6 +45,14 @@ struct Rows {
         s_table[synth::kSynthFolderModel] = {&s_folder, s_folderName, 1.0f};
         // The guard's handgun: any world model the stage has loaded serves; the door's, small.
         s_table[synth::kSynthHandgunModel] = {&s_door, s_doorName, 0.05f};
+        for (size_t i = 0; i < std::size(kBoxProps); i++) {
+            const synth::SynthBoxProp& p = *kBoxProps[i];
+            std::strncpy(s_boxPropNames[i], p.file, sizeof s_boxPropNames[i] - 1);
+            s_boxProps[i].numSwitches = 0;
+            s_boxProps[i].numMatrices = 1;
+            s_boxProps[i].BoundingVolumeRadius = static_cast<f32>(p.height + p.halfW + p.halfD);
+            s_table[p.model] = {&s_boxProps[i], s_boxPropNames[i], 1.0f};
+        }
     }
 } const s_rows;
 

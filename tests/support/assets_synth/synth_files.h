@@ -41,7 +41,12 @@ enum SynthBuilt {
     kSynthBriefing = 12,
     kSynthBriefBank = 13,
     kSynthFolder = 14,
-    kSynthStage33Setup = 15
+    kSynthStage33Setup = 15,
+    // Stage 20's setup and its props' models (props_stage_a.h).
+    kSynthPropsStageASetup = 16,
+    kSynthPropCrate = 17,
+    kSynthPropTable = 18,
+    kSynthPropBox = 19
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -104,10 +109,17 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_dam_all_p.seg", 0x10E5F0, 1, 0, false, kSynthStage9Bg},
     {"Tbg_dam_all_p_stanZ", 0x1159F0, 1184, 0, true, kSynthStage9Stan},
     {"UsetupdamZ", 0x115BF0, 1, 0, true, kSynthStage33Setup},
+    // Stage 20 on stage 9's rooms and stand tiles, with its own setup and props (props_stage_a.h).
+    {"bg/bg_silo_all_p.seg", 0x115DE0, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_silo_all_p_stanZ", 0x11D1E0, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupsiloZ", 0x11D3E0, 1, 0, true, kSynthPropsStageASetup},
+    {"Psynth_crateZ", 0x11D800, 1, 0, true, kSynthPropCrate},
+    {"Psynth_tableZ", 0x11DA00, 1, 0, true, kSynthPropTable},
+    {"Psynth_boxZ", 0x11DC00, 1, 0, true, kSynthPropBox},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x115DE0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x11DE00;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
