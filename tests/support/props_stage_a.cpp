@@ -52,7 +52,7 @@ std::string hitBox(float x0, float x1, float y0, float y1, float z0, float z1) {
 std::string boxVertices(const SynthBoxProp& p) {
     std::string out;
     for (int i = 0; i < 8; i++) {
-        const int16_t c[3] = {int16_t(i & 1 ? p.halfW : -p.halfW), int16_t(i & 2 ? p.height : 0),
+        const int16_t c[3] = {int16_t(i & 1 ? p.halfW : -p.halfW), int16_t(i & 2 ? p.height : p.base),
                               int16_t(i & 4 ? p.halfD : -p.halfD)};
         std::string v(16, '\0');
         std::memcpy(v.data(), c, 6);
@@ -91,15 +91,28 @@ std::string boxModelFile(const SynthBoxProp& p) {
 }
 
 constexpr uint32_t kMayFall = 0x1, kCollisionBlock = 0x100, kInvincible = 0x20000;
-constexpr uint32_t kHealthOne = 0x10000; // 1.0 in the file's 16.16
+constexpr uint32_t kNoUnarmedDamage = 0x1000000; // nor from its own landing
+constexpr uint32_t kFallUpright = 0x200;         // flags2
+constexpr uint32_t kHealthOne = 0x10000;         // 1.0 in the file's 16.16
 constexpr uint8_t kPropRecord = 3, kGuardRecord = 9;
 constexpr int kDamageWord = 33;
+
+// The scenes, by the difficulty that shows them; flags2 bit 4 + d leaves an object out on
+// difficulty d.
+constexpr int kSceneCrates = 0, kSceneTable = 1, kScenes = 2;
+uint32_t otherScenes(int scene) {
+    uint32_t out = 0;
+    for (int d = 0; d < kScenes; d++) {
+        out |= d != scene ? 1u << (4 + d) : 0u;
+    }
+    return out;
+}
 
 } // namespace
 
 std::string synthPropsStageASetupFile() {
     tst::SetupFileBuilder b;
-    b.pad(padAt({0, 0, 0}));
+    b.pad(padAt({0, 0, 0}, {0, 0, -1}));
     const int guardPad = b.pad(padAt(kPropsAGuard, {0, 0, -1}));
     b.intro({0, 0, 0, 9}); // spawn on pad 0 (demo slot 0), then the end record
     b.padNames = false;
@@ -110,17 +123,20 @@ std::string synthPropsStageASetupFile() {
     b.word(guard, 3) = 0xFFFFFFFFu; // no pad or character preset
     b.word(guard, 4) = 1000u | 250u << 16;
     b.word(guard, 5) = 0u | 42u << 16;
-    auto prop = [&](const SynthBoxProp& model, const std::array<float, 3>& at, uint32_t flags) {
+    auto prop = [&](const SynthBoxProp& model, const std::array<float, 3>& at, uint32_t flags, int scene,
+                    uint32_t flags2 = 0) {
         const int pad = b.pad(padAt(at));
-        const int rec = b.object(kPropRecord, int16_t(model.model), int16_t(pad), flags);
+        const int rec =
+            b.object(kPropRecord, int16_t(model.model), int16_t(pad), flags, flags2 | otherScenes(scene));
         b.word(rec, kDamageWord) = kHealthOne;
         return rec;
     };
-    prop(kSynthCrateProp, kPropsACrate1, kCollisionBlock);
-    prop(kSynthCrateProp, kPropsACrate2, kCollisionBlock);
+    prop(kSynthCrateProp, kPropsACrate1, kCollisionBlock, kSceneCrates);
+    prop(kSynthCrateProp, kPropsACrate2, kCollisionBlock, kSceneCrates);
     // The table first: the box's placement finds the table's outline under its pad.
-    prop(kSynthTableProp, kPropsATable, kCollisionBlock);
-    prop(kSynthBoxProp, kPropsATable, kMayFall | kInvincible);
+    prop(kSynthTableProp, kPropsATable, kCollisionBlock, kSceneTable);
+    // The box falls upright and lands whole, its faces in their colour wherever it lands.
+    prop(kSynthBoxProp, kPropsATable, kMayFall | kInvincible | kNoUnarmedDamage, kSceneTable, kFallUpright);
     // List 1025: synthetic animation row 0 held on its last frame, blended over 16 ticks, then a
     // yield each tick for ever.
     b.aiList({10, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 16, 2, 1, 3, 1, 1}, 1025);

@@ -5,24 +5,26 @@
 // this stage: room 1 spans x and z -228..228 with the doorway x -57..57 at z = 228, room 2 z
 // 228..685 (its back row from z = 456 stands 23 higher), its far wall at z = 685.
 //
-// Pad 0, the spawn, at the origin looking down +z through the doorway (the eye 175 high, the
-// view a little up); in the view +x is on the left. One frame of the stick held aside turns
-// the view about 37 degrees in both programs, a second one later to about 73. Room 1 holds
-// explosive crate 1 at kCrate1, 73 degrees left, guard 1 at kGuard (list 1025, the kit's held
-// pose) and crate 2 at kCrate2, both within crate 1's blast, and the table at kTable, 73
-// degrees right, with the box on its top. The view 37 degrees left meets bare wall (room 1's
-// front wall beside the doorway). The crates and the table give way to the first shot
-// (health 1); the box takes no damage.
+// Pad 0, the spawn, at the origin looking down -z at room 1's back wall (z = -228). Standing,
+// the eye is 175 high and the view a little up (a shot straight ahead meets the wall about 200
+// high, over every prop here); crouching, the eye is 75 high and the view level (a shot meets
+// the first prop ahead). Each scene stands on the line of sight on one difficulty only (the
+// others exclude its objects), so a run picks its scene with "-hardN":
+// 0: explosive crate 1 at kCrate1 straight ahead, guard 1 at kGuard (list 1025, the kit's held
+//    pose) beside it and crate 2 at kCrate2, both within crate 1's blast;
+// 1: the table at kTable straight ahead with the box on its top (the table's top at the
+//    crouching eye).
+// The crates and the table give way to the first shot (health 1); the box takes no damage.
 #include <array>
 #include <string>
 
 namespace synth {
 
 inline constexpr float kPropsAScale = 0.47256002f; // file units per world unit on stage 20
-inline constexpr std::array<float, 3> kPropsACrate1 = {182, 0, 54};
-inline constexpr std::array<float, 3> kPropsACrate2 = {150, 0, -60};
-inline constexpr std::array<float, 3> kPropsAGuard = {190, 0, -30};
-inline constexpr std::array<float, 3> kPropsATable = {-163, 0, 48};
+inline constexpr std::array<float, 3> kPropsACrate1 = {0, 0, -190};
+inline constexpr std::array<float, 3> kPropsACrate2 = {-70, 0, -200};
+inline constexpr std::array<float, 3> kPropsAGuard = {60, 0, -180};
+inline constexpr std::array<float, 3> kPropsATable = {0, 0, -170};
 
 std::string synthPropsStageASetupFile();
 

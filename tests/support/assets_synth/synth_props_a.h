@@ -10,14 +10,15 @@ namespace synth {
 struct SynthBoxProp {
     const char* file;
     int model;
-    int16_t halfW, height, halfD;
+    int16_t halfW, base, height, halfD;
     uint8_t rgb[3];
 };
 
 // The explosive crate: model 3, whose row of the explosion details is a blast of type 11.
-inline constexpr SynthBoxProp kSynthCrateProp = {"Psynth_crateZ", 3, 20, 200, 20, {220, 140, 30}};
-// The table, a block above the eye whose top the box stands on, and the box.
-inline constexpr SynthBoxProp kSynthTableProp = {"Psynth_tableZ", 150, 40, 200, 30, {230, 230, 230}};
-inline constexpr SynthBoxProp kSynthBoxProp = {"Psynth_boxZ", 151, 15, 30, 15, {40, 40, 230}};
+inline constexpr SynthBoxProp kSynthCrateProp = {"Psynth_crateZ", 3, 20, 0, 120, 20, {220, 140, 30}};
+// The table, a top at a crouching eye's height (75) on legs that are not drawn, so what lies
+// beneath shows, and the box that stands on it.
+inline constexpr SynthBoxProp kSynthTableProp = {"Psynth_tableZ", 150, 40, 60, 90, 30, {230, 230, 230}};
+inline constexpr SynthBoxProp kSynthBoxProp = {"Psynth_boxZ", 151, 15, 0, 30, 15, {40, 40, 230}};
 
 } // namespace synth

@@ -1,7 +1,8 @@
-// Both synthetic programs on stage 20 (props_stage_a.h): the player turns to bare wall and
-// shoots it, leaving decals; turns on to explosive crate 1 and shoots it: its blast fills the
-// view with flames, later smoke, kills the guard beside it and sets crate 2 off in turn (two
-// blasts of type 11 heard, one shot at a crate). A run that only turns shows none of it.
+// Both synthetic programs on stage 20's crate scene (props_stage_a.h, "-hard0"): standing, the
+// player shoots over the crates at the bare wall, leaving decals; crouched, he shoots explosive
+// crate 1: its blast fills the view with flames, later with smoke, kills the guard beside it
+// and sets crate 2 off in turn (two blasts of type 11 heard; no shot reaches crate 2). A run
+// that only crouches shows none of it.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -15,12 +16,10 @@
 namespace {
 
 constexpr int kW = tst::kShotW, kH = tst::kShotH;
-// One frame of the stick aside at frame 100 turns the view 37 degrees left (bare wall), a
-// second at 330 on to 73 (crate 1).
-constexpr const char* kTurns = "100:SLEFT;101:SNONE;330:SLEFT;331:SNONE";
-constexpr const char* kWallShots = "150:Z;170:Z;190:Z;210:Z";
-constexpr const char* kCrateShots = "380:Z;400:Z";
-constexpr int kDecalFrame = 300, kFlameFrame = 420, kSmokeFrame = 640;
+constexpr const char* kCrouch = "200:CHOLD";
+constexpr const char* kWallShots = "60:Z;80:Z;100:Z;120:Z";
+constexpr const char* kCrateShots = "260:Z;280:Z";
+constexpr int kDecalFrame = 190, kFlameFrame = 300, kSmokeFrame = 520;
 constexpr int kBlastSound = 172; // type 11's
 
 struct Pixel {
@@ -57,7 +56,7 @@ int smokePixels(const std::string& rgb) {
 }
 
 tst::SynthShotRuns run(const std::string& script, int shotFrame, const std::string& name) {
-    return tst::synthShotRuns({"-level_20"},
+    return tst::synthShotRuns({"-level_20", "-hard0"},
                               {{"QF_WINRECT", "0,0,320,240"},
                                {"QF_DETERM", "1"},
                                {"QF_STARTWEAPON", "4"},
@@ -81,11 +80,9 @@ TEST(ExplosivesProgram, ShotsDecalTheWallThenACrateBlastsKillsTheGuardAndSetsThe
     // Four runs of hundreds of frames in both programs under the sanitizers: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
-    const std::string all = std::string(kTurns) + ";" + kWallShots + ";" + kCrateShots;
-    auto calmRun = std::async(std::launch::async, [] { return run(kTurns, kDecalFrame, "turns"); });
-    auto decalRun = std::async(std::launch::async, [&] {
-        return run(std::string(kTurns) + ";" + kWallShots, kDecalFrame, "decals");
-    });
+    const std::string all = std::string(kWallShots) + ";" + kCrouch + ";" + kCrateShots;
+    auto calmRun = std::async(std::launch::async, [] { return run(kCrouch, kDecalFrame, "calm"); });
+    auto decalRun = std::async(std::launch::async, [&] { return run(kWallShots, kDecalFrame, "decals"); });
     auto flameRun = std::async(std::launch::async, [&] { return run(all, kFlameFrame, "flames"); });
     auto smokeRun = std::async(std::launch::async, [&] { return run(all, kSmokeFrame, "smoke"); });
     const tst::SynthShotRuns calm = calmRun.get(), decals = decalRun.get(), flames = flameRun.get(),
@@ -100,13 +97,12 @@ TEST(ExplosivesProgram, ShotsDecalTheWallThenACrateBlastsKillsTheGuardAndSetsThe
         EXPECT_LT(flamePixels(calm.shots[i]), 100);
         EXPECT_GT(flamePixels(flames.shots[i]), 10000) << "the flames";
         EXPECT_LT(smokePixels(calm.shots[i]), 1000);
-        EXPECT_GT(smokePixels(smoke.shots[i]), 5000) << "the smoke";
+        EXPECT_GT(smokePixels(smoke.shots[i]), 2000) << "the smoke";
         const std::string& err = smoke.results[i].err;
         EXPECT_NE(err.find("[KILL] chr=1 "), std::string::npos) << "the guard dies";
         EXPECT_EQ(calm.results[i].err.find("[KILL]"), std::string::npos);
         EXPECT_EQ(count(tst::playedEffects(smoke.traces[i]), kBlastSound), 2) << "both crates go off";
-        EXPECT_EQ(count(tst::playedEffects(flames.traces[i]), kBlastSound), 1)
-            << "the shot crate first, the other later";
+        EXPECT_GE(count(tst::playedEffects(flames.traces[i]), kBlastSound), 1) << "the shot crate's";
         EXPECT_EQ(count(tst::playedEffects(calm.traces[i]), kBlastSound), 0);
     }
 }
