@@ -283,6 +283,9 @@ std::string synthBuiltFileBytes(int built) {
                : built == kSynthPropTable ? synthTableModelFile()
                                           : synthBoxModelFile();
     }
+    if (built == kSynthPropPane) {
+        return synthPaneModelFile();
+    }
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();
     }

@@ -94,12 +94,12 @@ constexpr uint32_t kMayFall = 0x1, kCollisionBlock = 0x100, kInvincible = 0x2000
 constexpr uint32_t kNoUnarmedDamage = 0x1000000; // nor from its own landing
 constexpr uint32_t kFallUpright = 0x200;         // flags2
 constexpr uint32_t kHealthOne = 0x10000;         // 1.0 in the file's 16.16
-constexpr uint8_t kPropRecord = 3, kGuardRecord = 9;
+constexpr uint8_t kPropRecord = 3, kGuardRecord = 9, kGlassRecord = 42;
 constexpr int kDamageWord = 33;
 
 // The scenes, by the difficulty that shows them; flags2 bit 4 + d leaves an object out on
 // difficulty d.
-constexpr int kSceneCrates = 0, kSceneTable = 1, kScenes = 2;
+constexpr int kSceneCrates = 0, kSceneTable = 1, kSceneGlass = 2, kScenes = 3;
 uint32_t otherScenes(int scene) {
     uint32_t out = 0;
     for (int d = 0; d < kScenes; d++) {
@@ -124,10 +124,10 @@ std::string synthPropsStageASetupFile() {
     b.word(guard, 4) = 1000u | 250u << 16;
     b.word(guard, 5) = 0u | 42u << 16;
     auto prop = [&](const SynthBoxProp& model, const std::array<float, 3>& at, uint32_t flags, int scene,
-                    uint32_t flags2 = 0) {
+                    uint32_t flags2 = 0, uint8_t type = kPropRecord) {
         const int pad = b.pad(padAt(at));
         const int rec =
-            b.object(kPropRecord, int16_t(model.model), int16_t(pad), flags, flags2 | otherScenes(scene));
+            b.object(type, int16_t(model.model), int16_t(pad), flags, flags2 | otherScenes(scene));
         b.word(rec, kDamageWord) = kHealthOne;
         return rec;
     };
@@ -137,6 +137,7 @@ std::string synthPropsStageASetupFile() {
     prop(kSynthTableProp, kPropsATable, kCollisionBlock, kSceneTable);
     // The box falls upright and lands whole, its faces in their colour wherever it lands.
     prop(kSynthBoxProp, kPropsATable, kMayFall | kInvincible | kNoUnarmedDamage, kSceneTable, kFallUpright);
+    prop(kSynthPaneProp, kPropsAPane, 0, kSceneGlass, 0, kGlassRecord);
     // List 1025: synthetic animation row 0 held on its last frame, blended over 16 ticks, then a
     // yield each tick for ever.
     b.aiList({10, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 16, 2, 1, 3, 1, 1}, 1025);
@@ -151,6 +152,9 @@ std::string synthTableModelFile() {
 }
 std::string synthBoxModelFile() {
     return boxModelFile(kSynthBoxProp);
+}
+std::string synthPaneModelFile() {
+    return boxModelFile(kSynthPaneProp);
 }
 
 } // namespace synth

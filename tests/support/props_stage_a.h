@@ -13,8 +13,10 @@
 // 0: explosive crate 1 at kCrate1 straight ahead, guard 1 at kGuard (list 1025, the kit's held
 //    pose) beside it and crate 2 at kCrate2, both within crate 1's blast;
 // 1: the table at kTable straight ahead with the box on its top (the table's top at the
-//    crouching eye).
-// The crates and the table give way to the first shot (health 1); the box takes no damage.
+//    crouching eye);
+// 2: a glass pane at kPane straight ahead, across the view, before the bare back wall.
+// The crates, the table and the pane give way to the first shot (health 1); the box takes no
+// damage.
 #include <array>
 #include <string>
 
@@ -25,6 +27,7 @@ inline constexpr std::array<float, 3> kPropsACrate1 = {0, 0, -190};
 inline constexpr std::array<float, 3> kPropsACrate2 = {-70, 0, -200};
 inline constexpr std::array<float, 3> kPropsAGuard = {60, 0, -180};
 inline constexpr std::array<float, 3> kPropsATable = {0, 0, -170};
+inline constexpr std::array<float, 3> kPropsAPane = {0, 0, -150};
 
 std::string synthPropsStageASetupFile();
 
@@ -33,5 +36,6 @@ std::string synthPropsStageASetupFile();
 std::string synthCrateModelFile();
 std::string synthTableModelFile();
 std::string synthBoxModelFile();
+std::string synthPaneModelFile();
 
 } // namespace synth

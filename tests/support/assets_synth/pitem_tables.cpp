@@ -1,8 +1,8 @@
 // The synthetic twin of the prop model table: model number 141 is the kit's door
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
 // synth_folder.h); 205, the handgun an AI list gives a guard, is the door's model made small;
-// 3, 150 and 151 are stage 20's crate, table and box (synth_props_a.h). The other rows have no
-// model, and the closing row ends the table.
+// 3, 150, 151 and 152 are stage 20's crate, table, box and glass pane (synth_props_a.h). The other rows have
+// no model, and the closing row ends the table.
 #include <cstring>
 #include <iterator>
 
@@ -24,7 +24,7 @@ char s_doorName[32] = {};
 char s_folderName[32] = {};
 // Stage 20's props (synth_props_a.h): their headers and names.
 constexpr const synth::SynthBoxProp* kBoxProps[] = {&synth::kSynthCrateProp, &synth::kSynthTableProp,
-                                                    &synth::kSynthBoxProp};
+                                                    &synth::kSynthBoxProp, &synth::kSynthPaneProp};
 ModelFileHeader s_boxProps[std::size(kBoxProps)]{};
 char s_boxPropNames[std::size(kBoxProps)][32] = {};
 

@@ -46,7 +46,8 @@ enum SynthBuilt {
     kSynthPropsStageASetup = 16,
     kSynthPropCrate = 17,
     kSynthPropTable = 18,
-    kSynthPropBox = 19
+    kSynthPropBox = 19,
+    kSynthPropPane = 20
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -116,10 +117,11 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"Psynth_crateZ", 0x11D800, 1, 0, true, kSynthPropCrate},
     {"Psynth_tableZ", 0x11DA00, 1, 0, true, kSynthPropTable},
     {"Psynth_boxZ", 0x11DC00, 1, 0, true, kSynthPropBox},
+    {"Psynth_paneZ", 0x11DE00, 1, 0, true, kSynthPropPane},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x11DE00;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x11E000;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's

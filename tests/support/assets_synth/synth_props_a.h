@@ -20,5 +20,7 @@ inline constexpr SynthBoxProp kSynthCrateProp = {"Psynth_crateZ", 3, 20, 0, 120,
 // beneath shows, and the box that stands on it.
 inline constexpr SynthBoxProp kSynthTableProp = {"Psynth_tableZ", 150, 40, 60, 90, 30, {230, 230, 230}};
 inline constexpr SynthBoxProp kSynthBoxProp = {"Psynth_boxZ", 151, 15, 0, 30, 15, {40, 40, 230}};
+// A glass pane, thin and wide, above the floor to a standing eye and beyond.
+inline constexpr SynthBoxProp kSynthPaneProp = {"Psynth_paneZ", 152, 70, 0, 220, 3, {100, 220, 220}};
 
 } // namespace synth
