@@ -99,7 +99,7 @@ constexpr int kDamageWord = 33;
 
 // The scenes, by the difficulty that shows them; flags2 bit 4 + d leaves an object out on
 // difficulty d.
-constexpr int kSceneCrates = 0, kSceneTable = 1, kSceneGlass = 2, kScenes = 3;
+constexpr int kSceneCrates = 0, kSceneTable = 1, kSceneGlass = 2, kSceneBoard = 3, kScenes = 4;
 uint32_t otherScenes(int scene) {
     uint32_t out = 0;
     for (int d = 0; d < kScenes; d++) {
@@ -138,6 +138,8 @@ std::string synthPropsStageASetupFile() {
     // The box falls upright and lands whole, its faces in their colour wherever it lands.
     prop(kSynthBoxProp, kPropsATable, kMayFall | kInvincible | kNoUnarmedDamage, kSceneTable, kFallUpright);
     prop(kSynthPaneProp, kPropsAPane, 0, kSceneGlass, 0, kGlassRecord);
+    // The pane's model as a plain object that takes no damage: a board the shots mark.
+    prop(kSynthPaneProp, kPropsAPane, kInvincible, kSceneBoard);
     // List 1025: synthetic animation row 0 held on its last frame, blended over 16 ticks, then a
     // yield each tick for ever.
     b.aiList({10, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 16, 2, 1, 3, 1, 1}, 1025);
