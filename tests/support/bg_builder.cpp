@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assets_synth/synth_files.h"
+#include "props_stage_a.h"
 #include "stage9_models.h"
 #include "props_stage_b.h"
 #include "stage9_setup.h"
@@ -277,6 +278,17 @@ std::string synthBuiltFileBytes(int built) {
     }
     if (built == kSynthStage23Setup) {
         return synthStage23SetupFile();
+    }
+    if (built == kSynthPropsStageASetup) {
+        return synthPropsStageASetupFile();
+    }
+    if (built == kSynthPropCrate || built == kSynthPropTable || built == kSynthPropBox) {
+        return built == kSynthPropCrate   ? synthCrateModelFile()
+               : built == kSynthPropTable ? synthTableModelFile()
+                                          : synthBoxModelFile();
+    }
+    if (built == kSynthPropPane) {
+        return synthPaneModelFile();
     }
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();

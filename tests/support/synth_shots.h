@@ -1,11 +1,12 @@
 #pragma once
-// Both synthetic programs on stage 9 of the plain synthetic cartridge, each one's first
-// screenshot read back as 8-bit RGB by an outside tool. A failed run or an unreadable picture
-// fails the calling test; with TAMRO_KEEP_SHOTS naming a folder, each picture is also copied
-// there as "<region>_<name>.png" to be looked at.
+// Both synthetic programs on a stage of a synthetic cartridge (stage 9 of the plain one for
+// synthScreenshots), each one's first screenshot read back as 8-bit RGB by an outside tool. A failed run or
+// an unreadable picture fails the calling test; with TAMRO_KEEP_SHOTS naming a folder, each picture is also
+// copied there as "<region>_<name>.png" to be looked at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,16 +20,24 @@
 namespace tst {
 
 #if defined(TAMRO_SYNTH_JPN_EXE) && defined(TAMRO_SYNTH_PAL_EXE)
-inline std::vector<std::string> synthScreenshots(const std::map<std::string, std::string>& env,
-                                                 const std::string& name) {
+// One run of both programs: their results, pictures and audio traces (empty without
+// QF_AUDIOTRACE), in kSynthPrograms' order.
+struct SynthShotRuns {
+    std::vector<ProcessResult> results;
+    std::vector<std::string> shots;
+    std::vector<std::string> traces;
+};
+
+// Both programs with `args` (the stage's switch first) on the cartridge `prepare` places (by
+// default the plain synthetic one), each one's first screenshot read back.
+inline SynthShotRuns synthShotRuns(const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& env, const std::string& name,
+                                   const SynthPrepare& prepare = {}) {
     TempDir dirs[std::size(kSynthPrograms)];
-    const std::vector<ProcessResult> results =
-        runSynthPrograms(dirs, {"-level_09"}, env, 240, [](const std::string& data, const SynthProgram& p) {
-            return placeSynthCartridge(data, p.country);
-        });
-    std::vector<std::string> out;
-    for (size_t i = 0; i < results.size(); i++) {
-        const ProcessResult& r = results[i];
+    SynthShotRuns out;
+    out.results = runSynthPrograms(dirs, args, env, 240, prepare);
+    for (size_t i = 0; i < out.results.size(); i++) {
+        const ProcessResult& r = out.results[i];
         EXPECT_EQ(r.exitCode, 0) << kSynthPrograms[i].region << r.err;
         EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
         std::string rgb = shotRgb(dirs[i].file("screenshots/shot_000.png"));
@@ -38,9 +47,16 @@ inline std::vector<std::string> synthScreenshots(const std::map<std::string, std
                         std::string(keep) + "/" + kSynthPrograms[i].region + "_" + name + ".png"},
                        {});
         }
-        out.push_back(std::move(rgb));
+        out.shots.push_back(std::move(rgb));
+        const std::string trace = dirs[i].file("audiotrace.log");
+        out.traces.push_back(std::filesystem::exists(trace) ? readFile(trace) : std::string());
     }
     return out;
+}
+
+inline std::vector<std::string> synthScreenshots(const std::map<std::string, std::string>& env,
+                                                 const std::string& name) {
+    return synthShotRuns({"-level_09"}, env, name).shots;
 }
 #endif
 

@@ -453,7 +453,7 @@ void MoveTolv(s8 stickx, s8 sticky, u16 buttons, u16 oldbuttons) {
 void tolvviewGetPropHeightRelatedValues(PropRecord* /*prop*/, rect4f** bounds, s32* count, f32* height,
                                         f32* floor) {
     player* p = g_CurrentPlayer;
-    if (g_CameraMode != CAMERAMODE_INTRO && (getPlayerCount() == 1 || !p->tolvdead)) {
+    if (p->field_AC != 0 && g_CameraMode != CAMERAMODE_INTRO && (getPlayerCount() == 1 || !p->tolvdead)) {
         *count = 4;
         *bounds = &p->collision_bounds;
         *floor = p->field_70;

@@ -23,7 +23,8 @@ void tolvviewUpdatePlayerY(s32 useStanHeight, f32 offset);
 void tolvviewUpdatePlayerCollisionPositionFields(void);
 // The diamond of the collision radius around the collision position.
 void tolvviewUpdatePlayerCollisionBounds(void);
-// What prop collision tests of others see of the player: 4 points or none.
+// What prop collision tests of others see of the player: 4 points, or none while his collision
+// slot is clear, in the intro's camera, or dead in a multiplayer game.
 void tolvviewGetPropHeightRelatedValues(PropRecord* prop, rect4f** bounds, s32* count, f32* height,
                                         f32* floor);
 void tolvviewGetCollisionRadius(PropRecord* prop, f32* radius, f32* height, f32* always30);

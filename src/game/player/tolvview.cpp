@@ -3,6 +3,8 @@
 
 #include "game/chr/chrslots.h"
 #include "game/player/player.h"
+#include "game/player/tolvcollide.h"
+#include "game/prop/pickup.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/stan.h"
 #include "game/stage/standin_trace.h"
@@ -44,6 +46,13 @@ s32 tolvviewGetVisibleToGuardsFlag(void) {
 void tolvviewUpdateGuardTankFlagsRelated(PropRecord* prop, s32 flag) {
     if (prop != nullptr && prop->chr != nullptr) {
         chrSetMoving(prop->chr, flag != 0);
+    }
+    if (g_PlayerTankProp != nullptr) {
+        sub_GAME_7F04F218(g_PlayerTankProp, flag);
+    }
+    // The collision slot: 0 takes the player's outline out of the tests until it is set again.
+    if (g_CurrentPlayer != nullptr) {
+        g_CurrentPlayer->field_AC = flag;
     }
 }
 void set_obj_collision_flag(s32 flag) {

@@ -16,8 +16,8 @@ struct StandTile;
 void tolvviewRemovePlayerBody(void);
 void tolvviewSetVisibleToGuardsFlag(s32 flag);
 s32 tolvviewGetVisibleToGuardsFlag(void);
-// With 0 takes the player's body out of the line tests (marks it moving), with 1 puts it back.
-// The player has no driven tank yet, so only the body is marked.
+// With 0 takes the player's body, driven tank and collision slot (`field_AC`) out of the line
+// tests (marks them moving), with 1 puts them back.
 void tolvviewUpdateGuardTankFlagsRelated(PropRecord* prop, s32 flag);
 void set_obj_collision_flag(s32 flag);
 s32 get_obj_collision_flag(void);

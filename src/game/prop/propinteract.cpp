@@ -163,9 +163,27 @@ s32 chrpropTestPointInPaddedBoundPad(coord3d* point, s32 padnum, f32 padding) {
 void chraiGetCollisionBounds(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
     *outline = nullptr;
     *count = 0;
-    // Characters and players give none yet: their outlines join once the movers' own tests run
-    // with them end to end (each mover marks itself with sub_GAME_7F03D058 first).
     switch (prop->type) {
+    case PROP_TYPE_CHR:
+        chrUpdateCollisionBounds(prop, outline, count, top, bottom);
+        if (*count == 0) {
+            *outline = nullptr;
+        }
+        break;
+    case PROP_TYPE_VIEWER: {
+        // The player module answers for the current player.
+        if (g_CurrentPlayer == nullptr) {
+            break;
+        }
+        rect4f* bounds = nullptr;
+        tolvviewGetPropHeightRelatedValues(prop, &bounds, count, top, bottom);
+        if (*count > 0 && bounds != nullptr) {
+            *outline = bounds->corner;
+        } else {
+            *count = 0;
+        }
+        break;
+    }
     case PROP_TYPE_OBJ:
     case PROP_TYPE_DOOR:
         sub_GAME_7F04F244(prop, outline, count, top, bottom);

@@ -1,9 +1,10 @@
 // The synthetic twin of the prop model table: model number 141 is the kit's door
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
 // synth_folder.h); 205 is the handgun an AI list gives a guard ("Pchrtt33Z", synth_gun.h), a
-// weapon model with its gunfire node. The other rows have no model, and the closing row ends the
-// table.
+// weapon model with its gunfire node; 3, 150, 151 and 152 are stage 20's crate, table, box and
+// glass pane (synth_props_a.h). The other rows have no model, and the closing row ends the table.
 #include <cstring>
+#include <iterator>
 
 #include "game/model/modelfile.h"
 #include "game/prop/obj_slots.h"
@@ -11,6 +12,7 @@
 #include "synth_gun.h"
 #include "synth_folder.h"
 #include "synth_prop.h"
+#include "synth_props_a.h"
 
 namespace {
 
@@ -24,6 +26,11 @@ char s_noName[] = "";
 char s_doorName[32] = {};
 char s_folderName[32] = {};
 char s_handgunName[32] = {};
+// Stage 20's props (synth_props_a.h): their headers and names.
+constexpr const synth::SynthBoxProp* kBoxProps[] = {&synth::kSynthCrateProp, &synth::kSynthTableProp,
+                                                    &synth::kSynthBoxProp, &synth::kSynthPaneProp};
+ModelFileHeader s_boxProps[std::size(kBoxProps)]{};
+char s_boxPropNames[std::size(kBoxProps)][32] = {};
 
 struct Rows {
     Rows() {
@@ -47,6 +54,14 @@ struct Rows {
         s_handgun.BoundingVolumeRadius = synth::kSynthHandgunRadius;
         s_handgun.Skeleton = &skeleton_prop_weapon;
         s_table[synth::kSynthHandgunModel] = {&s_handgun, s_handgunName, synth::kSynthHandgunScale};
+        for (size_t i = 0; i < std::size(kBoxProps); i++) {
+            const synth::SynthBoxProp& p = *kBoxProps[i];
+            std::strncpy(s_boxPropNames[i], p.file, sizeof s_boxPropNames[i] - 1);
+            s_boxProps[i].numSwitches = 0;
+            s_boxProps[i].numMatrices = 1;
+            s_boxProps[i].BoundingVolumeRadius = static_cast<f32>(p.height + p.halfW + p.halfD);
+            s_table[p.model] = {&s_boxProps[i], s_boxPropNames[i], 1.0f};
+        }
     }
 } const s_rows;
 

@@ -49,7 +49,13 @@ enum SynthBuilt {
     // Stage 23's setup of pickups, a switch, an alarm and security objects, and the pickup
     // text bank (props_stage_b.h, synth_pickup.h).
     kSynthStage23Setup = 18,
-    kSynthPickupBank = 19
+    kSynthPickupBank = 19,
+    // Stage 20's setup and its props' models (props_stage_a.h).
+    kSynthPropsStageASetup = 20,
+    kSynthPropCrate = 21,
+    kSynthPropTable = 22,
+    kSynthPropBox = 23,
+    kSynthPropPane = 24
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -132,10 +138,18 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"UsetupcontrolZ", 0x11E980, 1, 0, true, kSynthStage23Setup},
     {"LpropobjJ", 0x11ED80, 1, 0, true, kSynthPickupBank},
     {"LpropobjP", 0x11EFA0, 1, 0, true, kSynthPickupBank},
+    // Stage 20 on stage 9's rooms and stand tiles, with its own setup and props (props_stage_a.h).
+    {"bg/bg_silo_all_p.seg", 0x11F1C0, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_silo_all_p_stanZ", 0x1265C0, 1184, 0, true, kSynthStage9Stan},
+    {"UsetupsiloZ", 0x1267C0, 1, 0, true, kSynthPropsStageASetup},
+    {"Psynth_crateZ", 0x126BE0, 1, 0, true, kSynthPropCrate},
+    {"Psynth_tableZ", 0x126DE0, 1, 0, true, kSynthPropTable},
+    {"Psynth_boxZ", 0x126FE0, 1, 0, true, kSynthPropBox},
+    {"Psynth_paneZ", 0x1271E0, 1, 0, true, kSynthPropPane},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x11F1C0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x1273E0;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's

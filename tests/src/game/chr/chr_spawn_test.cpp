@@ -200,7 +200,21 @@ TEST_F(GuardSpawn, HearingVisionFlagsAndTheRandomBodyAndHeadAsTheRecordAsks) {
         EXPECT_FLOAT_EQ(g.Data->hearingscale, c.hearing);
         EXPECT_FLOAT_EQ(g.Data->visionrange, c.vision);
         EXPECT_EQ(g.Data->chrflags, c.wantFlags);
+        // Each case spawns on pad 0: a character standing there would block the next spawn,
+        // so this one is hidden (it offers no outline).
+        g.Data->chrflags |= CHRFLAG_HIDDEN;
     }
+}
+
+// A guard standing on the pad offers his outline to the spawn's volume test: a second record
+// on the same pad is not spawned until he is gone from the tests (hidden).
+TEST_F(GuardSpawn, AGuardStandingOnThePadBlocksASecondSpawnThere) {
+    RecordBytes r;
+    const GuardRecord first = spawn(r);
+    ASSERT_NE(first.Data, nullptr);
+    EXPECT_EQ(spawn(r).Data, nullptr) << "the spot is taken";
+    first.Data->chrflags |= CHRFLAG_HIDDEN;
+    EXPECT_NE(spawn(r).Data, nullptr) << "free again";
 }
 
 TEST_F(GuardSpawn, ARecordNamingWhatIsNotThereIsSkippedWithOneLine) {

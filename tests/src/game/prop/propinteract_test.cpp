@@ -4,6 +4,8 @@
 
 #include "game/chr/chrrecord.h"
 #include "game/player/player.h"
+#include "game/player/tolvcamhelp.h"
+#include "game/player/tolvintro.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
 #include "game/prop/objects.h"
@@ -307,13 +309,98 @@ TEST_F(Interact, ObjectsAndDoorsOfferTheirCollisionBlock) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(outline, nullptr);
     door.d.base.header.state = 0;
-    for (u8 type : {u8(PROP_TYPE_WEAPON), u8(PROP_TYPE_VIEWER)}) {
+    for (u8 type : {u8(PROP_TYPE_WEAPON), u8(PROP_TYPE_EXPLOSION)}) {
         PropRecord p = door.p;
         p.type = type;
         count = -1;
         chraiGetCollisionBoundsWithoutY(&p, &outline, &count);
         EXPECT_EQ(count, 0) << int(type);
     }
+}
+
+// A character offers a square on its width about its position, from its ground up its height;
+// one dying, dead or hidden offers none.
+TEST_F(Interact, ACharacterOffersItsSquareUnlessDyingOrHidden) {
+    ChrRecord chr{};
+    PropRecord prop{};
+    prop.type = PROP_TYPE_CHR;
+    prop.chr = &chr;
+    prop.pos = {{100, 50, 200}};
+    chr.prop = &prop;
+    chr.chrwidth = 20;
+    chr.chrheight = 170;
+    chr.ground = 5;
+    struct Case {
+        const char* what;
+        u8 action;
+        u32 flags;
+        s32 edges;
+    };
+    const Case cases[] = {{"standing", ACT_STAND, 0, 4},
+                          {"dying", ACT_DIE, 0, 0},
+                          {"dead", ACT_DEAD, 0, 0},
+                          {"hidden", ACT_STAND, CHRFLAG_HIDDEN, 0}};
+    for (const Case& c : cases) {
+        chr.actiontype = c.action;
+        chr.chrflags = c.flags;
+        coord2d* outline = reinterpret_cast<coord2d*>(1);
+        s32 count = -1;
+        f32 top = 0, bottom = 0;
+        chraiGetCollisionBounds(&prop, &outline, &count, &top, &bottom);
+        ASSERT_EQ(count, c.edges) << c.what;
+        if (c.edges == 0) {
+            EXPECT_EQ(outline, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(outline, nullptr);
+        const f32 want[4][2] = {{120, 200}, {100, 220}, {80, 200}, {100, 180}};
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(outline[i].x, want[i][0]) << i;
+            EXPECT_EQ(outline[i].y, want[i][1]) << i; // z
+        }
+        EXPECT_EQ(top, 175.0f);
+        EXPECT_EQ(bottom, 5.0f);
+    }
+}
+
+// The player offers his collision corners, from his floor to 10 above his eye; none while the
+// intro's camera runs or while he has taken himself out of the tests (his own moves do).
+TEST_F(Interact, ThePlayerOffersHisCornersExceptDuringTheIntroOrHisOwnTests) {
+    player* p = g_CurrentPlayer;
+    me_.type = PROP_TYPE_VIEWER;
+    for (int i = 0; i < 4; i++) {
+        p->collision_bounds.corner[i] = {{static_cast<f32>(i), static_cast<f32>(-i)}};
+    }
+    p->field_70 = 20; // floor
+    p->field_88 = 0;
+    p->eyeheight = 150;
+    p->ducking_height_offset = -40;
+    const s32 mode = g_CameraMode;
+    coord2d* outline = nullptr;
+    s32 count = -1;
+    f32 top = 0, bottom = 0;
+    g_CameraMode = CAMERAMODE_INTRO + 1;
+    p->field_AC = 1;
+    chraiGetCollisionBounds(&me_, &outline, &count, &top, &bottom);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(outline, p->collision_bounds.corner);
+    EXPECT_EQ(top, 140.0f); // 150 - 40 + 20 + 10
+    EXPECT_EQ(bottom, 20.0f);
+    // A mover marks himself out of his own tests, then back in.
+    sub_GAME_7F03D058(&me_, 0);
+    count = -1;
+    chraiGetCollisionBoundsWithoutY(&me_, &outline, &count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(outline, nullptr);
+    sub_GAME_7F03D058(&me_, 1);
+    chraiGetCollisionBoundsWithoutY(&me_, &outline, &count);
+    EXPECT_EQ(count, 4);
+    g_CameraMode = CAMERAMODE_INTRO;
+    count = -1;
+    chraiGetCollisionBoundsWithoutY(&me_, &outline, &count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(outline, nullptr);
+    g_CameraMode = mode;
 }
 
 // A safe's door open more than halfway lets its item go; at exactly half it does not.

@@ -1,0 +1,64 @@
+// Both synthetic programs on stage 20's board scene (props_stage_a.h, "-hard3"): shots at the
+// object straight ahead, which takes no damage, leave light grey decals on it at the view's
+// centre, which a run without shots does not show.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "program_trace.h"
+#include "synth_shots.h"
+
+namespace {
+
+constexpr int kW = tst::kShotW, kH = tst::kShotH;
+constexpr int kShotFrame = 200;
+
+// Light grey pixels (every channel 200 or more) within 20 of the view's centre; the board is
+// cyan (its red 100).
+int decalPixels(const std::string& rgb) {
+    int n = 0;
+    for (int y = kH / 2 - 20; y < kH / 2 + 20; y++) {
+        for (int x = kW / 2 - 20; x < kW / 2 + 20; x++) {
+            const size_t i = static_cast<size_t>((y * kW + x) * 3);
+            n += static_cast<unsigned char>(rgb[i]) >= 200 && static_cast<unsigned char>(rgb[i + 1]) >= 200 &&
+                         static_cast<unsigned char>(rgb[i + 2]) >= 200
+                     ? 1
+                     : 0;
+        }
+    }
+    return n;
+}
+
+tst::SynthShotRuns run(const std::string& script, const std::string& name) {
+    std::map<std::string, std::string> env = {{"QF_WINRECT", "0,0,320,240"},
+                                              {"QF_DETERM", "1"},
+                                              {"QF_STARTWEAPON", "4"},
+                                              {"QF_SHOTFRAME", std::to_string(kShotFrame)},
+                                              {"QF_QUITFRAME", std::to_string(kShotFrame + 2)}};
+    if (!script.empty()) {
+        env["QF_INPUTSCRIPT"] = script;
+    }
+    return tst::synthShotRuns({"-level_20", "-hard3"}, env, name);
+}
+
+TEST(BoardProgram, ShotsLeaveDecalsOnAnObject) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Two runs of both programs under the sanitizers take minutes: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
+    auto calmRun = std::async(std::launch::async, [] { return run("", "board"); });
+    const tst::SynthShotRuns shot = run("60:Z;80:Z;100:Z;120:Z", "board_shot");
+    const tst::SynthShotRuns calm = calmRun.get();
+    ASSERT_EQ(calm.shots.size(), std::size(tst::kSynthPrograms));
+    ASSERT_EQ(shot.shots.size(), calm.shots.size());
+    for (size_t i = 0; i < calm.shots.size(); i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        EXPECT_EQ(decalPixels(calm.shots[i]), 0) << "the bare board";
+        EXPECT_GE(decalPixels(shot.shots[i]), 4) << "the decals";
+    }
+}
+
+} // namespace
