@@ -19,3 +19,9 @@ void synthTraceKill(s32 chrnum) __attribute__((weak));
 // test aid of the synthetic programs (their data twin defines it): no scripted damage at the
 // start of a player's move step.
 void synthDamageScriptStep(s32 playernum) __attribute__((weak));
+// menu, multiplayer weapon sets: the set-up page keeps no weapon set (none drawn, stepped or
+// limited by the scenario).
+s32 getMPWeaponSet(void) __attribute__((weak));
+void setMPWeaponSet(s32 set) __attribute__((weak));
+void incrementMPWeaponSet(void) __attribute__((weak));
+s32 getPtrMPWeaponSetTextID(void) __attribute__((weak));

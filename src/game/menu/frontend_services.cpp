@@ -5,19 +5,6 @@
 
 #include "game/menu/frontend.h"
 
-s32 get_player_control_style(s32 /*player*/) {
-    return 0;
-}
-u16 get_player_mp_char_head(s32 /*player*/) {
-    return 0;
-}
-u16 get_player_mp_char_body(s32 /*player*/) {
-    return 0;
-}
-u8 get_player_mp_char_gender(s32 /*player*/) {
-    return 1;
-}
-
 s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
     return 1;
 }
@@ -32,9 +19,6 @@ s32 get_points_for_mp_player(s32 /*player*/) {
 }
 s32 mpwatchShouldDisplayGauges(void) {
     return 0;
-}
-void unlock_all_mp_chars(void) {
-    num_chars_selectable_mp = 64;
 }
 
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 /*transitioning*/) {

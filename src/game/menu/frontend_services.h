@@ -1,22 +1,17 @@
 #pragma once
-// Stand-in for the front end's services that the player and stage code call: the player's
-// control style per player, multiplayer statistics and awards (not kept), and the watch
-// drawing (nothing drawn).
+// Stand-in for the front end's services that the player and stage code call: multiplayer
+// statistics and awards (not kept), and the watch drawing (nothing drawn). The per-player
+// multiplayer settings are the per-player pages'.
 #include "PR/gbi_types.h"
 #include "game/menu/game_settings.h"
 #include "game/menu/mission_result.h"
+#include "game/menu/mp_players.h"
 #include "game/menu/mpradar.h"
 #include "game/menu/ramrom.h"
 #include "game/menu/savefile.h"
 #include "types.h"
 
-// The current player's options.
-s32 get_player_control_style(s32 player);
 void cur_player_set_control_type(s32 type); // kept by the player input layer
-u16 get_player_mp_char_head(s32 player);
-// 1 male, 0 female.
-u8 get_player_mp_char_gender(s32 player);
-u16 get_player_mp_char_body(s32 player);
 
 // Multiplayer play.
 s32 disablePlayerActionsWhenPausedOrInMpMenu(void);
@@ -24,7 +19,6 @@ void mpCalculateAwards(s32 arg);
 void mpwatchSetStopPlayFlag(void);
 s32 get_points_for_mp_player(s32 player);
 s32 mpwatchShouldDisplayGauges(void);
-void unlock_all_mp_chars(void);
 
 // Watch menu and drawing.
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* at, s32 transitioning);

@@ -12,39 +12,6 @@
 Model* cast_model = nullptr;
 Model* cast_model_weapon = nullptr;
 
-void init_menu0E_mpoptions(void) {}
-void interface_menu0E_mpoptions(void) {}
-Gfx_le* constructor_menu0E_mpoptions(Gfx_le* gdl) {
-    return gdl;
-}
-void interface_menu0F_mpcharsel(void) {}
-Gfx_le* constructor_menu0F_mpcharsel(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu10_mphandicap(void) {}
-void interface_menu10_mphandicap(void) {}
-Gfx_le* constructor_menu10_mphandicap(Gfx_le* gdl) {
-    return gdl;
-}
-void interface_menu11_mpcontrols(void) {}
-Gfx_le* constructor_menu11_mpcontrol(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu12_mpstage(void) {}
-void interface_menu12_mpstage(void) {}
-Gfx_le* constructor_menu12_mpstage(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu13_mpscenariosel(void) {}
-void interface_menu13_mpscenario(void) {}
-Gfx_le* constructor_menu13_mpscenario(Gfx_le* gdl) {
-    return gdl;
-}
-void init_menu14_mpteamsel(void) {}
-void interface_menu14_mpteams(void) {}
-Gfx_le* constructor_menu14_mpteams(Gfx_le* gdl) {
-    return gdl;
-}
 void init_menu15_cheat(void) {}
 void interface_menu15_cheat(void) {}
 Gfx_le* constructor_menu15_cheat(Gfx_le* gdl) {
