@@ -274,6 +274,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthStage33Setup) {
         return synthStage33SetupFile();
     }
+    if (built == kSynthMpSetup) {
+        return synthMpSetupFile();
+    }
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();
     }

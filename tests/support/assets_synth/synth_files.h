@@ -9,6 +9,7 @@
 
 #include "synth_brief.h"
 #include "synth_front.h"
+#include "synth_mp.h"
 
 namespace synth {
 
@@ -41,7 +42,12 @@ enum SynthBuilt {
     kSynthBriefing = 12,
     kSynthBriefBank = 13,
     kSynthFolder = 14,
-    kSynthStage33Setup = 15
+    kSynthStage33Setup = 15,
+    // The multiplayer set-up's: the overlay's and the weapon sets' text banks, the multiplayer
+    // stages' setup.
+    kSynthMpMenuBank = 16,
+    kSynthMpWeaponsBank = 17,
+    kSynthMpSetup = 18
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -104,10 +110,43 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_dam_all_p.seg", 0x10E5F0, 1, 0, false, kSynthStage9Bg},
     {"Tbg_dam_all_p_stanZ", 0x1159F0, 1184, 0, true, kSynthStage9Stan},
     {"UsetupdamZ", 0x115BF0, 1, 0, true, kSynthStage33Setup},
+    // The multiplayer texts (banks 40 and 42) in both programs' names; the six stages every
+    // folder may play in a match (38, 31, 50, and 45, 46 and 48 on one background) on stage 9's
+    // rooms and stand tiles, each with the kit's two-player setup and its stage's text bank.
+    {"LmpmenuJ", 0x115DE0, 1, 0, true, kSynthMpMenuBank},
+    {"LmpmenuP", 0x115F10, 1, 0, true, kSynthMpMenuBank},
+    {"LmpweaponsJ", 0x116040, 1, 0, true, kSynthMpWeaponsBank},
+    {"LmpweaponsP", 0x1160D0, 1, 0, true, kSynthMpWeaponsBank},
+    {"bg/bg_dish_all_p.seg", 0x116160, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_dish_all_p_stanZ", 0x116560, 1184, 0, true, kSynthStage9Stan},
+    {"bg/bg_ref_all_p.seg", 0x116760, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_ref_all_p_stanZ", 0x116B60, 1184, 0, true, kSynthStage9Stan},
+    {"bg/bg_oat_all_p.seg", 0x116D60, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_oat_all_p_stanZ", 0x117160, 1184, 0, true, kSynthStage9Stan},
+    {"bg/bg_ame_all_p.seg", 0x117360, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_ame_all_p_stanZ", 0x117760, 1184, 0, true, kSynthStage9Stan},
+    {"Ump_setupdishZ", 0x117960, 1, 0, true, kSynthMpSetup},
+    {"Ump_setuprefZ", 0x1179C0, 1, 0, true, kSynthMpSetup},
+    {"Ump_setupoatZ", 0x117A20, 1, 0, true, kSynthMpSetup},
+    {"Ump_setupimpZ", 0x117A80, 1, 0, true, kSynthMpSetup},
+    {"Ump_setupashZ", 0x117AE0, 1, 0, true, kSynthMpSetup},
+    {"Ump_setupameZ", 0x117B40, 1, 0, true, kSynthMpSetup},
+    {"LdishJ", 0x117BA0, 1, 0, true, kSynthBriefBank},
+    {"LdishP", 0x117C00, 1, 0, true, kSynthBriefBank},
+    {"LrefJ", 0x117C60, 1, 0, true, kSynthBriefBank},
+    {"LrefP", 0x117CC0, 1, 0, true, kSynthBriefBank},
+    {"LoatJ", 0x117D20, 1, 0, true, kSynthBriefBank},
+    {"LoatP", 0x117D80, 1, 0, true, kSynthBriefBank},
+    {"LimpJ", 0x117DE0, 1, 0, true, kSynthBriefBank},
+    {"LimpP", 0x117E40, 1, 0, true, kSynthBriefBank},
+    {"LashJ", 0x117EA0, 1, 0, true, kSynthBriefBank},
+    {"LashP", 0x117F00, 1, 0, true, kSynthBriefBank},
+    {"LameJ", 0x117F60, 1, 0, true, kSynthBriefBank},
+    {"LameP", 0x117FC0, 1, 0, true, kSynthBriefBank},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x115DE0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x118020;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
@@ -143,6 +182,9 @@ inline std::string synthFileBytes(const SynthFile& f) {
     }
     if (f.built == kSynthBriefBank) {
         return synthBriefBank();
+    }
+    if (f.built == kSynthMpMenuBank || f.built == kSynthMpWeaponsBank) {
+        return synthTextBank(f.built == kSynthMpMenuBank ? synthMpMenuTexts() : synthMpWeaponTexts());
     }
     if (f.built != 0) {
         return synthBuiltFileBytes(f.built);
