@@ -51,6 +51,7 @@ struct RegionInfo {
     u32 wendLogoRom;             // the developer logo's display-list blob (0x67F0 bytes)
     u32 introBackdropRom;        // the eye intro's run-length backdrop, right behind the blob
     HandTicks hands;
+    s32 mpGameLengthTicks[3]; // the 5, 10 and 20 minute multiplayer game lengths
 };
 
 // Rows use designated initialisers in field order, so a new field is one line in each.
@@ -96,6 +97,7 @@ inline constexpr RegionInfo kRegionJpn = {
               .shareSingle = 20,
               .shareOther = 30,
               .keyframeScale = 1.0f},
+    .mpGameLengthTicks = {18000, 36000, 72000},
 };
 inline constexpr RegionInfo kRegionPal = {
     .tag = "pal-final",
@@ -139,6 +141,7 @@ inline constexpr RegionInfo kRegionPal = {
               .shareSingle = 24,
               .shareOther = 36,
               .keyframeScale = 1.2f},
+    .mpGameLengthTicks = {15000, 30000, 60000},
 };
 
 extern const RegionInfo& g_region;

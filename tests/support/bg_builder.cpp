@@ -290,6 +290,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthPropPane) {
         return synthPaneModelFile();
     }
+    if (built == kSynthMpSetup) {
+        return synthMpSetupFile();
+    }
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();
     }

@@ -110,4 +110,13 @@ std::string synthStage33SetupFile() {
     return b.bytes();
 }
 
+std::string synthMpSetupFile() {
+    tst::SetupFileBuilder b;
+    b.pad({{0, 0, 0}, "p1c"});
+    b.pad({{10, 0, 130}, "p2d"});
+    b.intro({0, 0, 0, 0, 1, 0, 9}); // a spawn on pads 0 and 1 (demo slot 0), then the end record
+    b.padNames = false;
+    return b.bytes();
+}
+
 } // namespace synth

@@ -31,4 +31,10 @@ std::string synthStage9SetupFile(const std::vector<SynthAiList>& ailists = {});
 // room; background list 4096 ends the stage once every objective is complete.
 std::string synthStage33SetupFile();
 
+// The multiplayer stages' two-player setup on the same rooms ("Ump_setupdishZ" and the
+// others): pad 0
+// at the origin (tile p1c) and pad 1 in room 2 (tile p2d), an intro of one spawn on each and
+// nothing else.
+std::string synthMpSetupFile();
+
 } // namespace synth

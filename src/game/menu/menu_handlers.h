@@ -2,6 +2,8 @@
 // The handlers of the 26 menus, under their own names (those of menus of later issues are
 // stand-ins for now).
 #include "PR/gbi_types.h"
+#include "game/menu/mp_players.h"
+#include "game/menu/mp_setup.h"
 #include "types.h"
 
 struct Model;
@@ -83,26 +85,7 @@ void init_menu0D_missioncomplete(void);
 void interface_menu0D_missioncomplete(void);
 Gfx_le* constructor_menu0D_missioncomplete(Gfx_le* gdl);
 
-// 14 to 20: multiplayer set-up.
-void init_menu0E_mpoptions(void);
-void interface_menu0E_mpoptions(void);
-Gfx_le* constructor_menu0E_mpoptions(Gfx_le* gdl);
-void interface_menu0F_mpcharsel(void);
-Gfx_le* constructor_menu0F_mpcharsel(Gfx_le* gdl);
-void init_menu10_mphandicap(void);
-void interface_menu10_mphandicap(void);
-Gfx_le* constructor_menu10_mphandicap(Gfx_le* gdl);
-void interface_menu11_mpcontrols(void);
-Gfx_le* constructor_menu11_mpcontrol(Gfx_le* gdl);
-void init_menu12_mpstage(void);
-void interface_menu12_mpstage(void);
-Gfx_le* constructor_menu12_mpstage(Gfx_le* gdl);
-void init_menu13_mpscenariosel(void);
-void interface_menu13_mpscenario(void);
-Gfx_le* constructor_menu13_mpscenario(Gfx_le* gdl);
-void init_menu14_mpteamsel(void);
-void interface_menu14_mpteams(void);
-Gfx_le* constructor_menu14_mpteams(Gfx_le* gdl);
+// 14 to 20: multiplayer set-up (mp_setup.h, mp_players.h).
 
 // 21, 22, 24, 25: cheats, no controllers, cast display, emulator.
 void init_menu15_cheat(void);

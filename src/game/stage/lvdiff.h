@@ -13,9 +13,6 @@ extern f32 g_AutogunPendingDamageTick, g_AutogunDamageScalar, g_SoloAmmoMultipli
 extern f32 g_SpExplosionDamageMult;
 extern f32 difficulty;
 
-// The scenario of two lives each.
-constexpr s32 SCENARIO_VANDRY = 1;
-
 // Writes the twelve multipliers for g_SelectedDifficulty; any other value (multiplayer) leaves
 // them as they are. A mod's damage factor other than 1 scales the guard and autogun damage.
 void lvlSetMultipliersForDifficulty(void);

@@ -10,6 +10,7 @@
 #include "synth_brief.h"
 #include "synth_front.h"
 #include "synth_pickup.h"
+#include "synth_mp.h"
 
 namespace synth {
 
@@ -55,7 +56,12 @@ enum SynthBuilt {
     kSynthPropCrate = 21,
     kSynthPropTable = 22,
     kSynthPropBox = 23,
-    kSynthPropPane = 24
+    kSynthPropPane = 24,
+    // The multiplayer set-up's: the overlay's and the weapon sets' text banks, the multiplayer
+    // stages' setup.
+    kSynthMpMenuBank = 25,
+    kSynthMpWeaponsBank = 26,
+    kSynthMpSetup = 27
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -146,10 +152,43 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"Psynth_tableZ", 0x126DE0, 1, 0, true, kSynthPropTable},
     {"Psynth_boxZ", 0x126FE0, 1, 0, true, kSynthPropBox},
     {"Psynth_paneZ", 0x1271E0, 1, 0, true, kSynthPropPane},
+    // The multiplayer texts (banks 40 and 42) in both programs' names; the six stages every
+    // folder may play in a match (38, 31, 50, and 45, 46 and 48 on one background) on stage 9's
+    // rooms and stand tiles, each with the kit's two-player setup and its stage's text bank.
+    {"LmpmenuJ", 0x1273E0, 1, 0, true, kSynthMpMenuBank},
+    {"LmpmenuP", 0x127510, 1, 0, true, kSynthMpMenuBank},
+    {"LmpweaponsJ", 0x127640, 1, 0, true, kSynthMpWeaponsBank},
+    {"LmpweaponsP", 0x1276D0, 1, 0, true, kSynthMpWeaponsBank},
+    {"bg/bg_dish_all_p.seg", 0x127760, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_dish_all_p_stanZ", 0x127B60, 1184, 0, true, kSynthStage9Stan},
+    {"bg/bg_ref_all_p.seg", 0x127D60, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_ref_all_p_stanZ", 0x128160, 1184, 0, true, kSynthStage9Stan},
+    {"bg/bg_oat_all_p.seg", 0x128360, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_oat_all_p_stanZ", 0x128760, 1184, 0, true, kSynthStage9Stan},
+    {"bg/bg_ame_all_p.seg", 0x128960, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_ame_all_p_stanZ", 0x128D60, 1184, 0, true, kSynthStage9Stan},
+    {"Ump_setupdishZ", 0x128F60, 1, 0, true, kSynthMpSetup},
+    {"Ump_setuprefZ", 0x128FC0, 1, 0, true, kSynthMpSetup},
+    {"Ump_setupoatZ", 0x129020, 1, 0, true, kSynthMpSetup},
+    {"Ump_setupimpZ", 0x129080, 1, 0, true, kSynthMpSetup},
+    {"Ump_setupashZ", 0x1290E0, 1, 0, true, kSynthMpSetup},
+    {"Ump_setupameZ", 0x129140, 1, 0, true, kSynthMpSetup},
+    {"LdishJ", 0x1291A0, 1, 0, true, kSynthBriefBank},
+    {"LdishP", 0x129200, 1, 0, true, kSynthBriefBank},
+    {"LrefJ", 0x129260, 1, 0, true, kSynthBriefBank},
+    {"LrefP", 0x1292C0, 1, 0, true, kSynthBriefBank},
+    {"LoatJ", 0x129320, 1, 0, true, kSynthBriefBank},
+    {"LoatP", 0x129380, 1, 0, true, kSynthBriefBank},
+    {"LimpJ", 0x1293E0, 1, 0, true, kSynthBriefBank},
+    {"LimpP", 0x129440, 1, 0, true, kSynthBriefBank},
+    {"LashJ", 0x1294A0, 1, 0, true, kSynthBriefBank},
+    {"LashP", 0x129500, 1, 0, true, kSynthBriefBank},
+    {"LameJ", 0x129560, 1, 0, true, kSynthBriefBank},
+    {"LameP", 0x1295C0, 1, 0, true, kSynthBriefBank},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x1273E0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x129620;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
@@ -191,6 +230,9 @@ inline std::string synthFileBytes(const SynthFile& f) {
     }
     if (f.built == kSynthPickupBank) {
         return synthPickupBank();
+    }
+    if (f.built == kSynthMpMenuBank || f.built == kSynthMpWeaponsBank) {
+        return synthTextBank(f.built == kSynthMpMenuBank ? synthMpMenuTexts() : synthMpWeaponTexts());
     }
     if (f.built != 0) {
         return synthBuiltFileBytes(f.built);

@@ -86,7 +86,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         // the background's load (load_bg_file) runs here: it is the real module, not a stand-in
         // the sky module (skySetStageNum / skyTick) runs here: it is the real module
         // the watch menu's reset (init_watch_at_start_of_stage) runs here: it is the real module
-        "copy_aim_settings_to_playerdata",
+        // the aim settings' copy (copy_aim_settings_to_playerdata) runs here: it is the real module
         // the objectives' reset (something_with_stage_objectives) runs here: it is the real module
         // the match flags are cleared here (mpwatchUnpauseGame): it is the real module
         "sub_GAME_7F09B820",

@@ -75,16 +75,16 @@ TEST(StageProgram, DifficultyDigitPastTheHardestReadsAsZero) {
 TEST(StageProgram, TitleStageReadsTheShortcutsAndRunsFrames) {
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.region);
-        auto r = run(p, {}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}, {"QF_STARTMP", "4,2"}});
-        const size_t shortcut = r.err.find("QF_STARTMP: players=4 mpstage=2 stage_id=31\n");
+        auto r = run(p, {}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}, {"QF_STARTMP", "4,7"}});
+        const size_t shortcut = r.err.find("QF_STARTMP: players=4 mpstage=7 stage_id=34\n");
         const size_t loaded = r.err.find("boss: stage 90 loaded");
         EXPECT_NE(shortcut, std::string::npos) << r.err;
         EXPECT_NE(loaded, std::string::npos) << r.err;
         EXPECT_LT(shortcut, loaded) << "read during the title-stage load";
         EXPECT_EQ(r.out.find("QF_STARTMP"), std::string::npos);
-        // The run-stage page then hands stage 31 to the main loop; this cartridge carries none
+        // The run-stage page then hands stage 34 to the main loop; this cartridge carries none
         // of its files, so the load stops with its message and the program's error code.
-        const size_t refused = r.err.find("D988: level 31:");
+        const size_t refused = r.err.find("D988: level 34:");
         EXPECT_NE(refused, std::string::npos) << r.err;
         EXPECT_LT(loaded, refused);
         EXPECT_EQ(r.exitCode, 1) << r.err;

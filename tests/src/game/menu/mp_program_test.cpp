@@ -1,0 +1,124 @@
+// Both programs from the file select into a two-player match, on the data folder tamro-mkcart
+// makes with "Game.SkipIntro = 1", two controllers and two input scripts: A on folder 0, the
+// pointer down to the multiplayer line and A, then START on the set-up page. The random stage
+// (one of the six every folder may play, all on the synthetic rooms) loads for two players and
+// the screenshot shows two views, player 2 turning in the lower one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cartridge.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+constexpr auto& kPrograms = tst::kSynthPrograms;
+constexpr size_t kRuns = std::size(tst::kSynthPrograms);
+constexpr int kShot = 640;
+
+// The file select's A comes late enough for a busy machine's first frames. The stick is held
+// over ten script entries, so that a busy machine, whose script clock stops at every entry,
+// still moves the pointer at least ten frames (it stops at the screen's edge).
+constexpr const char* kScript = "100:A;140:SDOWN;143:SDOWN;146:SDOWN;149:SDOWN;152:SDOWN;155:SDOWN;158:SDOWN;"
+                                "161:SDOWN;164:SDOWN;167:SDOWN;180:SNONE;190:A;240:START";
+// The stage ids of multiplayer rows 1-6.
+constexpr int kStages[] = {38, 31, 50, 48, 45, 46};
+
+bool readyData(const std::string& data, const tst::SynthProgram& p) {
+    std::filesystem::create_directories(data);
+    std::string err;
+    return tst::mkcartMain({"--synth", "--region", p.country == 'P' ? "pal" : "jpn", "--sidecars", data,
+                            data + "/tamro." + p.region + ".z64"},
+                           err) == 0 &&
+           tst::writeFile(data + "/tamro.ini", "[Game]\nSkipIntro = 1\n");
+}
+
+std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
+    std::vector<std::function<tst::ProcessResult()>> jobs;
+    for (size_t i = 0; i < kRuns; i++) {
+        const tst::SynthProgram& p = kPrograms[i];
+        const bool ready = readyData(dirs[i].file("data"), p);
+        tst::ProcessOptions opt;
+        opt.cwd = dirs[i].path();
+        opt.timeoutSeconds = 240;
+        opt.setEnv = {{"QF_DETERM", "1"},
+                      {"QF_WINRECT", "0,0,320,240"},
+                      {"QF_MPVIRT", "1"}, // a second controller
+                      {"QF_INPUTSCRIPT", kScript},
+                      {"QF_INPUTSCRIPT_P1", "340:SRIGHT"},
+                      {"QF_SHOTFRAME", std::to_string(kShot)},
+                      {"QF_QUITFRAME", std::to_string(kShot + 2)}};
+        const std::vector<std::string> argv = {p.exe};
+        jobs.push_back([ready, argv, opt] {
+            if (!ready) {
+                tst::ProcessResult failed;
+                failed.err = "the data folder could not be readied";
+                return failed;
+            }
+            return tst::runProcess(argv, opt);
+        });
+    }
+    return tst::runConcurrently(jobs);
+}
+
+std::string pixels(const tst::TempDir& dir) {
+    auto px = tst::runProcess(
+        {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
+    return px.exitCode == 0 && px.out.size() == static_cast<size_t>(kW * kH * 3) ? px.out : std::string();
+}
+
+// Pixels of the synthetic rooms' walls and floor (saturated red or green) in rows y0 to y1.
+int roomPixels(const std::string& rgb, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; y++) {
+        for (int x = 0; x < kW; x++) {
+            const size_t at = 3 * (static_cast<size_t>(y) * kW + x);
+            const int r = static_cast<unsigned char>(rgb[at]), g = static_cast<unsigned char>(rgb[at + 1]),
+                      b = static_cast<unsigned char>(rgb[at + 2]);
+            n += (r > 150 && g < 80 && b < 80) || (g > 150 && r < 80 && b < 80);
+        }
+    }
+    return n;
+}
+
+TEST(MpProgram, FromTheModeSelectIntoATwoPlayerMatch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Two whole programs through the front end into a match.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
+    tst::TempDir dirs[kRuns];
+    const auto results = run(dirs);
+    for (size_t i = 0; i < kRuns; i++) {
+        SCOPED_TRACE(kPrograms[i].region);
+        const tst::ProcessResult& r = results[i];
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("input: ready (mask=0x3, 2 controller(s)"), std::string::npos) << r.err;
+        int loaded = 0;
+        for (int stage : kStages) {
+            loaded += r.err.find("boss: stage " + std::to_string(stage) + " loaded (2 player(s)") !=
+                      std::string::npos;
+        }
+        EXPECT_EQ(loaded, 1) << r.err;
+        EXPECT_EQ(r.err.find("D988"), std::string::npos) << r.err;
+        const std::string shot = pixels(dirs[i]);
+        ASSERT_FALSE(shot.empty()) << r.err;
+        // One view a half: each shows the rooms.
+        EXPECT_GT(roomPixels(shot, 0, kH / 2), 5000);
+        EXPECT_GT(roomPixels(shot, kH / 2, kH), 5000);
+        int differ = 0;
+        for (int y = 0; y < kH / 2; y++) {
+            differ += shot.compare(3 * static_cast<size_t>(y) * kW, 3 * kW, shot,
+                                   3 * static_cast<size_t>(y + kH / 2) * kW, 3 * kW) != 0;
+        }
+        EXPECT_GT(differ, kH / 4) << "two players, two different views";
+    }
+}
+
+} // namespace
