@@ -219,9 +219,14 @@ void chrlvFireWeaponRelated(ChrRecord* chr, s32 hand) {
         muzzle.f[1] += 30.0f;
         muzzle.f[2] -= std::sin(yaw) * side;
     }
+    // The shooter's own outline holds its muzzle: it stays out of its shot's line tests, and its
+    // mark goes back as it was.
+    const bool wasMoving = (chr->hidden & CHRHIDDEN_MOVING) != 0;
+    chrSetMoving(chr, false);
     StandTile* muzzleTile = chr->prop->stan;
     if (!stanTestLineUnobstructed(&muzzleTile, chr->prop->pos.f[0], chr->prop->pos.f[2], muzzle.f[0],
                                   muzzle.f[2], kShotLineTypes, 0.0f, 1.0f, 0.0f, 1.0f)) {
+        chrSetMoving(chr, !wasMoving);
         chr->firecount[hand]--;
         chrSetFiring(chr, hand, 0);
         return;
@@ -248,6 +253,7 @@ void chrlvFireWeaponRelated(ChrRecord* chr, s32 hand) {
             impact.f[i] = muzzle.f[i] + (impact.f[i] - muzzle.f[i]) * back;
         }
     }
+    chrSetMoving(chr, !wasMoving);
     const s32 clear = mayHurt ? chrlvLineOfFireClear(chr, &muzzle, muzzleTile) : 0;
     const f32 reach = dist3(muzzle, impact);
 

@@ -68,8 +68,14 @@ void tolvviewCallRecordDamageKills(f32 amount, f32 angle, s32 player, s32 armor)
 namespace {
 PropRecord* s_metProp = nullptr;
 std::vector<std::string> s_effects;
+// Whether the shooter was out of the collision tests when its shot's line met something.
+const ChrRecord* s_shooter = nullptr;
+std::vector<bool> s_shooterOutAtSearch;
 } // namespace
 PropRecord* sub_GAME_7F0B1410(StandTile*, f32, f32, f32, f32, u32) {
+    if (s_shooter != nullptr) {
+        s_shooterOutAtSearch.push_back((s_shooter->hidden & CHRHIDDEN_MOVING) != 0);
+    }
     return s_metProp;
 }
 void recall_joy2_hits_edit_detail_edit_flag(s32 item, PropRecord*, s32) {
@@ -503,6 +509,25 @@ TEST_F(Gunfire, AShotMeetingAnotherCharacterHurtsItOnlyFromAGuardAllowedTo) {
         EXPECT_EQ(s_effects, c.effects);
         EXPECT_EQ(chr_.act_attack.attack_time, g_GlobalTimer);
     }
+}
+
+// The shooter's own outline surrounds its muzzle: it is out of its shot's line tests, and its
+// mark is as it was afterwards.
+TEST_F(Gunfire, TheShooterIsOutOfItsOwnShotsLineTestsAndKeepsItsMark) {
+    Gun pistol{ITEM_WPPK};
+    chr_.weapons_held[GUNRIGHT] = &pistol.prop;
+    chr_.act_attack.attacktype = ATTACKTYPE_CHR;
+    s_shooter = &chr_;
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        chrSetMoving(&chr_, !marked);
+        s_shooterOutAtSearch.clear();
+        chrlvFireWeaponRelated(&chr_, GUNRIGHT);
+        EXPECT_EQ(s_shooterOutAtSearch, std::vector<bool>{true});
+        EXPECT_EQ((chr_.hidden & CHRHIDDEN_MOVING) != 0, marked);
+    }
+    s_shooter = nullptr;
+    chrSetMoving(&chr_, true);
 }
 
 TEST_F(Gunfire, TracersFollowOnlyTheItemsThatDrawThem) {
