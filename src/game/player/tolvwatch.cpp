@@ -84,8 +84,10 @@ f32 wrapPitch(f32 a) {
     return a;
 }
 
+// The player pauses while the watch is anywhere between raised and put away.
 void setState(player* p, s32 s) {
     p->watch_animation_state = s;
+    p->pausing_flag = s != 0 ? 1 : 0;
     p->watch_pause_time = 0;
     p->timer_1C4 = 0;
 }

@@ -1,6 +1,6 @@
 // The pause watch: the speed factor over openings, a whole opening and closing walked frame by
-// frame, the raise's wait for the hands, presses and forced closes in each state, the pitch
-// and zoom timings and the watch face's display fraction; in both programs.
+// frame, the player's pause around it, the raise's wait for the hands, presses and forced closes in each
+// state, the pitch and zoom timings and the watch face's display fraction; in both programs.
 #include "game/player/tolvwatch.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +77,7 @@ class Watch : public ::testing::Test {
         }
         p->hands[0].weaponnum = ITEM_WPPK;
         p->watch_animation_state = 0;
+        p->pausing_flag = 0;
         p->vv_verta = 0;
         p->zoominfovy = p->zoominfovyold = p->zoominfovynew = 60.0f;
         p->zoomintime = p->zoomintimemax = 0;
@@ -161,6 +162,33 @@ TEST_F(Watch, OpensAndClosesThroughEveryStep) {
     EXPECT_EQ(p->hands[0].weaponnum_watchmenu, ITEM_NOTHING);
     EXPECT_EQ(p->hands[1].weaponnum_watchmenu, ITEM_NOTHING);
     EXPECT_EQ(p->hudmessoff & 1, 0);
+}
+
+TEST_F(Watch, ThePlayerPausesFromThePressUntilTheWatchIsPutAway) {
+    trigger_solo_watch_menu(0);
+    EXPECT_EQ(p->pausing_flag, 1) << "the press raises the watch";
+    s32 frames = 0;
+    for (; p->watch_animation_state != 5 && frames < 1000; frames++) {
+        tolvviewWatchAnimationTick();
+        EXPECT_EQ(p->pausing_flag, 1) << "state " << p->watch_animation_state;
+    }
+    ASSERT_EQ(p->watch_animation_state, 5);
+    trigger_solo_watch_menu(0);
+    for (; p->watch_animation_state != 0 && frames < 2000; frames++) {
+        EXPECT_EQ(p->pausing_flag, 1) << "state " << p->watch_animation_state;
+        tolvviewWatchAnimationTick();
+    }
+    ASSERT_EQ(p->watch_animation_state, 0);
+    EXPECT_EQ(p->pausing_flag, 0) << "put away";
+
+    // A press while the hands were still busy puts it away at once.
+    p->hands[1].weapon_action_state = GUN_ANIM_STATE_SWITCH_LOWER;
+    trigger_solo_watch_menu(0);
+    ASSERT_EQ(p->watch_animation_state, 13);
+    EXPECT_EQ(p->pausing_flag, 1);
+    trigger_solo_watch_menu(0);
+    EXPECT_EQ(p->watch_animation_state, 0);
+    EXPECT_EQ(p->pausing_flag, 0);
 }
 
 TEST_F(Watch, TheMenuAsksToCloseAndKeepsItsFlag) {
