@@ -23,6 +23,8 @@ std::string synthCostumeBodyModelFile();
 // The first-person pistol and fist (synth_gun.h): flat boxes, the pistol with its flash.
 std::string synthPistolModelFile();
 std::string synthFistModelFile();
+// The left hand with the watch (synth_gun.h): its face, hands, outside-menu rim and cuffs.
+std::string synthWatchHandModelFile();
 
 // The prop model of synth_prop.h ("Psteel_door1Z"): a frame and a leaf, each a flat two-sided
 // quad on the header's matrix in a display-list node with collision data (as props draw theirs),

@@ -43,7 +43,9 @@ enum SynthBuilt {
     kSynthFolder = 14,
     kSynthStage33Setup = 15,
     // The watch menu's options text bank (synth_front.h).
-    kSynthOptionsBank = 16
+    kSynthOptionsBank = 16,
+    // The left hand with the watch (synth_gun.h), for the watch menu's end-to-end run.
+    kSynthWatchHand = 17
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -109,10 +111,12 @@ inline constexpr SynthFile kSynthFiles[] = {
     // The options text bank in both programs' names for it (the watch menu's words).
     {"LoptionsJ", 0x115DE0, 752, 0, true, kSynthOptionsBank},
     {"LoptionsP", 0x1160C0, 752, 0, true, kSynthOptionsBank},
+    // The left hand with the watch (synth_gun.h).
+    {"Csuit_lf_handZ", 0x1163A0, 1, 0, true, kSynthWatchHand},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x1163A0;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x1167A0;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
