@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/sfx.h"
+#include "game/main/frametiming.h"
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
@@ -368,15 +369,29 @@ TEST_F(Watch, ZoomDurationsAndTheFaceFraction) {
     EXPECT_NEAR(p->zoominfovy, (60.0f + kOpenFovy) / 2.0f, 1e-4f);
     EXPECT_NEAR(tolvviewWatchAnimationRelated(), 0.5f, 1e-5f);
     EXPECT_FLOAT_EQ(get_cur_player_fovy(), p->zoominfovy);
-    // In the open states the zoom runs unscaled.
+    // In the open states the zoom runs unscaled, on the frame's own ticks: the open menu locks
+    // the controls, and the stage clock stands still.
     p->watch_animation_state = 5;
     watch_transition_time = 1.5f;
-    g_GlobalTimerDelta = 11.25f;
+    g_GlobalTimerDelta = 0.0f;
+    g_ClockTimer = 0;
+    speedgraphframes = 11;
+    const f32 ticks = kPal ? 13.2f : 11.0f;
     tolvviewUpdateWatchZoomIn();
-    EXPECT_NEAR(p->zoomintime, 33.75f, 1e-4f);
+    EXPECT_NEAR(p->zoomintime, 22.5f + ticks, 1e-4f);
     EXPECT_FLOAT_EQ(tolvviewWatchAnimationRelated(), 1.0f);
     p->watch_animation_state = 6;
-    EXPECT_NEAR(tolvviewWatchAnimationRelated(), 11.25f / 45.0f, 1e-5f);
+    EXPECT_NEAR(tolvviewWatchAnimationRelated(), (22.5f - ticks) / 45.0f, 1e-5f);
+    // A page's zoom ends while the menu stays open.
+    p->watch_animation_state = 5;
+    tolvviewTriggerWatchZoom(4.6f);
+    ASSERT_GT(p->zoomintimemax, 0.0f);
+    for (s32 n = 0; n < 100 && check_watch_page_transistion_running(); n++) {
+        tolvviewUpdateWatchZoomIn();
+    }
+    EXPECT_EQ(check_watch_page_transistion_running(), 0);
+    EXPECT_FLOAT_EQ(p->zoominfovy, 4.6f);
+    speedgraphframes = 1;
 }
 
 } // namespace
