@@ -131,9 +131,9 @@ tst::ModelRef flatSquareList(tst::ModelFileBuilder& b, tst::ModelRef verts, int 
 std::string synthWatchHandModelFile() {
     tst::ModelFileBuilder b(kSynthWatchHandSwitches, 0);
     const unsigned char dark[3] = {10, 10, 10}, grey[3] = {120, 120, 120};
-    const tst::ModelRef face = b.data(flatSquare(-520, -520, 520, 520, kSynthWatchFaceColour));
+    const tst::ModelRef face = b.data(flatSquare(-1500, -1500, 1500, 1500, kSynthWatchFaceColour));
     const tst::ModelRef bar = b.data(flatSquare(-6, -400, 6, 0, dark));
-    const tst::ModelRef rim = b.data(flatSquare(-540, 520, 540, 560, grey));
+    const tst::ModelRef rim = b.data(flatSquare(-1540, 1500, 1540, 1560, grey));
     const int root = b.node(kGroup, -1, b.group(0, 0, 0, 0, 0, -1, -1, kSynthWatchHandRadius));
     b.node(kDl, root, b.dlRecord(flatSquareList(b, face, 0), {}, face, 8, 1));
     // Each switch shows its group: the three hands, the rim, then the cuffs.
