@@ -302,6 +302,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthGunPistol || built == kSynthGunFist) {
         return built == kSynthGunPistol ? synthPistolModelFile() : synthFistModelFile();
     }
+    if (built == kSynthWatchHand) {
+        return synthWatchHandModelFile();
+    }
     if (built == kSynthPropDoor) {
         return synthDoorPropModelFile();
     }

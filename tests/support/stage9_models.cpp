@@ -118,6 +118,69 @@ std::string synthFistModelFile() {
 
 namespace {
 
+// A square in the y = 0 plane, x and z from -half to half, its front towards +y (and a second
+// copy wound the other way, so it shows from both sides).
+std::string flatSquare(int16_t x0, int16_t z0, int16_t x1, int16_t z1, const unsigned char rgb[3]) {
+    const int16_t corners[8][2] = {{x0, z1}, {x1, z1}, {x1, z0}, {x0, z0},
+                                   {x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+    std::string out;
+    for (const auto& c : corners) {
+        std::string v(16, '\0');
+        const int16_t xyz[3] = {c[0], 0, c[1]};
+        memcpy(v.data(), xyz, 6);
+        v[12] = static_cast<char>(rgb[0]);
+        v[13] = static_cast<char>(rgb[1]);
+        v[14] = static_cast<char>(rgb[2]);
+        v[15] = static_cast<char>(0xFF);
+        out += v;
+    }
+    return out;
+}
+
+// Both windings of a flatSquare under `matrix`.
+tst::ModelRef flatSquareList(tst::ModelFileBuilder& b, tst::ModelRef verts, int matrix) {
+    constexpr uint64_t cw0 = 0xFCFFFFFF, cw1 = 0xFFFE793C;
+    const tst::ModelRef list =
+        b.displayList(tst::modelCmd(0x01020040, 0x03000000u + 64u * static_cast<uint32_t>(matrix)) +
+                      tst::modelCmd(cw0, cw1) + tst::modelCmd(0x04700080) +
+                      tst::modelCmd(0xBF000000, 0 << 16 | 10 << 8 | 20) +
+                      tst::modelCmd(0xBF000000, 0 << 16 | 20 << 8 | 30) +
+                      tst::modelCmd(0xBF000000, 40 << 16 | 50 << 8 | 60) +
+                      tst::modelCmd(0xBF000000, 40 << 16 | 60 << 8 | 70) + tst::modelCmd(0xB8000000));
+    b.ptr64(list.plus(2 * 16 + 8), verts);
+    return list;
+}
+
+} // namespace
+
+std::string synthWatchHandModelFile() {
+    tst::ModelFileBuilder b(kSynthWatchHandSwitches, 0);
+    const unsigned char dark[3] = {10, 10, 10}, grey[3] = {120, 120, 120};
+    const tst::ModelRef face = b.data(flatSquare(-1500, -1500, 1500, 1500, kSynthWatchFaceColour));
+    const tst::ModelRef bar = b.data(flatSquare(-6, -400, 6, 0, dark));
+    const tst::ModelRef rim = b.data(flatSquare(-1540, 1500, 1540, 1560, grey));
+    const int root = b.node(kGroup, -1, b.group(0, 0, 0, 0, 0, -1, -1, kSynthWatchHandRadius));
+    b.node(kDl, root, b.dlRecord(flatSquareList(b, face, 0), {}, face, 8, 1));
+    // Each switch shows its group: the three hands, the rim, then the cuffs.
+    for (int i = 0; i < kSynthWatchHandSwitches; i++) {
+        const tst::ModelRef controls = b.switchRec({});
+        const int sw = b.node(kSwitch, root, controls);
+        b.setSwitch(i, b.nodeRef(sw));
+        // The hands stand a little in front of the face so they are not lost in it.
+        const float lift = i < 3 ? 2.0f + static_cast<float>(i) : 0.0f;
+        const int part = b.node(kGroup, sw, b.group(0, lift, 0, uint16_t(i + 1), int16_t(i + 1)));
+        b.ptr64(controls, b.nodeRef(part));
+        if (i < 3) {
+            b.node(kDl, part, b.dlRecord(flatSquareList(b, bar, i + 1), {}, bar, 8, 1));
+        } else if (i == 3) {
+            b.node(kDl, part, b.dlRecord(flatSquareList(b, rim, i + 1), {}, rim, 8, 1));
+        }
+    }
+    return b.build();
+}
+
+namespace {
+
 std::string bodyModelFile(uint8_t r, uint8_t g, uint8_t bl) {
     tst::ModelFileBuilder b(kSynthBodySwitches, 0);
     // The slab stands 1700 high from the model's origin; it hangs on the back joint, so its

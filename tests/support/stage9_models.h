@@ -27,6 +27,8 @@ std::string synthFistModelFile();
 // The guard's world handgun of synth_gun.h ("Pchrtt33Z"): a flat box on the header's matrix and
 // its gunfire node as switch 0.
 std::string synthHandgunModelFile();
+// The left hand with the watch (synth_gun.h): its face, hands, outside-menu rim and cuffs.
+std::string synthWatchHandModelFile();
 
 // The prop model of synth_prop.h ("Psteel_door1Z"): a frame and a leaf, each a flat two-sided
 // quad on the header's matrix in a display-list node with collision data (as props draw theirs),

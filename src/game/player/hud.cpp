@@ -11,6 +11,7 @@
 #include "core/vi.h"
 #include "game/main/dyn.h"
 #include "game/math/matrix.h"
+#include "game/math/quaternion.h"
 #include "game/menu/frontend.h"
 #include "game/menu/frontend_services.h"
 #include "game/menu/mission_result.h"
@@ -29,6 +30,7 @@
 #include "game/player/tolvdamage.h"
 #include "game/player/hudmsg.h"
 #include "game/player/playerview.h"
+#include "game/player/tolvcam.h"
 #include "game/player/tolvcammode.h"
 #include "game/player/tolvfade.h"
 #include "game/player/tolvintro.h"
@@ -273,6 +275,63 @@ void turnHand(Model* m, s32 i, f32 angle) {
     *mtx = out;
 }
 
+// The raised arm's matrices for this frame: its base stands at the body, turned to the facing
+// and taken into screen space; the root goes from there to the hold pose as the arm comes up,
+// then takes the arm's scale.
+bool placeWatchArm(player* p, Model* arm) {
+    ModelFileHeader* f = arm->obj;
+    if (!f || !f->RootNode || f->numMatrices <= 0) {
+        return false;
+    }
+    auto* mtx =
+        static_cast<RenderPosView*>(dynAllocate(f->numMatrices * static_cast<s32>(sizeof(RenderPosView))));
+    if (!mtx) {
+        return false;
+    }
+    for (s32 i = 0; i < f->numMatrices; i++) {
+        matrix_4x4_set_identity(&mtx[i].mtx);
+    }
+    Mtxf facing;
+    matrix_4x4_set_rotation_around_y((360.0f - p->vv_theta) * kDeg, &facing);
+    coord3d off = {{p->headbodyoffset.x, p->headbodyoffset.y, p->headbodyoffset.z - 12.0f}};
+    mtx4RotateVecInPlace(&facing, &off);
+    coord3d at = {{p->field_488.collision_position.x + off.x, p->field_488.collision_position.y + off.y,
+                   p->field_488.collision_position.z + off.z}};
+    matrix_4x4_set_position(&at, &facing);
+    Mtxf base = facing;
+    if (Mtxf* toScreen = camGetWorldToScreenMtxf()) {
+        matrix_4x4_multiply(toScreen, &facing, &base);
+    }
+    Mtxf hold;
+    matrix_4x4_set_basis_and_position(&hold, p->field_1D4, p->field_1D8, p->pause_watch_position,
+                                      p->field_1E0, p->field_1E4, p->field_1E8, p->field_1EC, p->field_1F0,
+                                      p->field_1F4);
+    const f32 t = std::clamp(p->pause_animation_counter / 20.0f, 0.0f, 1.0f);
+    f32 from[4], to[4], q[4];
+    quaternion_from_matrix(base.m, from);
+    quaternion_from_matrix(hold.m, to);
+    quaternion_ensure_shortest_path(from, to);
+    quaternion_slerp(from, to, t, q);
+    f32 pos[3];
+    for (s32 c = 0; c < 3; c++) {
+        pos[c] = base.m[3][c] + (hold.m[3][c] - base.m[3][c]) * t;
+    }
+    Mtxf root;
+    quaternion_to_transform_matrix(pos, q, root.m);
+    for (s32 r = 0; r < 3; r++) {
+        for (s32 c = 0; c < 3; c++) {
+            root.m[r][c] *= arm->scale;
+        }
+    }
+    ModelRenderData rd{};
+    rd.zbufferenabled = 1;
+    rd.flags = 3;
+    rd.basemtx = &root;
+    rd.mtxlist = mtx;
+    subcalcmatrices(&rd, arm);
+    return arm->render_pos != nullptr;
+}
+
 } // namespace
 
 // ---- arcs ----
@@ -400,14 +459,17 @@ Gfx_le* tolvviewRenderWatch(Gfx_le* gdl) {
         return gdl;
     }
     hand& h = p->hands[1];
-    Model* watch = &h.weaponModel;
+    // The arm the watch raised carries the watch; without it the hand's own model stands in.
+    Model* arm = &p->something_with_watch_object_instance;
+    const bool placed = arm->obj && placeWatchArm(p, arm);
+    Model* watch = placed ? arm : &h.weaponModel;
     if (!watch->obj) {
         return gdl;
     }
     setSwitchVisible(watch, 3, p->outside_watch_menu);
     tolvviewSelectCuff(watch, watch->obj, 4);
     // The hands turn this frame's matrices only: older ones would turn again every frame.
-    const bool fresh = h.field_87F && watch->render_pos && watch->obj->RootNode;
+    const bool fresh = placed || (h.field_87F && watch->render_pos && watch->obj->RootNode);
     if (fresh) {
         f32 hr = 0, mn = 0, sc = 0;
         tolvviewWatchHandAngles(watch_time_0, &hr, &mn, &sc);
@@ -444,6 +506,9 @@ Gfx_le* tolvviewRenderWatch(Gfx_le* gdl) {
     }
     // The page shows once the menu runs (state 5); opening and closing show the face only.
     gdl = draw_watch_current_page(gdl, at, p->watch_animation_state == 5 ? 1 : 0);
+    if (placed) {
+        tolvviewTransformManyPosToViewMatrix(arm->render_pos, arm->obj->numMatrices);
+    }
     if (const Mtx* own = currentPlayerGetProjectionMatrix()) {
         gdl = put(gdl, kProjectionLoad, hostAddr(own));
     }

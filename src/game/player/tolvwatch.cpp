@@ -9,6 +9,7 @@
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "core/vi.h"
+#include "game/main/frametiming.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chrlv_start.h"
 #include "game/menu/frontend_services.h"
@@ -74,6 +75,13 @@ f32 frameTicks() {
     return g_GlobalTimerDelta;
 }
 
+// The open menu locks the controls, which stops the stage clock; its page zooms still run on
+// the frame's own ticks.
+f32 menuFrameTicks() {
+    const f32 t = static_cast<f32>(speedgraphframes);
+    return kRegion.pal ? t * 1.2f : t;
+}
+
 f32 wrapPitch(f32 a) {
     while (a >= 180.0f) {
         a -= 360.0f;
@@ -84,8 +92,10 @@ f32 wrapPitch(f32 a) {
     return a;
 }
 
+// The player pauses while the watch is anywhere between raised and put away.
 void setState(player* p, s32 s) {
     p->watch_animation_state = s;
+    p->pausing_flag = s != 0 ? 1 : 0;
     p->watch_pause_time = 0;
     p->timer_1C4 = 0;
 }
@@ -565,8 +575,9 @@ void tolvviewUpdateWatchZoomIn(void) {
         return;
     }
     const s32 s = p->watch_animation_state;
-    const f32 scale = s == 5 || s == 12 ? 1.0f : watch_transition_time;
-    p->zoomintime = std::min(p->zoomintimemax, p->zoomintime + frameTicks() * scale);
+    const bool menu = s == 5 || s == 12;
+    const f32 step = menu ? menuFrameTicks() : frameTicks() * watch_transition_time;
+    p->zoomintime = std::min(p->zoomintimemax, p->zoomintime + step);
     p->zoominfovy =
         p->zoominfovyold + (p->zoominfovynew - p->zoominfovyold) * p->zoomintime / p->zoomintimemax;
     set_cur_player_fovy(p->zoominfovy);

@@ -1,4 +1,4 @@
-// The synthetic twin of the first-person gun data: the pistol's and the fist's descriptors
+// The synthetic twin of the first-person gun data: the pistol's, the fist's and the watch hand's descriptors
 // carry the counts of the kit's synthetic files (synth_gun.h); every other row stays empty.
 #include "game/player/gun_keyframes.h"
 #include "game/player/gun_models.h"
@@ -42,6 +42,8 @@ struct Rows {
             descriptor(synth::kSynthPistolSwitches, synth::kSynthPistolMatrices, synth::kSynthPistolRadius);
         gun_model_headers[ITEM_FIST] =
             descriptor(synth::kSynthFistSwitches, synth::kSynthFistMatrices, synth::kSynthFistRadius);
+        gun_model_headers[ITEM_SUIT_LF_HAND] = descriptor(
+            synth::kSynthWatchHandSwitches, synth::kSynthWatchHandMatrices, synth::kSynthWatchHandRadius);
     }
 } const s_rows;
 

@@ -61,7 +61,9 @@ enum SynthBuilt {
     // stages' setup.
     kSynthMpMenuBank = 25,
     kSynthMpWeaponsBank = 26,
-    kSynthMpSetup = 27
+    kSynthMpSetup = 27,
+    // The left hand with the watch (synth_gun.h), for the watch menu's end-to-end run.
+    kSynthWatchHand = 28
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -185,10 +187,12 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"LashP", 0x129500, 1, 0, true, kSynthBriefBank},
     {"LameJ", 0x129560, 1, 0, true, kSynthBriefBank},
     {"LameP", 0x1295C0, 1, 0, true, kSynthBriefBank},
+    // The left hand with the watch (synth_gun.h).
+    {"Csuit_lf_handZ", 0x129620, 1, 0, true, kSynthWatchHand},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x129620;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x129A20;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's

@@ -30,4 +30,16 @@ inline constexpr float kSynthHandgunFlash = 600.0f;
 inline constexpr float kSynthHandgunRadius = 500.0f;
 inline constexpr float kSynthHandgunScale = 1.0f;
 
+// The left hand with the watch ("Csuit_lf_handZ"): a green (20, 150, 20) face 3000 units square
+// in the root's x-z plane (seen from +y, where the watch's own drawing puts its page), on
+// matrix 0. Switches 0 to 2 are the hour, minute and second hands: switch nodes each showing a
+// group of its own (matrices 1 to 3) with a thin dark bar; switch 3 is the part shown outside
+// the menu (a grey rim, matrix 4) and switches 4 to 9 the six cuffs (empty groups, matrices 5
+// to 10).
+inline constexpr const char* kSynthWatchHandFile = "Csuit_lf_handZ";
+inline constexpr int kSynthWatchHandSwitches = 10;
+inline constexpr int kSynthWatchHandMatrices = 11;
+inline constexpr float kSynthWatchHandRadius = 2200.0f;
+inline constexpr unsigned char kSynthWatchFaceColour[3] = {20, 150, 20};
+
 } // namespace synth

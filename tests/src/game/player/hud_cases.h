@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "PR/gu.h"
 #include "audio/mission.h"
 #include "core/vi.h"
+#include "bg_world.h"
 #include "chr_model.h"
 #include "debug/debugmenu.h"
 #include "font_builder.h"
@@ -813,6 +815,50 @@ TEST_F(HudTest, TheWatchIsDrawnOnlyWhileRaisedAndPausedWithItsStatesColour) {
         EXPECT_EQ(sm.words[3], 1u) << "switch 3 shows the menu state";
     }
     p->hands[1].weaponModel = Model{};
+}
+
+TEST_F(HudTest, TheRaisedArmStandsInTheHoldPoseAtItsScale) {
+    player* p = g_CurrentPlayer;
+    tst::stage9FilesOnce(); // the memory banks the frame's matrices come from
+    dynInitMemory();
+    klct::ChrModel cm;
+    cm.group(nullptr, 0, 0, 0, 0);
+    cm.hdr.numMatrices = 1;
+    modelFileHeaderSetLoaded(&cm.hdr);
+    u32 words[4] = {};
+    Model& arm = p->something_with_watch_object_instance;
+    arm = Model{};
+    arm.obj = &cm.hdr;
+    arm.datas = words;
+    arm.scale = 0.01f;
+    p->hands[1].weaponModel = Model{};
+    p->zoominfovy = 60.0f;
+    p->watch_animation_state = 5;
+    p->pausing_flag = 1;
+    p->pause_animation_counter = 20.0f;
+    // The hold pose: 25 in front of the eye, looking along +y with +z up.
+    p->field_1D4 = p->field_1D8 = 0.0f;
+    p->pause_watch_position = -25.0f;
+    p->field_1E0 = p->field_1E8 = 0.0f;
+    p->field_1E4 = 1.0f;
+    p->field_1EC = p->field_1F0 = 0.0f;
+    p->field_1F4 = 1.0f;
+    standinTraceOpen();
+    tolvviewRenderWatch(list_.data());
+    const auto trace = standinTraceClose();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "draw_watch_current_page 1"), trace.end());
+    ASSERT_NE(arm.render_pos, nullptr);
+    // Drawn, its matrix is left in fixed point: model x stays x, y turns towards the eye (+z)
+    // and z points down the screen (-y).
+    f32 m[4][4];
+    guMtxL2F(m, reinterpret_cast<Mtx*>(&arm.render_pos[0]));
+    const f32 want[4][4] = {{0.01f, 0, 0, 0}, {0, 0, 0.01f, 0}, {0, -0.01f, 0, 0}, {0, 0, -25.0f, 1.0f}};
+    for (s32 r = 0; r < 4; r++) {
+        for (s32 c = 0; c < 4; c++) {
+            EXPECT_NEAR(m[r][c], want[r][c], 1e-4f) << r << "," << c;
+        }
+    }
+    arm = Model{};
 }
 
 TEST_F(HudTest, AMultiplayerDeathRespawnsOnAButtonUnlessKilledTwiceInScenarioOne) {

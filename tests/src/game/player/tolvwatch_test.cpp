@@ -1,6 +1,6 @@
 // The pause watch: the speed factor over openings, a whole opening and closing walked frame by
-// frame, the raise's wait for the hands, presses and forced closes in each state, the pitch
-// and zoom timings and the watch face's display fraction; in both programs.
+// frame, the player's pause around it, the raise's wait for the hands, presses and forced closes in each
+// state, the pitch and zoom timings and the watch face's display fraction; in both programs.
 #include "game/player/tolvwatch.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/sfx.h"
+#include "game/main/frametiming.h"
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
@@ -77,6 +78,7 @@ class Watch : public ::testing::Test {
         }
         p->hands[0].weaponnum = ITEM_WPPK;
         p->watch_animation_state = 0;
+        p->pausing_flag = 0;
         p->vv_verta = 0;
         p->zoominfovy = p->zoominfovyold = p->zoominfovynew = 60.0f;
         p->zoomintime = p->zoomintimemax = 0;
@@ -161,6 +163,33 @@ TEST_F(Watch, OpensAndClosesThroughEveryStep) {
     EXPECT_EQ(p->hands[0].weaponnum_watchmenu, ITEM_NOTHING);
     EXPECT_EQ(p->hands[1].weaponnum_watchmenu, ITEM_NOTHING);
     EXPECT_EQ(p->hudmessoff & 1, 0);
+}
+
+TEST_F(Watch, ThePlayerPausesFromThePressUntilTheWatchIsPutAway) {
+    trigger_solo_watch_menu(0);
+    EXPECT_EQ(p->pausing_flag, 1) << "the press raises the watch";
+    s32 frames = 0;
+    for (; p->watch_animation_state != 5 && frames < 1000; frames++) {
+        tolvviewWatchAnimationTick();
+        EXPECT_EQ(p->pausing_flag, 1) << "state " << p->watch_animation_state;
+    }
+    ASSERT_EQ(p->watch_animation_state, 5);
+    trigger_solo_watch_menu(0);
+    for (; p->watch_animation_state != 0 && frames < 2000; frames++) {
+        EXPECT_EQ(p->pausing_flag, 1) << "state " << p->watch_animation_state;
+        tolvviewWatchAnimationTick();
+    }
+    ASSERT_EQ(p->watch_animation_state, 0);
+    EXPECT_EQ(p->pausing_flag, 0) << "put away";
+
+    // A press while the hands were still busy puts it away at once.
+    p->hands[1].weapon_action_state = GUN_ANIM_STATE_SWITCH_LOWER;
+    trigger_solo_watch_menu(0);
+    ASSERT_EQ(p->watch_animation_state, 13);
+    EXPECT_EQ(p->pausing_flag, 1);
+    trigger_solo_watch_menu(0);
+    EXPECT_EQ(p->watch_animation_state, 0);
+    EXPECT_EQ(p->pausing_flag, 0);
 }
 
 TEST_F(Watch, TheMenuAsksToCloseAndKeepsItsFlag) {
@@ -340,15 +369,29 @@ TEST_F(Watch, ZoomDurationsAndTheFaceFraction) {
     EXPECT_NEAR(p->zoominfovy, (60.0f + kOpenFovy) / 2.0f, 1e-4f);
     EXPECT_NEAR(tolvviewWatchAnimationRelated(), 0.5f, 1e-5f);
     EXPECT_FLOAT_EQ(get_cur_player_fovy(), p->zoominfovy);
-    // In the open states the zoom runs unscaled.
+    // In the open states the zoom runs unscaled, on the frame's own ticks: the open menu locks
+    // the controls, and the stage clock stands still.
     p->watch_animation_state = 5;
     watch_transition_time = 1.5f;
-    g_GlobalTimerDelta = 11.25f;
+    g_GlobalTimerDelta = 0.0f;
+    g_ClockTimer = 0;
+    speedgraphframes = 11;
+    const f32 ticks = kPal ? 13.2f : 11.0f;
     tolvviewUpdateWatchZoomIn();
-    EXPECT_NEAR(p->zoomintime, 33.75f, 1e-4f);
+    EXPECT_NEAR(p->zoomintime, 22.5f + ticks, 1e-4f);
     EXPECT_FLOAT_EQ(tolvviewWatchAnimationRelated(), 1.0f);
     p->watch_animation_state = 6;
-    EXPECT_NEAR(tolvviewWatchAnimationRelated(), 11.25f / 45.0f, 1e-5f);
+    EXPECT_NEAR(tolvviewWatchAnimationRelated(), (22.5f - ticks) / 45.0f, 1e-5f);
+    // A page's zoom ends while the menu stays open.
+    p->watch_animation_state = 5;
+    tolvviewTriggerWatchZoom(4.6f);
+    ASSERT_GT(p->zoomintimemax, 0.0f);
+    for (s32 n = 0; n < 100 && check_watch_page_transistion_running(); n++) {
+        tolvviewUpdateWatchZoomIn();
+    }
+    EXPECT_EQ(check_watch_page_transistion_running(), 0);
+    EXPECT_FLOAT_EQ(p->zoominfovy, 4.6f);
+    speedgraphframes = 1;
 }
 
 } // namespace
