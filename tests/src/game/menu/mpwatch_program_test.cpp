@@ -114,10 +114,11 @@ TEST(OverlayProgram, ConfirmingTheExitEndsTheMatchAndBothLeaveForTheTitle) {
         ASSERT_EQ(over[i].rgb.size(), static_cast<size_t>(kW * kH * 3));
         ASSERT_EQ(closed[i].rgb.size(), over[i].rgb.size());
         // Both views under their overlays, the second player's too; after the game the left
-        // arrow stands from x 102 and there is no right one.
+        // arrow stands from x 102 and there is no right one at x 210 (the title's words end
+        // short of it).
         EXPECT_LT(over[i].mean(kH / 2 + 40, kH), closed[i].mean(kH / 2 + 40, kH) - 10) << both[i];
         EXPECT_GT(over[i].green(97, 117, kH / 2 + 15, kH / 2 + 40), 10);
-        EXPECT_EQ(over[i].green(180, 230, 15, 40), 0);
+        EXPECT_EQ(over[i].green(206, 230, 15, 40), 0);
         EXPECT_NE(both[i].find("boss: stage 90 loaded"), std::string::npos) << both[i];
         EXPECT_EQ(one[i].find("boss: stage 90 loaded"), std::string::npos)
             << "the second player is still on his pages";

@@ -116,7 +116,8 @@ TEST(DamageProgram, AScriptedHitFlashesTheSecondPlayersViewAndASecondOneKillsHim
     }
 }
 
-// Dead, his view fades to black (the death red, then a 60-tick fade); A respawns him and his
+// Dead, his view fades to black (the death red, then a 60-tick fade) but for the prompt to press
+// START; A respawns him and his
 // view shows the stage again, while the first player's view never goes dark.
 TEST(DamageProgram, TheKilledPlayersViewGoesBlackAndARespawnsHim) {
     // The forced second player has no controller of his own: a virtual one carries his script.
@@ -133,7 +134,12 @@ TEST(DamageProgram, TheKilledPlayersViewGoesBlackAndARespawnsHim) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
         ASSERT_EQ(dead[i].shot.rgb.size(), static_cast<size_t>(kW * kH * 3));
         ASSERT_EQ(back[i].shot.rgb.size(), dead[i].shot.rgb.size());
-        EXPECT_LT(dead[i].shot.lit(kH / 2, kH), kHalf / 100) << "not black at frame 500\n" << dead[i].err;
+        // Black but for the prompt to press START, centred in his view.
+        constexpr int kPromptTop = kH * 3 / 4 - 12, kPromptEnd = kH * 3 / 4 + 12;
+        EXPECT_LT(dead[i].shot.lit(kH / 2, kPromptTop) + dead[i].shot.lit(kPromptEnd, kH), kHalf / 100)
+            << "not black at frame 500\n"
+            << dead[i].err;
+        EXPECT_GT(dead[i].shot.lit(kPromptTop, kPromptEnd), 0) << "no prompt at frame 500";
         EXPECT_GT(dead[i].shot.lit(0, kH / 2), kHalf / 2) << "the first player's view\n" << dead[i].err;
         EXPECT_GT(back[i].shot.lit(kH / 2, kH), kHalf / 2) << "no stage at frame 600\n" << back[i].err;
         EXPECT_GT(back[i].shot.lit(0, kH / 2), kHalf / 2) << back[i].err;
