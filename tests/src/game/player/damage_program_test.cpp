@@ -117,8 +117,8 @@ TEST(DamageProgram, AScriptedHitFlashesTheSecondPlayersViewAndASecondOneKillsHim
 }
 
 // Dead, his view fades to black (the death red, then a 60-tick fade) but for the prompt to press
-// START; A respawns him and his
-// view shows the stage again, while the first player's view never goes dark.
+// START; A respawns him and his view shows the stage again, while the first player's view never
+// goes dark.
 TEST(DamageProgram, TheKilledPlayersViewGoesBlackAndARespawnsHim) {
     // The forced second player has no controller of his own: a virtual one carries his script.
     const std::map<std::string, std::string> killed = {
