@@ -54,6 +54,25 @@ inline SynthShotRuns synthShotRuns(const std::vector<std::string>& args,
     return out;
 }
 
+// Both programs on scene `scene` of the synthetic stage 20 (its difficulty picks the scene) with
+// the pistol drawn, `script` as the first controller's input and one screenshot at `shotFrame`;
+// `extra` adds variables.
+inline SynthShotRuns propsSceneRuns(int scene, const std::string& script, int shotFrame,
+                                    const std::string& name,
+                                    const std::map<std::string, std::string>& extra = {},
+                                    const SynthPrepare& prepare = {}) {
+    std::map<std::string, std::string> env = {{"QF_WINRECT", "0,0,320,240"},
+                                              {"QF_DETERM", "1"},
+                                              {"QF_STARTWEAPON", "4"},
+                                              {"QF_SHOTFRAME", std::to_string(shotFrame)},
+                                              {"QF_QUITFRAME", std::to_string(shotFrame + 2)}};
+    if (!script.empty()) {
+        env["QF_INPUTSCRIPT"] = script;
+    }
+    env.insert(extra.begin(), extra.end());
+    return synthShotRuns({"-level_20", "-hard" + std::to_string(scene)}, env, name, prepare);
+}
+
 inline std::vector<std::string> synthScreenshots(const std::map<std::string, std::string>& env,
                                                  const std::string& name) {
     return synthShotRuns({"-level_09"}, env, name).shots;

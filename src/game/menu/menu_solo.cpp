@@ -95,21 +95,6 @@ Gfx_le* box(Gfx_le* gdl, s32 l, s32 t, s32 r, s32 b, u32 colour) {
     return microcode_constructor_related_to_menus(gdl, l, t, r, b, colour);
 }
 
-// The folder as every solo page shows it: switch 0 and the page's own switches.
-void showFolder(std::initializer_list<s32> switches) {
-    Model* inst = walletinst[0];
-    disable_all_switches(inst);
-    for (s32 sw : switches) {
-        set_item_visibility_in_objinstance(inst, sw, 1);
-    }
-}
-
-Gfx_le* pageStart(Gfx_le* gdl) {
-    gdl = clear_framebuffer_black(gdl);
-    gdl = frontSetupMenuBackground(gdl);
-    return microcode_constructor(gdl);
-}
-
 // Part p's grid pictures (four vertices a part) in the frame's copy, coloured by state.
 void colourGridPictures(s32 highlighted) {
     Model* inst = walletinst[0];
@@ -146,6 +131,20 @@ void colourGridPictures(s32 highlighted) {
 }
 
 } // namespace
+
+void frontShowFolder(std::initializer_list<s32> switches) {
+    Model* inst = walletinst[0];
+    disable_all_switches(inst);
+    for (s32 sw : switches) {
+        set_item_visibility_in_objinstance(inst, sw, 1);
+    }
+}
+
+Gfx_le* frontPageStart(Gfx_le* gdl) {
+    gdl = clear_framebuffer_black(gdl);
+    gdl = frontSetupMenuBackground(gdl);
+    return microcode_constructor(gdl);
+}
 
 s32 pull_and_display_text_for_folder_a0(s32 part) {
     for (s32 row = 0; row < kMissionRows && mission_folder_setup_entries[row].folder_text_preset != 0;
@@ -331,7 +330,7 @@ void interface_menu06_modesel(void) {
 }
 
 Gfx_le* constructor_menu06_modesel(Gfx_le* gdl) {
-    gdl = pageStart(gdl);
+    gdl = frontPageStart(gdl);
     const bool multiOk = joyGetControllerCount() >= 2;
     const char* names[3] = {frontGetTitleText(g_AppendCheatSinglePlayer ? 117 : 29),
                             frontGetTitleText(g_AppendCheatMultiPlayer ? 276 : 30), frontGetTitleText(31)};
@@ -366,7 +365,7 @@ void init_menu07_missionselect(void) {
 
 void interface_menu07_missionsel(void) {
     menuSet3DView();
-    showFolder({SW_TABS, SW_SLIDES, SW_PICS});
+    frontShowFolder({SW_TABS, SW_SLIDES, SW_PICS});
     tab_prev_highlight = onPreviousTab();
     mission_difficulty_highlighted = tab_prev_highlight ? -1 : missionGridPartAtCursor();
     colourGridPictures(mission_difficulty_highlighted);
@@ -456,7 +455,7 @@ void interface_menu08_difficulty(void) {
     const s32 part = partOfRow(briefingpage);
     const s32 u = get_highest_unlocked_difficulty_for_level(part);
     menuSet3DView();
-    showFolder({SW_TABS, SW_PAPER, SW_TRISDAL, SW_CONFIDENTIAL});
+    frontShowFolder({SW_TABS, SW_PAPER, SW_TRISDAL, SW_CONFIDENTIAL});
     tab_prev_highlight = onPreviousTab();
     if (tab_prev_highlight) {
         mission_difficulty_highlighted = -1;
@@ -493,7 +492,7 @@ void interface_menu08_difficulty(void) {
 
 Gfx_le* constructor_menu08_difficulty(Gfx_le* gdl) {
     const s32 u = get_highest_unlocked_difficulty_for_level(partOfRow(briefingpage));
-    gdl = pageStart(gdl);
+    gdl = frontPageStart(gdl);
     char header[3000];
     gdl = print_current_solo_briefing_stage_name(gdl, header);
     gdl = text(gdl, 55, 143, frontGetTitleText(35), kBlack);
@@ -617,7 +616,7 @@ void interface_menu09_vexoptions(void) {
             }
         }
     }
-    showFolder({SW_TABS, SW_PAPER, SW_TRISDAL, SW_CLASSIFIED});
+    frontShowFolder({SW_TABS, SW_PAPER, SW_TRISDAL, SW_CLASSIFIED});
     frontUpdateControlStickPosition();
     if (tab_start_selected) {
         frontChangeMenu(MENU_RUN_STAGE, 1);
@@ -630,7 +629,7 @@ void interface_menu09_vexoptions(void) {
 }
 
 Gfx_le* constructor_menu09_vexoptions(Gfx_le* gdl) {
-    gdl = pageStart(gdl);
+    gdl = frontPageStart(gdl);
     char header[3000];
     gdl = print_current_solo_briefing_stage_name(gdl, header);
     gdl = text(gdl, 55, 143, frontGetTitleText(40), kBlack);

@@ -2,6 +2,8 @@
 // The solo menus after the file select: mode (6), mission grid (7), difficulty (8) and the
 // hardest difficulty's custom sliders (9); the mission-table look-ups every solo page reads,
 // and the close-up of the selected folder that the folder pages draw behind their text.
+#include <initializer_list>
+
 #include "PR/gbi_types.h"
 #include "types.h"
 
@@ -34,6 +36,10 @@ void set_cursor_pos_difficulty(s32 difficulty);
 // The selected folder up close (first folder instance), both passes, no depth buffer; nothing
 // while the folder model is not loaded.
 Gfx_le* frontSetupMenuBackground(Gfx_le* gdl);
+// The folder as a page shows it: every switch hidden but the given ones.
+void frontShowFolder(std::initializer_list<s32> switches);
+// A page's first commands: the screen cleared, the folder drawn, the 2D state set.
+Gfx_le* frontPageStart(Gfx_le* gdl);
 
 // The grid part under the pointer on the mission select, after the availability rules; -1
 // when no part of the top row is available.

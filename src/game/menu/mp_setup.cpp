@@ -122,20 +122,6 @@ Gfx_le* box(Gfx_le* gdl, s32 l, s32 t, s32 r, s32 b, u32 colour) {
     return microcode_constructor_related_to_menus(gdl, l, t, r, b, colour);
 }
 
-void showFolder(std::initializer_list<s32> switches) {
-    Model* inst = walletinst[0];
-    disable_all_switches(inst);
-    for (s32 sw : switches) {
-        set_item_visibility_in_objinstance(inst, sw, 1);
-    }
-}
-
-Gfx_le* pageStart(Gfx_le* gdl) {
-    gdl = clear_framebuffer_black(gdl);
-    gdl = frontSetupMenuBackground(gdl);
-    return microcode_constructor(gdl);
-}
-
 void clearTabs() {
     tab_start_highlight = tab_next_highlight = tab_prev_highlight = 0;
     tab_start_selected = tab_next_selected = tab_prev_selected = 0;
@@ -476,7 +462,7 @@ void interface_menu0E_mpoptions(void) {
         tab_prev_selected = 1;
         sfx();
     }
-    showFolder({SW_TABS, SW_PAPER, SW_TRISDAL, SW_CONFIDENTIAL2});
+    frontShowFolder({SW_TABS, SW_PAPER, SW_TRISDAL, SW_CONFIDENTIAL2});
     frontUpdateControlStickPosition();
     if (tab_prev_selected) {
         toModeSelect();
@@ -490,7 +476,7 @@ void interface_menu0E_mpoptions(void) {
 }
 
 Gfx_le* constructor_menu0E_mpoptions(Gfx_le* gdl) {
-    gdl = pageStart(gdl);
+    gdl = frontPageStart(gdl);
     gdl = text(gdl, 55, 95, frontGetTitleText(76), kBlack);
     char count[16];
     std::snprintf(count, sizeof count, "%d", selected_num_players);
@@ -568,7 +554,7 @@ void interface_menu13_mpscenario(void) {
         tab_prev_selected = 1;
         sfx();
     }
-    showFolder({SW_TABS, SW_PAPER, SW_TRISDAL, SW_CLASSIFIED});
+    frontShowFolder({SW_TABS, SW_PAPER, SW_TRISDAL, SW_CLASSIFIED});
     frontUpdateControlStickPosition();
     if (toTeams) {
         frontChangeMenu(MENU_MP_TEAMS, 0);
@@ -578,7 +564,7 @@ void interface_menu13_mpscenario(void) {
 }
 
 Gfx_le* constructor_menu13_mpscenario(Gfx_le* gdl) {
-    gdl = pageStart(gdl);
+    gdl = frontPageStart(gdl);
     gdl = text(gdl, 55, 102, frontGetTitleText(87), kBlack);
     for (s32 s = 0; s < MP_SCENARIO_COUNT; s++) {
         const s32 y = 131 + 22 * s;
@@ -655,7 +641,7 @@ void interface_menu12_mpstage(void) {
         tab_prev_selected = 1;
         sfx();
     }
-    showFolder({SW_TABS, 42, SW_TRISDAL});
+    frontShowFolder({SW_TABS, 42, SW_TRISDAL});
     frontUpdateControlStickPosition();
     if (chosen || tab_prev_selected) {
         frontChangeMenu(MENU_MP_OPTIONS, 0);
@@ -663,7 +649,7 @@ void interface_menu12_mpstage(void) {
 }
 
 Gfx_le* constructor_menu12_mpstage(Gfx_le* gdl) {
-    gdl = pageStart(gdl);
+    gdl = frontPageStart(gdl);
     for (s32 r = 0; r < 3; r++) {
         gdl = box(gdl, 37, 108 + 70 * r, 389, 160 + 70 * r, 0x101010FF);
     }
@@ -806,7 +792,7 @@ void interface_menu14_mpteams(void) {
             sfx();
         }
     }
-    showFolder({SW_TABS, 42});
+    frontShowFolder({SW_TABS, 42});
     frontUpdateControlStickPosition();
     if (pressed & kChoose) {
         for (s32 p = 0; p < 4; p++) {
@@ -822,7 +808,7 @@ void interface_menu14_mpteams(void) {
 }
 
 Gfx_le* mpDrawPlayerPageFrame(Gfx_le* gdl) {
-    gdl = pageStart(gdl);
+    gdl = frontPageStart(gdl);
     gdl = box(gdl, 38, 169, 388, 171, 144);
     if (selected_num_players > 2) {
         gdl = box(gdl, 212, 30, 214, 310, 128);

@@ -33,15 +33,7 @@ int decalPixels(const std::string& rgb) {
 }
 
 tst::SynthShotRuns run(const std::string& script, const std::string& name) {
-    std::map<std::string, std::string> env = {{"QF_WINRECT", "0,0,320,240"},
-                                              {"QF_DETERM", "1"},
-                                              {"QF_STARTWEAPON", "4"},
-                                              {"QF_SHOTFRAME", std::to_string(kShotFrame)},
-                                              {"QF_QUITFRAME", std::to_string(kShotFrame + 2)}};
-    if (!script.empty()) {
-        env["QF_INPUTSCRIPT"] = script;
-    }
-    return tst::synthShotRuns({"-level_20", "-hard3"}, env, name);
+    return tst::propsSceneRuns(3, script, kShotFrame, name);
 }
 
 TEST(BoardProgram, ShotsLeaveDecalsOnAnObject) {

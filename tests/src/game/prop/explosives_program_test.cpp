@@ -56,15 +56,8 @@ int smokePixels(const std::string& rgb) {
 }
 
 tst::SynthShotRuns run(const std::string& script, int shotFrame, const std::string& name) {
-    return tst::synthShotRuns({"-level_20", "-hard0"},
-                              {{"QF_WINRECT", "0,0,320,240"},
-                               {"QF_DETERM", "1"},
-                               {"QF_STARTWEAPON", "4"},
-                               {"QF_AUDIOTRACE", "1"},
-                               {"QF_INPUTSCRIPT", script},
-                               {"QF_SHOTFRAME", std::to_string(shotFrame)},
-                               {"QF_QUITFRAME", std::to_string(shotFrame + 2)}},
-                              name, tst::prepareSynthWithAudio);
+    return tst::propsSceneRuns(0, script, shotFrame, name, {{"QF_AUDIOTRACE", "1"}},
+                               tst::prepareSynthWithAudio);
 }
 
 int count(const std::vector<int>& effects, int effect) {

@@ -47,14 +47,7 @@ Look look(const std::string& rgb) {
 }
 
 tst::SynthShotRuns run(const std::string& script, const std::string& name) {
-    return tst::synthShotRuns({"-level_20", "-hard1"},
-                              {{"QF_WINRECT", "0,0,320,240"},
-                               {"QF_DETERM", "1"},
-                               {"QF_STARTWEAPON", "4"},
-                               {"QF_INPUTSCRIPT", script},
-                               {"QF_SHOTFRAME", std::to_string(kShotFrame)},
-                               {"QF_QUITFRAME", std::to_string(kShotFrame + 2)}},
-                              name);
+    return tst::propsSceneRuns(1, script, kShotFrame, name);
 }
 
 TEST(TableProgram, ShotsDestroyTheTableWhichDeformsAndTheBoxOnItFallsToTheFloor) {
