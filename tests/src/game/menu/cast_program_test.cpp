@@ -117,8 +117,8 @@ TEST(CastProgram, TheShortCastEndsByAskingForADemo) {
     for (size_t i = 0; i < kRuns; i++) {
         SCOPED_TRACE(kPrograms[i].region);
         ASSERT_EQ(r[i].exitCode, 0) << r[i].err;
-        // A demo is picked from the table; the synthetic cartridge holds none at its address,
-        // which the demo code says (a cartridge with one would load its stage).
+        // A demo is picked from the table: its stage loads, or the demo code says why none can
+        // play (the synthetic cartridge holds one demo, at the table's first address).
         const std::string& err = r[i].err;
         const bool asked =
             err.find("demo: no demo is available") != std::string::npos ||
