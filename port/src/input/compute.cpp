@@ -11,6 +11,7 @@
 #include "core/vi.h"
 #include "game/lang/language.h"
 #include "game/menu/frontend.h"
+#include "game/menu/game_settings.h"
 #include "game/menu/menu_cursor.h"
 #include "game/player/player.h"
 #include "game/player/ammo.h"
@@ -136,11 +137,7 @@ void controlStyleStep(int c, int seat, player* pl, bool match) {
     if (g_inControlScheme == 0) {
         const int style = stickEbrila(seat) ? 1 : 0;
         if (match) {
-            pl->cur_player_control_type_0 = style;
-            pl->cur_player_control_type_1 = style;
-            pl->cur_player_control_type_2 = static_cast<f32>(style);
-            pl->neg_vspacing_for_control_type_entry = style == 1 ? (j_text_trigger ? -14 : -10) : 0;
-            pl->has_set_control_type_data = 1;
+            playerStoreControlStyle(pl, style, style == 1 ? (j_text_trigger ? -14 : -10) : 0);
         } else if (cur_player_get_control_type() != style) {
             cur_player_set_control_type(style);
         }

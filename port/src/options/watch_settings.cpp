@@ -347,11 +347,7 @@ void applyCommand(const Command& c) {
             if (!p) {
                 return;
             }
-            p->cur_player_control_type_0 = style;
-            p->cur_player_control_type_1 = style;
-            p->cur_player_control_type_2 = static_cast<f32>(style);
-            p->neg_vspacing_for_control_type_entry = (j_text_trigger ? -14 : -10) * style;
-            p->has_set_control_type_data = 1;
+            playerStoreControlStyle(p, style, (j_text_trigger ? -14 : -10) * style);
             sysLogPrintf(LOG_INFO, "watchsettings: seat %d control style %d", c.seat, style);
             if (c.seat != 0) {
                 return; // only seat 0's style is kept in the save file

@@ -67,11 +67,15 @@ void cur_player_set_control_type(s32 style) {
     if (!p) {
         return;
     }
-    std::atomic_ref<s32>(p->cur_player_control_type_0).store(style, kRelaxed);
-    p->cur_player_control_type_1 = style;
-    p->cur_player_control_type_2 = static_cast<f32>(style);
-    p->neg_vspacing_for_control_type_entry = -(j_text_trigger ? 14 : 10) * style;
-    p->has_set_control_type_data = 1;
+    playerStoreControlStyle(p, style, -(j_text_trigger ? 14 : 10) * style);
+}
+
+void playerStoreControlStyle(player* p, s32 style, s32 vspacing) {
+    std::atomic_ref(p->cur_player_control_type_0).store(style, kRelaxed);
+    std::atomic_ref(p->cur_player_control_type_1).store(style, kRelaxed);
+    std::atomic_ref(p->cur_player_control_type_2).store(static_cast<f32>(style), kRelaxed);
+    std::atomic_ref(p->neg_vspacing_for_control_type_entry).store(vspacing, kRelaxed);
+    std::atomic_ref(p->has_set_control_type_data).store(1, kRelaxed);
 }
 
 s32 get_cur_player_look_vertical_inverted(void) {

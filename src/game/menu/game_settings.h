@@ -112,6 +112,11 @@ extern game_option_entry game_options_entries[PLAYER_OPTION_COUNT];
 u32 gameOptionValue(s32 option);
 void gameOptionSetValue(s32 option, u32 value);
 
+struct player;
+// Stores a player's control style and the watch list's place for it, each field whole: the game
+// thread and the input poll both write them.
+void playerStoreControlStyle(player* p, s32 style, s32 vspacing);
+
 // The current player's control style (CONTROLLER_CONFIG 0-7); 0 without a current player.
 s32 cur_player_get_control_type(void);
 // Sets it and puts the watch's style list on it (cursor, target, scroll offset, settled).

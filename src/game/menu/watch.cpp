@@ -340,11 +340,7 @@ void init_watch_at_start_of_stage(void) {
     watch_equip_flash = 0;
     watch_control_style_count = 8;
     if (player* p = g_CurrentPlayer) {
-        p->cur_player_control_type_0 = 0;
-        p->cur_player_control_type_1 = 0;
-        p->cur_player_control_type_2 = 0.0f;
-        p->neg_vspacing_for_control_type_entry = 0;
-        p->has_set_control_type_data = 1;
+        playerStoreControlStyle(p, 0, 0);
     }
     watch_colour_pulse = 0xFF00A0;
     watch_colour_pulse_counter = 10;
