@@ -107,7 +107,7 @@ bool bindHeld(int i, bool mouseOk) {
 // Natural-look stick roles of a seat (scheme 1: the player's control style 1 or 3).
 bool naturalRoles(int seat) {
     if (g_inControlScheme == 1) {
-        const int st = cur_player_get_control_type();
+        const int st = controlStyleForInput(playerNumCurrentForInput());
         return st == 1 || st == 3;
     }
     return stickEbrila(seat) == 1;
@@ -134,16 +134,15 @@ void controlStyleStep(int c, int seat, player* pl, bool match) {
     if (!pl) {
         return;
     }
+    const int pnum = match && s_slot >= 0 ? s_slot : playerNumCurrentForInput();
     if (g_inControlScheme == 0) {
         const int style = stickEbrila(seat) ? 1 : 0;
-        if (match) {
-            playerStoreControlStyle(pl, style, style == 1 ? (j_text_trigger ? -14 : -10) : 0);
-        } else if (cur_player_get_control_type() != style) {
-            cur_player_set_control_type(style);
+        if (controlStyleForInput(pnum) != style) {
+            controlStyleRequest(pnum, style);
         }
         return;
     }
-    const int style = cur_player_get_control_type();
+    const int style = controlStyleForInput(pnum);
     if (style != s_lastStyle[c]) {
         s_lastStyle[c] = style;
         char suffix[96] = "";

@@ -347,7 +347,7 @@ void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind,
         *sx += static_cast<int>(dx * g * 6.0);
         bool natural;
         if (g_inControlScheme == 1) {
-            const int st = cur_player_get_control_type();
+            const int st = controlStyleForInput(playerNumCurrentForInput());
             natural = st == 1 || st == 3;
         } else {
             natural = stickEbrila(seat) == 1;

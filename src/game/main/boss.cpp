@@ -26,6 +26,7 @@
 #include "game/main/dyn.h"
 #include "game/main/frametiming.h"
 #include "game/menu/frontend.h"
+#include "game/menu/game_settings.h"
 #include "game/menu/savefile.h"
 #include "game/menu/text.h"
 #include "game/model/rsp.h"
@@ -259,6 +260,7 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     speedgraphMarkerCommit();
     speedgraphMarkerHandler(0x20000);
     joyConsumeSamplesWrapper();
+    controlStyleApplyRequests();
     permit_stderr(0);
     auto* first = static_cast<Gfx_le*>(dynGetMasterDisplayList());
     Gfx_le* gdl = first;

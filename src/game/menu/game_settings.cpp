@@ -33,6 +33,23 @@ std::atomic<u16> s_musicVolume{0x7FFF};
 // volumes unguarded for the game thread, and the overlay reads this one from its own threads.
 std::atomic<u16> s_sfxVolume{0x7FFF};
 
+// Per player number: the style the game thread published, and the style asked for (-1: none).
+std::atomic<s32> s_styleShown[kMaxPlayers]{};
+std::atomic<s32> s_styleAsked[kMaxPlayers]{-1, -1, -1, -1};
+static_assert(kMaxPlayers == 4);
+
+s32 listSpacing(s32 style) {
+    return -(j_text_trigger ? 14 : 10) * style;
+}
+
+void publish(const player* p, s32 style) {
+    for (s32 i = 0; i < kMaxPlayers; i++) {
+        if (g_playerPointers[i] == p) {
+            s_styleShown[i].store(style, kRelaxed);
+        }
+    }
+}
+
 s32 get(OPTIONS i) {
     return static_cast<s32>(std::atomic_ref<u32>(game_options_entries[i].current_value).load(kRelaxed));
 }
@@ -59,7 +76,7 @@ void gameOptionSetValue(s32 option, u32 value) {
 
 s32 cur_player_get_control_type(void) {
     player* p = current();
-    return p ? std::atomic_ref<s32>(p->cur_player_control_type_0).load(kRelaxed) : 0;
+    return p ? p->cur_player_control_type_0 : 0;
 }
 
 void cur_player_set_control_type(s32 style) {
@@ -67,15 +84,37 @@ void cur_player_set_control_type(s32 style) {
     if (!p) {
         return;
     }
-    playerStoreControlStyle(p, style, -(j_text_trigger ? 14 : 10) * style);
+    playerStoreControlStyle(p, style, listSpacing(style));
 }
 
 void playerStoreControlStyle(player* p, s32 style, s32 vspacing) {
-    std::atomic_ref(p->cur_player_control_type_0).store(style, kRelaxed);
-    std::atomic_ref(p->cur_player_control_type_1).store(style, kRelaxed);
-    std::atomic_ref(p->cur_player_control_type_2).store(static_cast<f32>(style), kRelaxed);
-    std::atomic_ref(p->neg_vspacing_for_control_type_entry).store(vspacing, kRelaxed);
-    std::atomic_ref(p->has_set_control_type_data).store(1, kRelaxed);
+    p->cur_player_control_type_0 = style;
+    p->cur_player_control_type_1 = style;
+    p->cur_player_control_type_2 = static_cast<f32>(style);
+    p->neg_vspacing_for_control_type_entry = vspacing;
+    p->has_set_control_type_data = 1;
+    publish(p, style);
+}
+
+s32 controlStyleForInput(s32 playernum) {
+    return playernum >= 0 && playernum < kMaxPlayers ? s_styleShown[playernum].load(kRelaxed) : 0;
+}
+
+void controlStyleRequest(s32 playernum, s32 style) {
+    if (playernum >= 0 && playernum < kMaxPlayers && style >= 0 && style <= 7) {
+        s_styleAsked[playernum].store(style, kRelaxed);
+    }
+}
+
+void controlStyleApplyRequests(void) {
+    for (s32 i = 0; i < kMaxPlayers; i++) {
+        const s32 asked = s_styleAsked[i].exchange(-1, kRelaxed);
+        player* p = g_playerPointers[i];
+        if (p && asked >= 0 && asked != p->cur_player_control_type_0) {
+            playerStoreControlStyle(p, asked, listSpacing(asked));
+        }
+        s_styleShown[i].store(p ? p->cur_player_control_type_0 : 0, kRelaxed);
+    }
 }
 
 s32 get_cur_player_look_vertical_inverted(void) {

@@ -113,9 +113,16 @@ u32 gameOptionValue(s32 option);
 void gameOptionSetValue(s32 option, u32 value);
 
 struct player;
-// Stores a player's control style and the watch list's place for it, each field whole: the game
-// thread and the input poll both write them.
+// Stores a player's control style and the watch list's place for it (game thread only).
 void playerStoreControlStyle(player* p, s32 style, s32 vspacing);
+
+// The input poll and the overlay never touch a player's record: a stage start rebuilds the
+// records under them. They read the style the game thread last published for a player number
+// (0 for an absent one) and ask for a change, which the game thread makes at its next frame.
+s32 controlStyleForInput(s32 playernum);
+void controlStyleRequest(s32 playernum, s32 style);
+// Game thread, once a frame: makes the asked changes, then publishes every player's style.
+void controlStyleApplyRequests(void);
 
 // The current player's control style (CONTROLLER_CONFIG 0-7); 0 without a current player.
 s32 cur_player_get_control_type(void);

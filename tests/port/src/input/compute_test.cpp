@@ -48,7 +48,9 @@ class Compute : public ::testing::Test {
         tst::usePlayers(1);
         pl = playerControl(0);
         ASSERT_NE(pl, nullptr);
+        controlStyleApplyRequests(); // a style an earlier test asked for lands before the clear
         tst::clearInputFields(pl);
+        controlStyleApplyRequests();
         pl->outside_watch_menu = 1;
         pl->crouchpos = CROUCH_STAND;
         current_menu = MENU_RUN_STAGE;
@@ -352,12 +354,17 @@ TEST_F(Compute, MenuPointerDoesNotJumpOnEnteringMenus) {
 }
 
 TEST_F(Compute, StickRolesSetTheControlStyle) {
-    // Outside a match the game's set-control-type call follows the roles.
+    // Outside a match the style follows the roles. The poll only asks: the record changes at the
+    // game thread's next frame (a stage start may be rebuilding the records under the poll).
     ASSERT_EQ(configSetValue("Input.NaturalPitch", 1), 1);
     poll();
+    EXPECT_EQ(cur_player_get_control_type(), 0);
+    controlStyleApplyRequests();
     EXPECT_EQ(cur_player_get_control_type(), 1);
+    EXPECT_EQ(controlStyleForInput(0), 1);
     ASSERT_EQ(configSetValue("Input.PadPreset", 2), 1);
     poll();
+    controlStyleApplyRequests();
     EXPECT_EQ(cur_player_get_control_type(), 0);
 
     // In a match the record's fields are set, with the text spacing of the build.
@@ -368,7 +375,10 @@ TEST_F(Compute, StickRolesSetTheControlStyle) {
     p0->outside_watch_menu = 1;
     for (int jp : {1, 0}) {
         j_text_trigger = jp;
+        p0->cur_player_control_type_0 = 0;
+        controlStyleApplyRequests();
         poll();
+        controlStyleApplyRequests();
         EXPECT_EQ(p0->cur_player_control_type_0, 1);
         EXPECT_EQ(p0->cur_player_control_type_1, 1);
         EXPECT_EQ(p0->cur_player_control_type_2, 1.0f);
