@@ -10,6 +10,7 @@
 #include "props_stage_a.h"
 #include "stage9_models.h"
 #include "props_stage_b.h"
+#include "security_models.h"
 #include "stage9_setup.h"
 #include "cartridge.h"
 #include "stage9_stan.h"
@@ -289,6 +290,9 @@ std::string synthBuiltFileBytes(int built) {
     }
     if (built == kSynthPropPane) {
         return synthPaneModelFile();
+    }
+    if (built == kSynthPropMonitor || built == kSynthPropVehicle) {
+        return built == kSynthPropMonitor ? synthMonitorModelFile() : synthVehicleModelFile();
     }
     if (built == kSynthMpSetup) {
         return synthMpSetupFile();

@@ -1,9 +1,13 @@
 #include "props_stage_b.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "assets_synth/synth_prop.h"
+#include "assets_synth/synth_security.h"
 #include "setup_builder.h"
 
 namespace synth {
@@ -11,11 +15,31 @@ namespace synth {
 namespace {
 
 constexpr uint8_t kProp = 3, kAlarm = 5, kCamera = 6, kMagazine = 7, kWeapon = 8, kSwitch = 19, kArmour = 21,
-                  kTag = 22, kAutogun = 13;
+                  kTag = 22, kAutogun = 13, kMonitor = 10, kVehicle = 39;
 constexpr uint32_t kAlert = 0x40000000; // an autogun engages outside its arc
 constexpr uint32_t kCannotActivate = 0x2000000;
 constexpr uint16_t kSmall = 26;  // a tenth of the model's size
 constexpr uint16_t kWhole = 256; // up to the eye, so that it shows from close by
+// The screen-and-vehicle scene shows on difficulty 1 alone ("-hard1"); flags2 bit 4 + d leaves
+// an object out on difficulty d.
+constexpr uint32_t kNotOnScene = 1u << 5;
+constexpr uint32_t kSceneOnly = 1u << 4 | 1u << 6 | 1u << 7;
+constexpr uint32_t kSnap = 0x20000000; // a vehicle heads for its next waypoint at once
+
+// The name of room 2's tile under file point (x, z) (stage9_stan.cpp: columns split at x -27
+// and 27, rows at z 216; cell c gives tile 2c left of and above its diagonal, 2c + 1 below).
+std::string room2Tile(float x, float z) {
+    constexpr float xs[4] = {-108, -27, 27, 108}, zs[3] = {108, 216, 324};
+    const int col = x < xs[1] ? 0 : x < xs[2] ? 1 : 2;
+    const int row = z < zs[1] ? 0 : 1;
+    const float u = (x - xs[col]) / (xs[col + 1] - xs[col]);
+    const float v = (z - zs[row]) / (zs[row + 1] - zs[row]);
+    return std::string("p2") + static_cast<char>('a' + 2 * (col + 3 * row) + (u < v ? 0 : 1));
+}
+
+tst::SetupPadDef room2Pad(PropsStageBSpot s, std::array<float, 3> look) {
+    return {{s.x, s.y, s.z}, room2Tile(s.x, s.z), {0, 1, 0}, look};
+}
 
 // A pad at a spot; its tile is named by hand from stage9_stan.h's cells.
 int padAt(tst::SetupFileBuilder& b, PropsStageBSpot s, const char* tile) {
@@ -57,9 +81,9 @@ std::string synthStage23SetupFile() {
     b.word(tag, 1) = 1u | static_cast<uint32_t>(static_cast<uint16_t>(door - tag)) << 16;
 
     const auto model = int16_t(kSynthPropModel);
-    const int magazine = b.object(kMagazine, model, int16_t(magazinePad), 0, 0, kSmall);
+    const int magazine = b.object(kMagazine, model, int16_t(magazinePad), 0, kNotOnScene, kSmall);
     b.word(magazine, 36) = 1; // ammunition type 1
-    const int weapon = b.object(kWeapon, model, int16_t(weaponPad), 0, 0, kSmall);
+    const int weapon = b.object(kWeapon, model, int16_t(weaponPad), 0, kNotOnScene, kSmall);
     b.word(weapon, 36) = 4u | 0xFFu << 8 | 0xFFFFu << 16; // item 4, no linked weapon, no timer
     const int armour = b.object(kArmour, model, int16_t(armourPad), 0, 0, kSmall);
     b.word(armour, 36) = 1u << 16; // amount 1.0
@@ -76,15 +100,33 @@ std::string synthStage23SetupFile() {
     const int cameraPad = padAt(b, kPropsStageBCamera, "p1d");
     const int gunPad = padAt(b, kPropsStageBAutogun, "p1b");
     const int gunTarget = padAt(b, kPropsStageBAutogunAim, "p1d");
-    const int camera = b.object(kCamera, model, int16_t(cameraPad), 0, 0, kSmall);
+    const int camera = b.object(kCamera, model, int16_t(cameraPad), 0, kNotOnScene, kSmall);
     b.word(camera, 36) = 0; // looks at pad 0
     b.word(camera, 62) = 350;
-    const int gun = b.object(kAutogun, model, int16_t(gunPad), kAlert, 0, kSmall);
+    const int gun = b.object(kAutogun, model, int16_t(gunPad), kAlert, kNotOnScene, kSmall);
     b.word(gun, 36) = static_cast<uint32_t>(gunTarget);
     b.word(gun, 38) = 12743;                         // arc: +70 degrees
     b.word(gun, 39) = static_cast<uint32_t>(-12743); // -70 degrees
     b.word(gun, 45) = 400;
     b.word(gun, 46) = 200u * 65536u / 100u;
+
+    // The scene: a monitor in room 2 running script 13 (untextured here: black, brightening
+    // to light grey over 400 ticks), and a vehicle in room 2's raised back row driving its
+    // path of three waypoints across it to the right, as its AI list 1025 says: path 0 at
+    // 154/15360 of 100 units a tick (about 1), reached over 30 ticks, then a yield each tick.
+    const int monitorPad = b.pad(room2Pad(kPropsStageBMonitor, {0, 0, -1}));
+    const int monitor = b.object(kMonitor, int16_t(kSynthMonitor.model), int16_t(monitorPad), 0, kSceneOnly);
+    b.word(monitor, 70) = 13; // its script
+    const int vehiclePad = b.pad(room2Pad(kPropsStageBVehicle, {1, 0, 0}));
+    std::vector<int32_t> steps;
+    for (const PropsStageBSpot& w : kPropsStageBPath) {
+        steps.push_back(b.waypoint(b.pad(room2Pad(w, {1, 0, 0})), {}));
+    }
+    b.path(steps, 0);
+    const int vehicle = b.object(kVehicle, int16_t(kSynthVehicle.model), int16_t(vehiclePad), kSnap, kSceneOnly);
+    b.word(vehicle, 36) = 1025; // its AI list
+    constexpr uint8_t kStartPath = 203, kSpeed = 204, kLabel = 2, kYield = 3, kGotoFirst = 1, kEnd = 4;
+    b.aiList({kStartPath, 0, kSpeed, 0, 154, 0, 30, kLabel, 1, kYield, kGotoFirst, 1, kEnd}, 1025);
     return b.bytes();
 }
 

@@ -29,6 +29,10 @@ inline constexpr PropsStageBSpot kPropsStageBArmour = {80, 0, -80};
 inline constexpr PropsStageBSpot kPropsStageBCamera = {0, 0, -100};
 inline constexpr PropsStageBSpot kPropsStageBAutogun = {-90, 0, -95};
 inline constexpr PropsStageBSpot kPropsStageBAutogunAim = {0, 0, -93};
+// The "-hard1" scene's monitor, facing the spawn, and the vehicle's start and path.
+inline constexpr PropsStageBSpot kPropsStageBMonitor = {0, 0, 165};
+inline constexpr PropsStageBSpot kPropsStageBVehicle = {-85, 11, 265};
+inline constexpr PropsStageBSpot kPropsStageBPath[3] = {{-40, 11, 265}, {20, 11, 265}, {80, 11, 265}};
 
 std::string synthStage23SetupFile();
 

@@ -22,10 +22,13 @@ struct Stage23Run {
     std::string script;
     int quitFrame, shotFrame;
     std::map<std::string, std::string> env = {}; // added to the common settings
+    std::vector<std::string> args = {};           // after the stage's switch ("-hard1")
+    std::vector<std::string> files = {};          // the run's files to hand back, by name
 };
 struct Stage23Outcome {
     ProcessResult result;
     std::string trace, shot; // the audio trace; the screenshot as 8-bit RGB (empty: none)
+    std::vector<std::string> files = {}; // the run's named files, copied out (empty: none)
 };
 
 inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& runs) {
@@ -48,7 +51,8 @@ inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& run
                       {"QF_QUITFRAME", std::to_string(r.quitFrame)}};
         opt.setEnv.insert(r.env.begin(), r.env.end());
         opt.timeoutSeconds = 280;
-        const std::vector<std::string> argv = {p.exe, "-level_23"};
+        std::vector<std::string> argv = {p.exe, "-level_23"};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
         jobs.push_back([ready, argv, opt] {
             if (!ready) {
                 ProcessResult failed;
@@ -63,6 +67,9 @@ inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& run
     for (size_t k = 0; k < results.size(); k++) {
         out.push_back({results[k], readFile(dirs[k].file("audiotrace.log")),
                        shotRgb(dirs[k].file("screenshots/shot_000.png"))});
+        for (const std::string& name : runs[k].files) {
+            out.back().files.push_back(readFile(dirs[k].file(name)));
+        }
     }
     return out;
 }

@@ -2,7 +2,8 @@
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
 // synth_folder.h); 205 is the handgun an AI list gives a guard ("Pchrtt33Z", synth_gun.h), a
 // weapon model with its gunfire node; 3, 150, 151 and 152 are stage 20's crate, table, box and
-// glass pane (synth_props_a.h). The other rows have no model, and the closing row ends the table.
+// glass pane (synth_props_a.h); 153 and 154 stage 23's monitor and vehicle (synth_security.h).
+// The other rows have no model, and the closing row ends the table.
 #include <cstring>
 #include <iterator>
 
@@ -13,6 +14,7 @@
 #include "synth_folder.h"
 #include "synth_prop.h"
 #include "synth_props_a.h"
+#include "synth_security.h"
 
 namespace {
 
@@ -31,6 +33,11 @@ constexpr const synth::SynthBoxProp* kBoxProps[] = {&synth::kSynthCrateProp, &sy
                                                     &synth::kSynthBoxProp, &synth::kSynthPaneProp};
 ModelFileHeader s_boxProps[std::size(kBoxProps)]{};
 char s_boxPropNames[std::size(kBoxProps)][32] = {};
+// Stage 23's monitor and vehicle.
+ModelFileHeader s_monitor{};
+ModelFileHeader s_vehicle{};
+char s_monitorName[32] = {};
+char s_vehicleName[32] = {};
 
 struct Rows {
     Rows() {
@@ -62,6 +69,18 @@ struct Rows {
             s_boxProps[i].BoundingVolumeRadius = static_cast<f32>(p.height + p.halfW + p.halfD);
             s_table[p.model] = {&s_boxProps[i], s_boxPropNames[i], 1.0f};
         }
+        const synth::SynthMonitorModel& m = synth::kSynthMonitor;
+        std::strncpy(s_monitorName, m.file, sizeof s_monitorName - 1);
+        s_monitor.numSwitches = static_cast<s16>(synth::kSynthMonitorSwitches);
+        s_monitor.numMatrices = static_cast<s16>(synth::kSynthMonitorMatrices);
+        s_monitor.BoundingVolumeRadius = static_cast<f32>(m.halfW + m.height + m.depth);
+        s_table[m.model] = {&s_monitor, s_monitorName, 1.0f};
+        const synth::SynthVehicleModel& v = synth::kSynthVehicle;
+        std::strncpy(s_vehicleName, v.file, sizeof s_vehicleName - 1);
+        s_vehicle.numSwitches = static_cast<s16>(synth::kSynthVehicleSwitches);
+        s_vehicle.numMatrices = static_cast<s16>(synth::kSynthVehicleMatrices);
+        s_vehicle.BoundingVolumeRadius = static_cast<f32>(v.halfW + v.halfL + v.height + 2 * v.wheelR);
+        s_table[v.model] = {&s_vehicle, s_vehicleName, 1.0f};
     }
 } const s_rows;
 

@@ -63,7 +63,10 @@ enum SynthBuilt {
     kSynthMpWeaponsBank = 26,
     kSynthMpSetup = 27,
     // The left hand with the watch (synth_gun.h), for the watch menu's end-to-end run.
-    kSynthWatchHand = 28
+    kSynthWatchHand = 28,
+    // Stage 23's monitor and vehicle models (synth_security.h).
+    kSynthPropMonitor = 29,
+    kSynthPropVehicle = 30
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -189,10 +192,13 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"LameP", 0x1295C0, 1, 0, true, kSynthBriefBank},
     // The left hand with the watch (synth_gun.h).
     {"Csuit_lf_handZ", 0x129620, 1, 0, true, kSynthWatchHand},
+    // Stage 23's monitor and vehicle (synth_security.h).
+    {"Psynth_monitorZ", 0x129A20, 1, 0, true, kSynthPropMonitor},
+    {"Psynth_vehicleZ", 0x129E20, 1, 0, true, kSynthPropVehicle},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x129A20;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x12A420;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
