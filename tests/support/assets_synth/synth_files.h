@@ -194,11 +194,11 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"Csuit_lf_handZ", 0x129620, 1, 0, true, kSynthWatchHand},
     // Stage 23's monitor and vehicle (synth_security.h).
     {"Psynth_monitorZ", 0x129A20, 1, 0, true, kSynthPropMonitor},
-    {"Psynth_vehicleZ", 0x129E20, 1, 0, true, kSynthPropVehicle},
+    {"Psynth_vehicleZ", 0x129B60, 1, 0, true, kSynthPropVehicle},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x12A420;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x129D40;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
