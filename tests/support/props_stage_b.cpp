@@ -110,9 +110,10 @@ std::string synthStage23SetupFile() {
     b.word(gun, 45) = 400;
     b.word(gun, 46) = 200u * 65536u / 100u;
 
-    // The scene: a monitor in room 2 running script 13 (untextured here: black, brightening
-    // to light grey over 400 ticks), and a vehicle in room 2's raised back row driving its
-    // path of three waypoints across it to the right, as its AI list 1025 says: path 0 at
+    // The "-hard1" scene, seen through the doorway: a monitor in room 2 running script 13
+    // (untextured without the pictures: its colour glides from white to light grey over 400
+    // ticks), and a vehicle in room 2's raised back row driving its path of three waypoints
+    // across the room toward +x (the view's left), as its AI list 1025 says: path 0 at
     // 154/15360 of 100 units a tick (about 1), reached over 30 ticks, then a yield each tick.
     const int monitorPad = b.pad(room2Pad(kPropsStageBMonitor, {0, 0, -1}));
     const int monitor = b.object(kMonitor, int16_t(kSynthMonitor.model), int16_t(monitorPad), 0, kSceneOnly);
@@ -123,7 +124,8 @@ std::string synthStage23SetupFile() {
         steps.push_back(b.waypoint(b.pad(room2Pad(w, {1, 0, 0})), {}));
     }
     b.path(steps, 0);
-    const int vehicle = b.object(kVehicle, int16_t(kSynthVehicle.model), int16_t(vehiclePad), kSnap, kSceneOnly);
+    const int vehicle =
+        b.object(kVehicle, int16_t(kSynthVehicle.model), int16_t(vehiclePad), kSnap, kSceneOnly);
     b.word(vehicle, 36) = 1025; // its AI list
     constexpr uint8_t kStartPath = 203, kSpeed = 204, kLabel = 2, kYield = 3, kGotoFirst = 1, kEnd = 4;
     b.aiList({kStartPath, 0, kSpeed, 0, 154, 0, 30, kLabel, 1, kYield, kGotoFirst, 1, kEnd}, 1025);

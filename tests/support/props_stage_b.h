@@ -11,7 +11,11 @@
 // up to 350 units away (so a player walking ahead leaves its range within seconds), and an
 // autogun in room 1's back left corner at (-90, -95) engaging within 200 units flat: the
 // spawn lies beyond that, the middle of the back wall within. Every object is the kit's door
-// model (model 141, synth_prop.h), most made small; nothing else (no guards, no AI lists).
+// model (model 141, synth_prop.h), most made small; no guards. The magazine, the weapon, the
+// camera and the autogun are left out on difficulty 1 ("-hard1"), which shows instead, through
+// the doorway, a monitor in room 2 facing the spawn (model 153, synth_security.h, script 13)
+// and a vehicle (model 154) in room 2's raised back row whose AI list 1025 drives it along
+// path 0 over three waypoints toward +x, the view's left.
 #include <string>
 
 namespace synth {

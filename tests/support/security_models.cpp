@@ -44,7 +44,7 @@ std::string vertex(float x, float y, float z, const uint8_t rgb[3]) {
 // matrix `matrix`; its vertices load through segment 4, which the drawing points at the
 // node's own (or a screen's) vertex block.
 int listNode(tst::ModelFileBuilder& b, int parent, const std::string& verts, int n, const int (*tris)[3],
-              int numTris, int matrix) {
+             int numTris, int matrix) {
     std::string cmds = tst::modelCmd(0x01020040, 0x03000000u + 64u * static_cast<uint32_t>(matrix)) +
                        tst::modelCmd(kCombine0, kCombine1) +
                        tst::modelCmd(0x04000000u | uint64_t(n - 1) << 20 | uint64_t(16 * n), 0x04000000u);
@@ -100,9 +100,9 @@ std::string synthVehicleModelFile() {
     const float radius = static_cast<float>(v.halfW + v.halfL + v.height + 2 * v.wheelR);
     const int root = b.node(kHeader, -1, b.header(0, 0, {}, radius));
     const float bodyTop = float(v.wheelR + v.height);
-    const int body = boxNode(b, root, {float(-v.halfW), float(v.halfW), float(v.wheelR), bodyTop,
-                                       float(-v.halfL), float(v.halfL)},
-                             v.body, 0);
+    const int body = boxNode(
+        b, root, {float(-v.halfW), float(v.halfW), float(v.wheelR), bodyTop, float(-v.halfL), float(v.halfL)},
+        v.body, 0);
     b.setSwitch(10, b.nodeRef(body));
     const float r = float(v.wheelR), w = float(v.wheelW);
     for (int n = 1; n <= 4; n++) {

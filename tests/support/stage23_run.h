@@ -22,12 +22,12 @@ struct Stage23Run {
     std::string script;
     int quitFrame, shotFrame;
     std::map<std::string, std::string> env = {}; // added to the common settings
-    std::vector<std::string> args = {};           // after the stage's switch ("-hard1")
-    std::vector<std::string> files = {};          // the run's files to hand back, by name
+    std::vector<std::string> args = {};          // after the stage's switch ("-hard1")
+    std::vector<std::string> files = {};         // the run's files to hand back, by name
 };
 struct Stage23Outcome {
     ProcessResult result;
-    std::string trace, shot; // the audio trace; the screenshot as 8-bit RGB (empty: none)
+    std::string trace, shot;             // the audio trace; the screenshot as 8-bit RGB (empty: none)
     std::vector<std::string> files = {}; // the run's named files, copied out (empty: none)
 };
 

@@ -30,8 +30,8 @@ struct SynthVehicleModel {
     int16_t halfW, halfL, height, axle, wheelR, wheelW;
     uint8_t body[3], wheel[3];
 };
-inline constexpr SynthVehicleModel kSynthVehicle = {
-    "Psynth_vehicleZ", 154, 22, 36, 24, 24, 10, 6, {230, 200, 30}, {20, 20, 20}};
+inline constexpr SynthVehicleModel kSynthVehicle = {"Psynth_vehicleZ", 154,         22, 36, 24, 24, 10, 6,
+                                                    {230, 200, 30},    {20, 20, 20}};
 inline constexpr int kSynthVehicleSwitches = 11;
 inline constexpr int kSynthVehicleMatrices = 5;
 

@@ -83,7 +83,8 @@ Body vehicleBody(const std::string& rgb) {
 // The pixels of a binary PPM of the screenshot's size ("P6\n320 240\n255\n", top row first);
 // empty for anything else.
 std::string ppmPixels(const std::string& ppm) {
-    const std::string head = "P6\n" + std::to_string(tst::kShotW) + " " + std::to_string(tst::kShotH) + "\n255\n";
+    const std::string head =
+        "P6\n" + std::to_string(tst::kShotW) + " " + std::to_string(tst::kShotH) + "\n255\n";
     if (ppm.compare(0, head.size(), head) != 0) {
         return {};
     }
@@ -127,7 +128,8 @@ TEST(ScreenVehicleProgram, TheScreenChangesAndTheVehicleDrivesItsPathAndStopsAtI
                                o.files[k]);
             }
             const std::string rgb = ppmPixels(o.files[k]);
-            ASSERT_GE(rgb.size(), static_cast<size_t>(tst::kShotW * tst::kShotH * 3)) << "frame " << kFrames[k];
+            ASSERT_GE(rgb.size(), static_cast<size_t>(tst::kShotW * tst::kShotH * 3))
+                << "frame " << kFrames[k];
             screen.push_back(screenColour(rgb));
             body.push_back(vehicleBody(rgb));
         }
