@@ -8,6 +8,7 @@
 
 #include "assets_synth/synth_files.h"
 #include "props_stage_a.h"
+#include "props_stage_c.h"
 #include "stage9_models.h"
 #include "props_stage_b.h"
 #include "stage9_setup.h"
@@ -289,6 +290,12 @@ std::string synthBuiltFileBytes(int built) {
     }
     if (built == kSynthPropPane) {
         return synthPaneModelFile();
+    }
+    if (built == kSynthPropsStageCSetup) {
+        return synthPropsStageCSetupFile();
+    }
+    if (built == kSynthPropWindowDoor || built == kSynthPropRegen) {
+        return built == kSynthPropWindowDoor ? synthWindowDoorModelFile() : synthRegenModelFile();
     }
     if (built == kSynthMpSetup) {
         return synthMpSetupFile();

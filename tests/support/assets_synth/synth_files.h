@@ -63,7 +63,12 @@ enum SynthBuilt {
     kSynthMpWeaponsBank = 26,
     kSynthMpSetup = 27,
     // The left hand with the watch (synth_gun.h), for the watch menu's end-to-end run.
-    kSynthWatchHand = 28
+    kSynthWatchHand = 28,
+    // Stage 24's setup and its props' models: the door with a window and the object that
+    // comes back (props_stage_c.h).
+    kSynthPropsStageCSetup = 29,
+    kSynthPropWindowDoor = 30,
+    kSynthPropRegen = 31
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -189,10 +194,16 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"LameP", 0x1295C0, 1, 0, true, kSynthBriefBank},
     // The left hand with the watch (synth_gun.h).
     {"Csuit_lf_handZ", 0x129620, 1, 0, true, kSynthWatchHand},
+    // Stage 24 on stage 9's rooms and stand tiles, with its own setup and props (props_stage_c.h).
+    {"bg/bg_arch_all_p.seg", 0x129A20, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_arch_all_p_stanZ", 0x130E20, 1184, 0, true, kSynthStage9Stan},
+    {"UsetuparchZ", 0x131020, 1, 0, true, kSynthPropsStageCSetup},
+    {"Psynth_windowdoorZ", 0x131440, 1, 0, true, kSynthPropWindowDoor},
+    {"Psynth_regenZ", 0x131A40, 1, 0, true, kSynthPropRegen},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x129A20;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x131C40;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
