@@ -198,12 +198,12 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_arch_all_p.seg", 0x129A20, 1, 0, false, kSynthStage9Bg},
     {"Tbg_arch_all_p_stanZ", 0x130E20, 1184, 0, true, kSynthStage9Stan},
     {"UsetuparchZ", 0x131020, 1, 0, true, kSynthPropsStageCSetup},
-    {"Psynth_windowdoorZ", 0x131440, 1, 0, true, kSynthPropWindowDoor},
-    {"Psynth_regenZ", 0x131A40, 1, 0, true, kSynthPropRegen},
+    {"Psynth_windowdoorZ", 0x131220, 1, 0, true, kSynthPropWindowDoor},
+    {"Psynth_regenZ", 0x131820, 1, 0, true, kSynthPropRegen},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x131C40;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x131A20;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
