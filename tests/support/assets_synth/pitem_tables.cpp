@@ -5,6 +5,7 @@
 // glass pane (synth_props_a.h); 153 and 154 are stage 24's door with a window (a door skeleton's
 // model) and the object that comes back (synth_props_c.h). The other rows have no model, and the closing row
 // ends the table.
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include "game/prop/door.h"
 #include "game/prop/obj_slots.h"
 #include "game/prop/pitem_tables.h"
+#include "weak_refs.h"
 #include "synth_gun.h"
 #include "synth_folder.h"
 #include "synth_prop.h"
@@ -83,3 +85,10 @@ struct Rows {
 
 ItemModelFileRecord* PitemZ_entries = s_table;
 s32 g_PitemZCount = kRows;
+
+// The regeneration fade's trace of the synthetic programs, beside the table that is always
+// linked (a weak reference alone would not pull a file of its own out of this library): one
+// line per translucent pass drawing a regenerating object, with the ticks left and its alpha.
+void synthTraceRegenFade(s32 ticksLeft, s32 alpha) {
+    std::fprintf(stderr, "[REGENFADE] left=%d alpha=%d\n", ticksLeft, alpha);
+}
