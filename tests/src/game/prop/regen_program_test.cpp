@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kScript = "60:CHOLD;100:Z";
 // Past the end of each region's fade: the destroyed object is freed the tick after the shot.
-constexpr int kQuitFrame[] = {1320, 1120};
+constexpr int kQuitFrame[] = {1340, 1140};
 constexpr int kFadeTicks[] = {60, 50};
 constexpr int kRegenSound = 82;
 
