@@ -19,3 +19,6 @@ void synthTraceKill(s32 chrnum) __attribute__((weak));
 // test aid of the synthetic programs (their data twin defines it): no scripted damage at the
 // start of a player's move step.
 void synthDamageScriptStep(s32 playernum) __attribute__((weak));
+// test aid of the synthetic programs (their data twin defines it): a regenerating object's fade
+// leaves no trace line.
+void synthTraceRegenFade(s32 ticksLeft, s32 alpha) __attribute__((weak));

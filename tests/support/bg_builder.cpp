@@ -8,6 +8,7 @@
 
 #include "assets_synth/synth_files.h"
 #include "props_stage_a.h"
+#include "props_stage_c.h"
 #include "stage9_models.h"
 #include "props_stage_b.h"
 #include "security_models.h"
@@ -293,6 +294,12 @@ std::string synthBuiltFileBytes(int built) {
     }
     if (built == kSynthPropMonitor || built == kSynthPropVehicle) {
         return built == kSynthPropMonitor ? synthMonitorModelFile() : synthVehicleModelFile();
+    }
+    if (built == kSynthPropsStageCSetup) {
+        return synthPropsStageCSetupFile();
+    }
+    if (built == kSynthPropWindowDoor || built == kSynthPropRegen) {
+        return built == kSynthPropWindowDoor ? synthWindowDoorModelFile() : synthRegenModelFile();
     }
     if (built == kSynthMpSetup) {
         return synthMpSetupFile();

@@ -158,5 +158,8 @@ std::string synthBoxModelFile() {
 std::string synthPaneModelFile() {
     return boxModelFile(kSynthPaneProp);
 }
+std::string synthBoxPropModelFile(const SynthBoxProp& p) {
+    return boxModelFile(p);
+}
 
 } // namespace synth

@@ -38,5 +38,8 @@ std::string synthCrateModelFile();
 std::string synthTableModelFile();
 std::string synthBoxModelFile();
 std::string synthPaneModelFile();
+// The same for any box prop of the kit.
+struct SynthBoxProp;
+std::string synthBoxPropModelFile(const SynthBoxProp& p);
 
 } // namespace synth

@@ -54,10 +54,10 @@ inline SynthShotRuns synthShotRuns(const std::vector<std::string>& args,
     return out;
 }
 
-// Both programs on scene `scene` of the synthetic stage 20 (its difficulty picks the scene) with
-// the pistol drawn, `script` as the first controller's input and one screenshot at `shotFrame`;
-// `extra` adds variables.
-inline SynthShotRuns propsSceneRuns(int scene, const std::string& script, int shotFrame,
+// Both programs on scene `scene` of a synthetic props stage (20 or 24; its difficulty picks the
+// scene) with the pistol drawn, `script` as the first controller's input and one screenshot at
+// `shotFrame`; `extra` adds variables.
+inline SynthShotRuns stageSceneRuns(int stage, int scene, const std::string& script, int shotFrame,
                                     const std::string& name,
                                     const std::map<std::string, std::string>& extra = {},
                                     const SynthPrepare& prepare = {}) {
@@ -70,7 +70,16 @@ inline SynthShotRuns propsSceneRuns(int scene, const std::string& script, int sh
         env["QF_INPUTSCRIPT"] = script;
     }
     env.insert(extra.begin(), extra.end());
-    return synthShotRuns({"-level_20", "-hard" + std::to_string(scene)}, env, name, prepare);
+    return synthShotRuns({"-level_" + std::to_string(stage), "-hard" + std::to_string(scene)}, env, name,
+                         prepare);
+}
+
+// Stage 20's scenes (props_stage_a.h).
+inline SynthShotRuns propsSceneRuns(int scene, const std::string& script, int shotFrame,
+                                    const std::string& name,
+                                    const std::map<std::string, std::string>& extra = {},
+                                    const SynthPrepare& prepare = {}) {
+    return stageSceneRuns(20, scene, script, shotFrame, name, extra, prepare);
 }
 
 inline std::vector<std::string> synthScreenshots(const std::map<std::string, std::string>& env,

@@ -21,6 +21,7 @@
 #include "game/stage/setup.h"
 #include "game/stage/setup_records.h"
 #include "region.h"
+#include "weak_refs.h"
 
 const ModelRenderData D_80031FD0 = [] {
     ModelRenderData rd{};
@@ -222,6 +223,9 @@ Gfx_le* chrobjRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha) {
             regen = static_cast<f32>(kRegenFadeTicks - prop->timetoregen) / static_cast<f32>(kRegenFadeTicks);
         }
         alpha = static_cast<s32>(255.0f * chrobjFogVisRangeRelated(prop, getinstsize(obj->model)) * regen);
+        if (regen < 1.0f && pass == 1 && synthTraceRegenFade != nullptr) {
+            synthTraceRegenFade(prop->timetoregen, alpha);
+        }
     }
     if (alpha <= 0) {
         return gdl;

@@ -2,19 +2,24 @@
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
 // synth_folder.h); 205 is the handgun an AI list gives a guard ("Pchrtt33Z", synth_gun.h), a
 // weapon model with its gunfire node; 3, 150, 151 and 152 are stage 20's crate, table, box and
-// glass pane (synth_props_a.h); 153 and 154 stage 23's monitor and vehicle (synth_security.h).
-// The other rows have no model, and the closing row ends the table.
+// glass pane (synth_props_a.h); 153 and 154 stage 23's monitor and vehicle (synth_security.h);
+// 155 and 156 stage 24's door with a window (a door skeleton's model) and the object that comes
+// back (synth_props_c.h). The other rows have no model, and the closing row ends the table.
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "game/model/modelfile.h"
+#include "game/prop/door.h"
 #include "game/prop/obj_slots.h"
 #include "game/prop/pitem_tables.h"
+#include "weak_refs.h"
 #include "synth_gun.h"
 #include "synth_folder.h"
 #include "synth_prop.h"
 #include "synth_props_a.h"
 #include "synth_security.h"
+#include "synth_props_c.h"
 
 namespace {
 
@@ -28,9 +33,12 @@ char s_noName[] = "";
 char s_doorName[32] = {};
 char s_folderName[32] = {};
 char s_handgunName[32] = {};
-// Stage 20's props (synth_props_a.h): their headers and names.
+// Stage 20's and 24's box props (synth_props_a.h, synth_props_c.h): their headers and names.
 constexpr const synth::SynthBoxProp* kBoxProps[] = {&synth::kSynthCrateProp, &synth::kSynthTableProp,
-                                                    &synth::kSynthBoxProp, &synth::kSynthPaneProp};
+                                                    &synth::kSynthBoxProp, &synth::kSynthPaneProp,
+                                                    &synth::kSynthRegenProp};
+ModelFileHeader s_windowDoor{};
+char s_windowDoorName[32] = {};
 ModelFileHeader s_boxProps[std::size(kBoxProps)]{};
 char s_boxPropNames[std::size(kBoxProps)][32] = {};
 // Stage 23's monitor and vehicle.
@@ -61,6 +69,13 @@ struct Rows {
         s_handgun.BoundingVolumeRadius = synth::kSynthHandgunRadius;
         s_handgun.Skeleton = &skeleton_prop_weapon;
         s_table[synth::kSynthHandgunModel] = {&s_handgun, s_handgunName, synth::kSynthHandgunScale};
+        // The door with a window: a door skeleton's model, so its window breaks.
+        std::strncpy(s_windowDoorName, synth::kSynthWindowDoor.file, sizeof s_windowDoorName - 1);
+        s_windowDoor.numSwitches = static_cast<s16>(synth::kSynthWindowDoorSwitches);
+        s_windowDoor.numMatrices = 1;
+        s_windowDoor.BoundingVolumeRadius = synth::kSynthWindowDoorRadius;
+        s_windowDoor.Skeleton = &skeleton_door;
+        s_table[synth::kSynthWindowDoor.model] = {&s_windowDoor, s_windowDoorName, 1.0f};
         for (size_t i = 0; i < std::size(kBoxProps); i++) {
             const synth::SynthBoxProp& p = *kBoxProps[i];
             std::strncpy(s_boxPropNames[i], p.file, sizeof s_boxPropNames[i] - 1);
@@ -88,3 +103,10 @@ struct Rows {
 
 ItemModelFileRecord* PitemZ_entries = s_table;
 s32 g_PitemZCount = kRows;
+
+// The regeneration fade's trace of the synthetic programs, beside the table that is always
+// linked (a weak reference alone would not pull a file of its own out of this library): one
+// line per translucent pass drawing a regenerating object, with the ticks left and its alpha.
+void synthTraceRegenFade(s32 ticksLeft, s32 alpha) {
+    std::fprintf(stderr, "[REGENFADE] left=%d alpha=%d\n", ticksLeft, alpha);
+}

@@ -66,7 +66,12 @@ enum SynthBuilt {
     kSynthWatchHand = 28,
     // Stage 23's monitor and vehicle models (synth_security.h).
     kSynthPropMonitor = 29,
-    kSynthPropVehicle = 30
+    kSynthPropVehicle = 30,
+    // Stage 24's setup and its props' models: the door with a window and the object that
+    // comes back (props_stage_c.h).
+    kSynthPropsStageCSetup = 31,
+    kSynthPropWindowDoor = 32,
+    kSynthPropRegen = 33
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -195,10 +200,16 @@ inline constexpr SynthFile kSynthFiles[] = {
     // Stage 23's monitor and vehicle (synth_security.h).
     {"Psynth_monitorZ", 0x129A20, 1, 0, true, kSynthPropMonitor},
     {"Psynth_vehicleZ", 0x129B60, 1, 0, true, kSynthPropVehicle},
+    // Stage 24 on stage 9's rooms and stand tiles, with its own setup and props (props_stage_c.h).
+    {"bg/bg_arch_all_p.seg", 0x129D40, 1, 0, false, kSynthStage9Bg},
+    {"Tbg_arch_all_p_stanZ", 0x131140, 1184, 0, true, kSynthStage9Stan},
+    {"UsetuparchZ", 0x131340, 1, 0, true, kSynthPropsStageCSetup},
+    {"Psynth_windowdoorZ", 0x131540, 1, 0, true, kSynthPropWindowDoor},
+    {"Psynth_regenZ", 0x131B40, 1, 0, true, kSynthPropRegen},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x129D40;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x131D40;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
