@@ -282,18 +282,19 @@ Gfx_le* noiseLine(Gfx_le* gdl, player* p) {
 
 // ---- 3D models ----
 
-// The whole screen as the viewport, in the console's quarter pixels, depth 0 to 1023.
-Vp_t g_watchViewport;
-
-// Before an item or controller model: the viewport from the screen size and the modes the
-// models are drawn with (depth-buffered, back faces culled, shaded).
+// Before an item or controller model: the whole screen as the viewport (from the frame's
+// memory, in the console's quarter pixels, depth 0 to 1023) and the modes the models are drawn
+// with (depth-buffered, back faces culled, shaded).
 Gfx_le* modelPrologue(Gfx_le* gdl) {
-    const s16 w = viGetX(), h = viGetY();
-    g_watchViewport.vscale[0] = g_watchViewport.vtrans[0] = static_cast<s16>(w * 2);
-    g_watchViewport.vscale[1] = g_watchViewport.vtrans[1] = static_cast<s16>(h * 2);
-    g_watchViewport.vscale[2] = g_watchViewport.vtrans[2] = 0x1FF;
-    g_watchViewport.vscale[3] = g_watchViewport.vtrans[3] = 0;
-    gdl = put(gdl, kMoveViewport, osVirtualToPhysical(&g_watchViewport));
+    auto* vp = static_cast<Vp_t*>(dynAllocate(static_cast<s32>(sizeof(Vp_t))));
+    if (vp) {
+        const s16 w = viGetX(), h = viGetY();
+        vp->vscale[0] = vp->vtrans[0] = static_cast<s16>(w * 2);
+        vp->vscale[1] = vp->vtrans[1] = static_cast<s16>(h * 2);
+        vp->vscale[2] = vp->vtrans[2] = 0x1FF;
+        vp->vscale[3] = vp->vtrans[3] = 0;
+        gdl = put(gdl, kMoveViewport, osVirtualToPhysical(vp));
+    }
     gdl = put(gdl, kCycleMode, kOneCycle);
     gdl = put(gdl, kClearGeometry, kGeoCullBoth | kGeoFog | kGeoLighting | kGeoTexGen);
     gdl = put(gdl, kSetGeometry, kGeoZBuffer | kGeoShade | kGeoSmooth | kGeoCullBack);
