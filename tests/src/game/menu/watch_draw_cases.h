@@ -1,9 +1,10 @@
 #pragma once
 // What the solo watch menu's pages draw, read through recording text calls against a fake
 // options bank (text 0xAC00 + n reads "Wn"; a glyph is 6 pixels wide): the page tabs' colours,
-// the face's state and scale, the item models and their views, the face alone while a zoom runs, the abort row, the inventory list, the control labels of
-// one and two controllers, the option rows and sliders, the briefing's objectives and status
-// words, and the line-break helpers. Run in each region's program (its own positions).
+// the face's state and scale, the item models and their views, the face alone while a zoom
+// runs, the abort row, the inventory list, the control labels of one and two controllers, the
+// option rows and sliders, the briefing's objectives and status words, and the line-break
+// helpers. Run in each region's program (its own positions).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -226,7 +227,8 @@ f32 tolvinvGetVoffsetForIndex(s32 /*i*/) {
 f32 tolvinvGetDepthForIndex(s32 /*i*/) {
     return 100.0f;
 }
-Gfx_le* set_enviro_fog_for_items_in_solo_watch_menu(Gfx_le* gdl, s32 item, Mtxf* base, s32 alpha, s32 colour) {
+Gfx_le* set_enviro_fog_for_items_in_solo_watch_menu(Gfx_le* gdl, s32 item, Mtxf* base, s32 alpha,
+                                                    s32 colour) {
     g_itemDraws.push_back({item, *base, alpha, colour});
     return gdl;
 }
