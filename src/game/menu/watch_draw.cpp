@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PR/gu.h"
 #include "core/joy.h"
 #include "core/vi.h"
 #include "debug/debugmenu.h"
@@ -21,6 +22,7 @@
 #include "game/player/player.h"
 #include "game/player/tolvinv.h"
 #include "game/player/tolvwatch.h"
+#include "game/player/watch_render.h"
 #include "game/player/weapon_change.h"
 #include "game/stage/lv.h"
 #include "game/stage/objective.h"
@@ -105,6 +107,7 @@ constexpr u32 kDim = 0x00800080;
 constexpr u32 kLabel = 0x00AA00B0;
 constexpr s32 kGreenAtRest = 224;
 constexpr f32 kPi = 3.1415927f;
+constexpr f32 kFaceScale = 0.25f;
 
 // Display-list words of the face.
 constexpr u32 kModelViewPush = 0x01040040, kModelViewLoad = 0x01020040, kPopMatrix = 0xBD000000;
@@ -112,6 +115,12 @@ constexpr u32 kCallList = 0x06000000;
 constexpr u32 kPrimColour = 0xFA000000;
 constexpr u32 kRenderMode = 0xB900031D, kXluSurface = 0x00504240, kOpaSurface = 0x00552078;
 constexpr u32 kCombine0 = 0xFCFFFFFF, kCombine1 = 0xFFFE793C;
+constexpr u32 kCycleMode = 0xBA001402, kOneCycle = 0x00000000;
+constexpr u32 kClearGeometry = 0xB6000000, kSetGeometry = 0xB7000000;
+constexpr u32 kGeoZBuffer = 0x1, kGeoShade = 0x4, kGeoSmooth = 0x200, kGeoCullBack = 0x2000,
+              kGeoCullBoth = 0x3000, kGeoFog = 0x10000, kGeoLighting = 0x20000, kGeoTexGen = 0xC0000;
+constexpr u32 kMoveViewport = 0x03800010;
+constexpr u32 kProjectionLoad = 0x01030040;
 
 Gfx_le* put(Gfx_le* g, u32 w0, u64 w1) {
     g->w0 = w0;
@@ -171,6 +180,20 @@ bool pageZoomRunning() {
 
 // ---- face ----
 
+// The face's pieces are built at the size of the screen's gauges; on the watch they stand at a
+// quarter of it (`depth` flattens the z axis further).
+Mtx* faceScale(f32 depth) {
+    Mtxf scale;
+    matrix_4x4_set_identity(&scale);
+    scale.m[0][0] = scale.m[1][1] = kFaceScale;
+    scale.m[2][2] = kFaceScale * depth;
+    Mtx* m = dynAllocateMatrix();
+    if (m) {
+        matrix_4x4_f32_to_s32(scale.m, m->m);
+    }
+    return m;
+}
+
 Gfx_le* gauges(Gfx_le* gdl, player* p, Mtx* at, s32 squash) {
     f32 depth;
     if (squash) {
@@ -179,17 +202,12 @@ Gfx_le* gauges(Gfx_le* gdl, player* p, Mtx* at, s32 squash) {
         const f32 f = std::min(1.0f, std::fabs(p->zoomintime / p->zoomintimemax));
         depth = f * f;
     } else {
-        depth = 0.05f;
+        depth = 1.0f; // the open page: the gauges at their full depth
     }
-    Mtxf scale;
-    matrix_4x4_set_identity(&scale);
-    scale.m[0][0] = scale.m[1][1] = 0.25f;
-    scale.m[2][2] = 0.25f * depth;
-    Mtx* m = dynAllocateMatrix();
+    Mtx* m = faceScale(depth);
     if (!m) {
         return gdl;
     }
-    matrix_4x4_f32_to_s32(scale.m, m->m);
     if (at) {
         gdl = put(gdl, kModelViewLoad, hostAddr(at));
     }
@@ -262,6 +280,89 @@ Gfx_le* noiseLine(Gfx_le* gdl, player* p) {
     return sub_GAME_7F0A3B40(gdl, osVirtualToPhysical(&r));
 }
 
+// ---- 3D models ----
+
+// Before an item or controller model: the whole screen as the viewport (from the frame's
+// memory, in the console's quarter pixels, depth 0 to 1023) and the modes the models are drawn
+// with (depth-buffered, back faces culled, shaded).
+Gfx_le* modelPrologue(Gfx_le* gdl) {
+    auto* vp = static_cast<Vp_t*>(dynAllocate(static_cast<s32>(sizeof(Vp_t))));
+    if (vp) {
+        const s16 w = viGetX(), h = viGetY();
+        vp->vscale[0] = vp->vtrans[0] = static_cast<s16>(w * 2);
+        vp->vscale[1] = vp->vtrans[1] = static_cast<s16>(h * 2);
+        vp->vscale[2] = vp->vtrans[2] = 0x1FF;
+        vp->vscale[3] = vp->vtrans[3] = 0;
+        gdl = put(gdl, kMoveViewport, osVirtualToPhysical(vp));
+    }
+    gdl = put(gdl, kCycleMode, kOneCycle);
+    gdl = put(gdl, kClearGeometry, kGeoCullBoth | kGeoFog | kGeoLighting | kGeoTexGen);
+    gdl = put(gdl, kSetGeometry, kGeoZBuffer | kGeoShade | kGeoSmooth | kGeoCullBack);
+    return put(gdl, kRenderMode, kOpaSurface);
+}
+
+// A perspective (degrees) loaded as the projection.
+Gfx_le* loadPerspective(Gfx_le* gdl, f32 fovy, f32 aspect, f32 near, f32 far) {
+    Mtxf persp;
+    u16 norm = 0;
+    guPerspectiveF(persp.m, &norm, fovy, aspect, near, far, 1.0f);
+    Mtx* proj = dynAllocateMatrix();
+    if (!proj) {
+        return gdl;
+    }
+    matrix_4x4_f32_to_s32(persp.m, proj->m);
+    return put(gdl, kProjectionLoad, hostAddr(proj));
+}
+
+constexpr f32 kModelAspect = kPal ? 1.2838f : 4.0f / 3.0f;
+constexpr f32 kDegToRad = kPi / 180.0f;
+
+// The model turned by the item's two rotations (degrees) under `view`.
+Mtxf turnedItem(const Mtxf& view, f32 xrot, f32 yrot) {
+    Mtxf rx, ry, turned, out, v = view;
+    matrix_4x4_set_rotation_around_x(xrot * kDegToRad, &rx);
+    matrix_4x4_set_rotation_around_y(yrot * kDegToRad, &ry);
+    matrix_4x4_multiply(&ry, &rx, &turned);
+    matrix_4x4_multiply(&v, &turned, &out);
+    return out;
+}
+
+// The equipped item on the status page: at its watch position, turned by its rotations.
+Gfx_le* equippedItemModel(Gfx_le* gdl, s32 index) {
+    const s32 item = tolvinvGetTextbyInvIndex(index);
+    if (item <= 0 || item >= ITEM_IDS_MAX) {
+        return gdl;
+    }
+    gdl = modelPrologue(gdl);
+    gdl = loadPerspective(gdl, static_cast<f32>(tolvinvGet45AngleForIndex(index)), kModelAspect, 10.0f,
+                          10000.0f);
+    Mtxf place;
+    coord3d pos = {tolvinvGetVposWatchForIndex(index), tolvinvGetHposWatchForIndex(index),
+                   tolvinvGetDepthWatchForIndex(index)};
+    matrix_4x4_set_identity_and_position(&pos, &place);
+    Mtxf base = turnedItem(place, tolvinvGetXrotWatchForIndex(index), tolvinvGetYrotWatchForIndex(index));
+    const s32 alpha = g_WatchBackgroundGreen >= kGreenAtRest ? 255 : g_WatchBackgroundGreen + 1;
+    return set_enviro_fog_for_items_in_solo_watch_menu(gdl, item, &base, alpha, 0x64DC6428);
+}
+
+// The item at the inventory cursor, seen from an eye that orbits it with the spin angle.
+Gfx_le* cursorItemModel(Gfx_le* gdl, s32 index) {
+    const s32 item = tolvinvGetTextbyInvIndex(index);
+    if (item <= 0 || item >= ITEM_IDS_MAX) {
+        return gdl;
+    }
+    gdl = modelPrologue(gdl);
+    gdl = loadPerspective(gdl, static_cast<f32>(tolvinvGetDifferent45AngleForIndex(index)), kModelAspect,
+                          10.0f, 10000.0f);
+    const f32 depth = tolvinvGetDepthForIndex(index), v = tolvinvGetVoffsetForIndex(index),
+              h = tolvinvGetHoffsetForIndex(index);
+    Mtxf look;
+    matrix_4x4_set_lookat_target(&look, depth * std::sin(watch_spin_angle), v,
+                                 depth * std::cos(watch_spin_angle) + h, 0.0f, v, h, 0.0f, 1.0f, 0.0f);
+    Mtxf base = turnedItem(look, tolvinvGetXrotWatchForIndex(index), tolvinvGetYrotWatchForIndex(index));
+    return set_enviro_fog_for_items_in_solo_watch_menu(gdl, item, &base, 64, static_cast<s32>(0xA0FFA03Cu));
+}
+
 // ---- page 0 ----
 
 Gfx_le* missionStatusPage(Gfx_le* gdl, Mtx* at) {
@@ -297,6 +398,7 @@ Gfx_le* missionStatusPage(Gfx_le* gdl, Mtx* at) {
     }
     const s32 item = tolvinvGetCurEquippedItem();
     if (tolvinvCountTotalItemsInInv() > 0) {
+        gdl = equippedItemModel(gdl, item);
         gdl = gunDrawWatchAmmoDisplay(gdl);
         s32 tx = 96;
         gdl = textAt(gdl, &tx, kPal ? 188 : 160, tolvinvGetFirstTitlebyIndex(item), kNormal);
@@ -313,10 +415,13 @@ Gfx_le* inventoryPage(Gfx_le* gdl, Mtx* at) {
     if (pageZoomRunning()) {
         return gdl;
     }
+    const s32 count = tolvinvCountTotalItemsInInv();
+    if (count > 0 && g_curWatchItemIndex >= 0 && g_curWatchItemIndex < count) {
+        gdl = cursorItemModel(gdl, g_curWatchItemIndex);
+    }
     if (watch_equip_flash > 0) {
         watch_equip_flash--;
     }
-    const s32 count = tolvinvCountTotalItemsInInv();
     watchInventoryListStep(count);
     const s32 line = jp() ? 14 : 12;
     const s32 top = kPal ? 170 : (jp() ? 130 : 140);
@@ -426,16 +531,11 @@ Gfx_le* twoControllerLabels(Gfx_le* gdl, s32 style) {
     return gdl;
 }
 
-constexpr u32 kProjectionLoad = 0x01030040;
-
 // One controller model of the diagram: seen from `eye` straight down, turned by its spin and
 // tilted by its pitch, with the label anchors of `positions`.
 Gfx_le* controllerModel(Gfx_le* gdl, s8 pad, f32 eyeX, f32 eyeY, f32 eyeZ,
                         WatchContButtonPositions* positions) {
-    Mtxf persp, look, place, spin, tilt, turned, base;
-    u16 depth = 0;
-    matrix_4x4_set_projection(&persp, &depth, kPal ? 52.5f : 50.5f, kPal ? 1.2838f : 4.0f / 3.0f, 1000.0f,
-                              3000.0f, 1.0f);
+    Mtxf look, place, spin, tilt, turned, base;
     matrix_4x4_set_lookat_target(&look, eyeX, eyeY, eyeZ, eyeX, 0.0f, eyeZ, 0.0f, 0.0f, -1.0f);
     coord3d pos = {0.0f, 200.0f, -200.0f};
     matrix_4x4_set_identity_and_position(&pos, &place);
@@ -444,12 +544,8 @@ Gfx_le* controllerModel(Gfx_le* gdl, s8 pad, f32 eyeX, f32 eyeY, f32 eyeZ,
     matrix_4x4_multiply(&place, &spin, &turned);
     matrix_4x4_multiply(&turned, &tilt, &base);
     matrix_4x4_multiply_in_place(&look, &base);
-    Mtx* proj = dynAllocateMatrix();
-    if (!proj) {
-        return gdl;
-    }
-    matrix_4x4_f32_to_s32(persp.m, proj->m);
-    gdl = put(gdl, kProjectionLoad, hostAddr(proj));
+    gdl = modelPrologue(gdl);
+    gdl = loadPerspective(gdl, kPal ? 52.5f : 50.5f, kModelAspect, 1000.0f, 3000.0f);
     s8 which = pad;
     if (g_WatchBackgroundGreen >= kGreenAtRest) {
         return watchRenderControllerOpaque(gdl, &base, 1, positions, &which);
@@ -686,16 +782,28 @@ Gfx_le* draw_background_health_and_armor(Gfx_le* gdl, Mtx* at, s32 squash) {
     if (!p) {
         return gdl;
     }
+    // The face lies flat on the watch model and its pieces in one plane: they are drawn in
+    // order, over the model, without depth or culling (the model's own state would hide them).
+    gdl = put(gdl, kCycleMode, kOneCycle);
+    gdl = put(gdl, kClearGeometry, kGeoZBuffer | kGeoCullBoth | kGeoFog | kGeoLighting | kGeoTexGen);
+    gdl = put(gdl, kSetGeometry, kGeoShade | kGeoSmooth);
     gdl = put(gdl, kCombine0, kCombine1);
+    gdl = put(gdl, kRenderMode, kXluSurface);
     gdl = gauges(gdl, p, at, squash);
     const bool translucent = g_WatchBackgroundGreen < kGreenAtRest;
+    // The discs, tabs and noise line at the gauges' scale, so the gauges ring the face.
+    Mtx* scale = faceScale(1.0f);
+    if (!scale) {
+        return gdl;
+    }
+    gdl = put(gdl, kModelViewPush, hostAddr(scale));
     gdl = disc(gdl, 0.92f, translucent);
     gdl = disc(gdl, 0.9f, translucent);
     gdl = tabs(gdl, p);
     if (translucent) {
         gdl = noiseLine(gdl, p);
     }
-    return gdl;
+    return put(gdl, kPopMatrix, 0);
 }
 
 Gfx_le* draw_background_health_and_armor_transitioning(Gfx_le* gdl, Mtx* at) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PR/gu.h"
 #include "audio/mission.h"
 #include "audio/music.h"
 #include "base/config.h"
@@ -477,9 +478,10 @@ Gfx_le* tolvviewRenderWatch(Gfx_le* gdl) {
         turnHand(watch, 1, mn);
         turnHand(watch, 2, sc);
     }
+    // The field of view is the zoom's, in degrees: the open watch's narrow view fills the screen.
     u16 depth = 0;
     Mtxf persp;
-    matrix_4x4_set_projection(&persp, &depth, p->zoominfovy, kWatchAspect, 10.0f, 300.0f, 1.0f);
+    guPerspectiveF(persp.m, &depth, p->zoominfovy, kWatchAspect, 10.0f, 300.0f, 1.0f);
     if (Mtx* proj = fixedMatrix(&persp)) {
         gdl = put(gdl, kProjectionLoad, hostAddr(proj));
     }

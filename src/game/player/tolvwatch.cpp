@@ -570,16 +570,21 @@ s32 check_watch_page_transistion_running(void) {
 
 void tolvviewUpdateWatchZoomIn(void) {
     player* p = g_CurrentPlayer;
-    // Only a running zoom sets the view; once it ends the field of view is left as it stands.
-    if (!p || p->zoomintime >= p->zoomintimemax) {
+    if (!p) {
         return;
     }
-    const s32 s = p->watch_animation_state;
-    const bool menu = s == 5 || s == 12;
-    const f32 step = menu ? menuFrameTicks() : frameTicks() * watch_transition_time;
-    p->zoomintime = std::min(p->zoomintimemax, p->zoomintime + step);
-    p->zoominfovy =
-        p->zoominfovyold + (p->zoominfovynew - p->zoominfovyold) * p->zoomintime / p->zoomintimemax;
+    // Every frame the view starts at 60 degrees, so the zoom's field of view is applied each
+    // step, also once it has ended: the open watch and a scope hold their narrow view.
+    if (p->zoomintime < p->zoomintimemax) {
+        const s32 s = p->watch_animation_state;
+        const bool menu = s == 5 || s == 12;
+        const f32 step = menu ? menuFrameTicks() : frameTicks() * watch_transition_time;
+        p->zoomintime = std::min(p->zoomintimemax, p->zoomintime + step);
+        p->zoominfovy =
+            p->zoominfovyold + (p->zoominfovynew - p->zoominfovyold) * p->zoomintime / p->zoomintimemax;
+    } else if (p->zoomintimemax <= 0) {
+        p->zoominfovy = p->zoominfovynew; // a zoom of no length is there at once
+    }
     set_cur_player_fovy(p->zoominfovy);
     viSetFovY(p->zoominfovy);
 }

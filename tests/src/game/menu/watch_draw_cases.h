@@ -1,26 +1,33 @@
 #pragma once
 // What the solo watch menu's pages draw, read through recording text calls against a fake
 // options bank (text 0xAC00 + n reads "Wn"; a glyph is 6 pixels wide): the page tabs' colours,
-// the face alone while a zoom runs, the abort row, the inventory list, the control labels of
-// one and two controllers, the option rows and sliders, the briefing's objectives and status
-// words, and the line-break helpers. Run in each region's program (its own positions).
+// the face's state and scale, the item models and their views, the face alone while a zoom
+// runs, the abort row, the inventory list, the control labels of one and two controllers, the
+// option rows and sliders, the briefing's objectives and status words, and the line-break
+// helpers. Run in each region's program (its own positions).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "PR/gu.h"
 #include "audio/sfx.h"
+#include "bg_world.h"
 #include "core/joy.h"
 #include "game/lang/language.h"
+#include "game/main/dyn.h"
 #include "game/menu/game_settings.h"
 #include "game/menu/text.h"
 #include "game/menu/watch.h"
 #include "game/menu/watch_draw.h"
 #include "game/player/player.h"
+#include "game/player/watch_render.h"
 #include "game/stage/levelid.h"
 #include "game/stage/objective.h"
+#include "kernel/port_addr.h"
 #include "players.h"
 #include "region.h"
 
@@ -54,6 +61,13 @@ struct Objective {
 };
 std::vector<Objective> g_objectives;
 std::vector<s32> g_sounds;
+struct ItemDrawn {
+    s32 item;
+    Mtxf base;
+    s32 alpha;
+    s32 colour;
+};
+std::vector<ItemDrawn> g_itemDraws;
 
 constexpr bool kPal = kRegion.pal;
 constexpr bool kJp = kRegion.japaneseText;
@@ -185,6 +199,39 @@ s32 tolvinvGetCurEquippedItem(void) {
 Gfx_le* gunDrawWatchAmmoDisplay(Gfx_le* gdl) {
     return gdl;
 }
+// Item n of the list is item 20 + n; its watch placement and views are fixed numbers.
+s32 tolvinvGetTextbyInvIndex(s32 i) {
+    return 20 + i;
+}
+f32 tolvinvGetVposWatchForIndex(s32 /*i*/) {
+    return 11.0f;
+}
+f32 tolvinvGetHposWatchForIndex(s32 /*i*/) {
+    return 12.0f;
+}
+f32 tolvinvGetDepthWatchForIndex(s32 /*i*/) {
+    return -300.0f;
+}
+f32 tolvinvGetXrotWatchForIndex(s32 /*i*/) {
+    return 0.0f;
+}
+f32 tolvinvGetYrotWatchForIndex(s32 /*i*/) {
+    return 90.0f;
+}
+f32 tolvinvGetHoffsetForIndex(s32 /*i*/) {
+    return 7.0f;
+}
+f32 tolvinvGetVoffsetForIndex(s32 /*i*/) {
+    return 5.0f;
+}
+f32 tolvinvGetDepthForIndex(s32 /*i*/) {
+    return 100.0f;
+}
+Gfx_le* set_enviro_fog_for_items_in_solo_watch_menu(Gfx_le* gdl, s32 item, Mtxf* base, s32 alpha,
+                                                    s32 colour) {
+    g_itemDraws.push_back({item, *base, alpha, colour});
+    return gdl;
+}
 
 // ---- the stage's objectives and briefing ----
 bool objectiveIsAllComplete(void) {
@@ -224,6 +271,7 @@ class WatchDraw : public testing::Test {
         g_items.clear();
         g_objectives.clear();
         g_allComplete = false;
+        g_itemDraws.clear();
         init_watch_at_start_of_stage();
         sub_GAME_7F0A69A8();
         clear();
@@ -235,14 +283,40 @@ class WatchDraw : public testing::Test {
         g_pressed = 0;
         g_sx = g_sy = 0;
     }
-    // One frame of the open watch on `page`.
-    static void draw(u32 page) {
+    // One frame of the open watch on `page`; its list runs from list() to the result.
+    static Gfx_le* draw(u32 page) {
         watch_screen_index = page;
         g_texts.clear();
-        static Gfx_le list[4096];
-        draw_watch_current_page(list, nullptr, 1);
+        return draw_watch_current_page(list(), nullptr, 1);
+    }
+    static Gfx_le* list() {
+        static Gfx_le l[4096];
+        return l;
+    }
+    // The frame's matrices and vertices: the face and the model views are built from them.
+    static void frameMemory() {
+        tst::stage9FilesOnce();
+        dynInitMemory();
+    }
+    // The matrices of the commands with first word `w0` up to `end`, as floats.
+    static std::vector<Mtxf> matrices(u32 w0, const Gfx_le* end) {
+        std::vector<Mtxf> out;
+        for (const Gfx_le* g = list(); g < end; g++) {
+            if (g->w0 == w0) {
+                Mtxf m;
+                guMtxL2F(m.m, reinterpret_cast<Mtx*>(static_cast<uintptr_t>(g->w1)));
+                out.push_back(m);
+            }
+        }
+        return out;
     }
 };
+
+constexpr u32 kModelViewPush = 0x01040040, kProjection = 0x01030040;
+
+f32 cotDeg(f32 fovy) {
+    return 1.0f / std::tan(fovy / 2.0f * 3.14159265f / 180.0f);
+}
 
 TEST_F(WatchDraw, PageTabsShowTheCurrentPage) {
     player* p = g_CurrentPlayer;
@@ -265,6 +339,109 @@ TEST_F(WatchDraw, PageTabsShowTheCurrentPage) {
             }
         }
     }
+}
+
+// The face is drawn over the watch model without depth or culling (it lies in the model's
+// plane), its gauges at a quarter scale, flattened only while a page zoom runs, and its discs,
+// tabs and noise line at the same quarter scale.
+TEST_F(WatchDraw, TheFaceLiesOverTheModelAtTheGaugesScale) {
+    frameMemory();
+    Gfx_le* end = draw(3);
+    u32 cleared = 0;
+    for (const Gfx_le* g = list(); g < end && g->w0 != kModelViewPush; g++) {
+        cleared |= g->w0 == 0xB6000000u ? static_cast<u32>(g->w1) : 0u;
+    }
+    EXPECT_EQ(cleared & 0x3001u, 0x3001u) << "depth and both cullings off before the gauges";
+    std::vector<Mtxf> pushes = matrices(kModelViewPush, end);
+    ASSERT_EQ(pushes.size(), 2u);
+    for (const Mtxf& m : pushes) {
+        EXPECT_NEAR(m.m[0][0], 0.25f, 1e-4f);
+        EXPECT_NEAR(m.m[1][1], 0.25f, 1e-4f);
+        EXPECT_NEAR(m.m[2][2], 0.25f, 1e-4f) << "an open page does not flatten the gauges";
+    }
+    // Halfway through a page zoom the gauges are flattened by the square of a half.
+    g_zoom = true;
+    g_CurrentPlayer->zoomintime = 1.0f;
+    g_CurrentPlayer->zoomintimemax = 2.0f;
+    end = draw(3);
+    pushes = matrices(kModelViewPush, end);
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_NEAR(pushes[0].m[2][2], 0.25f * 0.25f, 1e-4f);
+    EXPECT_NEAR(pushes[1].m[2][2], 0.25f, 1e-4f);
+    EXPECT_TRUE(g_itemDraws.empty());
+}
+
+// The status page shows the equipped item at its watch position, the inventory page the item at
+// the cursor seen from an eye orbiting it with the spin angle; each with the screen's viewport and
+// a perspective of the item's field of view (45 degrees).
+TEST_F(WatchDraw, ItemModelsOnTheStatusAndInventoryPages) {
+    frameMemory();
+    g_items = {"PISTOL", "KNIFE"};
+    g_equipped = 1;
+    g_WatchBackgroundGreen = 224;
+    Gfx_le* end = draw(0);
+    ASSERT_EQ(g_itemDraws.size(), 1u);
+    EXPECT_EQ(g_itemDraws[0].item, 21);
+    EXPECT_EQ(g_itemDraws[0].alpha, 255);
+    EXPECT_EQ(static_cast<u32>(g_itemDraws[0].colour), 0x64DC6428u);
+    const Mtxf& placed = g_itemDraws[0].base;
+    EXPECT_NEAR(placed.m[3][0], 11.0f, 1e-4f);
+    EXPECT_NEAR(placed.m[3][1], 12.0f, 1e-4f);
+    EXPECT_NEAR(placed.m[3][2], -300.0f, 1e-4f);
+    // Turned a quarter about y: the model's x axis lies along z.
+    EXPECT_NEAR(std::fabs(placed.m[0][2]), 1.0f, 1e-4f);
+    EXPECT_NEAR(placed.m[0][0], 0.0f, 1e-4f);
+    const f32 aspect = kPal ? 1.2838f : 4.0f / 3.0f;
+    std::vector<Mtxf> proj = matrices(kProjection, end);
+    ASSERT_EQ(proj.size(), 1u);
+    EXPECT_NEAR(proj[0].m[1][1], cotDeg(45.0f), 1e-3f);
+    EXPECT_NEAR(proj[0].m[0][0], cotDeg(45.0f) / aspect, 1e-3f);
+    const Vp_t* vp = nullptr;
+    for (const Gfx_le* g = list(); g < end && !vp; g++) {
+        vp = g->w0 == 0x03800010u ? static_cast<const Vp_t*>(osPhysicalToVirtual(static_cast<u32>(g->w1)))
+                                  : nullptr;
+    }
+    ASSERT_NE(vp, nullptr) << "the viewport from the screen size";
+    EXPECT_EQ(vp->vscale[0], 640);
+    EXPECT_EQ(vp->vscale[1], 480);
+    EXPECT_EQ(vp->vtrans[0], 640);
+    EXPECT_EQ(vp->vtrans[1], 480);
+    EXPECT_EQ(vp->vscale[2], 511);
+    // While the face's green is below its rest the item is one step more opaque than it.
+    g_itemDraws.clear();
+    g_WatchBackgroundGreen = 100;
+    draw(0);
+    ASSERT_EQ(g_itemDraws.size(), 1u);
+    EXPECT_EQ(g_itemDraws[0].alpha, 101);
+    // The inventory page: the cursor's item, seen from (depth sin a, v, depth cos a + h).
+    g_itemDraws.clear();
+    g_WatchBackgroundGreen = 224;
+    watch_spin_angle = 3.14159265f / 2.0f;
+    draw(1);
+    ASSERT_EQ(g_itemDraws.size(), 1u);
+    EXPECT_EQ(g_itemDraws[0].item, 20 + g_curWatchItemIndex);
+    EXPECT_EQ(g_itemDraws[0].alpha, 64);
+    EXPECT_EQ(static_cast<u32>(g_itemDraws[0].colour), 0xA0FFA03Cu);
+    const Mtxf& orbit = g_itemDraws[0].base;
+    EXPECT_NEAR(orbit.m[3][0], 7.0f, 1e-3f);
+    EXPECT_NEAR(orbit.m[3][1], -5.0f, 1e-3f);
+    EXPECT_NEAR(orbit.m[3][2], -100.0f, 1e-3f);
+    // No inventory, no model on either page.
+    g_itemDraws.clear();
+    g_items.clear();
+    draw(0);
+    draw(1);
+    EXPECT_TRUE(g_itemDraws.empty());
+}
+
+// The controller diagram's view takes its field of view in degrees.
+TEST_F(WatchDraw, ControllerViewInDegrees) {
+    frameMemory();
+    cur_player_set_control_type(0);
+    Gfx_le* end = draw(2);
+    std::vector<Mtxf> proj = matrices(kProjection, end);
+    ASSERT_EQ(proj.size(), 1u);
+    EXPECT_NEAR(proj[0].m[1][1], cotDeg(kPal ? 52.5f : 50.5f), 1e-3f);
 }
 
 TEST_F(WatchDraw, OnlyTheFaceWhileAnimatingOrZooming) {

@@ -1,7 +1,7 @@
 // Both synthetic programs on stage 9 open the watch with START (a screenshot shows its green face
-// and page tabs where the stage showed before), page right to the game options, engage the music
-// row, lower the volume with the stick and close the watch: the save file's folder record then
-// holds the lower music volume.
+// and its row of page tabs, the first page's lit, where the stage showed before), page right to the game
+// options, engage the music row, lower the volume with the stick and close the watch: the save file's folder
+// record then holds the lower music volume.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +36,33 @@ int greenPixels(const std::string& rgb) {
         n += g > 60 && g > 2 * r && g > 2 * b;
     }
     return n;
+}
+
+// The page tabs: pixels of the current page's tab and of the other four, and their mean columns.
+struct Tabs {
+    int lit = 0, dim = 0;
+    double litX = 0, dimX = 0;
+};
+bool near(int r, int g, int b, int wr, int wg, int wb) {
+    return std::abs(r - wr) <= 12 && std::abs(g - wg) <= 12 && std::abs(b - wb) <= 12;
+}
+Tabs tabs(const std::string& rgb) {
+    Tabs t;
+    for (size_t at = 0; at + 2 < rgb.size(); at += 3) {
+        const int r = static_cast<unsigned char>(rgb[at]), g = static_cast<unsigned char>(rgb[at + 1]),
+                  b = static_cast<unsigned char>(rgb[at + 2]);
+        const int x = static_cast<int>(at / 3 % kW);
+        if (near(r, g, b, 0x50, 0xF0, 0x50)) {
+            t.lit++;
+            t.litX += x;
+        } else if (near(r, g, b, 0x20, 0x70, 0x20)) {
+            t.dim++;
+            t.dimX += x;
+        }
+    }
+    t.litX = t.lit ? t.litX / t.lit : 0;
+    t.dimX = t.dim ? t.dimX / t.dim : 0;
+    return t;
 }
 
 // The music volume byte of every used slot of folder 0 in a save file.
@@ -89,6 +116,12 @@ TEST(WatchMenuProgram, TheMusicVolumeLoweredInTheWatchIsStoredInTheFolder) {
         ASSERT_FALSE(stage.empty());
         ASSERT_FALSE(face.empty());
         EXPECT_GT(greenPixels(face), greenPixels(stage) + 2000) << "the watch face fills the view";
+        // The row of tabs: the first page's lit, left of the other four.
+        const Tabs shown = tabs(face), none = tabs(stage);
+        EXPECT_GT(shown.lit, 40);
+        EXPECT_GT(shown.dim, 3 * shown.lit);
+        EXPECT_LT(shown.litX, shown.dimX);
+        EXPECT_EQ(none.lit, 0) << "no tabs without the watch";
         const std::vector<int> music = folderZeroMusic(tst::readFile(watch[i].file("data/tamro.eep")));
         ASSERT_FALSE(music.empty()) << after[i].err;
         bool lowered = false;

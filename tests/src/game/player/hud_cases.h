@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -857,6 +858,20 @@ TEST_F(HudTest, TheRaisedArmStandsInTheHoldPoseAtItsScale) {
         for (s32 c = 0; c < 4; c++) {
             EXPECT_NEAR(m[r][c], want[r][c], 1e-4f) << r << "," << c;
         }
+    }
+    // The watch's projection takes the zoom's field of view in degrees: the open watch's
+    // narrow view enlarges it as much as the stage behind it.
+    for (const f32 fovy : {60.0f, 5.9f}) {
+        p->zoominfovy = fovy;
+        Gfx_le* end = tolvviewRenderWatch(list_.data());
+        const Gfx_le* proj = nullptr;
+        for (const Gfx_le* g = list_.data(); g < end && !proj; g++) {
+            proj = g->w0 == 0x01030040u ? g : nullptr;
+        }
+        ASSERT_NE(proj, nullptr) << fovy;
+        guMtxL2F(m, reinterpret_cast<Mtx*>(static_cast<uintptr_t>(proj->w1)));
+        const f32 cot = 1.0f / std::tan(fovy / 2.0f * 3.14159265f / 180.0f);
+        EXPECT_NEAR(m[1][1], cot, cot * 1e-3f) << fovy;
     }
     arm = Model{};
 }

@@ -60,10 +60,13 @@ TEST_F(InputTest, TheStickTurnsWithASquaredResponse) {
         tolvviewProcessInput(c.x, 0, 0, 0);
         EXPECT_FLOAT_EQ(p()->speedtheta, c.speed) << int{c.x};
     }
-    // A field of view of 30 halves it.
-    viSetFovY(30.0f);
+    // A field of view of 30 halves it: a zoom that has barely begun its way back from 30.
+    p()->zoominfovy = p()->zoominfovyold = 30.0f;
+    p()->zoominfovynew = 60.0f;
+    p()->zoomintime = 0.0f;
+    p()->zoomintimemax = 1e6f;
     tolvviewProcessInput(75, 0, 0, 0);
-    EXPECT_FLOAT_EQ(p()->speedtheta, 0.5f);
+    EXPECT_NEAR(p()->speedtheta, 0.5f, 1e-4f);
 }
 
 TEST_F(InputTest, StickYWalksInTheFirstStylesAndLooksInTheSecond) {

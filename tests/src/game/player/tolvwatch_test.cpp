@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/sfx.h"
+#include "core/vi.h"
 #include "game/main/frametiming.h"
 #include "game/player/hand_state.h"
 #include "game/player/items.h"
@@ -391,6 +392,16 @@ TEST_F(Watch, ZoomDurationsAndTheFaceFraction) {
     }
     EXPECT_EQ(check_watch_page_transistion_running(), 0);
     EXPECT_FLOAT_EQ(p->zoominfovy, 4.6f);
+    // Each frame starts the view at 60 degrees; the ended zoom still holds the narrow view.
+    set_cur_player_fovy(60.0f);
+    viSetFovY(60.0f);
+    tolvviewUpdateWatchZoomIn();
+    EXPECT_FLOAT_EQ(get_cur_player_fovy(), 4.6f);
+    EXPECT_FLOAT_EQ(viGetFovY(), 4.6f);
+    // A zoom of no length is there at once.
+    trigger_watch_zoom(30.0f, 0.0f);
+    tolvviewUpdateWatchZoomIn();
+    EXPECT_FLOAT_EQ(get_cur_player_fovy(), 30.0f);
     speedgraphframes = 1;
 }
 
