@@ -20,6 +20,7 @@
 #include "game/menu/menu_wallet.h"
 #include "game/menu/savefile.h"
 #include "game/menu/text.h"
+#include "game/menu/title_matrices.h"
 #include "game/menu/title_rle.h"
 #include "game/model/modelmgr.h"
 #include "game/player/blood.h"
@@ -345,8 +346,8 @@ Gfx_le* retrieve_display_wendmark_logo(Gfx_le* gdl) {
     gdl = clear_framebuffer_black(gdl);
     // Perspective 60 degrees at 4:3 from 100 to 5000, the camera on the z axis looking along
     // -z, the logo turned about y; textured with perspective correction, bilinear filtering.
-    Mtx* proj = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
-    Mtx* view = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+    Mtx* proj = titleMatrixSlot(matrixBufferWendLogo0, s_buffer);
+    Mtx* view = titleMatrixSlot(matrixBufferWendLogo1, s_buffer);
     if (proj != nullptr && view != nullptr) {
         u16 norm = 0;
         guPerspective(proj, &norm, 60.0f, 4.0f / 3.0f, 100.0f, 5000.0f, 1.0f);
@@ -462,7 +463,7 @@ constexpr f32 kSightScaleX = 2.7f, kSightScaleY = 2.57f;
 
 // The dot's frame set-up: orthographic over 1280 by 960, shaded, no depth, shade × primitive.
 Gfx_le* dotSetUp(Gfx_le* gdl) {
-    Mtx* proj = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+    Mtx* proj = titleMatrixSlot(matrixBufferIntroBackdrop, s_buffer);
     if (proj == nullptr) {
         return gdl;
     }
@@ -476,9 +477,10 @@ Gfx_le* dotSetUp(Gfx_le* gdl) {
     return put(gdl, 0x01030040, conAddr(proj));
 }
 
-// One dot at (x, y), scaled, in the dots' grey.
-Gfx_le* drawDot(Gfx_le* gdl, f32 x, f32 y, f32 sx, f32 sy) {
-    Mtx* m = static_cast<Mtx*>(dynAllocate(sizeof(Mtx)));
+// One dot at (x, y), scaled, in the dots' grey; its matrix in `buffer` (one per dot drawn in
+// a frame).
+Gfx_le* drawDot(Gfx_le* gdl, Mtxf* buffer, f32 x, f32 y, f32 sx, f32 sy) {
+    Mtx* m = titleMatrixSlot(buffer, s_buffer);
     if (m == nullptr || s_holeList == nullptr) {
         return gdl;
     }
@@ -585,7 +587,8 @@ Gfx_le* sightBackdrop(Gfx_le* gdl) {
     gdl = titleRenderFolderMenuBackground(gdl, offset, g_FolderGradientBlack, g_FolderGradientWhite);
     // The sight: the dot widened over the backdrop.
     gdl = dotSetUp(gdl);
-    return drawDot(gdl, 768.0f + g_TitleX, g_TitleY - 40.0f, kSightScaleX, kSightScaleY);
+    return drawDot(gdl, matrixBufferGunbarrel0, 768.0f + g_TitleX, g_TitleY - 40.0f, kSightScaleX,
+                   kSightScaleY);
 }
 
 void wobble() {
@@ -601,8 +604,8 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
     case 2:
         gdl = clear_framebuffer_black(gdl);
         gdl = dotSetUp(gdl);
-        gdl = drawDot(gdl, g_TitleX, g_TitleY, 1.0f, 1.0f);
-        gdl = drawDot(gdl, titleTransitionX, titleTransitionY, 1.0f, 1.0f);
+        gdl = drawDot(gdl, matrixBufferGunbarrel0, g_TitleX, g_TitleY, 1.0f, 1.0f);
+        gdl = drawDot(gdl, matrixBufferGunbarrel1, titleTransitionX, titleTransitionY, 1.0f, 1.0f);
         g_TitleX += 6.0f;
         if (s_dotPhase < 0) {
             titleTransitionX = g_TitleX - 12.0f;

@@ -1,4 +1,4 @@
-// Stand-in for the title sequence's matrix buffers.
+// The title sequence's matrix buffers.
 #include "game/menu/title_matrices.h"
 
 #include <cstring>

@@ -15,6 +15,7 @@
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/title.h"
+#include "game/menu/title_matrices.h"
 #include "game/math/matrix.h"
 #include "game/menu/menu_wallet.h"
 #include "game/main/dyn.h"
@@ -412,6 +413,7 @@ TEST(EyeIntroDot, DotsAndSightAtTheirPlaces) {
     dynInitMemory();
     u8* buffer = static_cast<u8*>(mempAllocAlignedInBank(frontBufferBytes(), MEMPOOL_STAGE, 16));
     ASSERT_NE(buffer, nullptr);
+    alloc_intro_matrices();
     initializeGunBarrelIntro(buffer);
     ASSERT_EQ(static_cast<void*>(titleGunbarrelHole()), static_cast<void*>(buffer));
     struct Drawn {
@@ -494,6 +496,7 @@ TEST(TitleLogo, ReflectionLookAtFromTheFront) {
 TEST(DeveloperLogo, CameraAndTurn) {
     tst::setUpMemoryBanks();
     dynInitMemory();
+    alloc_intro_matrices();
     setupWendmarkLogoData(nullptr);
     std::vector<Gfx_le> list(256);
     for (s32 frame = 1; frame <= 10; frame++) {
@@ -549,6 +552,93 @@ TEST(TitleCartridgeData, SyntheticBackdropDecodesAfterTheStartUpFixUp) {
             EXPECT_EQ(buffer[r.row * kBackdropWidth + x], r.value) << r.row << " " << x;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The matrices a list loads (G_MTX commands), in order.
+std::vector<const Mtx*> loadedMatrices(const Gfx_le* from, const Gfx_le* end) {
+    std::vector<const Mtx*> out;
+    for (const Gfx_le* g = from; g < end; g++) {
+        if ((static_cast<u32>(g->w0) & 0xFF000000u) == 0x01000000u) {
+            out.push_back(reinterpret_cast<const Mtx*>(static_cast<uintptr_t>(static_cast<u32>(g->w1))));
+        }
+    }
+    return out;
+}
+
+// The logo and the eye intro's dots take their matrices from the title's buffers, one half a
+// frame in turn and nothing from the frame's memory: a frame's list still reads its own matrices
+// unchanged while the next frame's list is built.
+TEST(TitleMatrices, FramesAlternateBetweenTheTwoHalvesOfEachBuffer) {
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    mempResetBank(MEMPOOL_STAGE);
+    alloc_intro_matrices();
+    u8* buffer = static_cast<u8*>(mempAllocAlignedInBank(frontBufferBytes(), MEMPOOL_STAGE, 16));
+    ASSERT_NE(buffer, nullptr);
+    struct Case {
+        const char* what;
+        void (*enter)(u8*);
+        Gfx_le* (*draw)(Gfx_le*);
+        std::vector<Mtxf*> buffers; // in the order the list loads them
+    };
+    const Case cases[] = {
+        {"developer logo",
+         setupWendmarkLogoData,
+         retrieve_display_wendmark_logo,
+         {matrixBufferWendLogo0, matrixBufferWendLogo1}},
+        {"eye intro dots",
+         initializeGunBarrelIntro,
+         renderGunbarrelEyeIntroSequence,
+         {matrixBufferIntroBackdrop, matrixBufferGunbarrel0, matrixBufferGunbarrel1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.enter(buffer);
+        std::vector<Gfx_le> lists[2] = {std::vector<Gfx_le>(1 << 12), std::vector<Gfx_le>(1 << 12)};
+        const s32 dynBefore = dynGetFreeVtx();
+        Gfx_le* end0 = c.draw(lists[0].data());
+        const std::vector<const Mtx*> first = loadedMatrices(lists[0].data(), end0);
+        ASSERT_EQ(first.size(), c.buffers.size());
+        std::vector<Mtx> kept;
+        for (const Mtx* m : first) {
+            kept.push_back(*m);
+        }
+        Gfx_le* end1 = c.draw(lists[1].data());
+        const std::vector<const Mtx*> second = loadedMatrices(lists[1].data(), end1);
+        ASSERT_EQ(second.size(), c.buffers.size());
+        for (size_t i = 0; i < c.buffers.size(); i++) {
+            const Mtx* halves[2] = {titleMatrixSlot(c.buffers[i], 0), titleMatrixSlot(c.buffers[i], 1)};
+            ASSERT_NE(halves[0], nullptr);
+            EXPECT_TRUE((first[i] == halves[0] && second[i] == halves[1]) ||
+                        (first[i] == halves[1] && second[i] == halves[0]))
+                << i;
+            EXPECT_EQ(std::memcmp(first[i], &kept[i], sizeof(Mtx)), 0) << i << ": the first frame's matrix";
+        }
+        EXPECT_EQ(dynGetFreeVtx(), dynBefore) << "no matrix from the frame's memory";
+    }
+    gunbarrel_mode = 0;
+}
+
+// Without its buffers (the stage bank was full) a screen draws without the matrices, and the
+// sequence still runs on.
+TEST(TitleMatrices, MissingBuffersDrawNoMatrix) {
+    tst::setUpMemoryBanks();
+    dynInitMemory();
+    for (Mtxf** b :
+         {&matrixBufferWendLogo0, &matrixBufferWendLogo1, &matrixBufferWendLogo2, &matrixBufferGunbarrel0,
+          &matrixBufferGunbarrel1, &matrixBufferIntroBackdrop, &matrixBufferIntroTolv}) {
+        *b = nullptr;
+    }
+    EXPECT_EQ(titleMatrixSlot(nullptr, 1), nullptr);
+    setupWendmarkLogoData(nullptr);
+    std::vector<Gfx_le> list(1 << 12);
+    Gfx_le* end = retrieve_display_wendmark_logo(list.data());
+    EXPECT_TRUE(loadedMatrices(list.data(), end).empty());
+    EXPECT_EQ(intro_eye_counter, 1);
 }
 
 } // namespace

@@ -175,8 +175,8 @@ int tanPixels(const std::string& rgb) {
 // A fresh start without "Game.SkipIntro": the legal screen, the publisher logo and the
 // developer logo (its sound) lead to the eye intro, whose sight at frame 1450 (both programs)
 // shows the backdrop beside the sight: the black bands black, the white ones lit by the
-// gradient, lighter further down. A key in the eye intro is noted, so the title logo leads to the file
-// select.
+// gradient, lighter further down. Keys skip the publisher logo, the developer logo and the eye
+// intro; a key during the logos is noted, so the title logo leads to the file select.
 TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
     if (kSanitized) {
         GTEST_SKIP() << "1,500 frames of the title sequence: plain build only";
@@ -204,9 +204,9 @@ TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
             return tst::runSynthPrograms(after, {},
                                          {{"QF_DETERM", "1"},
                                           {"QF_WINRECT", "0,0,320,240"},
-                                          {"QF_INPUTSCRIPT", std::to_string(kSightFrame) + ":A"},
-                                          {"QF_SHOTFRAME", "1900"},
-                                          {"QF_QUITFRAME", "1902"}},
+                                          {"QF_INPUTSCRIPT", "300:A;360:A;420:A"},
+                                          {"QF_SHOTFRAME", "800"},
+                                          {"QF_QUITFRAME", "802"}},
                                          240, prepare);
         }};
     // One after the other: each readies its folders in this process first.
