@@ -2,13 +2,15 @@
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
 // synth_folder.h); 205 is the handgun an AI list gives a guard ("Pchrtt33Z", synth_gun.h), a
 // weapon model with its gunfire node; 3, 150, 151 and 152 are stage 20's crate, table, box and
-// glass pane (synth_props_a.h). The other rows have no model, and the closing row ends the table.
+// glass pane (synth_props_a.h); 196, the hand grenade a player throws, is drawn with the
+// stage's small box. The other rows have no model, and the closing row ends the table.
 #include <cstring>
 #include <iterator>
 
 #include "game/model/modelfile.h"
 #include "game/prop/obj_slots.h"
 #include "game/prop/pitem_tables.h"
+#include "game/prop/propids.h"
 #include "synth_gun.h"
 #include "synth_folder.h"
 #include "synth_prop.h"
@@ -31,6 +33,8 @@ constexpr const synth::SynthBoxProp* kBoxProps[] = {&synth::kSynthCrateProp, &sy
                                                     &synth::kSynthBoxProp, &synth::kSynthPaneProp};
 ModelFileHeader s_boxProps[std::size(kBoxProps)]{};
 char s_boxPropNames[std::size(kBoxProps)][32] = {};
+ModelFileHeader s_grenade{};
+char s_grenadeName[32] = {};
 
 struct Rows {
     Rows() {
@@ -62,6 +66,12 @@ struct Rows {
             s_boxProps[i].BoundingVolumeRadius = static_cast<f32>(p.height + p.halfW + p.halfD);
             s_table[p.model] = {&s_boxProps[i], s_boxPropNames[i], 1.0f};
         }
+        std::strncpy(s_grenadeName, synth::kSynthBoxProp.file, sizeof s_grenadeName - 1);
+        s_grenade.numSwitches = 0;
+        s_grenade.numMatrices = 1;
+        s_grenade.BoundingVolumeRadius = static_cast<f32>(
+            synth::kSynthBoxProp.height + synth::kSynthBoxProp.halfW + synth::kSynthBoxProp.halfD);
+        s_table[PROP_CHRGRENADE] = {&s_grenade, s_grenadeName, 0.5f};
     }
 } const s_rows;
 
