@@ -18,6 +18,9 @@
 #include "tempdir.h"
 
 TEST(ThrowProgram, EachPressThrowsAGrenadeWithItsSound) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
     const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(dirs, {"-level_09"},
