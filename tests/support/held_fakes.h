@@ -1,20 +1,22 @@
 #pragma once
 // Recording fakes of the held-weapon and hat services, for tests of their callers: each call
-// notes itself in the stand-in trace with its arguments; a give or a hat is a twin of
-// create_new_item_instance_of_model (prop_standins.h) put in the hand or on the head. Include
-// it in one source of a test program; its definitions take the place of the program's.
+// notes itself in the stand-in trace with its arguments; a give or a hat is a record of the
+// item fake (made_items_fake.h, included here) put in the hand or on the head. Include it in one
+// source of a test program; its definitions take the place of the program's.
 #include "game/chr/chrrecord.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/obj_damage.h"
 #include "game/prop/objects.h"
 #include "game/stage/setup.h"
 #include "game/stage/standin_trace.h"
+#include "made_items_fake.h"
 
 PropRecord* chrGiveWeapon(ChrRecord* chr, s32 model, s32 item, u32 flags) {
     standinNoteArg("chrGiveWeapon", model);
     standinNoteArg("chrGiveWeapon item", item);
     standinNoteArg("chrGiveWeapon flags", static_cast<s32>(flags));
-    ObjectRecord* obj = create_new_item_instance_of_model(model, item);
+    WeaponObjRecord* made = create_new_item_instance_of_model(model, item);
+    ObjectRecord* obj = made != nullptr ? &made->base : nullptr;
     if (obj == nullptr || chr == nullptr) {
         return nullptr;
     }
@@ -25,7 +27,8 @@ PropRecord* chrGiveWeapon(ChrRecord* chr, s32 model, s32 item, u32 flags) {
 PropRecord* hatCreateForChr(ChrRecord* chr, s32 model, u32 flags) {
     standinNoteArg("hatCreateForChr", model);
     standinNoteArg("hatCreateForChr flags", static_cast<s32>(flags));
-    ObjectRecord* obj = create_new_item_instance_of_model(model, 0);
+    WeaponObjRecord* made = create_new_item_instance_of_model(model, 0);
+    ObjectRecord* obj = made != nullptr ? &made->base : nullptr;
     if (obj == nullptr || chr == nullptr) {
         return nullptr;
     }

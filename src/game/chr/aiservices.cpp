@@ -24,6 +24,7 @@
 #include "game/player/tolvview.h"
 #include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/obj_damage.h"
 #include "game/prop/objects.h"
 #include "game/prop/pitem_tables.h"
 #include "game/prop/objhittest.h"
@@ -557,7 +558,8 @@ s32 chrDropItem(ChrRecord* chr, s32 model, s32 item) {
     if (model < 0 || model >= g_PitemZCount || item < 0 || item >= kItemStatsCount) {
         return 0;
     }
-    ObjectRecord* obj = create_new_item_instance_of_model(model, item);
+    WeaponObjRecord* made = create_new_item_instance_of_model(model, item);
+    ObjectRecord* obj = made != nullptr ? &made->base : nullptr;
     if (obj == nullptr || obj->prop == nullptr || chr->prop == nullptr) {
         return 0;
     }
@@ -565,9 +567,7 @@ s32 chrDropItem(ChrRecord* chr, s32 model, s32 item) {
         modelSetScale(obj->model, obj->model->scale);
     }
     chrpropReparent(obj->prop, chr->prop);
-    if (obj->prop->type == PROP_TYPE_WEAPON && obj->prop->weapon != nullptr) {
-        obj->prop->weapon->timer = kDropTimer;
-    }
+    made->timer = kDropTimer;
     propobjSetDropped(obj->prop, DROPTYPE_DEFAULT);
     chr->hidden |= CHRHIDDEN_DROP_HELD_ITEMS;
     return 1;

@@ -10,9 +10,11 @@
 #include "game/player/gun_projectiles.h"
 #include "game/player/items.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/obj_damage.h"
 #include "game/prop/objects.h"
 #include "game/prop/posvolume.h"
 #include "game/prop/projectile.h"
+#include "game/prop/projectiles.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "game/prop/objtick.h"
@@ -58,10 +60,16 @@ void chrLaunchProjectile(ChrRecord* chr, s32 item, coord3d* muzzle, StandTile* t
     if (!rocket && item != ITEM_GRENADELAUNCH) {
         return;
     }
-    ObjectRecord* obj = rocket ? create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND)
-                               : create_new_item_instance_of_model(PROP_CHRGRENADEROUND, ITEM_GRENADEROUND);
-    if (obj == nullptr) {
+    WeaponObjRecord* made = rocket
+                                ? create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND)
+                                : create_new_item_instance_of_model(PROP_CHRGRENADEROUND, ITEM_GRENADEROUND);
+    if (made == nullptr) {
         return;
+    }
+    ObjectRecord* obj = &made->base;
+    // The round is made without a flight record; the settings below go into it.
+    if (obj->prop != nullptr) {
+        sub_GAME_7F03FDA8(obj->prop);
     }
     const f32 speed = rocket ? kRocketSpeed : kShellSpeed;
     coord3d velocity = {{dir->x * speed, dir->y * speed, dir->z * speed}};
@@ -69,7 +77,7 @@ void chrLaunchProjectile(ChrRecord* chr, s32 item, coord3d* muzzle, StandTile* t
     Mtxf spin; // no tumble
     matrix_4x4_set_identity(&spin);
     if (!rocket) {
-        reinterpret_cast<WeaponObjRecord*>(obj)->timer = static_cast<s16>(kShellFuse);
+        made->timer = static_cast<s16>(kShellFuse);
         if (Projectile* p = projectileOf(obj)) {
             p->unk8C = kShellBounce;
             p->unk94 = kShellFriction;

@@ -20,11 +20,13 @@
 #include "game/player/tolvinv.h"
 #include "game/player/tolvtank.h"
 #include "game/prop/chrprop.h"
+#include "game/prop/obj_damage.h"
 #include "game/prop/objdestroy.h"
 #include "game/prop/objects.h"
 #include "game/prop/door_sound.h"
 #include "game/prop/posvolume.h"
 #include "game/prop/projectile.h"
+#include "game/prop/projectiles.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "game/stage/bg_ray.h"
@@ -178,6 +180,19 @@ bool isActive(PropRecord* prop) {
     return false;
 }
 
+// A new object that will fly: it is made without a flight record, and the launch fills that
+// record before placing the object, so it takes one at once.
+ObjectRecord* newFlyingObject(s32 model, s32 item) {
+    WeaponObjRecord* w = create_new_item_instance_of_model(model, item);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    if (w->base.prop != nullptr) {
+        sub_GAME_7F03FDA8(w->base.prop);
+    }
+    return &w->base;
+}
+
 void setTimer(ObjectRecord* obj, s32 ticks) {
     weaponOf(obj)->timer = static_cast<s16>(ticks);
 }
@@ -299,7 +314,7 @@ void gunInitProjectileFromPlayer(ObjectRecord* obj, coord3d* target, Mtxf* matri
 
 void generate_player_thrown_grenade(s32 h) {
     Launch l = commonLaunch(h, kGrenadeSpeed, true);
-    ObjectRecord* obj = create_new_item_instance_of_model(PROP_CHRGRENADE, handOf(h).weaponnum);
+    ObjectRecord* obj = newFlyingObject(PROP_CHRGRENADE, handOf(h).weaponnum);
     if (obj == nullptr) {
         giveRoundBack(h, ITEM_GRENADE);
         return;
@@ -314,7 +329,7 @@ void generate_player_thrown_grenade(s32 h) {
 
 void generate_player_thrown_knife(s32 h) {
     Launch l = commonLaunch(h, kKnifeSpeed, true);
-    ObjectRecord* obj = create_new_item_instance_of_model(PROP_CHRKNIFE, ITEM_THROWKNIFE);
+    ObjectRecord* obj = newFlyingObject(PROP_CHRKNIFE, ITEM_THROWKNIFE);
     if (obj == nullptr) {
         giveRoundBack(h, ITEM_THROWKNIFE);
         return;
@@ -349,10 +364,10 @@ void generate_player_thrown_object(s32 h) {
                 objDetach(obj->prop);
             }
         } else {
-            obj = create_new_item_instance_of_model(PROP_CHRQUILLFERNKEY, ITEM_QUILLFERNKEY);
+            obj = newFlyingObject(PROP_CHRQUILLFERNKEY, ITEM_QUILLFERNKEY);
         }
     } else {
-        obj = create_new_item_instance_of_model(gunThrownItemModel(item), item);
+        obj = newFlyingObject(gunThrownItemModel(item), item);
     }
     if (obj == nullptr) {
         giveRoundBack(h, item);
@@ -368,7 +383,7 @@ void generate_player_thrown_object(s32 h) {
 void gunSpawnGLGrenade(s32 h) {
     Launch l = commonLaunch(h, kRoundSpeed, false);
     l.start = handOf(h).field_B58;
-    ObjectRecord* obj = create_new_item_instance_of_model(PROP_CHRGRENADEROUND, ITEM_GRENADEROUND);
+    ObjectRecord* obj = newFlyingObject(PROP_CHRGRENADEROUND, ITEM_GRENADEROUND);
     if (obj == nullptr) {
         giveRoundBack(h, handOf(h).weaponnum);
         return;
@@ -418,8 +433,11 @@ void gunFireTankShell(s32 h) {
         obj = hd.rocket;
         hd.firedrocket = 1;
         hd.rocket = nullptr; // the flight owns it now; the next fill loads another
+        if (obj->prop != nullptr) {
+            sub_GAME_7F03FDA8(obj->prop); // it sat in the launcher without a flight record
+        }
     } else {
-        obj = create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND);
+        obj = newFlyingObject(PROP_CHRROCKET, ITEM_ROCKETROUND);
     }
     if (obj == nullptr) {
         giveRoundBack(h, item);
@@ -461,10 +479,11 @@ void currentPlayerCreateRocket(s32 h) {
     if (hd.rocket != nullptr || hd.weapon_ammo_in_magazine <= 0) {
         return;
     }
-    ObjectRecord* obj = create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND);
-    if (obj == nullptr) {
+    WeaponObjRecord* rocket = create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND);
+    if (rocket == nullptr) {
         return;
     }
+    ObjectRecord* obj = &rocket->base;
     hd.rocket = obj;
     hd.firedrocket = 0;
     setTimer(obj, 1);

@@ -528,6 +528,25 @@ PropRecord* something_with_generating_object(ChrRecord* self, s32 propid, s32 it
     return sub_GAME_7F051F30(weapon, self, prop_header, prop, model);
 }
 
+WeaponObjRecord* create_new_item_instance_of_model(s32 modelnum, s32 weaponid) {
+    modelLoad(modelnum);
+    ModelFileHeader* header = tableHeader(modelnum);
+    if (header == nullptr) {
+        return nullptr;
+    }
+    WeaponObjRecord* weapon = nullptr;
+    PropRecord* prop = nullptr;
+    Model* model = nullptr;
+    if (!takeParts(weapon, prop, model, header, weaponCreate)) {
+        return nullptr;
+    }
+    *weapon = blank_08_object_preset_1;
+    weapon->base.obj = static_cast<s16>(modelnum);
+    weapon->weaponnum = static_cast<u8>(weaponid);
+    asWeaponProp(objInit(&weapon->base, header, prop, model));
+    return weapon;
+}
+
 PropRecord* hatCreateForChr(ChrRecord* chr, s32 modelnum, u32 flags) {
     modelLoad(modelnum);
     ModelFileHeader* header = tableHeader(modelnum);

@@ -47,6 +47,10 @@ PropRecord* chrGiveWeapon(ChrRecord* self, s32 propid, s32 itemid, u32 flags);
 // the model table after loading the file).
 PropRecord* something_with_generating_object(ChrRecord* self, s32 propid, s32 itemid, u32 flags,
                                              WeaponObjRecord* weapon, ModelFileHeader* prop_header);
+// A free-standing weapon of model `modelnum` as item `weaponid` (a launched round, a thrown or
+// dropped item): a weapon prop with the muzzle flash hidden, no projectile yet; null when no
+// record, prop or model instance can be had or the model is outside the model table.
+WeaponObjRecord* create_new_item_instance_of_model(s32 modelnum, s32 weaponid);
 PropRecord* hatCreateForChr(ChrRecord* chr, s32 modelnum, u32 flags);
 PropRecord* hatApplyToChr(HatRecord* hat, ChrRecord* chr, ModelFileHeader* filedata, PropRecord* prop,
                           Model* model);

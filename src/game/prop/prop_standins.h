@@ -29,17 +29,6 @@ struct ALSoundState;
 // The ticks the prop passes call by type: each returns a TICKOP.
 
 // ---- further services the stage and player code call ----
-// Notes the model and the item ("create_new_item_instance_of_model" and "... item") and hands
-// back a twin weapon record (weapon, timer -1) with a prop from the pool, a model of scale
-// kTwinModelScale without a file, and a projectile; any model number is taken. Null once
-// kTwinObjectCount twins are out (until createObjectStandInReset), while
-// g_CreateObjectStandInFull is set, or when no prop is free.
-ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item);
-inline constexpr s32 kTwinObjectCount = 4;
-inline constexpr f32 kTwinModelScale = 0.5f;
-extern bool g_CreateObjectStandInFull;
-void createObjectStandInReset(void);
-WeaponObjRecord* createObjectStandInTwin(s32 i); // the i-th handed out, or null
 void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 
 // ---- what the character tick and drawing call ----

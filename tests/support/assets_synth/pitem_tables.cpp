@@ -4,7 +4,8 @@
 // weapon model with its gunfire node; 3, 150, 151 and 152 are stage 20's crate, table, box and
 // glass pane (synth_props_a.h); 153 and 154 stage 23's monitor and vehicle (synth_security.h);
 // 155 and 156 stage 24's door with a window (a door skeleton's model) and the object that comes
-// back (synth_props_c.h). The other rows have no model, and the closing row ends the table.
+// back (synth_props_c.h); 196, the hand grenade a player throws, is drawn with the stage's small
+// box. The other rows have no model, and the closing row ends the table.
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "game/prop/door.h"
 #include "game/prop/obj_slots.h"
 #include "game/prop/pitem_tables.h"
+#include "game/prop/propids.h"
 #include "weak_refs.h"
 #include "synth_gun.h"
 #include "synth_folder.h"
@@ -46,6 +48,8 @@ ModelFileHeader s_monitor{};
 ModelFileHeader s_vehicle{};
 char s_monitorName[32] = {};
 char s_vehicleName[32] = {};
+ModelFileHeader s_grenade{};
+char s_grenadeName[32] = {};
 
 struct Rows {
     Rows() {
@@ -96,6 +100,12 @@ struct Rows {
         s_vehicle.numMatrices = static_cast<s16>(synth::kSynthVehicleMatrices);
         s_vehicle.BoundingVolumeRadius = static_cast<f32>(v.halfW + v.halfL + v.height + 2 * v.wheelR);
         s_table[v.model] = {&s_vehicle, s_vehicleName, 1.0f};
+        std::strncpy(s_grenadeName, synth::kSynthBoxProp.file, sizeof s_grenadeName - 1);
+        s_grenade.numSwitches = 0;
+        s_grenade.numMatrices = 1;
+        s_grenade.BoundingVolumeRadius = static_cast<f32>(
+            synth::kSynthBoxProp.height + synth::kSynthBoxProp.halfW + synth::kSynthBoxProp.halfD);
+        s_table[PROP_CHRGRENADE] = {&s_grenade, s_grenadeName, 0.5f};
     }
 } const s_rows;
 

@@ -178,8 +178,8 @@ class AiActions : public tst::PropStageTest {
         g_CurrentSetup.boundpads = nullptr;
         g_CourseStandInAnswer = false;
         g_AttackStandInAnswer = 0;
-        createObjectStandInReset();
-        g_CreateObjectStandInFull = false;
+        tst::madeItemsReset();
+        tst::g_MadeItemsFull = false;
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = 0;
         g_shots.clear();
     }
@@ -188,7 +188,7 @@ class AiActions : public tst::PropStageTest {
         g_NumChrSlots = savedCount_;
         g_PitemZCount = savedModels_;
         g_CurrentSetup = savedSetup_;
-        g_CreateObjectStandInFull = false;
+        tst::g_MadeItemsFull = false;
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = 0;
         g_CourseStandInAnswer = false;
         g_AttackStandInAnswer = 0;
@@ -450,12 +450,12 @@ TEST_F(AiActions, GivingAnItemUnderTheEnemyRocketsCheat) {
     // It jumps when the requested give (the second, under the cheat) hands back a prop.
     reset();
     EXPECT_TRUE(jumps(aiAsm({{191}, be16(300), {ITEM_AK47}, be32(0), {kLabel}})));
-    g_CreateObjectStandInFull = true;
+    tst::g_MadeItemsFull = true;
     EXPECT_FALSE(jumps(aiAsm({{191}, be16(300), {ITEM_AK47}, be32(0), {kLabel}}))) << "nothing made";
-    g_CreateObjectStandInFull = false;
+    tst::g_MadeItemsFull = false;
     if (rocketKnown) {
         reset();
-        for (s32 i = 0; i < kTwinObjectCount - 1; i++) {
+        for (s32 i = 0; i < tst::kMadeItemCount - 1; i++) {
             create_new_item_instance_of_model(300, ITEM_AK47);
         }
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = 1;
@@ -591,12 +591,12 @@ TEST_F(AiActions, TriesThatFindNothingFallThrough) {
         reset();
         self()->padpreset1 = 5;
         EXPECT_FALSE(jumps(r.cmd)) << r.name;
-        EXPECT_EQ(createObjectStandInTwin(0), nullptr) << r.name << ": nothing made";
+        EXPECT_EQ(tst::madeItem(0), nullptr) << r.name << ": nothing made";
     }
     reset();
     EXPECT_TRUE(jumps(aiAsm({{27}, be16(30), {ITEM_AK47}, {kLabel}}))) << "an item dropped";
-    ASSERT_NE(createObjectStandInTwin(0), nullptr);
-    EXPECT_EQ(createObjectStandInTwin(0)->base.prop->parent, self()->prop);
+    ASSERT_NE(tst::madeItem(0), nullptr);
+    EXPECT_EQ(tst::madeItem(0)->base.prop->parent, self()->prop);
 }
 
 TEST_F(AiActions, ChasingIsRefusedWhileTenCharactersSawThePlayerRecently) {
@@ -785,7 +785,7 @@ TEST_F(AiActions, ClonesTakeTheSourcesNumberPlusTenThousandOnce) {
     EXPECT_EQ(slots_[3].chrnum, kSelfNum + 10000) << "the first clone";
     EXPECT_EQ(chrFindById(self(), kChrIdFirstClone), &slots_[3]) << "id 249 finds it";
 
-    createObjectStandInReset();
+    tst::madeItemsReset();
     guns[1].dualweapon = nullptr;
     self()->handle_positiondata_hat = nullptr;
     expect = give(300, ITEM_TT33, 0);

@@ -154,7 +154,7 @@ class AiServices : public tst::PropStageTest {
         modelmgrAllocateAnimModelSlots(8);
         init_guards();
         alloc_init_GUARDdata_entries(2);
-        createObjectStandInReset();
+        tst::madeItemsReset();
         s_screenEdge = 1e9f;
         s_roomsVisible = true;
     }
@@ -424,7 +424,7 @@ TEST_F(AiServices, GrenadeChancesZeroAndTwoFiftyFive) {
         SCOPED_TRACE(c.what);
         s32 thrown = 0;
         for (s32 i = 0; i < 20; i++) {
-            createObjectStandInReset();
+            tst::madeItemsReset();
             ChrRecord* self = own(0, 100.0f, 100.0f);
             self->grenadeprob = c.chance;
             player(c.playerX, 100.0f);
@@ -451,7 +451,7 @@ TEST_F(AiServices, TheGrenadeComesFromTheHandThatHoldsOneOrIsGivenToTheFreeHand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        createObjectStandInReset();
+        tst::madeItemsReset();
         ChrRecord* self = own(0, 100.0f, 100.0f);
         self->grenadeprob = 255;
         player(300.0f, 100.0f);
@@ -505,15 +505,15 @@ TEST_F(AiServices, ADroppedItemWaitsThreeSecondsOfTicks) {
     standinTraceOpen();
     EXPECT_EQ(chrDropItem(self, 30, 2), 1);
     const std::vector<std::string> trace = standinTraceClose();
-    WeaponObjRecord* item = createObjectStandInTwin(0);
+    WeaponObjRecord* item = tst::madeItem(0);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->timer, g_region.pal ? 150 : 180);
     EXPECT_EQ(item->base.prop->parent, &ownProps_[0]);
     EXPECT_NE(self->hidden & CHRHIDDEN_DROP_HELD_ITEMS, 0);
     EXPECT_NE(std::find(trace.begin(), trace.end(), "propobjSetDropped 1"), trace.end());
-    g_CreateObjectStandInFull = true;
+    tst::g_MadeItemsFull = true;
     EXPECT_EQ(chrDropItem(self, 30, 2), 0) << "no item made";
-    g_CreateObjectStandInFull = false;
+    tst::g_MadeItemsFull = false;
     g_PitemZCount = savedModels;
 }
 
@@ -527,7 +527,7 @@ TEST_F(AiServices, NumbersBeyondTheModelAndItemTablesDropNothing) {
         SCOPED_TRACE(testing::Message() << "model " << c.model << " item " << c.item);
         ChrRecord* self = own(0, 100.0f, 100.0f);
         EXPECT_EQ(chrDropItem(self, c.model, c.item), 0);
-        EXPECT_EQ(createObjectStandInTwin(0), nullptr) << "nothing was made";
+        EXPECT_EQ(tst::madeItem(0), nullptr) << "nothing was made";
         EXPECT_EQ(self->hidden & CHRHIDDEN_DROP_HELD_ITEMS, 0);
     }
     g_PitemZCount = savedModels;

@@ -22,6 +22,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/prop/projectile.h"
+#include "game/prop/projectiles.h"
 #include "game/prop/propids.h"
 #include "game/stage/stage_init.h"
 #include "audio/sfx.h"
@@ -100,7 +101,6 @@ std::vector<Made> s_made;
 bool s_makeNone = false;
 WeaponObjRecord s_round{};
 Model s_roundModel{};
-Projectile s_roundProjectile{};
 bool s_busyFirstSound = false;
 ALSoundState* const kBusy = reinterpret_cast<ALSoundState*>(&s_roundModel);
 struct LaunchSound {
@@ -109,7 +109,7 @@ struct LaunchSound {
 };
 std::vector<LaunchSound> s_launchSounds;
 } // namespace
-ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
+WeaponObjRecord* create_new_item_instance_of_model(s32 model, s32 item) {
     s_made.push_back({model, item});
     PropRecord* prop = s_makeNone ? nullptr : chrpropAllocate();
     if (prop == nullptr) {
@@ -120,19 +120,22 @@ ObjectRecord* create_new_item_instance_of_model(s32 model, s32 item) {
     s_round.timer = -1;
     s_roundModel = Model{};
     s_roundModel.scale = 1.0f;
-    s_roundProjectile = Projectile{};
-    s_roundProjectile.sounds[0] = s_busyFirstSound ? kBusy : nullptr;
+    // Made as the object module makes it: without a flight record, which the launch takes from
+    // the pool (its first free entry, whose first sound slot may still be busy).
+    for (Projectile& p : g_Projectiles) {
+        p = Projectile{};
+        p.flags = PROJECTILEFLAG_FREE;
+    }
+    g_Projectiles[0].sounds[0] = s_busyFirstSound ? kBusy : nullptr;
     s_round.base.model = &s_roundModel;
-    s_round.base.projectile = &s_roundProjectile;
-    s_round.base.runtime_bitflags = RUNTIMEBITFLAG_HASPROJECTILE;
     s_round.base.prop = prop;
     prop->type = PROP_TYPE_WEAPON;
     prop->weapon = &s_round;
-    return &s_round.base;
+    return &s_round;
 }
 ALSoundState* sndPlaySfx(ALBankAlt_s*, s16 sound, ALSoundState** slot) {
     for (s32 i = 0; i < 2; i++) {
-        if (slot == &s_roundProjectile.sounds[i]) {
+        if (slot == &g_Projectiles[0].sounds[i]) {
             s_launchSounds.push_back({sound, i});
         }
     }
@@ -444,7 +447,9 @@ TEST_F(Gunfire, ALauncherSendsItsRoundFromTheMuzzleAlongTheAimOnlyBeyond400Units
             EXPECT_NEAR(obj->mtx.m[2][i], along[i], 1e-5f) << i;
             EXPECT_NEAR(obj->mtx.m[1][i], up[i], 1e-5f) << i;
         }
-        const Projectile& p = s_roundProjectile;
+        ASSERT_NE(obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE, 0u) << "the launch gave it one";
+        ASSERT_EQ(obj->projectile, &g_Projectiles[0]);
+        const Projectile& p = g_Projectiles[0];
         EXPECT_EQ(p.ownerprop, &prop_);
         EXPECT_EQ(p.obj, obj);
         EXPECT_NEAR(p.speed.x, 0.8f * c.speed, 1e-4f);

@@ -24,6 +24,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/standin_trace.h"
 #include "fixtures.h"
+#include "made_items_fake.h"
 #include "game/stage/stage_init.h"
 #include "players.h"
 #include "region.h"
@@ -291,7 +292,7 @@ TEST_F(FpGun, FiringHandsOffByItem) {
         {ITEM_ROCKETLAUNCH, made(PROP_CHRROCKET, ITEM_ROCKETROUND), 0},
     };
     for (const Case& c : cases) {
-        createObjectStandInReset();
+        tst::madeItemsReset();
         hold(0, c.item);
         p->hands[0].field_8A0 = 0;
         p->hands[0].weapon_firing_status = 1;
@@ -304,9 +305,9 @@ TEST_F(FpGun, FiringHandsOffByItem) {
     // Not firing: only the launcher's rocket is placed, at the muzzle.
     tst::setUpMemoryBanks();
     init_load_objpos_table(); // the prop pool the rocket's prop comes from
-    createObjectStandInReset();
+    tst::madeItemsReset();
     hold(0, ITEM_ROCKETLAUNCH);
-    p->hands[0].rocket = create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND);
+    p->hands[0].rocket = &create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND)->base;
     p->hands[0].firedrocket = 0;
     p->hands[0].weapon_firing_status = 0;
     standinTraceOpen();
@@ -318,7 +319,7 @@ TEST_F(FpGun, FiringHandsOffByItem) {
     EXPECT_EQ(rocket->runtime_pos.y, p->hands[0].field_B58.y);
     EXPECT_EQ(rocket->runtime_pos.z, p->hands[0].field_B58.z);
     p->hands[0].rocket = nullptr;
-    createObjectStandInReset();
+    tst::madeItemsReset();
 }
 
 } // namespace fpgun

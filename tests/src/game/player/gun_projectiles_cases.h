@@ -1,6 +1,6 @@
 #pragma once
-// Launches of thrown items, launcher rounds, rockets and tank shells through the object
-// module's recording stand-in, the launcher's loaded rocket and the keyframe editor, in both
+// Launches of thrown items, launcher rounds, rockets and tank shells through the recording
+// fake of the item creation, the launcher's loaded rocket and the keyframe editor, in both
 // regions. Each region's test file includes this; expected values read the region where they
 // differ.
 #include <gtest/gtest.h>
@@ -28,12 +28,14 @@
 #include "game/prop/objects.h"
 #include "game/prop/objtick.h"
 #include "game/prop/projectile.h"
+#include "game/prop/projectiles.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "game/stage/lv.h"
 #include "game/stage/stage_init.h"
 #include "game/stage/standin_trace.h"
 #include "fixtures.h"
+#include "made_items_fake.h"
 #include "players.h"
 #include "region.h"
 #include "stan_builder.h"
@@ -74,7 +76,11 @@ struct Launches : ::testing::Test {
         tst::usePlayers(players);
         p = g_CurrentPlayer;
         init_load_objpos_table();
-        createObjectStandInReset();
+        tst::madeItemsReset();
+        for (Projectile& pr : g_Projectiles) { // the flight records the launches take
+            pr = Projectile{};
+            pr.flags = PROJECTILEFLAG_FREE;
+        }
         g_sounds.clear();
         g_GunLaunchSoundObserver = noteSound;
         p->hands[0] = p->hands[1] = hand{};
@@ -111,7 +117,7 @@ struct Launches : ::testing::Test {
     ~Launches() override {
         g_GunLaunchSoundObserver = nullptr;
         g_ClockTimer = 1;
-        createObjectStandInReset();
+        tst::madeItemsReset();
         p->prop = nullptr;
     }
     void hold(s32 item, s32 magazine = 3) {
@@ -177,7 +183,7 @@ TEST_F(Launches, EachLaunchMakesItsObjectWithItsTimerSpeedAndFlight) {
         standinTraceOpen();
         c.launch(0);
         EXPECT_EQ(standinTraceClose(), made(c.model, c.madeItem)) << c.what;
-        WeaponObjRecord* w = createObjectStandInTwin(0);
+        WeaponObjRecord* w = tst::madeItem(0);
         ASSERT_NE(w, nullptr) << c.what;
         ObjectRecord* obj = &w->base;
         Projectile* pr = proj(obj);
@@ -204,7 +210,7 @@ TEST_F(Launches, EachLaunchMakesItsObjectWithItsTimerSpeedAndFlight) {
         EXPECT_EQ(pr->unkCC[1], 255) << c.what;
         // Placed at the model's scale (a rotation keeps each axis's length).
         for (s32 a = 0; a < 3; a++) {
-            EXPECT_NEAR(length({{obj->mtx.m[a][0], obj->mtx.m[a][1], obj->mtx.m[a][2]}}), kTwinModelScale,
+            EXPECT_NEAR(length({{obj->mtx.m[a][0], obj->mtx.m[a][1], obj->mtx.m[a][2]}}), tst::kMadeItemScale,
                         1e-5f)
                 << c.what;
         }
@@ -213,9 +219,9 @@ TEST_F(Launches, EachLaunchMakesItsObjectWithItsTimerSpeedAndFlight) {
             // Turned 3/2 pi about z and pi about x from the gun's identity: x goes to -y, y to
             // -x, z to -z (scaled).
             EXPECT_TRUE(obj->runtime_bitflags & RUNTIMEBITFLAG_THROWING_KNIFE_RELATED);
-            EXPECT_NEAR(std::fabs(obj->mtx.m[0][1]), kTwinModelScale, 1e-5f);
-            EXPECT_NEAR(std::fabs(obj->mtx.m[1][0]), kTwinModelScale, 1e-5f);
-            EXPECT_NEAR(obj->mtx.m[2][2], -kTwinModelScale, 1e-5f);
+            EXPECT_NEAR(std::fabs(obj->mtx.m[0][1]), tst::kMadeItemScale, 1e-5f);
+            EXPECT_NEAR(std::fabs(obj->mtx.m[1][0]), tst::kMadeItemScale, 1e-5f);
+            EXPECT_NEAR(obj->mtx.m[2][2], -tst::kMadeItemScale, 1e-5f);
             // The spin turns about x by 360 / (12.1 + r) degrees a tick, r in [0, 1).
             const f32 turn = std::atan2(pr->mtx.m[1][2], pr->mtx.m[1][1]) * 180.0f / 3.1415927f;
             EXPECT_GT(std::fabs(turn), 360.0f / 13.1f - 1e-3f);
@@ -236,7 +242,7 @@ TEST_F(Launches, OwnerBitsCarryThePlayerNumber) {
     matrix_4x4_set_identity_and_position(const_cast<coord3d*>(&gunAt), &p->hands[0].throw_item_pos_related);
     hold(ITEM_GRENADE);
     generate_player_thrown_grenade(0);
-    ObjectRecord* obj = &createObjectStandInTwin(0)->base;
+    ObjectRecord* obj = &tst::madeItem(0)->base;
     EXPECT_EQ(obj->runtime_bitflags & 0x60000u, 2u << 17);
     EXPECT_TRUE(obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE); // the other bits are kept
     p->prop = nullptr;
@@ -248,12 +254,12 @@ TEST_F(Launches, ThePlayersMovementIsAddedPerTick) {
     hold(ITEM_GRENADE);
     randomSetSeed(77);
     generate_player_thrown_grenade(0);
-    const coord3d still = proj(&createObjectStandInTwin(0)->base)->speed;
+    const coord3d still = proj(&tst::madeItem(0)->base)->speed;
     // Moved (6, 0, -4) over the frame's two ticks: (3, 0, -2) a tick more.
     p->tolvprevpos = {{standing.x - 6.0f, standing.y, standing.z + 4.0f}};
     randomSetSeed(77);
     generate_player_thrown_grenade(0);
-    const coord3d moving = proj(&createObjectStandInTwin(1)->base)->speed;
+    const coord3d moving = proj(&tst::madeItem(1)->base)->speed;
     EXPECT_NEAR(moving.x - still.x, 3.0f, 1e-4f);
     EXPECT_NEAR(moving.y - still.y, 0.0f, 1e-4f);
     EXPECT_NEAR(moving.z - still.z, -2.0f, 1e-4f);
@@ -261,7 +267,7 @@ TEST_F(Launches, ThePlayersMovementIsAddedPerTick) {
     g_ClockTimer = 0;
     randomSetSeed(77);
     generate_player_thrown_grenade(0);
-    const coord3d paused = proj(&createObjectStandInTwin(2)->base)->speed;
+    const coord3d paused = proj(&tst::madeItem(2)->base)->speed;
     EXPECT_FLOAT_EQ(paused.x, still.x);
     EXPECT_FLOAT_EQ(paused.z, still.z);
 }
@@ -269,7 +275,7 @@ TEST_F(Launches, ThePlayersMovementIsAddedPerTick) {
 TEST_F(Launches, ALaunchedGrenadeFliesUnderTheObjectTick) {
     hold(ITEM_GRENADE);
     generate_player_thrown_grenade(0);
-    ObjectRecord* obj = &createObjectStandInTwin(0)->base;
+    ObjectRecord* obj = &tst::madeItem(0)->base;
     const coord3d v = proj(obj)->speed;
     const f32 savedDelta = g_GlobalTimerDelta;
     g_GlobalTimerDelta = 2.0f;
@@ -290,7 +296,7 @@ TEST_F(Launches, ABlockedStartStaysAtThePlayerWithTheTargetKept) {
     matrix_4x4_set_identity_and_position(const_cast<coord3d*>(&beyond), &p->hands[0].throw_item_pos_related);
     hold(ITEM_GRENADE);
     generate_player_thrown_grenade(0);
-    ObjectRecord* obj = &createObjectStandInTwin(0)->base;
+    ObjectRecord* obj = &tst::madeItem(0)->base;
     Projectile* pr = proj(obj);
     EXPECT_FLOAT_EQ(obj->prop->pos.x, standing.x);
     EXPECT_FLOAT_EQ(obj->prop->pos.y, standing.y);
@@ -305,23 +311,24 @@ TEST_F(Launches, ABlockedStartStaysAtThePlayerWithTheTargetKept) {
 }
 
 TEST_F(Launches, AnObjectWithoutAProjectileIsPlacedButNotLaunched) {
-    ObjectRecord* obj = create_new_item_instance_of_model(PROP_CHRGRENADE, ITEM_GRENADE);
-    obj->runtime_bitflags &= ~RUNTIMEBITFLAG_HASPROJECTILE;
-    Projectile* pr = proj(obj);
+    ObjectRecord* obj = &create_new_item_instance_of_model(PROP_CHRGRENADE, ITEM_GRENADE)->base;
+    for (Projectile& pr : g_Projectiles) {
+        pr.flags = 0; // none free and none reclaimable: no flight record to be had
+    }
     coord3d target = gunAt, vel{{1.0f, 2.0f, 3.0f}};
     Mtxf m, spin;
     matrix_4x4_set_identity(&m);
     matrix_4x4_set_identity(&spin);
     gunInitProjectileFromPlayer(obj, &target, &m, &vel, &spin);
     EXPECT_FLOAT_EQ(obj->prop->pos.z, gunAt.z);
-    EXPECT_EQ(pr->flags, 0u);
-    EXPECT_EQ(pr->ownerprop, nullptr);
+    EXPECT_EQ(obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE, 0u);
+    EXPECT_EQ(obj->projectile, nullptr);
     EXPECT_TRUE(obj->prop->flags & PROPFLAG_ENABLED);
     EXPECT_EQ(chrpropGetActiveTail(), obj->prop);
 }
 
 TEST_F(Launches, AnObjectAlreadyActiveIsNotLinkedTwice) {
-    ObjectRecord* obj = create_new_item_instance_of_model(PROP_CHRGRENADE, ITEM_GRENADE);
+    ObjectRecord* obj = &create_new_item_instance_of_model(PROP_CHRGRENADE, ITEM_GRENADE)->base;
     PropRecord* other = chrpropAllocate();
     chrpropActivate(obj->prop);
     chrpropActivate(other);
@@ -343,7 +350,7 @@ TEST_F(Launches, AnObjectAlreadyActiveIsNotLinkedTwice) {
 // ---- the key ----
 
 TEST_F(Launches, TheCarriedKeyIsThrownInsteadOfANewOne) {
-    ObjectRecord* carried = create_new_item_instance_of_model(PROP_CHRQUILLFERNKEY, ITEM_QUILLFERNKEY);
+    ObjectRecord* carried = &create_new_item_instance_of_model(PROP_CHRQUILLFERNKEY, ITEM_QUILLFERNKEY)->base;
     carried->runtime_bitflags &= ~RUNTIMEBITFLAG_HASPROJECTILE; // carried things do not fly
     ASSERT_EQ(tolvinvAddPropToInv(carried->prop), 1);
     hold(ITEM_QUILLFERNKEY, 0);
@@ -381,7 +388,7 @@ TEST_F(Launches, TheLoadedRocketIsShownFiredAndReloaded) {
     EXPECT_FLOAT_EQ(rocket->prop->pos.x, muzzle.x);
     EXPECT_FLOAT_EQ(rocket->prop->pos.y, muzzle.y);
     EXPECT_FLOAT_EQ(rocket->prop->pos.z, muzzle.z);
-    EXPECT_FLOAT_EQ(rocket->mtx.m[0][0], kTwinModelScale);
+    EXPECT_FLOAT_EQ(rocket->mtx.m[0][0], tst::kMadeItemScale);
     EXPECT_FLOAT_EQ(rocket->mtx.m[3][0], 0.0f);
     EXPECT_TRUE(rocket->prop->flags & PROPFLAG_ONSCREEN);
 
@@ -427,7 +434,7 @@ TEST_F(Launches, ARocketWithoutOneLoadedIsMadeAtTheMuzzle) {
     standinTraceOpen();
     gunFireTankShell(0);
     EXPECT_EQ(standinTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
-    ObjectRecord* obj = &createObjectStandInTwin(0)->base;
+    ObjectRecord* obj = &tst::madeItem(0)->base;
     EXPECT_FLOAT_EQ(obj->prop->pos.z, muzzle.z);
     EXPECT_EQ(proj(obj)->flags & 0xA0u, 0xA0u);
 }
@@ -441,7 +448,7 @@ TEST_F(Launches, ATankShellOutsideATankFollowsTheCrosshairAndShakesTheScreen) {
     EXPECT_EQ(standinTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
     EXPECT_EQ(g_NumExplosionEntries, 6) << "the screen shakes";
     EXPECT_EQ(g_NumSmokeEntries, 6);
-    ObjectRecord* obj = &createObjectStandInTwin(0)->base;
+    ObjectRecord* obj = &tst::madeItem(0)->base;
     Projectile* pr = proj(obj);
     EXPECT_NEAR(length(pr->speed), 66.666664f, 1e-3f);
     EXPECT_EQ(pr->flags & 0x80u, 0x80u);
@@ -471,7 +478,7 @@ TEST_F(Launches, ATankShellFromTheTankFollowsTheBarrelFromTheTank) {
     g_TankOrientationAngle = savedHull;
     g_TankTurretOrientationAngleRad = savedTurret;
     g_TankTurretVerticalAngle = savedElevation;
-    ObjectRecord* obj = &createObjectStandInTwin(0)->base;
+    ObjectRecord* obj = &tst::madeItem(0)->base;
     Projectile* pr = proj(obj);
     EXPECT_NEAR(pr->speed.x, -66.666664f, 1e-3f);
     EXPECT_NEAR(pr->speed.y, 0.0f, 1e-3f);
@@ -502,7 +509,7 @@ TEST_F(Launches, ALaunchThatMakesNoObjectGivesTheRoundBack) {
     for (const Case& c : cases) {
         setUp(1);
         hold(c.item, 3);
-        g_CreateObjectStandInFull = true;
+        tst::g_MadeItemsFull = true;
         standinTraceOpen();
         c.launch(0);
         std::vector<std::string> t = standinTraceClose();

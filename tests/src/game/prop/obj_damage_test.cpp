@@ -443,6 +443,62 @@ TEST_F(ObjDamage, ACreationThatCannotHaveAllThreePartsGivesBackWhatItHad) {
     EXPECT_EQ(s_modelsFree, kFakeModels) << "the model went back";
 }
 
+TEST_F(ObjDamage, AFreeItemIsAWeaponPropOfTheFreeTemplateWithItsFlashHiddenAndNoFlight) {
+    ModelNode nodes[3]{};
+    ModelNode* switches[3] = {&nodes[0], &nodes[1], &nodes[2]};
+    headers_[kModel].Switches = switches;
+    headers_[kModel].numSwitches = 3;
+    headers_[kModel].Skeleton = &skeleton_prop_weapon;
+    rows_[kModel].scale = 0.25f;
+    s_rw[0] = s_rw[2] = 1; // a flash left showing by the slot's last user
+    g_NextWeaponSlot = 5;
+    WeaponObjRecord* w = create_new_item_instance_of_model(kModel, ITEM_ROCKETROUND);
+    ASSERT_EQ(w, &g_WeaponSlots[5]) << "the cursor's slot";
+    EXPECT_EQ(g_NextWeaponSlot, 6);
+    PropRecord* p = w->base.prop;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, PROP_TYPE_WEAPON);
+    EXPECT_EQ(p->weapon, w);
+    EXPECT_EQ(p->parent, nullptr);
+    EXPECT_EQ(w->base.header.type, PROPDEF_COLLECTABLE);
+    EXPECT_EQ(w->base.header.extrascale, 256);
+    EXPECT_EQ(w->base.pad, 1) << "the free template, not the held one";
+    EXPECT_EQ(w->base.flags, 0u);
+    EXPECT_EQ(w->base.obj, kModel);
+    EXPECT_EQ(w->weaponnum, ITEM_ROCKETROUND);
+    EXPECT_EQ(w->LinkedWeaponType, -1);
+    EXPECT_EQ(w->timer, -1);
+    EXPECT_EQ(w->base.damage, 1000.0f);
+    ASSERT_NE(w->base.model, nullptr);
+    EXPECT_EQ(w->base.model->obj, &headers_[kModel]);
+    EXPECT_FLOAT_EQ(w->base.model->scale, 0.25f) << "the table's scale";
+    EXPECT_EQ(w->base.runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE, 0u) << "its launcher gives it one";
+    EXPECT_EQ(w->base.projectile, nullptr);
+    EXPECT_EQ(s_rw[0], 0) << "muzzle flash hidden";
+    EXPECT_EQ(s_rw[2], 0);
+}
+
+TEST_F(ObjDamage, AFreeItemThatCannotHaveAllThreePartsGivesBackWhatItHad) {
+    const s32 props = freeProps();
+    s_modelsFree = 0;
+    EXPECT_EQ(create_new_item_instance_of_model(kModel, ITEM_GRENADEROUND), nullptr) << "no model";
+    EXPECT_EQ(freeProps(), props) << "the prop went back";
+    EXPECT_EQ(g_WeaponSlots[0].base.prop, nullptr);
+    s_modelsFree = kFakeModels;
+    EXPECT_EQ(create_new_item_instance_of_model(kTableRows, ITEM_GRENADEROUND), nullptr)
+        << "a model outside the table";
+    EXPECT_EQ(create_new_item_instance_of_model(-1, ITEM_GRENADEROUND), nullptr);
+    PropRecord* body = chrpropAllocate();
+    for (WeaponObjRecord& w : g_WeaponSlots) {
+        chrpropReparent(propFor(&w.base, PROP_TYPE_WEAPON), body);
+    }
+    const s32 before = freeProps();
+    EXPECT_EQ(create_new_item_instance_of_model(kModel, ITEM_GRENADEROUND), nullptr)
+        << "every slot held, no placed weapon to reuse";
+    EXPECT_EQ(freeProps(), before);
+    EXPECT_EQ(s_modelsFree, kFakeModels) << "the model went back";
+}
+
 TEST_F(ObjDamage, AHatIsWornOnTheHeadNode) {
     Carrier c;
     PropRecord* p = hatCreateForChr(&c.chr, kModel, 0x40);
