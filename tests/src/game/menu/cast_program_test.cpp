@@ -185,8 +185,9 @@ TEST(CastProgram, TheFullCastEndsInTheMissionSelect) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "runs in the plain build";
 #endif
-    // From row 25: rows 25 to 27 are shown without their first line of names, the locked rows
-    // after them passed over, then the mission select; well before frame 900.
+    // From row 25: rows 25 to 27 are shown in turn, the locked rows after them (28 to 33: no
+    // folder has completed the late parts) passed over, then the mission select follows, well
+    // before frame 900.
     tst::TempDir dirs[kRuns];
     const auto r = run(dirs, 900, {{"QF_STARTCAST", "full,25"}}, 100);
     for (size_t i = 0; i < kRuns; i++) {
