@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "region.h"
 #include "romdata_builder.h"
 
 namespace tst {
@@ -119,7 +120,12 @@ void placeSynthTitle(CartridgeBuilder& cart, char country) {
     const SynthTitleAddresses a = synthTitleAddresses(country);
     cart.placeRaw(a.blob - kCartBase, synthWendBlob());
     cart.placeRaw(a.backdrop - kCartBase, synthBackdropRle());
-    cart.placeRaw(a.demo - kCartBase, synthDemoBytes());
+    // The same demo at every row of the region's demo table, so whichever row the cast's end
+    // draws plays; it is shorter than the room between any two rows.
+    const std::string demo = synthDemoBytes();
+    for (uint32_t at : (country == kCartPal ? kRegionPal : kRegionJpn).demoRoms) {
+        cart.placeRaw(at - kCartBase, demo);
+    }
 }
 
 } // namespace tst

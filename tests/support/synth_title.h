@@ -1,7 +1,8 @@
 #pragma once
 // The title sequence's synthetic cartridge data at the region's addresses: the developer
 // logo's blob, the eye intro's run-length backdrop right behind it and a demo right behind
-// that (the first row of the demo table), recorded on the synthetic stage 9.
+// that (the first row of the demo table, and again at every other row), recorded on the
+// synthetic stage 9.
 #include <cstdint>
 #include <string>
 #include <vector>

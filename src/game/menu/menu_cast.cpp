@@ -518,9 +518,19 @@ void init_menu18_displaycast(void) {
         setsubroty(cast_model, 0.0f);
         modelSetAnimPlaySpeed(cast_model, g_region.pal ? 0.6f : 0.5f, 0.0f);
         // The animation table may not hold the row's animation: the character then stands.
-        if (ModelAnimation* a = chrlvAnimationEntry(anim.animID)) {
+        ModelAnimation* a = chrlvAnimationEntry(anim.animID);
+        if (a != nullptr) {
             modelSetAnimation(cast_model, a, s_mirrored, anim.startframeoffset, anim.playback_speed, 0.0f);
         }
+        if (a != nullptr) {
+            sysLogPrintf(LOG_NOTE, "cast: row %d body %d head %d, animation %d from frame %.1f", index, body,
+                         head, anim.animID, static_cast<double>(anim.startframeoffset));
+        } else {
+            sysLogPrintf(LOG_NOTE, "cast: row %d body %d head %d, animation %d not in the table; it stands",
+                         index, body, head, anim.animID);
+        }
+    } else {
+        sysLogPrintf(LOG_NOTE, "cast: row %d body %d has no model; not shown", index, body);
     }
     g_MenuTimer = 0;
     setUpCamera();
@@ -542,6 +552,10 @@ void interface_menu18_displaycast(void) {
         }
         return;
     }
+    if (cast_model != nullptr && cast_model->anim != nullptr) {
+        sysLogPrintf(LOG_NOTE, "cast: row %d ends at animation frame %.1f", intro_character_index,
+                     static_cast<double>(modelGetAnimFrame(cast_model)));
+    }
     const s32 next = castNextRow(intro_character_index);
     if (next >= 0) {
         intro_character_index = next;
@@ -550,9 +564,11 @@ void interface_menu18_displaycast(void) {
     }
     intro_character_index = 0;
     if (!full_actor_intro) {
+        sysLogPrintf(LOG_NOTE, "cast: the short cast ends; a demo follows");
         select_ramrom_to_play();
         return;
     }
+    sysLogPrintf(LOG_NOTE, "cast: the full cast ends; to the mission select");
     full_actor_intro = 0;
     frontChangeMenu(MENU_MISSION_SELECT, 1);
     cursor_h_pos = 212.0f;

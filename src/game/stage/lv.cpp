@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "audio/mission.h"
 #include "audio/music.h"
@@ -24,6 +25,8 @@
 #include "game/lang/language.h"
 #include "game/main/frametiming.h"
 #include "game/menu/frontend.h"
+#include "game/menu/menu.h"
+#include "game/menu/menu_cast.h"
 #include "game/menu/mission_table.h"
 #include "game/menu/ramrom.h"
 #include "game/menu/mpwatch.h"
@@ -314,6 +317,31 @@ bool startDemo(const char* value) {
     return true;
 }
 
+// The cast display from a row ("ROW" the short cast, "full,ROW" the full cast), as the idle
+// title or the final stage enters it; only on the first title visit, so the demo or the menu
+// it ends in runs on as it would.
+bool startCast(const char* value) {
+    static bool s_done = false;
+    if (s_done) {
+        return false;
+    }
+    s_done = true;
+    const bool full = std::strncmp(value, "full,", 5) == 0;
+    const s32 row = readInt(full ? value + 5 : value, nullptr);
+    if (row < 0 || row >= kIntroCharRows || intro_char_table[row].body == -1) {
+        osSyncPrintf("QF_STARTCAST: row=%d is not a row of the cast; ignored\n", row);
+        return false;
+    }
+    fileValidateSaves();
+    is_first_time_on_main_menu = 0;
+    maybe_is_in_menu = 1;
+    full_actor_intro = full ? 1 : 0;
+    intro_character_index = row;
+    menu_update = MENU_DISPLAY_CAST;
+    osSyncPrintf("QF_STARTCAST: %s cast from row %d\n", full ? "full" : "short", row);
+    return true;
+}
+
 bool skipIntro() {
     if (!s_cfgSkipIntro || !is_first_time_on_main_menu) {
         return false;
@@ -524,6 +552,9 @@ void lvlTitleShortcuts(void) {
         return;
     }
     if (const char* demo = envValue("QF_STARTDEMO"); demo && startDemo(demo)) {
+        return;
+    }
+    if (const char* cast = envValue("QF_STARTCAST"); cast && startCast(cast)) {
         return;
     }
     if (const char* menu = envValue("QF_STARTMENU"); menu && startMenu(menu)) {

@@ -87,6 +87,6 @@ void cleanupObjects(void);
 void cleanupSFXRelated(void);
 void cleanupplayersoundrelated(void);
 
-// The title-stage start-up shortcuts (QF_STARTMP, QF_STARTDEMO, QF_STARTMENU,
+// The title-stage start-up shortcuts (QF_STARTMP, QF_STARTDEMO, QF_STARTCAST, QF_STARTMENU,
 // "Game.SkipIntro"), read from the environment each time. Lines go to standard error.
 void lvlTitleShortcuts(void);

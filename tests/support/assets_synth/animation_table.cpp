@@ -1,8 +1,11 @@
 // The synthetic twin of the animation tables: the synthetic segment's walk and run (with a
 // skipped entry between them), its death, its aircraft record, after them the guards'
-// movement animations and the poses their states tell apart, and the watch arm's raise.
+// movement animations and the poses their states tell apart, and the watch arm's raise; past
+// them, every entry the cast display's animation table names plays the cast's spin, the
+// entries between skipped.
 #include "synth_anim.h"
 #include "game/model/animation_table.h"
+#include "game/menu/menu_cast.h"
 
 #include <cerrno>
 #include <cmath>
@@ -17,26 +20,52 @@
 #include "video/video.h"
 #include "weak_refs.h"
 
-s32 animation_table_ptrs1[] = {synth::kSynthAnimWalk,
-                               1,
-                               synth::kSynthAnimRun,
-                               synth::kSynthAnimDeath,
-                               synth::kSynthAnimWalking,
-                               synth::kSynthAnimWalkingUnarmed,
-                               synth::kSynthAnimRunning,
-                               synth::kSynthAnimRunningOneHanded,
-                               synth::kSynthAnimLegStumble,
-                               synth::kSynthAnimFallBack,
-                               synth::kSynthAnimKneelOneHanded,
-                               synth::kSynthAnimKneelLeftLeg,
-                               synth::kSynthAnimSurrenderDrop,
-                               synth::kSynthAnimSurrender,
-                               synth::kSynthAnimSpotting,
-                               synth::kSynthAnimSprinting,
-                               synth::kSynthAnimSprintingOneHanded,
-                               synth::kSynthAnimFireStanding,
-                               synth::kSynthAnimFireStandingOneHanded,
-                               0};
+namespace {
+// One past the largest entry the cast's animations name.
+constexpr s32 kSynthAnimTableRows = 164;
+} // namespace
+
+s32 animation_table_ptrs1[kSynthAnimTableRows + 1] = {synth::kSynthAnimWalk,
+                                                      1,
+                                                      synth::kSynthAnimRun,
+                                                      synth::kSynthAnimDeath,
+                                                      synth::kSynthAnimWalking,
+                                                      synth::kSynthAnimWalkingUnarmed,
+                                                      synth::kSynthAnimRunning,
+                                                      synth::kSynthAnimRunningOneHanded,
+                                                      synth::kSynthAnimLegStumble,
+                                                      synth::kSynthAnimFallBack,
+                                                      synth::kSynthAnimKneelOneHanded,
+                                                      synth::kSynthAnimKneelLeftLeg,
+                                                      synth::kSynthAnimSurrenderDrop,
+                                                      synth::kSynthAnimSurrender,
+                                                      synth::kSynthAnimSpotting,
+                                                      synth::kSynthAnimSprinting,
+                                                      synth::kSynthAnimSprintingOneHanded,
+                                                      synth::kSynthAnimFireStanding,
+                                                      synth::kSynthAnimFireStandingOneHanded};
+namespace {
+// After the named entries (up to the first 0) the rest of the table is skipped but for the
+// cast's animations; a named entry is never replaced.
+struct CastEntries {
+    CastEntries() {
+        s32 named = 0;
+        while (named < kSynthAnimTableRows && animation_table_ptrs1[named] != 0) {
+            named++;
+        }
+        for (s32 i = named; i < kSynthAnimTableRows; i++) {
+            animation_table_ptrs1[i] = 1;
+        }
+        for (s32 r = 0; r < kIntroAnimationRows && intro_animation_table[r].animID != -1; r++) {
+            const s32 id = intro_animation_table[r].animID;
+            if (id >= named && id < kSynthAnimTableRows) {
+                animation_table_ptrs1[id] = static_cast<s32>(synth::kSynthAnimCast);
+            }
+        }
+    }
+};
+const CastEntries s_castEntries;
+} // namespace
 s32 animation_table_ptrs2[] = {synth::kSynthAnimPlane, 0};
 // Every death of the hit reactions and the explosions but the leg-hit stumble plays the
 // synthetic death (entry 3), so a guard shot in a synthetic stage dies over 80 frames; the

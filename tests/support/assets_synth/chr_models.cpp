@@ -32,8 +32,11 @@ struct Rows {
         chr_model_headers[synth::kSynthCostumeBody].Skeleton = nullptr;
         chr_model_headers[synth::kSynthCostumeHead] = chr_model_headers[synth::kSynthHead];
         // The short cast's first character in each of its bodies and heads.
+        // Its bodies other than the player's costume name their root, so the twin's cast
+        // animation turns them.
         for (int body : synth::kSynthCastBodies) {
             chr_model_headers[body] = chr_model_headers[synth::kSynthCostumeBody];
+            chr_model_headers[body].Skeleton = &s_bodySkeleton;
         }
         for (int head : synth::kSynthCastHeads) {
             chr_model_headers[head] = chr_model_headers[synth::kSynthCostumeHead];

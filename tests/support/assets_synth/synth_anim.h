@@ -9,7 +9,7 @@ namespace synth {
 
 constexpr uint32_t kSynthAnimDataOffset = 0x200000;   // image offset of the records
 constexpr uint32_t kSynthAnimFramesOffset = 0x210000; // image offset of their frame data
-constexpr uint32_t kSynthAnimDataBytes = 0x610;
+constexpr uint32_t kSynthAnimDataBytes = 0x670;
 
 // Record offsets in the segment: a walk (two frames, one root-motion field, not looping, so a
 // guard holding it on its last frame stays where it is), a run (three
@@ -45,6 +45,12 @@ constexpr uint32_t kSynthAnimSprintRoots = 0x540;
 // frames, past its shoot window 30-81) and the pistol's fire_standing_one_handed_weapon (150
 // frames, past its end at 140).
 constexpr uint32_t kSynthAnimFireStanding = 0x590, kSynthAnimFireStandingOneHanded = 0x5D0;
+// The cast's animation: 320 looping frames (past the cast table's largest start frame) that
+// stay at the origin and turn the root a 64th of a turn each, so a character on the cast page
+// spins on the spot.
+constexpr uint32_t kSynthAnimCast = 0x610;
+constexpr uint32_t kSynthAnimCastRoot = 0x650;
+constexpr uint32_t kSynthAnimCastFrames = 320;
 
 struct SynthAnimRecord {
     uint32_t at, frameData, frames, descStart, descEnd;
@@ -71,6 +77,7 @@ inline constexpr SynthAnimRecord kSynthAnimRecords[] = {
     {kSynthAnimSprintingOneHanded, 0x60, 2, kSynthAnimSprintRoots + 0x28, kSynthAnimSprintRoots + 0x40},
     {kSynthAnimFireStanding, 0x60, 90, 0, 0, 0},
     {kSynthAnimFireStandingOneHanded, 0x60, 150, 0, 0, 0},
+    {kSynthAnimCast, 0x60, kSynthAnimCastFrames, kSynthAnimCastRoot, kSynthAnimCastRoot + 24},
 };
 
 // One root field of a movement record: where it sits, bit offset, bit count (0: constant),
@@ -106,6 +113,10 @@ inline constexpr SynthAnimField kSynthAnimRootFields[] = {
     {kSynthAnimSprintRoots + 0x2E, 0, 0, 0},        // no height
     {kSynthAnimSprintRoots + 0x34, 0, 8, 0},        // z from bits 0-7
     {kSynthAnimSprintRoots + 0x3A, 0, 0, 0},        // no turn
+    {kSynthAnimCastRoot, 0, 0, 0},                  // the cast's: no x
+    {kSynthAnimCastRoot + 6, 0, 0, 0},              // no height
+    {kSynthAnimCastRoot + 12, 0, 0, 0},             // no z
+    {kSynthAnimCastRoot + 18, 0, 0, 0x400},         // a 64th of a turn a frame
 };
 // The streams: bytes at each record's stream address.
 struct SynthAnimStream {

@@ -242,3 +242,41 @@ TEST(TitleShortcuts, StartDemoRowsOutsideTheTableAreIgnored) {
 }
 
 } // namespace
+
+namespace {
+
+// QF_STARTCAST starts the cast display at a row of its table, "full," before it the full cast;
+// a row outside the table, or its closing row, is ignored with its line.
+TEST(TitleShortcuts, StartCastTableOfRows) {
+    struct CastCase {
+        const char* value;
+        const char* lines; // standard error, exactly, the state line last
+    } cases[] = {
+        {"1", "QF_STARTCAST: short cast from row 1\nmenu 24 full 0 row 1 first 0"},
+        {"full,25", "QF_STARTCAST: full cast from row 25\nmenu 24 full 1 row 25 first 0"},
+        {"0x21", "QF_STARTCAST: short cast from row 33\nmenu 24 full 0 row 33 first 0"},
+        {"34", "QF_STARTCAST: row=34 is not a row of the cast; ignored\nmenu 0 full 0 row 0 first 1"},
+        {"-1", "QF_STARTCAST: row=-1 is not a row of the cast; ignored\nmenu 0 full 0 row 0 first 1"},
+        {"full,99", "QF_STARTCAST: row=99 is not a row of the cast; ignored\nmenu 0 full 0 row 0 first 1"},
+    };
+    for (const CastCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        const ChildResult r = inChild([&] {
+            tst::DataFolder folder;
+            stagetest::freshWorld();
+            unsetenv("QF_STARTMP");
+            unsetenv("QF_STARTDEMO");
+            unsetenv("QF_STARTMENU");
+            setenv("QF_STARTCAST", c.value, 1);
+            configSetValue("Game.SkipIntro", 0);
+            stagetest::loadStage(LEVELID_TITLE, 0);
+            fprintf(stderr, "menu %d full %d row %d first %d", menu_update, full_actor_intro,
+                    intro_character_index, is_first_time_on_main_menu);
+        });
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+        EXPECT_EQ(WEXITSTATUS(r.status), 0);
+        EXPECT_EQ(withoutLogLines(r.err), c.lines) << r.err;
+    }
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets_synth/synth_anim.h"
+#include "game/menu/menu_cast.h"
 #include "core/memp.h"
 #include "fixtures.h"
 #include "game/model/animation_table.h"
@@ -23,11 +24,13 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     alloc_load_expand_ani_table();
 
     ASSERT_NE(ptr_animation_table, nullptr);
-    EXPECT_EQ(ptr_animation_table_size, 0x610u);
+    EXPECT_EQ(ptr_animation_table_size, 0x670u);
     const u32 base = osVirtualToPhysical(ptr_animation_table);
     // The walk at 0x40, a skipped entry, the run at 0x80, the death at 0x120, then eleven
     // records every 0x40 from 0x160, the two sprints at 0x4C0 and 0x500 and the two firing
-    // animations at 0x590 and 0x5D0; the aircraft record at 0xC0.
+    // animations at 0x590 and 0x5D0; past them every entry the cast's animations name is the
+    // cast's spin at 0x610 and the others are skipped, up to the cast's largest, 163; the
+    // aircraft record at 0xC0.
     std::vector<s32> entries = {static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80),
                                 static_cast<s32>(base + 0x120)};
     for (u32 at = 0x160; at <= 0x3E0; at += 0x40) {
@@ -37,6 +40,13 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     entries.push_back(static_cast<s32>(base + 0x500));
     entries.push_back(static_cast<s32>(base + 0x590));
     entries.push_back(static_cast<s32>(base + 0x5D0));
+    for (s32 id = 19; id <= 163; id++) {
+        bool cast = false;
+        for (s32 r = 0; r < kIntroAnimationRows; r++) {
+            cast = cast || intro_animation_table[r].animID == id;
+        }
+        entries.push_back(cast ? static_cast<s32>(base + 0x610) : 1);
+    }
     entries.push_back(0);
     EXPECT_EQ(std::vector<s32>(animation_table_ptrs1, animation_table_ptrs1 + entries.size()), entries);
     EXPECT_EQ(std::vector<s32>(animation_table_ptrs2, animation_table_ptrs2 + 2),
@@ -56,8 +66,9 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         {base + 0x120, 0x10210060, 80, base, base, 0},
         {base + 0x160, 0x10210060, 4, base + 0x420, base + 0x438, 1, 16}, // walking: 16 bits a frame
         {base + 0x260, 0x10210060, 40, base, base, 0},
-        {base + 0x500, 0x10210060, 2, base + 0x568, base + 0x580}, // sprinting_one_handed_weapon
-        {base + 0x5D0, 0x10210060, 150, base, base, 0},            // fire_standing_one_handed_weapon
+        {base + 0x500, 0x10210060, 2, base + 0x568, base + 0x580},   // sprinting_one_handed_weapon
+        {base + 0x5D0, 0x10210060, 150, base, base, 0},              // fire_standing_one_handed_weapon
+        {base + 0x610, 0x10210060, 320, base + 0x650, base + 0x668}, // the cast's spin
     };
     for (const Expect& e : expects) {
         auto* a = static_cast<ModelAnimation*>(osPhysicalToVirtual(e.entry));
@@ -77,6 +88,12 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         EXPECT_EQ(fields[i].bitOffset, 8 * i);
         EXPECT_EQ(fields[i].bitCount, 8);
         EXPECT_EQ(fields[i].valueOffset, 10);
+    }
+    // The cast's spin: a constant root at the origin turning 0x400 a frame.
+    auto* spin = static_cast<ModelAnimBitField*>(osPhysicalToVirtual(base + 0x650));
+    for (u16 i = 0; i < 4; i++) {
+        EXPECT_EQ(spin[i].bitCount, 0);
+        EXPECT_EQ(spin[i].valueOffset, i == 3 ? 0x400 : 0);
     }
 }
 
