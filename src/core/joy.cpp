@@ -259,11 +259,15 @@ void consume(contdata* data, const OSContPad* scripted, u32 mask) {
         }
         data->buttonspressed[n] = pressed;
     }
+    // Buttons and stick only: the poller reads its newest samples' error bytes unlocked.
     for (s32 i = oldlast; i != next && mask;) {
         i = wrap(i + 1);
         for (s32 n = 0; n < MAXCONTROLLERS; n++) {
             if ((mask >> n) & 1) {
-                data->samples[i].pads[n] = scripted[n];
+                OSContPad& pad = data->samples[i].pads[n];
+                pad.button = scripted[n].button;
+                pad.stick_x = scripted[n].stick_x;
+                pad.stick_y = scripted[n].stick_y;
             }
         }
     }
