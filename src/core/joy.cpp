@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "input/inputscript.h"
+#include "kernel/kernel.h"
+
 contdata g_ContData[2];
 contdata* g_ContDataPtr = &g_ContData[0];
 OSContStatus g_ContStatus[MAXCONTROLLERS];
@@ -52,6 +55,19 @@ std::mutex s_ringLock;
 // start from what was seen, or a press that arrived in the overwrite is never an edge.
 contsample s_seen[2];
 
+// Fixed-tick mode: the live controllers an input script drives take the script's pad for the
+// frame itself. The poll runs on the scheduler's thread, which a loaded machine can keep from
+// polling for frames on end, so a scripted press would reach the game late; the frame's own
+// read asks the script instead. The pads are kept by value (the poller may still rewrite the
+// newest slot), the frame's and the previous frame's, with the controllers they hold.
+struct FramePads {
+    OSContPad cur[MAXCONTROLLERS];
+    OSContPad prev[MAXCONTROLLERS];
+    u32 mask;
+    u32 prevMask;
+};
+FramePads s_framePads;
+
 s32 g_ContNeedsInit = 1;
 s32 g_ContBusy = 0;
 u32 g_ContCheckStatusTimer60 = 0;
@@ -87,9 +103,26 @@ bool readable(s8 n) {
     return (connectedControllers() >> n) & 1;
 }
 
-OSContPad padAt(s32 index, s8 n) {
+bool scriptedFrame(u32 mask, s8 n) {
+    return g_ContDataPtr == &g_ContData[0] && ((mask >> n) & 1);
+}
+
+// The pad of the frame's newest sample.
+OSContPad curPad(s8 n) {
     std::lock_guard<std::mutex> lock(s_ringLock);
-    return g_ContDataPtr->samples[index].pads[n];
+    if (scriptedFrame(s_framePads.mask, n)) {
+        return s_framePads.cur[n];
+    }
+    return g_ContDataPtr->samples[g_ContDataPtr->curlast].pads[n];
+}
+
+// The pad of the previous frame's newest sample.
+OSContPad startPad(s8 n) {
+    std::lock_guard<std::mutex> lock(s_ringLock);
+    if (scriptedFrame(s_framePads.prevMask, n)) {
+        return s_framePads.prev[n];
+    }
+    return g_ContDataPtr->samples[g_ContDataPtr->curstart.load(std::memory_order_relaxed)].pads[n];
 }
 
 s32 inRange(s32 v, s32 rangemin, s32 rangemax) {
@@ -198,6 +231,64 @@ void pollRead() {
     }
 }
 
+// Takes the samples polled since the previous frame. The controllers in `mask` take
+// `scripted` instead: their edges run from what the previous frame saw to it, and the new
+// samples carry it too (a demo recorder reads the ring).
+void consume(contdata* data, const OSContPad* scripted, u32 mask) {
+    std::lock_guard<std::mutex> lock(s_ringLock);
+    contsample& seen = s_seen[data == &g_ContData[1] ? 1 : 0];
+    const s32 next = data->nextlast.load(std::memory_order_acquire);
+    const s32 oldlast = data->curlast;
+    data->curstart.store(oldlast, std::memory_order_relaxed);
+    data->curlast = next;
+    for (s32 n = 0; n < MAXCONTROLLERS; n++) {
+        u16 pressed = 0;
+        u16 prev = seen.pads[n].button;
+        if ((mask >> n) & 1) {
+            pressed = scripted[n].button & ~prev;
+        } else {
+            // From the slot the previous frame saw (rewritten or not) to the newest.
+            for (s32 i = oldlast;; i = wrap(i + 1)) {
+                const u16 b = data->samples[i].pads[n].button;
+                pressed |= b & ~prev;
+                prev = b;
+                if (i == next) {
+                    break;
+                }
+            }
+        }
+        data->buttonspressed[n] = pressed;
+    }
+    // Buttons and stick only: the poller reads its newest samples' error bytes unlocked.
+    for (s32 i = oldlast; i != next && mask;) {
+        i = wrap(i + 1);
+        for (s32 n = 0; n < MAXCONTROLLERS; n++) {
+            if ((mask >> n) & 1) {
+                OSContPad& pad = data->samples[i].pads[n];
+                pad.button = scripted[n].button;
+                pad.stick_x = scripted[n].stick_x;
+                pad.stick_y = scripted[n].stick_y;
+            }
+        }
+    }
+    seen = data->samples[next];
+    for (s32 n = 0; n < MAXCONTROLLERS; n++) {
+        if ((mask >> n) & 1) {
+            seen.pads[n] = scripted[n];
+        }
+    }
+    if (data == &g_ContData[0]) {
+        std::copy(std::begin(s_framePads.cur), std::end(s_framePads.cur), std::begin(s_framePads.prev));
+        s_framePads.prevMask = s_framePads.mask;
+        for (s32 n = 0; n < MAXCONTROLLERS; n++) {
+            if ((mask >> n) & 1) {
+                s_framePads.cur[n] = scripted[n];
+            }
+        }
+        s_framePads.mask = mask;
+    }
+}
+
 void resetSet(contdata& d) {
     s_seen[&d == &g_ContData[1] ? 1 : 0] = {};
     d.curlast = 0;
@@ -220,6 +311,7 @@ void joyInit(void) {
     osCreateMesgQueue(&g_ContEnablePollReceiveMessageQueue, s_enableRecvBuf, 1);
     resetSet(g_ContData[0]);
     resetSet(g_ContData[1]);
+    s_framePads = {};
     g_ContDataPtr = &g_ContData[0];
     g_ContPlaybackFunc = nullptr;
     g_ContRecordFunc = nullptr;
@@ -249,27 +341,7 @@ void joyPoll(void) {
 }
 
 void joyConsumeSamples(contdata* data) {
-    std::lock_guard<std::mutex> lock(s_ringLock);
-    contsample& seen = s_seen[data == &g_ContData[1] ? 1 : 0];
-    const s32 next = data->nextlast.load(std::memory_order_acquire);
-    const s32 oldlast = data->curlast;
-    data->curstart.store(oldlast, std::memory_order_relaxed);
-    data->curlast = next;
-    for (s32 n = 0; n < MAXCONTROLLERS; n++) {
-        u16 pressed = 0;
-        u16 prev = seen.pads[n].button;
-        // From the slot the previous frame saw (rewritten or not) to the newest.
-        for (s32 i = oldlast;; i = wrap(i + 1)) {
-            const u16 b = data->samples[i].pads[n].button;
-            pressed |= b & ~prev;
-            prev = b;
-            if (i == next) {
-                break;
-            }
-        }
-        data->buttonspressed[n] = pressed;
-    }
-    seen = data->samples[next];
+    consume(data, nullptr, 0);
 }
 
 void joyConsumeSamplesWrapper(void) {
@@ -278,10 +350,20 @@ void joyConsumeSamplesWrapper(void) {
         p.nextlast.store(wrap(g_ContPlaybackFunc(p.samples, p.curlast)), std::memory_order_relaxed);
         joyConsumeSamples(&p);
     }
-    joyConsumeSamples(&g_ContData[0]);
+    contdata& live = g_ContData[0];
+    OSContPad scripted[MAXCONTROLLERS] = {};
+    u32 mask = 0;
+    if (portDetermEnabled()) {
+        {
+            std::lock_guard<std::mutex> lock(s_ringLock);
+            const contsample& newest = live.samples[live.nextlast.load(std::memory_order_acquire)];
+            std::copy(std::begin(newest.pads), std::end(newest.pads), std::begin(scripted));
+        }
+        mask = inputScriptFramePads(scripted);
+    }
+    consume(&live, scripted, mask);
     if (g_ContRecordFunc) {
-        g_ContRecordFunc(g_ContData[0].samples, g_ContData[0].curstart.load(std::memory_order_relaxed),
-                         g_ContData[0].curlast);
+        g_ContRecordFunc(live.samples, live.curstart.load(std::memory_order_relaxed), live.curlast);
     }
 }
 
@@ -292,7 +374,7 @@ u16 joyGetButtons(s8 n, u16 mask) {
         }
         return 0;
     }
-    return padAt(g_ContDataPtr->curlast, n).button & mask;
+    return curPad(n).button & mask;
 }
 
 u16 joyGetButtonsPressedThisFrame(s8 n, u16 mask) {
@@ -312,7 +394,7 @@ s8 joyGetStickX(s8 n) {
         }
         return 0;
     }
-    return padAt(g_ContDataPtr->curlast, n).stick_x;
+    return curPad(n).stick_x;
 }
 
 s8 joyGetStickY(s8 n) {
@@ -322,7 +404,7 @@ s8 joyGetStickY(s8 n) {
         }
         return 0;
     }
-    return padAt(g_ContDataPtr->curlast, n).stick_y;
+    return curPad(n).stick_y;
 }
 
 s8 joy7000C174(s8 n) {
@@ -332,7 +414,7 @@ s8 joy7000C174(s8 n) {
         }
         return 0;
     }
-    return padAt(g_ContDataPtr->curstart.load(std::memory_order_relaxed), n).stick_x;
+    return startPad(n).stick_x;
 }
 
 s8 joy7000C284(s8 n) {
@@ -342,7 +424,7 @@ s8 joy7000C284(s8 n) {
         }
         return 0;
     }
-    return padAt(g_ContDataPtr->curstart.load(std::memory_order_relaxed), n).stick_y;
+    return startPad(n).stick_y;
 }
 
 s32 joyGetStickXInRange(s8 n, s32 rangemin, s32 rangemax) {

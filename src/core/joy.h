@@ -2,8 +2,9 @@
 // The controller layer: the game's view of the four controller ports. The scheduler thread
 // polls all four once per retrace into a ring of 20 samples; the game thread turns the samples
 // that arrived since its previous frame into one picture (newest sample, previous frame's last
-// sample, buttons that went down in any new sample). Also the demo hooks, the rumble motors
-// and the poll pause around the game thread's own serial-port calls.
+// sample, buttons that went down in any new sample); in the fixed-tick mode a controller an
+// input script drives takes the script's pad for that frame instead. Also the demo hooks, the
+// rumble motors and the poll pause around the game thread's own serial-port calls.
 #include <atomic>
 
 #include "PR/os.h"

@@ -4,6 +4,7 @@
 #include "input/inputscript.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "base/system.h"
 #include "cart/service_entry.h"
@@ -24,6 +26,7 @@
 #include "input/aids.h"
 #include "input/input_internal.h"
 #include "kernel/kernel.h"
+#include "options/options_overlay.h"
 
 scriptSlot scriptSlots[4] = {{{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                              {{}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -82,8 +85,13 @@ struct EnvCache {
     std::string value;
 };
 EnvCache s_env[ENV_COUNT];
+// The scheduler's poll and the game thread's frame read both read the variables and parse the
+// scripts; each happens once, under this lock.
+std::mutex s_onceLock;
+std::atomic<bool> s_parsed[4];
 
 const char* envGet(EnvVar v) {
+    std::lock_guard<std::mutex> lock(s_onceLock);
     EnvCache& e = s_env[v];
     if (!e.read) {
         e.read = true;
@@ -405,20 +413,34 @@ int scriptParseText(int slot, const char* name, const char* text) {
 }
 
 void scriptParse(int slot) {
-    if (slot < 0 || slot > 3 || scriptSlots[slot].count >= 0) {
+    if (slot < 0 || slot > 3 || s_parsed[slot].load(std::memory_order_acquire)) {
         return;
     }
     const char* text = envGet(static_cast<EnvVar>(ENV_SCRIPT0 + slot));
-    if (!text || !*text) {
+    std::lock_guard<std::mutex> lock(s_onceLock);
+    if (s_parsed[slot].load(std::memory_order_relaxed)) {
         return;
     }
-    scriptParseText(slot, kEnvName[ENV_SCRIPT0 + slot], text);
-    scriptSlots[slot].frame = 0;
+    if (text && *text && scriptSlots[slot].count < 0) {
+        scriptParseText(slot, kEnvName[ENV_SCRIPT0 + slot], text);
+        scriptSlots[slot].frame = 0;
+    }
+    s_parsed[slot].store(true, std::memory_order_release);
 }
 
-void scriptRefreshHolds(int slot) {
-    scriptSlot& s = scriptSlots[slot];
-    const s32 clock = scriptClock(slot);
+namespace {
+
+// What a script gives at one time of its clock.
+struct ScriptState {
+    u32 buttons; // pulses and holds
+    s32 sx, sy;
+    s32 mouseOn, mdx, mdy, mlb, mrb;
+    s32 hold, zhold, crouch, use, reload;
+    u32 chold;
+};
+
+ScriptState scriptStateAt(const scriptSlot& s, s32 clock, s32 width) {
+    ScriptState st{};
     // The entry with the greatest time not after the clock decides; the first listed among
     // equal times.
     auto latest = [&](s32 scriptEntry::*has) {
@@ -432,24 +454,24 @@ void scriptRefreshHolds(int slot) {
         return best;
     };
     int i = latest(&scriptEntry::hasMouse);
-    s.mouseOn = i >= 0;
-    s.mdx = i >= 0 ? s.entries[i].mdx : 0;
-    s.mdy = i >= 0 ? s.entries[i].mdy : 0;
-    s.mlb = i >= 0 ? s.entries[i].mlb : 0;
-    s.mrb = i >= 0 ? s.entries[i].mrb : 0;
+    st.mouseOn = i >= 0;
+    st.mdx = i >= 0 ? s.entries[i].mdx : 0;
+    st.mdy = i >= 0 ? s.entries[i].mdy : 0;
+    st.mlb = i >= 0 ? s.entries[i].mlb : 0;
+    st.mrb = i >= 0 ? s.entries[i].mrb : 0;
     i = latest(&scriptEntry::hasHold);
-    s.hold = i >= 0 ? s.entries[i].hold : 0;
+    st.hold = i >= 0 ? s.entries[i].hold : 0;
     i = latest(&scriptEntry::hasZHold);
-    s.zhold = i >= 0 ? s.entries[i].zhold : 0;
+    st.zhold = i >= 0 ? s.entries[i].zhold : 0;
     i = latest(&scriptEntry::hasCrouch);
-    s.crouch = i >= 0 ? s.entries[i].crouch : 0;
+    st.crouch = i >= 0 ? s.entries[i].crouch : 0;
     i = latest(&scriptEntry::hasUse);
-    s.use = i >= 0 ? s.entries[i].use : 0;
+    st.use = i >= 0 ? s.entries[i].use : 0;
     i = latest(&scriptEntry::hasReload);
-    s.reload = i >= 0 ? s.entries[i].reload : 0;
+    st.reload = i >= 0 ? s.entries[i].reload : 0;
     i = latest(&scriptEntry::hasStick);
-    s.curSX = i >= 0 ? s.entries[i].sx : 0;
-    s.curSY = i >= 0 ? s.entries[i].sy : 0;
+    st.sx = i >= 0 ? s.entries[i].sx : 0;
+    st.sy = i >= 0 ? s.entries[i].sy : 0;
     // C holds add up in time order (listing order among equal times) until a CNONE.
     u32 c = 0;
     bool taken[kScriptMaxEntries] = {};
@@ -469,27 +491,55 @@ void scriptRefreshHolds(int slot) {
         const u32 v = s.entries[next].chold;
         c = (v & kCClear) ? (v & ~kCClear) : (c | v);
     }
-    s.chold = c;
+    st.chold = c;
+    u32 b = 0;
+    for (int k = 0; k < s.count; k++) {
+        const s64 age = static_cast<s64>(clock) - s.entries[k].frame;
+        if (age >= 0 && age < width) {
+            b |= s.entries[k].mask;
+        }
+    }
+    b |= st.hold == 1 ? kR : st.hold == 2 ? kL : 0;
+    b |= st.zhold ? kZ : 0;
+    b |= c;
+    st.buttons = b;
+    return st;
+}
+
+void scriptStore(scriptSlot& s, const ScriptState& st) {
+    s.mouseOn = st.mouseOn;
+    s.mdx = st.mdx;
+    s.mdy = st.mdy;
+    s.mlb = st.mlb;
+    s.mrb = st.mrb;
+    s.hold = st.hold;
+    s.zhold = st.zhold;
+    s.crouch = st.crouch;
+    s.use = st.use;
+    s.reload = st.reload;
+    s.curSX = st.sx;
+    s.curSY = st.sy;
+    s.chold = st.chold;
+}
+
+s32 pulseWidth() {
+    return msMode() ? kPulseMs : kPulseFrames;
+}
+
+} // namespace
+
+void scriptRefreshHolds(int slot) {
+    scriptSlot& s = scriptSlots[slot];
+    scriptStore(s, scriptStateAt(s, scriptClock(slot), pulseWidth()));
 }
 
 void scriptApply(int slot, u16* buttons, int* sx, int* sy) {
     scriptSlot& s = scriptSlots[slot];
-    scriptRefreshHolds(slot);
-    const s32 clock = scriptClock(slot);
-    const s32 width = msMode() ? kPulseMs : kPulseFrames;
-    u32 b = 0;
-    for (int i = 0; i < s.count; i++) {
-        const s64 age = static_cast<s64>(clock) - s.entries[i].frame;
-        if (age >= 0 && age < width) {
-            b |= s.entries[i].mask;
-        }
-    }
-    b |= s.hold == 1 ? kR : s.hold == 2 ? kL : 0;
-    b |= s.zhold ? kZ : 0;
-    b |= s.chold;
-    *buttons = static_cast<u16>(b);
-    *sx = s.curSX;
-    *sy = s.curSY;
+    const ScriptState st = scriptStateAt(s, scriptClock(slot), pulseWidth());
+    scriptStore(s, st);
+    *buttons = static_cast<u16>(st.buttons);
+    *sx = st.sx;
+    *sy = st.sy;
 }
 
 int inputRecordFormat(const inputRecordLine& l, char* out, size_t size) {
@@ -725,6 +775,44 @@ void inputAidsForceStick(u16* buttons, s8* sx, s8* sy) {
     }
 }
 
+u32 inputScriptFramePads(OSContPad pads[4]) {
+    if (!portDetermEnabled() || msMode()) {
+        return 0;
+    }
+    const s32 clock = static_cast<s32>(portDetermFrameCount() & 0x7FFFFFFF);
+    // As the poll has it: nothing reaches the game while the overlay is open, and in a match
+    // only the players' own controllers are read.
+    const bool closed = !optionsOverlayIsOpen();
+    const bool match = inputInMatch();
+    const s32 players = match ? playerCountForInput() : 4;
+    u32 mask = 0;
+    for (int c = 0; c < 4; c++) {
+        scriptParse(c);
+        const scriptSlot& s = scriptSlots[c];
+        // An absent controller stays absent; a replay decides controller 0 as it does in the poll.
+        if (s.count <= 0 || pads[c].errnum != 0 || (c == 0 && envGet(ENV_REPLAY))) {
+            continue;
+        }
+        const ScriptState st = scriptStateAt(s, clock, kPulseFrames);
+        const bool read = closed && c < players;
+        u16 b = read ? static_cast<u16>(st.buttons) : 0;
+        s8 x = read ? static_cast<s8>(st.sx) : 0;
+        s8 y = read ? static_cast<s8>(st.sy) : 0;
+        if (read && st.crouch) {
+            // A crouch aimed from adds C-down in the poll's crouch step, which keeps the latch.
+            b |= pads[c].button & kCDown;
+        }
+        if (c == 0) {
+            inputAidsForceStick(&b, &x, &y);
+        }
+        pads[c].button = b;
+        pads[c].stick_x = x;
+        pads[c].stick_y = y;
+        mask |= 1u << c;
+    }
+    return mask;
+}
+
 void inputAidsMovementProbe(void) {
     if (!envGet(ENV_D1057PROBE)) {
         return;
@@ -834,6 +922,9 @@ void inputScriptTestReset(void) {
     for (scriptSlot& s : scriptSlots) {
         s = {};
         s.count = -1;
+    }
+    for (std::atomic<bool>& p : s_parsed) {
+        p.store(false);
     }
     closeFile(s_replay);
     closeFile(s_record);

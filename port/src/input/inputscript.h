@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PR/os_hw.h"
 #include "types.h"
 
 constexpr int kScriptMaxEntries = 64;
@@ -48,6 +49,12 @@ int scriptParseText(int slot, const char* name, const char* text);
 void scriptRefreshHolds(int slot);
 // The script's buttons and stick at the slot's clock (replaces the controller's result).
 void scriptApply(int slot, u16* buttons, int* sx, int* sy);
+
+// Fixed-tick mode, on the game thread as it reads the controllers for a frame: the pads the
+// frame-counted scripts give on this very frame (the fixed frame count), whatever the poll has
+// seen by then. `pads` comes in as the newest polled sample; bit n of the result is set when
+// pads[n] now holds controller n's scripted buttons and stick. 0 outside the fixed-tick mode.
+u32 inputScriptFramePads(OSContPad pads[4]);
 
 // One recording line. `fields` is how many were read (15 for a whole line).
 struct inputRecordLine {

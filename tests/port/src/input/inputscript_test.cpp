@@ -28,6 +28,7 @@
 #include "input/input_testhooks.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
+#include "options/options_overlay.h"
 #include "tempdir.h"
 
 using tst::readFile;
@@ -172,6 +173,66 @@ TEST_F(InputScript, FixedTickPressesAndReleasesSurviveFramesWithoutPolls) {
         EXPECT_EQ(changes, c.changes);
         // The clock has caught up with the frames by the time of the quiet stretch before B.
         EXPECT_EQ(bAt, c.bAt);
+    }
+    kernelTestSetDeterm(false);
+}
+
+// The game thread's own read of a frame under fixed ticks: the script's pad for the frame count
+// itself, in place of the polled one that comes in (B, stick centred), or nothing where the poll
+// would not give the script either.
+TEST_F(InputScript, FixedTickFramePadsAreTheScriptsOwnOnThatFrame) {
+    struct Case {
+        const char* name;
+        int frame; // the press is at 5, the stick goes up at 7
+        bool determ, ms, replay, overlay;
+        u8 errnum;
+        u32 mask;
+        u16 b;
+        s8 sy;
+    };
+    const Case cases[] = {
+        {"the frame before the press", 4, true, false, false, false, 0, 1, 0, 0},
+        {"the press's own frame", 5, true, false, false, false, 0, 1, kA, 0},
+        {"the stick's frame", 7, true, false, false, false, 0, 1, kA, 80},
+        {"the pulse's last frame", 10, true, false, false, false, 0, 1, kA, 80},
+        {"released after six frames", 11, true, false, false, false, 0, 1, 0, 80},
+        {"outside fixed ticks the poll decides", 5, false, false, false, false, 0, 0, kB, 0},
+        {"a script in milliseconds follows the poll", 5, true, true, false, false, 0, 0, kB, 0},
+        {"a replay decides controller 0", 5, true, false, true, false, 0, 0, kB, 0},
+        {"the open overlay gives nothing", 5, true, false, false, true, 0, 1, 0, 0},
+        {"an absent controller stays absent", 5, true, false, false, false, CONT_NO_RESPONSE_ERROR, 0, kB, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputScriptTestReset();
+        kernelTestSetDeterm(true);
+        const u32 start = portDetermFrameCount();
+        setenv("QF_INPUTSCRIPT",
+               (std::to_string(start + 5) + ":A;" + std::to_string(start + 7) + ":SUP").c_str(), 1);
+        if (c.ms) {
+            setenv("QF_INPUTSCRIPT_MS", "1", 1);
+        }
+        if (c.replay) {
+            setenv("QF_INPUTREPLAY", "/nonexistent/replay.txt", 1);
+        }
+        while (portDetermFrameCount() < start + static_cast<u32>(c.frame)) {
+            portDetermFrameAdvance(1);
+        }
+        kernelTestSetDeterm(c.determ);
+        if (c.overlay) {
+            optionsOverlayToggle();
+        }
+        OSContPad pads[4] = {{kB, 0, 0, c.errnum}, {}, {}, {}};
+        EXPECT_EQ(inputScriptFramePads(pads), c.mask);
+        EXPECT_EQ(pads[0].button, c.b);
+        EXPECT_EQ(pads[0].stick_x, 0);
+        EXPECT_EQ(pads[0].stick_y, c.sy);
+        EXPECT_EQ(pads[0].errnum, c.errnum);
+        if (c.overlay) {
+            optionsOverlayToggle();
+        }
+        unsetenv("QF_INPUTSCRIPT_MS");
+        unsetenv("QF_INPUTREPLAY");
     }
     kernelTestSetDeterm(false);
 }

@@ -23,6 +23,11 @@ int countOf(const std::string& text, const std::string& what) {
 }
 
 TEST(OptionsProgram, AutoOpenedOverlayRunsToTheQuitFrame) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Each frame with the overlay open draws its whole panel through the software renderer,
+    // seconds a frame under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     struct Case {
         const char* exe;
         char country;
@@ -74,6 +79,11 @@ TEST(OptionsProgram, AutoOpenedOverlayRunsToTheQuitFrame) {
 // The screenshot of frame 60 shows the root panel's green body over the darkened picture when
 // the overlay opens at start, and no green without it (the title frame is black).
 TEST(OptionsProgram, OpenOverlayShowsItsPanelInTheScreenshot) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Each frame with the overlay open draws its whole panel through the software renderer,
+    // seconds a frame under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     struct Case {
         const char* exe;
         char country;

@@ -138,7 +138,9 @@ TEST_F(DemoProgram, TheDemoWalksThePlayerFadesOutAtItsEndAndReturnsToTheLegalScr
 
 TEST_F(DemoProgram, AKeyOnTheFirstControllerEndsTheDemoEarly) {
     tst::TempDir dirs[kRuns];
-    const std::vector<tst::ProcessResult> results = play(dirs, {{"QF_INPUTSCRIPT", "60:A"}}, 500);
+    // The title stage must be back before kDemoFrames - 100: quitting soon after shows it.
+    const std::vector<tst::ProcessResult> results =
+        play(dirs, {{"QF_INPUTSCRIPT", "60:A"}}, kDemoFrames - 80);
     for (size_t i = 0; i < kRuns; i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
         const tst::ProcessResult& r = results[i];

@@ -20,6 +20,7 @@ struct Run {
     const char* what;
     const char* script;
     bool through;
+    int quitFrame = 880;
 };
 
 // Both programs walk stage 9 with the stick held forward from the start; with `through` they
@@ -39,7 +40,7 @@ void walkToTheDoor(const Run& run) {
              {"QF_INPUTSCRIPT", run.script},
              {"QF_AUDIOTRACE", "1"},
              {"QF_D1057PROBE", "1"},
-             {"QF_QUITFRAME", "880"}},
+             {"QF_QUITFRAME", std::to_string(run.quitFrame)}},
             240, prepare);
         for (size_t i = 0; i < std::size(cases); i++) {
             const tst::ProcessResult& r = results[i];
@@ -91,7 +92,8 @@ TEST(DoorProgram, ThePcUseKeyOpensTheDoorToo) {
     // Minutes of frames in both programs under the sanitizers: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
-    walkToTheDoor({"PC use key at the door", "30:SUP;640:UHOLD;660:UREL", true});
+    // He is past z = 620 by frame 690 in both programs.
+    walkToTheDoor({"PC use key at the door", "30:SUP;640:UHOLD;660:UREL", true, 760});
 }
 
 TEST(DoorProgram, WithoutUseThePlayerStaysInRoomTwo) {
