@@ -63,13 +63,14 @@ TEST(SynthFront, MkcartPlacesFontsAndTitleBank) {
             }
             // The pages' words: each slot a page draws holds its text; a slot without one has
             // offset 0.
-            for (int slot : {19, 23, 26, 29, 35, 36, 102, 104, 120, 153, 276}) {
+            for (int slot : {19, 23, 26, 29, 35,  36,  102, 104, 120, 153, 276, 45,  60, 66,
+                             76, 77, 84, 90, 154, 163, 184, 226, 272, 277, 285, 286, 301}) {
                 const u32 off = be32(bank, 4 * slot);
                 ASSERT_LT(off, bank.size()) << slot;
                 ASSERT_NE(off, 0u) << slot;
                 EXPECT_EQ(std::string(bank.c_str() + off), synth::synthTitleText(slot)) << slot;
             }
-            EXPECT_EQ(be32(bank, 4 * 45), 0u);
+            EXPECT_EQ(be32(bank, 4 * 114), 0u);
             EXPECT_EQ(bank.size() / 4 >= synth::kTitleBankSlots, true);
         }
     }

@@ -7,7 +7,7 @@
 
 #include "base/system.h"
 #include "core/joy.h"
-#include "game/lang/language.h"
+#include "game/menu/menu_common.h"
 #include "video/video.h"
 
 s32 g_MpStagePage = 0;
@@ -66,8 +66,8 @@ const char* textOf(s32 i, bool select) {
     if (own[0] != '\0') {
         return own;
     }
-    const u8* t = langGet(select ? s_Stages[i].select_screen_text_preset : s_Stages[i].folder_text_preset);
-    return reinterpret_cast<const char*>(t);
+    // The rows name title texts (slots of the title bank), not whole text ids.
+    return frontGetTitleText(select ? s_Stages[i].select_screen_text_preset : s_Stages[i].folder_text_preset);
 }
 
 } // namespace

@@ -85,10 +85,10 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"bg/bg_synth_all_p.seg", 0x101800, 0x3000, 3, false},
     {"synth_raw.bin", 0x104800, 0x400, 4, false},
     // The title text bank in both programs' names for it (Japanese mode, and the PAL file).
-    {"LtitleJ", 0x104C00, 2080, 0, true, kSynthTitleBank},
-    {"LtitleP", 0x105000, 2080, 0, true, kSynthTitleBank},
+    {"LtitleJ", 0x104C00, 3472, 0, true, kSynthTitleBank},
+    {"LtitleP", 0x105400, 3472, 0, true, kSynthTitleBank},
     // Stage 9: its background, stand tiles and setup file.
-    {"bg/bg_sev_all_p.seg", 0x105400, 1, 0, false, kSynthStage9Bg},
+    {"bg/bg_sev_all_p.seg", 0x105C00, 1, 0, false, kSynthStage9Bg},
     {"Tbg_sev_all_p_stanZ", 0x10C800, 1184, 0, true, kSynthStage9Stan},
     {"UsetupsevbunkerZ", 0x10CA00, 544, 0, true, kSynthStage9Setup},
     // The guard's body and head model files.

@@ -3,14 +3,75 @@
 // (bank 43) and the two fonts, solid glyphs within the fonts' cartridge sizes. Nothing here comes from any
 // real cartridge.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace synth {
 
 // The bank's size is its row's in synth_files.h. Slots 0 to 18 are the title pages' (the tabs
-// 4 to 6, the legal screen's lines 7 to 18); the rest are the file select's, the solo menus'
-// and the briefing, status and statistics pages' words. A slot without a text has offset 0.
-inline constexpr int kTitleBankSlots = 277;
+// 4 to 6, the legal screen's lines 7 to 18); the rest are the file select's, the solo menus',
+// the briefing, status and statistics pages' and the multiplayer pages' words. A slot without
+// a text has offset 0.
+inline constexpr int kTitleBankSlots = 302;
+
+// The multiplayer stage rows' two texts each (folder page, stage page), by row: 0 is the random
+// row, 12 and 13 the two rows the options layer may add.
+inline constexpr int kMpStageTextSlots[14][2] = {
+    {154, 155}, {156, 157}, {158, 159}, {162, 163}, {160, 161}, {269, 270}, {271, 272},
+    {164, 165}, {166, 167}, {168, 169}, {170, 171}, {172, 173}, {178, 179}, {180, 181},
+};
+
+// The multiplayer pages' words: set-up rows and values, page titles, teams, handicaps, control
+// styles, stage rows and character names ("" for a slot these pages do not use).
+inline std::string synthMpTitleText(int slot) {
+    for (int row = 0; row < 14; row++) {
+        if (slot == kMpStageTextSlots[row][0] || slot == kMpStageTextSlots[row][1]) {
+            return row == 0 ? "RANDOM" : "STAGE " + std::to_string(row);
+        }
+    }
+    if (slot >= 61 && slot <= 71) { // handicaps, the default in the middle
+        return slot == 66
+                   ? "EVEN"
+                   : std::string("STEP ") + (slot < 66 ? "-" : "+") + std::to_string(std::abs(slot - 66));
+    }
+    if (slot >= 184 && slot <= 226) { // the story characters and the generic heads
+        return "FIGURE " + std::to_string(slot - 183);
+    }
+    if (slot >= 287 && slot <= 301) { // the guard and civilian types
+        return "GUARD " + std::to_string(slot - 286);
+    }
+    if (slot >= 277 && slot <= 284) { // control styles: one controller, then two
+        return (slot <= 280 ? "SOLO " : "DUAL ") + std::to_string((slot - 277) % 4 + 1);
+    }
+    static const char* const kLengths[] = {"NO LIMIT", "5 MIN",     "10 MIN",    "20 MIN",
+                                           "5 POINTS", "10 POINTS", "20 POINTS", "LAST STANDING"};
+    if (slot >= 45 && slot <= 52) {
+        return kLengths[slot - 45];
+    }
+    static const char* const kScenarios[] = {"STANDARD", "TWO LIVES", "FLAG TAG",  "ONE PRIZE GUN",
+                                             "ONE HIT",  "TEAMS 2-2", "TEAMS 3-1", "TEAMS 2-1"};
+    if (slot >= 53 && slot <= 60) {
+        return kScenarios[slot - 53];
+    }
+    // Sight and aim rows, the set-up page's title and row labels, the pages' titles, the teams.
+    static const char* const kRest[] = {
+        "NO SIGHT, NO AID", "SIGHT",         "AIM AID",       "SIGHT + AIM AID",
+        "MATCH SET-UP\n",   "PLAYERS",       "SCENARIO",      "STAGE",
+        "LENGTH",           "WEAPONS",       "FIGURE",        "HANDICAP",
+        "SIGHT/AIM",        "PICK A FIGURE", "PICK HANDICAP", "PICK A SCENARIO\n",
+        "PICK TEAMS",       "RED",           "BLUE",
+    };
+    if (slot >= 72 && slot <= 90) {
+        return kRest[slot - 72];
+    }
+    if (slot == 285) {
+        return "PICK CONTROLS";
+    }
+    if (slot == 286) {
+        return "CONTROLS";
+    }
+    return "";
+}
 
 inline std::string synthTitleText(int slot) {
     if (slot >= 7 && slot <= 18) {
@@ -19,6 +80,9 @@ inline std::string synthTitleText(int slot) {
     // Mission rows name their place in the table.
     if (slot >= 120 && slot <= 153) {
         return "ROW " + std::to_string(slot - 119);
+    }
+    if (std::string mp = synthMpTitleText(slot); !mp.empty()) {
+        return mp;
     }
     struct Word {
         int slot;

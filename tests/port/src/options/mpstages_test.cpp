@@ -1,9 +1,15 @@
 // The multiplayer stage list: 12 stages, or 14 with the cut content on.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "assets_synth/synth_front.h"
+#include "cart/romfixups.h"
 #include "core/joy.h"
+#include "game/lang/language.h"
+#include "game/menu/menu_common.h"
+#include "gfx_builder.h"
 #include "options/mpstages.h"
 #include "video/video.h"
 
@@ -27,6 +33,34 @@ TEST(MpStages, TwelveStagesOrFourteenWithCutContent) {
             EXPECT_EQ(mpStagesTable()[i].stage_id, c.stageIds[i]) << "row " << i;
         }
     }
+    portCutContent = 0;
+    mpStagesRebuild();
+}
+
+TEST(MpStages, RowsTakeTheirNamesFromTheTitleBank) {
+    tst::ensureConsoleMemory();
+    tst::GfxArena arena;
+    const std::string bank = synth::synthTitleBank();
+    u8* b = static_cast<u8*>(arena.host(arena.putBytes(bank.data(), bank.size())));
+    romdataFixupLangBank(b, static_cast<u32>(bank.size()));
+    u8* saved = g_LangBanks[TITLE_TEXT_BANK];
+    g_LangBanks[TITLE_TEXT_BANK] = b;
+    portCutContent = 1;
+    mpStagesRebuild();
+    // Row: its folder and select texts' title slots (the stage rows' table).
+    const struct {
+        s32 row, folder, select;
+    } cases[] = {{0, 154, 155}, {1, 156, 157}, {3, 162, 163}, {5, 269, 270}, {11, 172, 173}};
+    for (const auto& c : cases) {
+        ASSERT_NE(mpStageFolderText(c.row), nullptr) << c.row;
+        ASSERT_NE(mpStageSelectText(c.row), nullptr) << c.row;
+        EXPECT_EQ(std::string(mpStageFolderText(c.row)), synth::synthTitleText(c.folder)) << c.row;
+        EXPECT_EQ(std::string(mpStageSelectText(c.row)), synth::synthTitleText(c.select)) << c.row;
+    }
+    EXPECT_STREQ(mpStageSelectText(12), "STATUE") << "an added row keeps its own name";
+    g_LangBanks[TITLE_TEXT_BANK] = nullptr;
+    EXPECT_EQ(mpStageFolderText(1), nullptr) << "no title bank, no name";
+    g_LangBanks[TITLE_TEXT_BANK] = saved;
     portCutContent = 0;
     mpStagesRebuild();
 }

@@ -2,11 +2,16 @@
 // makes with "Game.SkipIntro = 1", two controllers and two input scripts: A on folder 0, the
 // pointer down to the multiplayer line and A, then START on the set-up page. The random stage
 // (one of the six every folder may play, all on the synthetic rooms) loads for two players and
-// the screenshot shows two views, player 2 turning in the lower one.
+// the screenshot shows two views, player 2 turning in the lower one. A frame dumped before the
+// START shows the set-up page's title, its nine row labels and the values of the rows that have
+// one, in the synthetic title bank's words.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +27,7 @@ constexpr int kW = 320, kH = 240;
 constexpr auto& kPrograms = tst::kSynthPrograms;
 constexpr size_t kRuns = std::size(tst::kSynthPrograms);
 constexpr int kShot = 640;
+constexpr int kSetupFrame = 225; // the set-up page, before the START
 
 // The file select's A comes late enough for a busy machine's first frames. The stick is held
 // over ten script entries, so that a busy machine, whose script clock stops at every entry,
@@ -54,6 +60,7 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
                       {"QF_INPUTSCRIPT", kScript},
                       {"QF_INPUTSCRIPT_P1", "340:SRIGHT"},
                       {"QF_SHOTFRAME", std::to_string(kShot)},
+                      {"QF_PCDUMP", std::to_string(kSetupFrame) + "-" + std::to_string(kSetupFrame)},
                       {"QF_QUITFRAME", std::to_string(kShot + 2)}};
         const std::vector<std::string> argv = {p.exe};
         jobs.push_back([ready, argv, opt] {
@@ -83,6 +90,35 @@ int roomPixels(const std::string& rgb, int y0, int y1) {
             const int r = static_cast<unsigned char>(rgb[at]), g = static_cast<unsigned char>(rgb[at + 1]),
                       b = static_cast<unsigned char>(rgb[at + 2]);
             n += (r > 150 && g < 80 && b < 80) || (g > 150 && r < 80 && b < 80);
+        }
+    }
+    return n;
+}
+
+// The dumped frame (QF_PCDUMP), a binary PPM of kW x kH, as RGB; empty when it is not.
+std::string dumped(const tst::TempDir& dir, int frame) {
+    char name[40];
+    std::snprintf(name, sizeof name, "ppm/frame_%06d.ppm", frame);
+    std::ifstream in(dir.file(name), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+    if (bytes.compare(0, header.size(), header) != 0 || bytes.size() != header.size() + kW * kH * 3) {
+        return {};
+    }
+    return bytes.substr(header.size());
+}
+
+// Pixels of the set-up page's text in [x0, x1) x [y0, y1): the synthetic font's solid glyphs
+// drawn in black (`dark`: on the page's paper), or the olive rim the Japanese build leaves
+// around them (on the paper and on the dark).
+int glyphPixels(const std::string& rgb, int x0, int x1, int y0, int y1, bool dark) {
+    int n = 0;
+    for (int y = y0; y < y1; y++) {
+        for (int x = x0; x < x1; x++) {
+            const size_t at = 3 * (static_cast<size_t>(y) * kW + x);
+            const int r = static_cast<unsigned char>(rgb[at]), g = static_cast<unsigned char>(rgb[at + 1]),
+                      b = static_cast<unsigned char>(rgb[at + 2]);
+            n += dark ? r + g + b < 120 : r > 90 && g > 80 && b < g - 50;
         }
     }
     return n;
@@ -118,6 +154,32 @@ TEST(MpProgram, FromTheModeSelectIntoATwoPlayerMatch) {
                                    3 * static_cast<size_t>(y + kH / 2) * kW, 3 * kW) != 0;
         }
         EXPECT_GT(differ, kH / 4) << "two players, two different views";
+
+        // The set-up page (440 x 330 drawn in 320 x 240): its title, then row r's label from
+        // x 41 and its value from x 116, from y 88 + 14.5 r; the paper lies under the values of
+        // rows 1 to 8. The players, scenario, stage, length, weapons and sight rows show a
+        // value; the character, handicap and control style rows have their own pages. The
+        // Japanese build's rims show the words on the dark too.
+        const std::string setup = dumped(dirs[i], kSetupFrame);
+        ASSERT_FALSE(setup.empty()) << r.err;
+        const bool rims = kPrograms[i].country == 'J';
+        if (rims) {
+            EXPECT_GT(glyphPixels(setup, 38, 110, 66, 80, false), 40) << "the page's title";
+        }
+        for (int row = 0; row < 9; row++) {
+            SCOPED_TRACE(row);
+            const int y = 88 + row * 29 / 2;
+            if (rims) {
+                EXPECT_GT(glyphPixels(setup, 38, 110, y, y + 11, false), 20) << "the row's label";
+            }
+            if (row >= 1 && row <= 4) {
+                EXPECT_GT(glyphPixels(setup, 116, 218, y, y + 11, true), 30) << "the row's value";
+            } else if (row >= 5 && row <= 7) {
+                EXPECT_EQ(glyphPixels(setup, 116, 218, y, y + 11, true), 0) << "no value";
+            } else if (rims) {
+                EXPECT_GT(glyphPixels(setup, 112, 218, y, y + 11, false), 8) << "the row's value";
+            }
+        }
     }
 }
 
