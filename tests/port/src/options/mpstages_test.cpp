@@ -116,7 +116,7 @@ class StagePages : public ::testing::Test {
 TEST_F(StagePages, AddedStagesHaveBuiltInNames) {
     EXPECT_EQ(mpStagesPageCount(), 2);
     EXPECT_STREQ(mpStageSelectText(12), "STATUE");
-    EXPECT_STREQ(mpStageFolderText(12), "Statue Park");
+    EXPECT_STREQ(mpStageFolderText(12), "Statue");
     EXPECT_STREQ(mpStageSelectText(13), "CRADLE");
     EXPECT_STREQ(mpStageFolderText(13), "Cradle");
     EXPECT_EQ(mpStageSelectText(14), nullptr);
