@@ -30,6 +30,10 @@ tst::ProcessResult run(const Program& p, const tst::TempDir& dir, std::vector<st
 }
 
 TEST(ResetProbeProgram, FrontEndResetsAndChecksEverySection) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     for (const Program& p : kPrograms) {
         tst::TempDir dir;
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));
@@ -53,6 +57,10 @@ TEST(ResetProbeProgram, FrontEndResetsAndChecksEverySection) {
 }
 
 TEST(ResetProbeProgram, MissionQueuesTheResetsAndTheSavedVolumesReadFull) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     for (const Program& p : kPrograms) {
         tst::TempDir dir;
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));

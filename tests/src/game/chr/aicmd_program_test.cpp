@@ -107,6 +107,10 @@ std::vector<tst::ProcessResult> runWith(tst::TempDir (&dirs)[std::size(tst::kSyn
 } // namespace
 
 TEST(AiCmdProgram, TheGuardOpensTheDoorByItsTagAndAnimatesOnceItStandsOpen) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     struct Case {
         const char* what;
         u8 mask;

@@ -76,6 +76,10 @@ struct Case {
 } // namespace
 
 TEST(AiServicesProgram, AChainOfTestsPlaysItsAnimationOnlyWhenEveryTestJumps) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const Case cases[] = {
         {"every test jumps", chain(30, 2), 3},
         {"the player is not within 100", chain(10, 2), 1},

@@ -29,6 +29,10 @@ struct Case {
 };
 
 TEST(TravelProgram, AGuardSentOffSetsOutOnlyWhenTheTablesHoldTheWay) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     // The guard stands on pad 2 at (-100 180), waypoint 2's pad; waypoint 0 is on pad 0 (0 0),
     // waypoint 1 on pad 1 (18.5 241), w0 linked to both. Its course starts at w2: to pad 0 the
     // route is w2, w0; to its own pad 2 it is w2 alone, a route of one waypoint, refused.
@@ -72,6 +76,10 @@ TEST(TravelProgram, AGuardSentOffSetsOutOnlyWhenTheTablesHoldTheWay) {
 // 1.5 a tick at half speed) it arrives within the 200 frames (3.3 seconds, PAL 4) and stands
 // (1); walking it sets off at the walk's tier and is still on its way.
 TEST(TravelProgram, AGuardSprintsToPadOneThroughTheDoorwayAndStandsThere) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     struct Arrival {
         const char* what;
         u8 order;

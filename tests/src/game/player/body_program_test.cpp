@@ -47,6 +47,10 @@ std::vector<std::string> shots(int shot, bool killed) {
 }
 
 TEST(BodyProgram, TheDeathCameraShowsThePlayersOwnBody) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     struct Case {
         const char* name;
         int shot;

@@ -91,6 +91,10 @@ std::vector<Outcome> runs(const std::map<std::string, std::string>& extra, bool 
 }
 
 TEST(DamageProgram, AScriptedHitFlashesTheSecondPlayersViewAndASecondOneKillsHim) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     // Two hits, a malformed entry, 14 entries past the run's end and one over the limit of 16.
     std::string script = "200:1:0.3;260:1:2;x:1";
     for (int k = 0; k < 15; k++) {
@@ -120,6 +124,10 @@ TEST(DamageProgram, AScriptedHitFlashesTheSecondPlayersViewAndASecondOneKillsHim
 // START; A respawns him and his view shows the stage again, while the first player's view never
 // goes dark.
 TEST(DamageProgram, TheKilledPlayersViewGoesBlackAndARespawnsHim) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     // The forced second player has no controller of his own: a virtual one carries his script.
     const std::map<std::string, std::string> killed = {
         {"QF_DAMAGESCRIPT", "200:1:0.3;260:1:2"}, {"QF_INPUTSCRIPT_P1", "520:A"}, {"QF_MPVIRT", "1"}};
@@ -148,6 +156,10 @@ TEST(DamageProgram, TheKilledPlayersViewGoesBlackAndARespawnsHim) {
 
 // One player with the pistol: its counter's 9 mm icon shows in its texture's yellow.
 TEST(DamageProgram, OnePlayerWithThePistolShowsTheCountersIcon) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const std::vector<Outcome> one = runs(
         {{"QF_FORCE2P", ""}, {"QF_STARTWEAPON", "4"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "100"}}, true);
     for (size_t i = 0; i < one.size(); i++) {

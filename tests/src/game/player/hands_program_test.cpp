@@ -15,6 +15,10 @@
 #include "tempdir.h"
 
 TEST(HandsProgram, PistolFiresSevenTimesReloadsAndFiresAgain) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
     const std::vector<tst::ProcessResult> results =

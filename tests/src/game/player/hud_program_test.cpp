@@ -111,6 +111,10 @@ struct Runs {
 };
 
 TEST(HudProgram, TheSightShowsWhileAimingAndTheCounterOnlyForThePistol) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const Runs runs;
     for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
@@ -132,6 +136,10 @@ TEST(HudProgram, TheSightShowsWhileAimingAndTheCounterOnlyForThePistol) {
 // The synthetic textures load once the boot has turned the texture table's sizes into offsets;
 // the icon then shows its texture's yellow, not an untextured white.
 TEST(HudProgram, ThePistolsIconIsYellow) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const Runs runs;
     for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
@@ -143,6 +151,10 @@ TEST(HudProgram, ThePistolsIconIsYellow) {
 // With no images the icon has nothing to show, but the rest of the overlay (the counter's
 // digits) still draws; with the fist nothing does.
 TEST(HudProgram, TheCounterShowsWithAnEmptyImageTable) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     std::vector<std::string> errs;
     const std::vector<Shot> pistol = shots({{"QF_STARTWEAPON", "4"}}, errs, true);
     const std::vector<Shot> fist = shots({}, errs, true);

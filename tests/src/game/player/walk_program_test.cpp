@@ -35,6 +35,10 @@ std::vector<tst::ProcessResult> walk(tst::TempDir (&dirs)[std::size(tst::kSynthP
 }
 
 TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
     const std::vector<tst::ProcessResult> results = walk(dirs, "30:SUP", "600");
@@ -82,6 +86,10 @@ TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
 // The mouse turns the player himself: sideways moves early on turn his facing (the probe's
 // th=(x,y,z), straight ahead (0,0,1) without them). How far depends on the polls' spacing.
 TEST(WalkProgram, TheMouseTurnsThePlayersWalk) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     const auto& cases = tst::kSynthPrograms;
     tst::TempDir dirs[std::size(cases)];
     const std::vector<tst::ProcessResult> results = walk(dirs, "30:SUP;40:MDX20;80:MDX0", "300");

@@ -56,6 +56,10 @@ const RoomsRun kRuns[] = {
 };
 
 TEST(KlgProgram, StageNineDrawsTheHdLevel) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes of frames under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     for (const tst::SynthProgram& c : tst::kSynthPrograms) {
         for (const RoomsRun& run : kRuns) {
             SCOPED_TRACE(std::string(c.region) + " rooms " + (run.rooms != nullptr ? run.rooms : "all"));
