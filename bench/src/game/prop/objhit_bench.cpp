@@ -3,12 +3,15 @@
 // one display list node under one matrix), the rays spread over the model and a little past it
 // (each triangle covers half its cell: about 40% hit, `hit_share`). BM_SegmentPropSearch: one segment per
 // iteration through 10 rooms holding 300 objects (30 a room, half of them beside the segment), each tested by
-// its size window, its sphere and its floor polygon. The goal is each under 1% of a 60 Hz tick (167 us) on
-// one core: `tick_share` is the time of one call over 16,667 us.
+// its size window, then its sphere and its floor polygon; every segment meets the first object on it
+// (`found_share` 1), which shortens the window for the rest. The goal is each under 1% of a 60 Hz tick (167
+// us) on one core: `tick_share` is the time of one call over 16,667 us, `cpu_tick_share` the same with the
+// thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "fixtures.h"
@@ -27,10 +30,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void reportTickShare(benchmark::State& state, double seconds) {
-    const double perCall = state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0;
+// This thread's processor time: on a shared machine the wall clock also counts the others' work.
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void reportTickShare(benchmark::State& state, double seconds, double cpuSeconds) {
+    const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 0;
+    const double perCall = n > 0 ? seconds / n : 0, cpuPerCall = n > 0 ? cpuSeconds / n : 0;
     state.counters["us_per_call"] = perCall * 1e6;
     state.counters["tick_share"] = perCall / (1.0 / 60.0);
+    state.counters["cpu_tick_share"] = cpuPerCall / (1.0 / 60.0);
 }
 
 constexpr int kCellsX = 50, kCellsY = 40; // 2,000 triangles, one a cell
@@ -101,6 +113,7 @@ void BM_TriangleWalk(benchmark::State& state) {
     s64 hits = 0;
     int i = 0;
     const auto t0 = Clock::now();
+    const double c0 = threadSeconds();
     for (auto _ : state) {
         // Aim at a point of the grid (some just past its edge).
         const f32 x = static_cast<f32>(i * 37 % 1100), y = static_cast<f32>(i * 53 % 850);
@@ -109,7 +122,7 @@ void BM_TriangleWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(hit);
         i++;
     }
-    reportTickShare(state, std::chrono::duration<double>(Clock::now() - t0).count());
+    reportTickShare(state, std::chrono::duration<double>(Clock::now() - t0).count(), threadSeconds() - c0);
     state.counters["hit_share"] = state.iterations() > 0 ? static_cast<double>(hits) / state.iterations() : 0;
 }
 BENCHMARK(BM_TriangleWalk);
@@ -153,6 +166,7 @@ void BM_SegmentPropSearch(benchmark::State& state) {
             cd.top = 50.0f;
             cd.bottom = -50.0f;
             o.ptr_allocated_collisiondata_block = &cd;
+            o.flags = PROPFLAG_00000100; // its floor polygon counts
             p->type = PROP_TYPE_OBJ;
             p->obj = &o;
             p->pos = o.runtime_pos;
@@ -168,11 +182,12 @@ void BM_SegmentPropSearch(benchmark::State& state) {
     coord3d from = {{-50.0f, 0.0f, 0.0f}}, to = {{kRooms * 200.0f, 0.0f, 0.0f}}, at{}, normal{};
     s64 found = 0;
     const auto t0 = Clock::now();
+    const double c0 = threadSeconds();
     for (auto _ : state) {
         found += projectileFindCollidingProp(nullptr, &from, &to, CDTYPE_HIT_ALL, &at, &normal, rooms);
         benchmark::DoNotOptimize(at);
     }
-    reportTickShare(state, std::chrono::duration<double>(Clock::now() - t0).count());
+    reportTickShare(state, std::chrono::duration<double>(Clock::now() - t0).count(), threadSeconds() - c0);
     state.counters["found_share"] =
         state.iterations() > 0 ? static_cast<double>(found) / state.iterations() : 0;
     g_MaxProps = savedProps;

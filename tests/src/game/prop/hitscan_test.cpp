@@ -169,7 +169,7 @@ class HitScanRay : public ::testing::Test {
   protected:
     void SetUp() override {
         tst::neutralWeaponRows();
-        world_ = std::make_unique<bgtest::World>(wallRoom());
+        world_ = std::make_unique<bgtest::World>(background());
         ASSERT_EQ(world_->loaded, 1) << world_->why;
         bgLoadRoomModelData(1);
         player* p = g_CurrentPlayer;
@@ -188,6 +188,7 @@ class HitScanRay : public ::testing::Test {
         savedImpacts_ = g_BulletImpactBuffer;
         g_BulletImpactBuffer = reinterpret_cast<u8*>(impacts_);
     }
+    virtual std::string background() const { return wallRoom(); }
     void TearDown() override {
         g_BulletImpactBuffer = savedImpacts_;
         texSetTextureTable(savedTex_, savedTexCount_);
@@ -202,9 +203,8 @@ class HitScanRay : public ::testing::Test {
         currentPlayerSetViewToWorldMtxf(&v2w_);
         currentPlayerSetMatrix10CC(&w2v_);
     }
-    std::vector<std::string> fire(s32 weapon) {
+    std::vector<std::string> fire(s32 weapon, coord3d o = {{0, 0, 0}}, coord3d d = {{0, 0, -1}}) {
         g_CurrentPlayer->hands[0].weaponnum = weapon;
-        coord3d o = {{0, 0, 0}}, d = {{0, 0, -1}};
         bullet_sparks_reset_all();
         for (BulletImpact& i : impacts_) {
             i.room = -1;
@@ -355,6 +355,52 @@ TEST_F(HitScanRay, ItemsFireByKind) {
     g_CurrentPlayer->magnetattracttime = 77;
     chraiUseHeldItem(0, ITEM_WATCHMAGNETATTRACT);
     EXPECT_EQ(g_CurrentPlayer->magnetattracttime, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Stage 9's three rooms. Room 2's far wall (z = 600) is drawn whole across the doorway to
+// room 3, while the stand tiles of the doorway's column run on into room 3.
+class HitScanThreeRooms : public HitScanRay {
+  protected:
+    std::string background() const override { return bgtest::stage9(); }
+    void SetUp() override {
+        HitScanRay::SetUp();
+        bgLoadRoomModelData(2);
+        bgLoadRoomModelData(3);
+        look(3.14159265f); // towards the doorway
+    }
+};
+
+TEST_F(HitScanThreeRooms, TheDecalGoesToTheRoomOfTheShotsEndTile) {
+    struct Case {
+        const char* what;
+        coord3d dir; // view space
+        s16 room;    // the decal's room
+        f32 z;       // world z of the mark's wall
+    } cases[] = {
+        // The floor walk leaves room 2 through the door's column and ends in room 3: room 3 is
+        // tested first and its far wall is hit behind room 2's far wall.
+        {"straight through both doorways", {{0, 0, -1}}, 3, 1000},
+        // The walk ends at room 2's far edge beside the door's column: room 2's far wall.
+        {"beside the door's column", {{0.2f, 0, -1}}, 2, 600},
+        {"beside it on the other side", {{-0.2f, 0, -1}}, 2, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> t = fire(ITEM_WPPK, {{0, 70, 0}}, c.dir);
+        const auto d = decals();
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].second, c.room);
+        for (const BulletImpact& i : impacts_) {
+            if (i.room == c.room && i.prop == nullptr) {
+                // The corners lie on the wall (room units), a little out from it.
+                EXPECT_NEAR(i.vertex_list[0].coord.s[2] / kLs, c.z, 5.0f);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -211,3 +211,32 @@ TEST(BgRay, RoomsReachedByABoxThroughOpenPortals) {
 }
 
 } // namespace
+
+namespace {
+
+// A shot from room 1 through the doorway whose end stops at the floor's edge just past room 2's
+// far wall (z = 600) meets that wall.
+TEST(BgRay, AShotEndingJustPastRoomTwosFarWallMeetsIt) {
+    bgtest::World w(bgtest::stage9());
+    ASSERT_EQ(w.loaded, 1) << w.why;
+    bgLoadRoomModelData(1);
+    bgLoadRoomModelData(2);
+    struct Case {
+        const char* what;
+        coord3d from, to;
+    } cases[] = {
+        {"level, a unit past the wall", {0, 70, 0}, {0, 70, 601}},
+        {"level, off centre", {20, 70, 0}, {30, 70, 601}},
+        {"rising a little", {0, 150, 0}, {0, 180, 601}},
+        {"ten past the wall", {0, 70, 0}, {0, 70, 610}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        coord3d from = c.from, to = c.to;
+        HitThing hit{};
+        ASSERT_EQ(bgTestBulletHitBackground(&from, &to, 2, &hit), 1);
+        EXPECT_NEAR(hit.hitpos.z / kLs, 600.0f, 2.0f);
+    }
+}
+
+} // namespace
