@@ -8,6 +8,7 @@
 #include "model_quad.h"
 #include "props_stage_a.h"
 #include "setup_builder.h"
+#include "stage9_stan.h"
 
 namespace synth {
 
@@ -16,28 +17,10 @@ namespace {
 // The loader's node kinds used here.
 constexpr uint16_t kHeader = 1, kBbox = 10, kSwitch = 18, kDlCollision = 24;
 
-// Stage 9's stand tiles in file units: the columns split at the doorway's sides, room 1's rows
-// at z = 54 and room 2's at z = 216 (stage9_stan.cpp).
-constexpr float kXs[4] = {-108, -27, 27, 108};
-constexpr float kRoomZs[2][3] = {{-108, 54, 108}, {108, 216, 324}};
-
-// The name of the tile holding file point (x, z): cell c of a room gives tile 2c left of and
-// above its diagonal, 2c + 1 below it.
-std::string tileAt(float x, float z) {
-    const int room = z < kRoomZs[0][2] ? 0 : 1;
-    const float* zs = kRoomZs[room];
-    const int col = x < kXs[1] ? 0 : x < kXs[2] ? 1 : 2;
-    const int row = z < zs[1] ? 0 : 1;
-    const float u = (x - kXs[col]) / (kXs[col + 1] - kXs[col]);
-    const float v = (z - zs[row]) / (zs[row + 1] - zs[row]);
-    const int cell = col + 3 * row;
-    return "p" + std::to_string(room + 1) + static_cast<char>('a' + 2 * cell + (u < v ? 0 : 1));
-}
-
 tst::SetupPadDef padAt(const std::array<float, 3>& world, std::array<float, 3> up = {0, 1, 0},
                        std::array<float, 3> look = {0, 0, 1}) {
     const float x = world[0] * kPropsCScale, y = world[1] * kPropsCScale, z = world[2] * kPropsCScale;
-    return {{x, y, z}, tileAt(x, z), up, look};
+    return {{x, y, z}, synthStage9TileAt(x, z), up, look};
 }
 
 std::string hitBox(uint32_t part, float x0, float x1, float y0, float y1, float z0, float z1) {

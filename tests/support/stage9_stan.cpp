@@ -60,4 +60,19 @@ std::string synthStage9StanFile() {
     return b.bytes();
 }
 
+// The columns split at the doorway's sides, room 1's rows at z = 54 and room 2's at z = 216:
+// cell c of a room gives tile 2c left of and above its diagonal, 2c + 1 below it.
+std::string synthStage9TileAt(float x, float z) {
+    constexpr float kXs[4] = {-108, -27, 27, 108};
+    constexpr float kRoomZs[2][3] = {{-108, 54, 108}, {108, 216, 324}};
+    const int room = z < kRoomZs[0][2] ? 0 : 1;
+    const float* zs = kRoomZs[room];
+    const int col = x < kXs[1] ? 0 : x < kXs[2] ? 1 : 2;
+    const int row = z < zs[1] ? 0 : 1;
+    const float u = (x - kXs[col]) / (kXs[col + 1] - kXs[col]);
+    const float v = (z - zs[row]) / (zs[row + 1] - zs[row]);
+    const int cell = col + 3 * row;
+    return "p" + std::to_string(room + 1) + static_cast<char>('a' + 2 * cell + (u < v ? 0 : 1));
+}
+
 } // namespace synth

@@ -13,4 +13,7 @@ namespace synth {
 // origin lies inside the ordered triple of p1c.
 std::string synthStage9StanFile();
 
+// The name of the room 1 or 2 tile holding file point (x, z).
+std::string synthStage9TileAt(float x, float z);
+
 } // namespace synth
