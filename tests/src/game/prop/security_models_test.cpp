@@ -16,12 +16,18 @@
 #include "game/model/model.h"
 #include "game/model/modelfile.h"
 #include "game/math/matrix.h"
+#include "game/player/beam.h"
+#include "game/player/player.h"
+#include "game/prop/chrprop.h"
 #include "game/model/modelmtx.h"
 #include "game/prop/pitem_tables.h"
 #include "game/prop/security.h"
+#include "game/stage/lv.h"
 #include "game/prop/switchparts.h"
 #include "game/stage/setup_models.h"
+#include "players.h"
 #include "security_models.h"
+#include "stan_builder.h"
 
 using namespace mdl;
 
@@ -235,6 +241,64 @@ TEST_F(SecurityModels, TheAutogunsBarrelsSpinAlongTheLineItFiresOnWithTheMuzzles
         EXPECT_NEAR(mtxs[3].mtx.m[1][1],
                     mtxs[2].mtx.m[1][1] * std::cos(k.spin) + mtxs[2].mtx.m[2][1] * std::sin(k.spin), 1e-4f);
     }
+}
+
+TEST_F(SecurityModels, AShotLeavesTheMuzzleOfNode5OrEveryEighthStepNode7WhenTheGunIsOnScreen) {
+    tst::StanFileBuilder floor;
+    floor.rect("p1a", 1, -2000, -2000, 2000, 2000, 0);
+    tst::StanFile stan(floor, 0.01f);
+    tst::usePlayers(1);
+    PropRecord player{};
+    player.type = PROP_TYPE_VIEWER;
+    player.stan = stan.tile(0);
+    player.pos = {{0.0f, 0.0f, 300.0f}};
+    Mtxf viewToWorld = identity(), world = identity();
+    g_CurrentPlayer->prop = &player;
+    g_CurrentPlayer->viewtoworldmtxf = &viewToWorld;
+    const s32 clock = g_ClockTimer, timer = g_GlobalTimer;
+    g_ClockTimer = 2; // every frame a firing step
+
+    RenderPosView mtxs[synth::kSynthAutogunMatrices]{};
+    Model model = instance(&autogun_, mtxs);
+    AutogunRecord gun{};
+    PropRecord prop{};
+    BeamRecord beam{};
+    gun.base.header.type = PROPDEF_AUTOGUN;
+    gun.base.prop = &prop;
+    gun.base.model = &model;
+    gun.base.mtx = identity();
+    gun.base.runtime_pos = prop.pos = {{5.0f, 0.0f, 5.0f}};
+    gun.beam = reinterpret_cast<u8*>(&beam);
+    gun.is_active = 1;
+    gun.unkB8 = gun.unkBC = gun.unkC0 = -1;
+    prop.type = PROP_TYPE_OBJ;
+    prop.obj = &gun.base;
+    prop.stan = stan.tile(0);
+    gun.unk90 = 0.4f; // aimed a little to the right of the player, level
+    autogunMatrices(&gun, mtxs, synth::kSynthAutogunMatrices, &world);
+    struct Case {
+        s32 stepsBefore; // unkAC before the step; the tracer restarts when it becomes a multiple of 4
+        bool onScreen;
+        s32 matrix; // the muzzle's matrix, or -1 for the prop's position
+    } cases[] = {{3, true, 3}, {7, true, 5}, {3, false, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.stepsBefore + 1 << (c.onScreen ? " on screen" : ""));
+        prop.flags = c.onScreen ? PROPFLAG_ONSCREEN : 0;
+        gun.unkAC = c.stepsBefore;
+        beam = BeamRecord{};
+        g_GlobalTimer += 2;
+        autogunFire(&gun);
+        ASSERT_EQ(gun.unkAC, c.stepsBefore + 1);
+        const coord3d want = c.matrix < 0 ? prop.pos : at(mtxs[c.matrix].mtx);
+        EXPECT_NEAR(beam.pos.x, want.x, 1e-4f);
+        EXPECT_NEAR(beam.pos.y, want.y, 1e-4f);
+        EXPECT_NEAR(beam.pos.z, want.z, 1e-4f);
+        EXPECT_GT(beam.unk1c, 0.0f) << "the tracer restarted";
+    }
+    EXPECT_GT(at(mtxs[3].mtx).y, 10.0f) << "the muzzle stands above the mount";
+    g_ClockTimer = clock, g_GlobalTimer = timer;
+    g_CurrentPlayer->prop = nullptr;
+    g_CurrentPlayer->viewtoworldmtxf = nullptr;
 }
 
 } // namespace
