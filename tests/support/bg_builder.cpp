@@ -295,6 +295,9 @@ std::string synthBuiltFileBytes(int built) {
     if (built == kSynthPropMonitor || built == kSynthPropVehicle) {
         return built == kSynthPropMonitor ? synthMonitorModelFile() : synthVehicleModelFile();
     }
+    if (built == kSynthPropCamera || built == kSynthPropAutogun) {
+        return built == kSynthPropCamera ? synthCameraModelFile() : synthAutogunModelFile();
+    }
     if (built == kSynthPropsStageCSetup) {
         return synthPropsStageCSetupFile();
     }

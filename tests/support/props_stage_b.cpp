@@ -18,8 +18,9 @@ constexpr uint8_t kProp = 3, kAlarm = 5, kCamera = 6, kMagazine = 7, kWeapon = 8
                   kTag = 22, kAutogun = 13, kMonitor = 10, kVehicle = 39;
 constexpr uint32_t kAlert = 0x40000000; // an autogun engages outside its arc
 constexpr uint32_t kCannotActivate = 0x2000000;
-constexpr uint16_t kSmall = 26;  // a tenth of the model's size
-constexpr uint16_t kWhole = 256; // up to the eye, so that it shows from close by
+constexpr uint16_t kSmall = 26;    // a tenth of the model's size
+constexpr uint16_t kWhole = 256;   // up to the eye, so that it shows from close by
+constexpr uint16_t kOwnSize = 256; // the camera's and the autogun's models at their own size
 // The screen-and-vehicle scene shows on difficulty 1 alone ("-hard1"); flags2 bit 4 + d leaves
 // an object out on difficulty d.
 constexpr uint32_t kNotOnScene = 1u << 5;
@@ -100,10 +101,12 @@ std::string synthStage23SetupFile() {
     const int cameraPad = padAt(b, kPropsStageBCamera, "p1d");
     const int gunPad = padAt(b, kPropsStageBAutogun, "p1b");
     const int gunTarget = padAt(b, kPropsStageBAutogunAim, "p1d");
-    const int camera = b.object(kCamera, model, int16_t(cameraPad), 0, kNotOnScene, kSmall);
+    const int camera =
+        b.object(kCamera, int16_t(kSynthCamera.model), int16_t(cameraPad), 0, kNotOnScene, kOwnSize);
     b.word(camera, 36) = 0; // looks at pad 0
     b.word(camera, 62) = 350;
-    const int gun = b.object(kAutogun, model, int16_t(gunPad), kAlert, kNotOnScene, kSmall);
+    const int gun =
+        b.object(kAutogun, int16_t(kSynthAutogun.model), int16_t(gunPad), kAlert, kNotOnScene, kOwnSize);
     b.word(gun, 36) = static_cast<uint32_t>(gunTarget);
     b.word(gun, 38) = 12743;                         // arc: +70 degrees
     b.word(gun, 39) = static_cast<uint32_t>(-12743); // -70 degrees

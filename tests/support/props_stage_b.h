@@ -10,8 +10,10 @@
 // armour (amount 1) at (80, -80). Behind the spawn, a camera at (0, -100) watching it from
 // up to 350 units away (so a player walking ahead leaves its range within seconds), and an
 // autogun in room 1's back left corner at (-90, -95) engaging within 200 units flat: the
-// spawn lies beyond that, the middle of the back wall within. Every object is the kit's door
-// model (model 141, synth_prop.h), most made small; no guards. The magazine, the weapon, the
+// spawn lies beyond that, the middle of the back wall within. The camera and the autogun are
+// their own models (157 and 158, synth_security.h: a head on a post, a swivel with two
+// barrels), every other object the kit's door model (model 141, synth_prop.h), most made
+// small; no guards. The magazine, the weapon, the
 // camera and the autogun are left out on difficulty 1 ("-hard1"), which shows instead, through
 // the doorway, a monitor in room 2 facing the spawn (model 153, synth_security.h, script 13)
 // and a vehicle (model 154) in room 2's raised back row whose AI list 1025 drives it along

@@ -11,7 +11,7 @@ namespace synth {
 namespace {
 
 // The loader's node kinds used here.
-constexpr uint16_t kHeader = 1, kBbox = 10, kGroupSimple = 21, kDlCollision = 24;
+constexpr uint16_t kHeader = 1, kBbox = 10, kSwitch = 18, kGroupSimple = 21, kDlCollision = 24;
 // The combiner passing the shade colour and alpha through in both cycles.
 constexpr uint64_t kCombine0 = 0xFCFFFFFF, kCombine1 = 0xFFFE793C;
 
@@ -60,7 +60,8 @@ int listNode(tst::ModelFileBuilder& b, int parent, const std::string& verts, int
 
 // A box of one colour on matrix `matrix` under a box node (returned), so a shot that crosses
 // it tests its triangles.
-int boxNode(tst::ModelFileBuilder& b, int parent, const Box& box, const uint8_t rgb[3], int matrix) {
+int boxNode(tst::ModelFileBuilder& b, int parent, const Box& box, const uint8_t rgb[3], int matrix,
+            int* list = nullptr) {
     const int node = b.node(kBbox, parent, b.data(boxRecord(box), 4));
     std::string verts;
     for (int i = 0; i < 8; i++) {
@@ -69,8 +70,24 @@ int boxNode(tst::ModelFileBuilder& b, int parent, const Box& box, const uint8_t 
     // Each face wound counter-clockwise seen from outside.
     static constexpr int kTris[12][3] = {{4, 5, 7}, {4, 7, 6}, {0, 2, 3}, {0, 3, 1}, {1, 3, 7}, {1, 7, 5},
                                          {0, 4, 6}, {0, 6, 2}, {2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}};
-    listNode(b, node, verts, 8, kTris, 12, matrix);
+    const int drawn = listNode(b, node, verts, 8, kTris, 12, matrix);
+    if (list != nullptr) {
+        *list = drawn;
+    }
     return node;
+}
+
+// A switch node under `parent` (returned) showing a box of one colour on matrix `matrix`.
+int switchedBox(tst::ModelFileBuilder& b, int parent, const Box& box, const uint8_t rgb[3], int matrix,
+                int* boxId = nullptr, int* list = nullptr) {
+    const tst::ModelRef controls = b.switchRec({});
+    const int sw = b.node(kSwitch, parent, controls);
+    const int shown = boxNode(b, sw, box, rgb, matrix, list);
+    b.ptr64(controls, b.nodeRef(shown));
+    if (boxId != nullptr) {
+        *boxId = shown;
+    }
+    return sw;
 }
 
 } // namespace
@@ -114,6 +131,57 @@ std::string synthVehicleModelFile() {
         if (n == 1) {
             b.setSwitch(6, b.nodeRef(wheel));
         }
+    }
+    return b.build();
+}
+
+std::string synthCameraModelFile() {
+    const SynthCameraModel& c = kSynthCamera;
+    tst::ModelFileBuilder b(kSynthCameraSwitches, 0);
+    const float radius = static_cast<float>(c.postH + 2 * c.headR + c.headL + 2);
+    const int root = b.node(kHeader, -1, b.header(0, 0, {}, radius));
+    const float p = c.post, r = c.headR, l = c.headL;
+    boxNode(b, root, {-p, p, 0, float(c.postH), -p, p}, c.body, 0);
+    const int head = b.node(kGroupSimple, root, b.groupSimple(0, float(c.postH + c.headR), 0, 1, r + l));
+    b.setSwitch(0, b.nodeRef(head));
+    boxNode(b, head, {-r, r, -r, r, -l, l}, c.body, 1);
+    int lensBox = -1, lensList = -1;
+    const int sw =
+        switchedBox(b, head, {-r / 2, r / 2, -r / 2, r / 2, l, l + 2}, c.lens, 1, &lensBox, &lensList);
+    b.setSwitch(1, b.nodeRef(lensList));
+    b.setSwitch(2, b.nodeRef(lensBox));
+    b.setSwitch(3, b.nodeRef(sw));
+    return b.build();
+}
+
+std::string synthAutogunModelFile() {
+    const SynthAutogunModel& g = kSynthAutogun;
+    tst::ModelFileBuilder b(kSynthAutogunSwitches, 0);
+    const float m = g.mount, h = g.housing, l = g.barrelL, br = g.barrelR;
+    const float radius = static_cast<float>(g.mount + g.cradleY + g.housing + g.barrelL + 4);
+    const int root = b.node(kHeader, -1, b.header(0, 0, {}, radius));
+    boxNode(b, root, {-m, m, 0, m, -m, m}, g.body, 0);
+    const int swivel = b.node(kGroupSimple, root, b.groupSimple(0, m, 0, 1, radius));
+    b.setSwitch(1, b.nodeRef(swivel));
+    boxNode(b, swivel, {-m / 2, m / 2, 0, float(g.cradleY), -m / 2, m / 2}, g.body, 1);
+    const int cradle = b.node(kGroupSimple, swivel, b.groupSimple(0, float(g.cradleY), 0, 2, radius));
+    b.setSwitch(2, b.nodeRef(cradle));
+    boxNode(b, cradle, {-h, h, -h / 2, h / 2, -h / 2, h / 2}, g.body, 2);
+    const int housing = b.node(kGroupSimple, cradle, b.groupSimple(-h, 0, 0, 4, h));
+    b.setSwitch(4, b.nodeRef(housing));
+    boxNode(b, housing, {-2, 0, -h / 2, h / 2, -h / 2, h / 2}, g.barrel, 4);
+    // Each barrel's group at its muzzle, so its spin about x turns it about its own axis and its
+    // flash's matrix carries the muzzle's position.
+    const struct {
+        int node, matrix, flash;
+        float z;
+    } barrels[2] = {{3, 3, 5, float(g.gap)}, {6, 5, 7, -float(g.gap)}};
+    for (const auto& bar : barrels) {
+        const int group =
+            b.node(kGroupSimple, cradle, b.groupSimple(-h - l, 0, bar.z, int16_t(bar.matrix), l));
+        b.setSwitch(bar.node, b.nodeRef(group));
+        boxNode(b, group, {0, l, -br, br, -br, br}, g.barrel, bar.matrix);
+        b.setSwitch(bar.flash, b.nodeRef(switchedBox(b, group, {-6, 0, -2, 2, -2, 2}, g.flash, bar.matrix)));
     }
     return b.build();
 }

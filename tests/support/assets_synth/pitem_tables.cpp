@@ -2,7 +2,8 @@
 // ("Psteel_door1Z", synth_prop.h) and 278 the front end's folder ("PwallettolvZ",
 // synth_folder.h); 205 is the handgun an AI list gives a guard ("Pchrtt33Z", synth_gun.h), a
 // weapon model with its gunfire node; 3, 150, 151 and 152 are stage 20's crate, table, box and
-// glass pane (synth_props_a.h); 153 and 154 stage 23's monitor and vehicle (synth_security.h);
+// glass pane (synth_props_a.h); 153 and 154 stage 23's monitor and vehicle, 157 and 158 its
+// camera (a camera skeleton's model) and autogun (synth_security.h);
 // 155 and 156 stage 24's door with a window (a door skeleton's model) and the object that comes
 // back (synth_props_c.h); 196, the hand grenade a player throws, is drawn with the stage's small
 // box. The other rows have no model, and the closing row ends the table.
@@ -14,6 +15,7 @@
 #include "game/prop/door.h"
 #include "game/prop/obj_slots.h"
 #include "game/prop/pitem_tables.h"
+#include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "weak_refs.h"
 #include "synth_gun.h"
@@ -48,6 +50,10 @@ ModelFileHeader s_monitor{};
 ModelFileHeader s_vehicle{};
 char s_monitorName[32] = {};
 char s_vehicleName[32] = {};
+ModelFileHeader s_camera{};
+ModelFileHeader s_autogun{};
+char s_cameraName[32] = {};
+char s_autogunName[32] = {};
 ModelFileHeader s_grenade{};
 char s_grenadeName[32] = {};
 
@@ -100,6 +106,19 @@ struct Rows {
         s_vehicle.numMatrices = static_cast<s16>(synth::kSynthVehicleMatrices);
         s_vehicle.BoundingVolumeRadius = static_cast<f32>(v.halfW + v.halfL + v.height + 2 * v.wheelR);
         s_table[v.model] = {&s_vehicle, s_vehicleName, 1.0f};
+        const synth::SynthCameraModel& c = synth::kSynthCamera;
+        std::strncpy(s_cameraName, c.file, sizeof s_cameraName - 1);
+        s_camera.numSwitches = static_cast<s16>(synth::kSynthCameraSwitches);
+        s_camera.numMatrices = static_cast<s16>(synth::kSynthCameraMatrices);
+        s_camera.BoundingVolumeRadius = static_cast<f32>(c.postH + 2 * c.headR + c.headL + 2);
+        s_camera.Skeleton = &skeleton_cctv;
+        s_table[c.model] = {&s_camera, s_cameraName, 1.0f};
+        const synth::SynthAutogunModel& g = synth::kSynthAutogun;
+        std::strncpy(s_autogunName, g.file, sizeof s_autogunName - 1);
+        s_autogun.numSwitches = static_cast<s16>(synth::kSynthAutogunSwitches);
+        s_autogun.numMatrices = static_cast<s16>(synth::kSynthAutogunMatrices);
+        s_autogun.BoundingVolumeRadius = static_cast<f32>(g.mount + g.cradleY + g.housing + g.barrelL + 4);
+        s_table[g.model] = {&s_autogun, s_autogunName, 1.0f};
         std::strncpy(s_grenadeName, synth::kSynthBoxProp.file, sizeof s_grenadeName - 1);
         s_grenade.numSwitches = 0;
         s_grenade.numMatrices = 1;

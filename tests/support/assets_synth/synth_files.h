@@ -71,7 +71,10 @@ enum SynthBuilt {
     // comes back (props_stage_c.h).
     kSynthPropsStageCSetup = 31,
     kSynthPropWindowDoor = 32,
-    kSynthPropRegen = 33
+    kSynthPropRegen = 33,
+    // Stage 23's camera and autogun models (synth_security.h).
+    kSynthPropCamera = 34,
+    kSynthPropAutogun = 35
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -206,10 +209,13 @@ inline constexpr SynthFile kSynthFiles[] = {
     {"UsetuparchZ", 0x131340, 1, 0, true, kSynthPropsStageCSetup},
     {"Psynth_windowdoorZ", 0x131540, 1, 0, true, kSynthPropWindowDoor},
     {"Psynth_regenZ", 0x131B40, 1, 0, true, kSynthPropRegen},
+    // Stage 23's camera and autogun (synth_security.h).
+    {"Psynth_cctvZ", 0x131D40, 1, 0, true, kSynthPropCamera},
+    {"Psynth_autogunZ", 0x131F40, 1, 0, true, kSynthPropAutogun},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x131D40;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x132340;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
