@@ -557,7 +557,6 @@ Gfx_le* titleGunbarrelHoleList(void) {
     return s_holeList;
 }
 
-
 // ---- the eye intro's figure ----
 
 namespace {
@@ -580,7 +579,7 @@ ModelFileHeader* s_eyeLoaded[3] = {};
 
 ChrModelFileRecord* eyeChrRow(s32 num) {
     return c_item_entries != nullptr && num >= 0 && num < chrModelRowsInUse(BODIES_MAX) ? &c_item_entries[num]
-                                                                                          : nullptr;
+                                                                                        : nullptr;
 }
 
 bool eyeLoad(ModelFileHeader* header, char* name, u8** pos, u8* end, s32 slot) {
@@ -589,7 +588,8 @@ bool eyeLoad(ModelFileHeader* header, char* name, u8** pos, u8* end, s32 slot) {
     }
     load_object_fill_header(header, name, *pos, static_cast<s32>(end - *pos), &s_eyePool);
     if (header->RootNode == nullptr) {
-        sysLogPrintf(LOG_WARNING, "eye intro: %s does not fit the front end's buffer; the figure is left out", name);
+        sysLogPrintf(LOG_WARNING, "eye intro: %s does not fit the front end's buffer; the figure is left out",
+                     name);
         return false;
     }
     s_eyeLoaded[slot] = header;

@@ -72,7 +72,8 @@ s32 flashVisible(Model* gun) {
 class EyeFigure : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        world_ = new ModelWorld({{"CeyebodyZ", bodyFile()}, {"CeyeheadZ", bodyFile()}, {"PeyegunZ", gunFile()}});
+        world_ =
+            new ModelWorld({{"CeyebodyZ", bodyFile()}, {"CeyeheadZ", bodyFile()}, {"PeyegunZ", gunFile()}});
     }
     static void TearDownTestSuite() {
         delete world_;
