@@ -12,6 +12,10 @@
 #include "core/joy.h"
 #include "core/romcopy.h"
 #include "core/vi.h"
+#include "base/system.h"
+#include "game/chr/chr_body.h"
+#include "game/chr/chr_tables.h"
+#include "game/file/ob.h"
 #include "game/main/dyn.h"
 #include "game/math/matrix.h"
 #include "game/lang/language.h"
@@ -22,9 +26,19 @@
 #include "game/menu/text.h"
 #include "game/menu/title_matrices.h"
 #include "game/menu/title_rle.h"
+#include "game/model/animation_table.h"
+#include "game/model/modelanim.h"
+#include "game/model/modeldraw.h"
+#include "game/model/modelfile.h"
+#include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
+#include "game/model/modelmtx.h"
+#include "game/model/modelwalk.h"
 #include "game/player/blood.h"
+#include "game/prop/pitem_tables.h"
 #include "game/prop/propids.h"
+#include "game/stage/stage_init.h"
+#include "game/tex/texpool.h"
 #include "game/stage/lv.h"
 #include "kernel/port_addr.h"
 #include "PR/gu.h"
@@ -210,6 +224,7 @@ void update_menu04_quillfern(void) {
 void clearChrGunModelInstances(void) {
     frontFreeInstance(chrModelInstance);
     frontFreeInstance(gunModelInstance);
+    eyeIntroForgetFiles();
 }
 
 void interface_menu00_legalscreen(void) {
@@ -542,6 +557,265 @@ Gfx_le* titleGunbarrelHoleList(void) {
     return s_holeList;
 }
 
+// ---- the eye intro's figure ----
+
+namespace {
+
+constexpr f32 kEyeIntroScale = 0.18779343f;
+constexpr f32 kEyeIntroPlaySpeed = 0.5f;
+constexpr f32 kEyeIntroAnimSpeed = 0.91f;
+constexpr f32 kEyeIntroFireBlend = 16.0f;
+constexpr f32 kEyeIntroFasterSpeed = 1.6f;
+constexpr f32 kEyeIntroFasterRamp = 8.0f;
+constexpr s32 kEyeIntroHand = 3;
+constexpr f32 kEyeX = 1758.2957f, kEyeY = 220.0f, kEyeZ = 684.28143f;
+constexpr f32 kLookX = -0.97f, kLookY = 0.0f, kLookZ = 0.24f;
+
+texpool s_eyePool;
+s32 s_flash = 0;
+// The files loaded into the front end's buffer for the figure: forgotten when it goes, so no
+// descriptor keeps pointing into a buffer the next screen overwrites.
+ModelFileHeader* s_eyeLoaded[3] = {};
+
+ChrModelFileRecord* eyeChrRow(s32 num) {
+    return c_item_entries != nullptr && num >= 0 && num < chrModelRowsInUse(BODIES_MAX) ? &c_item_entries[num]
+                                                                                        : nullptr;
+}
+
+bool eyeLoad(ModelFileHeader* header, char* name, u8** pos, u8* end, s32 slot) {
+    if (header == nullptr || name == nullptr || *pos >= end) {
+        return false;
+    }
+    load_object_fill_header(header, name, *pos, static_cast<s32>(end - *pos), &s_eyePool);
+    if (header->RootNode == nullptr) {
+        sysLogPrintf(LOG_WARNING, "eye intro: %s does not fit the front end's buffer; the figure is left out",
+                     name);
+        return false;
+    }
+    s_eyeLoaded[slot] = header;
+    modelCalculateRwDataLen(header);
+    const u32 used = static_cast<u32>(get_pc_remaining_buffer_for_index(fileGetIndex(name)));
+    const uintptr_t next = (reinterpret_cast<uintptr_t>(*pos) + used + 63) & ~uintptr_t{63};
+    *pos = next < reinterpret_cast<uintptr_t>(end) ? reinterpret_cast<u8*>(next) : end;
+    return true;
+}
+
+// Every gunfire node of the gun shown or hidden.
+void setGunFlash(s32 shown) {
+    Model* gun = gunModelInstance;
+    if (gun == nullptr || gun->obj == nullptr || gun->obj->RootNode == nullptr) {
+        return;
+    }
+    ModelNode* top = gun->obj->RootNode;
+    ModelWalk walk{"eye intro flash"};
+    for (ModelNode* n = top; n != nullptr; n = walk.next(n, top)) {
+        if (modelNodeKind(n) == MODELNODE_OPCODE_GUNFIRE) {
+            if (auto* rw = static_cast<ModelRwData*>(modelGetNodeRwData(gun, n))) {
+                rw->Gunfire.visible = static_cast<s16>(shown);
+            }
+        }
+    }
+}
+
+void eyeIntroLoadFigure(u8* pos, u8* end) {
+    clearChrGunModelInstances();
+    s_flash = 0;
+    if (pos == nullptr || end <= pos + kEyeIntroTexturePoolBytes) {
+        return;
+    }
+    texInitPool(&s_eyePool, pos, static_cast<s32>(kEyeIntroTexturePoolBytes));
+    pos += kEyeIntroTexturePoolBytes;
+    ChrModelFileRecord* body = eyeChrRow(kEyeIntroBody);
+    if (body == nullptr || !eyeLoad(body->header, body->filename, &pos, end, 0)) {
+        return;
+    }
+    ModelFileHeader* headHeader = nullptr;
+    ChrModelFileRecord* head = body->hasHead == 0 ? eyeChrRow(kEyeIntroHead) : nullptr;
+    if (head != nullptr && eyeLoad(head->header, head->filename, &pos, end, 1)) {
+        headHeader = head->header;
+    }
+    if (head != nullptr && headHeader == nullptr) {
+        return; // without its head the figure is not shown at all
+    }
+    chrModelInstance = setup_chr_instance(kEyeIntroBody, headHeader != nullptr ? kEyeIntroHead : -1,
+                                          body->header, headHeader, 0);
+    if (chrModelInstance == nullptr) {
+        return;
+    }
+    modelSetScale(chrModelInstance, kEyeIntroScale);
+    modelSetAnimTranslationScale(chrModelInstance, kEyeIntroScale);
+    coord3d origin = {{0.0f, 0.0f, 0.0f}};
+    setsuboffset(chrModelInstance, &origin);
+    setsubroty(chrModelInstance, 0.0f);
+    modelSetAnimPlaySpeed(chrModelInstance, kEyeIntroPlaySpeed, 0.0f);
+    if (ModelAnimation* walk = titleEyeIntroAnimation(kEyeIntroWalkAnim)) {
+        const f32 start = std::max(0.0f, static_cast<f32>(walk->unk04) - static_cast<f32>(kEyeIntroWalkLead));
+        modelSetAnimation(chrModelInstance, walk, 0, start, kEyeIntroAnimSpeed, 0.0f);
+    } else {
+        sysLogPrintf(LOG_NOTE, "eye intro: the animation data holds no walk at %u; the figure stands",
+                     kEyeIntroWalkAnim);
+    }
+    if (PitemZ_entries != nullptr && kEyeIntroGunModel < g_PitemZCount) {
+        ItemModelFileRecord& r = PitemZ_entries[kEyeIntroGunModel];
+        if (eyeLoad(r.header, r.filename, &pos, end, 2)) {
+            gunModelInstance = modelmgrInstantiateModel(r.header);
+            if (gunModelInstance != nullptr) {
+                modelSetScale(gunModelInstance, kEyeIntroScale);
+                setGunFlash(0);
+            }
+        }
+    }
+}
+
+void eyeIntroLights(Gfx_le*& gdl) {
+    auto* l = static_cast<u8*>(dynAllocate(24));
+    if (l == nullptr) {
+        return;
+    }
+    std::memset(l, 0, 24);
+    for (s32 i = 0; i < 3; i++) {
+        l[i] = l[4 + i] = 220;       // ambient grey
+        l[8 + i] = l[12 + i] = 0xFF; // the light white
+    }
+    l[18] = 127;
+    gdl = put(gdl, 0xBC000002, 0x80000040);
+    gdl = put(gdl, 0x03860010, conAddr(l + 8));
+    gdl = put(gdl, 0x03880010, conAddr(l));
+}
+
+void toFixed(RenderPosView* mtx, s32 count) {
+    for (s32 i = 0; i < count; i++) {
+        Mtxf f = mtx[i].mtx;
+        matrix_4x4_f32_to_s32(f.m, mtx[i].mtx.l);
+    }
+}
+
+} // namespace
+
+void eyeIntroForgetFiles(void) {
+    for (ModelFileHeader*& h : s_eyeLoaded) {
+        if (h != nullptr) {
+            h->RootNode = nullptr;
+            h->Switches = nullptr;
+            h->Textures = nullptr;
+            h = nullptr;
+        }
+    }
+}
+
+ModelAnimation* titleEyeIntroAnimation(u32 offset) {
+    if (ptr_animation_table == nullptr || offset >= ptr_animation_table_size) {
+        return nullptr;
+    }
+    const u32 addr = osVirtualToPhysical(ptr_animation_table) + offset;
+    for (s32 i = 0; animation_table_ptrs1[i] != 0; i++) {
+        if (static_cast<u32>(animation_table_ptrs1[i]) == addr) {
+            return static_cast<ModelAnimation*>(portConToHost(addr));
+        }
+    }
+    return nullptr;
+}
+
+s32 titleEyeIntroStep(void) {
+    gunbarrelTimer++;
+    s32 fired = 0;
+    if (chrModelInstance != nullptr) {
+        if (gunbarrelTimer == kEyeIntroFireCue) {
+            if (ModelAnimation* fire = titleEyeIntroAnimation(kEyeIntroFireAnim)) {
+                modelSetAnimation(chrModelInstance, fire, 0, 0.0f, kEyeIntroAnimSpeed, kEyeIntroFireBlend);
+            }
+        } else if (gunbarrelTimer == kEyeIntroFasterCue) {
+            modelSetAnimSpeed(chrModelInstance, kEyeIntroFasterSpeed, kEyeIntroFasterRamp);
+        }
+        if (chrModelInstance->anim != nullptr) {
+            modelTickAnim(chrModelInstance, 1, 1);
+        }
+    }
+    if (gunbarrelTimer == kEyeIntroShotCue) {
+        sndPlaySfx(reinterpret_cast<ALBankAlt_s*>(g_musicSfxBufferPtr), kEyeIntroShotSfx, nullptr);
+        sysLogPrintf(LOG_NOTE, "eye intro: the figure fires");
+        fired = 1;
+    }
+    return fired;
+}
+
+s32 titleEyeIntroFlashShown(void) {
+    return s_flash;
+}
+
+Gfx_le* insert_tolv_eye_intro(Gfx_le* gdl) {
+    Mtx* proj = titleMatrixSlot(matrixBufferIntroTolv, s_buffer);
+    s_flash = 0;
+    const s32 steps = g_region.pal ? 1 : 2;
+    for (s32 i = 0; i < steps; i++) {
+        s_flash |= titleEyeIntroStep();
+    }
+    setGunFlash(s_flash);
+    Model* chr = chrModelInstance;
+    if (proj == nullptr || chr == nullptr || chr->obj == nullptr || chr->obj->numMatrices <= 0) {
+        return gdl;
+    }
+    const s32 count = chr->obj->numMatrices;
+    auto* mtx = static_cast<RenderPosView*>(dynAllocate(count * static_cast<s32>(sizeof(RenderPosView))));
+    if (mtx == nullptr) {
+        return gdl;
+    }
+    u16 norm = 0;
+    guPerspective(proj, &norm, 46.0f, 4.0f / 3.0f, 10.0f, 10000.0f, 1.0f);
+    gdl = put(gdl, 0xE7000000, 0);
+    gdl = put(gdl, 0xBC00000E, norm); // perspective normalisation
+    gdl = put(gdl, 0x01030040, conAddr(proj));
+    eyeIntroLights(gdl);
+    Mtxf camera;
+    matrix_4x4_set_lookat(&camera, kEyeX, kEyeY, kEyeZ, kLookX, kLookY, kLookZ, 0.0f, 1.0f, 0.0f);
+    const s32 wasDisabled = g_ModelDistanceDisabled;
+    modelSetDistanceDisabled(1);
+    ModelRenderData rd{};
+    rd.basemtx = &camera;
+    rd.zbufferenabled = 0;
+    rd.flags = 1;
+    rd.mtxlist = mtx;
+    rd.gdl = gdl;
+    subcalcmatrices(&rd, chr);
+    Model* gun = gunModelInstance;
+    RenderPosView* gunMtx = nullptr;
+    ModelFileHeader* file = chr->obj;
+    if (gun != nullptr && gun->obj != nullptr && gun->obj->numMatrices > 0 && file->Switches != nullptr &&
+        kEyeIntroHand < file->numSwitches && file->Switches[kEyeIntroHand] != nullptr) {
+        Mtxf* hand = modelFindNodeMtx(chr, file->Switches[kEyeIntroHand], 0);
+        gunMtx = static_cast<RenderPosView*>(
+            dynAllocate(gun->obj->numMatrices * static_cast<s32>(sizeof(RenderPosView))));
+        if (hand != nullptr && gunMtx != nullptr) {
+            Mtxf base = *hand;
+            ModelRenderData wr{};
+            wr.basemtx = &base;
+            wr.mtxlist = gunMtx;
+            wr.flags = 1;
+            subcalcmatrices(&wr, gun);
+        } else {
+            gunMtx = nullptr;
+        }
+    }
+    // Opaque parts first, then the translucent ones (the flash among them).
+    for (u32 pass : {1u, 2u}) {
+        rd.flags = pass;
+        subdraw(&rd, chr);
+        if (gunMtx != nullptr) {
+            ModelRenderData wr{};
+            wr.flags = pass;
+            wr.gdl = rd.gdl;
+            subdraw(&wr, gun);
+            rd.gdl = wr.gdl;
+        }
+    }
+    modelSetDistanceDisabled(wasDisabled);
+    toFixed(mtx, count);
+    if (gunMtx != nullptr) {
+        toFixed(gunMtx, gun->obj->numMatrices);
+    }
+    return rd.gdl;
+}
+
 void initializeGunBarrelIntro(u8* buffer) {
     gunbarrel_mode = 2;
     s_dotPhase = 66;
@@ -561,7 +835,12 @@ void initializeGunBarrelIntro(u8* buffer) {
         createGunbarrelRenderHole(s_hole, kGunbarrelHoleVertices);
         s_holeList = reinterpret_cast<Gfx_le*>(base + kGunbarrelHoleVertices * sizeof(Vertex));
         sub_GAME_7F01BFF8(s_holeList, s_hole, kGunbarrelHoleVertices);
-        sub_GAME_7F008DE4(base + kGunbarrelHoleBytes, frontBufferBytes() - kGunbarrelHoleBytes - pad);
+        u8* const end = buffer + frontBufferBytes();
+        u8* const backdrop = base + kGunbarrelHoleBytes;
+        const u32 room = std::min<u32>(kIntroBackdropBytes, static_cast<u32>(end - backdrop));
+        sub_GAME_7F008DE4(backdrop, room);
+        // The figure's textures and files follow the backdrop's room.
+        eyeIntroLoadFigure(backdrop + room, end);
     }
 }
 
@@ -620,6 +899,9 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
         break;
     case 3:
         gdl = sightBackdrop(gdl);
+        if (g_TitleX < 600.0f) {
+            gdl = insert_tolv_eye_intro(gdl);
+        }
         g_TitleX -= 5.8183274f;
         if (g_TitleX <= -80.0f) {
             gunbarrel_mode = 4;
@@ -628,6 +910,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
         break;
     case 4:
         gdl = sightBackdrop(gdl);
+        gdl = insert_tolv_eye_intro(gdl);
         if (--intro_eye_counter < 0) {
             gunbarrel_mode = 5;
             die_blood_image_routine(0);
@@ -636,6 +919,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
         break;
     case 5: {
         gdl = sightBackdrop(gdl);
+        gdl = insert_tolv_eye_intro(gdl);
         gdl = gunbarrelBloodOverlayDL(gdl);
         if (intro_eye_counter == 1) {
             intro_eye_counter = 2;
@@ -651,6 +935,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
     case 6:
         wobble();
         gdl = sightBackdrop(gdl);
+        gdl = insert_tolv_eye_intro(gdl);
         gdl = gunbarrelBloodOverlayDL(gdl);
         if (++intro_eye_counter >= 108) {
             gunbarrel_mode = 7;
@@ -660,6 +945,7 @@ Gfx_le* renderGunbarrelEyeIntroSequence(Gfx_le* gdl) {
     case 7:
         wobble();
         gdl = sightBackdrop(gdl);
+        gdl = insert_tolv_eye_intro(gdl);
         gdl = gunbarrelBloodOverlayDL(gdl);
         gdl = sub_GAME_7F007E70(gdl, intro_eye_counter + 8);
         intro_eye_counter += 8;

@@ -43,7 +43,9 @@ s32 animation_table_ptrs1[kSynthAnimTableRows + 1] = {synth::kSynthAnimWalk,
                                                       synth::kSynthAnimSprinting,
                                                       synth::kSynthAnimSprintingOneHanded,
                                                       synth::kSynthAnimFireStanding,
-                                                      synth::kSynthAnimFireStandingOneHanded};
+                                                      synth::kSynthAnimFireStandingOneHanded,
+                                                      synth::kSynthAnimEyeWalk,
+                                                      synth::kSynthAnimEyeFire};
 namespace {
 // After the named entries (up to the first 0) the rest of the table is skipped but for the
 // cast's animations; a named entry is never replaced.
@@ -71,7 +73,8 @@ s32 animation_table_ptrs2[] = {synth::kSynthAnimPlane, 0};
 // synthetic death (entry 3), so a guard shot in a synthetic stage dies over 80 frames; the
 // stumble (entry 8) falls backwards after it; the flinches play the run. Then the movement
 // animations with their moving roots (entries 4 to 7) and the animations the states tell apart
-// by name (9 to 14), the two sprints (15 and 16) and two firing animations (17 and 18).
+// by name (9 to 14), the two sprints (15 and 16) and two firing animations (17 and 18); 19 and
+// 20 name the eye intro's walk and shot, so the boot makes their records whole.
 // The watch arm's raise plays the synthetic run (entry 2).
 const s32 g_WatchArmRaiseAnimation = 2;
 const ChrAnimName chr_anim_names[] = {

@@ -6,7 +6,8 @@
 // camera (a camera skeleton's model) and autogun (synth_security.h);
 // 155 and 156 stage 24's door with a window (a door skeleton's model) and the object that comes
 // back (synth_props_c.h); 196, the hand grenade a player throws, is drawn with the stage's small
-// box. The other rows have no model, and the closing row ends the table.
+// box; 191, the eye intro's gun, is the guard's handgun file again (its gunfire node the
+// muzzle flash). The other rows have no model, and the closing row ends the table.
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -56,6 +57,9 @@ char s_cameraName[32] = {};
 char s_autogunName[32] = {};
 ModelFileHeader s_grenade{};
 char s_grenadeName[32] = {};
+// A header of its own: the eye intro loads it into the front end's buffer.
+ModelFileHeader s_introGun{};
+char s_introGunName[32] = {};
 
 struct Rows {
     Rows() {
@@ -125,6 +129,12 @@ struct Rows {
         s_grenade.BoundingVolumeRadius = static_cast<f32>(
             synth::kSynthBoxProp.height + synth::kSynthBoxProp.halfW + synth::kSynthBoxProp.halfD);
         s_table[PROP_CHRGRENADE] = {&s_grenade, s_grenadeName, 0.5f};
+        std::strncpy(s_introGunName, synth::kSynthHandgunFile, sizeof s_introGunName - 1);
+        s_introGun.numSwitches = static_cast<s16>(synth::kSynthHandgunSwitches);
+        s_introGun.numMatrices = static_cast<s16>(synth::kSynthHandgunMatrices);
+        s_introGun.BoundingVolumeRadius = synth::kSynthHandgunRadius;
+        s_introGun.Skeleton = &skeleton_prop_weapon;
+        s_table[synth::kSynthIntroGunModel] = {&s_introGun, s_introGunName, synth::kSynthHandgunScale};
     }
 } const s_rows;
 

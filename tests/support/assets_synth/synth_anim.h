@@ -9,7 +9,7 @@ namespace synth {
 
 constexpr uint32_t kSynthAnimDataOffset = 0x200000;   // image offset of the records
 constexpr uint32_t kSynthAnimFramesOffset = 0x210000; // image offset of their frame data
-constexpr uint32_t kSynthAnimDataBytes = 0x670;
+constexpr uint32_t kSynthAnimDataBytes = 0x42C0;
 
 // Record offsets in the segment: a walk (two frames, one root-motion field, not looping, so a
 // guard holding it on its last frame stays where it is), a run (three
@@ -51,6 +51,11 @@ constexpr uint32_t kSynthAnimFireStanding = 0x590, kSynthAnimFireStandingOneHand
 constexpr uint32_t kSynthAnimCast = 0x610;
 constexpr uint32_t kSynthAnimCastRoot = 0x650;
 constexpr uint32_t kSynthAnimCastFrames = 320;
+// The eye intro's two animations at the offsets its figure names: the walk in (100 frames,
+// started 68 before its end) and the turn and shot (120 frames); neither loops nor moves its
+// root, so the figure stays at the origin where the camera looks.
+constexpr uint32_t kSynthAnimEyeWalk = 16708, kSynthAnimEyeFire = 17048;
+constexpr uint32_t kSynthAnimEyeWalkFrames = 100, kSynthAnimEyeFireFrames = 120;
 
 struct SynthAnimRecord {
     uint32_t at, frameData, frames, descStart, descEnd;
@@ -78,6 +83,8 @@ inline constexpr SynthAnimRecord kSynthAnimRecords[] = {
     {kSynthAnimFireStanding, 0x60, 90, 0, 0, 0},
     {kSynthAnimFireStandingOneHanded, 0x60, 150, 0, 0, 0},
     {kSynthAnimCast, 0x60, kSynthAnimCastFrames, kSynthAnimCastRoot, kSynthAnimCastRoot + 24},
+    {kSynthAnimEyeWalk, 0x60, kSynthAnimEyeWalkFrames, 0, 0, 0},
+    {kSynthAnimEyeFire, 0x60, kSynthAnimEyeFireFrames, 0, 0, 0},
 };
 
 // One root field of a movement record: where it sits, bit offset, bit count (0: constant),

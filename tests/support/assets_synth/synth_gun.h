@@ -29,6 +29,8 @@ inline constexpr float kSynthHandgunLength = 150.0f;
 inline constexpr float kSynthHandgunFlash = 600.0f;
 inline constexpr float kSynthHandgunRadius = 500.0f;
 inline constexpr float kSynthHandgunScale = 1.0f;
+// The eye intro's gun (object model 191) is the same file under a descriptor of its own.
+inline constexpr int kSynthIntroGunModel = 191;
 
 // The left hand with the watch ("Csuit_lf_handZ"): a green (20, 150, 20) face 3000 units square
 // in the root's x-z plane (seen from +y, where the watch's own drawing puts its page), on

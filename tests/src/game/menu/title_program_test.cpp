@@ -222,6 +222,9 @@ TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
         const std::vector<int> effects = tst::playedEffects(trace);
         EXPECT_NE(std::find(effects.begin(), effects.end(), 258), effects.end())
             << "the developer logo's sound";
+        // The figure fitted the front end's buffer and found its walk among the animation
+        // table's records: the eye intro said nothing of either.
+        EXPECT_EQ(r.err.find("eye intro: "), std::string::npos) << r.err;
 
         const std::string rgb = tst::shotRgb(sight[i].file("screenshots/shot_000.png"));
         ASSERT_EQ(rgb.size(), static_cast<size_t>(kW * kH * 3)) << r.err;

@@ -24,11 +24,12 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     alloc_load_expand_ani_table();
 
     ASSERT_NE(ptr_animation_table, nullptr);
-    EXPECT_EQ(ptr_animation_table_size, 0x670u);
+    EXPECT_EQ(ptr_animation_table_size, 0x42C0u);
     const u32 base = osVirtualToPhysical(ptr_animation_table);
     // The walk at 0x40, a skipped entry, the run at 0x80, the death at 0x120, then eleven
     // records every 0x40 from 0x160, the two sprints at 0x4C0 and 0x500 and the two firing
-    // animations at 0x590 and 0x5D0; past them every entry the cast's animations name is the
+    // animations at 0x590 and 0x5D0, the eye intro's walk and shot at 16,708 and 17,048; past
+    // them every entry the cast's animations name is the
     // cast's spin at 0x610 and the others are skipped, up to the cast's largest, 163; the
     // aircraft record at 0xC0.
     std::vector<s32> entries = {static_cast<s32>(base + 0x40), 1, static_cast<s32>(base + 0x80),
@@ -40,7 +41,9 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
     entries.push_back(static_cast<s32>(base + 0x500));
     entries.push_back(static_cast<s32>(base + 0x590));
     entries.push_back(static_cast<s32>(base + 0x5D0));
-    for (s32 id = 19; id <= 163; id++) {
+    entries.push_back(static_cast<s32>(base + 16708));
+    entries.push_back(static_cast<s32>(base + 17048));
+    for (s32 id = 21; id <= 163; id++) {
         bool cast = false;
         for (s32 r = 0; r < kIntroAnimationRows; r++) {
             cast = cast || intro_animation_table[r].animID == id;
@@ -69,6 +72,8 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         {base + 0x500, 0x10210060, 2, base + 0x568, base + 0x580},   // sprinting_one_handed_weapon
         {base + 0x5D0, 0x10210060, 150, base, base, 0},              // fire_standing_one_handed_weapon
         {base + 0x610, 0x10210060, 320, base + 0x650, base + 0x668}, // the cast's spin
+        {base + 16708, 0x10210060, 100, base, base, 0},              // the eye intro's walk
+        {base + 17048, 0x10210060, 120, base, base, 0},              // and its shot
     };
     for (const Expect& e : expects) {
         auto* a = static_cast<ModelAnimation*>(osPhysicalToVirtual(e.entry));
