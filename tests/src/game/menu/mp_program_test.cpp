@@ -177,6 +177,9 @@ TEST(MpProgram, FromTheModeSelectIntoATwoPlayerMatch) {
             } else if (row >= 5 && row <= 7) {
                 EXPECT_EQ(glyphPixels(setup, 116, 218, y, y + 11, true), 0) << "no value";
             } else if (rims) {
+                // Rows 0 and 8 only here: row 0's value lies on the dark, and the PAL program
+                // reads its 330-line front-end mode as 272 lines high (the game scales that
+                // buffer over 572 lines, the video layer over 544), which cuts row 8's value.
                 EXPECT_GT(glyphPixels(setup, 112, 218, y, y + 11, false), 8) << "the row's value";
             }
         }
