@@ -34,15 +34,6 @@ namespace {
 
 using fz::Reader;
 
-} // namespace
-
-// The character stand-in's muzzle query answers none; the stage flags word comes from the input.
-s32 sub_GAME_7F02D630(ChrRecord* /*chr*/, s32 /*hand*/, coord3d* /*out*/) {
-    return 0;
-}
-
-namespace {
-
 constexpr s32 kBank = 44;
 constexpr u32 kTextBase = kBank * LANG_SLOTS;
 constexpr u32 kBankSlots = 256;
