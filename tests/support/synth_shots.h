@@ -88,4 +88,18 @@ inline std::vector<std::string> synthScreenshots(const std::map<std::string, std
 }
 #endif
 
+// Light grey pixels (every channel 200 or more) within 20 of the view's centre of a screenshot:
+// bullet decals on a darker surface.
+inline int centreDecalPixels(const std::string& rgb) {
+    int n = 0;
+    for (int y = kShotH / 2 - 20; y < kShotH / 2 + 20; y++) {
+        for (int x = kShotW / 2 - 20; x < kShotW / 2 + 20; x++) {
+            const size_t i = static_cast<size_t>((y * kShotW + x) * 3);
+            n += static_cast<unsigned char>(rgb[i]) >= 200 && static_cast<unsigned char>(rgb[i + 1]) >= 200 &&
+                 static_cast<unsigned char>(rgb[i + 2]) >= 200;
+        }
+    }
+    return n;
+}
+
 } // namespace tst

@@ -13,24 +13,7 @@
 
 namespace {
 
-constexpr int kW = tst::kShotW, kH = tst::kShotH;
 constexpr int kShotFrame = 200;
-
-// Light grey pixels (every channel 200 or more) within 20 of the view's centre; the board is
-// cyan (its red 100).
-int decalPixels(const std::string& rgb) {
-    int n = 0;
-    for (int y = kH / 2 - 20; y < kH / 2 + 20; y++) {
-        for (int x = kW / 2 - 20; x < kW / 2 + 20; x++) {
-            const size_t i = static_cast<size_t>((y * kW + x) * 3);
-            n += static_cast<unsigned char>(rgb[i]) >= 200 && static_cast<unsigned char>(rgb[i + 1]) >= 200 &&
-                         static_cast<unsigned char>(rgb[i + 2]) >= 200
-                     ? 1
-                     : 0;
-        }
-    }
-    return n;
-}
 
 tst::SynthShotRuns run(const std::string& script, const std::string& name) {
     return tst::propsSceneRuns(3, script, kShotFrame, name);
@@ -48,8 +31,8 @@ TEST(BoardProgram, ShotsLeaveDecalsOnAnObject) {
     ASSERT_EQ(shot.shots.size(), calm.shots.size());
     for (size_t i = 0; i < calm.shots.size(); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
-        EXPECT_EQ(decalPixels(calm.shots[i]), 0) << "the bare board";
-        EXPECT_GE(decalPixels(shot.shots[i]), 4) << "the decals";
+        EXPECT_EQ(tst::centreDecalPixels(calm.shots[i]), 0) << "the bare board";
+        EXPECT_GE(tst::centreDecalPixels(shot.shots[i]), 4) << "the decals";
     }
 }
 

@@ -12,25 +12,9 @@
 
 namespace {
 
-constexpr int kW = tst::kShotW, kH = tst::kShotH;
 constexpr int kShotFrame = 700; // the puffs gone, the decals stay
 // The stick's y walks in the first control style (the natural-look roles look with it).
 constexpr const char* kWalk = "30:SUP;330:SNONE;340:CRIGHTHOLD;440:CNONE";
-
-// Light grey pixels (every channel 200 or more) within 20 of the view's centre.
-int decalPixels(const std::string& rgb) {
-    int n = 0;
-    for (int y = kH / 2 - 20; y < kH / 2 + 20; y++) {
-        for (int x = kW / 2 - 20; x < kW / 2 + 20; x++) {
-            const size_t i = static_cast<size_t>((y * kW + x) * 3);
-            n += static_cast<unsigned char>(rgb[i]) >= 200 && static_cast<unsigned char>(rgb[i + 1]) >= 200 &&
-                         static_cast<unsigned char>(rgb[i + 2]) >= 200
-                     ? 1
-                     : 0;
-        }
-    }
-    return n;
-}
 
 tst::SynthShotRuns run(const std::string& script, const std::string& name) {
     const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
@@ -52,8 +36,8 @@ TEST(FarWallDecalProgram, ShotsBesideTheDoorsColumnMarkRoomTwosFarWall) {
     ASSERT_EQ(shot.shots.size(), calm.shots.size());
     for (size_t i = 0; i < calm.shots.size(); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
-        EXPECT_EQ(decalPixels(calm.shots[i]), 0) << "the bare wall";
-        EXPECT_GE(decalPixels(shot.shots[i]), 4) << "the decals";
+        EXPECT_EQ(tst::centreDecalPixels(calm.shots[i]), 0) << "the bare wall";
+        EXPECT_GE(tst::centreDecalPixels(shot.shots[i]), 4) << "the decals";
     }
 }
 
