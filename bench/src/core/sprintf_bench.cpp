@@ -31,6 +31,7 @@ void BM_GameIntegers(benchmark::State& state) {
 BENCHMARK(BM_GameIntegers);
 
 void BM_HostIntegers(benchmark::State& state) {
+    state.SetLabel("reference of BM_GameIntegers");
     int i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -59,6 +60,7 @@ void BM_GameFloats(benchmark::State& state) {
 BENCHMARK(BM_GameFloats);
 
 void BM_HostFloats(benchmark::State& state) {
+    state.SetLabel("reference of BM_GameFloats");
     double v = 0.1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(std::snprintf(g_buf, sizeof(g_buf), "%.1f%% %f %g", v, v * 3.7, v / 9.0));

@@ -13,6 +13,7 @@ namespace {
 
 struct Inputs {
     std::string arc;
+    int parts = 0;
     bool ok = false;
 };
 
@@ -26,6 +27,7 @@ const Inputs& inputs() {
         // The suite's smoke run only shows the benchmark works: 2 MiB instead of 64.
         const bool smoke = std::getenv("TAMRO_BENCH_SMOKE") != nullptr;
         const int parts = smoke ? 2 : 16;
+        i.parts = parts;
         const size_t partSize = smoke ? (1u << 20) : (4u << 20);
         for (int k = 0; k < parts; k++) {
             ok = ok && benchtool::writeWhole(src + "/dump/files/part" + std::to_string(k) + ".bin",
@@ -61,7 +63,7 @@ void BM_SevenZExtract(benchmark::State& state) {
         std::filesystem::remove_all(theirs);
         state.ResumeTiming();
         double t0 = benchtool::nowSeconds();
-        if (kelmArchiveExtractMatching(in.arc.c_str(), ours.c_str(), acceptAll, nullptr) != 16) {
+        if (kelmArchiveExtractMatching(in.arc.c_str(), ours.c_str(), acceptAll, nullptr) != in.parts) {
             state.SkipWithError("extraction failed");
             return;
         }
