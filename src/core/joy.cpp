@@ -309,6 +309,10 @@ void joyInit(void) {
     osCreateMesgQueue(&g_ContDisablePollReceiveMessageQueue, s_disableRecvBuf, 1);
     osCreateMesgQueue(&g_ContEnablePollSendMessageQueue, s_enableSendBuf, 1);
     osCreateMesgQueue(&g_ContEnablePollReceiveMessageQueue, s_enableRecvBuf, 1);
+    // Fresh queues hold no read's answer: a read counted as started would block the next hold
+    // of the poll for ever.
+    g_ContBusy = 0;
+    g_ContPollDisableCount = 0;
     resetSet(g_ContData[0]);
     resetSet(g_ContData[1]);
     s_framePads = {};
