@@ -25,7 +25,7 @@ int room(tst::StanFileBuilder& b, uint8_t num, int16_t z0, int16_t zMid, int16_t
         const int col = c % 3, row = c / 3;
         const int16_t x0 = xs[col], x1 = xs[col + 1], za = zs[row], zb = zs[row + 1];
         const int16_t y = row == 1 ? yBack : yFront;
-        const std::string name = "p" + std::to_string(num);
+        const std::string name = std::string("p").append(std::to_string(num));
         tst::StanTileDef upper; // edges: x = x0, z = zb, the diagonal
         upper.name = name + static_cast<char>('a' + 2 * c);
         upper.room = num;
@@ -72,7 +72,10 @@ std::string synthStage9TileAt(float x, float z) {
     const float u = (x - kXs[col]) / (kXs[col + 1] - kXs[col]);
     const float v = (z - zs[row]) / (zs[row + 1] - zs[row]);
     const int cell = col + 3 * row;
-    return "p" + std::to_string(room + 1) + static_cast<char>('a' + 2 * cell + (u < v ? 0 : 1));
+    std::string name = "p";
+    name += std::to_string(room + 1);
+    name += static_cast<char>('a' + 2 * cell + (u < v ? 0 : 1));
+    return name;
 }
 
 } // namespace synth

@@ -122,7 +122,11 @@ struct DeformStage {
     ModelRoData_DisplayList_CollisionRecord rec{};
     ModelNode node{};
     ModelFileHeader header{};
-    alignas(8) u32 datas[4] = {};
+    // The model's read-write words, seen by the deform as its collision record.
+    union {
+        u32 words[4];
+        ModelRwData_DisplayList_CollisionRecord rec;
+    } datas{};
     Model model{};
     ObjectRecord obj{};
     PropRecord* prop = nullptr;
@@ -160,10 +164,10 @@ struct DeformStage {
                          nullptr};
         header.RootNode = &node;
         model.obj = &header;
-        model.datas = datas;
+        model.datas = datas.words;
         model.rwdatalen = 4;
         model.scale = 1.0f;
-        reinterpret_cast<ModelRwData_DisplayList_CollisionRecord*>(datas)->Vertices = file.data();
+        datas.rec.Vertices = file.data();
         matrix_4x4_set_identity(&obj.mtx);
         obj.model = &model;
         obj.header.state = PROPSTATE_DESTROYED;
@@ -172,7 +176,7 @@ struct DeformStage {
         prop->obj = &obj;
         obj.prop = prop;
     }
-    Vertex* inUse() { return reinterpret_cast<ModelRwData_DisplayList_CollisionRecord*>(datas)->Vertices; }
+    Vertex* inUse() { return datas.rec.Vertices; }
 };
 
 void BM_Deform(benchmark::State& state) {

@@ -21,7 +21,10 @@ constexpr int kGuards = 100;
 constexpr float kWalk = 20.0f * kTile;
 
 std::string tileName(int col, int row) {
-    return "p" + std::to_string(row * kCols + col) + "a";
+    std::string name = "p";
+    name += std::to_string(row * kCols + col);
+    name += 'a';
+    return name;
 }
 
 // Rooms of 10 x 10 tiles, each room's tiles together in the file; every inner edge linked.
