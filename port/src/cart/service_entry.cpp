@@ -29,6 +29,20 @@ constexpr u32 kViCtrlTall = 0x800; // a 272-line mode when the scale says nothin
 constexpr s32 kViMaxWidth = 640;
 constexpr u32 kViScaleOne = 2048; // 1.0 in the 2.10 vertical scale
 constexpr s32 kPalLines = 576;
+constexpr u32 kPalScaleLines[] = {544, 572};
+
+// The PAL program scales its buffers over 544 lines, and its 330-line front-end buffer over
+// 572: a scale that fits neither stands for the usual 272 lines.
+s32 palLinesForScale(u32 yScale) {
+    for (const u32 over : kPalScaleLines) {
+        for (s32 lines = 1; lines <= kPalLines; lines++) {
+            if (static_cast<u32>(lines) * kViScaleOne / over == yScale) {
+                return lines;
+            }
+        }
+    }
+    return 272;
+}
 
 bool canRumble(s32 channel) {
     return channel >= 0 && channel < MAXCONTROLLERS && inputRumbleSupported(channel) != 0;
@@ -214,13 +228,7 @@ int portViModeNativeSize(const OSViMode* mode, s32* width, s32* height) {
     const u32 yScale = mode->fldRegs[0].yScale & 0xFFF;
     s32 h = 0;
     if (g_region.pal) {
-        h = 272;
-        for (s32 lines = 1; lines <= kPalLines; lines++) {
-            if (static_cast<u32>(lines) * kViScaleOne / 544 == yScale) {
-                h = lines;
-                break;
-            }
-        }
+        h = palLinesForScale(yScale);
     } else {
         h = static_cast<s32>(yScale * 480 / kViScaleOne);
         if (h == 0 || h > 480) {

@@ -15,6 +15,7 @@ extern u8 g_dummyFramebuffer[64];
 
 // The game's native resolution for a video mode: the mode's width (at most 640) and the
 // height its first field's vertical scale gives (240 or 272 when that is unusable). The
-// PAL program maps the scale back to the smallest matching height of its 576 lines.
+// PAL program maps the scale back to the smallest matching height of its 576 lines, scaled
+// over 544 lines or, failing that, over the 572 of its 330-line front-end buffer.
 // Returns 0 for a null mode, else 1.
 int portViModeNativeSize(const OSViMode* mode, s32* width, s32* height);

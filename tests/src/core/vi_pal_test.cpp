@@ -6,6 +6,7 @@
 #include "core/vi.h"
 #include "game/player/player.h"
 #include "players.h"
+#include "video/video.h"
 
 namespace {
 
@@ -31,6 +32,29 @@ TEST(ViPal, ModesAndFrameBuffers) {
     EXPECT_EQ(viFrameBufBytes(), 174080u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(viGetFrameBuf2()), 0x7002A800u);
     EXPECT_EQ(viGet800232A0(), -32);
+}
+
+// The mode of each screen maps back to the screen's size in the video layer: the front end's
+// 440 x 330 page, whose scale is taken over 572 lines, as much as the 272-line ones.
+TEST(ViPal, EachScreenReachesTheVideoLayerAsItsNativeSize) {
+    struct Case {
+        s16 bufx, bufy; // 0: the mode's own buffer
+        s32 wantW, wantH;
+    };
+    const Case cases[] = {{0, 0, 320, 272}, {440, 330, 440, 330}, {320, 240, 320, 240}};
+    for (const Case& c : cases) {
+        viInitVideoSettings();
+        viSchedInitMode();
+        viSetVideoMode(1);
+        if (c.bufx != 0) {
+            viSetBuf(c.bufx, c.bufy);
+        }
+        videoUpdateNativeResolution(1, 1);
+        video_related_8();
+        viSchedSwap();
+        EXPECT_EQ(videoGetNativeWidth(), c.wantW) << c.bufx << " x " << c.bufy;
+        EXPECT_EQ(videoGetNativeHeight(), c.wantH) << c.bufx << " x " << c.bufy;
+    }
 }
 
 TEST(ViPal, SplitScreenDividersAtRows135And136) {

@@ -9,6 +9,7 @@
 #include "game/player/player.h"
 #include "players.h"
 #include "region.h"
+#include "video/video.h"
 
 namespace {
 
@@ -66,6 +67,29 @@ TEST(ViModes, FrameBuffersAndSwapAlternate) {
     EXPECT_EQ(g_ViModes[1].comRegs.xScale, 512u);
     EXPECT_EQ(g_ViModes[1].fldRegs[0].origin, 640u);
     EXPECT_EQ(g_ViModes[1].fldRegs[1].yScale, 1024u);
+}
+
+// A frame's screen reaches the video layer through the mode the swap applies: the buffer's
+// width and lines become the native size.
+TEST(ViModes, EachScreenReachesTheVideoLayerAsItsNativeSize) {
+    struct Case {
+        s16 bufx, bufy; // 0: the mode's own buffer
+        s32 wantW, wantH;
+    };
+    const Case cases[] = {{0, 0, 320, 240}, {440, 330, 440, 330}};
+    for (const Case& c : cases) {
+        viInitVideoSettings();
+        viSchedInitMode();
+        viSetVideoMode(1);
+        if (c.bufx != 0) {
+            viSetBuf(c.bufx, c.bufy);
+        }
+        videoUpdateNativeResolution(1, 1);
+        video_related_8();
+        viSchedSwap();
+        EXPECT_EQ(videoGetNativeWidth(), c.wantW) << c.bufx << " x " << c.bufy;
+        EXPECT_EQ(videoGetNativeHeight(), c.wantH) << c.bufx << " x " << c.bufy;
+    }
 }
 
 TEST(ViFill, FillColourInBothColourModes) {

@@ -184,6 +184,7 @@ TEST(ServiceEntry, VideoModeGivesTheNativeResolution) {
         {320, 0, 0x400, 320, 240},      // half scale of 480 lines
         {640, 0, 0x800, 640, 480},      // full scale
         {440, 0, 0x401, 440, 240},      // rounded down
+        {440, 0, 1408, 440, 330},       // the front end's 440 x 330 page
         {800, 0, 0x400, 640, 240},      // width capped
         {320, 0, 0x1400, 320, 240},     // only the low 12 bits are the scale
         {320, 0x800, 0, 320, 272},      // no scale: the tall mode

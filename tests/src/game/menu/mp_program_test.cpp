@@ -172,14 +172,15 @@ TEST(MpProgram, FromTheModeSelectIntoATwoPlayerMatch) {
             if (rims) {
                 EXPECT_GT(glyphPixels(setup, 38, 110, y, y + 11, false), 20) << "the row's label";
             }
-            if (row >= 1 && row <= 4) {
+            // Row 8 lies below line 272 of the 330-line page: the PAL program shows it only
+            // when it reads the mode's scale (taken over 572 lines) as the whole page.
+            if ((row >= 1 && row <= 4) || row == 8) {
                 EXPECT_GT(glyphPixels(setup, 116, 218, y, y + 11, true), 30) << "the row's value";
             } else if (row >= 5 && row <= 7) {
                 EXPECT_EQ(glyphPixels(setup, 116, 218, y, y + 11, true), 0) << "no value";
-            } else if (rims) {
-                // Rows 0 and 8 only here: row 0's value lies on the dark, and the PAL program
-                // reads its 330-line front-end mode as 272 lines high (the game scales that
-                // buffer over 572 lines, the video layer over 544), which cuts row 8's value.
+            }
+            if (rims && (row == 0 || row == 8)) {
+                // Row 0's value lies on the dark: only the rims show it.
                 EXPECT_GT(glyphPixels(setup, 112, 218, y, y + 11, false), 8) << "the row's value";
             }
         }

@@ -229,12 +229,13 @@ TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
         const std::string rgb = tst::shotRgb(sight[i].file("screenshots/shot_000.png"));
         ASSERT_EQ(rgb.size(), static_cast<size_t>(kW * kH * 3)) << r.err;
         // Columns the sight leaves free show every band: black ones black, white ones lit
-        // and lighter further down.
+        // and lighter further down, down to the last white band (lines 292 to 314 of the
+        // 330-line page: the PAL program shows the page's lines below 272 too).
         int bandedColumns = 0;
         for (int x = 8; x < kW; x += 16) {
             bool banded = true;
             int lastLit = 0;
-            for (int band = 1; band <= 10 && banded; band++) {
+            for (int band = 1; band <= 12 && banded; band++) {
                 const int mid = 16 + band * tst::kSynthBackdropBand + tst::kSynthBackdropBand / 2;
                 const int red = redAtLine(rgb, x, mid);
                 if (tst::synthBackdropIntensity(band * tst::kSynthBackdropBand) == 0) {
