@@ -103,6 +103,25 @@ constexpr ResampleTable makeResampleTable() {
 
 constexpr ResampleTable sResampleTable = makeResampleTable();
 
+// The rows again with the rounding beside each tap: a sample paired with 1 against a tap
+// paired with 0x4000 gives, in one multiply-add, the product rounded before its shift.
+struct alignas(16) ResamplePairs {
+    s16 row[64][8];
+};
+
+constexpr ResamplePairs makeResamplePairs() {
+    ResamplePairs t{};
+    for (int i = 0; i < 64; i++) {
+        for (int k = 0; k < 4; k++) {
+            t.row[i][2 * k] = sResampleTable.row[i][k];
+            t.row[i][2 * k + 1] = 0x4000;
+        }
+    }
+    return t;
+}
+
+constexpr ResamplePairs sResamplePairs = makeResamplePairs();
+
 // ---- environment switches, read once -------------------------------------------------
 
 bool envSet(const char* name) {
@@ -378,9 +397,9 @@ inline __m128i decodeGroup(__m128i x, __m128i before, const __m128i* w) {
     const __m128i p1 = _mm_shuffle_epi32(x, 0x55);
     const __m128i p2 = _mm_shuffle_epi32(x, 0xAA);
     const __m128i p3 = _mm_shuffle_epi32(x, 0xFF);
-    // The residuals' share first: only the last term waits for the group before.
-    __m128i lo = _mm_add_epi32(_mm_add_epi32(term(p0, 0, 0), term(p1, 1, 0)),
-                               _mm_add_epi32(term(p2, 2, 0), term(p3, 3, 0)));
+    // The residuals' share first: only the last term waits for the group before. Outputs 0-3
+    // take nothing from residuals 4-7 (their weights are zero), so those pairs are skipped.
+    __m128i lo = _mm_add_epi32(term(p0, 0, 0), term(p1, 1, 0));
     __m128i hi = _mm_add_epi32(_mm_add_epi32(term(p0, 0, 1), term(p1, 1, 1)),
                                _mm_add_epi32(term(p2, 2, 1), term(p3, 3, 1)));
     const __m128i p4 = _mm_shuffle_epi32(before, 0xFF);
@@ -501,50 +520,40 @@ template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u3
     return pos;
 }
 
-// Four output samples at a time: their positions and rows found one after another, their
-// sixteen products (each rounded and shifted on its own) summed per sample and saturated by
-// the pack. The first `vectorCount` outputs must not land where any input is read; the rest
-// go one at a time, each seeing the outputs before it.
+// Four output samples at a time. Each tap's product, rounded and shifted on its own, comes
+// from one multiply-add of the sample (paired with 1) against the tap (paired with 0x4000);
+// the terms fit 16 bits, so two packs and a multiply-add by ones sum them in pairs, and the
+// last pack saturates the sums. Positions are kept as one 16.16 word: the sample index above,
+// the phase below. The first `vectorCount` outputs must not land where any input is read; the
+// rest go one at a time, each seeing the outputs before it.
 s32 resampleWords(s32 pos, s32 out, s32 count, s32 vectorCount, u32 step, u32* fracp) {
-    u32 frac = *fracp;
-    const __m128i round = _mm_set1_epi32(0x4000);
-    struct Taps {
-        __m128i first, second; // four samples, their four coefficients
-    };
-    auto taps = [&](s32 p, u32 f) {
-        return Taps{_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sDmemWords[p >> 1])),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sResampleTable.row[f >> 10]))};
-    };
-    auto terms = [&](__m128i sv, __m128i tv, __m128i* a, __m128i* b) {
-        const __m128i lo = _mm_mullo_epi16(sv, tv);
-        const __m128i hi = _mm_mulhi_epi16(sv, tv);
-        *a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15);
-        *b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15);
+    const __m128i ones = _mm_set1_epi16(1);
+    const s16* base = sDmemWords;
+    const u8* rows = reinterpret_cast<const u8*>(sResamplePairs.row);
+    s16* dst = &sDmemWords[out >> 1];
+    u32 at = (static_cast<u32>(pos >> 1) << 16) | *fracp;
+    auto term = [&](u32 a) {
+        const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (a >> 16)));
+        const __m128i tv = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + ((a >> 6) & 0x3F0)));
+        return _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(sv, ones), tv), 15);
     };
     s32 i = 0;
     for (; i + 4 <= vectorCount; i += 4) {
-        // Each position from the batch's start, so the four need not wait for one another.
-        Taps t[4];
-        for (u32 k = 0; k < 4; k++) {
-            const u32 at = frac + k * step;
-            t[k] = taps(pos + 2 * static_cast<s32>(at >> 16), at & 0xFFFF);
-        }
-        const u32 next = frac + 4 * step;
-        pos += 2 * static_cast<s32>(next >> 16);
-        frac = next & 0xFFFF;
-        __m128i a, b, c, d;
-        terms(_mm_unpacklo_epi64(t[0].first, t[1].first), _mm_unpacklo_epi64(t[0].second, t[1].second), &a,
-              &b);
-        terms(_mm_unpacklo_epi64(t[2].first, t[3].first), _mm_unpacklo_epi64(t[2].second, t[3].second), &c,
-              &d);
-        const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
-        const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
-        const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&sDmemWords[(out >> 1) + i]),
-                         _mm_packs_epi32(sums, sums));
+        const u32 a1 = at + step;
+        const u32 a2 = a1 + step;
+        const u32 a3 = a2 + step;
+        const __m128i ab = _mm_madd_epi16(_mm_packs_epi32(term(at), term(a1)), ones);
+        const __m128i cd = _mm_madd_epi16(_mm_packs_epi32(term(a2), term(a3)), ones);
+        const __m128 abf = _mm_castsi128_ps(ab);
+        const __m128 cdf = _mm_castsi128_ps(cd);
+        const __m128i sums =
+            _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(abf, cdf, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm_castps_si128(_mm_shuffle_ps(abf, cdf, _MM_SHUFFLE(3, 1, 3, 1))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(sums, sums));
+        at = a3 + step;
     }
-    *fracp = frac;
-    return resampleLoop<WordAccess>(pos, out + 2 * i, count - i, step, fracp);
+    *fracp = at & 0xFFFF;
+    return resampleLoop<WordAccess>(2 * static_cast<s32>(at >> 16), out + 2 * i, count - i, step, fracp);
 }
 
 } // namespace
@@ -697,14 +706,14 @@ inline void mixSample(s32 in, const s32 outs[4], s32 i, s32 dry, s32 wet, s32 gl
     }
 }
 
-// The gain factor of an amount and a gain, saturated to 16 bits as the min does (its floor
-// is -32768 already).
-inline __m128i gainFactor(__m128i amt, __m128i g) {
+// The gain factors of an amount and eight 16.16 gains (two vectors of four): each gain's
+// top half against the amount (its bottom half against 0) is amount × (gain >> 16) in one
+// multiply-add; rounded, shifted, and saturated to 16 bits by the pack as the min does (its
+// floor is -32768 already).
+inline __m128i gainFactors(__m128i amtHigh, __m128i g0, __m128i g1) {
     const __m128i round = _mm_set1_epi32(0x4000);
-    const __m128i lo = _mm_mullo_epi16(amt, g);
-    const __m128i hi = _mm_mulhi_epi16(amt, g);
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15),
-                           _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(g0, amtHigh), round), 15),
+                           _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(g1, amtHigh), round), 15));
 }
 
 // o + (v × f >> 15), saturated. A factor is never -32768 (an amount times a gain is at
@@ -723,7 +732,9 @@ void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr
     if (count == 0) {
         return;
     }
-    const __m128i amt[2] = {_mm_set1_epi16(static_cast<s16>(dry)), _mm_set1_epi16(static_cast<s16>(wet))};
+    // Each amount in the top half of a 32-bit lane, 0 below.
+    const __m128i amt[2] = {_mm_set1_epi32(static_cast<s32>(static_cast<u32>(static_cast<u16>(dry)) << 16)),
+                            _mm_set1_epi32(static_cast<s32>(static_cast<u32>(static_cast<u16>(wet)) << 16))};
     const s16* src = &sDmemWords[(in >> 1) + first];
     s16* dst[4];
     for (int k = 0; k < 4; k++) {
@@ -750,11 +761,10 @@ void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr
     __m128i f[4] = {};
     for (s32 j = 0; j < count; j += 8) {
         if (!steady || j == 0) {
-            const __m128i g[2] = {_mm_packs_epi32(_mm_srai_epi32(gl0, 16), _mm_srai_epi32(gl1, 16)),
-                                  _mm_packs_epi32(_mm_srai_epi32(gr0, 16), _mm_srai_epi32(gr1, 16))};
-            for (int k = 0; k < 4; k++) {
-                f[k] = gainFactor(amt[k >> 1], g[k & 1]);
-            }
+            f[0] = gainFactors(amt[0], gl0, gl1);
+            f[1] = gainFactors(amt[0], gr0, gr1);
+            f[2] = gainFactors(amt[1], gl0, gl1);
+            f[3] = gainFactors(amt[1], gr0, gr1);
             gl0 = _mm_add_epi32(gl0, stepL);
             gl1 = _mm_add_epi32(gl1, stepL);
             gr0 = _mm_add_epi32(gr0, stepR);
