@@ -756,25 +756,36 @@ void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr
     __m128i gr1 = _mm_add_epi32(gr0, _mm_set1_epi32(static_cast<s32>(4u * static_cast<u32>(sr))));
     const __m128i stepL = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sl)));
     const __m128i stepR = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sr)));
-    const bool steady = sl == 0 && sr == 0;
-    // Set on the first pass (j == 0) before any use; zeroed so no lane is ever read unset.
-    __m128i f[4] = {};
+    auto mix = [&](s32 j, int k, __m128i v, __m128i f) {
+        __m128i* o = reinterpret_cast<__m128i*>(dst[k] + j);
+        _mm_storeu_si128(o, mixInto(_mm_loadu_si128(o), v, f));
+    };
+    if (sl == 0 && sr == 0) {
+        // Steady gains: the factors once, kept in registers.
+        const __m128i f0 = gainFactors(amt[0], gl0, gl1);
+        const __m128i f1 = gainFactors(amt[0], gr0, gr1);
+        const __m128i f2 = gainFactors(amt[1], gl0, gl1);
+        const __m128i f3 = gainFactors(amt[1], gr0, gr1);
+        for (s32 j = 0; j < count; j += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+            mix(j, 0, v, f0);
+            mix(j, 1, v, f1);
+            mix(j, 2, v, f2);
+            mix(j, 3, v, f3);
+        }
+        return;
+    }
+    // Ramps: each factor made just before its output takes it, so none is held across steps.
     for (s32 j = 0; j < count; j += 8) {
-        if (!steady || j == 0) {
-            f[0] = gainFactors(amt[0], gl0, gl1);
-            f[1] = gainFactors(amt[0], gr0, gr1);
-            f[2] = gainFactors(amt[1], gl0, gl1);
-            f[3] = gainFactors(amt[1], gr0, gr1);
-            gl0 = _mm_add_epi32(gl0, stepL);
-            gl1 = _mm_add_epi32(gl1, stepL);
-            gr0 = _mm_add_epi32(gr0, stepR);
-            gr1 = _mm_add_epi32(gr1, stepR);
-        }
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-        for (int k = 0; k < 4; k++) {
-            __m128i* o = reinterpret_cast<__m128i*>(dst[k] + j);
-            _mm_storeu_si128(o, mixInto(_mm_loadu_si128(o), v, f[k]));
-        }
+        mix(j, 0, v, gainFactors(amt[0], gl0, gl1));
+        mix(j, 1, v, gainFactors(amt[0], gr0, gr1));
+        mix(j, 2, v, gainFactors(amt[1], gl0, gl1));
+        mix(j, 3, v, gainFactors(amt[1], gr0, gr1));
+        gl0 = _mm_add_epi32(gl0, stepL);
+        gl1 = _mm_add_epi32(gl1, stepL);
+        gr0 = _mm_add_epi32(gr0, stepR);
+        gr1 = _mm_add_epi32(gr1, stepR);
     }
 }
 
