@@ -520,37 +520,54 @@ template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u3
     return pos;
 }
 
-// Four output samples at a time. Each tap's product, rounded and shifted on its own, comes
+// Eight output samples at a time. Each tap's product, rounded and shifted on its own, comes
 // from one multiply-add of the sample (paired with 1) against the tap (paired with 0x4000);
 // the terms fit 16 bits, so two packs and a multiply-add by ones sum them in pairs, and the
-// last pack saturates the sums. Positions are kept as one 16.16 word: the sample index above,
-// the phase below. The first `vectorCount` outputs must not land where any input is read; the
-// rest go one at a time, each seeing the outputs before it.
+// last pack saturates the sums. Positions are 16.16 words, the sample index above and the
+// phase below, eight at once in two vectors, from which each output's sample index and row
+// offset are taken. The first `vectorCount` outputs must not land where any input is read;
+// the rest go one at a time, each seeing the outputs before it.
 s32 resampleWords(s32 pos, s32 out, s32 count, s32 vectorCount, u32 step, u32* fracp) {
     const __m128i ones = _mm_set1_epi16(1);
+    const __m128i rowMask = _mm_set1_epi32(0x3F0);
     const s16* base = sDmemWords;
     const u8* rows = reinterpret_cast<const u8*>(sResamplePairs.row);
     s16* dst = &sDmemWords[out >> 1];
     u32 at = (static_cast<u32>(pos >> 1) << 16) | *fracp;
-    auto term = [&](u32 a) {
-        const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (a >> 16)));
-        const __m128i tv = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + ((a >> 6) & 0x3F0)));
+    // Inside the checked reach the positions stay far below 2^31: no lane wraps.
+    const __m128i step8 = _mm_set1_epi32(static_cast<s32>(8 * step));
+    __m128i at0 = _mm_add_epi32(
+        _mm_set1_epi32(static_cast<s32>(at)),
+        _mm_setr_epi32(0, static_cast<s32>(step), static_cast<s32>(2 * step), static_cast<s32>(3 * step)));
+    __m128i at1 = _mm_add_epi32(at0, _mm_set1_epi32(static_cast<s32>(4 * step)));
+    auto term = [&](int sample, int row) {
+        const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + sample));
+        const __m128i tv = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + row));
         return _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(sv, ones), tv), 15);
     };
+    auto sum4 = [&](__m128i a, __m128i b, __m128i c, __m128i d) {
+        const __m128 ab = _mm_castsi128_ps(_mm_madd_epi16(_mm_packs_epi32(a, b), ones));
+        const __m128 cd = _mm_castsi128_ps(_mm_madd_epi16(_mm_packs_epi32(c, d), ones));
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
     s32 i = 0;
-    for (; i + 4 <= vectorCount; i += 4) {
-        const u32 a1 = at + step;
-        const u32 a2 = a1 + step;
-        const u32 a3 = a2 + step;
-        const __m128i ab = _mm_madd_epi16(_mm_packs_epi32(term(at), term(a1)), ones);
-        const __m128i cd = _mm_madd_epi16(_mm_packs_epi32(term(a2), term(a3)), ones);
-        const __m128 abf = _mm_castsi128_ps(ab);
-        const __m128 cdf = _mm_castsi128_ps(cd);
-        const __m128i sums =
-            _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(abf, cdf, _MM_SHUFFLE(2, 0, 2, 0))),
-                          _mm_castps_si128(_mm_shuffle_ps(abf, cdf, _MM_SHUFFLE(3, 1, 3, 1))));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(sums, sums));
-        at = a3 + step;
+    for (; i + 8 <= vectorCount; i += 8) {
+        const __m128i idx = _mm_packs_epi32(_mm_srli_epi32(at0, 16), _mm_srli_epi32(at1, 16));
+        const __m128i row = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(at0, 6), rowMask),
+                                            _mm_and_si128(_mm_srli_epi32(at1, 6), rowMask));
+        alignas(16) u16 sample[8];
+        alignas(16) u16 rowAt[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sample), idx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowAt), row);
+        const __m128i lo = sum4(term(sample[0], rowAt[0]), term(sample[1], rowAt[1]),
+                                term(sample[2], rowAt[2]), term(sample[3], rowAt[3]));
+        const __m128i hi = sum4(term(sample[4], rowAt[4]), term(sample[5], rowAt[5]),
+                                term(sample[6], rowAt[6]), term(sample[7], rowAt[7]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(lo, hi));
+        at0 = _mm_add_epi32(at0, step8);
+        at1 = _mm_add_epi32(at1, step8);
+        at += 8 * step;
     }
     *fracp = at & 0xFFFF;
     return resampleLoop<WordAccess>(2 * static_cast<s32>(at >> 16), out + 2 * i, count - i, step, fracp);
@@ -678,8 +695,6 @@ void aSetVolumeImpl(u8 flags, s16 vol, s16 voltgt, s16 volrate) {
 
 namespace {
 
-constexpr s32 kEnvBlock = 64;
-
 // Samples a side can take before its step reaches the target (the clamp happens on the
 // sample after them).
 s32 freeSamples(s32 cur, s32 step, s64 tgt, s32 limit) {
@@ -725,21 +740,13 @@ inline __m128i mixInto(__m128i o, __m128i v, __m128i f) {
     return _mm_adds_epi16(o, _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)));
 }
 
-// `count` (a multiple of 8) samples from sample `first` on, the gains stepping by sl and sr
-// from cl and cr (the run stays short of both targets); the four outputs in vectors.
-void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr, s32 sl, s32 sr, s32 dry,
-                 s32 wet) {
-    if (count == 0) {
-        return;
-    }
+// `count` (a multiple of 8) samples of `src` into the four outputs, the gains stepping by sl
+// and sr from cl and cr (the run stays short of both targets).
+void envMixVectors(const s16* src, s16* const dst[4], s32 count, s32 cl, s32 cr, s32 sl, s32 sr, s32 dry,
+                   s32 wet) {
     // Each amount in the top half of a 32-bit lane, 0 below.
     const __m128i amt[2] = {_mm_set1_epi32(static_cast<s32>(static_cast<u32>(static_cast<u16>(dry)) << 16)),
                             _mm_set1_epi32(static_cast<s32>(static_cast<u32>(static_cast<u16>(wet)) << 16))};
-    const s16* src = &sDmemWords[(in >> 1) + first];
-    s16* dst[4];
-    for (int k = 0; k < 4; k++) {
-        dst[k] = &sDmemWords[(outs[k] >> 1) + first];
-    }
     // The gains of samples 1-4 and 5-8 after cl, cr; each step of eight adds 8 × step.
     const __m128i ramp = _mm_setr_epi32(1, 2, 3, 4);
     auto times = [](__m128i a, s32 b) {
@@ -827,34 +834,34 @@ void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cu
         s32 cl = cur[0], cr = cur[1];
         const s32 sl = stepv[0], sr = stepv[1];
         if constexpr (A::kWords) {
-            // Eight samples at a time, then the rest in blocks the compiler vectorises (the
-            // caller made sure no two ranges overlap).
+            // Eight samples at a time (the caller made sure no two ranges overlap); the last few
+            // through the same vectors on a copy, of which only they go back.
             const s32 whole = run & ~7;
-            envMixWords(in, outs, i, whole, cl, cr, sl, sr, dry, wet);
-            cl = static_cast<s32>(static_cast<u32>(cl) + static_cast<u32>(whole) * static_cast<u32>(sl));
-            cr = static_cast<s32>(static_cast<u32>(cr) + static_cast<u32>(whole) * static_cast<u32>(sr));
-            for (s32 j0 = i + whole; j0 < i + run; j0 += kEnvBlock) {
-                s32 m = std::min(kEnvBlock, i + run - j0);
-                s16 g[2][kEnvBlock];
-                for (s32 j = 0; j < m; j++) {
-                    cl += sl;
-                    cr += sr;
-                    g[0][j] = static_cast<s16>(cl >> 16);
-                    g[1][j] = static_cast<s16>(cr >> 16);
-                }
-                const s16* v = &sDmemWords[(in >> 1) + j0];
-                // 16-bit operands throughout, so the products widen as the vector units do.
-                const s16 amt[4] = {static_cast<s16>(dry), static_cast<s16>(dry), static_cast<s16>(wet),
-                                    static_cast<s16>(wet)};
+            const s16* src = &sDmemWords[(in >> 1) + i];
+            s16* dst[4];
+            for (int k = 0; k < 4; k++) {
+                dst[k] = &sDmemWords[(outs[k] >> 1) + i];
+            }
+            if (whole > 0) {
+                envMixVectors(src, dst, whole, cl, cr, sl, sr, dry, wet);
+                cl = static_cast<s32>(static_cast<u32>(cl) + static_cast<u32>(whole) * static_cast<u32>(sl));
+                cr = static_cast<s32>(static_cast<u32>(cr) + static_cast<u32>(whole) * static_cast<u32>(sr));
+            }
+            const s32 rest = run - whole;
+            if (rest > 0) {
+                const size_t bytes = 2 * static_cast<size_t>(rest);
+                alignas(16) s16 tail[5][8] = {};
+                s16* const tailOut[4] = {tail[1], tail[2], tail[3], tail[4]};
+                memcpy(tail[0], src + whole, bytes);
                 for (int k = 0; k < 4; k++) {
-                    const s16* gk = g[k & 1];
-                    const s16 a = amt[k];
-                    s16* o = &sDmemWords[(outs[k] >> 1) + j0];
-                    for (s32 j = 0; j < m; j++) {
-                        s16 f = static_cast<s16>(std::min((a * gk[j] + 0x4000) >> 15, 32767));
-                        o[j] = clamp16(o[j] + ((v[j] * f) >> 15));
-                    }
+                    memcpy(tailOut[k], dst[k] + whole, bytes);
                 }
+                envMixVectors(tail[0], tailOut, 8, cl, cr, sl, sr, dry, wet);
+                for (int k = 0; k < 4; k++) {
+                    memcpy(dst[k] + whole, tailOut[k], bytes);
+                }
+                cl = static_cast<s32>(static_cast<u32>(cl) + static_cast<u32>(rest) * static_cast<u32>(sl));
+                cr = static_cast<s32>(static_cast<u32>(cr) + static_cast<u32>(rest) * static_cast<u32>(sr));
             }
         } else {
             for (s32 j = i; j < i + run; j++) {
