@@ -3,6 +3,7 @@
 #include "audiohw/mixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -216,10 +217,18 @@ inline s16 clamp16(s32 v) {
 // ---- trace helpers -------------------------------------------------------------------
 
 // Every command asks; the answer is kept so that the question costs a load when the trace
-// is off.
-inline bool tracing() {
-    static const bool on = traceFile() != nullptr;
+// is off (no guard, so the commands' fast paths need no frame).
+std::atomic<int> sTraceOn{-1}; // -1 until first asked
+
+[[gnu::noinline]] bool tracingFirst() {
+    const bool on = traceFile() != nullptr;
+    sTraceOn.store(on ? 1 : 0, std::memory_order_relaxed);
     return on;
+}
+
+inline bool tracing() {
+    const int on = sTraceOn.load(std::memory_order_relaxed);
+    return on > 0 || (on < 0 && tracingFirst());
 }
 
 void traceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -232,6 +241,12 @@ void traceLine(const char* fmt, ...) {
     va_start(ap, fmt);
     vfprintf(f, fmt, ap);
     va_end(ap);
+}
+
+[[gnu::noinline]] void traceSetBuffer(u8 flags, u16 in, u16 out, u16 count) {
+    if (tracing()) {
+        traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+    }
 }
 
 } // namespace
@@ -250,8 +265,9 @@ void aSetBufferImpl(u8 flags, u16 in, u16 out, u16 count) {
         sCtx.out = out;
         sCtx.count = count;
     }
-    if (tracing()) {
-        traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+    // Set many times a chunk: the trace, off or not yet asked, is a call of its own.
+    if (sTraceOn.load(std::memory_order_relaxed) != 0) {
+        traceSetBuffer(flags, in, out, count);
     }
 }
 
@@ -624,6 +640,26 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
 void aInterleaveImpl(u16 left, u16 right) {
     s32 pairs = sCtx.count / 2;
     s32 out = sCtx.out;
+    auto apart = [](s32 a, s32 aBytes, s32 b, s32 bBytes) { return a + aBytes <= b || b + bBytes <= a; };
+    if (wordRange(left, 2 * pairs) && wordRange(right, 2 * pairs) && wordRange(out, 4 * pairs) &&
+        apart(out, 4 * pairs, left, 2 * pairs) && apart(out, 4 * pairs, right, 2 * pairs)) {
+        // Whole words and an output apart from both inputs: eight pairs at a time.
+        const s16* l = &sDmemWords[left >> 1];
+        const s16* r = &sDmemWords[right >> 1];
+        s16* o = &sDmemWords[out >> 1];
+        s32 i = 0;
+        for (; i + 8 <= pairs; i += 8) {
+            const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + i));
+            const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_unpacklo_epi16(lv, rv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 8), _mm_unpackhi_epi16(lv, rv));
+        }
+        for (; i < pairs; i++) {
+            o[2 * i] = l[i];
+            o[2 * i + 1] = r[i];
+        }
+        return;
+    }
     for (s32 i = 0; i < pairs; i++) {
         s16 l = ld(left + 2 * i);
         s16 r = ld(right + 2 * i);
@@ -702,7 +738,10 @@ s32 freeSamples(s32 cur, s32 step, s64 tgt, s32 limit) {
     if (d <= 0) {
         return 0;
     }
-    s64 k = (d - 1) / (step > 0 ? step : -static_cast<s64>(step));
+    // A 16.16 gain and a target differ by less than 2^32 and a step's size is at most 2^31:
+    // the quotient is taken in 32 bits.
+    const u32 size = step > 0 ? static_cast<u32>(step) : 0u - static_cast<u32>(step);
+    const u32 k = static_cast<u32>(d - 1) / size;
     return static_cast<s32>(std::min<s64>(k, limit));
 }
 
