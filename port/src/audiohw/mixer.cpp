@@ -474,8 +474,12 @@ void aADPCMdecImpl(u8 flags, u32 stateAddr) {
         }
     }
     s32 out = sCtx.out;
-    for (int i = 0; i < 16; i++) {
-        st(out + 2 * i, last[i]);
+    if (wordRange(out, sizeof last)) {
+        memcpy(sDmem + out, last, sizeof last);
+    } else {
+        for (int i = 0; i < 16; i++) {
+            st(out + 2 * i, last[i]);
+        }
     }
     s32 in = sCtx.in;
     s32 frames = sCtx.count > 0 ? (sCtx.count + 31) / 32 : 0;
@@ -606,8 +610,12 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     // The history goes into the four sample slots just before the input, and reading starts
     // there.
     s32 pos = static_cast<s32>(sCtx.in) - 8;
-    for (int k = 0; k < 4; k++) {
-        st(pos + 2 * k, hist[k]);
+    if (wordRange(pos, sizeof hist)) {
+        memcpy(sDmem + pos, hist, sizeof hist);
+    } else {
+        for (int k = 0; k < 4; k++) {
+            st(pos + 2 * k, hist[k]);
+        }
     }
     s32 outSamples = std::max(8, ((sCtx.count + 15) & ~15) / 2);
     s32 out = sCtx.out;
