@@ -3,6 +3,7 @@
 #include "audiohw/mixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,25 @@ constexpr ResampleTable makeResampleTable() {
 
 constexpr ResampleTable sResampleTable = makeResampleTable();
 
+// The rows again with the rounding beside each tap: a sample paired with 1 against a tap
+// paired with 0x4000 gives, in one multiply-add, the product rounded before its shift.
+struct alignas(16) ResamplePairs {
+    s16 row[64][8];
+};
+
+constexpr ResamplePairs makeResamplePairs() {
+    ResamplePairs t{};
+    for (int i = 0; i < 64; i++) {
+        for (int k = 0; k < 4; k++) {
+            t.row[i][2 * k] = sResampleTable.row[i][k];
+            t.row[i][2 * k + 1] = 0x4000;
+        }
+    }
+    return t;
+}
+
+constexpr ResamplePairs sResamplePairs = makeResamplePairs();
+
 // ---- environment switches, read once -------------------------------------------------
 
 bool envSet(const char* name) {
@@ -197,10 +217,18 @@ inline s16 clamp16(s32 v) {
 // ---- trace helpers -------------------------------------------------------------------
 
 // Every command asks; the answer is kept so that the question costs a load when the trace
-// is off.
-inline bool tracing() {
-    static const bool on = traceFile() != nullptr;
+// is off (no guard, so the commands' fast paths need no frame).
+std::atomic<int> sTraceOn{-1}; // -1 until first asked
+
+[[gnu::noinline]] bool tracingFirst() {
+    const bool on = traceFile() != nullptr;
+    sTraceOn.store(on ? 1 : 0, std::memory_order_relaxed);
     return on;
+}
+
+inline bool tracing() {
+    const int on = sTraceOn.load(std::memory_order_relaxed);
+    return on > 0 || (on < 0 && tracingFirst());
 }
 
 void traceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -213,6 +241,12 @@ void traceLine(const char* fmt, ...) {
     va_start(ap, fmt);
     vfprintf(f, fmt, ap);
     va_end(ap);
+}
+
+[[gnu::noinline]] void traceSetBuffer(u8 flags, u16 in, u16 out, u16 count) {
+    if (tracing()) {
+        traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+    }
 }
 
 } // namespace
@@ -231,8 +265,9 @@ void aSetBufferImpl(u8 flags, u16 in, u16 out, u16 count) {
         sCtx.out = out;
         sCtx.count = count;
     }
-    if (tracing()) {
-        traceLine("[SETBUF] flags=%u i=%u o=%u c=%u\n", flags, in, out, count);
+    // Set many times a chunk: the trace, off or not yet asked, is a call of its own.
+    if (sTraceOn.load(std::memory_order_relaxed) != 0) {
+        traceSetBuffer(flags, in, out, count);
     }
 }
 
@@ -378,9 +413,9 @@ inline __m128i decodeGroup(__m128i x, __m128i before, const __m128i* w) {
     const __m128i p1 = _mm_shuffle_epi32(x, 0x55);
     const __m128i p2 = _mm_shuffle_epi32(x, 0xAA);
     const __m128i p3 = _mm_shuffle_epi32(x, 0xFF);
-    // The residuals' share first: only the last term waits for the group before.
-    __m128i lo = _mm_add_epi32(_mm_add_epi32(term(p0, 0, 0), term(p1, 1, 0)),
-                               _mm_add_epi32(term(p2, 2, 0), term(p3, 3, 0)));
+    // The residuals' share first: only the last term waits for the group before. Outputs 0-3
+    // take nothing from residuals 4-7 (their weights are zero), so those pairs are skipped.
+    __m128i lo = _mm_add_epi32(term(p0, 0, 0), term(p1, 1, 0));
     __m128i hi = _mm_add_epi32(_mm_add_epi32(term(p0, 0, 1), term(p1, 1, 1)),
                                _mm_add_epi32(term(p2, 2, 1), term(p3, 3, 1)));
     const __m128i p4 = _mm_shuffle_epi32(before, 0xFF);
@@ -439,8 +474,12 @@ void aADPCMdecImpl(u8 flags, u32 stateAddr) {
         }
     }
     s32 out = sCtx.out;
-    for (int i = 0; i < 16; i++) {
-        st(out + 2 * i, last[i]);
+    if (wordRange(out, sizeof last)) {
+        memcpy(sDmem + out, last, sizeof last);
+    } else {
+        for (int i = 0; i < 16; i++) {
+            st(out + 2 * i, last[i]);
+        }
     }
     s32 in = sCtx.in;
     s32 frames = sCtx.count > 0 ? (sCtx.count + 31) / 32 : 0;
@@ -501,50 +540,57 @@ template <typename A> s32 resampleLoop(s32 pos, s32 out, s32 count, u32 step, u3
     return pos;
 }
 
-// Four output samples at a time: their positions and rows found one after another, their
-// sixteen products (each rounded and shifted on its own) summed per sample and saturated by
-// the pack. The first `vectorCount` outputs must not land where any input is read; the rest
-// go one at a time, each seeing the outputs before it.
+// Eight output samples at a time. Each tap's product, rounded and shifted on its own, comes
+// from one multiply-add of the sample (paired with 1) against the tap (paired with 0x4000);
+// the terms fit 16 bits, so two packs and a multiply-add by ones sum them in pairs, and the
+// last pack saturates the sums. Positions are 16.16 words, the sample index above and the
+// phase below, eight at once in two vectors, from which each output's sample index and row
+// offset are taken. The first `vectorCount` outputs must not land where any input is read;
+// the rest go one at a time, each seeing the outputs before it.
 s32 resampleWords(s32 pos, s32 out, s32 count, s32 vectorCount, u32 step, u32* fracp) {
-    u32 frac = *fracp;
-    const __m128i round = _mm_set1_epi32(0x4000);
-    struct Taps {
-        __m128i first, second; // four samples, their four coefficients
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i rowMask = _mm_set1_epi32(0x3F0);
+    const s16* base = sDmemWords;
+    const u8* rows = reinterpret_cast<const u8*>(sResamplePairs.row);
+    s16* dst = &sDmemWords[out >> 1];
+    u32 at = (static_cast<u32>(pos >> 1) << 16) | *fracp;
+    // Inside the checked reach the positions stay far below 2^31: no lane wraps.
+    const __m128i step8 = _mm_set1_epi32(static_cast<s32>(8 * step));
+    __m128i at0 = _mm_add_epi32(
+        _mm_set1_epi32(static_cast<s32>(at)),
+        _mm_setr_epi32(0, static_cast<s32>(step), static_cast<s32>(2 * step), static_cast<s32>(3 * step)));
+    __m128i at1 = _mm_add_epi32(at0, _mm_set1_epi32(static_cast<s32>(4 * step)));
+    auto term = [&](int sample, int row) {
+        const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + sample));
+        const __m128i tv = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + row));
+        return _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(sv, ones), tv), 15);
     };
-    auto taps = [&](s32 p, u32 f) {
-        return Taps{_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sDmemWords[p >> 1])),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sResampleTable.row[f >> 10]))};
-    };
-    auto terms = [&](__m128i sv, __m128i tv, __m128i* a, __m128i* b) {
-        const __m128i lo = _mm_mullo_epi16(sv, tv);
-        const __m128i hi = _mm_mulhi_epi16(sv, tv);
-        *a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15);
-        *b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15);
+    auto sum4 = [&](__m128i a, __m128i b, __m128i c, __m128i d) {
+        const __m128 ab = _mm_castsi128_ps(_mm_madd_epi16(_mm_packs_epi32(a, b), ones));
+        const __m128 cd = _mm_castsi128_ps(_mm_madd_epi16(_mm_packs_epi32(c, d), ones));
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1))));
     };
     s32 i = 0;
-    for (; i + 4 <= vectorCount; i += 4) {
-        // Each position from the batch's start, so the four need not wait for one another.
-        Taps t[4];
-        for (u32 k = 0; k < 4; k++) {
-            const u32 at = frac + k * step;
-            t[k] = taps(pos + 2 * static_cast<s32>(at >> 16), at & 0xFFFF);
-        }
-        const u32 next = frac + 4 * step;
-        pos += 2 * static_cast<s32>(next >> 16);
-        frac = next & 0xFFFF;
-        __m128i a, b, c, d;
-        terms(_mm_unpacklo_epi64(t[0].first, t[1].first), _mm_unpacklo_epi64(t[0].second, t[1].second), &a,
-              &b);
-        terms(_mm_unpacklo_epi64(t[2].first, t[3].first), _mm_unpacklo_epi64(t[2].second, t[3].second), &c,
-              &d);
-        const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
-        const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
-        const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&sDmemWords[(out >> 1) + i]),
-                         _mm_packs_epi32(sums, sums));
+    for (; i + 8 <= vectorCount; i += 8) {
+        const __m128i idx = _mm_packs_epi32(_mm_srli_epi32(at0, 16), _mm_srli_epi32(at1, 16));
+        const __m128i row = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(at0, 6), rowMask),
+                                            _mm_and_si128(_mm_srli_epi32(at1, 6), rowMask));
+        alignas(16) u16 sample[8];
+        alignas(16) u16 rowAt[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sample), idx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rowAt), row);
+        const __m128i lo = sum4(term(sample[0], rowAt[0]), term(sample[1], rowAt[1]),
+                                term(sample[2], rowAt[2]), term(sample[3], rowAt[3]));
+        const __m128i hi = sum4(term(sample[4], rowAt[4]), term(sample[5], rowAt[5]),
+                                term(sample[6], rowAt[6]), term(sample[7], rowAt[7]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(lo, hi));
+        at0 = _mm_add_epi32(at0, step8);
+        at1 = _mm_add_epi32(at1, step8);
+        at += 8 * step;
     }
-    *fracp = frac;
-    return resampleLoop<WordAccess>(pos, out + 2 * i, count - i, step, fracp);
+    *fracp = at & 0xFFFF;
+    return resampleLoop<WordAccess>(2 * static_cast<s32>(at >> 16), out + 2 * i, count - i, step, fracp);
 }
 
 } // namespace
@@ -564,8 +610,12 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
     // The history goes into the four sample slots just before the input, and reading starts
     // there.
     s32 pos = static_cast<s32>(sCtx.in) - 8;
-    for (int k = 0; k < 4; k++) {
-        st(pos + 2 * k, hist[k]);
+    if (wordRange(pos, sizeof hist)) {
+        memcpy(sDmem + pos, hist, sizeof hist);
+    } else {
+        for (int k = 0; k < 4; k++) {
+            st(pos + 2 * k, hist[k]);
+        }
     }
     s32 outSamples = std::max(8, ((sCtx.count + 15) & ~15) / 2);
     s32 out = sCtx.out;
@@ -598,6 +648,26 @@ void aResampleImpl(u8 flags, u16 pitch, u32 stateAddr) {
 void aInterleaveImpl(u16 left, u16 right) {
     s32 pairs = sCtx.count / 2;
     s32 out = sCtx.out;
+    auto apart = [](s32 a, s32 aBytes, s32 b, s32 bBytes) { return a + aBytes <= b || b + bBytes <= a; };
+    if (wordRange(left, 2 * pairs) && wordRange(right, 2 * pairs) && wordRange(out, 4 * pairs) &&
+        apart(out, 4 * pairs, left, 2 * pairs) && apart(out, 4 * pairs, right, 2 * pairs)) {
+        // Whole words and an output apart from both inputs: eight pairs at a time.
+        const s16* l = &sDmemWords[left >> 1];
+        const s16* r = &sDmemWords[right >> 1];
+        s16* o = &sDmemWords[out >> 1];
+        s32 i = 0;
+        for (; i + 8 <= pairs; i += 8) {
+            const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + i));
+            const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_unpacklo_epi16(lv, rv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 8), _mm_unpackhi_epi16(lv, rv));
+        }
+        for (; i < pairs; i++) {
+            o[2 * i] = l[i];
+            o[2 * i + 1] = r[i];
+        }
+        return;
+    }
     for (s32 i = 0; i < pairs; i++) {
         s16 l = ld(left + 2 * i);
         s16 r = ld(right + 2 * i);
@@ -669,8 +739,6 @@ void aSetVolumeImpl(u8 flags, s16 vol, s16 voltgt, s16 volrate) {
 
 namespace {
 
-constexpr s32 kEnvBlock = 64;
-
 // Samples a side can take before its step reaches the target (the clamp happens on the
 // sample after them).
 s32 freeSamples(s32 cur, s32 step, s64 tgt, s32 limit) {
@@ -678,7 +746,10 @@ s32 freeSamples(s32 cur, s32 step, s64 tgt, s32 limit) {
     if (d <= 0) {
         return 0;
     }
-    s64 k = (d - 1) / (step > 0 ? step : -static_cast<s64>(step));
+    // A 16.16 gain and a target differ by less than 2^32 and a step's size is at most 2^31:
+    // the quotient is taken in 32 bits.
+    const u32 size = step > 0 ? static_cast<u32>(step) : 0u - static_cast<u32>(step);
+    const u32 k = static_cast<u32>(d - 1) / size;
     return static_cast<s32>(std::min<s64>(k, limit));
 }
 
@@ -697,14 +768,14 @@ inline void mixSample(s32 in, const s32 outs[4], s32 i, s32 dry, s32 wet, s32 gl
     }
 }
 
-// The gain factor of an amount and a gain, saturated to 16 bits as the min does (its floor
-// is -32768 already).
-inline __m128i gainFactor(__m128i amt, __m128i g) {
+// The gain factors of an amount and eight 16.16 gains (two vectors of four): each gain's
+// top half against the amount (its bottom half against 0) is amount × (gain >> 16) in one
+// multiply-add; rounded, shifted, and saturated to 16 bits by the pack as the min does (its
+// floor is -32768 already).
+inline __m128i gainFactors(__m128i amtHigh, __m128i g0, __m128i g1) {
     const __m128i round = _mm_set1_epi32(0x4000);
-    const __m128i lo = _mm_mullo_epi16(amt, g);
-    const __m128i hi = _mm_mulhi_epi16(amt, g);
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15),
-                           _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(g0, amtHigh), round), 15),
+                           _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(g1, amtHigh), round), 15));
 }
 
 // o + (v × f >> 15), saturated. A factor is never -32768 (an amount times a gain is at
@@ -716,19 +787,13 @@ inline __m128i mixInto(__m128i o, __m128i v, __m128i f) {
     return _mm_adds_epi16(o, _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)));
 }
 
-// `count` (a multiple of 8) samples from sample `first` on, the gains stepping by sl and sr
-// from cl and cr (the run stays short of both targets); the four outputs in vectors.
-void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr, s32 sl, s32 sr, s32 dry,
-                 s32 wet) {
-    if (count == 0) {
-        return;
-    }
-    const __m128i amt[2] = {_mm_set1_epi16(static_cast<s16>(dry)), _mm_set1_epi16(static_cast<s16>(wet))};
-    const s16* src = &sDmemWords[(in >> 1) + first];
-    s16* dst[4];
-    for (int k = 0; k < 4; k++) {
-        dst[k] = &sDmemWords[(outs[k] >> 1) + first];
-    }
+// `count` (a multiple of 8) samples of `src` into the four outputs, the gains stepping by sl
+// and sr from cl and cr (the run stays short of both targets).
+void envMixVectors(const s16* src, s16* const dst[4], s32 count, s32 cl, s32 cr, s32 sl, s32 sr, s32 dry,
+                   s32 wet) {
+    // Each amount in the top half of a 32-bit lane, 0 below.
+    const __m128i amt[2] = {_mm_set1_epi32(static_cast<s32>(static_cast<u32>(static_cast<u16>(dry)) << 16)),
+                            _mm_set1_epi32(static_cast<s32>(static_cast<u32>(static_cast<u16>(wet)) << 16))};
     // The gains of samples 1-4 and 5-8 after cl, cr; each step of eight adds 8 × step.
     const __m128i ramp = _mm_setr_epi32(1, 2, 3, 4);
     auto times = [](__m128i a, s32 b) {
@@ -745,26 +810,36 @@ void envMixWords(s32 in, const s32 outs[4], s32 first, s32 count, s32 cl, s32 cr
     __m128i gr1 = _mm_add_epi32(gr0, _mm_set1_epi32(static_cast<s32>(4u * static_cast<u32>(sr))));
     const __m128i stepL = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sl)));
     const __m128i stepR = _mm_set1_epi32(static_cast<s32>(8u * static_cast<u32>(sr)));
-    const bool steady = sl == 0 && sr == 0;
-    // Set on the first pass (j == 0) before any use; zeroed so no lane is ever read unset.
-    __m128i f[4] = {};
+    auto mix = [&](s32 j, int k, __m128i v, __m128i f) {
+        __m128i* o = reinterpret_cast<__m128i*>(dst[k] + j);
+        _mm_storeu_si128(o, mixInto(_mm_loadu_si128(o), v, f));
+    };
+    if (sl == 0 && sr == 0) {
+        // Steady gains: the factors once, kept in registers.
+        const __m128i f0 = gainFactors(amt[0], gl0, gl1);
+        const __m128i f1 = gainFactors(amt[0], gr0, gr1);
+        const __m128i f2 = gainFactors(amt[1], gl0, gl1);
+        const __m128i f3 = gainFactors(amt[1], gr0, gr1);
+        for (s32 j = 0; j < count; j += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+            mix(j, 0, v, f0);
+            mix(j, 1, v, f1);
+            mix(j, 2, v, f2);
+            mix(j, 3, v, f3);
+        }
+        return;
+    }
+    // Ramps: each factor made just before its output takes it, so none is held across steps.
     for (s32 j = 0; j < count; j += 8) {
-        if (!steady || j == 0) {
-            const __m128i g[2] = {_mm_packs_epi32(_mm_srai_epi32(gl0, 16), _mm_srai_epi32(gl1, 16)),
-                                  _mm_packs_epi32(_mm_srai_epi32(gr0, 16), _mm_srai_epi32(gr1, 16))};
-            for (int k = 0; k < 4; k++) {
-                f[k] = gainFactor(amt[k >> 1], g[k & 1]);
-            }
-            gl0 = _mm_add_epi32(gl0, stepL);
-            gl1 = _mm_add_epi32(gl1, stepL);
-            gr0 = _mm_add_epi32(gr0, stepR);
-            gr1 = _mm_add_epi32(gr1, stepR);
-        }
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-        for (int k = 0; k < 4; k++) {
-            __m128i* o = reinterpret_cast<__m128i*>(dst[k] + j);
-            _mm_storeu_si128(o, mixInto(_mm_loadu_si128(o), v, f[k]));
-        }
+        mix(j, 0, v, gainFactors(amt[0], gl0, gl1));
+        mix(j, 1, v, gainFactors(amt[0], gr0, gr1));
+        mix(j, 2, v, gainFactors(amt[1], gl0, gl1));
+        mix(j, 3, v, gainFactors(amt[1], gr0, gr1));
+        gl0 = _mm_add_epi32(gl0, stepL);
+        gl1 = _mm_add_epi32(gl1, stepL);
+        gr0 = _mm_add_epi32(gr0, stepR);
+        gr1 = _mm_add_epi32(gr1, stepR);
     }
 }
 
@@ -806,34 +881,34 @@ void envMixLoop(const EnvMixerState& s, s32 in, const s32 outs[4], s32 n, s32 cu
         s32 cl = cur[0], cr = cur[1];
         const s32 sl = stepv[0], sr = stepv[1];
         if constexpr (A::kWords) {
-            // Eight samples at a time, then the rest in blocks the compiler vectorises (the
-            // caller made sure no two ranges overlap).
+            // Eight samples at a time (the caller made sure no two ranges overlap); the last few
+            // through the same vectors on a copy, of which only they go back.
             const s32 whole = run & ~7;
-            envMixWords(in, outs, i, whole, cl, cr, sl, sr, dry, wet);
-            cl = static_cast<s32>(static_cast<u32>(cl) + static_cast<u32>(whole) * static_cast<u32>(sl));
-            cr = static_cast<s32>(static_cast<u32>(cr) + static_cast<u32>(whole) * static_cast<u32>(sr));
-            for (s32 j0 = i + whole; j0 < i + run; j0 += kEnvBlock) {
-                s32 m = std::min(kEnvBlock, i + run - j0);
-                s16 g[2][kEnvBlock];
-                for (s32 j = 0; j < m; j++) {
-                    cl += sl;
-                    cr += sr;
-                    g[0][j] = static_cast<s16>(cl >> 16);
-                    g[1][j] = static_cast<s16>(cr >> 16);
-                }
-                const s16* v = &sDmemWords[(in >> 1) + j0];
-                // 16-bit operands throughout, so the products widen as the vector units do.
-                const s16 amt[4] = {static_cast<s16>(dry), static_cast<s16>(dry), static_cast<s16>(wet),
-                                    static_cast<s16>(wet)};
+            const s16* src = &sDmemWords[(in >> 1) + i];
+            s16* dst[4];
+            for (int k = 0; k < 4; k++) {
+                dst[k] = &sDmemWords[(outs[k] >> 1) + i];
+            }
+            if (whole > 0) {
+                envMixVectors(src, dst, whole, cl, cr, sl, sr, dry, wet);
+                cl = static_cast<s32>(static_cast<u32>(cl) + static_cast<u32>(whole) * static_cast<u32>(sl));
+                cr = static_cast<s32>(static_cast<u32>(cr) + static_cast<u32>(whole) * static_cast<u32>(sr));
+            }
+            const s32 rest = run - whole;
+            if (rest > 0) {
+                const size_t bytes = 2 * static_cast<size_t>(rest);
+                alignas(16) s16 tail[5][8] = {};
+                s16* const tailOut[4] = {tail[1], tail[2], tail[3], tail[4]};
+                memcpy(tail[0], src + whole, bytes);
                 for (int k = 0; k < 4; k++) {
-                    const s16* gk = g[k & 1];
-                    const s16 a = amt[k];
-                    s16* o = &sDmemWords[(outs[k] >> 1) + j0];
-                    for (s32 j = 0; j < m; j++) {
-                        s16 f = static_cast<s16>(std::min((a * gk[j] + 0x4000) >> 15, 32767));
-                        o[j] = clamp16(o[j] + ((v[j] * f) >> 15));
-                    }
+                    memcpy(tailOut[k], dst[k] + whole, bytes);
                 }
+                envMixVectors(tail[0], tailOut, 8, cl, cr, sl, sr, dry, wet);
+                for (int k = 0; k < 4; k++) {
+                    memcpy(dst[k] + whole, tailOut[k], bytes);
+                }
+                cl = static_cast<s32>(static_cast<u32>(cl) + static_cast<u32>(rest) * static_cast<u32>(sl));
+                cr = static_cast<s32>(static_cast<u32>(cr) + static_cast<u32>(rest) * static_cast<u32>(sr));
             }
         } else {
             for (s32 j = i; j < i + run; j++) {

@@ -434,6 +434,62 @@ TEST(MixerMix, InterleaveWritesPairs) {
     EXPECT_EQ(getS16(0, 6), (std::vector<s16>{1, -1, 2, -2, 3, -3}));
 }
 
+TEST(MixerMix, InterleaveMatchesPairByPairOverAnyRanges) {
+    // Apart, overlapping (the output running over either input, before or after it), odd and
+    // past the end of the DMEM: each pair sees what the pairs before it wrote, as a model
+    // working pair by pair on a copy of the DMEM does.
+    std::mt19937 rng(21);
+    auto at = [&](int bytes) {
+        switch (rng() % 4) {
+        case 0:
+            return static_cast<int>(rng() % 4096); // anywhere, odd too, past the end too
+        default:
+            return 2 * static_cast<int>(rng() % ((4096 - bytes) / 2));
+        }
+    };
+    for (int round = 0; round < 400; round++) {
+        mixerInit();
+        const int count = 2 * static_cast<int>(rng() % 200);
+        int left = at(count);
+        int right = at(count);
+        int out = at(2 * count);
+        if (round % 5 == 0) {
+            out = std::max(0, left - 2 * static_cast<int>(rng() % 16)); // just below the left input
+        } else if (round % 5 == 1) {
+            out = left; // in place
+        }
+        std::vector<u8> dmem(4096);
+        for (auto& b : dmem) {
+            b = static_cast<u8>(rng());
+        }
+        memcpy(mixerDmem(), dmem.data(), dmem.size());
+        auto ld = [&](int off) -> s16 {
+            if (off < 0 || off > 4094) {
+                return 0;
+            }
+            s16 v;
+            memcpy(&v, &dmem[static_cast<size_t>(off)], 2);
+            return v;
+        };
+        auto st = [&](int off, s16 v) {
+            if (off >= 0 && off <= 4094) {
+                memcpy(&dmem[static_cast<size_t>(off)], &v, 2);
+            }
+        };
+        for (int i = 0; i < count / 2; i++) {
+            const s16 l = ld(left + 2 * i);
+            const s16 r = ld(right + 2 * i);
+            st(out + 4 * i, l);
+            st(out + 4 * i + 2, r);
+        }
+        aSetBufferImpl(0, 0, static_cast<u16>(out), static_cast<u16>(count));
+        aInterleaveImpl(static_cast<u16>(left), static_cast<u16>(right));
+        ASSERT_EQ(memcmp(mixerDmem(), dmem.data(), dmem.size()), 0)
+            << "round " << round << " left " << left << " right " << right << " out " << out << " count "
+            << count;
+    }
+}
+
 // ---- envelope mixing ---------------------------------------------------------------
 
 struct EnvRun {
