@@ -77,12 +77,12 @@ constexpr uint32_t kMayFall = 0x1, kCollisionBlock = 0x100, kInvincible = 0x2000
 constexpr uint32_t kNoUnarmedDamage = 0x1000000; // nor from its own landing
 constexpr uint32_t kFallUpright = 0x200;         // flags2
 constexpr uint32_t kHealthOne = 0x10000;         // 1.0 in the file's 16.16
-constexpr uint8_t kPropRecord = 3, kGuardRecord = 9, kGlassRecord = 42;
+constexpr uint8_t kPropRecord = 3, kGuardRecord = 9;
 constexpr int kDamageWord = 33;
 
-// The scenes, by the difficulty that shows them; flags2 bit 4 + d leaves an object out on
-// difficulty d.
-constexpr int kSceneCrates = 0, kSceneTable = 1, kSceneGlass = 2, kSceneBoard = 3, kScenes = 4;
+// The scenes, by the difficulty that shows them (2 shows none: the glass pane stands on stage 24,
+// before room 2); flags2 bit 4 + d leaves an object out on difficulty d.
+constexpr int kSceneCrates = 0, kSceneTable = 1, kSceneBoard = 3, kScenes = 4;
 uint32_t otherScenes(int scene) {
     uint32_t out = 0;
     for (int d = 0; d < kScenes; d++) {
@@ -120,7 +120,6 @@ std::string synthPropsStageASetupFile() {
     prop(kSynthTableProp, kPropsATable, kCollisionBlock, kSceneTable);
     // The box falls upright and lands whole, its faces in their colour wherever it lands.
     prop(kSynthBoxProp, kPropsATable, kMayFall | kInvincible | kNoUnarmedDamage, kSceneTable, kFallUpright);
-    prop(kSynthPaneProp, kPropsAPane, 0, kSceneGlass, 0, kGlassRecord);
     // The pane's model as a plain object that takes no damage: a board the shots mark.
     prop(kSynthPaneProp, kPropsAPane, kInvincible, kSceneBoard);
     // List 1025: synthetic animation row 0 held on its last frame, blended over 16 ticks, then a

@@ -14,10 +14,10 @@
 //    pose) beside it and crate 2 at kCrate2, both within crate 1's blast;
 // 1: the table at kTable straight ahead with the box on its top (the table's top at the
 //    crouching eye);
-// 2: a glass pane at kPane straight ahead, across the view, before the bare back wall;
-// 3: the same model at kPane as a plain object that takes no damage (a board).
-// The crates, the table and the pane give way to the first shot (health 1); the box and the
-// board take no damage.
+// 2: nothing (the glass pane, this stage's pane model, stands on stage 24 before room 2);
+// 3: the pane model at kPane straight ahead as a plain object that takes no damage (a board).
+// The crates and the table give way to the first shot (health 1); the box and the board take
+// no damage.
 #include <array>
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "assets_synth/synth_props_a.h"
 #include "assets_synth/synth_props_c.h"
 #include "model_builder.h"
 #include "model_quad.h"
@@ -53,11 +54,11 @@ std::string twoSidedQuad(int16_t x0, int16_t y0, int16_t x1, int16_t y1, const u
 
 constexpr uint32_t kHealthOne = 0x10000;          // 1.0 in the file's 16.16
 constexpr uint32_t kRemoveWhenDestroyed = 0x2000; // flags2
-constexpr uint8_t kPropRecord = 3, kDoorRecord = 1, kRespawn = 0x04;
+constexpr uint8_t kPropRecord = 3, kDoorRecord = 1, kGlassRecord = 42, kRespawn = 0x04;
 constexpr uint16_t kClipToBox = 0x4;
 constexpr int kDamageWord = 33, kDoorFlagsWord = 42;
 
-constexpr int kSceneWindowDoor = 0, kSceneRegen = 1, kScenes = 2;
+constexpr int kSceneWindowDoor = 0, kSceneRegen = 1, kSceneGlass = 2, kScenes = 3;
 uint32_t otherScenes(int scene) {
     uint32_t out = 0;
     for (int d = 0; d < 4; d++) {
@@ -92,6 +93,10 @@ std::string synthPropsStageCSetupFile() {
                  kRemoveWhenDestroyed | otherScenes(kSceneRegen));
     b.word(regen, 0) |= uint32_t(kRespawn) << 16;
     b.word(regen, kDamageWord) = kHealthOne;
+    // Stage 20's pane, wider and higher than the doorway, just before it: room 2 lies behind.
+    const int pane = b.object(kGlassRecord, int16_t(kSynthPaneProp.model), int16_t(b.pad(padAt(kPropsCPane))),
+                              0, otherScenes(kSceneGlass));
+    b.word(pane, kDamageWord) = kHealthOne;
     return b.bytes();
 }
 

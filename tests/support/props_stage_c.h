@@ -11,7 +11,9 @@
 //    shot (a sliding door that shots can hit; it takes no damage);
 // 1: an object that comes back after it is destroyed at kRegen in room 2, beyond the distance
 //    at which a player standing by holds it back, seen through the doorway by a crouching eye
-//    (health 1, and gone once destroyed).
+//    (health 1, and gone once destroyed);
+// 2: a glass pane (stage 20's model) at kPane just before the doorway, covering it, room 2
+//    behind it (health 1).
 #include <array>
 #include <string>
 
@@ -20,6 +22,7 @@ namespace synth {
 inline constexpr float kPropsCScale = 0.50678575f; // file units per world unit on stage 24
 inline constexpr std::array<float, 3> kPropsCWindowDoor = {0, 0, 150};
 inline constexpr std::array<float, 3> kPropsCRegen = {0, 0, 410};
+inline constexpr std::array<float, 3> kPropsCPane = {0, 0, 200};
 
 std::string synthPropsStageCSetupFile();
 // The door with a window: the leaf around the window as one list, the window's list under

@@ -235,6 +235,21 @@ s32 chrpropFindClosestBgHitRoom(s32 /*room*/, coord3d* from, coord3d* to, coord3
     return bestroom;
 }
 
+bool chrpropBgHitIsCloser(const coord3d* start, const coord3d* hit, const coord3d* best) {
+    for (s32 a = 0; a < 3; a++) {
+        const f32 s = start->f[a], nw = hit->f[a], b = best->f[a];
+        // Along an axis the shot does not move no hit can lie strictly between: it would refuse
+        // every closer hit of a level or axis-aligned shot.
+        if (b == s) {
+            continue;
+        }
+        if (!((s <= nw && nw < b) || (b < nw && nw <= s))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 s32 chrpropFindCloserBgHitInVisibleRooms(coord3d* from, coord3d* to, coord3d* dir, coord3d* scaled,
                                          u8* visited, HitThing* besthit, s32 bestroom) {
     u8 list[kMaxListedRooms];
@@ -248,14 +263,7 @@ s32 chrpropFindCloserBgHitInVisibleRooms(coord3d* from, coord3d* to, coord3d* di
             continue;
         }
         toWorld(&h);
-        bool closer = true;
-        for (s32 a = 0; a < 3 && bestroom > 0; a++) {
-            const f32 s = from->f[a], nw = h.hitpos.f[a], b = besthit->hitpos.f[a];
-            if (!((s <= nw && nw < b) || (b < nw && nw <= s))) {
-                closer = false;
-            }
-        }
-        if (closer) {
+        if (bestroom <= 0 || chrpropBgHitIsCloser(from, &h.hitpos, &besthit->hitpos)) {
             *besthit = h;
             bestroom = room;
         }

@@ -66,6 +66,9 @@ s32 chrpropFindFirstBgHitInConnectedRooms(s32 startroom, coord3d* from, coord3d*
 s32 chrpropFindClosestBgHitRoom(s32 room, coord3d* from, coord3d* to, coord3d* dir, coord3d* scaled,
                                 u8* visited, HitThing* hit);
 // May replace `besthit` (world units) by a closer hit in a room drawn this frame.
+// Whether `hit` lies from `start` towards `best` and short of it on every axis on which the
+// shot moves; an axis where `best` is level with `start` (a level shot's y) does not decide.
+bool chrpropBgHitIsCloser(const coord3d* start, const coord3d* hit, const coord3d* best);
 s32 chrpropFindCloserBgHitInVisibleRooms(coord3d* from, coord3d* to, coord3d* dir, coord3d* scaled,
                                          u8* visited, HitThing* besthit, s32 bestroom);
 // 0 for a room without geometry, else whether the ray meets the room's box.

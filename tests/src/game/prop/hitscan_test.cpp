@@ -404,3 +404,33 @@ TEST_F(HitScanThreeRooms, TheDecalGoesToTheRoomOfTheShotsEndTile) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether a hit in a room drawn this frame replaces the best background hit so far: a level
+// or axis-aligned shot leaves the best hit level with its start on an axis, which decides
+// nothing; the moving axes keep the rule.
+TEST(HitScanCloserHit, TheAxesTheShotMovesOnDecide) {
+    struct Case {
+        const char* what;
+        coord3d start, hit, best;
+        bool closer;
+    } cases[] = {
+        {"a level shot takes a closer hit", {{0, 70, 0}}, {{0, 70, 600}}, {{0, 70, 1000}}, true},
+        {"an axis-aligned shot the same", {{10, 70, 0}}, {{10, 70, -300}}, {{10, 70, -900}}, true},
+        {"a diagonal shot takes a closer hit", {{0, 70, 0}}, {{120, 100, 600}}, {{200, 120, 1000}}, true},
+        {"a diagonal shot going down", {{0, 70, 0}}, {{-60, 40, 300}}, {{-100, 20, 500}}, true},
+        {"a diagonal hit short on one axis only", {{0, 70, 0}}, {{120, 100, 600}}, {{100, 120, 1000}}, false},
+        {"a level shot refuses a farther hit", {{0, 70, 0}}, {{0, 70, 1000}}, {{0, 70, 600}}, false},
+        {"a level shot refuses the best hit itself", {{0, 70, 0}}, {{0, 70, 600}}, {{0, 70, 600}}, false},
+        {"a hit behind the start", {{0, 70, 0}}, {{0, 70, -200}}, {{0, 70, 600}}, false},
+        {"a diagonal hit behind the start", {{0, 70, 0}}, {{-20, 60, -100}}, {{100, 120, 500}}, false},
+        {"a hit at the start", {{0, 70, 0}}, {{0, 70, 0}}, {{0, 70, 600}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chrpropBgHitIsCloser(&c.start, &c.hit, &c.best), c.closer);
+    }
+}
+
+} // namespace
