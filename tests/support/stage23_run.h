@@ -24,6 +24,9 @@ struct Stage23Run {
     std::map<std::string, std::string> env = {}; // added to the common settings
     std::vector<std::string> args = {};          // after the stage's switch ("-hard1")
     std::vector<std::string> files = {};         // the run's files to hand back, by name
+    // Frames as fast as the machine allows (uncapFrames): for runs whose checks do not hang on
+    // how soon the audio side finishes a sound.
+    bool uncapped = false;
 };
 struct Stage23Outcome {
     ProcessResult result;
@@ -38,8 +41,9 @@ inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& run
         const Stage23Run& r = runs[k];
         const SynthProgram& p = kSynthPrograms[r.program];
         const std::string data = dirs[k].file("data");
-        const bool ready =
-            prepareSynthWithAudio(data, p) && writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
+        const bool ready = prepareSynthWithAudio(data, p) &&
+                           writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n") &&
+                           (!r.uncapped || uncapFrames(data));
         ProcessOptions opt;
         opt.cwd = dirs[k].path();
         opt.setEnv = {{"QF_DETERM", "1"},

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <string>
@@ -80,11 +81,13 @@ std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::ve
         {"QF_WINRECT", "0,0,320,240"}, {"QF_DETERM", "1"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "100"}};
     env.insert(extra.begin(), extra.end());
     tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
-        dirs, {"-level_09"}, env, 240, [&](const std::string& data, const tst::SynthProgram& p) {
-            return emptyImageTable ? placeWithEmptyImageTable(data, p.country)
-                                   : tst::placeSynthCartridgeWithImages(data, p.country);
-        });
+    const std::vector<tst::ProcessResult> results =
+        tst::runSynthPrograms(dirs, {"-level_09"}, env, 240,
+                              tst::uncapped([&](const std::string& data, const tst::SynthProgram& p) {
+                                  return emptyImageTable
+                                             ? placeWithEmptyImageTable(data, p.country)
+                                             : tst::placeSynthCartridgeWithImages(data, p.country);
+                              }));
     std::vector<Shot> out;
     for (size_t i = 0; i < results.size(); i++) {
         const tst::ProcessResult& r = results[i];
@@ -103,10 +106,20 @@ std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::ve
 struct Runs {
     std::vector<std::string> errs;
     std::vector<Shot> aiming, idle, fist;
+    // The three pairs of runs side by side; errs in the order aiming, idle, fist.
     Runs() {
+        std::vector<std::string> idleErrs, fistErrs;
+        auto idleRun = std::async(std::launch::async, [&] {
+            return shots({{"QF_STARTWEAPON", "4"}}, idleErrs);
+        });
+        auto fistRun = std::async(std::launch::async, [&] {
+            return shots({{"QF_INPUTSCRIPT", "40:RHOLD"}}, fistErrs);
+        });
         aiming = shots({{"QF_STARTWEAPON", "4"}, {"QF_INPUTSCRIPT", "40:RHOLD"}}, errs);
-        idle = shots({{"QF_STARTWEAPON", "4"}}, errs);
-        fist = shots({{"QF_INPUTSCRIPT", "40:RHOLD"}}, errs);
+        idle = idleRun.get();
+        fist = fistRun.get();
+        errs.insert(errs.end(), idleErrs.begin(), idleErrs.end());
+        errs.insert(errs.end(), fistErrs.begin(), fistErrs.end());
     }
 };
 
@@ -155,9 +168,11 @@ TEST(HudProgram, TheCounterShowsWithAnEmptyImageTable) {
     // Minutes of frames under the sanitizers: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
-    std::vector<std::string> errs;
+    std::vector<std::string> errs, fistErrs;
+    auto fistRun = std::async(std::launch::async, [&] { return shots({}, fistErrs, true); });
     const std::vector<Shot> pistol = shots({{"QF_STARTWEAPON", "4"}}, errs, true);
-    const std::vector<Shot> fist = shots({}, errs, true);
+    const std::vector<Shot> fist = fistRun.get();
+    errs.insert(errs.end(), fistErrs.begin(), fistErrs.end());
     ASSERT_EQ(pistol.size(), fist.size());
     for (size_t i = 0; i < pistol.size(); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);

@@ -65,8 +65,13 @@ TEST(PickupProgram, AmmunitionTakenSwitchOpensTheDoorAlarmSoundsForItsTime) {
         const Script& s = kScripts[i];
         const std::string script = std::to_string(s.walkFrom) + ":SUP;" + std::to_string(s.useSwitch) +
                                    ":B;" + std::to_string(s.useAlarm) + ":B";
-        runs.push_back({i, script, s.quit, kAfterShot});
-        runs.push_back({i, script, kBeforeShot + 10, kBeforeShot});
+        runs.push_back(
+            {.program = i, .script = script, .quitFrame = s.quit, .shotFrame = kAfterShot, .uncapped = true});
+        runs.push_back({.program = i,
+                        .script = script,
+                        .quitFrame = kBeforeShot + 10,
+                        .shotFrame = kBeforeShot,
+                        .uncapped = true});
     }
     const std::vector<tst::Stage23Outcome> out = tst::runStage23(runs);
     ASSERT_EQ(out.size(), runs.size());
