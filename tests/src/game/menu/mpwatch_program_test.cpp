@@ -6,15 +6,14 @@
 // the other can neither move nor resume it, and may still end the match from its exit page.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
@@ -130,17 +129,9 @@ TEST(OverlayProgram, ConfirmingTheExitEndsTheMatchAndBothLeaveForTheTitle) {
     }
 }
 
-// A frame the program dumped (QF_PCDUMP) as a binary PPM of kW x kH; empty when it is not.
+// A frame the program dumped (QF_PCDUMP); empty when it is not.
 Shot dumped(const tst::TempDir& dir, int frame) {
-    char name[40];
-    std::snprintf(name, sizeof name, "ppm/frame_%06d.ppm", frame);
-    std::ifstream in(dir.file(name), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string header = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
-    if (bytes.compare(0, header.size(), header) != 0 || bytes.size() != header.size() + kW * kH * 3) {
-        return {};
-    }
-    return {bytes.substr(header.size())};
+    return {tst::pcDumpRgb(dir.path(), frame)};
 }
 
 // Pixels that differ by more than 24 on a channel between two frames in rows [y0, y1) and
