@@ -15,6 +15,7 @@
 #include "process.h"
 #include "program_trace.h"
 #include "sidecar_builder.h"
+#include "synth_shots.h"
 #include "tempdir.h"
 
 namespace {
@@ -55,19 +56,12 @@ std::vector<Shot> run(const std::map<std::string, std::string>& extra,
                 {"QF_MPVIRT", "1"},
                 {"QF_SHOTFRAME", "300"},
                 {"QF_QUITFRAME", "305"}});
-    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(dirs, {"-level_09"}, env, 240);
+    const tst::SynthShotRuns runs = tst::synthShotRuns({"-level_09"}, env, "mpwatch");
     std::vector<Shot> out;
-    for (size_t i = 0; i < results.size(); i++) {
-        const tst::ProcessResult& r = results[i];
-        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].region << r.err;
-        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-        const tst::ProcessResult px = tst::runProcess(
-            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
-        out.push_back({px.out});
+    for (size_t i = 0; i < runs.shots.size(); i++) {
+        out.push_back({runs.shots[i]});
         if (logs) {
-            logs->push_back(r.err);
+            logs->push_back(runs.results[i].err);
         }
     }
     return out;

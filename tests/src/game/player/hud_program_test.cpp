@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "cartridge.h"
-#include "process.h"
 #include "sidecar_builder.h"
-#include "tempdir.h"
+#include "synth_shots.h"
 #include "tex_encoder.h"
 
 namespace {
@@ -80,25 +79,15 @@ std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::ve
     std::map<std::string, std::string> env = {
         {"QF_WINRECT", "0,0,320,240"}, {"QF_DETERM", "1"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "100"}};
     env.insert(extra.begin(), extra.end());
-    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-    const std::vector<tst::ProcessResult> results =
-        tst::runSynthPrograms(dirs, {"-level_09"}, env, 240,
-                              tst::uncapped([&](const std::string& data, const tst::SynthProgram& p) {
-                                  return emptyImageTable
-                                             ? placeWithEmptyImageTable(data, p.country)
-                                             : tst::placeSynthCartridgeWithImages(data, p.country);
-                              }));
+    const tst::SynthShotRuns runs = tst::synthShotRuns(
+        {"-level_09"}, env, "hud", tst::uncapped([&](const std::string& data, const tst::SynthProgram& p) {
+            return emptyImageTable ? placeWithEmptyImageTable(data, p.country)
+                                   : tst::placeSynthCartridgeWithImages(data, p.country);
+        }));
     std::vector<Shot> out;
-    for (size_t i = 0; i < results.size(); i++) {
-        const tst::ProcessResult& r = results[i];
-        errs.push_back(r.err);
-        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].region << r.err;
-        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-        const tst::ProcessResult px = tst::runProcess(
-            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
-        out.push_back({px.out});
-        EXPECT_EQ(out.back().rgb.size(), static_cast<size_t>(kW * kH * 3)) << tst::kSynthPrograms[i].region;
+    for (size_t i = 0; i < runs.shots.size(); i++) {
+        errs.push_back(runs.results[i].err);
+        out.push_back({runs.shots[i]});
     }
     return out;
 }
