@@ -40,8 +40,8 @@ ALSoundState* sndPlaySfx(ALBankAlt_s*, s16 soundIndex, ALSoundState**) {
 
 namespace {
 
-// The figure: a root and one display list that switch 3 (the hand) names. The gun adds a
-// gunfire node.
+// The figure's body and head are one-list model files (switch 3, the hand, names the list);
+// the gun adds a gunfire node.
 std::string gunFile() {
     tst::ModelFileBuilder b{1, 0};
     const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
