@@ -74,10 +74,10 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
     return tst::runConcurrently(jobs);
 }
 
+// The run's screenshot as RGB; empty when it is missing or of another size.
 std::string pixels(const tst::TempDir& dir) {
-    auto px = tst::runProcess(
-        {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-    return px.exitCode == 0 && px.out.size() == static_cast<size_t>(kW * kH * 3) ? px.out : std::string();
+    std::string rgb = tst::shotRgb(dir.file("screenshots/shot_000.png"));
+    return rgb.size() == static_cast<size_t>(kW * kH * 3) ? rgb : std::string();
 }
 
 // Pixels of the synthetic rooms' walls and floor (saturated red or green) in rows y0 to y1.
