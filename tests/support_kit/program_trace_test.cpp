@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "pngmake.h"
 #include "program_trace.h"
@@ -20,6 +21,29 @@ TEST(ProgramTrace, AShotReadsBackAsRgbAndAnUnreadableOneAsNothing) {
     EXPECT_EQ(tst::shotRgb(dir.file("two.png")), std::string("\x0A\x14\x1E\xC8\x64\x00", 6));
     EXPECT_EQ(tst::shotRgb(dir.file("text.png")), "");
     EXPECT_EQ(tst::shotRgb(dir.file("missing.png")), "");
+}
+
+// A run's first screenshot reads back only at the screenshot's size.
+TEST(ProgramTrace, ARunsScreenshotReadsBackAtTheScreenshotsSizeOnly) {
+    tst::TempDir full, small, none;
+    std::filesystem::create_directories(full.file("screenshots"));
+    std::filesystem::create_directories(small.file("screenshots"));
+    std::string rgba;
+    for (int i = 0; i < tst::kShotW * tst::kShotH; i++) {
+        rgba += std::string{'\x10', '\x20', '\x30', '\xFF'};
+    }
+    ASSERT_TRUE(tst::writeFile(
+        full.file("screenshots/shot_000.png"),
+        tst::pngRgba(tst::kShotW, tst::kShotH, std::vector<uint8_t>(rgba.begin(), rgba.end()))));
+    ASSERT_TRUE(tst::writeFile(small.file("screenshots/shot_000.png"),
+                               tst::pngRgba(2, 1, {10, 20, 30, 255, 200, 100, 0, 255})));
+    std::string rgb;
+    for (int i = 0; i < tst::kShotW * tst::kShotH; i++) {
+        rgb += "\x10\x20\x30";
+    }
+    EXPECT_EQ(tst::runShotRgb(full.path()), rgb);
+    EXPECT_EQ(tst::runShotRgb(small.path()), "");
+    EXPECT_EQ(tst::runShotRgb(none.path()), "");
 }
 
 TEST(ProgramTrace, AFrameDumpOfTheScreenshotsSizeReadsBackAsItsPixels) {

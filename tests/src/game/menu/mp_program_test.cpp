@@ -74,12 +74,6 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
     return tst::runConcurrently(jobs);
 }
 
-// The run's screenshot as RGB; empty when it is missing or of another size.
-std::string pixels(const tst::TempDir& dir) {
-    std::string rgb = tst::shotRgb(dir.file("screenshots/shot_000.png"));
-    return rgb.size() == static_cast<size_t>(kW * kH * 3) ? rgb : std::string();
-}
-
 // Pixels of the synthetic rooms' walls and floor (saturated red or green) in rows y0 to y1.
 int roomPixels(const std::string& rgb, int y0, int y1) {
     int n = 0;
@@ -129,7 +123,7 @@ TEST(MpProgram, FromTheModeSelectIntoATwoPlayerMatch) {
         }
         EXPECT_EQ(loaded, 1) << r.err;
         EXPECT_EQ(r.err.find("D988"), std::string::npos) << r.err;
-        const std::string shot = pixels(dirs[i]);
+        const std::string shot = tst::runShotRgb(dirs[i].path());
         ASSERT_FALSE(shot.empty()) << r.err;
         // One view a half: each shows the rooms.
         EXPECT_GT(roomPixels(shot, 0, kH / 2), 5000);
