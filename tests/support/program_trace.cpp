@@ -109,4 +109,33 @@ std::string shotRgb(const std::string& png) {
     return px.exitCode == 0 ? px.out : std::string();
 }
 
+std::string runShotRgb(const std::string& runDir, const std::string& keepAs) {
+    const std::string png = runDir + "/screenshots/shot_000.png";
+    if (const char* keep = std::getenv("TAMRO_KEEP_SHOTS"); keep != nullptr && !keepAs.empty()) {
+        runProcess({"/bin/cp", png, std::string(keep) + "/" + keepAs}, {});
+    }
+    std::string rgb = shotRgb(png);
+    return rgb.size() == static_cast<size_t>(kShotW * kShotH * 3) ? rgb : std::string();
+}
+
+std::string pcDumpName(int frame) {
+    char name[40];
+    std::snprintf(name, sizeof name, "ppm/frame_%06d.ppm", frame);
+    return name;
+}
+
+std::string ppmRgb(const std::string& ppm) {
+    const std::string header = "P6\n" + std::to_string(kShotW) + " " + std::to_string(kShotH) + "\n255\n";
+    if (ppm.compare(0, header.size(), header) != 0 ||
+        ppm.size() != header.size() + static_cast<size_t>(kShotW * kShotH * 3)) {
+        return {};
+    }
+    return ppm.substr(header.size());
+}
+
+std::string pcDumpRgb(const std::string& dir, int frame) {
+    std::string bytes;
+    return readWhole(dir + "/" + pcDumpName(frame), bytes) ? ppmRgb(bytes) : std::string();
+}
+
 } // namespace tst

@@ -1,6 +1,7 @@
 #pragma once
 // What the end-to-end tests read back from a synthetic program's run: the effects of its audio
-// trace, the player positions of its probe lines, and the data folder those runs start from.
+// trace, the player positions of its probe lines, its screenshots and frame dumps, and the data
+// folder those runs start from.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -45,5 +46,17 @@ struct ShotCount {
 ShotCount countNear(const std::string& rgb, int r, int g, int b);
 // A picture read back as 8-bit RGB by an outside tool; empty when it cannot be read.
 std::string shotRgb(const std::string& png);
+// The first screenshot of the run whose folder is `runDir` ("screenshots/shot_000.png") read
+// back so, empty unless it is of the screenshot's size (kShotW x kShotH); with `keepAs` given
+// and TAMRO_KEEP_SHOTS naming a folder, the picture is also copied there under that name.
+std::string runShotRgb(const std::string& runDir, const std::string& keepAs = {});
+
+// A frame dump (QF_PCDUMP): its file's name in a run's folder ("ppm/frame_000300.ppm"), the
+// pixels of a binary PPM of the screenshot's size ("P6\n320 240\n255\n", top row first) as
+// 8-bit RGB (empty for anything else: another header or size, a short or long file), and the
+// dump of `frame` in the folder `dir` read back so (empty when there is none).
+std::string pcDumpName(int frame);
+std::string ppmRgb(const std::string& ppm);
+std::string pcDumpRgb(const std::string& dir, int frame);
 
 } // namespace tst

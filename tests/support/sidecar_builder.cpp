@@ -80,4 +80,24 @@ bool placeSynthCartridge(const std::string& dataDir, char country) {
            writeEmptySidecars(dataDir, region);
 }
 
+bool uncapFrames(const std::string& dataDir) {
+    const std::string ini = dataDir + "/tamro.ini";
+    std::string text;
+    if (fileExists(ini) && !readWhole(ini, text)) {
+        return false;
+    }
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    return writeFile(ini, text + "[Video]\nFpsCap = 0\n");
+}
+
+#if defined(TAMRO_SYNTH_JPN_EXE) && defined(TAMRO_SYNTH_PAL_EXE)
+SynthPrepare uncapped(SynthPrepare prepare) {
+    return [prepare = std::move(prepare)](const std::string& data, const SynthProgram& p) {
+        return (prepare ? prepare(data, p) : placeSynthCartridge(data, p.country)) && uncapFrames(data);
+    };
+}
+#endif
+
 } // namespace tst

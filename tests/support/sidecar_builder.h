@@ -58,6 +58,12 @@ bool writeSynthSidecars(const std::string& dataDir, const std::string& region);
 // name ("tamro.jpn-final.z64" or "tamro.pal-final.z64") and both empty sidecars.
 bool placeSynthCartridge(const std::string& dataDir, char country);
 
+// Appends to `dataDir`'s tamro.ini (made when missing) the setting that lifts the frame limiter:
+// a run in the fixed-tick mode (QF_DETERM) then draws its frames as fast as the machine allows
+// instead of at the console's rate, frame for frame the same run in less time. False when the
+// file cannot be written.
+bool uncapFrames(const std::string& dataDir);
+
 // The two synthetic programs, each with its cartridge's country byte (tst::kCartJpn 'J',
 // tst::kCartPal 'P') and region name, for tests that run both; the paths come from the test's
 // build.
@@ -72,6 +78,9 @@ inline constexpr SynthProgram kSynthPrograms[] = {{TAMRO_SYNTH_JPN_EXE, 'J', "jp
 
 // Readies a program's data folder; false fails the run.
 using SynthPrepare = std::function<bool(const std::string& dataDir, const SynthProgram& program)>;
+
+// `prepare` (by default the synthetic cartridge alone), then uncapFrames.
+SynthPrepare uncapped(SynthPrepare prepare = {});
 
 // Runs both synthetic programs side by side, each with `args` from its own folder `dirs[i]`
 // whose "data" folder `prepare` readies (by default the synthetic cartridge alone), with `env`

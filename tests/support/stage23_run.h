@@ -21,9 +21,12 @@ struct Stage23Run {
     size_t program; // index in kSynthPrograms
     std::string script;
     int quitFrame, shotFrame;
-    std::map<std::string, std::string> env = {}; // added to the common settings
+    std::map<std::string, std::string> env = {}; // added to (or replacing) the common settings
     std::vector<std::string> args = {};          // after the stage's switch ("-hard1")
     std::vector<std::string> files = {};         // the run's files to hand back, by name
+    // Frames as fast as the machine allows (uncapFrames): for runs whose checks do not hang on
+    // how soon the audio side finishes a sound.
+    bool uncapped = false;
 };
 struct Stage23Outcome {
     ProcessResult result;
@@ -38,8 +41,9 @@ inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& run
         const Stage23Run& r = runs[k];
         const SynthProgram& p = kSynthPrograms[r.program];
         const std::string data = dirs[k].file("data");
-        const bool ready =
-            prepareSynthWithAudio(data, p) && writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
+        const bool ready = prepareSynthWithAudio(data, p) &&
+                           writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n") &&
+                           (!r.uncapped || uncapFrames(data));
         ProcessOptions opt;
         opt.cwd = dirs[k].path();
         opt.setEnv = {{"QF_DETERM", "1"},
@@ -49,7 +53,9 @@ inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& run
                       {"QF_INPUTSCRIPT", r.script},
                       {"QF_SHOTFRAME", std::to_string(r.shotFrame)},
                       {"QF_QUITFRAME", std::to_string(r.quitFrame)}};
-        opt.setEnv.insert(r.env.begin(), r.env.end());
+        for (const auto& [key, value] : r.env) {
+            opt.setEnv[key] = value;
+        }
         opt.timeoutSeconds = 280;
         std::vector<std::string> argv = {p.exe, "-level_23"};
         argv.insert(argv.end(), r.args.begin(), r.args.end());

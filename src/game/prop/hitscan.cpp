@@ -21,7 +21,6 @@
 #include "game/player/tolvintro.h"
 #include "game/player/player.h"
 #include "game/player/playerview.h"
-#include "game/player/movetolv.h"
 #include "game/player/tolvview.h"
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"

@@ -3,6 +3,7 @@
 // resets queue their commands and the saved volumes read full afterwards.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,20 +14,14 @@
 
 namespace {
 
-struct Program {
-    const char* exe;
-    char country;
-};
-const Program kPrograms[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn}, {TAMRO_SYNTH_PAL_EXE, tst::kCartPal}};
-
-tst::ProcessResult run(const Program& p, const tst::TempDir& dir, std::vector<std::string> args,
-                       const char* quit) {
-    tst::ProcessOptions opt;
-    opt.cwd = dir.path();
-    opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", quit}, {"QF_WSPROBE_RESET", "1"}};
-    opt.timeoutSeconds = 120;
-    args.insert(args.begin(), p.exe);
-    return tst::runProcess(args, opt);
+// Both synthetic programs side by side with the probe on, each from a folder of its own. The
+// probe counts the fixed-tick mode's retraces, made on demand far faster than frames: it has
+// done its work within the first few frames, well before `quit`.
+std::vector<tst::ProcessResult> runBoth(const std::vector<std::string>& args, const char* quit) {
+    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
+    return tst::runSynthPrograms(dirs, args,
+                                 {{"QF_DETERM", "1"}, {"QF_QUITFRAME", quit}, {"QF_WSPROBE_RESET", "1"}}, 120,
+                                 tst::uncapped());
 }
 
 TEST(ResetProbeProgram, FrontEndResetsAndChecksEverySection) {
@@ -34,11 +29,10 @@ TEST(ResetProbeProgram, FrontEndResetsAndChecksEverySection) {
     // Minutes of frames under the sanitizers: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
-    for (const Program& p : kPrograms) {
-        tst::TempDir dir;
-        ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));
-        const auto r = run(p, dir, {}, "400");
-        EXPECT_EQ(r.exitCode, 0) << p.exe << "\n" << r.err;
+    const std::vector<tst::ProcessResult> results = runBoth({}, "120");
+    for (size_t i = 0; i < results.size(); i++) {
+        const tst::ProcessResult& r = results[i];
+        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].exe << "\n" << r.err;
         EXPECT_NE(r.err.find("wsresetprobe: front prepare start (active folder 0, 6 sections)"),
                   std::string::npos)
             << r.err;
@@ -61,11 +55,10 @@ TEST(ResetProbeProgram, MissionQueuesTheResetsAndTheSavedVolumesReadFull) {
     // Minutes of frames under the sanitizers: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
-    for (const Program& p : kPrograms) {
-        tst::TempDir dir;
-        ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));
-        const auto r = run(p, dir, {"-level_09"}, "400");
-        EXPECT_EQ(r.exitCode, 0) << p.exe << "\n" << r.err;
+    const std::vector<tst::ProcessResult> results = runBoth({"-level_09"}, "120");
+    for (size_t i = 0; i < results.size(); i++) {
+        const tst::ProcessResult& r = results[i];
+        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].exe << "\n" << r.err;
         EXPECT_NE(r.err.find("wsresetprobe: stage dispatch: "), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("no command was queued"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("wsresetprobe: stage: section 'AUDIO' verified, failures=0"), std::string::npos)

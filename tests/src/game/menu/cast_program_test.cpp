@@ -70,14 +70,9 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns], int quitAt = 0,
     return tst::runConcurrently(runs);
 }
 
+// The screenshot's RGB bytes (empty when it is missing), kept as `keepAs` with TAMRO_KEEP_SHOTS.
 std::string pixels(const tst::TempDir& dir, const std::string& keepAs) {
-    if (const char* keep = std::getenv("TAMRO_KEEP_SHOTS")) {
-        tst::runProcess({"/bin/cp", dir.file("screenshots/shot_000.png"), std::string(keep) + "/" + keepAs},
-                        {});
-    }
-    auto px = tst::runProcess(
-        {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-    return px.exitCode == 0 && px.out.size() == static_cast<size_t>(kW * kH * 3) ? px.out : std::string();
+    return tst::runShotRgb(dir.path(), keepAs);
 }
 
 // Pixels of the character's flat costume colour, and white text pixels right of x 180.

@@ -15,6 +15,7 @@
 
 #include "cartridge.h"
 #include "process.h"
+#include "program_trace.h"
 #include "save_fixtures.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
@@ -89,15 +90,9 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns], int shot, const
     return tst::runSynthPrograms(dirs, {}, env, 240, readyData);
 }
 
-// The screenshot's RGB bytes, read back by an outside tool (empty when it is missing).
-std::string pixels(const tst::TempDir& dir, const char* keepAs) {
-    if (const char* keep = std::getenv("TAMRO_KEEP_SHOTS")) {
-        tst::runProcess({"/bin/cp", dir.file("screenshots/shot_000.png"), std::string(keep) + "/" + keepAs},
-                        {});
-    }
-    auto px = tst::runProcess(
-        {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-    return px.exitCode == 0 && px.out.size() == static_cast<size_t>(kW * kH * 3) ? px.out : std::string();
+// The screenshot's RGB bytes (empty when it is missing), kept as `keepAs` with TAMRO_KEEP_SHOTS.
+std::string pixels(const tst::TempDir& dir, const std::string& keepAs) {
+    return tst::runShotRgb(dir.path(), keepAs);
 }
 
 // Pixels of the page's "on" red in a box of the 320 × 240 picture.

@@ -23,6 +23,7 @@
 #include "game/model/modelmgr.h"
 #include "game/prop/pitem_tables.h"
 #include "game/stage/lv.h"
+#include "front_models.h"
 #include "mods/rommod.h"
 
 using namespace mdl;
@@ -51,49 +52,22 @@ constexpr s32 kCastRow = 4; // body 11 with its own head, no substitution
 constexpr s32 kBody = 11;
 constexpr s32 kPistol = 204; // pistols[1]
 
-// A root and one display list, the hands' switches naming the list; `padding` bytes more.
-std::string modelFile(int switches, uint32_t padding) {
-    tst::ModelFileBuilder b{switches, 0};
-    const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
-    const int dl = b.node(MODELNODE_OPCODE_DL, root, b.dlRecord(b.displayList(cmd(0xE7000000) + endList())));
-    for (int s = 0; s < switches; s++) {
-        b.setSwitch(s, b.nodeRef(dl));
-    }
-    if (padding > 0) {
-        b.zeros(padding);
-    }
-    return b.build();
-}
-
 class CastModels : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        world_ = new ModelWorld({{"CsmallbodyZ", modelFile(6, 0)},
-                                 {"CbigbodyZ", modelFile(6, 6000)},
-                                 {"PsmallgunZ", modelFile(0, 0)},
-                                 {"PbiggunZ", modelFile(0, 6000)}});
+        world_ = new ModelWorld({{"CsmallbodyZ", tst::oneListModelFile(6, 0)},
+                                 {"CbigbodyZ", tst::oneListModelFile(6, 6000)},
+                                 {"PsmallgunZ", tst::oneListModelFile(0, 0)},
+                                 {"PbiggunZ", tst::oneListModelFile(0, 6000)}});
     }
     static void TearDownTestSuite() {
         delete world_;
         world_ = nullptr;
     }
     void SetUp() override {
-        savedChr_ = c_item_entries;
-        savedItems_ = PitemZ_entries;
-        savedItemCount_ = g_PitemZCount;
-        chrRows_.assign(kBody + 2, ChrModelFileRecord{&dummy_, nullptr, 1.0f, 1.0f, 1, 1, {}});
-        chrRows_.back().header = nullptr;
-        body_ = {};
-        body_.numSwitches = 6;
-        body_.numMatrices = 1;
-        chrRows_[kBody] = {&body_, nm("CsmallbodyZ"), 1.0f, 1.0f, 1, 1, {}};
-        c_item_entries = chrRows_.data();
-        itemRows_.assign(kPistol + 2, ItemModelFileRecord{nullptr, nullptr, 0.0f});
-        gun_ = {};
-        gun_.numMatrices = 1;
-        itemRows_[kPistol] = {&gun_, nm("PsmallgunZ"), 1.0f};
-        PitemZ_entries = itemRows_.data();
-        g_PitemZCount = kPistol + 1;
+        // The hands' switches name the body's list.
+        tables_.chr(kBody, body_, "CsmallbodyZ", 6, true);
+        tables_.item(kPistol, gun_, "PsmallgunZ", 0);
         g_castBytes = 16384;
         g_ClockTimer = 1;
         g_GlobalTimerDelta = 1.0f;
@@ -102,9 +76,6 @@ class CastModels : public ::testing::Test {
     }
     void TearDown() override {
         update_menu18_displaycast();
-        c_item_entries = savedChr_;
-        PitemZ_entries = savedItems_;
-        g_PitemZCount = savedItemCount_;
         g_randoms.clear();
     }
     // A title-stage load with the cast buffer's size in force, the buffer filled with a mark.
@@ -128,12 +99,8 @@ class CastModels : public ::testing::Test {
         return std::all_of(end, end + 4096, [](u8 b) { return b == 0xA5; });
     }
     static ModelWorld* world_;
-    std::vector<ChrModelFileRecord> chrRows_;
-    std::vector<ItemModelFileRecord> itemRows_;
-    ModelFileHeader dummy_{}, body_{}, gun_{};
-    ChrModelFileRecord* savedChr_ = nullptr;
-    ItemModelFileRecord* savedItems_ = nullptr;
-    s32 savedItemCount_ = 0;
+    ModelFileHeader body_{}, gun_{};
+    tst::ModelTables tables_{kBody, kPistol};
 };
 
 ModelWorld* CastModels::world_ = nullptr;
@@ -166,7 +133,7 @@ TEST_F(CastModels, BodyThenWeaponBehindTheTexturePool) {
     EXPECT_EQ(body_.RootNode, nullptr);
     EXPECT_EQ(gun_.RootNode, nullptr);
     // The same without the weapon is shorter.
-    itemRows_[kPistol].header = nullptr;
+    tables_.itemRows[kPistol].header = nullptr;
     init();
     ASSERT_NE(cast_model, nullptr);
     EXPECT_EQ(cast_model_weapon, nullptr);
@@ -175,7 +142,7 @@ TEST_F(CastModels, BodyThenWeaponBehindTheTexturePool) {
 }
 
 TEST_F(CastModels, AWeaponTooLargeIsLeftOut) {
-    itemRows_[kPistol].filename = nm("PbiggunZ");
+    tables_.itemRows[kPistol].filename = nm("PbiggunZ");
     g_castBytes = 4096;
     titleLoad();
     init();
@@ -185,7 +152,7 @@ TEST_F(CastModels, AWeaponTooLargeIsLeftOut) {
 }
 
 TEST_F(CastModels, ABodyTooLargeLeavesTheCharacterOut) {
-    chrRows_[kBody].filename = nm("CbigbodyZ");
+    tables_.chrRows[kBody].filename = nm("CbigbodyZ");
     g_castBytes = 4096;
     titleLoad();
     init();

@@ -7,9 +7,7 @@
 // one, in the synthetic title bank's words.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -18,6 +16,7 @@
 
 #include "cartridge.h"
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
@@ -75,12 +74,6 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
     return tst::runConcurrently(jobs);
 }
 
-std::string pixels(const tst::TempDir& dir) {
-    auto px = tst::runProcess(
-        {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-    return px.exitCode == 0 && px.out.size() == static_cast<size_t>(kW * kH * 3) ? px.out : std::string();
-}
-
 // Pixels of the synthetic rooms' walls and floor (saturated red or green) in rows y0 to y1.
 int roomPixels(const std::string& rgb, int y0, int y1) {
     int n = 0;
@@ -93,19 +86,6 @@ int roomPixels(const std::string& rgb, int y0, int y1) {
         }
     }
     return n;
-}
-
-// The dumped frame (QF_PCDUMP), a binary PPM of kW x kH, as RGB; empty when it is not.
-std::string dumped(const tst::TempDir& dir, int frame) {
-    char name[40];
-    std::snprintf(name, sizeof name, "ppm/frame_%06d.ppm", frame);
-    std::ifstream in(dir.file(name), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string header = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
-    if (bytes.compare(0, header.size(), header) != 0 || bytes.size() != header.size() + kW * kH * 3) {
-        return {};
-    }
-    return bytes.substr(header.size());
 }
 
 // Pixels of the set-up page's text in [x0, x1) x [y0, y1): the synthetic font's solid glyphs
@@ -143,7 +123,7 @@ TEST(MpProgram, FromTheModeSelectIntoATwoPlayerMatch) {
         }
         EXPECT_EQ(loaded, 1) << r.err;
         EXPECT_EQ(r.err.find("D988"), std::string::npos) << r.err;
-        const std::string shot = pixels(dirs[i]);
+        const std::string shot = tst::runShotRgb(dirs[i].path());
         ASSERT_FALSE(shot.empty()) << r.err;
         // One view a half: each shows the rooms.
         EXPECT_GT(roomPixels(shot, 0, kH / 2), 5000);
@@ -160,7 +140,7 @@ TEST(MpProgram, FromTheModeSelectIntoATwoPlayerMatch) {
         // rows 1 to 8. The players, scenario, stage, length, weapons and sight rows show a
         // value; the character, handicap and control style rows have their own pages. The
         // Japanese build's rims show the words on the dark too.
-        const std::string setup = dumped(dirs[i], kSetupFrame);
+        const std::string setup = tst::pcDumpRgb(dirs[i].path(), kSetupFrame);
         ASSERT_FALSE(setup.empty()) << r.err;
         const bool rims = kPrograms[i].country == 'J';
         if (rims) {

@@ -6,16 +6,16 @@
 // the other can neither move nor resume it, and may still end the match from its exit page.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
+#include "synth_shots.h"
 #include "tempdir.h"
 
 namespace {
@@ -56,19 +56,12 @@ std::vector<Shot> run(const std::map<std::string, std::string>& extra,
                 {"QF_MPVIRT", "1"},
                 {"QF_SHOTFRAME", "300"},
                 {"QF_QUITFRAME", "305"}});
-    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(dirs, {"-level_09"}, env, 240);
+    const tst::SynthShotRuns runs = tst::synthShotRuns({"-level_09"}, env, "mpwatch");
     std::vector<Shot> out;
-    for (size_t i = 0; i < results.size(); i++) {
-        const tst::ProcessResult& r = results[i];
-        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].region << r.err;
-        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-        const tst::ProcessResult px = tst::runProcess(
-            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
-        out.push_back({px.out});
+    for (size_t i = 0; i < runs.shots.size(); i++) {
+        out.push_back({runs.shots[i]});
         if (logs) {
-            logs->push_back(r.err);
+            logs->push_back(runs.results[i].err);
         }
     }
     return out;
@@ -130,17 +123,9 @@ TEST(OverlayProgram, ConfirmingTheExitEndsTheMatchAndBothLeaveForTheTitle) {
     }
 }
 
-// A frame the program dumped (QF_PCDUMP) as a binary PPM of kW x kH; empty when it is not.
+// A frame the program dumped (QF_PCDUMP); empty when it is not.
 Shot dumped(const tst::TempDir& dir, int frame) {
-    char name[40];
-    std::snprintf(name, sizeof name, "ppm/frame_%06d.ppm", frame);
-    std::ifstream in(dir.file(name), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string header = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
-    if (bytes.compare(0, header.size(), header) != 0 || bytes.size() != header.size() + kW * kH * 3) {
-        return {};
-    }
-    return {bytes.substr(header.size())};
+    return {tst::pcDumpRgb(dir.path(), frame)};
 }
 
 // Pixels that differ by more than 24 on a channel between two frames in rows [y0, y1) and

@@ -14,6 +14,7 @@
 
 #include "cartridge.h"
 #include "process.h"
+#include "program_trace.h"
 #include "save_fixtures.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
@@ -49,11 +50,9 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns], int shot, const
     return tst::runSynthPrograms(dirs, {}, env, 240, fresh ? tst::SynthPrepare(readyData) : keep);
 }
 
-// The screenshot's RGB bytes, read back by an outside tool (empty when it is missing).
+// The screenshot's RGB bytes (empty when it is missing).
 std::string pixels(const tst::TempDir& dir) {
-    auto px = tst::runProcess(
-        {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-    return px.exitCode == 0 && px.out.size() == static_cast<size_t>(kW * kH * 3) ? px.out : std::string();
+    return tst::runShotRgb(dir.path());
 }
 
 int differing(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1) {

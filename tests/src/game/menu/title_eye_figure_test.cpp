@@ -24,6 +24,7 @@
 #include "game/player/player.h"
 #include "game/prop/pitem_tables.h"
 #include "game/stage/lv.h"
+#include "front_models.h"
 #include "region.h"
 
 using namespace mdl;
@@ -39,16 +40,8 @@ ALSoundState* sndPlaySfx(ALBankAlt_s*, s16 soundIndex, ALSoundState**) {
 
 namespace {
 
-// A root and one display list that switch 3 (the hand) names; the gun adds a gunfire node.
-std::string bodyFile() {
-    tst::ModelFileBuilder b{6, 0};
-    const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
-    const int dl = b.node(MODELNODE_OPCODE_DL, root, b.dlRecord(b.displayList(cmd(0xE7000000) + endList())));
-    for (int s = 0; s < 6; s++) {
-        b.setSwitch(s, b.nodeRef(dl));
-    }
-    return b.build();
-}
+// The figure's body and head are one-list model files (switch 3, the hand, names the list);
+// the gun adds a gunfire node.
 std::string gunFile() {
     tst::ModelFileBuilder b{1, 0};
     const int root = b.node(MODELNODE_OPCODE_HEADER, -1, b.header(0));
@@ -72,33 +65,18 @@ s32 flashVisible(Model* gun) {
 class EyeFigure : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        world_ =
-            new ModelWorld({{"CeyebodyZ", bodyFile()}, {"CeyeheadZ", bodyFile()}, {"PeyegunZ", gunFile()}});
+        world_ = new ModelWorld({{"CeyebodyZ", tst::oneListModelFile(6)},
+                                 {"CeyeheadZ", tst::oneListModelFile(6)},
+                                 {"PeyegunZ", gunFile()}});
     }
     static void TearDownTestSuite() {
         delete world_;
         world_ = nullptr;
     }
     void SetUp() override {
-        savedChr_ = c_item_entries;
-        savedItems_ = PitemZ_entries;
-        savedItemCount_ = g_PitemZCount;
-        chrRows_.assign(kEyeIntroHead + 2, ChrModelFileRecord{&dummy_, nullptr, 1.0f, 1.0f, 1, 1, {}});
-        chrRows_.back().header = nullptr;
-        body_ = {};
-        body_.numSwitches = 6;
-        body_.numMatrices = 1;
-        head_ = body_;
-        chrRows_[kEyeIntroBody] = {&body_, nm("CeyebodyZ"), 1.0f, 1.0f, 1, 0, {}};
-        chrRows_[kEyeIntroHead] = {&head_, nm("CeyeheadZ"), 1.0f, 1.0f, 1, 1, {}};
-        c_item_entries = chrRows_.data();
-        itemRows_.assign(kEyeIntroGunModel + 2, ItemModelFileRecord{nullptr, nullptr, 0.0f});
-        gun_ = {};
-        gun_.numSwitches = 1;
-        gun_.numMatrices = 1;
-        itemRows_[kEyeIntroGunModel] = {&gun_, nm("PeyegunZ"), 1.0f};
-        PitemZ_entries = itemRows_.data();
-        g_PitemZCount = kEyeIntroGunModel + 1;
+        tables_.chr(kEyeIntroBody, body_, "CeyebodyZ", 6, false);
+        tables_.chr(kEyeIntroHead, head_, "CeyeheadZ", 6, true);
+        tables_.item(kEyeIntroGunModel, gun_, "PeyegunZ", 1);
         g_CurrentPlayer = nullptr; // the title stage: the blood overlay has nothing to run
         g_sfx.clear();
         mempResetBank(MEMPOOL_STAGE);
@@ -109,24 +87,15 @@ class EyeFigure : public ::testing::Test {
         dynInitMemory();
         ASSERT_NE(ptr_logo_and_wallettolv_DL, nullptr);
     }
-    void TearDown() override {
-        update_menu_03_gunbarrel();
-        c_item_entries = savedChr_;
-        PitemZ_entries = savedItems_;
-        g_PitemZCount = savedItemCount_;
-    }
+    void TearDown() override { update_menu_03_gunbarrel(); }
     // One frame's drawing, the frame memory starting afresh as each frame's does.
     static void draw(std::vector<Gfx_le>& dl) {
         g_GfxMemPos = g_VtxBuffers[g_GfxActiveBufferIndex];
         constructor_menu03_eye(dl.data());
     }
     static ModelWorld* world_;
-    std::vector<ChrModelFileRecord> chrRows_;
-    std::vector<ItemModelFileRecord> itemRows_;
-    ModelFileHeader dummy_{}, body_{}, head_{}, gun_{};
-    ChrModelFileRecord* savedChr_ = nullptr;
-    ItemModelFileRecord* savedItems_ = nullptr;
-    s32 savedItemCount_ = 0;
+    ModelFileHeader body_{}, head_{}, gun_{};
+    tst::ModelTables tables_{kEyeIntroHead, kEyeIntroGunModel};
 };
 
 ModelWorld* EyeFigure::world_ = nullptr;
@@ -217,8 +186,8 @@ TEST_F(EyeFigure, DrawnFromTheSightsLeftPart) {
 }
 
 TEST_F(EyeFigure, WithoutItsBodyTheIntroRunsAsBefore) {
-    chrRows_[kEyeIntroBody].header = nullptr;
-    chrRows_.resize(kEyeIntroBody + 1);
+    tables_.chrRows[kEyeIntroBody].header = nullptr;
+    tables_.chrRows.resize(kEyeIntroBody + 1);
     initializeGunBarrelIntro(ptr_logo_and_wallettolv_DL);
     EXPECT_EQ(chrModelInstance, nullptr);
     EXPECT_EQ(gunModelInstance, nullptr);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 #include <string>
@@ -184,14 +185,21 @@ TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
         GTEST_SKIP() << "1,500 frames of the title sequence: plain build only";
     }
     constexpr int kSightFrame = 1450;
-    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
+    const tst::SynthPrepare prepare = tst::uncapped([](const std::string& data, const tst::SynthProgram& p) {
         std::filesystem::create_directories(data);
         std::string err;
         return tst::mkcartMain({"--synth", "--audio", "--region", p.country == 'P' ? "pal" : "jpn",
                                 "--sidecars", data, data + "/tamro." + p.region + ".z64"},
                                err) == 0;
-    };
+    });
+    // Every folder readied in this process first, one after the other; the runs then go side
+    // by side.
     tst::TempDir sight[kRuns], after[kRuns];
+    for (size_t i = 0; i < kRuns; i++) {
+        ASSERT_TRUE(prepare(sight[i].file("data"), tst::kSynthPrograms[i]));
+        ASSERT_TRUE(prepare(after[i].file("data"), tst::kSynthPrograms[i]));
+    }
+    const tst::SynthPrepare ready = [](const std::string&, const tst::SynthProgram&) { return true; };
     std::vector<std::function<std::vector<tst::ProcessResult>()>> both = {
         [&] {
             return tst::runSynthPrograms(sight, {},
@@ -200,7 +208,7 @@ TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
                                           {"QF_AUDIOTRACE", "1"},
                                           {"QF_SHOTFRAME", std::to_string(kSightFrame)},
                                           {"QF_QUITFRAME", std::to_string(kSightFrame + 2)}},
-                                         240, prepare);
+                                         240, ready);
         },
         [&] {
             return tst::runSynthPrograms(after, {},
@@ -209,10 +217,10 @@ TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
                                           {"QF_INPUTSCRIPT", "300:A;360:A;420:A"},
                                           {"QF_SHOTFRAME", "800"},
                                           {"QF_QUITFRAME", "802"}},
-                                         240, prepare);
+                                         240, ready);
         }};
-    // One after the other: each readies its folders in this process first.
-    const std::vector<tst::ProcessResult> results[2] = {both[0](), both[1]()};
+    auto afterRuns = std::async(std::launch::async, both[1]);
+    const std::vector<tst::ProcessResult> results[2] = {both[0](), afterRuns.get()};
     for (size_t i = 0; i < kRuns; i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
         const tst::ProcessResult& r = results[0][i];

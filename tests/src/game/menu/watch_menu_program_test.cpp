@@ -21,10 +21,9 @@ namespace {
 constexpr int kW = 320, kH = 240;
 constexpr int kShotFrame = 190;
 
+// The screenshot's RGB bytes (empty when it is missing).
 std::string pixels(const tst::TempDir& dir) {
-    auto px = tst::runProcess(
-        {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-    return px.exitCode == 0 && px.out.size() == static_cast<size_t>(kW * kH * 3) ? px.out : std::string();
+    return tst::runShotRgb(dir.path());
 }
 
 // Pixels whose green clearly outweighs red and blue (the watch face's colour).

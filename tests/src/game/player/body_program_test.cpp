@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,7 +45,9 @@ std::vector<std::string> shots(int shot, bool killed) {
     if (killed) {
         env["QF_DAMAGESCRIPT"] = "60:0:5";
     }
-    return tst::synthScreenshots(env, std::to_string(shot) + (killed ? "_killed" : "_calm"));
+    return tst::synthShotRuns({"-level_09"}, env, std::to_string(shot) + (killed ? "_killed" : "_calm"),
+                              tst::uncapped())
+        .shots;
 }
 
 TEST(BodyProgram, TheDeathCameraShowsThePlayersOwnBody) {
@@ -60,11 +64,17 @@ TEST(BodyProgram, TheDeathCameraShowsThePlayersOwnBody) {
     const Case cases[] = {
         {"first person, alive", 400, false, false},
         {"first person, just hit", 62, true, false},
-        {"the death camera", 1200, true, true},
+        {"the death camera", 500, true, true},
     };
+    // The cases' runs side by side.
+    std::vector<std::future<std::vector<std::string>>> runs;
     for (const Case& c : cases) {
+        runs.push_back(std::async(std::launch::async, [c] { return shots(c.shot, c.killed); }));
+    }
+    for (size_t k = 0; k < std::size(cases); k++) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> frames = shots(c.shot, c.killed);
+        const std::vector<std::string> frames = runs[k].get();
         for (size_t i = 0; i < frames.size(); i++) {
             SCOPED_TRACE(tst::kSynthPrograms[i].region);
             ASSERT_EQ(frames[i].size(), static_cast<size_t>(kW * kH * 3));

@@ -3,6 +3,7 @@
 // sequence keyed in twice switches the cheat off again, so the hit kills.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -27,13 +28,17 @@ std::string invincibility(int start) {
     return s;
 }
 
+// Both programs with `script`, a lethal hit at frame 340 (after the last press of the second
+// sequence below, at frame 308) and a quit soon after it, in a small window.
 std::vector<tst::ProcessResult> run(const std::string& script) {
     tst::TempDir dirs[std::size(tst::kSynthPrograms)];
     return tst::runSynthPrograms(dirs, {"-level_09"},
                                  {{"QF_DETERM", "1"},
+                                  {"QF_WINRECT", "0,0,320,240"},
                                   {"QF_INPUTSCRIPT", script},
-                                  {"QF_DAMAGESCRIPT", "700:0:2"},
-                                  {"QF_QUITFRAME", "720"}});
+                                  {"QF_DAMAGESCRIPT", "340:0:2"},
+                                  {"QF_QUITFRAME", "360"}},
+                                 240, tst::uncapped());
 }
 
 TEST(CheatProgram, InvincibilityKeyedOnThePadOutlivesALethalHitAndKeyedAgainItIsOff) {
@@ -41,8 +46,9 @@ TEST(CheatProgram, InvincibilityKeyedOnThePadOutlivesALethalHitAndKeyedAgainItIs
     // Minutes of frames in both programs under the sanitizers: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
+    auto offRun = std::async(std::launch::async, [] { return run(invincibility(60) + invincibility(200)); });
     const std::vector<tst::ProcessResult> on = run(invincibility(60));
-    const std::vector<tst::ProcessResult> off = run(invincibility(60) + invincibility(200));
+    const std::vector<tst::ProcessResult> off = offRun.get();
     for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
         EXPECT_EQ(on[i].exitCode, 0) << on[i].err;

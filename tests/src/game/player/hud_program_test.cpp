@@ -5,15 +5,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cartridge.h"
-#include "process.h"
 #include "sidecar_builder.h"
-#include "tempdir.h"
+#include "synth_shots.h"
 #include "tex_encoder.h"
 
 namespace {
@@ -79,23 +79,15 @@ std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::ve
     std::map<std::string, std::string> env = {
         {"QF_WINRECT", "0,0,320,240"}, {"QF_DETERM", "1"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "100"}};
     env.insert(extra.begin(), extra.end());
-    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
-        dirs, {"-level_09"}, env, 240, [&](const std::string& data, const tst::SynthProgram& p) {
+    const tst::SynthShotRuns runs = tst::synthShotRuns(
+        {"-level_09"}, env, "hud", tst::uncapped([&](const std::string& data, const tst::SynthProgram& p) {
             return emptyImageTable ? placeWithEmptyImageTable(data, p.country)
                                    : tst::placeSynthCartridgeWithImages(data, p.country);
-        });
+        }));
     std::vector<Shot> out;
-    for (size_t i = 0; i < results.size(); i++) {
-        const tst::ProcessResult& r = results[i];
-        errs.push_back(r.err);
-        EXPECT_EQ(r.exitCode, 0) << tst::kSynthPrograms[i].region << r.err;
-        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-        const tst::ProcessResult px = tst::runProcess(
-            {"/usr/bin/convert", dirs[i].file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});
-        EXPECT_EQ(px.exitCode, 0) << px.err << r.err;
-        out.push_back({px.out});
-        EXPECT_EQ(out.back().rgb.size(), static_cast<size_t>(kW * kH * 3)) << tst::kSynthPrograms[i].region;
+    for (size_t i = 0; i < runs.shots.size(); i++) {
+        errs.push_back(runs.results[i].err);
+        out.push_back({runs.shots[i]});
     }
     return out;
 }
@@ -103,10 +95,20 @@ std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::ve
 struct Runs {
     std::vector<std::string> errs;
     std::vector<Shot> aiming, idle, fist;
+    // The three pairs of runs side by side; errs in the order aiming, idle, fist.
     Runs() {
+        std::vector<std::string> idleErrs, fistErrs;
+        auto idleRun = std::async(std::launch::async, [&] {
+            return shots({{"QF_STARTWEAPON", "4"}}, idleErrs);
+        });
+        auto fistRun = std::async(std::launch::async, [&] {
+            return shots({{"QF_INPUTSCRIPT", "40:RHOLD"}}, fistErrs);
+        });
         aiming = shots({{"QF_STARTWEAPON", "4"}, {"QF_INPUTSCRIPT", "40:RHOLD"}}, errs);
-        idle = shots({{"QF_STARTWEAPON", "4"}}, errs);
-        fist = shots({{"QF_INPUTSCRIPT", "40:RHOLD"}}, errs);
+        idle = idleRun.get();
+        fist = fistRun.get();
+        errs.insert(errs.end(), idleErrs.begin(), idleErrs.end());
+        errs.insert(errs.end(), fistErrs.begin(), fistErrs.end());
     }
 };
 
@@ -155,9 +157,11 @@ TEST(HudProgram, TheCounterShowsWithAnEmptyImageTable) {
     // Minutes of frames under the sanitizers: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
-    std::vector<std::string> errs;
+    std::vector<std::string> errs, fistErrs;
+    auto fistRun = std::async(std::launch::async, [&] { return shots({}, fistErrs, true); });
     const std::vector<Shot> pistol = shots({{"QF_STARTWEAPON", "4"}}, errs, true);
-    const std::vector<Shot> fist = shots({}, errs, true);
+    const std::vector<Shot> fist = fistRun.get();
+    errs.insert(errs.end(), fistErrs.begin(), fistErrs.end());
     ASSERT_EQ(pistol.size(), fist.size());
     for (size_t i = 0; i < pistol.size(); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);

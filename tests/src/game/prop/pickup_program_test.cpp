@@ -65,16 +65,31 @@ TEST(PickupProgram, AmmunitionTakenSwitchOpensTheDoorAlarmSoundsForItsTime) {
         const Script& s = kScripts[i];
         const std::string script = std::to_string(s.walkFrom) + ":SUP;" + std::to_string(s.useSwitch) +
                                    ":B;" + std::to_string(s.useAlarm) + ":B";
-        runs.push_back({i, script, s.quit, kAfterShot});
-        runs.push_back({i, script, kBeforeShot + 10, kBeforeShot});
+        // The whole walk in a small window (it takes no screenshot), and its start again for
+        // each screenshot.
+        runs.push_back({.program = i,
+                        .script = script,
+                        .quitFrame = s.quit,
+                        .shotFrame = -1,
+                        .env = {{"QF_WINRECT", "0,0,80,60"}},
+                        .uncapped = true});
+        for (int shot : {kAfterShot, kBeforeShot}) {
+            runs.push_back({.program = i,
+                            .script = script,
+                            .quitFrame = shot + 10,
+                            .shotFrame = shot,
+                            .uncapped = true});
+        }
     }
     const std::vector<tst::Stage23Outcome> out = tst::runStage23(runs);
     ASSERT_EQ(out.size(), runs.size());
     for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
-        const tst::Stage23Outcome& full = out[2 * i];
-        const tst::Stage23Outcome& before = out[2 * i + 1];
+        const tst::Stage23Outcome& full = out[3 * i];
+        const tst::Stage23Outcome& after = out[3 * i + 1];
+        const tst::Stage23Outcome& before = out[3 * i + 2];
         ASSERT_EQ(full.result.exitCode, 0) << full.result.err;
+        ASSERT_EQ(after.result.exitCode, 0) << after.result.err;
         ASSERT_EQ(before.result.exitCode, 0) << before.result.err;
         EXPECT_EQ(full.result.err.find("runtime error"), std::string::npos) << full.result.err;
         const std::vector<tst::PlayedSound> p = tst::playedSounds(full.trace);
@@ -82,12 +97,12 @@ TEST(PickupProgram, AmmunitionTakenSwitchOpensTheDoorAlarmSoundsForItsTime) {
         // The magazine: its sound, its message and a longer counter (5 rounds loaded, then a
         // reserve beside them).
         EXPECT_NE(tst::firstPlayed(p, kAmmoSound), nullptr) << full.trace;
-        ASSERT_EQ(full.shot.size(), static_cast<size_t>(kW * kH * 3)) << full.result.err;
-        ASSERT_EQ(before.shot.size(), full.shot.size()) << before.result.err;
+        ASSERT_EQ(after.shot.size(), static_cast<size_t>(kW * kH * 3)) << after.result.err;
+        ASSERT_EQ(before.shot.size(), after.shot.size()) << before.result.err;
         EXPECT_EQ(messagePixels(before.shot), 0);
-        EXPECT_GT(messagePixels(full.shot), 100) << "no pickup message";
+        EXPECT_GT(messagePixels(after.shot), 100) << "no pickup message";
         EXPECT_GT(counterPixels(before.shot), 0) << "no counter";
-        EXPECT_GT(counterPixels(full.shot), 2 * counterPixels(before.shot)) << "the counter did not grow";
+        EXPECT_GT(counterPixels(after.shot), 2 * counterPixels(before.shot)) << "the counter did not grow";
 
         // The switch opens the door, and he walks through to room 3's far wall.
         EXPECT_NE(full.trace.find("[DOORSND] open0"), std::string::npos) << full.trace;

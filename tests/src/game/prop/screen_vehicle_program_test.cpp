@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -80,23 +79,6 @@ Body vehicleBody(const std::string& rgb) {
     return b;
 }
 
-// The pixels of a binary PPM of the screenshot's size ("P6\n320 240\n255\n", top row first);
-// empty for anything else.
-std::string ppmPixels(const std::string& ppm) {
-    const std::string head =
-        "P6\n" + std::to_string(tst::kShotW) + " " + std::to_string(tst::kShotH) + "\n255\n";
-    if (ppm.compare(0, head.size(), head) != 0) {
-        return {};
-    }
-    return ppm.substr(head.size());
-}
-
-std::string frameFile(int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "ppm/frame_%06d.ppm", frame);
-    return name;
-}
-
 TEST(ScreenVehicleProgram, TheScreenChangesAndTheVehicleDrivesItsPathAndStopsAtItsEnd) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // Hundreds of frames in both programs under the sanitizers: the plain build runs it.
@@ -108,7 +90,7 @@ TEST(ScreenVehicleProgram, TheScreenChangesAndTheVehicleDrivesItsPathAndStopsAtI
     for (size_t i = 0; i < std::size(tst::kSynthPrograms); i++) {
         runs.push_back({i, "", kFrames[2] + 2, -1, {{"QF_PCDUMP", dump}}, {"-hard1"}, {}});
         for (int f : kFrames) {
-            runs.back().files.push_back(frameFile(f));
+            runs.back().files.push_back(tst::pcDumpName(f));
         }
     }
     const std::vector<tst::Stage23Outcome> out = tst::runStage23(runs);
@@ -127,7 +109,7 @@ TEST(ScreenVehicleProgram, TheScreenChangesAndTheVehicleDrivesItsPathAndStopsAtI
                                    std::to_string(kFrames[k]) + ".ppm",
                                o.files[k]);
             }
-            const std::string rgb = ppmPixels(o.files[k]);
+            const std::string rgb = tst::ppmRgb(o.files[k]);
             ASSERT_GE(rgb.size(), static_cast<size_t>(tst::kShotW * tst::kShotH * 3))
                 << "frame " << kFrames[k];
             screen.push_back(screenColour(rgb));
