@@ -286,14 +286,19 @@ TEST_F(FrozenFrames, EveryEmittedBitIsAsBefore) {
          kFogBlend, true, 1, false, false, false, 640, 3, false},
     };
     const Expected frozen[] = {
-        {0xafa5215788e78bd7ull, 60},  {0x8afe1e717d2b48d0ull, 58},  {0xd780a8e1bb42f56cull, 51},
+        {0x498badb0c4b83857ull, 60},  {0x6c9590108b4e3d50ull, 58},  {0xb0a8491dcca7b94eull, 51},
         {0x2faf0d5d682ca23full, 31},  {0xd70eb6574050c31eull, 90},  {0xf5bd9e7a9733ed1ull, 110},
-        {0xf490fea2475f019eull, 102}, {0x560946f991483080ull, 60},  {0xd94bae60a264e481ull, 146},
-        {0xaeb71df0fff01441ull, 143}, {0x3262051da419fadull, 110},  {0xc6dbb9e0ab5b5f65ull, 62},
-        {0xf10aaca895509924ull, 119}, {0xf94d935591c139a4ull, 26},  {0xa081378af424db20ull, 92},
-        {0x4fca71c01c2cea3full, 61},  {0x60205b8fe8d45192ull, 775}, {0xe32187e067bfa31full, 55},
+        {0x52b0dcf257fbae3aull, 102}, {0x654d01a23dcadc1eull, 60},  {0x9f6b07831b55a6efull, 146},
+        {0x9f8c89b04d9f569bull, 143}, {0x3262051da419fadull, 110},  {0xc6dbb9e0ab5b5f65ull, 62},
+        {0xa27652732df7e2e0ull, 119}, {0xf94d935591c139a4ull, 26},  {0xa081378af424db20ull, 92},
+        {0x8dc663138e3ae6dull, 61},   {0x60205b8fe8d45192ull, 775}, {0xe32187e067bfa31full, 55},
     };
     static_assert(std::size(cases) == std::size(frozen));
+    // Programs are made once per process: a first pass makes them all, so the hashed pass finds
+    // the same backend calls whatever ran before it.
+    for (const Case& c : cases) {
+        runCase(c);
+    }
     for (size_t i = 0; i < std::size(cases); i++) {
         const Expected got = runCase(cases[i]);
         EXPECT_EQ(got.hash, frozen[i].hash)
@@ -302,7 +307,8 @@ TEST_F(FrozenFrames, EveryEmittedBitIsAsBefore) {
     }
 }
 
-// The same case twice gives the same output: the hash reads nothing left from an earlier case.
+// The same case twice gives the same output once its programs exist: the hash reads nothing
+// left from an earlier case.
 TEST_F(FrozenFrames, ACaseRepeatsExactly) {
     const Case c = {"repeat",
                     21,
@@ -322,6 +328,7 @@ TEST_F(FrozenFrames, ACaseRepeatsExactly) {
                     640,
                     6,
                     false};
+    runCase(c);
     const Expected a = runCase(c);
     const Expected b = runCase(c);
     EXPECT_EQ(a.hash, b.hash);
