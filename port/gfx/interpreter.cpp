@@ -617,12 +617,7 @@ void gfx_run_dl(u64 cmd) {
             callList(w1, seg_addr(w1));
             break;
         case GFX_OP_TRI4:
-            for (int k = 0; k < 4; k++) {
-                const u8 a = (w1 >> (8 * k)) & 15, b = (w1 >> (8 * k + 4)) & 15, cc = (w0 >> (4 * k)) & 15;
-                if (a != 0 || b != 0 || cc != 0) {
-                    gfx_sp_tri1_listed(a, b, cc);
-                }
-            }
+            gfx_sp_tri4_listed(w0, w1);
             break;
         case GFX_OP_HALF_1:
         case GFX_OP_HALF_2:

@@ -289,45 +289,72 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
         }
         g_rsp.lights_changed = false;
     }
-    const float(*mp)[4] = g_rsp.MP_matrix;
+    // What the loop reads, in locals: the slots it writes share a record with all of it, so read
+    // through the record every product would be read again after every store.
+    float mp[4][4];
+    std::memcpy(mp, g_rsp.MP_matrix, sizeof mp);
     const bool zflag = !noCull();
+    const bool toTarget = fbActive;
+    const float aspectOfs = g_rsp.aspect_ofs, aspectScale = g_rsp.aspect_scale;
+    const float aspectRatio = gfx_current_dimensions.aspect_ratio;
+    const s32 S = g_rsp.texture_scaling_factor.s, T = g_rsp.texture_scaling_factor.t;
+    const u32 geometry = g_rsp.geometry_mode;
+    const bool texgen = (geometry & GFX_GEO_TEXGEN) != 0, texgenLinear = (geometry & GFX_GEO_TEXGEN_LINEAR) != 0;
+    const bool fogOn = (geometry & GFX_GEO_FOG) != 0, fogLinear = g_rsp.fog_linear;
+    const float fogMul = g_rsp.fog_mul, fogOffset = g_rsp.fog_offset;
+    const bool fogVertex = gfx_fog_vertex != 0;
+    const u8 fogAlpha = g_rdp.fog_color.a;
+    const int directional = nl - 1;
+    float coeffs[4][3];
+    u8 colours[4][3];
+    for (int l = 0; l < directional; l++) {
+        for (int c = 0; c < 3; c++) {
+            coeffs[l][c] = g_rsp.current_lights_coeffs[l][c];
+            colours[l][c] = g_rsp.current_lights[l].col[c];
+        }
+    }
+    const u8* ambient = g_rsp.current_lights[nl - 1].col;
+    const int amb[3] = {ambient[0], ambient[1], ambient[2]};
+    const bool lookat = g_rsp.lookat_enabled;
+    float lookatCoeffs[2][3];
+    std::memcpy(lookatCoeffs, g_rsp.current_lookat_coeffs, sizeof lookatCoeffs);
+    LoadedVertex* slots = &g_rsp.loaded_vertices[dest];
     for (size_t i = 0; i < n; i++) {
         Vtx v;
         std::memcpy(&v, src + i * sizeof(Vtx), sizeof(v));
-        LoadedVertex& d = g_rsp.loaded_vertices[dest + i];
+        LoadedVertex& d = slots[i];
         const float ox = v.ob[0], oy = v.ob[1], oz = v.ob[2];
         const float x = ox * mp[0][0] + oy * mp[1][0] + oz * mp[2][0] + mp[3][0];
         const float y = ox * mp[0][1] + oy * mp[1][1] + oz * mp[2][1] + mp[3][1];
         const float z = ox * mp[0][2] + oy * mp[1][2] + oz * mp[2][2] + mp[3][2];
         const float w = ox * mp[0][3] + oy * mp[1][3] + oz * mp[2][3] + mp[3][3];
-        d.x = fbActive ? x : adjustX(x, w);
+        const float ax = toTarget ? x : (x + aspectOfs * w) * aspectScale / aspectRatio;
+        d.x = ax;
         d.y = y;
         d.z = z;
         d.w = w;
-        const s32 S = g_rsp.texture_scaling_factor.s, T = g_rsp.texture_scaling_factor.t;
         d.u = static_cast<s16>((v.tc[0] * S) >> 16);
         d.v = static_cast<s16>((v.tc[1] * T) >> 16);
         if (!lighting) {
             d.color = {v.cn[0], v.cn[1], v.cn[2], v.cn[3]};
         } else {
-            const Light_t& amb = g_rsp.current_lights[nl - 1];
-            int rgb[3] = {amb.col[0], amb.col[1], amb.col[2]};
-            for (int l = 0; l < nl - 1; l++) {
-                const float in = dot3(g_rsp.current_lights_coeffs[l], v.normal.n) / 127.0f;
+            int rgb[3] = {amb[0], amb[1], amb[2]};
+            for (int l = 0; l < directional; l++) {
+                const float in = dot3(coeffs[l], v.normal.n) / 127.0f;
                 if (in > 0.0f) {
                     for (int c = 0; c < 3; c++) {
-                        rgb[c] = static_cast<int>(rgb[c] + in * g_rsp.current_lights[l].col[c]);
+                        rgb[c] = static_cast<int>(rgb[c] + in * colours[l][c]);
                     }
                 }
             }
             d.color = {static_cast<u8>(rgb[0] > 255 ? 255 : rgb[0]),
                        static_cast<u8>(rgb[1] > 255 ? 255 : rgb[1]),
                        static_cast<u8>(rgb[2] > 255 ? 255 : rgb[2]), v.cn[3]};
-            if (g_rsp.geometry_mode & GFX_GEO_TEXGEN) {
+            if (texgen) {
                 float dx, dy;
-                if (g_rsp.lookat_enabled) {
-                    dx = dot3(g_rsp.current_lookat_coeffs[0], v.normal.n) / 127.0f;
-                    dy = dot3(g_rsp.current_lookat_coeffs[1], v.normal.n) / 127.0f;
+                if (lookat) {
+                    dx = dot3(lookatCoeffs[0], v.normal.n) / 127.0f;
+                    dy = dot3(lookatCoeffs[1], v.normal.n) / 127.0f;
                 } else {
                     const float nn[3] = {v.normal.n[0] / 127.0f, v.normal.n[1] / 127.0f,
                                          v.normal.n[2] / 127.0f};
@@ -343,7 +370,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                 dx = dx >= -1.0f ? (dx > 1.0f ? 1.0f : dx) : -1.0f; // NaN: -1
                 dy = dy >= -1.0f ? (dy > 1.0f ? 1.0f : dy) : -1.0f;
                 float gx, gy;
-                if (g_rsp.geometry_mode & GFX_GEO_TEXGEN_LINEAR) {
+                if (texgenLinear) {
                     gx = std::acos(-dx) / 4.0f;
                     gy = std::acos(-dy) / 4.0f;
                 } else {
@@ -354,8 +381,31 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                 d.v = static_cast<s16>(static_cast<s32>(T * gy));
             }
         }
-        d.clip_rej = clipFlags(d.x, y, z, w, zflag);
-        vertexFog(z, w, false, &d.fog, &d.fog_n);
+        d.clip_rej = clipFlags(ax, y, z, w, zflag);
+        // The fog of vertexFog, with its inputs read once for the load.
+        if (fogOn) {
+            const float W = std::fabs(w) < 0.001f ? 0.001f : w;
+            float value;
+            if (fogLinear) {
+                value = W * fogMul + fogOffset;
+                d.fog_n = value;
+            } else {
+                float inv = 1.0f / W;
+                if (inv < 0.0f && !fogVertex) {
+                    inv = 32767.0f;
+                }
+                const float zw = inv * z;
+                value = zw * fogMul + fogOffset;
+            }
+            const float c = value > 0.0f ? (value < 255.0f ? value : 255.0f) : 0.0f;
+            d.fog = static_cast<u8>(c);
+            if (!fogLinear) {
+                d.fog_n = fogVertex ? static_cast<float>(d.fog) : z * fogMul + w * fogOffset;
+            }
+        } else {
+            d.fog = fogAlpha;
+            d.fog_n = fogVertex ? static_cast<float>(fogAlpha) : fogAlpha * w;
+        }
     }
     Vtx first;
     std::memcpy(&first, src, sizeof(first));

@@ -867,6 +867,10 @@ struct RunSetup {
     bool sorts;
     u64 sid0;
     u32 sid1;
+    // The geometry modes' tests, fixed for the run: near test, no rejection, the facing
+    // culled (0 with culling switched off).
+    bool nearTest, noReject;
+    u32 cull;
 };
 RunSetup s_run;
 
@@ -1031,6 +1035,115 @@ void gfx_sp_tri1_listed(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
         triangle(vtx1_idx, vtx2_idx, vtx3_idx, false);
     }
     s_triListed = false;
+}
+
+namespace {
+
+// The run's triangles of one four-triangle command from triangle k on, each as runTriangle draws
+// it, with the run's set-up and the batch's counts held in locals. Returns the index of the
+// first triangle the full path must draw (4 when none); `charged` counts the triangles drawn
+// or dropped here, whose work the caller charges (it is read only between commands).
+int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
+    const RunSetup& r = s_run;
+    const bool nearTest = r.nearTest, noReject = r.noReject, sorts = r.sorts;
+    const u32 cull = r.cull;
+    const size_t perVertex = r.perVertex;
+    const u32 epoch = s_slotEpoch;
+    size_t len = s_buf_vbo_len, tris = s_buf_vbo_num_tris;
+    const LoadedVertex* slotsV = g_rsp.loaded_vertices;
+    for (; k < 4; k++) {
+        const u8 i1 = (w1 >> (8 * k)) & 15, i2 = (w1 >> (8 * k + 4)) & 15, i3 = (w0 >> (4 * k)) & 15;
+        if ((i1 | i2 | i3) == 0) {
+            continue;
+        }
+        const LoadedVertex& v1 = slotsV[i1];
+        const LoadedVertex& v2 = slotsV[i2];
+        const LoadedVertex& v3 = slotsV[i3];
+        if (nearTest && !(v1.w - 0.01f > 0.0f && v2.w - 0.01f > 0.0f && v3.w - 0.01f > 0.0f)) {
+            break;
+        }
+        ++*charged;
+        const bool allFront = nearTest || (v1.w >= 0.0f && v2.w >= 0.0f && v3.w >= 0.0f);
+        if (!noReject && allFront && (v1.clip_rej & v2.clip_rej & v3.clip_rej)) {
+            continue;
+        }
+        if (cull != 0) {
+            float cross;
+            if (allFront) {
+                const SlotCache& p1 = projected(i1);
+                const SlotCache& p2 = projected(i2);
+                const SlotCache& p3 = projected(i3);
+                const float dx1 = p1.sx - p2.sx, dy1 = p1.sy - p2.sy;
+                const float dx2 = p3.sx - p2.sx, dy2 = p3.sy - p2.sy;
+                cross = dx1 * dy2 - dy1 * dx2;
+            } else {
+                cross = -((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
+                          (v2.x * v3.y - v2.y * v3.x) * v1.w);
+            }
+            if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) || (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) ||
+                (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
+                continue;
+            }
+        }
+        // makeRoom(1, ...), with the counts in locals.
+        if ((tris > 0 && tris + 1 > GFX_MAX_BATCH_TRIS) || len + 3 * perVertex > GFX_VBO_FLOATS) {
+            s_buf_vbo_len = len;
+            s_buf_vbo_num_tris = tris;
+            gfx_flush();
+            len = s_buf_vbo_len;
+            tris = s_buf_vbo_num_tris;
+        }
+        if (sorts) {
+            s_qol_batch_sort = true;
+            s_qol_sid0 = r.sid0;
+            s_qol_sid1 = r.sid1;
+        }
+        const u8 corner[3] = {i1, i2, i3};
+        const LoadedVertex* vs[3] = {&v1, &v2, &v3};
+        for (int c = 0; c < 3; c++) {
+            SlotCache& sc = s_slotCache[corner[c]];
+            if (sc.emitEpoch != epoch) {
+                sc.floats = static_cast<u32>(emitVertex(*vs[c], r.e, sc.out));
+                sc.emitEpoch = epoch;
+            }
+            copyCorner(s_buf_vbo + len, sc);
+            len += sc.floats;
+        }
+        // closeTriangles(1).
+        if (++tris >= GFX_MAX_BATCH_TRIS) {
+            s_buf_vbo_len = len;
+            s_buf_vbo_num_tris = tris;
+            gfx_flush();
+            len = s_buf_vbo_len;
+            tris = s_buf_vbo_num_tris;
+        }
+    }
+    s_buf_vbo_len = len;
+    s_buf_vbo_num_tris = tris;
+    return k;
+}
+
+} // namespace
+
+void gfx_sp_tri4_listed(u64 w0, u64 w1) {
+    u32 charged = 0;
+    int k = 0;
+    while (k < 4) {
+        if (s_slotRun && s_runSetUp && !g_rdp.viewport_or_scissor_changed && !gfx_tri_dbg()) {
+            k = runTriangles(w0, w1, k, &charged);
+            if (k >= 4) {
+                break;
+            }
+        }
+        const u8 a = (w1 >> (8 * k)) & 15, b = (w1 >> (8 * k + 4)) & 15, c = (w0 >> (4 * k)) & 15;
+        if ((a | b | c) != 0) {
+            s_triListed = true;
+            triangle(a, b, c, false);
+            s_triListed = false;
+        }
+        k++;
+    }
+    gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK});
 }
 
 void gfx_render_state_reset(void) {
@@ -1287,7 +1400,9 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     // The run's next triangles find all of this again: derived state kept, depth, viewport
     // and scissor sent.
     if (inRun && !dbg && s_triStateKept && s_slotClipKnown) {
-        s_run = {e, perVertex, sorts, sid0, sid1};
+        const bool noReject = (g_rsp.extra_geometry_mode & 0x100) != 0;
+        const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
+        s_run = {e, perVertex, sorts, sid0, sid1, nearClipOn() && !noReject, noReject, noCull() ? 0u : cull};
         s_runSetUp = true;
     }
 }
