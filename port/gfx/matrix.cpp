@@ -2,9 +2,12 @@
 #include "gfx/matrix.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "base/system.h"
 #include "gfx/addr.h"
@@ -299,7 +302,8 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
     const float aspectRatio = gfx_current_dimensions.aspect_ratio;
     const s32 S = g_rsp.texture_scaling_factor.s, T = g_rsp.texture_scaling_factor.t;
     const u32 geometry = g_rsp.geometry_mode;
-    const bool texgen = (geometry & GFX_GEO_TEXGEN) != 0, texgenLinear = (geometry & GFX_GEO_TEXGEN_LINEAR) != 0;
+    const bool texgen = (geometry & GFX_GEO_TEXGEN) != 0,
+               texgenLinear = (geometry & GFX_GEO_TEXGEN_LINEAR) != 0;
     const bool fogOn = (geometry & GFX_GEO_FOG) != 0, fogLinear = g_rsp.fog_linear;
     const float fogMul = g_rsp.fog_mul, fogOffset = g_rsp.fog_offset;
     const bool fogVertex = gfx_fog_vertex != 0;
@@ -319,20 +323,35 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
     float lookatCoeffs[2][3];
     std::memcpy(lookatCoeffs, g_rsp.current_lookat_coeffs, sizeof lookatCoeffs);
     LoadedVertex* slots = &g_rsp.loaded_vertices[dest];
+    static_assert(offsetof(LoadedVertex, y) == 4 && offsetof(LoadedVertex, z) == 8 &&
+                  offsetof(LoadedVertex, w) == 12);
+    // The four products of a row side by side: each lane adds in the order of the scalar sum
+    // (x then y then z then the translation), so every lane rounds as it does.
+    const __m128 row0 = _mm_loadu_ps(mp[0]), row1 = _mm_loadu_ps(mp[1]), row2 = _mm_loadu_ps(mp[2]),
+                 row3 = _mm_loadu_ps(mp[3]);
+    const __m128 negEven =
+        _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
     for (size_t i = 0; i < n; i++) {
         Vtx v;
         std::memcpy(&v, src + i * sizeof(Vtx), sizeof(v));
         LoadedVertex& d = slots[i];
         const float ox = v.ob[0], oy = v.ob[1], oz = v.ob[2];
-        const float x = ox * mp[0][0] + oy * mp[1][0] + oz * mp[2][0] + mp[3][0];
-        const float y = ox * mp[0][1] + oy * mp[1][1] + oz * mp[2][1] + mp[3][1];
-        const float z = ox * mp[0][2] + oy * mp[1][2] + oz * mp[2][2] + mp[3][2];
-        const float w = ox * mp[0][3] + oy * mp[1][3] + oz * mp[2][3] + mp[3][3];
+        const __m128 p = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ox), row0), _mm_mul_ps(_mm_set1_ps(oy), row1)),
+                       _mm_mul_ps(_mm_set1_ps(oz), row2)),
+            row3);
+        const float x = _mm_cvtss_f32(p);
+        const float z = _mm_cvtss_f32(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128 wv = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        const float w = _mm_cvtss_f32(wv);
         const float ax = toTarget ? x : (x + aspectOfs * w) * aspectScale / aspectRatio;
-        d.x = ax;
-        d.y = y;
-        d.z = z;
-        d.w = w;
+        const __m128 pa = _mm_move_ss(p, _mm_set_ss(ax));
+        _mm_storeu_ps(&d.x, pa);
+        // The side flags: (x, x, y, y) against (-w, w, -w, w), below in the even lanes and above
+        // in the odd ones, in the bits' order.
+        const __m128 xxyy = _mm_unpacklo_ps(pa, pa), bounds = _mm_xor_ps(wv, negEven);
+        const int sides = (_mm_movemask_ps(_mm_cmplt_ps(xxyy, bounds)) & 5) |
+                          (_mm_movemask_ps(_mm_cmpgt_ps(xxyy, bounds)) & 10);
         d.u = static_cast<s16>((v.tc[0] * S) >> 16);
         d.v = static_cast<s16>((v.tc[1] * T) >> 16);
         if (!lighting) {
@@ -381,7 +400,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                 d.v = static_cast<s16>(static_cast<s32>(T * gy));
             }
         }
-        d.clip_rej = clipFlags(ax, y, z, w, zflag);
+        d.clip_rej = static_cast<u8>(sides | (zflag && z > w ? 32 : 0));
         // The fog of vertexFog, with its inputs read once for the load.
         if (fogOn) {
             const float W = std::fabs(w) < 0.001f ? 0.001f : w;

@@ -1080,7 +1080,8 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
                 cross = -((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
                           (v2.x * v3.y - v2.y * v3.x) * v1.w);
             }
-            if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) || (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) ||
+            if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
+                (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) ||
                 (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
                 continue;
             }
