@@ -1050,31 +1050,41 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
     const size_t perVertex = r.perVertex;
     const u32 epoch = s_slotEpoch;
     size_t len = s_buf_vbo_len, tris = s_buf_vbo_num_tris;
-    const LoadedVertex* slotsV = g_rsp.loaded_vertices;
+    u32 count = 0;
+    const LoadedVertex* const slotsV = g_rsp.loaded_vertices;
+    SlotCache* const cache = s_slotCache;
+    // projected(), for a slot already found.
+    const auto project = [epoch](SlotCache& sc, const LoadedVertex& v) {
+        if (sc.projEpoch != epoch) {
+            sc.sx = v.x / v.w;
+            sc.sy = v.y / v.w;
+            sc.projEpoch = epoch;
+        }
+    };
     for (; k < 4; k++) {
-        const u8 i1 = (w1 >> (8 * k)) & 15, i2 = (w1 >> (8 * k + 4)) & 15, i3 = (w0 >> (4 * k)) & 15;
+        const u32 i1 = static_cast<u32>(w1 >> (8 * k)) & 15, i2 = static_cast<u32>(w1 >> (8 * k + 4)) & 15,
+                  i3 = static_cast<u32>(w0 >> (4 * k)) & 15;
         if ((i1 | i2 | i3) == 0) {
             continue;
         }
-        const LoadedVertex& v1 = slotsV[i1];
-        const LoadedVertex& v2 = slotsV[i2];
-        const LoadedVertex& v3 = slotsV[i3];
+        const LoadedVertex &v1 = slotsV[i1], &v2 = slotsV[i2], &v3 = slotsV[i3];
         if (nearTest && !(v1.w - 0.01f > 0.0f && v2.w - 0.01f > 0.0f && v3.w - 0.01f > 0.0f)) {
             break;
         }
-        ++*charged;
+        count++;
         const bool allFront = nearTest || (v1.w >= 0.0f && v2.w >= 0.0f && v3.w >= 0.0f);
         if (!noReject && allFront && (v1.clip_rej & v2.clip_rej & v3.clip_rej)) {
             continue;
         }
+        SlotCache &c1 = cache[i1], &c2 = cache[i2], &c3 = cache[i3];
         if (cull != 0) {
             float cross;
             if (allFront) {
-                const SlotCache& p1 = projected(i1);
-                const SlotCache& p2 = projected(i2);
-                const SlotCache& p3 = projected(i3);
-                const float dx1 = p1.sx - p2.sx, dy1 = p1.sy - p2.sy;
-                const float dx2 = p3.sx - p2.sx, dy2 = p3.sy - p2.sy;
+                project(c1, v1);
+                project(c2, v2);
+                project(c3, v3);
+                const float dx1 = c1.sx - c2.sx, dy1 = c1.sy - c2.sy;
+                const float dx2 = c3.sx - c2.sx, dy2 = c3.sy - c2.sy;
                 cross = dx1 * dy2 - dy1 * dx2;
             } else {
                 cross = -((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
@@ -1099,28 +1109,31 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
             s_qol_sid0 = r.sid0;
             s_qol_sid1 = r.sid1;
         }
-        const u8 corner[3] = {i1, i2, i3};
-        const LoadedVertex* vs[3] = {&v1, &v2, &v3};
-        for (int c = 0; c < 3; c++) {
-            SlotCache& sc = s_slotCache[corner[c]];
-            if (sc.emitEpoch != epoch) {
-                sc.floats = static_cast<u32>(emitVertex(*vs[c], r.e, sc.out));
-                sc.emitEpoch = epoch;
+        // The corners, each emitted once a run.
+        for (SlotCache* sc : {&c1, &c2, &c3}) {
+            if (sc->emitEpoch != epoch) {
+                sc->floats = static_cast<u32>(emitVertex(slotsV[sc - cache], r.e, sc->out));
+                sc->emitEpoch = epoch;
             }
-            copyCorner(s_buf_vbo + len, sc);
-            len += sc.floats;
+            copyCorner(s_buf_vbo + len, *sc);
+            len += sc->floats;
         }
-        // closeTriangles(1).
+        // closeTriangles(1); the flush may end the run, which the next triangle then finds.
         if (++tris >= GFX_MAX_BATCH_TRIS) {
             s_buf_vbo_len = len;
             s_buf_vbo_num_tris = tris;
             gfx_flush();
             len = s_buf_vbo_len;
             tris = s_buf_vbo_num_tris;
+            if (!s_slotRun || !s_runSetUp) {
+                k++;
+                break;
+            }
         }
     }
     s_buf_vbo_len = len;
     s_buf_vbo_num_tris = tris;
+    *charged += count;
     return k;
 }
 
