@@ -602,7 +602,10 @@ void gfx_run_dl(u64 cmd) {
             std::memcpy(c, p, size);
         }
         bool end = false;
-        if (op != GFX_OP_TRI4 && op != GFX_OP_TRI1) {
+        if (op == GFX_OP_MATRIX || op == GFX_OP_VERTEX || op == GFX_OP_POP_MATRIX || op == GFX_OP_DL ||
+            op == GFX_OP_END) {
+            gfx_tri_slots_touch(); // these change no state a triangle derives
+        } else if (op != GFX_OP_TRI4 && op != GFX_OP_TRI1) {
             gfx_tri_state_touch();
         }
         switch (op) {

@@ -278,7 +278,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
     if (src == nullptr) {
         return;
     }
-    gfx_tri_state_touch(); // the slots change under the triangles' cached corners
+    gfx_tri_slots_touch(); // the slots change under the triangles' cached corners
     const bool lighting = (g_rsp.geometry_mode & GFX_GEO_LIGHTING) != 0;
     int nl = g_rsp.current_num_lights;
     nl = nl < 1 ? 1 : (nl > 5 ? 5 : nl); // the five entries hold at most four directional lights

@@ -975,6 +975,10 @@ void gfx_tri_state_touch(void) {
     s_slotRun = false;
 }
 
+void gfx_tri_slots_touch(void) {
+    s_slotRun = false;
+}
+
 namespace {
 
 void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
