@@ -308,6 +308,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
     const float fogMul = g_rsp.fog_mul, fogOffset = g_rsp.fog_offset;
     const bool fogVertex = gfx_fog_vertex != 0;
     const u8 fogAlpha = g_rdp.fog_color.a;
+    const float fogAlphaF = fogAlpha; // exact
     const int directional = nl - 1;
     float coeffs[4][3];
     u8 colours[4][3];
@@ -318,7 +319,11 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
         }
     }
     const u8* ambient = g_rsp.current_lights[nl - 1].col;
-    const int amb[3] = {ambient[0], ambient[1], ambient[2]};
+    const __m128i ambLanes = _mm_setr_epi32(ambient[0], ambient[1], ambient[2], 0);
+    __m128 colourLanes[4];
+    for (int l = 0; l < directional; l++) {
+        colourLanes[l] = _mm_setr_ps(colours[l][0], colours[l][1], colours[l][2], 0.0f);
+    }
     const bool lookat = g_rsp.lookat_enabled;
     float lookatCoeffs[2][3];
     std::memcpy(lookatCoeffs, g_rsp.current_lookat_coeffs, sizeof lookatCoeffs);
@@ -355,20 +360,23 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
         d.u = static_cast<s16>((v.tc[0] * S) >> 16);
         d.v = static_cast<s16>((v.tc[1] * T) >> 16);
         if (!lighting) {
-            d.color = {v.cn[0], v.cn[1], v.cn[2], v.cn[3]};
+            static_assert(sizeof(RGBA) == 4);
+            std::memcpy(&d.color, v.cn, sizeof(RGBA)); // the colour's bytes in their order
         } else {
-            int rgb[3] = {amb[0], amb[1], amb[2]};
+            // The three channels side by side: each lane converts, multiplies, adds and truncates
+            // as the channel's own int + float sum does.
+            __m128i rgb = ambLanes;
             for (int l = 0; l < directional; l++) {
                 const float in = dot3(coeffs[l], v.normal.n) / 127.0f;
                 if (in > 0.0f) {
-                    for (int c = 0; c < 3; c++) {
-                        rgb[c] = static_cast<int>(rgb[c] + in * colours[l][c]);
-                    }
+                    rgb = _mm_cvttps_epi32(
+                        _mm_add_ps(_mm_cvtepi32_ps(rgb), _mm_mul_ps(_mm_set1_ps(in), colourLanes[l])));
                 }
             }
-            d.color = {static_cast<u8>(rgb[0] > 255 ? 255 : rgb[0]),
-                       static_cast<u8>(rgb[1] > 255 ? 255 : rgb[1]),
-                       static_cast<u8>(rgb[2] > 255 ? 255 : rgb[2]), v.cn[3]};
+            // At most 255 (the sums are never below 0): both packs saturate there.
+            const __m128i words = _mm_packs_epi32(rgb, rgb);
+            const u32 lit = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            d.color = {static_cast<u8>(lit), static_cast<u8>(lit >> 8), static_cast<u8>(lit >> 16), v.cn[3]};
             if (texgen) {
                 float dx, dy;
                 if (lookat) {
@@ -423,7 +431,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
             }
         } else {
             d.fog = fogAlpha;
-            d.fog_n = fogVertex ? static_cast<float>(fogAlpha) : fogAlpha * w;
+            d.fog_n = fogVertex ? fogAlphaF : fogAlphaF * w;
         }
     }
     Vtx first;
