@@ -441,6 +441,7 @@ void BM_PassOverPlainFrame(benchmark::State& state) {
     state.counters["floor_us"] = floor / frames * 1e6;
     state.counters["floor_tris_per_frame"] = floorTris;
     state.counters["over_floor"] = floor > 0 ? plain / floor : 0; // the plain frame's
+    state.counters["over_floor_goal"] = 1.3;                      // at most
     state.counters["passes_stored_per_tick"] = static_cast<double>(stored) / frames;
     state.counters["exact_tick_share"] = static_cast<double>(exact) / frames; // blended ticks: 0
     state.counters["tris_per_frame"] = static_cast<double>(tris) / frames;
