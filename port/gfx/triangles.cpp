@@ -1114,14 +1114,17 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
             s_qol_sid1 = r.sid1;
         }
         // The corners, each emitted once a run.
-        for (SlotCache* sc : {&c1, &c2, &c3}) {
-            if (sc->emitEpoch != epoch) {
-                sc->floats = static_cast<u32>(emitVertex(slotsV[sc - cache], r.e, sc->out));
-                sc->emitEpoch = epoch;
+        const auto corner = [&](SlotCache& sc, const LoadedVertex& v) {
+            if (sc.emitEpoch != epoch) {
+                sc.floats = static_cast<u32>(emitVertex(v, r.e, sc.out));
+                sc.emitEpoch = epoch;
             }
-            copyCorner(s_buf_vbo + len, *sc);
-            len += sc->floats;
-        }
+            copyCorner(s_buf_vbo + len, sc);
+            len += sc.floats;
+        };
+        corner(c1, v1);
+        corner(c2, v2);
+        corner(c3, v3);
         // closeTriangles(1); the flush may end the run, which the next triangle then finds.
         if (++tris >= GFX_MAX_BATCH_TRIS) {
             s_buf_vbo_len = len;
