@@ -871,6 +871,7 @@ struct RunSetup {
     // culled (0 with culling switched off).
     bool nearTest, noReject;
     u32 cull;
+    int xluDepth; // the translucent-room bracket's depth it was set up in (its sorting)
 };
 RunSetup s_run;
 
@@ -976,7 +977,15 @@ void gfx_tri_state_touch(void) {
 }
 
 void gfx_tri_slots_touch(void) {
-    s_slotRun = false;
+    if (s_slotRun && s_runSetUp && s_triStateKept) {
+        // The run's set-up stands: only the slots' cached corners go, with their epoch.
+        if (++s_slotEpoch == 0) {
+            std::memset(s_slotCache, 0, sizeof s_slotCache);
+            s_slotEpoch = 1;
+        }
+    } else {
+        s_slotRun = false;
+    }
 }
 
 namespace {
@@ -987,8 +996,9 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
 // asks for more (a trace, a viewport or scissor to send, near clipping); false otherwise,
 // before anything is done.
 bool runTriangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
-    if (!s_slotRun || !s_runSetUp || gfx_tri_dbg() || g_rdp.viewport_or_scissor_changed ||
-        vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS || vtx3_idx >= GFX_VERTEX_SLOTS) {
+    if (!s_slotRun || !s_runSetUp || s_run.xluDepth != s_qol_room_xlu_depth || gfx_tri_dbg() ||
+        g_rdp.viewport_or_scissor_changed || vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS ||
+        vtx3_idx >= GFX_VERTEX_SLOTS) {
         return false;
     }
     const LoadedVertex* vs[3] = {&g_rsp.loaded_vertices[vtx1_idx], &g_rsp.loaded_vertices[vtx2_idx],
@@ -1150,7 +1160,8 @@ void gfx_sp_tri4_listed(u64 w0, u64 w1) {
     u32 charged = 0;
     int k = 0;
     while (k < 4) {
-        if (s_slotRun && s_runSetUp && !g_rdp.viewport_or_scissor_changed && !gfx_tri_dbg()) {
+        if (s_slotRun && s_runSetUp && s_run.xluDepth == s_qol_room_xlu_depth &&
+            !g_rdp.viewport_or_scissor_changed && !gfx_tri_dbg()) {
             k = runTriangles(w0, w1, k, &charged);
             if (k >= 4) {
                 break;
@@ -1423,7 +1434,15 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     if (inRun && !dbg && s_triStateKept && s_slotClipKnown) {
         const bool noReject = (g_rsp.extra_geometry_mode & 0x100) != 0;
         const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
-        s_run = {e, perVertex, sorts, sid0, sid1, nearClipOn() && !noReject, noReject, noCull() ? 0u : cull};
+        s_run = {e,
+                 perVertex,
+                 sorts,
+                 sid0,
+                 sid1,
+                 nearClipOn() && !noReject,
+                 noReject,
+                 noCull() ? 0u : cull,
+                 s_qol_room_xlu_depth};
         s_runSetUp = true;
     }
 }

@@ -51,7 +51,8 @@ void gfx_sp_tri4_listed(u64 w0, u64 w1);
 // Anything but a triangle command of a list may change what a triangle's state derives from.
 void gfx_tri_state_touch(void);
 // The vertex slots were loaded again (or the list moved between lists or matrices): the slots'
-// cached corners are stale, the state a triangle derives from the render state is not.
+// cached corners are stale, the state a triangle derives from the render state is not, and a
+// run that has set up goes on with new slots.
 void gfx_tri_slots_touch(void);
 // Submits the pending batch; nothing when it is empty.
 void gfx_flush(void);
