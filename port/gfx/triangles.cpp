@@ -493,7 +493,8 @@ struct DerivedState {
     bool valid;
     u32 generation;
     const GfxRenderingAPI* rapi;
-    u32 oml, omh, geometry, extraGeometry;
+    u32 oml, omh, extraGeometry;
+    u32 geometry; // only its depth-buffer bit is read (the depth test)
     u64 combine;
     u8 first;
     bool texLod, texDetail, grayscale, fogLinear, inTexrect, wrapFix, detailBase, detailOn;
@@ -574,11 +575,12 @@ bool sameTile(const TextureTile& a, const TextureTile& b) {
 bool derivedStateHolds(u32 oml, u32 omh) {
     const DerivedState& d = s_derived;
     if (!d.valid || d.generation != s_derivedGeneration || d.rapi != gfx_rapi || d.oml != oml ||
-        d.omh != omh || d.geometry != g_rsp.geometry_mode || d.extraGeometry != g_rsp.extra_geometry_mode ||
-        d.combine != g_rdp.combine_mode || d.first != g_rdp.first_tile_index || d.texLod != g_rdp.tex_lod ||
-        d.texDetail != g_rdp.tex_detail || d.grayscale != g_rdp.grayscale ||
-        d.fogLinear != g_rsp.fog_linear || d.inTexrect != s_in_texrect || d.wrapFix != g_wrap_fix ||
-        d.detailBase != g_detail_base_tile || d.detailOn != gfx_detail_textures_enabled) {
+        d.omh != omh || d.geometry != (g_rsp.geometry_mode & GFX_GEO_ZBUFFER) ||
+        d.extraGeometry != g_rsp.extra_geometry_mode || d.combine != g_rdp.combine_mode ||
+        d.first != g_rdp.first_tile_index || d.texLod != g_rdp.tex_lod || d.texDetail != g_rdp.tex_detail ||
+        d.grayscale != g_rdp.grayscale || d.fogLinear != g_rsp.fog_linear || d.inTexrect != s_in_texrect ||
+        d.wrapFix != g_wrap_fix || d.detailBase != g_detail_base_tile ||
+        d.detailOn != gfx_detail_textures_enabled) {
         return false;
     }
     // Tile choice and unit set-up read only the first tile and the one after it.
@@ -660,7 +662,7 @@ const DerivedState& derivedState(u32 oml, u32 omh, bool depthTest, bool depthWri
     d.rapi = gfx_rapi;
     d.oml = oml;
     d.omh = omh;
-    d.geometry = g_rsp.geometry_mode;
+    d.geometry = g_rsp.geometry_mode & GFX_GEO_ZBUFFER;
     d.extraGeometry = g_rsp.extra_geometry_mode;
     d.combine = g_rdp.combine_mode;
     d.first = g_rdp.first_tile_index;
