@@ -108,6 +108,21 @@ const void* gfx_mem(u64 addr, u64 size) {
     return nullptr;
 }
 
+const u8* gfx_mem_run(u64 addr, u64* bytes) {
+    *bytes = 0;
+    if (addr >= k4GiB || !s_dramBacked) {
+        return nullptr;
+    }
+    for (const u32 base : {DRAM_V1_BASE, DRAM_V2_BASE}) {
+        if (inDram(addr, 1, base)) {
+            // Each view of console memory translates as one piece.
+            *bytes = base + u64{DRAM_SIZE} - addr;
+            return static_cast<const u8*>(osPhysicalToVirtual(static_cast<u32>(addr)));
+        }
+    }
+    return nullptr;
+}
+
 bool gfx_register_host_range(const void* base, u64 size) {
     if (s_hostRangeCount >= 16 || base == nullptr || size == 0) {
         return false;

@@ -22,6 +22,11 @@ inline bool gfx_ptr_ok(u64 addr) {
 // range. A refusal is logged once per process (GFX_REFUSE_ADDRESS).
 const void* gfx_mem(u64 addr, u64 size);
 
+// The bytes from `addr` on that gfx_mem hands out as one piece of console memory: their host
+// pointer, and in *bytes how many there are; null (and 0) outside console memory or before
+// gfx_mem has found it mapped. For readers of many small records in a row (a list's commands).
+const u8* gfx_mem_run(u64 addr, u64* bytes);
+
 // Lets host-built data (lists and vertices made by the port itself) be read by lists.
 // Returns false when the table (16 ranges) is full.
 bool gfx_register_host_range(const void* base, u64 size);

@@ -555,6 +555,21 @@ void gfx_run_dl(u64 cmd) {
     s_depth++;
     s_num_dls++;
     u64 pc = cmd;
+    // The piece of console memory the list runs in, read without a look-up per command.
+    const u8* piece = nullptr;
+    u64 pieceAt = 0, pieceBytes = 0;
+    const auto read = [&](u64 at, u64 size) -> const void* {
+        if (piece != nullptr && at >= pieceAt && at - pieceAt <= pieceBytes &&
+            pieceBytes - (at - pieceAt) >= size) {
+            return piece + (at - pieceAt);
+        }
+        const void* q = gfx_mem(at, size);
+        if (q != nullptr) {
+            piece = gfx_mem_run(at, &pieceBytes);
+            pieceAt = at;
+        }
+        return q;
+    };
     for (;;) {
         if (++s_commands > GFX_MAX_DL_COMMANDS || s_work > GFX_MAX_DL_WORK) {
             if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
@@ -567,7 +582,7 @@ void gfx_run_dl(u64 cmd) {
         }
         // Copied out: a list need not be aligned.
         Gfx_le c[3];
-        const void* p = gfx_mem(pc, sizeof(Gfx_le));
+        const void* p = read(pc, sizeof(Gfx_le));
         if (p == nullptr) {
             break;
         }
@@ -580,14 +595,17 @@ void gfx_run_dl(u64 cmd) {
         const u8 op = static_cast<u8>(w0 >> 24);
         const u32 size = commandBytes(op);
         if (size > 16) {
-            p = gfx_mem(pc, size);
+            p = read(pc, size);
             if (p == nullptr) {
                 break;
             }
             std::memcpy(c, p, size);
         }
         bool end = false;
-        if (op != GFX_OP_TRI4 && op != GFX_OP_TRI1) {
+        if (op == GFX_OP_MATRIX || op == GFX_OP_VERTEX || op == GFX_OP_POP_MATRIX || op == GFX_OP_DL ||
+            op == GFX_OP_END) {
+            gfx_tri_slots_touch(); // these change no state a triangle derives
+        } else if (op != GFX_OP_TRI4 && op != GFX_OP_TRI1) {
             gfx_tri_state_touch();
         }
         switch (op) {
@@ -617,12 +635,7 @@ void gfx_run_dl(u64 cmd) {
             callList(w1, seg_addr(w1));
             break;
         case GFX_OP_TRI4:
-            for (int k = 0; k < 4; k++) {
-                const u8 a = (w1 >> (8 * k)) & 15, b = (w1 >> (8 * k + 4)) & 15, cc = (w0 >> (4 * k)) & 15;
-                if (a != 0 || b != 0 || cc != 0) {
-                    gfx_sp_tri1_listed(a, b, cc);
-                }
-            }
+            gfx_sp_tri4_listed(w0, w1);
             break;
         case GFX_OP_HALF_1:
         case GFX_OP_HALF_2:

@@ -2,9 +2,12 @@
 #include "gfx/matrix.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "base/system.h"
 #include "gfx/addr.h"
@@ -275,7 +278,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
     if (src == nullptr) {
         return;
     }
-    gfx_tri_state_touch(); // the slots change under the triangles' cached corners
+    gfx_tri_slots_touch(); // the slots change under the triangles' cached corners
     const bool lighting = (g_rsp.geometry_mode & GFX_GEO_LIGHTING) != 0;
     int nl = g_rsp.current_num_lights;
     nl = nl < 1 ? 1 : (nl > 5 ? 5 : nl); // the five entries hold at most four directional lights
@@ -289,45 +292,96 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
         }
         g_rsp.lights_changed = false;
     }
-    const float(*mp)[4] = g_rsp.MP_matrix;
+    // What the loop reads, in locals: the slots it writes share a record with all of it, so read
+    // through the record every product would be read again after every store.
+    float mp[4][4];
+    std::memcpy(mp, g_rsp.MP_matrix, sizeof mp);
     const bool zflag = !noCull();
+    const bool toTarget = fbActive;
+    const float aspectOfs = g_rsp.aspect_ofs, aspectScale = g_rsp.aspect_scale;
+    const float aspectRatio = gfx_current_dimensions.aspect_ratio;
+    const s32 S = g_rsp.texture_scaling_factor.s, T = g_rsp.texture_scaling_factor.t;
+    const u32 geometry = g_rsp.geometry_mode;
+    const bool texgen = (geometry & GFX_GEO_TEXGEN) != 0,
+               texgenLinear = (geometry & GFX_GEO_TEXGEN_LINEAR) != 0;
+    const bool fogOn = (geometry & GFX_GEO_FOG) != 0, fogLinear = g_rsp.fog_linear;
+    const float fogMul = g_rsp.fog_mul, fogOffset = g_rsp.fog_offset;
+    const bool fogVertex = gfx_fog_vertex != 0;
+    const u8 fogAlpha = g_rdp.fog_color.a;
+    const float fogAlphaF = fogAlpha; // exact
+    const int directional = nl - 1;
+    float coeffs[4][3];
+    u8 colours[4][3];
+    for (int l = 0; l < directional; l++) {
+        for (int c = 0; c < 3; c++) {
+            coeffs[l][c] = g_rsp.current_lights_coeffs[l][c];
+            colours[l][c] = g_rsp.current_lights[l].col[c];
+        }
+    }
+    const u8* ambient = g_rsp.current_lights[nl - 1].col;
+    const __m128i ambLanes = _mm_setr_epi32(ambient[0], ambient[1], ambient[2], 0);
+    __m128 colourLanes[4];
+    for (int l = 0; l < directional; l++) {
+        colourLanes[l] = _mm_setr_ps(colours[l][0], colours[l][1], colours[l][2], 0.0f);
+    }
+    const bool lookat = g_rsp.lookat_enabled;
+    float lookatCoeffs[2][3];
+    std::memcpy(lookatCoeffs, g_rsp.current_lookat_coeffs, sizeof lookatCoeffs);
+    LoadedVertex* slots = &g_rsp.loaded_vertices[dest];
+    static_assert(offsetof(LoadedVertex, y) == 4 && offsetof(LoadedVertex, z) == 8 &&
+                  offsetof(LoadedVertex, w) == 12);
+    // The four products of a row side by side: each lane adds in the order of the scalar sum
+    // (x then y then z then the translation), so every lane rounds as it does.
+    const __m128 row0 = _mm_loadu_ps(mp[0]), row1 = _mm_loadu_ps(mp[1]), row2 = _mm_loadu_ps(mp[2]),
+                 row3 = _mm_loadu_ps(mp[3]);
+    const __m128 negEven =
+        _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
     for (size_t i = 0; i < n; i++) {
         Vtx v;
         std::memcpy(&v, src + i * sizeof(Vtx), sizeof(v));
-        LoadedVertex& d = g_rsp.loaded_vertices[dest + i];
+        LoadedVertex& d = slots[i];
         const float ox = v.ob[0], oy = v.ob[1], oz = v.ob[2];
-        const float x = ox * mp[0][0] + oy * mp[1][0] + oz * mp[2][0] + mp[3][0];
-        const float y = ox * mp[0][1] + oy * mp[1][1] + oz * mp[2][1] + mp[3][1];
-        const float z = ox * mp[0][2] + oy * mp[1][2] + oz * mp[2][2] + mp[3][2];
-        const float w = ox * mp[0][3] + oy * mp[1][3] + oz * mp[2][3] + mp[3][3];
-        d.x = fbActive ? x : adjustX(x, w);
-        d.y = y;
-        d.z = z;
-        d.w = w;
-        const s32 S = g_rsp.texture_scaling_factor.s, T = g_rsp.texture_scaling_factor.t;
+        const __m128 p = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ox), row0), _mm_mul_ps(_mm_set1_ps(oy), row1)),
+                       _mm_mul_ps(_mm_set1_ps(oz), row2)),
+            row3);
+        const float x = _mm_cvtss_f32(p);
+        const float z = _mm_cvtss_f32(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128 wv = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        const float w = _mm_cvtss_f32(wv);
+        const float ax = toTarget ? x : (x + aspectOfs * w) * aspectScale / aspectRatio;
+        const __m128 pa = _mm_move_ss(p, _mm_set_ss(ax));
+        _mm_storeu_ps(&d.x, pa);
+        // The side flags: (x, x, y, y) against (-w, w, -w, w), below in the even lanes and above
+        // in the odd ones, in the bits' order.
+        const __m128 xxyy = _mm_unpacklo_ps(pa, pa), bounds = _mm_xor_ps(wv, negEven);
+        const int sides = (_mm_movemask_ps(_mm_cmplt_ps(xxyy, bounds)) & 5) |
+                          (_mm_movemask_ps(_mm_cmpgt_ps(xxyy, bounds)) & 10);
         d.u = static_cast<s16>((v.tc[0] * S) >> 16);
         d.v = static_cast<s16>((v.tc[1] * T) >> 16);
         if (!lighting) {
-            d.color = {v.cn[0], v.cn[1], v.cn[2], v.cn[3]};
+            static_assert(sizeof(RGBA) == 4);
+            std::memcpy(&d.color, v.cn, sizeof(RGBA)); // the colour's bytes in their order
         } else {
-            const Light_t& amb = g_rsp.current_lights[nl - 1];
-            int rgb[3] = {amb.col[0], amb.col[1], amb.col[2]};
-            for (int l = 0; l < nl - 1; l++) {
-                const float in = dot3(g_rsp.current_lights_coeffs[l], v.normal.n) / 127.0f;
+            // The three channels side by side: each lane converts, multiplies, adds and truncates
+            // as the channel's own int + float sum does.
+            __m128i rgb = ambLanes;
+            for (int l = 0; l < directional; l++) {
+                const float in = dot3(coeffs[l], v.normal.n) / 127.0f;
                 if (in > 0.0f) {
-                    for (int c = 0; c < 3; c++) {
-                        rgb[c] = static_cast<int>(rgb[c] + in * g_rsp.current_lights[l].col[c]);
-                    }
+                    rgb = _mm_cvttps_epi32(
+                        _mm_add_ps(_mm_cvtepi32_ps(rgb), _mm_mul_ps(_mm_set1_ps(in), colourLanes[l])));
                 }
             }
-            d.color = {static_cast<u8>(rgb[0] > 255 ? 255 : rgb[0]),
-                       static_cast<u8>(rgb[1] > 255 ? 255 : rgb[1]),
-                       static_cast<u8>(rgb[2] > 255 ? 255 : rgb[2]), v.cn[3]};
-            if (g_rsp.geometry_mode & GFX_GEO_TEXGEN) {
+            // At most 255 (the sums are never below 0): both packs saturate there.
+            const __m128i words = _mm_packs_epi32(rgb, rgb);
+            const u32 lit = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            d.color = {static_cast<u8>(lit), static_cast<u8>(lit >> 8), static_cast<u8>(lit >> 16), v.cn[3]};
+            if (texgen) {
                 float dx, dy;
-                if (g_rsp.lookat_enabled) {
-                    dx = dot3(g_rsp.current_lookat_coeffs[0], v.normal.n) / 127.0f;
-                    dy = dot3(g_rsp.current_lookat_coeffs[1], v.normal.n) / 127.0f;
+                if (lookat) {
+                    dx = dot3(lookatCoeffs[0], v.normal.n) / 127.0f;
+                    dy = dot3(lookatCoeffs[1], v.normal.n) / 127.0f;
                 } else {
                     const float nn[3] = {v.normal.n[0] / 127.0f, v.normal.n[1] / 127.0f,
                                          v.normal.n[2] / 127.0f};
@@ -343,7 +397,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                 dx = dx >= -1.0f ? (dx > 1.0f ? 1.0f : dx) : -1.0f; // NaN: -1
                 dy = dy >= -1.0f ? (dy > 1.0f ? 1.0f : dy) : -1.0f;
                 float gx, gy;
-                if (g_rsp.geometry_mode & GFX_GEO_TEXGEN_LINEAR) {
+                if (texgenLinear) {
                     gx = std::acos(-dx) / 4.0f;
                     gy = std::acos(-dy) / 4.0f;
                 } else {
@@ -354,8 +408,31 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                 d.v = static_cast<s16>(static_cast<s32>(T * gy));
             }
         }
-        d.clip_rej = clipFlags(d.x, y, z, w, zflag);
-        vertexFog(z, w, false, &d.fog, &d.fog_n);
+        d.clip_rej = static_cast<u8>(sides | (zflag && z > w ? 32 : 0));
+        // The fog of vertexFog, with its inputs read once for the load.
+        if (fogOn) {
+            const float W = std::fabs(w) < 0.001f ? 0.001f : w;
+            float value;
+            if (fogLinear) {
+                value = W * fogMul + fogOffset;
+                d.fog_n = value;
+            } else {
+                float inv = 1.0f / W;
+                if (inv < 0.0f && !fogVertex) {
+                    inv = 32767.0f;
+                }
+                const float zw = inv * z;
+                value = zw * fogMul + fogOffset;
+            }
+            const float c = value > 0.0f ? (value < 255.0f ? value : 255.0f) : 0.0f;
+            d.fog = static_cast<u8>(c);
+            if (!fogLinear) {
+                d.fog_n = fogVertex ? static_cast<float>(d.fog) : z * fogMul + w * fogOffset;
+            }
+        } else {
+            d.fog = fogAlpha;
+            d.fog_n = fogVertex ? fogAlphaF : fogAlphaF * w;
+        }
     }
     Vtx first;
     std::memcpy(&first, src, sizeof(first));

@@ -493,7 +493,8 @@ struct DerivedState {
     bool valid;
     u32 generation;
     const GfxRenderingAPI* rapi;
-    u32 oml, omh, geometry, extraGeometry;
+    u32 oml, omh, extraGeometry;
+    u32 geometry; // only its depth-buffer bit is read (the depth test)
     u64 combine;
     u8 first;
     bool texLod, texDetail, grayscale, fogLinear, inTexrect, wrapFix, detailBase, detailOn;
@@ -574,11 +575,12 @@ bool sameTile(const TextureTile& a, const TextureTile& b) {
 bool derivedStateHolds(u32 oml, u32 omh) {
     const DerivedState& d = s_derived;
     if (!d.valid || d.generation != s_derivedGeneration || d.rapi != gfx_rapi || d.oml != oml ||
-        d.omh != omh || d.geometry != g_rsp.geometry_mode || d.extraGeometry != g_rsp.extra_geometry_mode ||
-        d.combine != g_rdp.combine_mode || d.first != g_rdp.first_tile_index || d.texLod != g_rdp.tex_lod ||
-        d.texDetail != g_rdp.tex_detail || d.grayscale != g_rdp.grayscale ||
-        d.fogLinear != g_rsp.fog_linear || d.inTexrect != s_in_texrect || d.wrapFix != g_wrap_fix ||
-        d.detailBase != g_detail_base_tile || d.detailOn != gfx_detail_textures_enabled) {
+        d.omh != omh || d.geometry != (g_rsp.geometry_mode & GFX_GEO_ZBUFFER) ||
+        d.extraGeometry != g_rsp.extra_geometry_mode || d.combine != g_rdp.combine_mode ||
+        d.first != g_rdp.first_tile_index || d.texLod != g_rdp.tex_lod || d.texDetail != g_rdp.tex_detail ||
+        d.grayscale != g_rdp.grayscale || d.fogLinear != g_rsp.fog_linear || d.inTexrect != s_in_texrect ||
+        d.wrapFix != g_wrap_fix || d.detailBase != g_detail_base_tile ||
+        d.detailOn != gfx_detail_textures_enabled) {
         return false;
     }
     // Tile choice and unit set-up read only the first tile and the one after it.
@@ -660,7 +662,7 @@ const DerivedState& derivedState(u32 oml, u32 omh, bool depthTest, bool depthWri
     d.rapi = gfx_rapi;
     d.oml = oml;
     d.omh = omh;
-    d.geometry = g_rsp.geometry_mode;
+    d.geometry = g_rsp.geometry_mode & GFX_GEO_ZBUFFER;
     d.extraGeometry = g_rsp.extra_geometry_mode;
     d.combine = g_rdp.combine_mode;
     d.first = g_rdp.first_tile_index;
@@ -867,6 +869,11 @@ struct RunSetup {
     bool sorts;
     u64 sid0;
     u32 sid1;
+    // The geometry modes' tests, fixed for the run: near test, no rejection, the facing
+    // culled (0 with culling switched off).
+    bool nearTest, noReject;
+    u32 cull;
+    int xluDepth; // the translucent-room bracket's depth it was set up in (its sorting)
 };
 RunSetup s_run;
 
@@ -971,6 +978,18 @@ void gfx_tri_state_touch(void) {
     s_slotRun = false;
 }
 
+void gfx_tri_slots_touch(void) {
+    if (s_slotRun && s_runSetUp && s_triStateKept) {
+        // The run's set-up stands: only the slots' cached corners go, with their epoch.
+        if (++s_slotEpoch == 0) {
+            std::memset(s_slotCache, 0, sizeof s_slotCache);
+            s_slotEpoch = 1;
+        }
+    } else {
+        s_slotRun = false;
+    }
+}
+
 namespace {
 
 void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
@@ -979,8 +998,9 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
 // asks for more (a trace, a viewport or scissor to send, near clipping); false otherwise,
 // before anything is done.
 bool runTriangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
-    if (!s_slotRun || !s_runSetUp || gfx_tri_dbg() || g_rdp.viewport_or_scissor_changed ||
-        vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS || vtx3_idx >= GFX_VERTEX_SLOTS) {
+    if (!s_slotRun || !s_runSetUp || s_run.xluDepth != s_qol_room_xlu_depth || gfx_tri_dbg() ||
+        g_rdp.viewport_or_scissor_changed || vtx1_idx >= GFX_VERTEX_SLOTS || vtx2_idx >= GFX_VERTEX_SLOTS ||
+        vtx3_idx >= GFX_VERTEX_SLOTS) {
         return false;
     }
     const LoadedVertex* vs[3] = {&g_rsp.loaded_vertices[vtx1_idx], &g_rsp.loaded_vertices[vtx2_idx],
@@ -1031,6 +1051,133 @@ void gfx_sp_tri1_listed(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
         triangle(vtx1_idx, vtx2_idx, vtx3_idx, false);
     }
     s_triListed = false;
+}
+
+namespace {
+
+// The run's triangles of one four-triangle command from triangle k on, each as runTriangle draws
+// it, with the run's set-up and the batch's counts held in locals. Returns the index of the
+// first triangle the full path must draw (4 when none); `charged` counts the triangles drawn
+// or dropped here, whose work the caller charges (it is read only between commands).
+int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
+    const RunSetup& r = s_run;
+    const bool nearTest = r.nearTest, noReject = r.noReject, sorts = r.sorts;
+    const u32 cull = r.cull;
+    const size_t perVertex = r.perVertex;
+    const u32 epoch = s_slotEpoch;
+    size_t len = s_buf_vbo_len, tris = s_buf_vbo_num_tris;
+    u32 count = 0;
+    const LoadedVertex* const slotsV = g_rsp.loaded_vertices;
+    SlotCache* const cache = s_slotCache;
+    // projected(), for a slot already found.
+    const auto project = [epoch](SlotCache& sc, const LoadedVertex& v) {
+        if (sc.projEpoch != epoch) {
+            sc.sx = v.x / v.w;
+            sc.sy = v.y / v.w;
+            sc.projEpoch = epoch;
+        }
+    };
+    for (; k < 4; k++) {
+        const u32 i1 = static_cast<u32>(w1 >> (8 * k)) & 15, i2 = static_cast<u32>(w1 >> (8 * k + 4)) & 15,
+                  i3 = static_cast<u32>(w0 >> (4 * k)) & 15;
+        if ((i1 | i2 | i3) == 0) {
+            continue;
+        }
+        const LoadedVertex &v1 = slotsV[i1], &v2 = slotsV[i2], &v3 = slotsV[i3];
+        if (nearTest && !(v1.w - 0.01f > 0.0f && v2.w - 0.01f > 0.0f && v3.w - 0.01f > 0.0f)) {
+            break;
+        }
+        count++;
+        const bool allFront = nearTest || (v1.w >= 0.0f && v2.w >= 0.0f && v3.w >= 0.0f);
+        if (!noReject && allFront && (v1.clip_rej & v2.clip_rej & v3.clip_rej)) {
+            continue;
+        }
+        SlotCache &c1 = cache[i1], &c2 = cache[i2], &c3 = cache[i3];
+        if (cull != 0) {
+            float cross;
+            if (allFront) {
+                project(c1, v1);
+                project(c2, v2);
+                project(c3, v3);
+                const float dx1 = c1.sx - c2.sx, dy1 = c1.sy - c2.sy;
+                const float dx2 = c3.sx - c2.sx, dy2 = c3.sy - c2.sy;
+                cross = dx1 * dy2 - dy1 * dx2;
+            } else {
+                cross = -((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
+                          (v2.x * v3.y - v2.y * v3.x) * v1.w);
+            }
+            if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
+                (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) ||
+                (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
+                continue;
+            }
+        }
+        // makeRoom(1, ...), with the counts in locals.
+        if ((tris > 0 && tris + 1 > GFX_MAX_BATCH_TRIS) || len + 3 * perVertex > GFX_VBO_FLOATS) {
+            s_buf_vbo_len = len;
+            s_buf_vbo_num_tris = tris;
+            gfx_flush();
+            len = s_buf_vbo_len;
+            tris = s_buf_vbo_num_tris;
+        }
+        if (sorts) {
+            s_qol_batch_sort = true;
+            s_qol_sid0 = r.sid0;
+            s_qol_sid1 = r.sid1;
+        }
+        // The corners, each emitted once a run.
+        const auto corner = [&](SlotCache& sc, const LoadedVertex& v) {
+            if (sc.emitEpoch != epoch) {
+                sc.floats = static_cast<u32>(emitVertex(v, r.e, sc.out));
+                sc.emitEpoch = epoch;
+            }
+            copyCorner(s_buf_vbo + len, sc);
+            len += sc.floats;
+        };
+        corner(c1, v1);
+        corner(c2, v2);
+        corner(c3, v3);
+        // closeTriangles(1); the flush may end the run, which the next triangle then finds.
+        if (++tris >= GFX_MAX_BATCH_TRIS) {
+            s_buf_vbo_len = len;
+            s_buf_vbo_num_tris = tris;
+            gfx_flush();
+            len = s_buf_vbo_len;
+            tris = s_buf_vbo_num_tris;
+            if (!s_slotRun || !s_runSetUp) {
+                k++;
+                break;
+            }
+        }
+    }
+    s_buf_vbo_len = len;
+    s_buf_vbo_num_tris = tris;
+    *charged += count;
+    return k;
+}
+
+} // namespace
+
+void gfx_sp_tri4_listed(u64 w0, u64 w1) {
+    u32 charged = 0;
+    int k = 0;
+    while (k < 4) {
+        if (s_slotRun && s_runSetUp && s_run.xluDepth == s_qol_room_xlu_depth &&
+            !g_rdp.viewport_or_scissor_changed && !gfx_tri_dbg()) {
+            k = runTriangles(w0, w1, k, &charged);
+            if (k >= 4) {
+                break;
+            }
+        }
+        const u8 a = (w1 >> (8 * k)) & 15, b = (w1 >> (8 * k + 4)) & 15, c = (w0 >> (4 * k)) & 15;
+        if ((a | b | c) != 0) {
+            s_triListed = true;
+            triangle(a, b, c, false);
+            s_triListed = false;
+        }
+        k++;
+    }
+    gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK});
 }
 
 void gfx_render_state_reset(void) {
@@ -1287,7 +1434,17 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     // The run's next triangles find all of this again: derived state kept, depth, viewport
     // and scissor sent.
     if (inRun && !dbg && s_triStateKept && s_slotClipKnown) {
-        s_run = {e, perVertex, sorts, sid0, sid1};
+        const bool noReject = (g_rsp.extra_geometry_mode & 0x100) != 0;
+        const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
+        s_run = {e,
+                 perVertex,
+                 sorts,
+                 sid0,
+                 sid1,
+                 nearClipOn() && !noReject,
+                 noReject,
+                 noCull() ? 0u : cull,
+                 s_qol_room_xlu_depth};
         s_runSetUp = true;
     }
 }

@@ -45,8 +45,15 @@ void gfx_sp_tri1(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
 // but triangle commands since the last such triangle set up its state, that state is kept
 // without checking its inputs again.
 void gfx_sp_tri1_listed(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx);
+// A four-triangle command of a display list (indices in w1's nibble pairs and w0's low nibbles,
+// all-zero ones skipped), each triangle as gfx_sp_tri1_listed draws it.
+void gfx_sp_tri4_listed(u64 w0, u64 w1);
 // Anything but a triangle command of a list may change what a triangle's state derives from.
 void gfx_tri_state_touch(void);
+// The vertex slots were loaded again (or the list moved between lists or matrices): the slots'
+// cached corners are stale, the state a triangle derives from the render state is not, and a
+// run that has set up goes on with new slots.
+void gfx_tri_slots_touch(void);
 // Submits the pending batch; nothing when it is empty.
 void gfx_flush(void);
 // Start of a drawn pass: the cached viewport and scissor are sent again.

@@ -405,6 +405,7 @@ void BM_InterpretFrame(benchmark::State& state) {
     state.counters["floor_us"] = 1e6 * floorSeconds / frames;
     state.counters["floor_tris_per_frame"] = floorTris;
     state.counters["over_floor"] = floorSeconds > 0 ? seconds / floorSeconds : 0;
+    state.counters["over_floor_goal"] = 1.3; // at most
 }
 BENCHMARK(BM_InterpretFrame)->Unit(benchmark::kMicrosecond)->UseManualTime();
 

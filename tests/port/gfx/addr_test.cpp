@@ -65,6 +65,31 @@ TEST(GfxAddr, ReadsInsideConsoleMemoryOnly) {
     EXPECT_GE(gfx_refusal_count(GFX_REFUSE_ADDRESS), 5u);
 }
 
+TEST(GfxAddr, ARunOfConsoleMemoryReadsAsGfxMemDoes) {
+    tst::ensureConsoleMemory();
+    ASSERT_NE(gfx_mem(0x70100000, 16), nullptr); // finds console memory mapped
+    struct Case {
+        const char* name;
+        u64 addr;
+        u64 bytes; // 0: no run
+    } cases[] = {
+        {"console memory", 0x70100000, 0x00F00000}, {"its last byte", 0x70FFFFFF, 1},
+        {"the mirror", 0x80000010, 0x00FFFFF0},     {"past console memory", 0x71000000, 0},
+        {"the cartridge window", 0x10000000, 0},    {"a host address", 0x123456789ull, 0},
+    };
+    for (const Case& c : cases) {
+        u64 bytes = 99;
+        const u8* run = gfx_mem_run(c.addr, &bytes);
+        EXPECT_EQ(bytes, c.bytes) << c.name;
+        if (c.bytes == 0) {
+            EXPECT_EQ(run, nullptr) << c.name;
+            continue;
+        }
+        EXPECT_EQ(run, gfx_mem(c.addr, 1)) << c.name;
+        EXPECT_EQ(run + c.bytes - 1, gfx_mem(c.addr + c.bytes - 1, 1)) << c.name << ": one piece to its end";
+    }
+}
+
 TEST(GfxAddr, HostRangesMustBeRegistered) {
     std::vector<u8> buf(256);
     const u64 a = reinterpret_cast<uintptr_t>(buf.data());

@@ -91,6 +91,27 @@ TEST_F(Frame, RoomSecondaryListIsDrawnInsideTheTranslucentBracket) {
     g_BgRoomInfo = savedRooms;
 }
 
+// Triangles that go on from the list's own run into the room's translucent list are sorted
+// there: the bracket sets their run up again.
+TEST_F(Frame, ARunThatEntersTheTranslucentBracketIsSortedInIt) {
+    const u32 innerAddr = DlBuilder().tri1(0, 1, 2).tri1(0, 1, 2).end().place(arena);
+    static s_room_info rooms[kBgMaxRoomsJpn] = {};
+    rooms[3].vertices = reinterpret_cast<void*>(uintptr_t{0x70120000});
+    rooms[3].ptr_secondary_expanded_mapping_info = reinterpret_cast<Gfx_le*>(uintptr_t{innerAddr});
+    s_room_info* const savedRooms = g_BgRoomInfo;
+    g_BgRoomInfo = rooms;
+    s_secondary = innerAddr - 0x70000000;
+    const u32 batches = g_qol_stats.batches;
+    DlBuilder outer = gfxtest::GfxTest::shadeList();
+    outer.segment(14, 0x00120000).otherMode(gfxtest::kPersp, 0x100000 | 0x10).extraGeometry(0, 0x100);
+    outer.floatVertices(
+        3, 0, floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)}));
+    run(outer.tri1(0, 1, 2).call(s_secondary).end());
+    gfx_flush();
+    EXPECT_EQ(g_qol_stats.batches, batches + 1) << "the two triangles inside the bracket, sorted";
+    g_BgRoomInfo = savedRooms;
+}
+
 TEST_F(Frame, SideBarsOfAWideNativePicture) {
     videoTestSetWindowAspect(16.0f / 9.0f); // native widescreen (on by default) in a 16:9 window
     tst::installRecordingBackend(1920, 1080);

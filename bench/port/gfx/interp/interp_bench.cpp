@@ -2,7 +2,9 @@
 // (three portal-joined rooms, 40 props of 8 model kinds with 8 joint matrices each in the vertex
 // pool, a few thousand triangles) drawn into a backend that discards every call, each tick once as a plain
 // frame and once as four interpolation passes, in the same run. Reports one pass's cost over the plain
-// frame's (the goal is at most 1.3).
+// frame's (the goal is at most 1.3), the plain frame's share of a 60 Hz frame (the goal is under 5 %)
+// and its time over a floor measured in the same run: the same commands decoded and the same
+// vertices transformed and emitted by a minimal loop.
 #include <benchmark/benchmark.h>
 
 #include "budget.h"
@@ -18,7 +20,9 @@
 #include "game/prop/objects.h"
 #include "gfx/interp/passes.h"
 #include "gfx/interp/portal_replay.h"
+#include "gfx/addr.h"
 #include "gfx/interpreter.h"
+#include "gfx/matrix.h"
 #include "gfx/triangles.h"
 #include "gfx_builder.h"
 #include "recording_backend.h"
@@ -239,6 +243,160 @@ struct Bench {
     static inline Bench* s_bench = nullptr;
 };
 
+// The floor: a minimal loop over the same list. It follows calls and segments, converts the
+// fixed-point matrices and composes the model-view with the projection, transforms each loaded
+// vertex, and for each triangle tests its facing and writes position, texture coordinates and
+// colour of its corners.
+struct FloorVertex {
+    float x, y, z, w, u, v;
+    float rgba[4];
+    u32 clip;
+};
+struct Floor {
+    float proj[4][4], mv[4][4], mp[4][4];
+    u32 segments[16] = {};
+    u32 geometry = 0;
+    FloorVertex vtx[32];
+    float out[4096 * 30];
+    size_t len = 0;
+    int tris = 0;
+
+    u64 resolve(u64 w1) const {
+        const u32 v = static_cast<u32>(w1);
+        const u32 seg = v >> 24;
+        if (w1 < 0x100000000ull && seg >= 1 && seg <= 15 && segments[seg] != 0) {
+            return segments[seg] + (v & 0xFFFFFF);
+        }
+        return seg_addr(w1);
+    }
+    void compose() {
+        for (int i = 0; i < 4; i++) {
+            for (int j = 0; j < 4; j++) {
+                mp[i][j] = mv[i][0] * proj[0][j] + mv[i][1] * proj[1][j] + mv[i][2] * proj[2][j] +
+                           mv[i][3] * proj[3][j];
+            }
+        }
+    }
+    void vertices(const u8* src, int n, int dest) {
+        for (int i = 0; i < n && dest + i < 32; i++) {
+            Vtx v;
+            std::memcpy(&v, src + i * sizeof(Vtx), sizeof(v));
+            FloorVertex& d = vtx[dest + i];
+            const float ox = v.ob[0], oy = v.ob[1], oz = v.ob[2];
+            d.x = ox * mp[0][0] + oy * mp[1][0] + oz * mp[2][0] + mp[3][0];
+            d.y = ox * mp[0][1] + oy * mp[1][1] + oz * mp[2][1] + mp[3][1];
+            d.z = ox * mp[0][2] + oy * mp[1][2] + oz * mp[2][2] + mp[3][2];
+            d.w = ox * mp[0][3] + oy * mp[1][3] + oz * mp[2][3] + mp[3][3];
+            d.u = v.tc[0] / 32.0f;
+            d.v = v.tc[1] / 32.0f;
+            for (int c = 0; c < 4; c++) {
+                d.rgba[c] = v.cn[c] / 255.0f;
+            }
+            d.clip = (d.x < -d.w ? 1u : 0u) | (d.x > d.w ? 2u : 0u) | (d.y < -d.w ? 4u : 0u) |
+                     (d.y > d.w ? 8u : 0u);
+        }
+    }
+    void triangle(int a, int b, int c) {
+        const FloorVertex* p[3] = {&vtx[a], &vtx[b], &vtx[c]};
+        for (const FloorVertex* q : p) {
+            if (q->w <= 0.0f) {
+                return;
+            }
+        }
+        if (p[0]->clip & p[1]->clip & p[2]->clip) {
+            return; // wholly outside one side of the view
+        }
+        const float dx1 = p[0]->x / p[0]->w - p[1]->x / p[1]->w, dy1 = p[0]->y / p[0]->w - p[1]->y / p[1]->w;
+        const float dx2 = p[2]->x / p[2]->w - p[1]->x / p[1]->w, dy2 = p[2]->y / p[2]->w - p[1]->y / p[1]->w;
+        if ((geometry & GFX_GEO_CULL_BACK) && dx1 * dy2 - dy1 * dx2 >= 0.0f) {
+            return;
+        }
+        if (len + 30 > sizeof(out) / sizeof(out[0])) {
+            len = 0;
+        }
+        for (const FloorVertex* q : p) {
+            std::memcpy(out + len, q, 10 * sizeof(float));
+            len += 10;
+        }
+        tris++;
+    }
+    void run(u64 pc) {
+        for (;;) {
+            const void* cp = gfx_mem(pc, sizeof(Gfx_le));
+            if (cp == nullptr) {
+                return;
+            }
+            Gfx_le c;
+            std::memcpy(&c, cp, sizeof(c));
+            const u8 op = static_cast<u8>(c.w0 >> 24);
+            pc += 16;
+            switch (op) {
+            case GFX_OP_END:
+                return;
+            case GFX_OP_DL:
+                run(resolve(c.w1));
+                break;
+            case GFX_OP_VERTEX: {
+                const int n = static_cast<int>((c.w0 >> 4) & 0xFFF);
+                const auto* src = static_cast<const u8*>(gfx_mem(resolve(c.w1), n * sizeof(Vtx)));
+                if (src != nullptr) {
+                    vertices(src, n, static_cast<int>((c.w0 >> 16) & 15));
+                }
+                break;
+            }
+            case GFX_OP_TRI4:
+                for (int k = 0; k < 4; k++) {
+                    const int a = (c.w1 >> (8 * k)) & 15, b = (c.w1 >> (8 * k + 4)) & 15,
+                              cc = (c.w0 >> (4 * k)) & 15;
+                    if (a != 0 || b != 0 || cc != 0) {
+                        triangle(a, b, cc);
+                    }
+                }
+                break;
+            case GFX_OP_MATRIX: {
+                const void* mp = gfx_mem(resolve(c.w1), sizeof(Mtx));
+                if (mp != nullptr) {
+                    Mtx m;
+                    std::memcpy(&m, mp, sizeof(m));
+                    gfx_mtx_to_float(&m, ((c.w0 >> 16) & GFX_MTX_PROJECTION) ? proj : mv);
+                    compose();
+                }
+                break;
+            }
+            case GFX_OP_MOVE_WORD:
+                if ((c.w0 & 0xFF) == GFX_MW_SEGMENT) {
+                    const u32 v = static_cast<u32>(c.w1);
+                    segments[((c.w0 >> 8) & 0xFFFF) / 4 & 15] = v != 0 && v <= 0xFFFFFF ? 0x80000000u + v : v;
+                }
+                break;
+            case GFX_OP_SET_GEOMETRY:
+                geometry |= static_cast<u32>(c.w1);
+                break;
+            case GFX_OP_CLEAR_GEOMETRY:
+                geometry &= ~static_cast<u32>(c.w1);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    int frame(const Gfx_le* dl) {
+        tris = 0;
+        geometry = 0;
+        std::memset(segments, 0, sizeof segments);
+        std::memset(mv, 0, sizeof mv);
+        std::memset(proj, 0, sizeof proj);
+        for (int i = 0; i < 4; i++) {
+            mv[i][i] = proj[i][i] = 1.0f;
+        }
+        compose();
+        run(reinterpret_cast<uintptr_t>(dl));
+        benchmark::DoNotOptimize(out[len > 0 ? len - 1 : 0]);
+        return tris;
+    }
+};
+Floor s_floor;
+
 Bench& bench() {
     static Bench b;
     return b;
@@ -251,8 +409,8 @@ double since(std::chrono::steady_clock::time_point t0) {
 void BM_PassOverPlainFrame(benchmark::State& state) {
     Bench& b = bench();
     const float alphas[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    double plain = 0, ticks = 0;
-    int frames = 0, base = 0, stored = 0, exact = 0;
+    double plain = 0, ticks = 0, floor = 0;
+    int frames = 0, base = 0, stored = 0, exact = 0, floorTris = 0;
     u64 tris = 0;
     for (auto _ : state) {
         for (const Tick& t : b.ticks) {
@@ -262,6 +420,9 @@ void BM_PassOverPlainFrame(benchmark::State& state) {
             gfx_run(t.dl);
             plain += since(t0);
             tris += s_perf_tris - tris0;
+            t0 = std::chrono::steady_clock::now();
+            floorTris = s_floor.frame(t.dl);
+            floor += since(t0);
             t0 = std::chrono::steady_clock::now();
             stored += gfx_interp_tick(t.dl, alphas, 4, base);
             ticks += since(t0);
@@ -277,6 +438,10 @@ void BM_PassOverPlainFrame(benchmark::State& state) {
     state.counters["pass_over_plain_goal"] = 1.3; // at most
     state.counters["plain_share_of_60Hz_frame_pct"] = 100.0 * perPlain / bench::kFrame60HzSeconds;
     state.counters["budget_pct"] = 5.0; // of a 60 Hz frame, for the plain frame
+    state.counters["floor_us"] = floor / frames * 1e6;
+    state.counters["floor_tris_per_frame"] = floorTris;
+    state.counters["over_floor"] = floor > 0 ? plain / floor : 0; // the plain frame's
+    state.counters["over_floor_goal"] = 1.3;                      // at most
     state.counters["passes_stored_per_tick"] = static_cast<double>(stored) / frames;
     state.counters["exact_tick_share"] = static_cast<double>(exact) / frames; // blended ticks: 0
     state.counters["tris_per_frame"] = static_cast<double>(tris) / frames;
