@@ -93,12 +93,13 @@ u32 get32(const u8* p) {
 }
 
 // The bit reader held in locals for a loop: stores through a u8 pointer could otherwise
-// alias the reader's globals and make every read reload them. It reads exactly as the
-// globals' reader does (bytes loaded only as needed, the same 32-bit accumulator), so the
-// globals it leaves behind are the same; `done` writes them back.
+// alias the reader's globals and make every read reload them. Away from the entry's end it
+// takes up to seven bytes at once; `done` hands back the whole bytes it holds, so the globals
+// it leaves behind are those single reads leave (the same position, count and 32-bit
+// accumulator). Without a known end it loads bytes only as needed.
 struct BitReader {
     u8* pos = img_curpos;
-    u32 table = img_curdatatable;
+    u64 table = img_curdatatable;
     s32 count = img_bitcount;
     const u8* end = s_srcEnd;
 
@@ -107,29 +108,42 @@ struct BitReader {
             return 0;
         }
         if (count < n) {
-            const s32 need = (n - count + 7) >> 3;
-            if (!end || end - pos >= need) {
-                for (s32 k = 0; k < need; k++) {
-                    table = table << 8 | pos[k];
-                }
-                pos += need;
-                count += 8 * need;
-            } else {
-                while (count < n) {
-                    u32 byte = 0;
-                    if (pos >= end) {
-                        failWith("entry ends early");
-                    } else {
-                        byte = *pos;
-                    }
-                    table = table << 8 | byte;
-                    pos++;
-                    count += 8;
-                }
-            }
+            refill(n);
         }
         count -= n;
-        return (table >> count) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
+        return static_cast<u32>(table >> count) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
+    }
+    void refill(s32 n) {
+        if (end && end - pos >= 8 && count < 32) {
+            u64 next;
+            memcpy(&next, pos, 8);
+            next = __builtin_bswap64(next);
+            const s32 take = (63 - count) >> 3; // 4 to 7 bytes
+            table = table << (8 * take) | next >> (64 - 8 * take);
+            pos += take;
+            count += 8 * take;
+            return;
+        }
+        const s32 need = (n - count + 7) >> 3;
+        if (!end || end - pos >= need) {
+            for (s32 k = 0; k < need; k++) {
+                table = table << 8 | pos[k];
+            }
+            pos += need;
+            count += 8 * need;
+            return;
+        }
+        while (count < n) {
+            u32 byte = 0;
+            if (pos >= end) {
+                failWith("entry ends early");
+            } else {
+                byte = *pos;
+            }
+            table = table << 8 | byte;
+            pos++;
+            count += 8;
+        }
     }
     // Reads of more than 24 bits as 24 and the rest.
     u32 readWide(s32 n) {
@@ -140,9 +154,10 @@ struct BitReader {
         return read(n);
     }
     void done() const {
-        img_curpos = pos;
-        img_curdatatable = table;
-        img_bitcount = count;
+        const s32 back = count >> 3;
+        img_curpos = pos - back;
+        img_curdatatable = static_cast<u32>(table >> (8 * back));
+        img_bitcount = count - 8 * back;
     }
 };
 
@@ -463,7 +478,7 @@ void hufNoteWeight(s32 e) {
 // never fall (each is the sum of the two least), in the order they are made. A merged weight
 // at or above the used mark never takes part again and is left out. The cursors are the
 // caller's, so they stay in registers through the tree build.
-u16 s_hufSorted[2048 + 2];
+alignas(16) u16 s_hufSorted[2048 + 16];
 u16 s_hufMerged[2048 + 2];
 
 void hufSortWeights(const u16* w, s32 n) {
@@ -471,11 +486,22 @@ void hufSortWeights(const u16* w, s32 n) {
     for (s32 i = 0; i < n; i++) {
         counts[w[i]]++;
     }
+    // Eight copies are stored for every value, whatever its count, so the loop takes the same
+    // path for the usual short runs; the next value overwrites the extra ones.
     s32 at = 0;
     for (s32 v = 0; v < 256; v++) {
-        for (s32 k = 0; k < counts[v]; k++) {
-            s_hufSorted[at++] = static_cast<u16>(v);
+        const s32 c = counts[v];
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s_hufSorted + at), _mm_set1_epi16(static_cast<short>(v)));
+#else
+        for (s32 k = 0; k < 8; k++) {
+            s_hufSorted[at + k] = static_cast<u16>(v);
         }
+#endif
+        for (s32 k = 8; k < c; k++) {
+            s_hufSorted[at + k] = static_cast<u16>(v);
+        }
+        at += c;
     }
     // Past each queue's end reads 0xFFFF, above every weight that takes part.
     s_hufSorted[n] = s_hufSorted[n + 1] = 0xFFFF;
