@@ -1104,8 +1104,7 @@ s32 texReadUncompressed(u8* dst, s32 width, s32 height, s32 format) {
             for (s32 x = 0; x < width; x++) {
                 u32 v = 0;
                 if constexpr (F == RGBA32) {
-                    v = br.read(16) << 16;
-                    v |= br.read(16);
+                    v = br.read(32); // the same bits as two reads of 16
                 } else if constexpr (F == RGBA16 || F == IA16) {
                     v = br.read(16);
                 } else if constexpr (F == RGB24) {
@@ -1340,7 +1339,33 @@ s32 texShrinkNonPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format) {
             const u8* r1 = (2 * j + 1 < height) ? r0 + srb : r0;
             u8* out = dst + j * drb;
             memset(out, 0, static_cast<size_t>(drb));
-            for (s32 i = 0; i < nw; i++) {
+            s32 i = 0;
+#if defined(__SSE2__)
+            if constexpr (F == RGBA32 || F == RGB24) {
+                // Four texels at a time from eight of each row: bytes widened to 16 bits,
+                // summed down and across, the alpha byte (the lowest) rounded up, halved twice.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i round = _mm_set_epi16(0, 0, 0, 1, 0, 0, 0, 1);
+                auto pairSums = [&](__m128i top, __m128i bottom, bool high) {
+                    const __m128i s =
+                        high ? _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero))
+                             : _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+                    return _mm_add_epi16(s, _mm_srli_si128(s, 8)); // lanes 0-3: one output texel
+                };
+                for (; i + 4 <= nw && 2 * (i + 4) <= width; i += 4) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 8 * i));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 8 * i + 16));
+                    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8 * i));
+                    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8 * i + 16));
+                    const __m128i t01 = _mm_unpacklo_epi64(pairSums(a, c, false), pairSums(a, c, true));
+                    const __m128i t23 = _mm_unpacklo_epi64(pairSums(b, d, false), pairSums(b, d, true));
+                    const __m128i o01 = _mm_srli_epi16(_mm_add_epi16(t01, round), 2);
+                    const __m128i o23 = _mm_srli_epi16(_mm_add_epi16(t23, round), 2);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(o01, o23));
+                }
+            }
+#endif
+            for (; i < nw; i++) {
                 const s32 x0 = 2 * i;
                 const s32 x1 = (four || x0 + 1 < width) ? x0 + 1 : x0;
                 const u32 t[4] = {getTexelOf<F>(r0, x0), getTexelOf<F>(r0, x1), getTexelOf<F>(r1, x0),

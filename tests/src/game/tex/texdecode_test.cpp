@@ -532,6 +532,59 @@ TEST_F(TexDecode, HalvingAveragesEachChannel) {
     }
 }
 
+// 32-bit texels halved over sizes that cross the four-texel steps, odd widths (the edge column
+// twice) and odd heights (the last row twice), against the rule worked per channel: red,
+// green and blue (sum of four) / 4, the low byte (alpha) (sum + 1) / 4.
+TEST_F(TexDecode, HalvingOf32BitTexelsFollowsTheChannelRule) {
+    const int sizes[][2] = {{1, 1}, {2, 2}, {7, 3}, {8, 2}, {9, 5}, {16, 16}, {18, 4}, {32, 32}, {33, 7}};
+    uint32_t seed = 99;
+    for (int format : {tst::kTexRGBA32, tst::kTexRGB24}) {
+        for (const auto& size : sizes) {
+            const int w = size[0], h = size[1];
+            SCOPED_TRACE(testing::Message() << "format " << format << " " << w << "x" << h);
+            const int srb = ((w + 3) & ~3) * 4;
+            std::vector<u8> src(static_cast<size_t>(srb) * h, 0);
+            std::vector<uint32_t> texel(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; y++) {
+                for (int x = 0; x < w; x++) {
+                    seed = seed * 1103515245u + 12345u;
+                    // Extremes now and then, so sums reach 1,020 and the rounding carries.
+                    const uint32_t v = (seed >> 4) % 5 == 0 ? 0xFFFFFFFFu : (seed ^ seed >> 13);
+                    texel[y * w + x] = v;
+                    std::memcpy(src.data() + y * srb + 4 * x, &v, 4);
+                }
+            }
+            const int nw = (w + 1) / 2, nh = (h + 1) / 2;
+            const int drb = ((nw + 3) & ~3) * 4;
+            std::vector<u8> out(static_cast<size_t>(drb) * nh + 4, 0xEE);
+            ASSERT_EQ(texShrinkNonPaletted(src.data(), out.data(), w, h, format), drb * nh);
+            for (int j = 0; j < nh; j++) {
+                for (int i = 0; i < nw; i++) {
+                    const int xs[2] = {2 * i, std::min(2 * i + 1, w - 1)};
+                    const int ys[2] = {2 * j, std::min(2 * j + 1, h - 1)};
+                    uint32_t want = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        uint32_t sum = shift == 0 ? 1 : 0;
+                        for (int y : ys) {
+                            for (int x : xs) {
+                                sum += texel[y * w + x] >> shift & 0xFF;
+                            }
+                        }
+                        want |= (sum / 4) << shift;
+                    }
+                    uint32_t got;
+                    std::memcpy(&got, out.data() + j * drb + 4 * i, 4);
+                    ASSERT_EQ(got, want) << "texel " << i << ", " << j;
+                }
+                for (int pad = 4 * nw; pad < drb; pad++) {
+                    ASSERT_EQ(out[j * drb + pad], 0) << "padding byte " << pad << " of row " << j;
+                }
+            }
+            EXPECT_EQ(out[drb * nh], 0xEE);
+        }
+    }
+}
+
 // Nearest palette entry: exact matches first; otherwise the least distance among the
 // candidates of the halving search on the sort key (palette sorted by it).
 TEST_F(TexDecode, ClosestColourPrefersExactThenNearest) {
