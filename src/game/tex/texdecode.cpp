@@ -1007,43 +1007,46 @@ void texInflateRle(u8* dst, s32 count) {
     while (minRun * (v + 1) < d + r + v + 1) {
         minRun++;
     }
-    auto store = [&](s32 i, u32 value) {
-        if (wide) {
-            const u16 x = static_cast<u16>(value);
-            memcpy(dst + 2 * i, &x, 2);
-        } else {
-            dst[i] = static_cast<u8>(value);
+    // The values' width is known for the whole block: one loop for each.
+    const auto decode = [&](auto value) {
+        using T = decltype(value);
+        auto store = [&](s32 i, u32 x) {
+            const T t = static_cast<T>(x);
+            memcpy(dst + sizeof(T) * i, &t, sizeof(T));
+        };
+        auto load = [&](s32 i) -> u32 {
+            T t;
+            memcpy(&t, dst + sizeof(T) * i, sizeof(T));
+            return t;
+        };
+        s32 out = 0;
+        while (out < count && !s_fail) {
+            if (br.read(1)) {
+                const s32 back = static_cast<s32>(br.read(d));
+                const s32 len = static_cast<s32>(br.read(r)) + minRun;
+                const s32 from = out - 1 - back;
+                if (from < 0) {
+                    failWith("run reaches before the block");
+                    break;
+                }
+                if (out + len + 1 > count) {
+                    failWith("run passes the requested count");
+                    break;
+                }
+                // One value at a time: a run that overlaps its source repeats it.
+                for (s32 i = 0; i < len; i++) {
+                    store(out, load(from + i));
+                    out++;
+                }
+            }
+            store(out, br.read(v));
+            out++;
         }
     };
-    auto load = [&](s32 i) -> u32 {
-        if (wide) {
-            u16 x;
-            memcpy(&x, dst + 2 * i, 2);
-            return x;
-        }
-        return dst[i];
-    };
-    s32 out = 0;
-    while (out < count && !s_fail) {
-        if (br.read(1)) {
-            const s32 back = static_cast<s32>(br.read(d));
-            const s32 len = static_cast<s32>(br.read(r)) + minRun;
-            const s32 from = out - 1 - back;
-            if (from < 0) {
-                failWith("run reaches before the block");
-                break;
-            }
-            if (out + len + 1 > count) {
-                failWith("run passes the requested count");
-                break;
-            }
-            for (s32 i = 0; i < len; i++) {
-                store(out, load(from + i));
-                out++;
-            }
-        }
-        store(out, br.read(v));
-        out++;
+    if (wide) {
+        decode(u16{});
+    } else {
+        decode(u8{});
     }
     br.done();
 }
@@ -1058,7 +1061,7 @@ s32 texBuildLookup(u32* table, s32 bits) {
     u8* t = reinterpret_cast<u8*>(table);
     BitReader br;
     for (s32 i = 0; i < entries; i++) {
-        const u32 value = br.readWide(bits);
+        const u32 value = br.read(bits); // the wide reader takes up to 32 bits at once
         if (size == 2) {
             const u16 x = static_cast<u16>(value);
             memcpy(t + 2 * i, &x, 2);
