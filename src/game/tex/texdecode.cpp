@@ -532,8 +532,9 @@ class HufFreeSet {
     s32 low_ = 32; // no word below holds a free entry
 };
 
-// The codes of the first few bits from the root: a leaf with its length, the node reached
-// after all of them, or kWalk where the bit-by-bit walk must decide (an empty child).
+// The codes of the first few bits from the root: a leaf (kLeaf | symbol << 8 | length), the
+// node reached after all of them, or kWalk where the bit-by-bit walk must decide (an empty
+// child).
 constexpr s32 kHufTableBits = 10;
 class HufRootTable {
   public:
@@ -557,7 +558,7 @@ class HufRootTable {
                 const s32 child = s_hufNodes[p.node][bit];
                 const u32 at = p.at + bit * half;
                 if (child < 0 || child >= 10000) {
-                    const u32 e = child < 0 ? kWalk : kLeaf | d << 16 | static_cast<u32>(child - 10000);
+                    const u32 e = child < 0 ? kWalk : kLeaf | static_cast<u32>(child - 10000) << 8 | d;
                     if (half < 4) {
                         for (u32 k = 0; k < half; k++) {
                             table_[at + k] = e;
@@ -873,10 +874,10 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         const u8* const end = s_srcEnd;
         const auto put = [&](s32 at, u32 e) __attribute__((always_inline)) {
             if (wide) {
-                const u16 v = static_cast<u16>(e & 0xFFFF);
+                const u16 v = static_cast<u16>(e >> 8);
                 memcpy(dst + 2 * at, &v, 2);
             } else {
-                dst[at] = static_cast<u8>(e & 0xFFFF);
+                dst[at] = static_cast<u8>(e >> 8);
             }
         };
         // Four codes at a time while at least 40 bits are held: each takes at most the table's
@@ -894,14 +895,17 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 pos += take;
                 bits += 8 * take;
             }
+            // The held bits at the top of a word: each code then costs a shift, a look-up
+            // and a shift by its length.
+            u64 top = table << (64 - bits);
             s32 k = 0;
             for (; k < 4; k++) {
-                const u32 e =
-                    codes.at(static_cast<u32>(table >> (bits - kHufTableBits)) & ((1u << kHufTableBits) - 1));
+                const u32 e = codes.at(static_cast<u32>(top >> (64 - kHufTableBits)));
                 if (!(e & HufRootTable::kLeaf)) {
                     break;
                 }
-                bits -= static_cast<s32>(e >> 16 & 0xFF);
+                top <<= e & 0x3F;
+                bits -= static_cast<s32>(e & 0xFF);
                 put(i + k, e);
             }
             i += k;
@@ -934,7 +938,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             if (!(e & HufRootTable::kLeaf)) {
                 break;
             }
-            bits -= static_cast<s32>(e >> 16 & 0xFF);
+            bits -= static_cast<s32>(e & 0xFF);
             put(i, e);
         }
         const s32 back = bits >> 3;
@@ -957,8 +961,8 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         if (!s_fail && canPeekBits(kHufTableBits)) {
             const u32 e = codes.at(peekBits(kHufTableBits));
             if (e & HufRootTable::kLeaf) {
-                img_bitcount -= static_cast<s32>(e >> 16 & 0xFF);
-                sym = static_cast<s32>(e & 0xFFFF);
+                img_bitcount -= static_cast<s32>(e & 0xFF);
+                sym = static_cast<s32>(e >> 8 & 0xFFFF);
             } else if (e != HufRootTable::kWalk) {
                 img_bitcount -= kHufTableBits;
                 node = static_cast<s32>(e);
