@@ -95,8 +95,9 @@ u32 get32(const u8* p) {
 // The bit reader held in locals for a loop: stores through a u8 pointer could otherwise
 // alias the reader's globals and make every read reload them. Away from the entry's end it
 // takes up to seven bytes at once; `done` hands back the whole bytes it holds, so the globals
-// it leaves behind are those single reads leave (the same position, count and 32-bit
-// accumulator). Without a known end it loads bytes only as needed.
+// it leaves behind read on as single reads leave them (the same position and count, the same
+// held bits at the bottom of the accumulator). Without a known end it loads bytes only as
+// needed.
 struct BitReader {
     u8* pos = img_curpos;
     u64 table = img_curdatatable;
