@@ -93,12 +93,14 @@ u32 get32(const u8* p) {
 }
 
 // The bit reader held in locals for a loop: stores through a u8 pointer could otherwise
-// alias the reader's globals and make every read reload them. It reads exactly as the
-// globals' reader does (bytes loaded only as needed, the same 32-bit accumulator), so the
-// globals it leaves behind are the same; `done` writes them back.
+// alias the reader's globals and make every read reload them. Away from the entry's end it
+// takes up to seven bytes at once; `done` hands back the whole bytes it holds, so the globals
+// it leaves behind read on as single reads leave them (the same position and count, the same
+// held bits at the bottom of the accumulator). Without a known end it loads bytes only as
+// needed.
 struct BitReader {
     u8* pos = img_curpos;
-    u32 table = img_curdatatable;
+    u64 table = img_curdatatable;
     s32 count = img_bitcount;
     const u8* end = s_srcEnd;
 
@@ -107,29 +109,42 @@ struct BitReader {
             return 0;
         }
         if (count < n) {
-            const s32 need = (n - count + 7) >> 3;
-            if (!end || end - pos >= need) {
-                for (s32 k = 0; k < need; k++) {
-                    table = table << 8 | pos[k];
-                }
-                pos += need;
-                count += 8 * need;
-            } else {
-                while (count < n) {
-                    u32 byte = 0;
-                    if (pos >= end) {
-                        failWith("entry ends early");
-                    } else {
-                        byte = *pos;
-                    }
-                    table = table << 8 | byte;
-                    pos++;
-                    count += 8;
-                }
-            }
+            refill(n);
         }
         count -= n;
-        return (table >> count) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
+        return static_cast<u32>(table >> count) & ((n >= 32) ? 0xFFFFFFFFu : ((1u << n) - 1));
+    }
+    void refill(s32 n) {
+        if (end && end - pos >= 8 && count < 32) {
+            u64 next;
+            memcpy(&next, pos, 8);
+            next = __builtin_bswap64(next);
+            const s32 take = (63 - count) >> 3; // 4 to 7 bytes
+            table = table << (8 * take) | next >> (64 - 8 * take);
+            pos += take;
+            count += 8 * take;
+            return;
+        }
+        const s32 need = (n - count + 7) >> 3;
+        if (!end || end - pos >= need) {
+            for (s32 k = 0; k < need; k++) {
+                table = table << 8 | pos[k];
+            }
+            pos += need;
+            count += 8 * need;
+            return;
+        }
+        while (count < n) {
+            u32 byte = 0;
+            if (pos >= end) {
+                failWith("entry ends early");
+            } else {
+                byte = *pos;
+            }
+            table = table << 8 | byte;
+            pos++;
+            count += 8;
+        }
     }
     // Reads of more than 24 bits as 24 and the rest.
     u32 readWide(s32 n) {
@@ -140,9 +155,10 @@ struct BitReader {
         return read(n);
     }
     void done() const {
-        img_curpos = pos;
-        img_curdatatable = table;
-        img_bitcount = count;
+        const s32 back = count >> 3;
+        img_curpos = pos - back;
+        img_curdatatable = static_cast<u32>(table >> (8 * back));
+        img_bitcount = count - 8 * back;
     }
 };
 
@@ -463,7 +479,7 @@ void hufNoteWeight(s32 e) {
 // never fall (each is the sum of the two least), in the order they are made. A merged weight
 // at or above the used mark never takes part again and is left out. The cursors are the
 // caller's, so they stay in registers through the tree build.
-u16 s_hufSorted[2048 + 2];
+alignas(16) u16 s_hufSorted[2048 + 16];
 u16 s_hufMerged[2048 + 2];
 
 void hufSortWeights(const u16* w, s32 n) {
@@ -471,11 +487,22 @@ void hufSortWeights(const u16* w, s32 n) {
     for (s32 i = 0; i < n; i++) {
         counts[w[i]]++;
     }
+    // Eight copies are stored for every value, whatever its count, so the loop takes the same
+    // path for the usual short runs; the next value overwrites the extra ones.
     s32 at = 0;
     for (s32 v = 0; v < 256; v++) {
-        for (s32 k = 0; k < counts[v]; k++) {
-            s_hufSorted[at++] = static_cast<u16>(v);
+        const s32 c = counts[v];
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s_hufSorted + at), _mm_set1_epi16(static_cast<short>(v)));
+#else
+        for (s32 k = 0; k < 8; k++) {
+            s_hufSorted[at + k] = static_cast<u16>(v);
         }
+#endif
+        for (s32 k = 8; k < c; k++) {
+            s_hufSorted[at + k] = static_cast<u16>(v);
+        }
+        at += c;
     }
     // Past each queue's end reads 0xFFFF, above every weight that takes part.
     s_hufSorted[n] = s_hufSorted[n + 1] = 0xFFFF;
@@ -506,8 +533,9 @@ class HufFreeSet {
     s32 low_ = 32; // no word below holds a free entry
 };
 
-// The codes of the first few bits from the root: a leaf with its length, the node reached
-// after all of them, or kWalk where the bit-by-bit walk must decide (an empty child).
+// The codes of the first few bits from the root: a leaf (kLeaf | symbol << 8 | length), the
+// node reached after all of them, or kWalk where the bit-by-bit walk must decide (an empty
+// child).
 constexpr s32 kHufTableBits = 10;
 class HufRootTable {
   public:
@@ -531,7 +559,7 @@ class HufRootTable {
                 const s32 child = s_hufNodes[p.node][bit];
                 const u32 at = p.at + bit * half;
                 if (child < 0 || child >= 10000) {
-                    const u32 e = child < 0 ? kWalk : kLeaf | d << 16 | static_cast<u32>(child - 10000);
+                    const u32 e = child < 0 ? kWalk : kLeaf | static_cast<u32>(child - 10000) << 8 | d;
                     if (half < 4) {
                         for (u32 k = 0; k < half; k++) {
                             table_[at + k] = e;
@@ -847,10 +875,10 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         const u8* const end = s_srcEnd;
         const auto put = [&](s32 at, u32 e) __attribute__((always_inline)) {
             if (wide) {
-                const u16 v = static_cast<u16>(e & 0xFFFF);
+                const u16 v = static_cast<u16>(e >> 8);
                 memcpy(dst + 2 * at, &v, 2);
             } else {
-                dst[at] = static_cast<u8>(e & 0xFFFF);
+                dst[at] = static_cast<u8>(e >> 8);
             }
         };
         // Four codes at a time while at least 40 bits are held: each takes at most the table's
@@ -868,14 +896,17 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 pos += take;
                 bits += 8 * take;
             }
+            // The held bits at the top of a word: each code then costs a shift, a look-up
+            // and a shift by its length.
+            u64 top = table << (64 - bits);
             s32 k = 0;
             for (; k < 4; k++) {
-                const u32 e =
-                    codes.at(static_cast<u32>(table >> (bits - kHufTableBits)) & ((1u << kHufTableBits) - 1));
+                const u32 e = codes.at(static_cast<u32>(top >> (64 - kHufTableBits)));
                 if (!(e & HufRootTable::kLeaf)) {
                     break;
                 }
-                bits -= static_cast<s32>(e >> 16 & 0xFF);
+                top <<= e & 0x3F;
+                bits -= static_cast<s32>(e & 0xFF);
                 put(i + k, e);
             }
             i += k;
@@ -908,7 +939,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
             if (!(e & HufRootTable::kLeaf)) {
                 break;
             }
-            bits -= static_cast<s32>(e >> 16 & 0xFF);
+            bits -= static_cast<s32>(e & 0xFF);
             put(i, e);
         }
         const s32 back = bits >> 3;
@@ -931,8 +962,8 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         if (!s_fail && canPeekBits(kHufTableBits)) {
             const u32 e = codes.at(peekBits(kHufTableBits));
             if (e & HufRootTable::kLeaf) {
-                img_bitcount -= static_cast<s32>(e >> 16 & 0xFF);
-                sym = static_cast<s32>(e & 0xFFFF);
+                img_bitcount -= static_cast<s32>(e & 0xFF);
+                sym = static_cast<s32>(e >> 8 & 0xFFFF);
             } else if (e != HufRootTable::kWalk) {
                 img_bitcount -= kHufTableBits;
                 node = static_cast<s32>(e);
@@ -981,43 +1012,46 @@ void texInflateRle(u8* dst, s32 count) {
     while (minRun * (v + 1) < d + r + v + 1) {
         minRun++;
     }
-    auto store = [&](s32 i, u32 value) {
-        if (wide) {
-            const u16 x = static_cast<u16>(value);
-            memcpy(dst + 2 * i, &x, 2);
-        } else {
-            dst[i] = static_cast<u8>(value);
+    // The values' width is known for the whole block: one loop for each.
+    const auto decode = [&](auto value) {
+        using T = decltype(value);
+        auto store = [&](s32 i, u32 x) {
+            const T t = static_cast<T>(x);
+            memcpy(dst + sizeof(T) * i, &t, sizeof(T));
+        };
+        auto load = [&](s32 i) -> u32 {
+            T t;
+            memcpy(&t, dst + sizeof(T) * i, sizeof(T));
+            return t;
+        };
+        s32 out = 0;
+        while (out < count && !s_fail) {
+            if (br.read(1)) {
+                const s32 back = static_cast<s32>(br.read(d));
+                const s32 len = static_cast<s32>(br.read(r)) + minRun;
+                const s32 from = out - 1 - back;
+                if (from < 0) {
+                    failWith("run reaches before the block");
+                    break;
+                }
+                if (out + len + 1 > count) {
+                    failWith("run passes the requested count");
+                    break;
+                }
+                // One value at a time: a run that overlaps its source repeats it.
+                for (s32 i = 0; i < len; i++) {
+                    store(out, load(from + i));
+                    out++;
+                }
+            }
+            store(out, br.read(v));
+            out++;
         }
     };
-    auto load = [&](s32 i) -> u32 {
-        if (wide) {
-            u16 x;
-            memcpy(&x, dst + 2 * i, 2);
-            return x;
-        }
-        return dst[i];
-    };
-    s32 out = 0;
-    while (out < count && !s_fail) {
-        if (br.read(1)) {
-            const s32 back = static_cast<s32>(br.read(d));
-            const s32 len = static_cast<s32>(br.read(r)) + minRun;
-            const s32 from = out - 1 - back;
-            if (from < 0) {
-                failWith("run reaches before the block");
-                break;
-            }
-            if (out + len + 1 > count) {
-                failWith("run passes the requested count");
-                break;
-            }
-            for (s32 i = 0; i < len; i++) {
-                store(out, load(from + i));
-                out++;
-            }
-        }
-        store(out, br.read(v));
-        out++;
+    if (wide) {
+        decode(u16{});
+    } else {
+        decode(u8{});
     }
     br.done();
 }
@@ -1032,7 +1066,7 @@ s32 texBuildLookup(u32* table, s32 bits) {
     u8* t = reinterpret_cast<u8*>(table);
     BitReader br;
     for (s32 i = 0; i < entries; i++) {
-        const u32 value = br.readWide(bits);
+        const u32 value = br.read(bits); // the wide reader takes up to 32 bits at once
         if (size == 2) {
             const u16 x = static_cast<u16>(value);
             memcpy(t + 2 * i, &x, 2);
@@ -1078,8 +1112,7 @@ s32 texReadUncompressed(u8* dst, s32 width, s32 height, s32 format) {
             for (s32 x = 0; x < width; x++) {
                 u32 v = 0;
                 if constexpr (F == RGBA32) {
-                    v = br.read(16) << 16;
-                    v |= br.read(16);
+                    v = br.read(32); // the same bits as two reads of 16
                 } else if constexpr (F == RGBA16 || F == IA16) {
                     v = br.read(16);
                 } else if constexpr (F == RGB24) {
@@ -1314,7 +1347,33 @@ s32 texShrinkNonPaletted(u8* src, u8* dst, s32 width, s32 height, s32 format) {
             const u8* r1 = (2 * j + 1 < height) ? r0 + srb : r0;
             u8* out = dst + j * drb;
             memset(out, 0, static_cast<size_t>(drb));
-            for (s32 i = 0; i < nw; i++) {
+            s32 i = 0;
+#if defined(__SSE2__)
+            if constexpr (F == RGBA32 || F == RGB24) {
+                // Four texels at a time from eight of each row: bytes widened to 16 bits,
+                // summed down and across, the alpha byte (the lowest) rounded up, halved twice.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i round = _mm_set_epi16(0, 0, 0, 1, 0, 0, 0, 1);
+                auto pairSums = [&](__m128i top, __m128i bottom, bool high) {
+                    const __m128i s =
+                        high ? _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero))
+                             : _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+                    return _mm_add_epi16(s, _mm_srli_si128(s, 8)); // lanes 0-3: one output texel
+                };
+                for (; i + 4 <= nw && 2 * (i + 4) <= width; i += 4) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 8 * i));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 8 * i + 16));
+                    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8 * i));
+                    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8 * i + 16));
+                    const __m128i t01 = _mm_unpacklo_epi64(pairSums(a, c, false), pairSums(a, c, true));
+                    const __m128i t23 = _mm_unpacklo_epi64(pairSums(b, d, false), pairSums(b, d, true));
+                    const __m128i o01 = _mm_srli_epi16(_mm_add_epi16(t01, round), 2);
+                    const __m128i o23 = _mm_srli_epi16(_mm_add_epi16(t23, round), 2);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(o01, o23));
+                }
+            }
+#endif
+            for (; i < nw; i++) {
                 const s32 x0 = 2 * i;
                 const s32 x1 = (four || x0 + 1 < width) ? x0 + 1 : x0;
                 const u32 t[4] = {getTexelOf<F>(r0, x0), getTexelOf<F>(r0, x1), getTexelOf<F>(r1, x0),

@@ -2,7 +2,9 @@
 // (formats 0-8 of the own encoding with each method 0-9, formats 9-12 of the zlib type),
 // against a memcpy of the same output bytes in the same run. Reports bytes per second, the
 // time of one entry beside its budget (`budget_us`: a stage loads a few hundred textures, and
-// one loaded during play must not cost a frame) and `ratio`, decode time over memcpy time.
+// one loaded during play must not cost a frame), the share of half the budget (the margin the
+// figure must keep on this machine: `half_budget_us`) and `ratio`, decode time over memcpy
+// time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,6 +80,8 @@ void BM_TexDecode(benchmark::State& state) {
     state.counters["entry_us"] = entryUs;
     state.counters["budget_us"] = kBudgetUs;
     state.counters["share_of_budget_pct"] = 100.0 * entryUs / kBudgetUs;
+    state.counters["half_budget_us"] = kBudgetUs / 2;
+    state.counters["share_of_half_budget_pct"] = 200.0 * entryUs / kBudgetUs;
     state.counters["ratio"] =
         copyTime.count() > 0 ? static_cast<double>(decodeTime.count()) / static_cast<double>(copyTime.count())
                              : 0.0;
@@ -130,5 +134,45 @@ void BM_HuffmanTree(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HuffmanTree)->ArgName("symbols")->Arg(256)->Arg(1024)->Arg(2048);
+
+// The four trees of method 3's 32 x 32 RGBA32 entry alone: the weights the kit's encoder
+// writes for each channel plane of the pattern (unused levels weigh 0, so ties abound), read
+// and built with no codes after them. Reports the time of one merge and the four trees'
+// share of the 40 us the whole entry may take.
+void BM_HuffmanTreesOfPlanes(benchmark::State& state) {
+    const tst::TexImage img = tst::texPattern(tst::kTexRGBA32, 32, 32, 1);
+    std::vector<std::string> tables;
+    for (int channel = 0; channel < 4; channel++) {
+        std::vector<uint32_t> plane;
+        for (uint32_t t : img.texels) {
+            plane.push_back((t >> (24 - 8 * channel)) & 0xFF);
+        }
+        tst::BitWriter w;
+        tst::putHuffman(w, 256, plane);
+        w.padToByte();
+        tables.push_back(w.bytes());
+    }
+    u8 out[2];
+    texClearFailure();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (std::string& t : tables) {
+            texSetBitstring(reinterpret_cast<u8*>(t.data()));
+            texInflateHuffman(out, 0, 256);
+        }
+        benchmark::ClobberMemory();
+    }
+    const double treesUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+        static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
+    state.counters["budget_us"] = kBudgetUs;
+    state.counters["share_of_budget_pct"] = 100.0 * treesUs / kBudgetUs;
+    if (texDecodeFailed() != nullptr) {
+        state.SkipWithError(texDecodeFailed());
+    }
+    state.counters["per_merge"] = benchmark::Counter(
+        4.0 * 255, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HuffmanTreesOfPlanes);
 
 } // namespace

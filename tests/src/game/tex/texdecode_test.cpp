@@ -275,6 +275,103 @@ TEST_F(TexDecode, HuffmanTreesOfEveryWeightShapeMatchThePlainScan) {
     }
 }
 
+// Seeded tables of each tie-rich family against the kit's plain two-minimum scan: the codes of
+// every symbol in the tree, concatenated in symbol order, decode back to those symbols, so a
+// tree of any other shape (another pairing on a tie, another slot order, another free node)
+// fails. Sizes cross the sixteen-entry blocks and the 256-symbol byte outputs.
+TEST_F(TexDecode, HuffmanTreesOfSeededTieFamiliesMatchThePlainScan) {
+    struct Family {
+        const char* name;
+        int (*weight)(uint32_t r, int i, int n); // r: a fresh random word per entry
+    };
+    const Family families[] = {
+        {"all equal", [](uint32_t, int, int n) { return (n * 7) % 256; }},
+        {"all zero", [](uint32_t, int, int) { return 0; }},
+        {"powers of two", [](uint32_t r, int, int) { return 1 << (r % 8); }},
+        {"two levels", [](uint32_t r, int, int n) { return (r % 3 == 0) ? n % 5 + 1 : 2 * (n % 5 + 1); }},
+        {"two levels, half", [](uint32_t r, int, int) { return r % 2 ? 3 : 6; }},
+        {"zeros and ones", [](uint32_t r, int, int) { return static_cast<int>(r % 2); }},
+        {"small range", [](uint32_t r, int, int) { return static_cast<int>(r % 4); }},
+        {"random bytes", [](uint32_t r, int, int) { return static_cast<int>(r % 256); }},
+        {"mostly zero", [](uint32_t r, int, int) { return r % 9 == 0 ? static_cast<int>(r % 200) : 0; }},
+        {"descending runs", [](uint32_t, int i, int n) { return (n - i) / 5; }},
+        {"ascending, tied pairs", [](uint32_t, int i, int) { return (i / 2) % 256; }},
+        {"large and equal", [](uint32_t r, int, int) { return r % 4 ? 255 : 254; }},
+    };
+    const int sizes[] = {2, 3, 5, 16, 17, 33, 100, 255, 256, 257, 300, 700};
+    uint32_t seed = 2024;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto check = [&](const std::vector<uint16_t>& weights) {
+        const int symbols = static_cast<int>(weights.size());
+        const std::vector<std::string> codes = tst::huffmanCodes(weights);
+        tst::BitWriter w;
+        for (uint16_t x : weights) {
+            w.put(x, 8);
+        }
+        std::vector<int> coded;
+        for (int s = 0; s < symbols; s++) {
+            if (!codes[s].empty()) {
+                coded.push_back(s);
+                for (char b : codes[s]) {
+                    w.put(b == '1', 1);
+                }
+            }
+        }
+        ASSERT_GE(coded.size(), 2u);
+        w.put(0x5, 3);
+        w.padToByte();
+        std::string bits = w.bytes();
+        const bool wide = symbols > 256;
+        const size_t bytes = coded.size() * (wide ? 2 : 1);
+        std::vector<u8> out(bytes + 2, 0xEE);
+        texClearFailure();
+        texSetWriteEnd(out.data() + bytes);
+        texSetBitstring(reinterpret_cast<u8*>(bits.data()));
+        texInflateHuffman(out.data(), static_cast<s32>(coded.size()), symbols);
+        texSetWriteEnd(nullptr);
+        ASSERT_EQ(texDecodeFailed(), nullptr);
+        EXPECT_EQ(texReadBits(3), 0x5u);
+        for (size_t i = 0; i < coded.size(); i++) {
+            u16 v = out[i];
+            if (wide) {
+                std::memcpy(&v, out.data() + 2 * i, 2);
+            }
+            ASSERT_EQ(v, coded[i]) << "the code of symbol " << coded[i];
+        }
+    };
+    for (const Family& f : families) {
+        for (int n : sizes) {
+            for (int round = 0; round < 3; round++) {
+                SCOPED_TRACE(testing::Message() << f.name << ", " << n << " symbols, round " << round);
+                std::vector<uint16_t> weights;
+                for (int i = 0; i < n; i++) {
+                    weights.push_back(static_cast<uint16_t>(f.weight(next(), i, n)));
+                }
+                check(weights);
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+    // The widest tables, where merged weights reach the used mark (9,999) and drop out.
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(testing::Message() << "2048 symbols, round " << round);
+        std::vector<uint16_t> weights;
+        for (int i = 0; i < 2048; i++) {
+            const uint32_t r = next();
+            weights.push_back(static_cast<uint16_t>(round == 0 ? 2 : round == 1 ? r % 3 : 1 << (r % 8)));
+        }
+        check(weights);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 // Whole entries of seeded random images for the Huffman methods: a few texels of a pattern's
 // own values drawn with a skew, so weights tie, vanish or pile up in every mix. The kit
 // encodes with codes from its plain two-minimum scan; any other tree decodes other bytes.
@@ -432,6 +529,59 @@ TEST_F(TexDecode, HalvingAveragesEachChannel) {
         std::vector<u8> out(8, 0xEE);
         EXPECT_EQ(texShrinkNonPaletted(src.data(), out.data(), 2, 2, c.format), 8);
         EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + c.want.size()), c.want);
+    }
+}
+
+// 32-bit texels halved over sizes that cross the four-texel steps, odd widths (the edge column
+// twice) and odd heights (the last row twice), against the rule worked per channel: red,
+// green and blue (sum of four) / 4, the low byte (alpha) (sum + 1) / 4.
+TEST_F(TexDecode, HalvingOf32BitTexelsFollowsTheChannelRule) {
+    const int sizes[][2] = {{1, 1}, {2, 2}, {7, 3}, {8, 2}, {9, 5}, {16, 16}, {18, 4}, {32, 32}, {33, 7}};
+    uint32_t seed = 99;
+    for (int format : {tst::kTexRGBA32, tst::kTexRGB24}) {
+        for (const auto& size : sizes) {
+            const int w = size[0], h = size[1];
+            SCOPED_TRACE(testing::Message() << "format " << format << " " << w << "x" << h);
+            const int srb = ((w + 3) & ~3) * 4;
+            std::vector<u8> src(static_cast<size_t>(srb) * h, 0);
+            std::vector<uint32_t> texel(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; y++) {
+                for (int x = 0; x < w; x++) {
+                    seed = seed * 1103515245u + 12345u;
+                    // Extremes now and then, so sums reach 1,020 and the rounding carries.
+                    const uint32_t v = (seed >> 4) % 5 == 0 ? 0xFFFFFFFFu : (seed ^ seed >> 13);
+                    texel[y * w + x] = v;
+                    std::memcpy(src.data() + y * srb + 4 * x, &v, 4);
+                }
+            }
+            const int nw = (w + 1) / 2, nh = (h + 1) / 2;
+            const int drb = ((nw + 3) & ~3) * 4;
+            std::vector<u8> out(static_cast<size_t>(drb) * nh + 4, 0xEE);
+            ASSERT_EQ(texShrinkNonPaletted(src.data(), out.data(), w, h, format), drb * nh);
+            for (int j = 0; j < nh; j++) {
+                for (int i = 0; i < nw; i++) {
+                    const int xs[2] = {2 * i, std::min(2 * i + 1, w - 1)};
+                    const int ys[2] = {2 * j, std::min(2 * j + 1, h - 1)};
+                    uint32_t want = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        uint32_t sum = shift == 0 ? 1 : 0;
+                        for (int y : ys) {
+                            for (int x : xs) {
+                                sum += texel[y * w + x] >> shift & 0xFF;
+                            }
+                        }
+                        want |= (sum / 4) << shift;
+                    }
+                    uint32_t got;
+                    std::memcpy(&got, out.data() + j * drb + 4 * i, 4);
+                    ASSERT_EQ(got, want) << "texel " << i << ", " << j;
+                }
+                for (int pad = 4 * nw; pad < drb; pad++) {
+                    ASSERT_EQ(out[j * drb + pad], 0) << "padding byte " << pad << " of row " << j;
+                }
+            }
+            EXPECT_EQ(out[drb * nh], 0xEE);
+        }
     }
 }
 
