@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <random>
 #include <string>
 
 #include "game/micro/micro.h"
@@ -274,6 +275,85 @@ TEST(MicroFrame, LdirOverItsOwnBytesRunsWhatItWrote) {
         EXPECT_EQ(spec_B * 256 + spec_C, 3);
         EXPECT_EQ(spec_H * 256 + spec_L, 0x9001);
         EXPECT_EQ(spec_D * 256 + spec_E, de + 1);
+    }
+}
+
+// FNV-1a over `n` bytes, folded into `h`.
+u64 fold(u64 h, const void* p, size_t n) {
+    const u8* b = static_cast<const u8*>(p);
+    for (size_t k = 0; k < n; k++) {
+        h = (h ^ b[k]) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+// Whole frames of random bytes run as code (ROM and RAM alike): every opcode and prefix form,
+// block copies cut by the frame end, HALT, the interrupt, ROM and screen writes and ports all
+// turn up. After each frame the registers, the count, memory, the dirty map and the border
+// are folded into a digest, frozen from a run of the interpreter as first written. Random code
+// soon falls into a loop, so each frame starts at a random address.
+TEST(MicroFrame, RandomCodeFramesMatchTheirFrozenDigests) {
+    const struct {
+        u32 seed;
+        u8 iffByte;
+        u8 imByte;
+        u64 digest;
+    } cases[] = {
+        {1, 0x00, 1, 0xa48f0c1369c364e9ull},  {2, 0x04, 1, 0x23ff93789cb9a0f9ull},
+        {3, 0x04, 2, 0x6595a611d7557994ull},  {4, 0x04, 0, 0xaae2b2cd1d1967adull},
+        {5, 0x00, 2, 0xeb53fcc4fe420c11ull},  {6, 0x04, 1, 0x8899f9dc8cdaf01aull},
+        {7, 0x00, 0, 0x865106077399c557ull},  {8, 0x04, 2, 0xc8d669f85052924eull},
+        {9, 0x00, 1, 0xa1ceae2326edb483ull},  {10, 0x04, 1, 0xb302a7bd0321a53bull},
+        {11, 0x04, 2, 0xfb2fc789eb03b8full},  {12, 0x00, 0, 0x12403b00a726f6b6ull},
+        {13, 0x00, 2, 0xff7dcddff9a062a5ull}, {14, 0x04, 0, 0x1691c624bbe8d490ull},
+        {15, 0x00, 1, 0xa1423e442e00c97ull},  {16, 0x04, 2, 0x6e432b0671a07561ull},
+    };
+    constexpr int kFrames = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 rng(c.seed);
+        std::vector<u8> rom(kMicroRomBytes), ram(kMicroRamBytes);
+        for (u8& b : rom) {
+            b = static_cast<u8>(rng());
+        }
+        for (u8& b : ram) {
+            b = static_cast<u8>(rng());
+        }
+        mt::SnaFields f;
+        u8* regs[] = {&f.i, &f.r,  &f.a,  &f.f,  &f.b,  &f.c,  &f.d,  &f.e,  &f.h,
+                      &f.l, &f.a2, &f.f2, &f.b2, &f.c2, &f.d2, &f.e2, &f.h2, &f.l2};
+        for (u8* r : regs) {
+            *r = static_cast<u8>(rng());
+        }
+        f.ix = static_cast<u16>(rng());
+        f.iy = static_cast<u16>(rng());
+        f.sp = static_cast<u16>(0x6000 + (rng() & 0x7FFF));
+        f.iffByte = c.iffByte;
+        f.imByte = c.imByte;
+        mt::Machine m;
+        ASSERT_TRUE(m.build(rom, mt::makeSna(f, ram)));
+        const u8 rows[8] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F};
+        memcpy(spec_keyboard_buffer, rows, 8);
+        spec_joyport_joystick_state = 0x0A;
+        spec_OUT_port[0] = 7;
+        u64 h = 0xCBF29CE484222325ull;
+        for (int frame = 0; frame < kFrames; frame++) {
+            micro_hw_emulation();
+            const u8 r8[] = {spec_A,          spec_F,          spec_B,  spec_C,          spec_D,  spec_E,
+                             spec_H,          spec_L,          spec_A_, spec_F_,         spec_B_, spec_C_,
+                             spec_D_,         spec_E_,         spec_H_, spec_L_,         spec_I,  spec_R,
+                             spec_IFF2_lower, spec_IFF2_upper, spec_IM, spec_OUT_port[0]};
+            const u16 r16[] = {spec_PC, spec_SP, spec_IX, spec_IY};
+            const u32 t = microLastFrameTStates();
+            h = fold(h, r8, sizeof r8);
+            h = fold(h, r16, sizeof r16);
+            h = fold(h, &t, sizeof t);
+            h = fold(h, m.memory.data(), m.memory.size());
+            h = fold(h, m.dirty.data(), m.dirty.size());
+            std::fill(m.dirty.begin(), m.dirty.end(), 0);
+            spec_PC = static_cast<u16>(rng());
+        }
+        EXPECT_EQ(h, c.digest) << std::hex << "0x" << h << "ull";
     }
 }
 
