@@ -212,6 +212,8 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& busArg, const
     u8 op;
     u8 pfx = 0; // 0xDD or 0xFD while an index prefix applies
     u16 XY = 0; // the index register the prefix selects
+    u16 ea = 0; // DD CB and FD CB: the operand's address
+    u8 ev = 0;  // and the byte read there
 
     auto rd = [&](u16 addr) __attribute__((always_inline))->u8 {
         return bus.read(addr);
@@ -460,6 +462,63 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& busArg, const
                                           Z80_ROW16(8), Z80_ROW16(9), Z80_ROW16(A), Z80_ROW16(B),
                                           Z80_ROW16(C), Z80_ROW16(D), Z80_ROW16(E), Z80_ROW16(F)};
 #undef Z80_ROW16
+    // clang-format off
+    static const void* const kCbOps[256] = {
+        &&c00, &&c01, &&c02, &&c03, &&c04, &&c05, &&c06, &&c07, &&c08, &&c09, &&c0A, &&c0B, &&c0C, &&c0D, &&c0E, &&c0F,
+        &&c10, &&c11, &&c12, &&c13, &&c14, &&c15, &&c16, &&c17, &&c18, &&c19, &&c1A, &&c1B, &&c1C, &&c1D, &&c1E, &&c1F,
+        &&c20, &&c21, &&c22, &&c23, &&c24, &&c25, &&c26, &&c27, &&c28, &&c29, &&c2A, &&c2B, &&c2C, &&c2D, &&c2E, &&c2F,
+        &&c30, &&c31, &&c32, &&c33, &&c34, &&c35, &&c36, &&c37, &&c38, &&c39, &&c3A, &&c3B, &&c3C, &&c3D, &&c3E, &&c3F,
+        &&c40, &&c41, &&c42, &&c43, &&c44, &&c45, &&c46, &&c47, &&c48, &&c49, &&c4A, &&c4B, &&c4C, &&c4D, &&c4E, &&c4F,
+        &&c50, &&c51, &&c52, &&c53, &&c54, &&c55, &&c56, &&c57, &&c58, &&c59, &&c5A, &&c5B, &&c5C, &&c5D, &&c5E, &&c5F,
+        &&c60, &&c61, &&c62, &&c63, &&c64, &&c65, &&c66, &&c67, &&c68, &&c69, &&c6A, &&c6B, &&c6C, &&c6D, &&c6E, &&c6F,
+        &&c70, &&c71, &&c72, &&c73, &&c74, &&c75, &&c76, &&c77, &&c78, &&c79, &&c7A, &&c7B, &&c7C, &&c7D, &&c7E, &&c7F,
+        &&c80, &&c81, &&c82, &&c83, &&c84, &&c85, &&c86, &&c87, &&c88, &&c89, &&c8A, &&c8B, &&c8C, &&c8D, &&c8E, &&c8F,
+        &&c90, &&c91, &&c92, &&c93, &&c94, &&c95, &&c96, &&c97, &&c98, &&c99, &&c9A, &&c9B, &&c9C, &&c9D, &&c9E, &&c9F,
+        &&cA0, &&cA1, &&cA2, &&cA3, &&cA4, &&cA5, &&cA6, &&cA7, &&cA8, &&cA9, &&cAA, &&cAB, &&cAC, &&cAD, &&cAE, &&cAF,
+        &&cB0, &&cB1, &&cB2, &&cB3, &&cB4, &&cB5, &&cB6, &&cB7, &&cB8, &&cB9, &&cBA, &&cBB, &&cBC, &&cBD, &&cBE, &&cBF,
+        &&cC0, &&cC1, &&cC2, &&cC3, &&cC4, &&cC5, &&cC6, &&cC7, &&cC8, &&cC9, &&cCA, &&cCB, &&cCC, &&cCD, &&cCE, &&cCF,
+        &&cD0, &&cD1, &&cD2, &&cD3, &&cD4, &&cD5, &&cD6, &&cD7, &&cD8, &&cD9, &&cDA, &&cDB, &&cDC, &&cDD, &&cDE, &&cDF,
+        &&cE0, &&cE1, &&cE2, &&cE3, &&cE4, &&cE5, &&cE6, &&cE7, &&cE8, &&cE9, &&cEA, &&cEB, &&cEC, &&cED, &&cEE, &&cEF,
+        &&cF0, &&cF1, &&cF2, &&cF3, &&cF4, &&cF5, &&cF6, &&cF7, &&cF8, &&cF9, &&cFA, &&cFB, &&cFC, &&cFD, &&cFE, &&cFF,
+    };
+    static const void* const kIdxCbOps[256] = {
+        &&y00, &&y01, &&y02, &&y03, &&y04, &&y05, &&y06, &&y07, &&y08, &&y09, &&y0A, &&y0B, &&y0C, &&y0D, &&y0E, &&y0F,
+        &&y10, &&y11, &&y12, &&y13, &&y14, &&y15, &&y16, &&y17, &&y18, &&y19, &&y1A, &&y1B, &&y1C, &&y1D, &&y1E, &&y1F,
+        &&y20, &&y21, &&y22, &&y23, &&y24, &&y25, &&y26, &&y27, &&y28, &&y29, &&y2A, &&y2B, &&y2C, &&y2D, &&y2E, &&y2F,
+        &&y30, &&y31, &&y32, &&y33, &&y34, &&y35, &&y36, &&y37, &&y38, &&y39, &&y3A, &&y3B, &&y3C, &&y3D, &&y3E, &&y3F,
+        &&y40, &&y41, &&y42, &&y43, &&y44, &&y45, &&y46, &&y47, &&y48, &&y49, &&y4A, &&y4B, &&y4C, &&y4D, &&y4E, &&y4F,
+        &&y50, &&y51, &&y52, &&y53, &&y54, &&y55, &&y56, &&y57, &&y58, &&y59, &&y5A, &&y5B, &&y5C, &&y5D, &&y5E, &&y5F,
+        &&y60, &&y61, &&y62, &&y63, &&y64, &&y65, &&y66, &&y67, &&y68, &&y69, &&y6A, &&y6B, &&y6C, &&y6D, &&y6E, &&y6F,
+        &&y70, &&y71, &&y72, &&y73, &&y74, &&y75, &&y76, &&y77, &&y78, &&y79, &&y7A, &&y7B, &&y7C, &&y7D, &&y7E, &&y7F,
+        &&y80, &&y81, &&y82, &&y83, &&y84, &&y85, &&y86, &&y87, &&y88, &&y89, &&y8A, &&y8B, &&y8C, &&y8D, &&y8E, &&y8F,
+        &&y90, &&y91, &&y92, &&y93, &&y94, &&y95, &&y96, &&y97, &&y98, &&y99, &&y9A, &&y9B, &&y9C, &&y9D, &&y9E, &&y9F,
+        &&yA0, &&yA1, &&yA2, &&yA3, &&yA4, &&yA5, &&yA6, &&yA7, &&yA8, &&yA9, &&yAA, &&yAB, &&yAC, &&yAD, &&yAE, &&yAF,
+        &&yB0, &&yB1, &&yB2, &&yB3, &&yB4, &&yB5, &&yB6, &&yB7, &&yB8, &&yB9, &&yBA, &&yBB, &&yBC, &&yBD, &&yBE, &&yBF,
+        &&yC0, &&yC1, &&yC2, &&yC3, &&yC4, &&yC5, &&yC6, &&yC7, &&yC8, &&yC9, &&yCA, &&yCB, &&yCC, &&yCD, &&yCE, &&yCF,
+        &&yD0, &&yD1, &&yD2, &&yD3, &&yD4, &&yD5, &&yD6, &&yD7, &&yD8, &&yD9, &&yDA, &&yDB, &&yDC, &&yDD, &&yDE, &&yDF,
+        &&yE0, &&yE1, &&yE2, &&yE3, &&yE4, &&yE5, &&yE6, &&yE7, &&yE8, &&yE9, &&yEA, &&yEB, &&yEC, &&yED, &&yEE, &&yEF,
+        &&yF0, &&yF1, &&yF2, &&yF3, &&yF4, &&yF5, &&yF6, &&yF7, &&yF8, &&yF9, &&yFA, &&yFB, &&yFC, &&yFD, &&yFE, &&yFF,
+    };
+    // The index forms; every other opcode runs as it is, after the prefix.
+    static const void* const kIdxOps[256] = {
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x09, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x19, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
+        &&unprefixed, &&x21, &&x22, &&x23, &&x24, &&x25, &&x26, &&unprefixed, &&unprefixed, &&x29, &&x2A, &&x2B, &&x2C, &&x2D, &&x2E, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x34, &&x35, &&x36, &&unprefixed, &&unprefixed, &&x39, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x44, &&x45, &&x46, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x4C, &&x4D, &&x4E, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x54, &&x55, &&x56, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x5C, &&x5D, &&x5E, &&unprefixed,
+        &&x60, &&x61, &&x62, &&x63, &&x64, &&x65, &&x66, &&x67, &&x68, &&x69, &&x6A, &&x6B, &&x6C, &&x6D, &&x6E, &&x6F,
+        &&x70, &&x71, &&x72, &&x73, &&x74, &&x75, &&unprefixed, &&x77, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x7C, &&x7D, &&x7E, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x84, &&x85, &&x86, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x8C, &&x8D, &&x8E, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x94, &&x95, &&x96, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x9C, &&x9D, &&x9E, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xA4, &&xA5, &&xA6, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xAC, &&xAD, &&xAE, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xB4, &&xB5, &&xB6, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xBC, &&xBD, &&xBE, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xCB, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
+        &&unprefixed, &&xE1, &&unprefixed, &&xE3, &&unprefixed, &&xE5, &&unprefixed, &&unprefixed, &&unprefixed, &&xE9, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
+        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xF9, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
+    };
+    // clang-format on
     // Fetch and run the next opcode.
 #define Z80_DISPATCH()                                                                                       \
     do {                                                                                                     \
@@ -477,6 +536,16 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& busArg, const
                 goto done;                                                                                   \
             Z80_DISPATCH();                                                                                  \
         }                                                                                                    \
+    } while (0)
+
+    // The end of an index form that changed the index register.
+#define Z80_XY_NEXT()                                                                                        \
+    do {                                                                                                     \
+        if (pfx == 0xDD)                                                                                     \
+            IX = XY;                                                                                         \
+        else                                                                                                 \
+            IY = XY;                                                                                         \
+        Z80_NEXT();                                                                                          \
     } while (0)
 
     Z80_DISPATCH();
@@ -1008,11 +1077,11 @@ oF9:
     t += 6;
     Z80_NEXT();
 
-oCB : {
-    const u8 op2 = fetch();
+oCB:
+    // The operation byte: one handler each, operation, bit and register constants in it.
+    op = fetch();
     R++;
-    // One case per operation byte: operation, bit and register are constants in each.
-    switch (op2) {
+    goto* kCbOps[op];
 #define Z80_CB_OP(o, v)                                                                                      \
     if constexpr ((o) < 0x40)                                                                                \
         v = rotate(((o) >> 3) & 7, v, F, parity);                                                            \
@@ -1022,70 +1091,107 @@ oCB : {
         v = static_cast<u8>(v & ~(1u << (((o) >> 3) & 7)));                                                  \
     else                                                                                                     \
         v = static_cast<u8>(v | (1u << (((o) >> 3) & 7)));
-#define Z80_CB_REG(o, REG)                                                                                   \
-    case o: {                                                                                                \
+#define Z80_CB_REG(lab, o, REG)                                                                              \
+    lab : {                                                                                                  \
         Z80_CB_OP(o, REG)                                                                                    \
         t += 8;                                                                                              \
-        break;                                                                                               \
+        Z80_NEXT();                                                                                          \
     }
-#define Z80_CB_MEM(o)                                                                                        \
-    case o: {                                                                                                \
+#define Z80_CB_MEM(lab, o)                                                                                   \
+    lab : {                                                                                                  \
         const u16 addr = hl();                                                                               \
         u8 v = rd(addr);                                                                                     \
         Z80_CB_OP(o, v)                                                                                      \
         if constexpr ((o) < 0x40 || (o) >= 0x80)                                                             \
             wr(addr, v);                                                                                     \
         t += ((o) < 0x40) ? 15 : 12;                                                                         \
-        break;                                                                                               \
+        Z80_NEXT();                                                                                          \
     }
-#define Z80_CB_ROW(o)                                                                                        \
-    Z80_CB_REG(o + 0, B)                                                                                     \
-    Z80_CB_REG(o + 1, C)                                                                                     \
-    Z80_CB_REG(o + 2, D)                                                                                     \
-    Z80_CB_REG(o + 3, E)                                                                                     \
-    Z80_CB_REG(o + 4, H)                                                                                     \
-    Z80_CB_REG(o + 5, L)                                                                                     \
-    Z80_CB_MEM(o + 6)                                                                                        \
-    Z80_CB_REG(o + 7, A)
-        Z80_CB_ROW(0x00)
-        Z80_CB_ROW(0x08)
-        Z80_CB_ROW(0x10)
-        Z80_CB_ROW(0x18)
-        Z80_CB_ROW(0x20)
-        Z80_CB_ROW(0x28)
-        Z80_CB_ROW(0x30)
-        Z80_CB_ROW(0x38)
-        Z80_CB_ROW(0x40)
-        Z80_CB_ROW(0x48)
-        Z80_CB_ROW(0x50)
-        Z80_CB_ROW(0x58)
-        Z80_CB_ROW(0x60)
-        Z80_CB_ROW(0x68)
-        Z80_CB_ROW(0x70)
-        Z80_CB_ROW(0x78)
-        Z80_CB_ROW(0x80)
-        Z80_CB_ROW(0x88)
-        Z80_CB_ROW(0x90)
-        Z80_CB_ROW(0x98)
-        Z80_CB_ROW(0xA0)
-        Z80_CB_ROW(0xA8)
-        Z80_CB_ROW(0xB0)
-        Z80_CB_ROW(0xB8)
-        Z80_CB_ROW(0xC0)
-        Z80_CB_ROW(0xC8)
-        Z80_CB_ROW(0xD0)
-        Z80_CB_ROW(0xD8)
-        Z80_CB_ROW(0xE0)
-        Z80_CB_ROW(0xE8)
-        Z80_CB_ROW(0xF0)
-        Z80_CB_ROW(0xF8)
-#undef Z80_CB_ROW
+// DD CB d op and FD CB d op: the result (for BIT the byte read) also lands in the register
+// field's register, H and L themselves.
+#define Z80_IDX_CB(lab, o)                                                                                   \
+    lab : {                                                                                                  \
+        u8 v = ev;                                                                                           \
+        Z80_CB_OP(o, v)                                                                                      \
+        if constexpr ((o) < 0x40 || (o) >= 0x80)                                                             \
+            wr(ea, v);                                                                                       \
+        if constexpr (((o)&7) != 6)                                                                          \
+            setR((o)&7, v);                                                                                  \
+        t += ((o) < 0x40) ? 19 : 16;                                                                         \
+        Z80_NEXT();                                                                                          \
+    }
+#define Z80_CB_ROW16(h)                                                                                      \
+    Z80_CB_REG(c##h##0, 0x##h##0, B)                                                                         \
+    Z80_CB_REG(c##h##1, 0x##h##1, C)                                                                         \
+    Z80_CB_REG(c##h##2, 0x##h##2, D)                                                                         \
+    Z80_CB_REG(c##h##3, 0x##h##3, E)                                                                         \
+    Z80_CB_REG(c##h##4, 0x##h##4, H)                                                                         \
+    Z80_CB_REG(c##h##5, 0x##h##5, L)                                                                         \
+    Z80_CB_MEM(c##h##6, 0x##h##6)                                                                            \
+    Z80_CB_REG(c##h##7, 0x##h##7, A)                                                                         \
+    Z80_CB_REG(c##h##8, 0x##h##8, B)                                                                         \
+    Z80_CB_REG(c##h##9, 0x##h##9, C)                                                                         \
+    Z80_CB_REG(c##h##A, 0x##h##A, D)                                                                         \
+    Z80_CB_REG(c##h##B, 0x##h##B, E)                                                                         \
+    Z80_CB_REG(c##h##C, 0x##h##C, H)                                                                         \
+    Z80_CB_REG(c##h##D, 0x##h##D, L)                                                                         \
+    Z80_CB_MEM(c##h##E, 0x##h##E)                                                                            \
+    Z80_CB_REG(c##h##F, 0x##h##F, A)
+#define Z80_IDX_CB_ROW16(h)                                                                                  \
+    Z80_IDX_CB(y##h##0, 0x##h##0)                                                                            \
+    Z80_IDX_CB(y##h##1, 0x##h##1)                                                                            \
+    Z80_IDX_CB(y##h##2, 0x##h##2)                                                                            \
+    Z80_IDX_CB(y##h##3, 0x##h##3)                                                                            \
+    Z80_IDX_CB(y##h##4, 0x##h##4)                                                                            \
+    Z80_IDX_CB(y##h##5, 0x##h##5)                                                                            \
+    Z80_IDX_CB(y##h##6, 0x##h##6)                                                                            \
+    Z80_IDX_CB(y##h##7, 0x##h##7)                                                                            \
+    Z80_IDX_CB(y##h##8, 0x##h##8)                                                                            \
+    Z80_IDX_CB(y##h##9, 0x##h##9)                                                                            \
+    Z80_IDX_CB(y##h##A, 0x##h##A)                                                                            \
+    Z80_IDX_CB(y##h##B, 0x##h##B)                                                                            \
+    Z80_IDX_CB(y##h##C, 0x##h##C)                                                                            \
+    Z80_IDX_CB(y##h##D, 0x##h##D)                                                                            \
+    Z80_IDX_CB(y##h##E, 0x##h##E)                                                                            \
+    Z80_IDX_CB(y##h##F, 0x##h##F)
+    Z80_CB_ROW16(0)
+    Z80_CB_ROW16(1)
+    Z80_CB_ROW16(2)
+    Z80_CB_ROW16(3)
+    Z80_CB_ROW16(4)
+    Z80_CB_ROW16(5)
+    Z80_CB_ROW16(6)
+    Z80_CB_ROW16(7)
+    Z80_CB_ROW16(8)
+    Z80_CB_ROW16(9)
+    Z80_CB_ROW16(A)
+    Z80_CB_ROW16(B)
+    Z80_CB_ROW16(C)
+    Z80_CB_ROW16(D)
+    Z80_CB_ROW16(E)
+    Z80_CB_ROW16(F)
+    Z80_IDX_CB_ROW16(0)
+    Z80_IDX_CB_ROW16(1)
+    Z80_IDX_CB_ROW16(2)
+    Z80_IDX_CB_ROW16(3)
+    Z80_IDX_CB_ROW16(4)
+    Z80_IDX_CB_ROW16(5)
+    Z80_IDX_CB_ROW16(6)
+    Z80_IDX_CB_ROW16(7)
+    Z80_IDX_CB_ROW16(8)
+    Z80_IDX_CB_ROW16(9)
+    Z80_IDX_CB_ROW16(A)
+    Z80_IDX_CB_ROW16(B)
+    Z80_IDX_CB_ROW16(C)
+    Z80_IDX_CB_ROW16(D)
+    Z80_IDX_CB_ROW16(E)
+    Z80_IDX_CB_ROW16(F)
+#undef Z80_IDX_CB_ROW16
+#undef Z80_CB_ROW16
+#undef Z80_IDX_CB
 #undef Z80_CB_MEM
 #undef Z80_CB_REG
 #undef Z80_CB_OP
-    }
-    Z80_NEXT();
-}
 
 oDD:
 oFD:
@@ -1106,215 +1212,362 @@ oFD:
         t += 4;
     }
     XY = (pfx == 0xDD) ? IX : IY;
-    switch (op) {
-    case 0x09:
-        XY = add16(XY, bc(), F);
-        t += 11;
-        break;
-    case 0x19:
-        XY = add16(XY, de(), F);
-        t += 11;
-        break;
-    case 0x29:
-        XY = add16(XY, XY, F);
-        t += 11;
-        break;
-    case 0x39:
-        XY = add16(XY, SP, F);
-        t += 11;
-        break;
-    case 0x21:
-        XY = fetch16();
-        t += 10;
-        break;
-    case 0x22:
-        wr16(fetch16(), XY);
-        t += 16;
-        break;
-    case 0x2A:
-        XY = rd16(fetch16());
-        t += 16;
-        break;
-    case 0x23:
-        XY++;
-        t += 6;
-        break;
-    case 0x2B:
-        XY--;
-        t += 6;
-        break;
-    case 0x24:
-        setRX(4, inc8(getRX(4), F));
-        t += 4;
-        break;
-    case 0x25:
-        setRX(4, dec8(getRX(4), F));
-        t += 4;
-        break;
-    case 0x2C:
-        setRX(5, inc8(getRX(5), F));
-        t += 4;
-        break;
-    case 0x2D:
-        setRX(5, dec8(getRX(5), F));
-        t += 4;
-        break;
-    case 0x26:
-        setRX(4, fetch());
-        t += 7;
-        break;
-    case 0x2E:
-        setRX(5, fetch());
-        t += 7;
-        break;
-    case 0x34: {
-        u16 a = idxAddr();
-        wr(a, inc8(rd(a), F));
-        t += 19;
-        break;
-    }
-    case 0x35: {
-        u16 a = idxAddr();
-        wr(a, dec8(rd(a), F));
-        t += 19;
-        break;
-    }
-    case 0x36: {
-        u16 a = idxAddr();
-        wr(a, fetch());
-        t += 15;
-        break;
-    }
-    case 0xE1:
-        XY = pop();
-        t += 10;
-        break;
-    case 0xE5:
-        push(XY);
-        t += 11;
-        break;
-    case 0xE3: {
-        u16 v = rd16(SP);
-        wr16(SP, XY);
-        XY = v;
-        t += 19;
-        break;
-    }
-    case 0xE9:
-        PC = XY;
-        t += 4;
-        break;
-    case 0xF9:
-        SP = XY;
-        t += 6;
-        break;
-#define Z80_IDX_LOAD(o, REG)                                                                                 \
-    case o:                                                                                                  \
-        REG = rd(idxAddr());                                                                                 \
-        t += 15;                                                                                             \
-        break;
-#define Z80_IDX_STORE(o, REG)                                                                                \
-    case o:                                                                                                  \
-        wr(idxAddr(), REG);                                                                                  \
-        t += 15;                                                                                             \
-        break;
-#define Z80_IDX_ALU(o)                                                                                       \
-    case o:                                                                                                  \
-        alu(((o) >> 3) & 7, rd(idxAddr()));                                                                  \
-        t += 15;                                                                                             \
-        break;
-        // (IX+d) with H and L themselves, not the index halves.
-        Z80_IDX_LOAD(0x46, B)
-        Z80_IDX_LOAD(0x4E, C)
-        Z80_IDX_LOAD(0x56, D)
-        Z80_IDX_LOAD(0x5E, E)
-        Z80_IDX_LOAD(0x66, H)
-        Z80_IDX_LOAD(0x6E, L)
-        Z80_IDX_LOAD(0x7E, A)
-        Z80_IDX_STORE(0x70, B)
-        Z80_IDX_STORE(0x71, C)
-        Z80_IDX_STORE(0x72, D)
-        Z80_IDX_STORE(0x73, E)
-        Z80_IDX_STORE(0x74, H)
-        Z80_IDX_STORE(0x75, L)
-        Z80_IDX_STORE(0x77, A)
-        Z80_IDX_ALU(0x86)
-        Z80_IDX_ALU(0x8E)
-        Z80_IDX_ALU(0x96)
-        Z80_IDX_ALU(0x9E)
-        Z80_IDX_ALU(0xA6)
-        Z80_IDX_ALU(0xAE)
-        Z80_IDX_ALU(0xB6)
-        Z80_IDX_ALU(0xBE)
-#undef Z80_IDX_LOAD
-#undef Z80_IDX_STORE
-#undef Z80_IDX_ALU
-    case 0xCB: {
-        // The CB byte counted for R; the displacement and the operation byte do not.
-        u16 a = idxAddr();
-        u8 op2 = fetch();
-        u8 v = rd(a);
-        u8 bit = (op2 >> 3) & 7;
-        u8 n = op2 & 7;
-        switch (op2 >> 6) {
-        case 0:
-            v = rotate(bit, v, F, parity);
-            break;
-        case 1:
-            F = bitFlags(bit, v, F);
-            break;
-        case 2:
-            v = static_cast<u8>(v & ~(1u << bit));
-            break;
-        default:
-            v = static_cast<u8>(v | (1u << bit));
-            break;
-        }
-        if (op2 < 0x40 || op2 >= 0x80)
-            wr(a, v);
-        // The result (for BIT the byte read) also lands in the register field's
-        // register: H and L themselves.
-        if (n != 6)
-            setR(n, v);
-        t += (op2 < 0x40) ? 19 : 16;
-        break;
-    }
-    default:
-        if (op >= 0x40 && op < 0x80 && op != 0x76) {
-            u8 dst = (op >> 3) & 7, src = op & 7;
-            if (src == 6) {
-                setR(dst, rd(idxAddr()));
-                t += 15;
-            } else if (dst == 6) {
-                wr(idxAddr(), getR(src));
-                t += 15;
-            } else if (dst == 4 || dst == 5 || src == 4 || src == 5) {
-                setRX(dst, getRX(src));
-                t += 4;
-            } else {
-                goto unprefixed;
-            }
-        } else if (op >= 0x80 && op < 0xC0) {
-            u8 src = op & 7;
-            if (src == 6) {
-                alu((op >> 3) & 7, rd(idxAddr()));
-                t += 15;
-            } else if (src == 4 || src == 5) {
-                alu((op >> 3) & 7, getRX(src));
-                t += 4;
-            } else {
-                goto unprefixed;
-            }
-        } else {
-            goto unprefixed;
-        }
-        break;
-    }
-    if (pfx == 0xDD)
-        IX = XY;
-    else
-        IY = XY;
+    goto* kIdxOps[op];
+x09:
+    XY = add16(XY, bc(), F);
+    t += 11;
+    Z80_XY_NEXT();
+x19:
+    XY = add16(XY, de(), F);
+    t += 11;
+    Z80_XY_NEXT();
+x21:
+    XY = fetch16();
+    t += 10;
+    Z80_XY_NEXT();
+x22:
+    wr16(fetch16(), XY);
+    t += 16;
     Z80_NEXT();
+x23:
+    XY++;
+    t += 6;
+    Z80_XY_NEXT();
+x24:
+    setRX(4, inc8(getRX(4), F));
+    t += 4;
+    Z80_XY_NEXT();
+x25:
+    setRX(4, dec8(getRX(4), F));
+    t += 4;
+    Z80_XY_NEXT();
+x26:
+    setRX(4, fetch());
+    t += 7;
+    Z80_XY_NEXT();
+x29:
+    XY = add16(XY, XY, F);
+    t += 11;
+    Z80_XY_NEXT();
+x2A:
+    XY = rd16(fetch16());
+    t += 16;
+    Z80_XY_NEXT();
+x2B:
+    XY--;
+    t += 6;
+    Z80_XY_NEXT();
+x2C:
+    setRX(5, inc8(getRX(5), F));
+    t += 4;
+    Z80_XY_NEXT();
+x2D:
+    setRX(5, dec8(getRX(5), F));
+    t += 4;
+    Z80_XY_NEXT();
+x2E:
+    setRX(5, fetch());
+    t += 7;
+    Z80_XY_NEXT();
+x34 : {
+    u16 a = idxAddr();
+    wr(a, inc8(rd(a), F));
+    t += 19;
+}
+    Z80_NEXT();
+x35 : {
+    u16 a = idxAddr();
+    wr(a, dec8(rd(a), F));
+    t += 19;
+}
+    Z80_NEXT();
+x36 : {
+    u16 a = idxAddr();
+    wr(a, fetch());
+    t += 15;
+}
+    Z80_NEXT();
+x39:
+    XY = add16(XY, SP, F);
+    t += 11;
+    Z80_XY_NEXT();
+x44:
+    setRX(0, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x45:
+    setRX(0, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x46:
+    B = rd(idxAddr());
+    t += 15;
+    Z80_NEXT();
+x4C:
+    setRX(1, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x4D:
+    setRX(1, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x4E:
+    C = rd(idxAddr());
+    t += 15;
+    Z80_NEXT();
+x54:
+    setRX(2, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x55:
+    setRX(2, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x56:
+    D = rd(idxAddr());
+    t += 15;
+    Z80_NEXT();
+x5C:
+    setRX(3, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x5D:
+    setRX(3, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x5E:
+    E = rd(idxAddr());
+    t += 15;
+    Z80_NEXT();
+x60:
+    setRX(4, getRX(0));
+    t += 4;
+    Z80_XY_NEXT();
+x61:
+    setRX(4, getRX(1));
+    t += 4;
+    Z80_XY_NEXT();
+x62:
+    setRX(4, getRX(2));
+    t += 4;
+    Z80_XY_NEXT();
+x63:
+    setRX(4, getRX(3));
+    t += 4;
+    Z80_XY_NEXT();
+x64:
+    setRX(4, getRX(4));
+    t += 4;
+    Z80_XY_NEXT();
+x65:
+    setRX(4, getRX(5));
+    t += 4;
+    Z80_XY_NEXT();
+x66:
+    H = rd(idxAddr());
+    t += 15;
+    Z80_NEXT();
+x67:
+    setRX(4, getRX(7));
+    t += 4;
+    Z80_XY_NEXT();
+x68:
+    setRX(5, getRX(0));
+    t += 4;
+    Z80_XY_NEXT();
+x69:
+    setRX(5, getRX(1));
+    t += 4;
+    Z80_XY_NEXT();
+x6A:
+    setRX(5, getRX(2));
+    t += 4;
+    Z80_XY_NEXT();
+x6B:
+    setRX(5, getRX(3));
+    t += 4;
+    Z80_XY_NEXT();
+x6C:
+    setRX(5, getRX(4));
+    t += 4;
+    Z80_XY_NEXT();
+x6D:
+    setRX(5, getRX(5));
+    t += 4;
+    Z80_XY_NEXT();
+x6E:
+    L = rd(idxAddr());
+    t += 15;
+    Z80_NEXT();
+x6F:
+    setRX(5, getRX(7));
+    t += 4;
+    Z80_XY_NEXT();
+x70:
+    wr(idxAddr(), B);
+    t += 15;
+    Z80_NEXT();
+x71:
+    wr(idxAddr(), C);
+    t += 15;
+    Z80_NEXT();
+x72:
+    wr(idxAddr(), D);
+    t += 15;
+    Z80_NEXT();
+x73:
+    wr(idxAddr(), E);
+    t += 15;
+    Z80_NEXT();
+x74:
+    wr(idxAddr(), H);
+    t += 15;
+    Z80_NEXT();
+x75:
+    wr(idxAddr(), L);
+    t += 15;
+    Z80_NEXT();
+x77:
+    wr(idxAddr(), A);
+    t += 15;
+    Z80_NEXT();
+x7C:
+    setRX(7, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x7D:
+    setRX(7, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x7E:
+    A = rd(idxAddr());
+    t += 15;
+    Z80_NEXT();
+x84:
+    alu(0, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x85:
+    alu(0, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x86:
+    alu(0, rd(idxAddr()));
+    t += 15;
+    Z80_NEXT();
+x8C:
+    alu(1, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x8D:
+    alu(1, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x8E:
+    alu(1, rd(idxAddr()));
+    t += 15;
+    Z80_NEXT();
+x94:
+    alu(2, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x95:
+    alu(2, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x96:
+    alu(2, rd(idxAddr()));
+    t += 15;
+    Z80_NEXT();
+x9C:
+    alu(3, getRX(4));
+    t += 4;
+    Z80_NEXT();
+x9D:
+    alu(3, getRX(5));
+    t += 4;
+    Z80_NEXT();
+x9E:
+    alu(3, rd(idxAddr()));
+    t += 15;
+    Z80_NEXT();
+xA4:
+    alu(4, getRX(4));
+    t += 4;
+    Z80_NEXT();
+xA5:
+    alu(4, getRX(5));
+    t += 4;
+    Z80_NEXT();
+xA6:
+    alu(4, rd(idxAddr()));
+    t += 15;
+    Z80_NEXT();
+xAC:
+    alu(5, getRX(4));
+    t += 4;
+    Z80_NEXT();
+xAD:
+    alu(5, getRX(5));
+    t += 4;
+    Z80_NEXT();
+xAE:
+    alu(5, rd(idxAddr()));
+    t += 15;
+    Z80_NEXT();
+xB4:
+    alu(6, getRX(4));
+    t += 4;
+    Z80_NEXT();
+xB5:
+    alu(6, getRX(5));
+    t += 4;
+    Z80_NEXT();
+xB6:
+    alu(6, rd(idxAddr()));
+    t += 15;
+    Z80_NEXT();
+xBC:
+    alu(7, getRX(4));
+    t += 4;
+    Z80_NEXT();
+xBD:
+    alu(7, getRX(5));
+    t += 4;
+    Z80_NEXT();
+xBE:
+    alu(7, rd(idxAddr()));
+    t += 15;
+    Z80_NEXT();
+xE1:
+    XY = pop();
+    t += 10;
+    Z80_XY_NEXT();
+xE3 : {
+    u16 v = rd16(SP);
+    wr16(SP, XY);
+    XY = v;
+    t += 19;
+}
+    Z80_XY_NEXT();
+xE5:
+    push(XY);
+    t += 11;
+    Z80_NEXT();
+xE9:
+    PC = XY;
+    t += 4;
+    Z80_NEXT();
+xF9:
+    SP = XY;
+    t += 6;
+    Z80_NEXT();
+xCB:
+    // The CB byte counted for R; the displacement and the operation byte do not.
+    ea = idxAddr();
+    op = fetch();
+    ev = rd(ea);
+    goto* kIdxCbOps[op];
 unprefixed:
     // Touches none of HL, H, L, (HL): the instruction runs as it is.
     goto* kOps[op];
@@ -1616,6 +1869,7 @@ oED : {
     Z80_NEXT();
 }
 done:
+#undef Z80_XY_NEXT
 #undef Z80_NEXT
 #undef Z80_DISPATCH
 #undef Z80_LD_ROW
