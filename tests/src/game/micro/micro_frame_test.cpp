@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -357,7 +358,91 @@ TEST(MicroFrame, RandomCodeFramesMatchTheirFrozenDigests) {
     }
 }
 
+// Block copies and fills in whole frames: up and down, over plain memory, the screen, the ROM
+// and the top of the address space, overlapping, ended within the frame or cut by its end. After
+// the copy the flags are pushed and LD A,R reads the refresh counter. Each case records the
+// count, PC, the pairs, the pushed flags, A and a digest of memory and the dirty map, frozen
+// from a run of the interpreter as first written.
+TEST(MicroFrame, BlockCopiesMatchTheirFrozenOutcomes) {
+    const struct {
+        const char* source;
+        u32 count;
+        u16 pc, bc, de, hl;
+        u8 f, a;
+        u64 digest;
+    } cases[] = {
+        {"ld hl,0x9000\nld de,0xa000\nld bc,0x0040\nldir", 69889, 0x800E, 0x0000, 0xA040, 0x9040, 0x08, 0x06,
+         0xC61A722F9787DA4Cull},
+        {"ld hl,0x9000\nld de,0x9001\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x9101, 0x9100, 0x00, 0x06,
+         0xF9B357BA3A89CEC5ull},
+        {"ld hl,0x9001\nld de,0x9000\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x9100, 0x9101, 0x00, 0x06,
+         0x3098D762D1E1CE5Dull},
+        {"ld hl,0x90ff\nld de,0xa0ff\nld bc,0x0100\nlddr", 69889, 0x800E, 0x0000, 0x9FFF, 0x8FFF, 0x00, 0x06,
+         0xCCB94E3904FEBFBFull},
+        {"ld hl,0x9001\nld de,0x9000\nld bc,0x0100\nlddr", 69889, 0x800E, 0x0000, 0x8F00, 0x8F01, 0x00, 0x06,
+         0x274CAF2627009582ull},
+        {"ld hl,0x9000\nld de,0x5a00\nld bc,0x0200\nldir", 69889, 0x800E, 0x0000, 0x5C00, 0x9200, 0x08, 0x06,
+         0x39F3744D0A9D7EDCull},
+        {"ld hl,0x9000\nld de,0x3f80\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x4080, 0x9100, 0x08, 0x06,
+         0xA3718DA7FB00B8E4ull},
+        {"ld hl,0x9000\nld de,0x5c10\nld bc,0x0100\nlddr", 69889, 0x800E, 0x0000, 0x5B10, 0x8F00, 0x00, 0x06,
+         0x7D084F28319AEBD1ull},
+        {"ld hl,0x9000\nld de,0xff80\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x0080, 0x9100, 0x08, 0x06,
+         0x0A943445A773AE24ull},
+        {"ld hl,0xff80\nld de,0x9000\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x9100, 0x0080, 0x28, 0x06,
+         0x1448782947D375CEull},
+        {"ld hl,0x0040\nld de,0xa000\nld bc,0x0100\nlddr", 69889, 0x800E, 0x0000, 0x9F00, 0xFF40, 0x00, 0x06,
+         0x86021764BF6E5986ull},
+        {"ld hl,0x9000\nld de,0x8100\nld bc,0x0000\nldir", 69897, 0x8009, 0xF301, 0x8DFF, 0x9CFF, 0x00, 0x00,
+         0xCDBDDC51956602B4ull},
+        {"ld hl,0x9000\nld de,0xa000\nld bc,0x2000\nldir", 69897, 0x8009, 0x1301, 0xACFF, 0x9CFF, 0x00, 0x00,
+         0xFDE1BC1562C55B04ull},
+        {"ld hl,0x9fff\nld de,0xbfff\nld bc,0x2000\nlddr", 69897, 0x8009, 0x1301, 0xB300, 0x9300, 0x00, 0x00,
+         0xEFE32A382B506374ull},
+        {"ld hl,0x9000\nld de,0x7ff0\nld bc,0x0040\nldir", 69888, 0x800E, 0x0026, 0x800A, 0x901A, 0x44, 0x3C,
+         0xC4B36ED3220857C1ull},
+        {"ld hl,0x9000\nld de,0x8030\nld bc,0x0040\nlddr", 69890, 0xFF27, 0x0639, 0xD900, 0x39D9, 0x09, 0x39,
+         0xDA16734F1EB7F77Eull},
+        {"ld hl,0x9000\nld de,0xa000\nld bc,0x0001\nldir", 69890, 0x800E, 0x0000, 0xA001, 0x9001, 0x00, 0x08,
+         0xFEE3FA3015D6C2FFull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        mt::Machine m;
+        std::vector<u8> rom = mt::romImage("nop");
+        for (u32 k = 0; k < kMicroRomBytes; k++) {
+            rom[k] = static_cast<u8>(k * 13 + 5);
+        }
+        const std::string code = std::string(c.source) + "\npush af\nld a,r\nhalt";
+        ASSERT_TRUE(m.build(rom, mt::snapshot(fields(), 0x8000, {{0x8000, code}})));
+        for (u32 k = 0x9000; k < 0xC000; k++) {
+            m.memory[k] = static_cast<u8>(k * 7 + (k >> 8));
+        }
+        for (u32 k = 0xFF00; k < 0x10000; k++) {
+            m.memory[k] = static_cast<u8>(k * 3 + 1);
+        }
+        std::fill(m.dirty.begin(), m.dirty.end(), 0);
+        micro_hw_emulation();
+        const u64 digest = fold(fold(0xCBF29CE484222325ull, m.memory.data(), m.memory.size()), m.dirty.data(),
+                                m.dirty.size());
+        char got[160];
+        snprintf(got, sizeof got, "%u, 0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%02X, 0x%02X, 0x%016llXull",
+                 microLastFrameTStates(), spec_PC, spec_B * 256 + spec_C, spec_D * 256 + spec_E,
+                 spec_H * 256 + spec_L, m.memory[spec_SP], spec_A, static_cast<unsigned long long>(digest));
+        char want[160];
+        snprintf(want, sizeof want, "%u, 0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%02X, 0x%02X, 0x%016llXull",
+                 c.count, c.pc, c.bc, c.de, c.hl, c.f, c.a, static_cast<unsigned long long>(c.digest));
+        EXPECT_STREQ(got, want);
+    }
+}
+
 TEST(MicroFrame, NothingRunsBeforeAMachineIsBuilt) {
+    if (microMachineBuilt()) {
+        // Run after other tests in one process: their machine's buffers are gone, and a refused
+        // set-up leaves no machine, as at start.
+        mt::Machine m;
+        ASSERT_FALSE(m.build({}, {}));
+    }
     spec_PC = 0x1234;
     micro_hw_emulation();
     run_micro_game();
