@@ -454,70 +454,60 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& busArg, const
 
         // Every handler ends in a dispatch of its own (threaded code): each has its own branch
         // history, where one shared jump would mispredict nearly every time.
-#define Z80_ROW16(h)                                                                                         \
-    &&o##h##0, &&o##h##1, &&o##h##2, &&o##h##3, &&o##h##4, &&o##h##5, &&o##h##6, &&o##h##7, &&o##h##8,       \
-        &&o##h##9, &&o##h##A, &&o##h##B, &&o##h##C, &&o##h##D, &&o##h##E, &&o##h##F
-    static const void* const kOps[256] = {Z80_ROW16(0), Z80_ROW16(1), Z80_ROW16(2), Z80_ROW16(3),
-                                          Z80_ROW16(4), Z80_ROW16(5), Z80_ROW16(6), Z80_ROW16(7),
-                                          Z80_ROW16(8), Z80_ROW16(9), Z80_ROW16(A), Z80_ROW16(B),
-                                          Z80_ROW16(C), Z80_ROW16(D), Z80_ROW16(E), Z80_ROW16(F)};
+#define Z80_ROW16(p, h)                                                                                      \
+    &&p##h##0, &&p##h##1, &&p##h##2, &&p##h##3, &&p##h##4, &&p##h##5, &&p##h##6, &&p##h##7, &&p##h##8,       \
+        &&p##h##9, &&p##h##A, &&p##h##B, &&p##h##C, &&p##h##D, &&p##h##E, &&p##h##F
+#define Z80_TABLE(p)                                                                                         \
+    {                                                                                                        \
+        Z80_ROW16(p, 0), Z80_ROW16(p, 1), Z80_ROW16(p, 2), Z80_ROW16(p, 3), Z80_ROW16(p, 4),                 \
+            Z80_ROW16(p, 5), Z80_ROW16(p, 6), Z80_ROW16(p, 7), Z80_ROW16(p, 8), Z80_ROW16(p, 9),             \
+            Z80_ROW16(p, A), Z80_ROW16(p, B), Z80_ROW16(p, C), Z80_ROW16(p, D), Z80_ROW16(p, E),             \
+            Z80_ROW16(p, F)                                                                                  \
+    }
+    static const void* const kOps[256] = Z80_TABLE(o);
+    // CB op and DD CB d op, FD CB d op.
+    static const void* const kCbOps[256] = Z80_TABLE(c);
+    static const void* const kIdxCbOps[256] = Z80_TABLE(y);
+#undef Z80_TABLE
 #undef Z80_ROW16
-    // clang-format off
-    static const void* const kCbOps[256] = {
-        &&c00, &&c01, &&c02, &&c03, &&c04, &&c05, &&c06, &&c07, &&c08, &&c09, &&c0A, &&c0B, &&c0C, &&c0D, &&c0E, &&c0F,
-        &&c10, &&c11, &&c12, &&c13, &&c14, &&c15, &&c16, &&c17, &&c18, &&c19, &&c1A, &&c1B, &&c1C, &&c1D, &&c1E, &&c1F,
-        &&c20, &&c21, &&c22, &&c23, &&c24, &&c25, &&c26, &&c27, &&c28, &&c29, &&c2A, &&c2B, &&c2C, &&c2D, &&c2E, &&c2F,
-        &&c30, &&c31, &&c32, &&c33, &&c34, &&c35, &&c36, &&c37, &&c38, &&c39, &&c3A, &&c3B, &&c3C, &&c3D, &&c3E, &&c3F,
-        &&c40, &&c41, &&c42, &&c43, &&c44, &&c45, &&c46, &&c47, &&c48, &&c49, &&c4A, &&c4B, &&c4C, &&c4D, &&c4E, &&c4F,
-        &&c50, &&c51, &&c52, &&c53, &&c54, &&c55, &&c56, &&c57, &&c58, &&c59, &&c5A, &&c5B, &&c5C, &&c5D, &&c5E, &&c5F,
-        &&c60, &&c61, &&c62, &&c63, &&c64, &&c65, &&c66, &&c67, &&c68, &&c69, &&c6A, &&c6B, &&c6C, &&c6D, &&c6E, &&c6F,
-        &&c70, &&c71, &&c72, &&c73, &&c74, &&c75, &&c76, &&c77, &&c78, &&c79, &&c7A, &&c7B, &&c7C, &&c7D, &&c7E, &&c7F,
-        &&c80, &&c81, &&c82, &&c83, &&c84, &&c85, &&c86, &&c87, &&c88, &&c89, &&c8A, &&c8B, &&c8C, &&c8D, &&c8E, &&c8F,
-        &&c90, &&c91, &&c92, &&c93, &&c94, &&c95, &&c96, &&c97, &&c98, &&c99, &&c9A, &&c9B, &&c9C, &&c9D, &&c9E, &&c9F,
-        &&cA0, &&cA1, &&cA2, &&cA3, &&cA4, &&cA5, &&cA6, &&cA7, &&cA8, &&cA9, &&cAA, &&cAB, &&cAC, &&cAD, &&cAE, &&cAF,
-        &&cB0, &&cB1, &&cB2, &&cB3, &&cB4, &&cB5, &&cB6, &&cB7, &&cB8, &&cB9, &&cBA, &&cBB, &&cBC, &&cBD, &&cBE, &&cBF,
-        &&cC0, &&cC1, &&cC2, &&cC3, &&cC4, &&cC5, &&cC6, &&cC7, &&cC8, &&cC9, &&cCA, &&cCB, &&cCC, &&cCD, &&cCE, &&cCF,
-        &&cD0, &&cD1, &&cD2, &&cD3, &&cD4, &&cD5, &&cD6, &&cD7, &&cD8, &&cD9, &&cDA, &&cDB, &&cDC, &&cDD, &&cDE, &&cDF,
-        &&cE0, &&cE1, &&cE2, &&cE3, &&cE4, &&cE5, &&cE6, &&cE7, &&cE8, &&cE9, &&cEA, &&cEB, &&cEC, &&cED, &&cEE, &&cEF,
-        &&cF0, &&cF1, &&cF2, &&cF3, &&cF4, &&cF5, &&cF6, &&cF7, &&cF8, &&cF9, &&cFA, &&cFB, &&cFC, &&cFD, &&cFE, &&cFF,
-    };
-    static const void* const kIdxCbOps[256] = {
-        &&y00, &&y01, &&y02, &&y03, &&y04, &&y05, &&y06, &&y07, &&y08, &&y09, &&y0A, &&y0B, &&y0C, &&y0D, &&y0E, &&y0F,
-        &&y10, &&y11, &&y12, &&y13, &&y14, &&y15, &&y16, &&y17, &&y18, &&y19, &&y1A, &&y1B, &&y1C, &&y1D, &&y1E, &&y1F,
-        &&y20, &&y21, &&y22, &&y23, &&y24, &&y25, &&y26, &&y27, &&y28, &&y29, &&y2A, &&y2B, &&y2C, &&y2D, &&y2E, &&y2F,
-        &&y30, &&y31, &&y32, &&y33, &&y34, &&y35, &&y36, &&y37, &&y38, &&y39, &&y3A, &&y3B, &&y3C, &&y3D, &&y3E, &&y3F,
-        &&y40, &&y41, &&y42, &&y43, &&y44, &&y45, &&y46, &&y47, &&y48, &&y49, &&y4A, &&y4B, &&y4C, &&y4D, &&y4E, &&y4F,
-        &&y50, &&y51, &&y52, &&y53, &&y54, &&y55, &&y56, &&y57, &&y58, &&y59, &&y5A, &&y5B, &&y5C, &&y5D, &&y5E, &&y5F,
-        &&y60, &&y61, &&y62, &&y63, &&y64, &&y65, &&y66, &&y67, &&y68, &&y69, &&y6A, &&y6B, &&y6C, &&y6D, &&y6E, &&y6F,
-        &&y70, &&y71, &&y72, &&y73, &&y74, &&y75, &&y76, &&y77, &&y78, &&y79, &&y7A, &&y7B, &&y7C, &&y7D, &&y7E, &&y7F,
-        &&y80, &&y81, &&y82, &&y83, &&y84, &&y85, &&y86, &&y87, &&y88, &&y89, &&y8A, &&y8B, &&y8C, &&y8D, &&y8E, &&y8F,
-        &&y90, &&y91, &&y92, &&y93, &&y94, &&y95, &&y96, &&y97, &&y98, &&y99, &&y9A, &&y9B, &&y9C, &&y9D, &&y9E, &&y9F,
-        &&yA0, &&yA1, &&yA2, &&yA3, &&yA4, &&yA5, &&yA6, &&yA7, &&yA8, &&yA9, &&yAA, &&yAB, &&yAC, &&yAD, &&yAE, &&yAF,
-        &&yB0, &&yB1, &&yB2, &&yB3, &&yB4, &&yB5, &&yB6, &&yB7, &&yB8, &&yB9, &&yBA, &&yBB, &&yBC, &&yBD, &&yBE, &&yBF,
-        &&yC0, &&yC1, &&yC2, &&yC3, &&yC4, &&yC5, &&yC6, &&yC7, &&yC8, &&yC9, &&yCA, &&yCB, &&yCC, &&yCD, &&yCE, &&yCF,
-        &&yD0, &&yD1, &&yD2, &&yD3, &&yD4, &&yD5, &&yD6, &&yD7, &&yD8, &&yD9, &&yDA, &&yDB, &&yDC, &&yDD, &&yDE, &&yDF,
-        &&yE0, &&yE1, &&yE2, &&yE3, &&yE4, &&yE5, &&yE6, &&yE7, &&yE8, &&yE9, &&yEA, &&yEB, &&yEC, &&yED, &&yEE, &&yEF,
-        &&yF0, &&yF1, &&yF2, &&yF3, &&yF4, &&yF5, &&yF6, &&yF7, &&yF8, &&yF9, &&yFA, &&yFB, &&yFC, &&yFD, &&yFE, &&yFF,
-    };
     // The index forms; every other opcode runs as it is, after the prefix.
+    // clang-format off
+#define Z80_AS_IS &&unprefixed
     static const void* const kIdxOps[256] = {
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x09, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x19, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
-        &&unprefixed, &&x21, &&x22, &&x23, &&x24, &&x25, &&x26, &&unprefixed, &&unprefixed, &&x29, &&x2A, &&x2B, &&x2C, &&x2D, &&x2E, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x34, &&x35, &&x36, &&unprefixed, &&unprefixed, &&x39, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x44, &&x45, &&x46, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x4C, &&x4D, &&x4E, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x54, &&x55, &&x56, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x5C, &&x5D, &&x5E, &&unprefixed,
-        &&x60, &&x61, &&x62, &&x63, &&x64, &&x65, &&x66, &&x67, &&x68, &&x69, &&x6A, &&x6B, &&x6C, &&x6D, &&x6E, &&x6F,
-        &&x70, &&x71, &&x72, &&x73, &&x74, &&x75, &&unprefixed, &&x77, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x7C, &&x7D, &&x7E, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x84, &&x85, &&x86, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x8C, &&x8D, &&x8E, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x94, &&x95, &&x96, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&x9C, &&x9D, &&x9E, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xA4, &&xA5, &&xA6, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xAC, &&xAD, &&xAE, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xB4, &&xB5, &&xB6, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xBC, &&xBD, &&xBE, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xCB, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
-        &&unprefixed, &&xE1, &&unprefixed, &&xE3, &&unprefixed, &&xE5, &&unprefixed, &&unprefixed, &&unprefixed, &&xE9, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
-        &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&xF9, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed, &&unprefixed,
+        /* 00 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* 08 */ Z80_AS_IS, &&x09, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* 10 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* 18 */ Z80_AS_IS, &&x19, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* 20 */ Z80_AS_IS, &&x21, &&x22, &&x23, &&x24, &&x25, &&x26, Z80_AS_IS,
+        /* 28 */ Z80_AS_IS, &&x29, &&x2A, &&x2B, &&x2C, &&x2D, &&x2E, Z80_AS_IS,
+        /* 30 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x34, &&x35, &&x36, Z80_AS_IS,
+        /* 38 */ Z80_AS_IS, &&x39, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* 40 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x44, &&x45, &&x46, Z80_AS_IS,
+        /* 48 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x4C, &&x4D, &&x4E, Z80_AS_IS,
+        /* 50 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x54, &&x55, &&x56, Z80_AS_IS,
+        /* 58 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x5C, &&x5D, &&x5E, Z80_AS_IS,
+        /* 60 */ &&x60, &&x61, &&x62, &&x63, &&x64, &&x65, &&x66, &&x67,
+        /* 68 */ &&x68, &&x69, &&x6A, &&x6B, &&x6C, &&x6D, &&x6E, &&x6F,
+        /* 70 */ &&x70, &&x71, &&x72, &&x73, &&x74, &&x75, Z80_AS_IS, &&x77,
+        /* 78 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x7C, &&x7D, &&x7E, Z80_AS_IS,
+        /* 80 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x84, &&x85, &&x86, Z80_AS_IS,
+        /* 88 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x8C, &&x8D, &&x8E, Z80_AS_IS,
+        /* 90 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x94, &&x95, &&x96, Z80_AS_IS,
+        /* 98 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&x9C, &&x9D, &&x9E, Z80_AS_IS,
+        /* A0 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&xA4, &&xA5, &&xA6, Z80_AS_IS,
+        /* A8 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&xAC, &&xAD, &&xAE, Z80_AS_IS,
+        /* B0 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&xB4, &&xB5, &&xB6, Z80_AS_IS,
+        /* B8 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&xBC, &&xBD, &&xBE, Z80_AS_IS,
+        /* C0 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* C8 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&xCB, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* D0 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* D8 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&oDD, Z80_AS_IS, Z80_AS_IS,
+        /* E0 */ Z80_AS_IS, &&xE1, Z80_AS_IS, &&xE3, Z80_AS_IS, &&xE5, Z80_AS_IS, Z80_AS_IS,
+        /* E8 */ Z80_AS_IS, &&xE9, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* F0 */ Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS,
+        /* F8 */ Z80_AS_IS, &&xF9, Z80_AS_IS, Z80_AS_IS, Z80_AS_IS, &&oFD, Z80_AS_IS, Z80_AS_IS,
     };
+#undef Z80_AS_IS
     // clang-format on
     // Fetch and run the next opcode.
 #define Z80_DISPATCH()                                                                                       \
@@ -801,19 +791,23 @@ o18 : {
     t += 12;
     Z80_NEXT();
 }
-o20:
-o28:
-o30:
-o38 : {
-    s8 e = static_cast<s8>(fetch());
-    if (cond((op >> 3) & 3)) {
-        PC = static_cast<u16>(PC + e);
-        t += 12;
-    } else {
-        t += 7;
+// The conditional forms, one handler per condition.
+#define Z80_JR_CC(lab, cc)                                                                                   \
+    lab : {                                                                                                  \
+        s8 e = static_cast<s8>(fetch());                                                                     \
+        if (cond(cc)) {                                                                                      \
+            PC = static_cast<u16>(PC + e);                                                                   \
+            t += 12;                                                                                         \
+        } else {                                                                                             \
+            t += 7;                                                                                          \
+        }                                                                                                    \
+        Z80_NEXT();                                                                                          \
     }
-    Z80_NEXT();
-}
+    Z80_JR_CC(o20, 0)
+    Z80_JR_CC(o28, 1)
+    Z80_JR_CC(o30, 2)
+    Z80_JR_CC(o38, 3)
+#undef Z80_JR_CC
 o27:
     daa(A, F, parity);
     t += 4;
@@ -888,33 +882,39 @@ o76:
     Z80_ALU_ROW(oA8, oA9, oAA, oAB, oAC, oAD, oAE, oAF, 5)
     Z80_ALU_ROW(oB0, oB1, oB2, oB3, oB4, oB5, oB6, oB7, 6)
     Z80_ALU_ROW(oB8, oB9, oBA, oBB, oBC, oBD, oBE, oBF, 7)
-oC6:
-oCE:
-oD6:
-oDE:
-oE6:
-oEE:
-oF6:
-oFE:
-    alu((op >> 3) & 7, fetch());
-    t += 7;
+#define Z80_ALU_N(lab, kind)                                                                                 \
+    lab:                                                                                                     \
+    alu(kind, fetch());                                                                                      \
+    t += 7;                                                                                                  \
     Z80_NEXT();
+    Z80_ALU_N(oC6, 0)
+    Z80_ALU_N(oCE, 1)
+    Z80_ALU_N(oD6, 2)
+    Z80_ALU_N(oDE, 3)
+    Z80_ALU_N(oE6, 4)
+    Z80_ALU_N(oEE, 5)
+    Z80_ALU_N(oF6, 6)
+    Z80_ALU_N(oFE, 7)
+#undef Z80_ALU_N
 
-oC0:
-oC8:
-oD0:
-oD8:
-oE0:
-oE8:
-oF0:
-oF8:
-    if (cond(op >> 3)) {
-        PC = pop();
-        t += 11;
-    } else {
-        t += 5;
-    }
+#define Z80_RET_CC(lab, cc)                                                                                  \
+    lab:                                                                                                     \
+    if (cond(cc)) {                                                                                          \
+        PC = pop();                                                                                          \
+        t += 11;                                                                                             \
+    } else {                                                                                                 \
+        t += 5;                                                                                              \
+    }                                                                                                        \
     Z80_NEXT();
+    Z80_RET_CC(oC0, 0)
+    Z80_RET_CC(oC8, 1)
+    Z80_RET_CC(oD0, 2)
+    Z80_RET_CC(oD8, 3)
+    Z80_RET_CC(oE0, 4)
+    Z80_RET_CC(oE8, 5)
+    Z80_RET_CC(oF0, 6)
+    Z80_RET_CC(oF8, 7)
+#undef Z80_RET_CC
 oC9:
     PC = pop();
     t += 10;
@@ -954,42 +954,48 @@ oF5:
     push(static_cast<u16>((A << 8) | F));
     t += 11;
     Z80_NEXT();
-oC2:
-oCA:
-oD2:
-oDA:
-oE2:
-oEA:
-oF2:
-oFA : {
-    u16 nn = fetch16();
-    if (cond(op >> 3))
-        PC = nn;
-    t += 10;
-    Z80_NEXT();
-}
+#define Z80_JP_CC(lab, cc)                                                                                   \
+    lab : {                                                                                                  \
+        u16 nn = fetch16();                                                                                  \
+        if (cond(cc))                                                                                        \
+            PC = nn;                                                                                         \
+        t += 10;                                                                                             \
+        Z80_NEXT();                                                                                          \
+    }
+    Z80_JP_CC(oC2, 0)
+    Z80_JP_CC(oCA, 1)
+    Z80_JP_CC(oD2, 2)
+    Z80_JP_CC(oDA, 3)
+    Z80_JP_CC(oE2, 4)
+    Z80_JP_CC(oEA, 5)
+    Z80_JP_CC(oF2, 6)
+    Z80_JP_CC(oFA, 7)
+#undef Z80_JP_CC
 oC3:
     PC = fetch16();
     t += 10;
     Z80_NEXT();
-oC4:
-oCC:
-oD4:
-oDC:
-oE4:
-oEC:
-oF4:
-oFC : {
-    u16 nn = fetch16();
-    if (cond(op >> 3)) {
-        push(PC);
-        PC = nn;
-        t += 17;
-    } else {
-        t += 10;
+#define Z80_CALL_CC(lab, cc)                                                                                 \
+    lab : {                                                                                                  \
+        u16 nn = fetch16();                                                                                  \
+        if (cond(cc)) {                                                                                      \
+            push(PC);                                                                                        \
+            PC = nn;                                                                                         \
+            t += 17;                                                                                         \
+        } else {                                                                                             \
+            t += 10;                                                                                         \
+        }                                                                                                    \
+        Z80_NEXT();                                                                                          \
     }
-    Z80_NEXT();
-}
+    Z80_CALL_CC(oC4, 0)
+    Z80_CALL_CC(oCC, 1)
+    Z80_CALL_CC(oD4, 2)
+    Z80_CALL_CC(oDC, 3)
+    Z80_CALL_CC(oE4, 4)
+    Z80_CALL_CC(oEC, 5)
+    Z80_CALL_CC(oF4, 6)
+    Z80_CALL_CC(oFC, 7)
+#undef Z80_CALL_CC
 oCD : {
     u16 nn = fetch16();
     push(PC);
@@ -1193,26 +1199,25 @@ oCB:
 #undef Z80_CB_REG
 #undef Z80_CB_OP
 
-oDD:
-oFD:
-    pfx = op;
-    t += 4;
-    for (;;) {
-        if constexpr (!kStep) {
-            if (t > kZ80RunawayTStates) {
-                runaway = true;
-                goto done;
-            }
-        }
-        op = fetch();
-        R++;
-        if (op != 0xDD && op != 0xFD)
-            break;
-        pfx = op;
-        t += 4;
-    }
-    XY = (pfx == 0xDD) ? IX : IY;
+    // DD and FD: the index register chosen, then the next opcode without the frame's end (a
+    // further DD or FD comes back here and replaces the choice).
+#define Z80_INDEX_PREFIX(lab, code, REG)                                                                     \
+    lab:                                                                                                     \
+    pfx = code;                                                                                              \
+    XY = REG;                                                                                                \
+    t += 4;                                                                                                  \
+    if constexpr (!kStep) {                                                                                  \
+        if (t > kZ80RunawayTStates) {                                                                        \
+            runaway = true;                                                                                  \
+            goto done;                                                                                       \
+        }                                                                                                    \
+    }                                                                                                        \
+    op = fetch();                                                                                            \
+    R++;                                                                                                     \
     goto* kIdxOps[op];
+    Z80_INDEX_PREFIX(oDD, 0xDD, IX)
+    Z80_INDEX_PREFIX(oFD, 0xFD, IY)
+#undef Z80_INDEX_PREFIX
 x09:
     XY = add16(XY, bc(), F);
     t += 11;
