@@ -10,7 +10,9 @@
 //   u8 in(u16 port);                    // port read: low byte the port, high byte the address bus
 //   void out(u16 port, u8 value);       // port write
 // With kStep false a run ends after the first instruction that brings the count above 69,887
-// T-states, or, when a run of EI, DI, DD and FD carries it past 139,776, without a frame end.
+// T-states, or, when a run of EI, DI, DD and FD carries it past 139,776, without a frame end;
+// such a bus also gives `u8* mem`, the address space, which block copies into plain memory
+// (0x5B00 up, where no write rule applies) read and write directly.
 #include <type_traits>
 
 #include "types.h"
@@ -187,6 +189,19 @@ Z80_INLINE void daa(u8& a, u8& f, const u8* parity) {
     a = r;
 }
 
+// An 8-bit register of a pair, held in a full-width variable. Held in a byte, the compiler may
+// spill it with byte stores and read the pair back with one wider load, which waits for the
+// stores to retire instead of taking their data.
+struct Z80Reg8 {
+    u32 v;
+    Z80_INLINE operator u8() const { return static_cast<u8>(v); }
+    Z80_INLINE Z80Reg8& operator=(u8 x) {
+        v = x;
+        return *this;
+    }
+    Z80_INLINE Z80Reg8& operator=(const Z80Reg8&) = default;
+};
+
 #undef Z80_INLINE
 
 } // namespace z80detail
@@ -203,7 +218,8 @@ template <class Bus> inline Z80RunResult z80Run(Z80State& st, Bus& busArg, const
     constexpr bool kStep = Bus::kStep;
     constexpr u32 kLast = kZ80FrameTStates - 1;
 
-    u8 A = st.a, F = st.f, B = st.b, C = st.c, D = st.d, E = st.e, H = st.h, L = st.l;
+    u8 A = st.a, F = st.f;
+    Z80Reg8 B{st.b}, C{st.c}, D{st.d}, E{st.e}, H{st.h}, L{st.l};
     u8 A2 = st.a2, F2 = st.f2, B2 = st.b2, C2 = st.c2, D2 = st.d2, E2 = st.e2, H2 = st.h2, L2 = st.l2;
     u16 IX = st.ix, IY = st.iy, SP = st.sp, PC = st.pc;
     u8 I = st.i, R = st.r, R0 = st.r0, IFF1 = st.iff1, IFF2 = st.iff2, IM = st.im;
@@ -776,7 +792,7 @@ o39:
     Z80_NEXT();
 o10 : {
     s8 e = static_cast<s8>(fetch());
-    B--;
+    B = static_cast<u8>(B - 1);
     if (B) {
         PC = static_cast<u16>(PC + e);
         t += 13;
@@ -1782,6 +1798,43 @@ oED : {
                 u16 from = hl(), dst = de();
                 u32 repeats = 0;
                 while (t <= kLast && static_cast<u16>(to - at) > 1) {
+                    // The repeats the frame and the count leave, when they copy within plain
+                    // memory, clear of the instruction's own two bytes and of the ends of the
+                    // address space: one loop, byte by byte as the repeats would.
+                    const u32 fit = (kLast - t) / 21 + 1;
+                    const u32 k = n < fit ? n : fit;
+                    if (k > 1) {
+                        const u32 last = k - 1;
+                        const u32 srcLo = step == 1 ? from : from - last,
+                                  dstLo = step == 1 ? dst : dst - last;
+                        const u32 srcHi = srcLo + last, dstHi = dstLo + last;
+                        const u16 at1 = static_cast<u16>(at + 1);
+                        if (static_cast<s32>(srcLo) >= 0 && srcHi <= 0xFFFF &&
+                            static_cast<s32>(dstLo) >= 0x5B00 && dstHi <= 0xFFFF &&
+                            (at < dstLo || at > dstHi) && (at1 < dstLo || at1 > dstHi)) {
+                            u8* const m = bus.mem;
+                            if (step == 1) {
+                                for (u32 i = 0; i < k; i++)
+                                    m[dst + i] = m[from + i];
+                            } else {
+                                for (u32 i = 0; i < k; i++)
+                                    m[dst - i] = m[from - i];
+                            }
+                            to = static_cast<u16>(step == 1 ? dstHi : dstLo);
+                            v = m[to];
+                            from = static_cast<u16>(from + step * k);
+                            dst = static_cast<u16>(dst + step * k);
+                            n = static_cast<u16>(n - k);
+                            repeats += k;
+                            if (!n) {
+                                PC = static_cast<u16>(at + 2);
+                                t += 21 * last + 16;
+                                break;
+                            }
+                            t += 21 * k;
+                            continue;
+                        }
+                    }
                     repeats++;
                     v = rd(from);
                     to = dst;
@@ -1836,7 +1889,7 @@ oED : {
         u8 v = bus.in(bc());
         wr(hl(), v);
         setHL(static_cast<u16>(hl() + step));
-        B--;
+        B = static_cast<u8>(B - 1);
         u8 pv = (C ^ parity[B]) & kZ80FlagPV;
         if (op2 & 0x08)
             pv ^= kZ80FlagPV;
@@ -1855,7 +1908,7 @@ oED : {
     case 0xBB: { // OUTI OUTD OTIR OTDR
         u16 step = (op2 & 0x08) ? 0xFFFF : 1;
         u8 v = rd(hl());
-        B--;
+        B = static_cast<u8>(B - 1);
         bus.out(bc(), v);
         setHL(static_cast<u16>(hl() + step));
         F = static_cast<u8>((B & 0xA8) | (B == 0 ? kZ80FlagZ : 0) | kZ80FlagH | kZ80FlagN | (F & kZ80FlagC));
