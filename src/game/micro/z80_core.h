@@ -13,6 +13,7 @@
 // T-states, or, when a run of EI, DI, DD and FD carries it past 139,776, without a frame end;
 // such a bus also gives `u8* mem`, the address space, which block copies into plain memory
 // (0x5B00 up, where no write rule applies) read and write directly.
+#include <cstring>
 #include <type_traits>
 
 #include "types.h"
@@ -60,8 +61,21 @@ namespace z80detail {
 
 #define Z80_INLINE inline __attribute__((always_inline))
 
+// S, Z and bits 5 and 3 of a result, by table: one load where the test for zero took four.
+struct Z80Sz53Table {
+    u8 v[256];
+};
+constexpr Z80Sz53Table makeSz53() {
+    Z80Sz53Table t{};
+    for (unsigned n = 0; n < 256; n++) {
+        t.v[n] = static_cast<u8>((n & 0xA8) | (n == 0 ? kZ80FlagZ : 0));
+    }
+    return t;
+}
+inline constexpr Z80Sz53Table kSz53 = makeSz53();
+
 Z80_INLINE u8 sz53(u8 v) {
-    return static_cast<u8>((v & 0xA8) | (v == 0 ? kZ80FlagZ : 0));
+    return kSz53.v[v];
 }
 
 // A + v + carry with every flag; the result goes to `a`.
@@ -1813,7 +1827,9 @@ oED : {
                             static_cast<s32>(dstLo) >= 0x5B00 && dstHi <= 0xFFFF &&
                             (at < dstLo || at > dstHi) && (at1 < dstLo || at1 > dstHi)) {
                             u8* const m = bus.mem;
-                            if (step == 1) {
+                            if (dstHi < srcLo || srcHi < dstLo) {
+                                memcpy(m + dstLo, m + srcLo, k); // apart: the order does not show
+                            } else if (step == 1) {
                                 for (u32 i = 0; i < k; i++)
                                     m[dst + i] = m[from + i];
                             } else {
