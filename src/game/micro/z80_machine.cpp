@@ -13,17 +13,21 @@ struct MachineBus {
 
     __attribute__((always_inline)) u8 read(u16 addr) const { return mem[addr]; }
     __attribute__((always_inline)) void write(u16 addr, u8 value) const {
-        if (addr < 0x4000) {
-            return; // the ROM cannot be changed by the program
-        }
-        mem[addr] = value;
-        if (addr < 0x5B00) {
+        if (addr >= 0x5B00) {
+            mem[addr] = value; // most writes: plain memory
+        } else if (addr >= 0x4000) {
+            mem[addr] = value;
             // The character cell that shows this bitmap or attribute byte.
             dirty[addr < 0x5800 ? (((addr >> 3) & 0x300) | (addr & 0xFF)) : addr - 0x5800] = 1;
         }
+        // Below 0x4000 the ROM cannot be changed by the program.
     }
-    u8 in(u16 port) const { return micro_input_handling(static_cast<u8>(port >> 8), static_cast<u8>(port)); }
-    void out(u16 port, u8 value) const { sub_GAME_7F0D37DC(static_cast<u8>(port), value); }
+    __attribute__((always_inline)) u8 in(u16 port) const {
+        return micro_input_handling(static_cast<u8>(port >> 8), static_cast<u8>(port));
+    }
+    __attribute__((always_inline)) void out(u16 port, u8 value) const {
+        sub_GAME_7F0D37DC(static_cast<u8>(port), value);
+    }
 };
 
 u32 s_lastTStates;

@@ -1,15 +1,16 @@
 // One emulated frame (69,888 T-states) of a mixed program that never halts: the machine's own
 // frame against libz80ex stepping the same program for as many T-states. Frames a second are
 // the items processed; real time is 60 frames a second. The machine's frame also reports its
-// multiple of real time (goal: at least 500) and, timing libz80ex in the same run, how many
-// times faster it is (goal: at least 3.5).
+// multiple of real time (goal: at least 500, and 1,000 for twice that margin) and, timing
+// libz80ex in the same run, how many times faster it is (goal: at least 3.5). Both counters
+// come from the thread's CPU time, so that a loaded machine taking the core away does not
+// move them.
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 
 #include <z80ex/z80ex.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -39,6 +40,13 @@ std::vector<u8> snapshot(const std::vector<u8>& code) {
     return sna;
 }
 
+// CPU seconds this thread has run.
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 u8 g_mem[65536];
 
 Z80EX_BYTE memRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void*) {
@@ -61,14 +69,14 @@ double z80exFrames(const std::vector<u8>& code, int64_t frames) {
     Z80EX_CONTEXT* cpu = z80ex_create(memRead, nullptr, memWrite, nullptr, portRead, nullptr, portWrite,
                                       nullptr, intRead, nullptr);
     z80ex_set_reg(cpu, regPC, kOrg);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadSeconds();
     for (int64_t f = 0; f < frames; f++) {
         int t = 0;
         while (t < 69888) {
             t += z80ex_step(cpu);
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = threadSeconds() - t0;
     benchmark::DoNotOptimize(z80ex_get_reg(cpu, regPC));
     z80ex_destroy(cpu);
     return seconds;
@@ -88,17 +96,18 @@ void BM_MicroFrameMixed(benchmark::State& state) {
         state.SkipWithError("machine not built");
         return;
     }
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadSeconds();
     for (auto _ : state) {
         run_micro_game();
     }
-    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double ours = threadSeconds() - t0;
     benchmark::DoNotOptimize(spec_PC);
     state.SetItemsProcessed(state.iterations());
     const double theirs = z80exFrames(code, state.iterations());
     const double frames = static_cast<double>(state.iterations());
     state.counters["times_real_time"] = ours > 0 ? frames / 60.0 / ours : 0;
-    state.counters["times_real_time_goal"] = 500; // at least
+    state.counters["times_real_time_goal"] = 500;     // at least
+    state.counters["times_real_time_goal_2x"] = 1000; // at least, with twice the margin
     state.counters["times_libz80ex"] = ours > 0 ? theirs / ours : 0;
     state.counters["times_libz80ex_goal"] = 3.5; // at least
 }

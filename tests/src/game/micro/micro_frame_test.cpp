@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <random>
 #include <string>
 
 #include "game/micro/micro.h"
@@ -277,7 +279,170 @@ TEST(MicroFrame, LdirOverItsOwnBytesRunsWhatItWrote) {
     }
 }
 
+// FNV-1a over `n` bytes, folded into `h`.
+u64 fold(u64 h, const void* p, size_t n) {
+    const u8* b = static_cast<const u8*>(p);
+    for (size_t k = 0; k < n; k++) {
+        h = (h ^ b[k]) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+// Whole frames of random bytes run as code (ROM and RAM alike): every opcode and prefix form,
+// block copies cut by the frame end, HALT, the interrupt, ROM and screen writes and ports all
+// turn up. After each frame the registers, the count, memory, the dirty map and the border
+// are folded into a digest, frozen from a run of the interpreter as first written. Random code
+// soon falls into a loop, so each frame starts at a random address.
+TEST(MicroFrame, RandomCodeFramesMatchTheirFrozenDigests) {
+    const struct {
+        u32 seed;
+        u8 iffByte;
+        u8 imByte;
+        u64 digest;
+    } cases[] = {
+        {1, 0x00, 1, 0xa48f0c1369c364e9ull},  {2, 0x04, 1, 0x23ff93789cb9a0f9ull},
+        {3, 0x04, 2, 0x6595a611d7557994ull},  {4, 0x04, 0, 0xaae2b2cd1d1967adull},
+        {5, 0x00, 2, 0xeb53fcc4fe420c11ull},  {6, 0x04, 1, 0x8899f9dc8cdaf01aull},
+        {7, 0x00, 0, 0x865106077399c557ull},  {8, 0x04, 2, 0xc8d669f85052924eull},
+        {9, 0x00, 1, 0xa1ceae2326edb483ull},  {10, 0x04, 1, 0xb302a7bd0321a53bull},
+        {11, 0x04, 2, 0xfb2fc789eb03b8full},  {12, 0x00, 0, 0x12403b00a726f6b6ull},
+        {13, 0x00, 2, 0xff7dcddff9a062a5ull}, {14, 0x04, 0, 0x1691c624bbe8d490ull},
+        {15, 0x00, 1, 0xa1423e442e00c97ull},  {16, 0x04, 2, 0x6e432b0671a07561ull},
+    };
+    constexpr int kFrames = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 rng(c.seed);
+        std::vector<u8> rom(kMicroRomBytes), ram(kMicroRamBytes);
+        for (u8& b : rom) {
+            b = static_cast<u8>(rng());
+        }
+        for (u8& b : ram) {
+            b = static_cast<u8>(rng());
+        }
+        mt::SnaFields f;
+        u8* regs[] = {&f.i, &f.r,  &f.a,  &f.f,  &f.b,  &f.c,  &f.d,  &f.e,  &f.h,
+                      &f.l, &f.a2, &f.f2, &f.b2, &f.c2, &f.d2, &f.e2, &f.h2, &f.l2};
+        for (u8* r : regs) {
+            *r = static_cast<u8>(rng());
+        }
+        f.ix = static_cast<u16>(rng());
+        f.iy = static_cast<u16>(rng());
+        f.sp = static_cast<u16>(0x6000 + (rng() & 0x7FFF));
+        f.iffByte = c.iffByte;
+        f.imByte = c.imByte;
+        mt::Machine m;
+        ASSERT_TRUE(m.build(rom, mt::makeSna(f, ram)));
+        const u8 rows[8] = {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F};
+        memcpy(spec_keyboard_buffer, rows, 8);
+        spec_joyport_joystick_state = 0x0A;
+        spec_OUT_port[0] = 7;
+        u64 h = 0xCBF29CE484222325ull;
+        for (int frame = 0; frame < kFrames; frame++) {
+            micro_hw_emulation();
+            const u8 r8[] = {spec_A,          spec_F,          spec_B,  spec_C,          spec_D,  spec_E,
+                             spec_H,          spec_L,          spec_A_, spec_F_,         spec_B_, spec_C_,
+                             spec_D_,         spec_E_,         spec_H_, spec_L_,         spec_I,  spec_R,
+                             spec_IFF2_lower, spec_IFF2_upper, spec_IM, spec_OUT_port[0]};
+            const u16 r16[] = {spec_PC, spec_SP, spec_IX, spec_IY};
+            const u32 t = microLastFrameTStates();
+            h = fold(h, r8, sizeof r8);
+            h = fold(h, r16, sizeof r16);
+            h = fold(h, &t, sizeof t);
+            h = fold(h, m.memory.data(), m.memory.size());
+            h = fold(h, m.dirty.data(), m.dirty.size());
+            std::fill(m.dirty.begin(), m.dirty.end(), 0);
+            spec_PC = static_cast<u16>(rng());
+        }
+        EXPECT_EQ(h, c.digest) << std::hex << "0x" << h << "ull";
+    }
+}
+
+// Block copies and fills in whole frames: up and down, over plain memory, the screen, the ROM
+// and the top of the address space, overlapping, ended within the frame or cut by its end. After
+// the copy the flags are pushed and LD A,R reads the refresh counter. Each case records the
+// count, PC, the pairs, the pushed flags, A and a digest of memory and the dirty map, frozen
+// from a run of the interpreter as first written.
+TEST(MicroFrame, BlockCopiesMatchTheirFrozenOutcomes) {
+    const struct {
+        const char* source;
+        u32 count;
+        u16 pc, bc, de, hl;
+        u8 f, a;
+        u64 digest;
+    } cases[] = {
+        {"ld hl,0x9000\nld de,0xa000\nld bc,0x0040\nldir", 69889, 0x800E, 0x0000, 0xA040, 0x9040, 0x08, 0x06,
+         0xC61A722F9787DA4Cull},
+        {"ld hl,0x9000\nld de,0x9001\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x9101, 0x9100, 0x00, 0x06,
+         0xF9B357BA3A89CEC5ull},
+        {"ld hl,0x9001\nld de,0x9000\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x9100, 0x9101, 0x00, 0x06,
+         0x3098D762D1E1CE5Dull},
+        {"ld hl,0x90ff\nld de,0xa0ff\nld bc,0x0100\nlddr", 69889, 0x800E, 0x0000, 0x9FFF, 0x8FFF, 0x00, 0x06,
+         0xCCB94E3904FEBFBFull},
+        {"ld hl,0x9001\nld de,0x9000\nld bc,0x0100\nlddr", 69889, 0x800E, 0x0000, 0x8F00, 0x8F01, 0x00, 0x06,
+         0x274CAF2627009582ull},
+        {"ld hl,0x9000\nld de,0x5a00\nld bc,0x0200\nldir", 69889, 0x800E, 0x0000, 0x5C00, 0x9200, 0x08, 0x06,
+         0x39F3744D0A9D7EDCull},
+        {"ld hl,0x9000\nld de,0x3f80\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x4080, 0x9100, 0x08, 0x06,
+         0xA3718DA7FB00B8E4ull},
+        {"ld hl,0x9000\nld de,0x5c10\nld bc,0x0100\nlddr", 69889, 0x800E, 0x0000, 0x5B10, 0x8F00, 0x00, 0x06,
+         0x7D084F28319AEBD1ull},
+        {"ld hl,0x9000\nld de,0xff80\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x0080, 0x9100, 0x08, 0x06,
+         0x0A943445A773AE24ull},
+        {"ld hl,0xff80\nld de,0x9000\nld bc,0x0100\nldir", 69889, 0x800E, 0x0000, 0x9100, 0x0080, 0x28, 0x06,
+         0x1448782947D375CEull},
+        {"ld hl,0x0040\nld de,0xa000\nld bc,0x0100\nlddr", 69889, 0x800E, 0x0000, 0x9F00, 0xFF40, 0x00, 0x06,
+         0x86021764BF6E5986ull},
+        {"ld hl,0x9000\nld de,0x8100\nld bc,0x0000\nldir", 69897, 0x8009, 0xF301, 0x8DFF, 0x9CFF, 0x00, 0x00,
+         0xCDBDDC51956602B4ull},
+        {"ld hl,0x9000\nld de,0xa000\nld bc,0x2000\nldir", 69897, 0x8009, 0x1301, 0xACFF, 0x9CFF, 0x00, 0x00,
+         0xFDE1BC1562C55B04ull},
+        {"ld hl,0x9fff\nld de,0xbfff\nld bc,0x2000\nlddr", 69897, 0x8009, 0x1301, 0xB300, 0x9300, 0x00, 0x00,
+         0xEFE32A382B506374ull},
+        {"ld hl,0x9000\nld de,0x7ff0\nld bc,0x0040\nldir", 69888, 0x800E, 0x0026, 0x800A, 0x901A, 0x44, 0x3C,
+         0xC4B36ED3220857C1ull},
+        {"ld hl,0x9000\nld de,0x8030\nld bc,0x0040\nlddr", 69890, 0xFF27, 0x0639, 0xD900, 0x39D9, 0x09, 0x39,
+         0xDA16734F1EB7F77Eull},
+        {"ld hl,0x9000\nld de,0xa000\nld bc,0x0001\nldir", 69890, 0x800E, 0x0000, 0xA001, 0x9001, 0x00, 0x08,
+         0xFEE3FA3015D6C2FFull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        mt::Machine m;
+        std::vector<u8> rom = mt::romImage("nop");
+        for (u32 k = 0; k < kMicroRomBytes; k++) {
+            rom[k] = static_cast<u8>(k * 13 + 5);
+        }
+        const std::string code = std::string(c.source) + "\npush af\nld a,r\nhalt";
+        ASSERT_TRUE(m.build(rom, mt::snapshot(fields(), 0x8000, {{0x8000, code}})));
+        for (u32 k = 0x9000; k < 0xC000; k++) {
+            m.memory[k] = static_cast<u8>(k * 7 + (k >> 8));
+        }
+        for (u32 k = 0xFF00; k < 0x10000; k++) {
+            m.memory[k] = static_cast<u8>(k * 3 + 1);
+        }
+        std::fill(m.dirty.begin(), m.dirty.end(), 0);
+        micro_hw_emulation();
+        const u64 digest = fold(fold(0xCBF29CE484222325ull, m.memory.data(), m.memory.size()), m.dirty.data(),
+                                m.dirty.size());
+        char got[160];
+        snprintf(got, sizeof got, "%u, 0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%02X, 0x%02X, 0x%016llXull",
+                 microLastFrameTStates(), spec_PC, spec_B * 256 + spec_C, spec_D * 256 + spec_E,
+                 spec_H * 256 + spec_L, m.memory[spec_SP], spec_A, static_cast<unsigned long long>(digest));
+        char want[160];
+        snprintf(want, sizeof want, "%u, 0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%02X, 0x%02X, 0x%016llXull",
+                 c.count, c.pc, c.bc, c.de, c.hl, c.f, c.a, static_cast<unsigned long long>(c.digest));
+        EXPECT_STREQ(got, want);
+    }
+}
+
 TEST(MicroFrame, NothingRunsBeforeAMachineIsBuilt) {
+    if (microMachineBuilt()) {
+        // Run after other tests in one process: their machine's buffers are gone, and a refused
+        // set-up leaves no machine, as at start.
+        mt::Machine m;
+        ASSERT_FALSE(m.build({}, {}));
+    }
     spec_PC = 0x1234;
     micro_hw_emulation();
     run_micro_game();
