@@ -25,17 +25,22 @@ std::string sampleTable() {
     return s;
 }
 
+constexpr int kEngineSfx = 65; // sound numbers count from 1
+
 // One instrument of `sounds` sounds, each covering every key and velocity, looping the wave.
 std::string bankFile(int sounds, bool sfxScripts) {
     SoundBankBuilder b(1);
     const uint32_t loop = b.rawLoop(0, kWaveSamples, 0xFFFFFFFFu);
     const uint32_t wave = b.wavetable(0, static_cast<int32_t>(2 * kWaveSamples), 1, 0, loop);
     const uint32_t env = b.envelope(1000, 200000, 20000, 127, 100);
+    // The vehicle engine holds until it is stopped, as an engine does: a sound that ended by
+    // itself could not show that the vehicle's stop stops it.
+    const uint32_t held = b.envelope(1000, -1, 20000, 127, 100);
     std::vector<uint32_t> list;
     for (int i = 0; i < sounds; i++) {
         // Sound effects: no chain, no delay, slot 0; instruments: every key.
         const uint32_t km = sfxScripts ? b.keymap(0, 0, 0, 0, 60, 0) : b.keymap(0, 127, 0, 127, 60, 0);
-        list.push_back(b.sound(env, km, wave, 64, 127, 0));
+        list.push_back(b.sound(sfxScripts && i + 1 == kEngineSfx ? held : env, km, wave, 64, 127, 0));
     }
     const uint32_t inst = b.instrument({127, 64, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 200, list);
     b.bank(22050, 0, {inst});

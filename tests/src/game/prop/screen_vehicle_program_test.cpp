@@ -142,7 +142,20 @@ TEST(ScreenVehicleProgram, TheScreenChangesAndTheVehicleDrivesItsPathAndStopsAtI
         const tst::PlayedSound* last = tst::lastPlayed(p, kEngineSound);
         ASSERT_NE(last, nullptr) << "no engine sound";
         const std::string stop = "[AUDIOTRACE] sndDeactivate: state=" + last->state;
-        EXPECT_NE(o.trace.find(stop, last->at), std::string::npos) << "the engine went on";
+        if (o.trace.find(stop, last->at) == std::string::npos) {
+            // What the sound did after its last start, for the failure.
+            std::string after;
+            for (size_t at = o.trace.find(last->state, last->at); at != std::string::npos;
+                 at = o.trace.find(last->state, at + 1)) {
+                const size_t b = o.trace.rfind('\n', at), e = o.trace.find('\n', at);
+                after += o.trace.substr(b + 1, e - b);
+                at = e;
+            }
+            if (after.size() > 3000) {
+                after = after.substr(after.find('\n', after.size() - 3000) + 1);
+            }
+            ADD_FAILURE() << "the engine went on; the last lines of its sound:\n" << after;
+        }
     }
 }
 
