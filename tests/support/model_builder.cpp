@@ -166,11 +166,11 @@ ModelRef ModelFileBuilder::dlPrimary(ModelRef primary, ModelRef verts, int32_t n
 
 ModelRef ModelFileBuilder::dlCollision(ModelRef primary, ModelRef secondary, ModelRef verts,
                                        int16_t numVertices, ModelRef collision, int16_t numCollision,
-                                       ModelRef pointUsage) {
+                                       ModelRef pointUsage, int16_t modelType) {
     std::string b(64, '\0');
     put<int16_t>(b, 24, numVertices);
     put<int16_t>(b, 26, numCollision);
-    put<int16_t>(b, 48, 1);
+    put<int16_t>(b, 48, modelType);
     const ModelRef r = data(b);
     ptr64(r, primary);
     ptr64(r.plus(8), secondary);

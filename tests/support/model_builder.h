@@ -66,8 +66,11 @@ class ModelFileBuilder {
     ModelRef dlRecord(ModelRef primary, ModelRef secondary = {}, ModelRef vertices = {},
                       uint16_t numVertices = 0, int8_t modelType = 1);
     ModelRef dlPrimary(ModelRef primary, ModelRef vertices = {}, int32_t numVertices = 0);
+    // `modelType` picks the walk's render modes (1 opaque whatever the draw style; 3 and 4 have
+    // the translucent modes of a fading object).
     ModelRef dlCollision(ModelRef primary, ModelRef secondary, ModelRef vertices, int16_t numVertices,
-                         ModelRef collision, int16_t numCollision, ModelRef pointUsage);
+                         ModelRef collision, int16_t numCollision, ModelRef pointUsage,
+                         int16_t modelType = 1);
     ModelRef lod(float minDist, float maxDist, ModelRef affects);
     ModelRef bsp(float px, float py, float pz, float vx, float vy, float vz, int16_t mode, ModelRef left,
                  ModelRef right);

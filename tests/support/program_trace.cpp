@@ -10,16 +10,21 @@
 #include "sidecar_builder.h"
 #include "synth_front.h"
 #include "tempdir.h"
+#include "tex_encoder.h"
 
 namespace tst {
 
-bool placeSynthCartridgeWithAudio(const std::string& dataDir, char country, const std::string& region) {
+bool placeSynthCartridgeWithAudio(const std::string& dataDir, char country, const std::string& region,
+                                  bool images) {
     CartridgeBuilder cart(country);
     placeSynthFonts(cart, country);
     if (!cart.placeSynthFiles()) {
         return false;
     }
     placeAudioData(cart, country == kCartPal);
+    if (images) {
+        placeSynthImages(cart, country);
+    }
     return cart.write(dataDir + "/tamro." + region + ".z64") && writeEmptySidecars(dataDir, region);
 }
 
@@ -27,6 +32,12 @@ bool prepareSynthWithAudio(const std::string& dataDir, const SynthProgram& progr
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     return placeSynthCartridgeWithAudio(dataDir, program.country, program.region);
+}
+
+bool prepareSynthWithAudioAndImages(const std::string& dataDir, const SynthProgram& program) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    return placeSynthCartridgeWithAudio(dataDir, program.country, program.region, true);
 }
 
 std::vector<int> playedEffects(const std::string& trace) {

@@ -12,9 +12,12 @@ namespace tst {
 
 // The synthetic cartridge with the game's audio data (audio_cart.h) and empty sidecars in
 // dataDir, as "tamro.<region>.z64".
-bool placeSynthCartridgeWithAudio(const std::string& dataDir, char country, const std::string& region);
+bool placeSynthCartridgeWithAudio(const std::string& dataDir, char country, const std::string& region,
+                                  bool images = false);
 // The same as runSynthPrograms' prepare step: makes the data folder and places it there.
 bool prepareSynthWithAudio(const std::string& dataDir, const SynthProgram& program);
+// The same with the twin's textures and global image table too (placeSynthImages).
+bool prepareSynthWithAudioAndImages(const std::string& dataDir, const SynthProgram& program);
 
 // The effect numbers of an audio trace's sndPlaySfx lines, in order: one line per effect played
 // (the bank dump line before it names the same effect and is skipped).

@@ -48,7 +48,10 @@ std::string boxVertices(const SynthBoxProp& p) {
     return out;
 }
 
-std::string boxModelFile(const SynthBoxProp& p) {
+// Textured (`texture` >= 0): a type-3 node whose list names the texture with one image on tiles 0
+// and 1, as the game's lists do, and leaves the combiner to the walk's render modes (the fading
+// ones among them); its faces are the texture times the vertex colour.
+std::string boxModelFile(const SynthBoxProp& p, int texture = -1) {
     tst::ModelFileBuilder b(0, 0);
     const float radius = static_cast<float>(p.height + p.halfW + p.halfD);
     const int root = b.node(kHeader, -1, b.header(0, 0, {}, radius));
@@ -61,7 +64,10 @@ std::string boxModelFile(const SynthBoxProp& p) {
                                  {0, 4, 6}, {0, 6, 2}, {2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}};
     // The vertices load through segment 4, which the drawing and the shot tests point at the
     // node's own (or deformed) vertex block.
-    std::string cmds = tst::modelCmd(0x01020040, 0x03000000u) + tst::modelCmd(cw0, cw1) +
+    constexpr uint64_t kTextureCmd = 0xC0000002; // type 2: tile 0, and tile 1 for a one-image texture
+    std::string cmds = tst::modelCmd(0x01020040, 0x03000000u) +
+                       (texture >= 0 ? tst::modelCmd(kTextureCmd, static_cast<uint64_t>(texture))
+                                     : tst::modelCmd(cw0, cw1)) +
                        tst::modelCmd(0x04700080, 0x04000000u);
     for (const auto& t : tris) {
         cmds += tst::modelCmd(0xBF000000,
@@ -69,7 +75,7 @@ std::string boxModelFile(const SynthBoxProp& p) {
     }
     cmds += tst::modelCmd(0xB8000000);
     const tst::ModelRef list = b.displayList(cmds);
-    b.node(kDlCollision, box, b.dlCollision(list, {}, verts, 8, {}, 0, {}));
+    b.node(kDlCollision, box, b.dlCollision(list, {}, verts, 8, {}, 0, {}, texture >= 0 ? 3 : 1));
     return b.build();
 }
 
@@ -140,8 +146,8 @@ std::string synthBoxModelFile() {
 std::string synthPaneModelFile() {
     return boxModelFile(kSynthPaneProp);
 }
-std::string synthBoxPropModelFile(const SynthBoxProp& p) {
-    return boxModelFile(p);
+std::string synthBoxPropModelFile(const SynthBoxProp& p, int texture) {
+    return boxModelFile(p, texture);
 }
 
 } // namespace synth

@@ -38,8 +38,9 @@ std::string synthCrateModelFile();
 std::string synthTableModelFile();
 std::string synthBoxModelFile();
 std::string synthPaneModelFile();
-// The same for any box prop of the kit.
+// The same for any box prop of the kit; with `texture` >= 0 it is a type-3 model of that
+// texture times its colour (the cartridge then needs the twin's images).
 struct SynthBoxProp;
-std::string synthBoxPropModelFile(const SynthBoxProp& p);
+std::string synthBoxPropModelFile(const SynthBoxProp& p, int texture = -1);
 
 } // namespace synth

@@ -57,6 +57,7 @@ constexpr uint32_t kRemoveWhenDestroyed = 0x2000; // flags2
 constexpr uint8_t kPropRecord = 3, kDoorRecord = 1, kGlassRecord = 42, kRespawn = 0x04;
 constexpr uint16_t kClipToBox = 0x4;
 constexpr int kDamageWord = 33, kDoorFlagsWord = 42;
+constexpr int kRegenTexture = 4; // the twin's solid yellow
 
 constexpr int kSceneWindowDoor = 0, kSceneRegen = 1, kSceneGlass = 2, kScenes = 3;
 uint32_t otherScenes(int scene) {
@@ -129,7 +130,7 @@ std::string synthWindowDoorModelFile() {
 }
 
 std::string synthRegenModelFile() {
-    return synthBoxPropModelFile(kSynthRegenProp);
+    return synthBoxPropModelFile(kSynthRegenProp, kRegenTexture);
 }
 
 } // namespace synth

@@ -28,6 +28,8 @@ std::string synthPropsStageCSetupFile();
 // The door with a window: the leaf around the window as one list, the window's list under
 // switch 1's node, the door's box (hit part 1) and the window's box.
 std::string synthWindowDoorModelFile();
+// The regenerating object: a box like stage 20's, textured with the twin's texture 4 on a
+// type-3 node, so its fade draws through the translucent modes.
 std::string synthRegenModelFile();
 
 } // namespace synth
