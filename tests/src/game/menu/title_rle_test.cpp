@@ -13,7 +13,9 @@ namespace {
 
 // Header in host order (as the loader leaves it): width, height, four words unused.
 std::vector<u8> stream(u16 w, u16 h, const std::vector<u8>& pairs) {
-    std::vector<u8> s(kRleHeaderBytes, 0xEE);
+    std::vector<u8> s;
+    s.reserve(kRleHeaderBytes + pairs.size());
+    s.resize(kRleHeaderBytes, 0xEE);
     memcpy(s.data(), &w, 2);
     memcpy(s.data() + 2, &h, 2);
     s.insert(s.end(), pairs.begin(), pairs.end());

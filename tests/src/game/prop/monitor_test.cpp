@@ -370,7 +370,11 @@ class DrawnScreen : public Screen {
     ModelNode node{};
     ModelFileHeader file{};
     Model model{};
-    alignas(16) u32 words[8] = {};
+    // The model's read-write words, the first of them seen as the screen's collision record.
+    union {
+        u32 words[8];
+        ModelRwData_DisplayList_CollisionRecord rec;
+    } rwdata{};
     RenderPosView matrices[1]{};
     Vertex quad[4]{};
     sImageTableEntry pictures[kMonitorImageCount]{};
@@ -389,7 +393,7 @@ class DrawnScreen : public Screen {
         node.Opcode = MODELNODE_OPCODE_DLCOLLISION;
         node.Data = &data;
         model.obj = &file;
-        model.datas = words;
+        model.datas = rwdata.words;
         model.rwdatalen = 8;
         model.render_pos = matrices;
         pictures[3].index = 1234;
@@ -410,9 +414,7 @@ class DrawnScreen : public Screen {
         g_JP_GlobalTimerDelta = 1;
         return process_monitor_animation_microcode(&model, &node, &m, buf.data(), depthMode, opaqueFormat);
     }
-    ModelRwData_DisplayList_CollisionRecord& rw() {
-        return *reinterpret_cast<ModelRwData_DisplayList_CollisionRecord*>(words);
-    }
+    ModelRwData_DisplayList_CollisionRecord& rw() { return rwdata.rec; }
 };
 
 TEST_F(DrawnScreen, TheScreenIsASubListBranchedOver) {
