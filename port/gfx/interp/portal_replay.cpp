@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,33 @@ bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* ds
     if (seq.load(std::memory_order_relaxed) != s1) {
         s_torn.fetch_add(1, std::memory_order_relaxed);
         return false;
+    }
+    return true;
+}
+
+// What a copy holds: the ring slot and the even counter it was copied under. Every publish
+// moves the counter on, so an unchanged counter of the same slot means unchanged contents and
+// the several passes of a tick copy a snapshot once.
+struct CopiedFrom {
+    int slot = -1;
+    u32 seq = 0;
+};
+CopiedFrom s_snapFrom, s_prevFrom;
+
+// readPart of a whole room part into `dst`, skipped when `dst` already holds it.
+bool readRoomCached(int slot, IpRoomPart* dst, CopiedFrom* from) {
+    const u32 seq = s_ring[slot].snap_seq.load(std::memory_order_acquire);
+    if ((seq & 1) == 0 && from->slot == slot && from->seq == seq) {
+        return true;
+    }
+    from->slot = -1;
+    if (!readPart(s_ring[slot].snap_seq, s_ring[slot].roomw, dst, sizeof(*dst))) {
+        return false;
+    }
+    // The copy matched the counter it began under, which `seq` was unless a publish came
+    // between: then the next pass copies again.
+    if (s_ring[slot].snap_seq.load(std::memory_order_acquire) == seq) {
+        *from = {slot, seq};
     }
     return true;
 }
@@ -303,6 +331,7 @@ void snapshotInto(const void* dl) {
 // ---- reader side (render worker) ----
 IpRoomPart s_snap;     // the pass's snapshot (room part)
 IpRoomPart s_prevSnap; // the previous tick's, same portal table
+
 bool s_have_snap = false;
 bool s_have_prev = false;
 int s_slot = -1;
@@ -1148,8 +1177,8 @@ void interpPortalPassBegin(const void* dl) {
         return;
     }
     const u32 oldFrame = s_snap.frame;
-    if (!readPart(s_ring[s_slot].snap_seq, s_ring[s_slot].roomw, &s_snap, sizeof(s_snap)) || !s_snap.valid ||
-        s_snap.dl != s_passDl || !countsInRange(s_snap)) {
+    if (!readRoomCached(s_slot, &s_snap, &s_snapFrom) || !s_snap.valid || s_snap.dl != s_passDl ||
+        !countsInRange(s_snap)) {
         return;
     }
     s_have_snap = true;
@@ -1165,9 +1194,20 @@ void interpPortalPassBegin(const void* dl) {
         if (i == s_slot) {
             continue;
         }
-        if (readPart(s_ring[i].snap_seq, s_ring[i].roomw, &s_prevSnap, sizeof(s_prevSnap)) &&
-            s_prevSnap.valid && countsInRange(s_prevSnap) && s_prevSnap.frame + 1 == s_snap.frame &&
-            s_prevSnap.portals == s_snap.portals) {
+        // The head (list, valid flag, frame) first: only the tick before is copied whole.
+        struct Head {
+            u64 dl;
+            s32 valid;
+            u32 frame;
+        } head{};
+        static_assert(offsetof(IpRoomPart, valid) == offsetof(Head, valid) &&
+                      offsetof(IpRoomPart, frame) == offsetof(Head, frame));
+        if (!readPart(s_ring[i].snap_seq, s_ring[i].roomw, &head, sizeof(head)) || !head.valid ||
+            head.frame + 1 != s_snap.frame) {
+            continue;
+        }
+        if (readRoomCached(i, &s_prevSnap, &s_prevFrom) && s_prevSnap.valid && countsInRange(s_prevSnap) &&
+            s_prevSnap.frame + 1 == s_snap.frame && s_prevSnap.portals == s_snap.portals) {
             s_have_prev = true;
         }
     }
@@ -1417,6 +1457,7 @@ void interpPortalResetForTest(void) {
     s_cnt_nocam = s_cnt_nosnap = s_cnt_shrink = s_cnt_extra = s_cnt_mend = 0;
     s_torn.store(0);
     std::memset(&s_snap, 0, sizeof(s_snap));
+    s_snapFrom = s_prevFrom = {};
 }
 
 bool interpPortalReachedForTest(int room, float box[4]) {
@@ -1443,6 +1484,7 @@ bool interpPortalPassProbeForTest(IpPassProbe* out) {
 
 void interpPortalRunVisForTest(const void* records, int count, int curroom, IpVisProbe* out) {
     std::memset(&s_snap, 0, sizeof(s_snap));
+    s_snapFrom = {};
     s_snap.nvis = count < kIpMaxVis ? count : kIpMaxVis;
     std::memcpy(s_snap.vis, records, sizeof(bg_vis_command) * s_snap.nvis);
     s_snap.curroom = curroom;
