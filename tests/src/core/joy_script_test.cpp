@@ -195,4 +195,24 @@ TEST_F(JoyScript, LiveInputStillComesThroughThePoll) {
     EXPECT_EQ(joyGetButtonsPressedThisFrame(0, 0xFFFF), CONT_START);
 }
 
+// Started again after the poll has begun reading, the controllers answer the next status
+// check: the fresh queues hold no answer for the read the poll had started, so nothing may
+// wait for one.
+TEST_F(JoyScript, StartingAgainAfterReadsBeganAnswersTheNextCheck) {
+    {
+        PollThread poll;
+        startPolling();
+        poll.waitPolls(3);
+        poll.stall(true); // parked between polls: a read may be outstanding
+        joyInit();
+        poll.stall(false);
+        joyCheckStatusThreadSafe();
+        poll.waitPolls(2);
+        frame();
+    }
+    // Read once the poll has stopped.
+    EXPECT_EQ(g_ContPollDisableCount, 0);
+    EXPECT_EQ(g_ContInitDone, 1);
+}
+
 } // namespace
