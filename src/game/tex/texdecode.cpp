@@ -55,11 +55,16 @@ u16 s_palette[256];
 alignas(16) u16 s_hufWeights[2048];
 // The least weight of each sixteen entries, so a scan skips runs that hold nothing below it.
 alignas(16) u16 s_hufBlockMin[2048 / 16];
-struct HufScanEvent {
-    s32 pos, e1, e2;
-    u16 w1, w2;
+// A tree scan after each entry that changed its lower slot: the entry (a -1 first), and
+// the state then: the entry of the lower weight and the other slot's entry (on a tie the
+// first slot's counts as the lower), the lower weight, the limit below which an entry changes
+// the slots (the lower weight on a tie, one above it otherwise) and whether the lower weight
+// is in the first slot.
+s16 s_hufEvPos[1 + 2048] = {-1};
+struct HufScanState {
+    u16 lo, other, loWeight, limit, inFirst;
 };
-HufScanEvent s_hufEvents[2048];
+HufScanState s_hufEvState[2048];
 s16 s_hufNodes[2048][2];
 
 bool failWith(const char* why) {
@@ -424,18 +429,18 @@ void unpeekBits() {
     }
 }
 
-// The values below `limit` among the sixteen at `p`, one bit each (the arrays are padded
-// with 0xFFFF, which is never below a limit).
-u32 hufBelow16(const u16* p, u16 limit) {
+// Tree weights are stored as signed 16-bit values: a table's own are bytes, merged ones stay
+// below twice the used mark, and the arrays are padded with kHufPad, above every limit.
+constexpr u16 kHufPad = 0x7FFF;
+
+// The values below `limit` among the sixteen at `p`, one bit each.
+inline __attribute__((always_inline)) u32 hufBelow16(const u16* p, u16 limit) {
 #if defined(__SSE2__)
     const __m128i lim = _mm_set1_epi16(static_cast<short>(limit));
-    const __m128i zero = _mm_setzero_si128();
     const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 8));
-    // limit - w saturates to zero exactly where w >= limit (unsigned).
-    const __m128i atOrAbove = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(lim, a), zero),
-                                              _mm_cmpeq_epi16(_mm_subs_epu16(lim, b), zero));
-    return ~static_cast<u32>(_mm_movemask_epi8(atOrAbove)) & 0xFFFFu;
+    return static_cast<u32>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(lim, a), _mm_cmpgt_epi16(lim, b))));
 #else
     u32 mask = 0;
     for (s32 k = 0; k < 16; k++) {
@@ -448,13 +453,11 @@ u32 hufBelow16(const u16* p, u16 limit) {
 void hufUpdateBlockMin(s32 block) {
     const u16* w = s_hufWeights + block * 16;
 #if defined(__SSE2__)
-    // min(a, b) = a - (a - b saturated), then halves folded down to one lane.
-    const auto minU16 = [](__m128i a, __m128i b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); };
-    __m128i m = minU16(_mm_load_si128(reinterpret_cast<const __m128i*>(w)),
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(w + 8)));
-    m = minU16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-    m = minU16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-    m = minU16(m, _mm_srli_epi32(m, 16));
+    __m128i m = _mm_min_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(w)),
+                              _mm_load_si128(reinterpret_cast<const __m128i*>(w + 8)));
+    m = _mm_min_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_min_epi16(m, _mm_srli_epi32(m, 16));
     s_hufBlockMin[block] = static_cast<u16>(_mm_cvtsi128_si32(m));
 #else
     u16 m = w[0];
@@ -463,6 +466,52 @@ void hufUpdateBlockMin(s32 block) {
     }
     s_hufBlockMin[block] = m;
 #endif
+}
+
+// The first block at or after `block` (of `blocks`) with a weight below `limit`, and that
+// weight's mask; -1 when there is none. Blocks whose least is stale are brought up to date.
+inline s32 hufNextBlock(s32 block, s32 blocks, u16 limit, u32* mask) {
+    while (block < blocks) {
+        const s32 group = block & ~15;
+        const u32 below = hufBelow16(s_hufBlockMin + group, limit) & ~0u << (block - group);
+        if (below == 0) {
+            block = group + 16;
+            continue;
+        }
+        block = group + __builtin_ctz(below);
+        *mask = hufBelow16(s_hufWeights + block * 16, limit);
+        if (*mask != 0) {
+            return block;
+        }
+        hufUpdateBlockMin(block);
+        block++;
+    }
+    return -1;
+}
+
+// The first entry at or after `q` whose weight is below `limit`, -1 when there is none.
+s32 hufNextBelow(s32 q, s32 blocks, u16 limit) {
+    s32 block = q >> 4;
+    if (block >= blocks) {
+        return -1;
+    }
+    u32 mask = hufBelow16(s_hufWeights + block * 16, limit) & ~0u << (q & 15);
+    if (mask == 0) {
+        block = hufNextBlock(block + 1, blocks, limit, &mask);
+        if (block < 0) {
+            return -1;
+        }
+    }
+    return block * 16 + __builtin_ctz(mask);
+}
+
+// The scan events before entry `from`, of the first `n`: positions rise, so those at or after
+// it are the last ones, and the -1 before the first event ends the walk.
+inline s32 hufEventsBefore(const s16* evPos, s32 n, s32 from) {
+    while (evPos[n - 1] >= from) {
+        n--;
+    }
+    return n;
 }
 
 // An entry's weight changed: a lower weight lowers its block's least at once. A higher one
@@ -621,6 +670,348 @@ bool inflateIndexBlock(u32* produced) {
     return true;
 }
 
+// Makes the node of a merge of entries e1 (the first slot's) and e2 and returns it, -1 with
+// the failure set when there is none: the first entry's node when it has no children, else
+// the second's, else the lowest free node. A free node is an entry without children whose
+// weight was used up: the second entry of a merge into the first's node, when it had no
+// children either. A node's children are always set together.
+inline s32 hufPlaceMerge(s32 e1, s32 e2, s32 symbols, HufFreeSet& freeNodes) {
+    const auto empty = [](s32 e) { return s_hufNodes[e][0] < 0; };
+    if (empty(e1)) {
+        const bool leaf2 = empty(e2);
+        s_hufNodes[e1][0] = static_cast<s16>(10000 + e1);
+        s_hufNodes[e1][1] = static_cast<s16>(leaf2 ? 10000 + e2 : e2);
+        if (leaf2) {
+            freeNodes.add(e2);
+        }
+        return e1;
+    }
+    if (empty(e2)) {
+        s_hufNodes[e2][0] = static_cast<s16>(10000 + e2);
+        s_hufNodes[e2][1] = static_cast<s16>(e1);
+        return e2;
+    }
+    const s32 node = freeNodes.takeFirst();
+    if (node < 0 || node >= symbols) {
+        failWith("Huffman tree without a free node");
+        return -1;
+    }
+    s_hufNodes[node][0] = static_cast<s16>(e1);
+    s_hufNodes[node][1] = static_cast<s16>(e2);
+    return node;
+}
+
+// Builds the tree of the `symbols` weights in s_hufWeights into s_hufNodes (children reset
+// beforehand) and returns its root, or -1 with the failure set. Kept out of line: its loop
+// state then stays in registers.
+//
+// Each merge takes the two slots of a scan over every entry, in order: an entry below the
+// larger slot's weight replaces it (the second slot on a tie). The scan's outcome rests on
+// its lower slot: which entry holds the least weight so far, and in which slot. An entry below
+// that weight replaces the larger slot and so becomes the lower one, in the other slot; the
+// first entry equal to it fills the larger slot, and the first slot then counts as the lower.
+// Entries between the two weights change only the larger slot, which the two least weights of
+// the table settle once the scan is over. Each change of the lower slot is kept with the entry
+// that made it, so the scan after a merge resumes from the state before the first entry the
+// merge changed.
+__attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
+    constexpr u32 kUsed = 9999;
+    const s32 blocks = (symbols + 15) >> 4;
+    for (s32 i = symbols; i < blocks * 16; i++) {
+        s_hufWeights[i] = kHufPad;
+    }
+    for (s32 b = 0; b < ((blocks + 15) & ~15); b++) {
+        if (b < blocks) {
+            hufUpdateBlockMin(b);
+        } else {
+            s_hufBlockMin[b] = kHufPad;
+        }
+    }
+    HufFreeSet freeNodes;
+    hufSortWeights(s_hufWeights, symbols);
+    const u16* sortedHead = s_hufSorted;
+    const u16* mergedHead = s_hufMerged;
+    u16* mergedEnd = s_hufMerged;
+    s16* const evPos = s_hufEvPos + 1;
+    s32 live = symbols, root = -1, numEvents = 0, resumeFrom = 0;
+    // Without two live entries the tree is complete.
+    while (live >= 2) {
+        // The two least live weights.
+        u32 m1, m2;
+        {
+            const u32 t = *sortedHead, q = *mergedHead;
+            const bool fromSorted = t <= q;
+            sortedHead += fromSorted;
+            mergedHead += !fromSorted;
+            m1 = fromSorted ? t : q;
+        }
+        {
+            const u32 t = *sortedHead, q = *mergedHead;
+            const bool fromSorted = t <= q;
+            sortedHead += fromSorted;
+            mergedHead += !fromSorted;
+            m2 = fromSorted ? t : q;
+        }
+        live -= 2;
+
+        // The state before the first entry the last merge changed.
+        numEvents = hufEventsBefore(evPos, numEvents, resumeFrom);
+        u32 lo = 0, other = 0, loWeight = kUsed, inFirst = 1, limit = kUsed;
+        if (numEvents > 0) {
+            const HufScanState& st = s_hufEvState[numEvents - 1];
+            lo = st.lo;
+            other = st.other;
+            loWeight = st.loWeight;
+            inFirst = st.inFirst;
+            limit = st.limit;
+        }
+        // A run of equal least weights: each merge pairs the next two of them in index order,
+        // and the scan before the next pair starts from the same state, below the same limit.
+        // While nothing between the two of a pair lies below that limit and the merged weight
+        // changes no slot where it is stored, the next scan goes on from the entries after the
+        // pair with the sixteen-entry mask as it stands, without waiting for the weights just
+        // stored.
+        if (m1 == m2 && loWeight > m1) {
+            const u32 v = m1;
+            const u32 merged = v ? 2 * v : 1;
+            s32 block = resumeFrom >> 4;
+            u32 mask = block < blocks ? hufBelow16(s_hufWeights + block * 16, static_cast<u16>(limit)) &
+                                            ~0u << (resumeFrom & 15)
+                                      : 0;
+            // The run's weights left in each queue (the sorted one gives first on a tie).
+            s32 inSorted = 0, inMerged = 0;
+            while (sortedHead[inSorted] == v) {
+                inSorted++;
+            }
+            while (mergedHead[inMerged] == v) {
+                inMerged++;
+            }
+            for (;;) {
+                // The scan up to the pair's first entry: the state there (P) stays the state
+                // the next scan starts from.
+                s32 f;
+                for (;;) {
+                    if (mask == 0) {
+                        block = hufNextBlock(block + 1, blocks, static_cast<u16>(limit), &mask);
+                        if (block < 0) {
+                            failWith("Huffman weights out of step with their scan");
+                            return -1;
+                        }
+                    }
+                    const u32 e = static_cast<u32>(block * 16 + __builtin_ctz(mask));
+                    mask &= mask - 1;
+                    const u32 w = s_hufWeights[e];
+                    if (w >= limit) {
+                        continue;
+                    }
+                    if (w == v) {
+                        f = static_cast<s32>(e);
+                        break;
+                    }
+                    const u32 below = w < loWeight;
+                    const u32 takesLower = below | (inFirst ^ 1);
+                    other = takesLower ? lo : e;
+                    lo = takesLower ? e : lo;
+                    inFirst ^= takesLower;
+                    loWeight = w;
+                    limit = w + below;
+                    evPos[numEvents] = static_cast<s16>(e);
+                    s_hufEvState[numEvents] = {static_cast<u16>(lo), static_cast<u16>(other),
+                                               static_cast<u16>(w), static_cast<u16>(limit),
+                                               static_cast<u16>(inFirst)};
+                    numEvents++;
+                }
+                // The pair's second entry, the next of the run; the mask keeps P's limit for the
+                // next scan. An entry between the two below that limit changes P's successor
+                // there, so the next scan must look itself.
+                bool plain = true;
+                s32 sec;
+                for (;;) {
+                    if (mask == 0) {
+                        block = hufNextBlock(block + 1, blocks, static_cast<u16>(limit), &mask);
+                        if (block < 0) {
+                            failWith("Huffman weights out of step with their scan");
+                            return -1;
+                        }
+                    }
+                    const u32 e = static_cast<u32>(block * 16 + __builtin_ctz(mask));
+                    mask &= mask - 1;
+                    const u32 w = s_hufWeights[e];
+                    if (w == v) {
+                        sec = static_cast<s32>(e);
+                        break;
+                    }
+                    plain = plain && w >= limit;
+                }
+                // The first entry goes below P's lower weight, into the slot P's lower is not
+                // in; the second ties and fills the other, and the first slot counts as lower.
+                const s32 e1 = inFirst ? sec : f, e2 = inFirst ? f : sec;
+                s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
+                const s32 node = hufPlaceMerge(e1, e2, symbols, freeNodes);
+                if (node < 0) {
+                    return -1;
+                }
+                s_hufWeights[node] = static_cast<u16>(merged);
+                hufNoteWeight(node);
+                if (merged < kUsed) {
+                    *mergedEnd++ = static_cast<u16>(merged);
+                    *mergedEnd = 0xFFFF;
+                    live++;
+                }
+                root = node;
+                resumeFrom = f;
+                // A free node before the pair changes the slots where it stands if its weight is
+                // below the limit there; after the pair, if below the limit of the scan.
+                bool goOn = plain && live >= 2;
+                if (node == e1 || node == e2) {
+                    goOn = goOn && merged >= limit;
+                } else if (node < resumeFrom) {
+                    if (numEvents == 0 || evPos[numEvents - 1] < node) {
+                        // The state where the free node stands is P: below its limit the node
+                        // changes the slots there, and the entries after it up to the pair,
+                        // which changed nothing below a limit as high, change nothing still.
+                        if (merged < limit) {
+                            const u32 below = merged < loWeight;
+                            const u32 takesLower = below | (inFirst ^ 1);
+                            other = takesLower ? lo : static_cast<u32>(node);
+                            lo = takesLower ? static_cast<u32>(node) : lo;
+                            inFirst ^= takesLower;
+                            loWeight = merged;
+                            limit = merged + below;
+                            evPos[numEvents] = static_cast<s16>(node);
+                            s_hufEvState[numEvents] = {static_cast<u16>(lo), static_cast<u16>(other),
+                                                       static_cast<u16>(merged), static_cast<u16>(limit),
+                                                       static_cast<u16>(inFirst)};
+                            numEvents++;
+                        }
+                    } else {
+                        const s32 k = hufEventsBefore(evPos, numEvents, node);
+                        if (merged < (k > 0 ? s_hufEvState[k - 1].limit : kUsed)) {
+                            resumeFrom = node;
+                            goOn = false;
+                        }
+                    }
+                } else if (merged < limit) {
+                    // Past the pair in the block being walked, the node joins the mask; in a later
+                    // block its least shows it; between the pair's entries the scan must look.
+                    const s32 last = e1 > e2 ? e1 : e2;
+                    if (node > last && (node >> 4) == block) {
+                        mask |= 1u << (node & 15);
+                    } else if (node < last || (node >> 4) < block) {
+                        goOn = false;
+                    }
+                }
+                if (!goOn) {
+                    break;
+                }
+                // The next pair, if two of the run are left.
+                if (inSorted + inMerged < 2) {
+                    break;
+                }
+                const s32 fromSorted = inSorted < 2 ? inSorted : 2;
+                sortedHead += fromSorted;
+                inSorted -= fromSorted;
+                mergedHead += 2 - fromSorted;
+                inMerged -= 2 - fromSorted;
+                live -= 2;
+            }
+            continue;
+        }
+        // The lower slot is final once it holds the least weight, and, when the two least are
+        // equal, once both slots hold it (the limit is then the weight itself): no later entry
+        // changes it then.
+        const u32 finalLimit = m1 + (m1 != m2);
+        if (loWeight != m1 || limit > finalLimit) {
+            // Only an entry below the limit changes the lower slot, and the limit never rises
+            // during a scan: sixteen entries are tested at once, and the few below it are
+            // walked in order against the limit as it stands.
+            s32 block = resumeFrom >> 4;
+            u32 mask = block < blocks ? hufBelow16(s_hufWeights + block * 16, static_cast<u16>(limit)) &
+                                            ~0u << (resumeFrom & 15)
+                                      : 0;
+            for (;;) {
+                if (mask == 0) {
+                    block = hufNextBlock(block + 1, blocks, static_cast<u16>(limit), &mask);
+                    if (block < 0) {
+                        failWith("Huffman weights out of step with their scan");
+                        return -1;
+                    }
+                }
+                const u32 e = static_cast<u32>(block * 16 + __builtin_ctz(mask));
+                mask &= mask - 1;
+                const u32 w = s_hufWeights[e];
+                if (w >= limit) {
+                    continue;
+                }
+                // The entry takes the slot that is not the lower one. Below the lower weight it
+                // becomes the lower; equal to it, it becomes the lower if it lands in the first
+                // slot (a tie counts the first slot as the lower).
+                const u32 below = w < loWeight;
+                const u32 takesLower = below | (inFirst ^ 1);
+                other = takesLower ? lo : e;
+                lo = takesLower ? e : lo;
+                inFirst ^= takesLower;
+                loWeight = w;
+                limit = w + below;
+                evPos[numEvents] = static_cast<s16>(e);
+                s_hufEvState[numEvents] = {static_cast<u16>(lo), static_cast<u16>(other), static_cast<u16>(w),
+                                           static_cast<u16>(limit), static_cast<u16>(inFirst)};
+                numEvents++;
+                if (w == m1 && limit <= finalLimit) {
+                    break;
+                }
+            }
+        }
+        s32 e1, e2;
+        const bool tie = limit == loWeight;
+        if (tie) {
+            e1 = static_cast<s32>(inFirst ? lo : other);
+            e2 = static_cast<s32>(inFirst ? other : lo);
+        } else {
+            // The larger slot holds the lower entry from before the least came when that weighs
+            // the second least, else the first entry after the least that does.
+            s32 hi = static_cast<s32>(other);
+            if (numEvents < 2 || s_hufWeights[hi] != m2) {
+                hi = hufNextBelow(static_cast<s32>(lo) + 1, blocks, static_cast<u16>(m2 + 1));
+                if (hi < 0) {
+                    failWith("Huffman weights out of step with their scan");
+                    return -1;
+                }
+            }
+            e1 = inFirst ? static_cast<s32>(lo) : hi;
+            e2 = inFirst ? hi : static_cast<s32>(lo);
+        }
+        u32 merged = m1 + m2;
+        merged = merged ? merged : 1;
+        if (merged < kUsed) {
+            *mergedEnd++ = static_cast<u16>(merged);
+            *mergedEnd = 0xFFFF;
+            live++;
+        }
+        s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
+        const s32 node = hufPlaceMerge(e1, e2, symbols, freeNodes);
+        if (node < 0) {
+            return -1;
+        }
+        s_hufWeights[node] = static_cast<u16>(merged);
+        hufNoteWeight(node);
+        root = node;
+        // The entries of the pair held the lower slot from the first of them on (or lie past
+        // the scan). A free node held no weight; it changes the slots only if its new one is
+        // below the limit in force where it stands.
+        resumeFrom = e1 < e2 ? e1 : e2;
+        if (node < resumeFrom) {
+            const s32 before = hufEventsBefore(evPos, numEvents, node) - 1;
+            const u32 limitThere = before >= 0 ? s_hufEvState[before].limit : kUsed;
+            resumeFrom = merged < limitThere ? node : resumeFrom;
+        }
+    }
+    if (root < 0) {
+        failWith("Huffman table without a tree");
+    }
+    return root;
+}
+
 } // namespace
 
 void texSetSourceEnd(const u8* end) {
@@ -710,157 +1101,8 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         }
         br.done();
     }
-    constexpr u16 kUsed = 9999;
-    // A node's children are always set together.
-    auto empty = [](s32 e) { return s_hufNodes[e][0] < 0; };
-    const s32 blocks = (symbols + 15) >> 4;
-    for (s32 i = symbols; i < blocks * 16; i++) {
-        s_hufWeights[i] = 0xFFFF;
-    }
-    for (s32 b = 0; b < ((blocks + 15) & ~15); b++) {
-        if (b < blocks) {
-            hufUpdateBlockMin(b);
-        } else {
-            s_hufBlockMin[b] = 0xFFFF;
-        }
-    }
-    HufFreeSet freeNodes;
-    hufSortWeights(s_hufWeights, symbols);
-    s32 sortedHead = 0, mergedHead = 0, mergedEnd = 0, live = symbols;
-    s32 root = -1;
-    // The slots after each entry that changed them, valid for the entries before `scanned`. A
-    // merge changes three entries, so the next scan resumes from the state before the first of
-    // them (or where the last scan stopped, if that is earlier).
-    s32 numEvents = 0;
-    s32 resumeFrom = 0;
-    s32 scanned = 0;
-    // A scan ends once its slots hold the two least weights of the table: no later entry can
-    // change them then. Without two live entries the tree is complete.
-    while (live >= 2) {
-        // The two least live weights, least in the high half.
-        u32 leastTwo = 0;
-        for (s32 k = 0; k < 2; k++) {
-            const u16 t = s_hufSorted[sortedHead], m = s_hufMerged[mergedHead];
-            const bool fromSorted = t <= m;
-            sortedHead += fromSorted;
-            mergedHead += !fromSorted;
-            leastTwo = leastTwo << 16 | (fromSorted ? t : m);
-        }
-        live -= 2;
-        resumeFrom = resumeFrom < scanned ? resumeFrom : scanned;
-        while (numEvents > 0 && s_hufEvents[numEvents - 1].pos >= resumeFrom) {
-            numEvents--;
-        }
-        s32 e1 = -1, e2 = -1;
-        u16 w1 = kUsed, w2 = kUsed;
-        if (numEvents > 0) {
-            const HufScanEvent& ev = s_hufEvents[numEvents - 1];
-            e1 = ev.e1;
-            e2 = ev.e2;
-            w1 = ev.w1;
-            w2 = ev.w2;
-        }
-        const auto found = [&] {
-            return (static_cast<u32>(w1 < w2 ? w1 : w2) << 16 | (w1 > w2 ? w1 : w2)) == leastTwo;
-        };
-        // Only an entry below the larger slot's weight changes a slot, and that weight never
-        // falls back during the scan: sixteen entries are tested at once, and the few below
-        // the weight are walked in order against the weight as it stands. Returns whether the
-        // slots are final.
-        u16 limit = w1 > w2 ? w1 : w2;
-        auto walk = [&](s32 block, u32 mask) {
-            while (mask != 0) {
-                const s32 e = block * 16 + __builtin_ctz(mask);
-                mask &= mask - 1;
-                // An entry below the larger slot takes it (the second on a tie); the mask was
-                // made against the weight before the last insertion, so test again.
-                const u16 w = s_hufWeights[e];
-                if (w >= limit) {
-                    continue;
-                }
-                const bool intoFirst = w1 > w2;
-                e1 = intoFirst ? e : e1;
-                w1 = intoFirst ? w : w1;
-                e2 = intoFirst ? e2 : e;
-                w2 = intoFirst ? w2 : w;
-                limit = w1 > w2 ? w1 : w2;
-                s_hufEvents[numEvents++] = {e, e1, e2, w1, w2};
-                if (found()) {
-                    scanned = e + 1;
-                    return true;
-                }
-            }
-            return false;
-        };
-        scanned = blocks * 16;
-        s32 block = resumeFrom >> 4;
-        bool done = found();
-        if (done) {
-            scanned = resumeFrom;
-        } else if (block < blocks) {
-            done = walk(block, hufBelow16(s_hufWeights + block * 16, limit) & ~0u << (resumeFrom & 15));
-            block++;
-        }
-        while (!done && block < blocks) {
-            const s32 group = block & ~15;
-            const u32 below = hufBelow16(s_hufBlockMin + group, limit) & ~0u << (block - group);
-            if (below == 0) {
-                block = group + 16;
-                continue;
-            }
-            block = group + __builtin_ctz(below);
-            const u32 mask = hufBelow16(s_hufWeights + block * 16, limit);
-            if (mask == 0) {
-                hufUpdateBlockMin(block);
-            }
-            done = walk(block, mask);
-            block++;
-        }
-        if (e1 < 0 || e2 < 0) {
-            break;
-        }
-        u16 merged = static_cast<u16>(w1 + w2);
-        if (merged == 0) {
-            merged = 1;
-        }
-        if (merged < kUsed) {
-            s_hufMerged[mergedEnd++] = merged;
-            s_hufMerged[mergedEnd] = 0xFFFF;
-            live++;
-        }
-        s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
-        // A free node is an entry without children whose weight was used up: the second entry
-        // of a merge into the first's node, when it had no children either.
-        s32 node;
-        if (empty(e1)) {
-            const bool leaf2 = empty(e2);
-            s_hufNodes[e1][0] = static_cast<s16>(10000 + e1);
-            s_hufNodes[e1][1] = static_cast<s16>(leaf2 ? 10000 + e2 : e2);
-            node = e1;
-            if (leaf2) {
-                freeNodes.add(e2);
-            }
-        } else if (empty(e2)) {
-            s_hufNodes[e2][0] = static_cast<s16>(10000 + e2);
-            s_hufNodes[e2][1] = static_cast<s16>(e1);
-            node = e2;
-        } else {
-            node = freeNodes.takeFirst();
-            if (node < 0 || node >= symbols) {
-                failWith("Huffman tree without a free node");
-                return;
-            }
-            s_hufNodes[node][0] = static_cast<s16>(e1);
-            s_hufNodes[node][1] = static_cast<s16>(e2);
-        }
-        s_hufWeights[node] = merged;
-        hufNoteWeight(node);
-        root = node;
-        resumeFrom = e1 < e2 ? e1 : e2;
-        resumeFrom = node < resumeFrom ? node : resumeFrom;
-    }
+    const s32 root = hufBuildTree(symbols);
     if (root < 0) {
-        failWith("Huffman table without a tree");
         return;
     }
     HufRootTable codes(root);
