@@ -628,6 +628,14 @@ class HufRootTable {
                     }
                 } else if (half == 1) {
                     table_[at] = static_cast<u32>(child);
+                } else if (half == 2) {
+                    // The last level of the table: the node's two children take one entry each.
+                    for (u32 k = 0; k < 2; k++) {
+                        const s32 g = s_hufNodes[child][k];
+                        table_[at + k] = g < 0        ? kWalk
+                                         : g >= 10000 ? kLeaf | static_cast<u32>(g - 10000) << 8 | (d + 1)
+                                                      : static_cast<u32>(g);
+                    }
                 } else {
                     stack[top++] = {child, at, half, d};
                 }
@@ -779,13 +787,13 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                                             ~0u << (resumeFrom & 15)
                                       : 0;
             // The run's weights left in each queue (the sorted one gives first on a tie).
-            s32 inSorted = 0, inMerged = 0;
-            while (sortedHead[inSorted] == v) {
-                inSorted++;
-            }
-            while (mergedHead[inMerged] == v) {
-                inMerged++;
-            }
+            s32 inSorted =
+                static_cast<s32>(std::upper_bound(sortedHead, static_cast<const u16*>(s_hufSorted + symbols),
+                                                  static_cast<u16>(v)) -
+                                 sortedHead);
+            s32 inMerged = static_cast<s32>(
+                std::upper_bound(mergedHead, static_cast<const u16*>(mergedEnd), static_cast<u16>(v)) -
+                mergedHead);
             for (;;) {
                 // The scan up to the pair's first entry: the state there (P) stays the state
                 // the next scan starts from.
