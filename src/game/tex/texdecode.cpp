@@ -742,6 +742,40 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
     u16* mergedEnd = s_hufMerged;
     s16* const evPos = s_hufEvPos + 1;
     s32 live = symbols, root = -1, numEvents = 0, resumeFrom = 0;
+    // The scan's state: the entry of the lower weight and the other slot's entry (on a tie the
+    // first slot's counts as the lower), the lower weight, whether it is in the first slot, and
+    // the limit below which an entry changes the slots.
+    u32 lo = 0, other = 0, loWeight = kUsed, inFirst = 1, limit = kUsed;
+    // An entry below the limit takes the slot that is not the lower one. Below the lower
+    // weight it becomes the lower; equal to it, it becomes the lower if it lands in the first
+    // slot (a tie counts the first slot as the lower). The change is kept with the entry.
+    const auto change = [&](u32 e, u32 w) __attribute__((always_inline)) {
+        const u32 below = w < loWeight;
+        const u32 takesLower = below | (inFirst ^ 1);
+        other = takesLower ? lo : e;
+        lo = takesLower ? e : lo;
+        inFirst ^= takesLower;
+        loWeight = w;
+        limit = w + below;
+        evPos[numEvents] = static_cast<s16>(e);
+        s_hufEvState[numEvents] = {static_cast<u16>(lo), static_cast<u16>(other), static_cast<u16>(w),
+                                   static_cast<u16>(limit), static_cast<u16>(inFirst)};
+        numEvents++;
+    };
+    // The next entry of the mask being walked, the mask of the next block with a weight below
+    // `below` when it is spent; -1 when there is none.
+    const auto next = [&](s32 & block, u32 & mask, u32 below) __attribute__((always_inline))->s32 {
+        if (mask == 0) {
+            block = hufNextBlock(block + 1, blocks, static_cast<u16>(below), &mask);
+            if (block < 0) {
+                failWith("Huffman weights out of step with their scan");
+                return -1;
+            }
+        }
+        const s32 e = block * 16 + __builtin_ctz(mask);
+        mask &= mask - 1;
+        return e;
+    };
     // Without two live entries the tree is complete.
     while (live >= 2) {
         // The two least live weights.
@@ -764,7 +798,11 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
 
         // The state before the first entry the last merge changed.
         numEvents = hufEventsBefore(evPos, numEvents, resumeFrom);
-        u32 lo = 0, other = 0, loWeight = kUsed, inFirst = 1, limit = kUsed;
+        lo = 0;
+        other = 0;
+        loWeight = kUsed;
+        inFirst = 1;
+        limit = kUsed;
         if (numEvents > 0) {
             const HufScanState& st = s_hufEvState[numEvents - 1];
             lo = st.lo;
@@ -799,35 +837,19 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                 // the next scan starts from.
                 s32 f;
                 for (;;) {
-                    if (mask == 0) {
-                        block = hufNextBlock(block + 1, blocks, static_cast<u16>(limit), &mask);
-                        if (block < 0) {
-                            failWith("Huffman weights out of step with their scan");
-                            return -1;
-                        }
+                    const s32 e = next(block, mask, limit);
+                    if (e < 0) {
+                        return -1;
                     }
-                    const u32 e = static_cast<u32>(block * 16 + __builtin_ctz(mask));
-                    mask &= mask - 1;
                     const u32 w = s_hufWeights[e];
                     if (w >= limit) {
                         continue;
                     }
                     if (w == v) {
-                        f = static_cast<s32>(e);
+                        f = e;
                         break;
                     }
-                    const u32 below = w < loWeight;
-                    const u32 takesLower = below | (inFirst ^ 1);
-                    other = takesLower ? lo : e;
-                    lo = takesLower ? e : lo;
-                    inFirst ^= takesLower;
-                    loWeight = w;
-                    limit = w + below;
-                    evPos[numEvents] = static_cast<s16>(e);
-                    s_hufEvState[numEvents] = {static_cast<u16>(lo), static_cast<u16>(other),
-                                               static_cast<u16>(w), static_cast<u16>(limit),
-                                               static_cast<u16>(inFirst)};
-                    numEvents++;
+                    change(static_cast<u32>(e), w);
                 }
                 // The pair's second entry, the next of the run; the mask keeps P's limit for the
                 // next scan. An entry between the two below that limit changes P's successor
@@ -835,18 +857,13 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                 bool plain = true;
                 s32 sec;
                 for (;;) {
-                    if (mask == 0) {
-                        block = hufNextBlock(block + 1, blocks, static_cast<u16>(limit), &mask);
-                        if (block < 0) {
-                            failWith("Huffman weights out of step with their scan");
-                            return -1;
-                        }
+                    const s32 e = next(block, mask, limit);
+                    if (e < 0) {
+                        return -1;
                     }
-                    const u32 e = static_cast<u32>(block * 16 + __builtin_ctz(mask));
-                    mask &= mask - 1;
                     const u32 w = s_hufWeights[e];
                     if (w == v) {
-                        sec = static_cast<s32>(e);
+                        sec = e;
                         break;
                     }
                     plain = plain && w >= limit;
@@ -879,18 +896,7 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                         // changes the slots there, and the entries after it up to the pair,
                         // which changed nothing below a limit as high, change nothing still.
                         if (merged < limit) {
-                            const u32 below = merged < loWeight;
-                            const u32 takesLower = below | (inFirst ^ 1);
-                            other = takesLower ? lo : static_cast<u32>(node);
-                            lo = takesLower ? static_cast<u32>(node) : lo;
-                            inFirst ^= takesLower;
-                            loWeight = merged;
-                            limit = merged + below;
-                            evPos[numEvents] = static_cast<s16>(node);
-                            s_hufEvState[numEvents] = {static_cast<u16>(lo), static_cast<u16>(other),
-                                                       static_cast<u16>(merged), static_cast<u16>(limit),
-                                                       static_cast<u16>(inFirst)};
-                            numEvents++;
+                            change(static_cast<u32>(node), merged);
                         }
                     } else {
                         const s32 k = hufEventsBefore(evPos, numEvents, node);
@@ -938,33 +944,15 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                                             ~0u << (resumeFrom & 15)
                                       : 0;
             for (;;) {
-                if (mask == 0) {
-                    block = hufNextBlock(block + 1, blocks, static_cast<u16>(limit), &mask);
-                    if (block < 0) {
-                        failWith("Huffman weights out of step with their scan");
-                        return -1;
-                    }
+                const s32 e = next(block, mask, limit);
+                if (e < 0) {
+                    return -1;
                 }
-                const u32 e = static_cast<u32>(block * 16 + __builtin_ctz(mask));
-                mask &= mask - 1;
                 const u32 w = s_hufWeights[e];
                 if (w >= limit) {
                     continue;
                 }
-                // The entry takes the slot that is not the lower one. Below the lower weight it
-                // becomes the lower; equal to it, it becomes the lower if it lands in the first
-                // slot (a tie counts the first slot as the lower).
-                const u32 below = w < loWeight;
-                const u32 takesLower = below | (inFirst ^ 1);
-                other = takesLower ? lo : e;
-                lo = takesLower ? e : lo;
-                inFirst ^= takesLower;
-                loWeight = w;
-                limit = w + below;
-                evPos[numEvents] = static_cast<s16>(e);
-                s_hufEvState[numEvents] = {static_cast<u16>(lo), static_cast<u16>(other), static_cast<u16>(w),
-                                           static_cast<u16>(limit), static_cast<u16>(inFirst)};
-                numEvents++;
+                change(static_cast<u32>(e), w);
                 if (w == m1 && limit <= finalLimit) {
                     break;
                 }
