@@ -776,6 +776,21 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
         mask &= mask - 1;
         return e;
     };
+    // The next entry below the limit as it stands, walking the mask (-1 when there is none).
+    const auto nextBelow = [&](s32 & block, u32 & mask) __attribute__((always_inline))->s32 {
+        for (;;) {
+            const s32 e = next(block, mask, limit);
+            if (e < 0 || s_hufWeights[e] < limit) {
+                return e;
+            }
+        }
+    };
+    // The mask of the entries below the limit from `from` to the end of its block.
+    const auto maskFrom = [&](s32 from) __attribute__((always_inline))->u32 {
+        return (from >> 4) < blocks
+                   ? hufBelow16(s_hufWeights + (from & ~15), static_cast<u16>(limit)) & ~0u << (from & 15)
+                   : 0;
+    };
     // Without two live entries the tree is complete.
     while (live >= 2) {
         // The two least live weights.
@@ -821,9 +836,7 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
             const u32 v = m1;
             const u32 merged = v ? 2 * v : 1;
             s32 block = resumeFrom >> 4;
-            u32 mask = block < blocks ? hufBelow16(s_hufWeights + block * 16, static_cast<u16>(limit)) &
-                                            ~0u << (resumeFrom & 15)
-                                      : 0;
+            u32 mask = maskFrom(resumeFrom);
             // The run's weights left in each queue (the sorted one gives first on a tie).
             s32 inSorted =
                 static_cast<s32>(std::upper_bound(sortedHead, static_cast<const u16*>(s_hufSorted + symbols),
@@ -842,14 +855,13 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                         return -1;
                     }
                     const u32 w = s_hufWeights[e];
-                    if (w >= limit) {
-                        continue;
-                    }
                     if (w == v) {
                         f = e;
                         break;
                     }
-                    change(static_cast<u32>(e), w);
+                    if (w < limit) {
+                        change(static_cast<u32>(e), w);
+                    }
                 }
                 // The pair's second entry, the next of the run; the mask keeps P's limit for the
                 // next scan. An entry between the two below that limit changes P's successor
@@ -940,18 +952,13 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
             // during a scan: sixteen entries are tested at once, and the few below it are
             // walked in order against the limit as it stands.
             s32 block = resumeFrom >> 4;
-            u32 mask = block < blocks ? hufBelow16(s_hufWeights + block * 16, static_cast<u16>(limit)) &
-                                            ~0u << (resumeFrom & 15)
-                                      : 0;
+            u32 mask = maskFrom(resumeFrom);
             for (;;) {
-                const s32 e = next(block, mask, limit);
+                const s32 e = nextBelow(block, mask);
                 if (e < 0) {
                     return -1;
                 }
                 const u32 w = s_hufWeights[e];
-                if (w >= limit) {
-                    continue;
-                }
                 change(static_cast<u32>(e), w);
                 if (w == m1 && limit <= finalLimit) {
                     break;
