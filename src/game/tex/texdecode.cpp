@@ -845,10 +845,10 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
             s32 inMerged = static_cast<s32>(
                 std::upper_bound(mergedHead, static_cast<const u16*>(mergedEnd), static_cast<u16>(v)) -
                 mergedHead);
-            for (;;) {
-                // The scan up to the pair's first entry: the state there (P) stays the state
-                // the next scan starts from.
-                s32 f;
+            // The next entry of the run's weight; every other entry the mask holds goes to
+            // `passed` on the way.
+            const auto nextOfRun = [&](s32 & block, u32 & mask, auto&& passed) __attribute__((always_inline))
+                                       ->s32 {
                 for (;;) {
                     const s32 e = next(block, mask, limit);
                     if (e < 0) {
@@ -856,29 +856,32 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                     }
                     const u32 w = s_hufWeights[e];
                     if (w == v) {
-                        f = e;
-                        break;
+                        return e;
                     }
-                    if (w < limit) {
-                        change(static_cast<u32>(e), w);
-                    }
+                    passed(e, w);
+                }
+            };
+            for (;;) {
+                // The scan up to the pair's first entry: the state there (P) stays the state
+                // the next scan starts from.
+                const s32 f = nextOfRun(
+                    block, mask, [&](s32 e, u32 w) __attribute__((always_inline)) {
+                        if (w < limit) {
+                            change(static_cast<u32>(e), w);
+                        }
+                    });
+                if (f < 0) {
+                    return -1;
                 }
                 // The pair's second entry, the next of the run; the mask keeps P's limit for the
                 // next scan. An entry between the two below that limit changes P's successor
                 // there, so the next scan must look itself.
                 bool plain = true;
-                s32 sec;
-                for (;;) {
-                    const s32 e = next(block, mask, limit);
-                    if (e < 0) {
-                        return -1;
-                    }
-                    const u32 w = s_hufWeights[e];
-                    if (w == v) {
-                        sec = e;
-                        break;
-                    }
-                    plain = plain && w >= limit;
+                const s32 sec = nextOfRun(
+                    block,
+                    mask, [&](s32, u32 w) __attribute__((always_inline)) { plain = plain && w >= limit; });
+                if (sec < 0) {
+                    return -1;
                 }
                 // The first entry goes below P's lower weight, into the slot P's lower is not
                 // in; the second ties and fills the other, and the first slot counts as lower.
