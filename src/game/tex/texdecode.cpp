@@ -791,6 +791,23 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                    ? hufBelow16(s_hufWeights + (from & ~15), static_cast<u16>(limit)) & ~0u << (from & 15)
                    : 0;
     };
+    // Merges the pair into its node, which takes the merged weight (-1 when there is no node).
+    // A merged weight at or above the used mark never takes part again.
+    const auto merge = [&](s32 e1, s32 e2, u32 merged) __attribute__((always_inline))->s32 {
+        s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
+        const s32 node = hufPlaceMerge(e1, e2, symbols, freeNodes);
+        if (node >= 0) {
+            s_hufWeights[node] = static_cast<u16>(merged);
+            hufNoteWeight(node);
+            if (merged < kUsed) {
+                *mergedEnd++ = static_cast<u16>(merged);
+                *mergedEnd = 0xFFFF;
+                live++;
+            }
+            root = node;
+        }
+        return node;
+    };
     // Without two live entries the tree is complete.
     while (live >= 2) {
         // The two least live weights.
@@ -886,19 +903,10 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
                 // The first entry goes below P's lower weight, into the slot P's lower is not
                 // in; the second ties and fills the other, and the first slot counts as lower.
                 const s32 e1 = inFirst ? sec : f, e2 = inFirst ? f : sec;
-                s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
-                const s32 node = hufPlaceMerge(e1, e2, symbols, freeNodes);
+                const s32 node = merge(e1, e2, merged);
                 if (node < 0) {
                     return -1;
                 }
-                s_hufWeights[node] = static_cast<u16>(merged);
-                hufNoteWeight(node);
-                if (merged < kUsed) {
-                    *mergedEnd++ = static_cast<u16>(merged);
-                    *mergedEnd = 0xFFFF;
-                    live++;
-                }
-                root = node;
                 resumeFrom = f;
                 // A free node before the pair changes the slots where it stands if its weight is
                 // below the limit there; after the pair, if below the limit of the scan.
@@ -987,21 +995,11 @@ __attribute__((noinline)) s32 hufBuildTree(const s32 symbols) {
             e1 = inFirst ? static_cast<s32>(lo) : hi;
             e2 = inFirst ? hi : static_cast<s32>(lo);
         }
-        u32 merged = m1 + m2;
-        merged = merged ? merged : 1;
-        if (merged < kUsed) {
-            *mergedEnd++ = static_cast<u16>(merged);
-            *mergedEnd = 0xFFFF;
-            live++;
-        }
-        s_hufWeights[e1] = s_hufWeights[e2] = kUsed;
-        const s32 node = hufPlaceMerge(e1, e2, symbols, freeNodes);
+        const u32 merged = m1 + m2 ? m1 + m2 : 1;
+        const s32 node = merge(e1, e2, merged);
         if (node < 0) {
             return -1;
         }
-        s_hufWeights[node] = static_cast<u16>(merged);
-        hufNoteWeight(node);
-        root = node;
         // The entries of the pair held the lower slot from the first of them on (or lie past
         // the scan). A free node held no weight; it changes the slots only if its new one is
         // below the limit in force where it stands.
