@@ -97,6 +97,18 @@ u32 get32(const u8* p) {
     return v;
 }
 
+// Tops up a reader held in an accumulator from the eight bytes at `pos` (which must all lie
+// inside the entry): as many whole bytes as fit below its top bit, so it holds 57 to 64 bits.
+inline __attribute__((always_inline)) void refillEight(u64& table, s32& bits, u8*& pos) {
+    u64 next;
+    memcpy(&next, pos, 8);
+    next = __builtin_bswap64(next);
+    const s32 take = (63 - bits) >> 3;
+    table = table << (8 * take) | next >> (64 - 8 * take);
+    pos += take;
+    bits += 8 * take;
+}
+
 // The bit reader held in locals for a loop: stores through a u8 pointer could otherwise
 // alias the reader's globals and make every read reload them. Away from the entry's end it
 // takes up to seven bytes at once; `done` hands back the whole bytes it holds, so the globals
@@ -121,13 +133,7 @@ struct BitReader {
     }
     void refill(s32 n) {
         if (end && end - pos >= 8 && count < 32) {
-            u64 next;
-            memcpy(&next, pos, 8);
-            next = __builtin_bswap64(next);
-            const s32 take = (63 - count) >> 3; // 4 to 7 bytes
-            table = table << (8 * take) | next >> (64 - 8 * take);
-            pos += take;
-            count += 8 * take;
+            refillEight(table, count, pos); // 4 to 7 bytes
             return;
         }
         const s32 need = (n - count + 7) >> 3;
@@ -1134,13 +1140,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
                 if (!end || end - pos < 8) {
                     break;
                 }
-                u64 next;
-                memcpy(&next, pos, 8);
-                next = __builtin_bswap64(next);
-                const s32 take = (63 - bits) >> 3;
-                table = table << (8 * take) | next >> (64 - 8 * take);
-                pos += take;
-                bits += 8 * take;
+                refillEight(table, bits, pos);
             }
             // The held bits at the top of a word: each code then costs a shift, a look-up
             // and a shift by its length.
@@ -1163,13 +1163,7 @@ void texInflateHuffman(u8* dst, s32 count, s32 symbols) {
         for (; i < count; i++) {
             if (bits < kHufTableBits) {
                 if (end && end - pos >= 8) {
-                    u64 next;
-                    memcpy(&next, pos, 8);
-                    next = __builtin_bswap64(next);
-                    const s32 take = (63 - bits) >> 3; // 6 or 7 bytes
-                    table = table << (8 * take) | next >> (64 - 8 * take);
-                    pos += take;
-                    bits += 8 * take;
+                    refillEight(table, bits, pos); // 6 or 7 bytes
                 } else {
                     if (!end || end - pos < (kHufTableBits - bits + 7) >> 3) {
                         break;
