@@ -206,6 +206,48 @@ TEST_F(TexDecode, LargeHuffmanTablesWithTiesRoundTrip) {
     }
 }
 
+// The tree the kit's plain two-minimum scan builds from `weights`: the codes of every symbol
+// it places, concatenated in symbol order, must decode back to those symbols, and the reader
+// then rests on the marker after them.
+void checkTreeOfPlainScan(const std::vector<uint16_t>& weights) {
+    const int symbols = static_cast<int>(weights.size());
+    const std::vector<std::string> codes = tst::huffmanCodes(weights);
+    tst::BitWriter w;
+    for (uint16_t x : weights) {
+        w.put(x, 8);
+    }
+    std::vector<int> coded;
+    for (int s = 0; s < symbols; s++) {
+        if (!codes[s].empty()) {
+            coded.push_back(s);
+            for (char b : codes[s]) {
+                w.put(b == '1', 1);
+            }
+        }
+    }
+    ASSERT_GE(coded.size(), 2u);
+    w.put(0x5, 3);
+    w.padToByte();
+    std::string bits = w.bytes();
+    const bool wide = symbols > 256;
+    const size_t bytes = coded.size() * (wide ? 2 : 1);
+    std::vector<u8> out(bytes + 2, 0xEE);
+    texClearFailure();
+    texSetWriteEnd(out.data() + bytes);
+    texSetBitstring(reinterpret_cast<u8*>(bits.data()));
+    texInflateHuffman(out.data(), static_cast<s32>(coded.size()), symbols);
+    texSetWriteEnd(nullptr);
+    ASSERT_EQ(texDecodeFailed(), nullptr);
+    EXPECT_EQ(texReadBits(3), 0x5u);
+    for (size_t i = 0; i < coded.size(); i++) {
+        u16 v = out[i];
+        if (wide) {
+            std::memcpy(&v, out.data() + 2 * i, 2);
+        }
+        ASSERT_EQ(v, coded[i]) << "the code of symbol " << coded[i];
+    }
+}
+
 // Tables of raw weights whose ties, zero weights and merges at or above the used mark (9,999)
 // steer the tree: every symbol the kit's plain two-minimum scan places in the tree decodes
 // from its code, in a row, and the reader then rests on the marker after them.
@@ -238,39 +280,9 @@ TEST_F(TexDecode, HuffmanTreesOfEveryWeightShapeMatchThePlainScan) {
         for (int i = 0; i < c.symbols; i++) {
             weights.push_back(static_cast<uint16_t>(c.weight(i)));
         }
-        const std::vector<std::string> codes = tst::huffmanCodes(weights);
-        tst::BitWriter w;
-        for (uint16_t x : weights) {
-            w.put(x, 8);
-        }
-        std::vector<int> coded;
-        for (int s = 0; s < c.symbols; s++) {
-            if (!codes[s].empty()) {
-                coded.push_back(s);
-                for (char b : codes[s]) {
-                    w.put(b == '1', 1);
-                }
-            }
-        }
-        ASSERT_GE(coded.size(), 2u);
-        w.put(0x5, 3);
-        w.padToByte();
-        std::string bits = w.bytes();
-        const bool wide = c.symbols > 256;
-        const size_t bytes = coded.size() * (wide ? 2 : 1);
-        std::vector<u8> out(bytes + 2, 0xEE);
-        texSetWriteEnd(out.data() + bytes);
-        texSetBitstring(reinterpret_cast<u8*>(bits.data()));
-        texInflateHuffman(out.data(), static_cast<s32>(coded.size()), c.symbols);
-        texSetWriteEnd(nullptr);
-        ASSERT_EQ(texDecodeFailed(), nullptr);
-        EXPECT_EQ(texReadBits(3), 0x5u);
-        for (size_t i = 0; i < coded.size(); i++) {
-            u16 v = out[i];
-            if (wide) {
-                std::memcpy(&v, out.data() + 2 * i, 2);
-            }
-            ASSERT_EQ(v, coded[i]) << "symbol " << i;
+        checkTreeOfPlainScan(weights);
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }
@@ -304,44 +316,6 @@ TEST_F(TexDecode, HuffmanTreesOfSeededTieFamiliesMatchThePlainScan) {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
-    auto check = [&](const std::vector<uint16_t>& weights) {
-        const int symbols = static_cast<int>(weights.size());
-        const std::vector<std::string> codes = tst::huffmanCodes(weights);
-        tst::BitWriter w;
-        for (uint16_t x : weights) {
-            w.put(x, 8);
-        }
-        std::vector<int> coded;
-        for (int s = 0; s < symbols; s++) {
-            if (!codes[s].empty()) {
-                coded.push_back(s);
-                for (char b : codes[s]) {
-                    w.put(b == '1', 1);
-                }
-            }
-        }
-        ASSERT_GE(coded.size(), 2u);
-        w.put(0x5, 3);
-        w.padToByte();
-        std::string bits = w.bytes();
-        const bool wide = symbols > 256;
-        const size_t bytes = coded.size() * (wide ? 2 : 1);
-        std::vector<u8> out(bytes + 2, 0xEE);
-        texClearFailure();
-        texSetWriteEnd(out.data() + bytes);
-        texSetBitstring(reinterpret_cast<u8*>(bits.data()));
-        texInflateHuffman(out.data(), static_cast<s32>(coded.size()), symbols);
-        texSetWriteEnd(nullptr);
-        ASSERT_EQ(texDecodeFailed(), nullptr);
-        EXPECT_EQ(texReadBits(3), 0x5u);
-        for (size_t i = 0; i < coded.size(); i++) {
-            u16 v = out[i];
-            if (wide) {
-                std::memcpy(&v, out.data() + 2 * i, 2);
-            }
-            ASSERT_EQ(v, coded[i]) << "the code of symbol " << coded[i];
-        }
-    };
     for (const Family& f : families) {
         for (int n : sizes) {
             for (int round = 0; round < 3; round++) {
@@ -350,7 +324,7 @@ TEST_F(TexDecode, HuffmanTreesOfSeededTieFamiliesMatchThePlainScan) {
                 for (int i = 0; i < n; i++) {
                     weights.push_back(static_cast<uint16_t>(f.weight(next(), i, n)));
                 }
-                check(weights);
+                checkTreeOfPlainScan(weights);
                 if (HasFatalFailure()) {
                     return;
                 }
@@ -365,7 +339,7 @@ TEST_F(TexDecode, HuffmanTreesOfSeededTieFamiliesMatchThePlainScan) {
             const uint32_t r = next();
             weights.push_back(static_cast<uint16_t>(round == 0 ? 2 : round == 1 ? r % 3 : 1 << (r % 8)));
         }
-        check(weights);
+        checkTreeOfPlainScan(weights);
         if (HasFatalFailure()) {
             return;
         }
