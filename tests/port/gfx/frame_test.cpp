@@ -42,7 +42,27 @@ class Frame : public gfxtest::GfxTest {
         GfxTest::SetUp();
         portQoLXluSort = 1; // "Game.QoLXluSort" on
     }
+    void TearDown() override {
+        if (savedRooms_) {
+            g_BgRoomInfo = savedRooms_;
+        }
+        GfxTest::TearDown();
+    }
     const Gfx_le* host(u32 a) { return static_cast<const Gfx_le*>(arena.host(a)); }
+    // A room table whose room 3, its vertex block at segment 14's base, owns the list at
+    // `listAddr` as its translucent list (the room table is put back after the test).
+    void roomOwnsList(u32 listAddr) {
+        static s_room_info rooms[kBgMaxRoomsJpn];
+        rooms[3] = {};
+        rooms[3].vertices = reinterpret_cast<void*>(uintptr_t{0x70120000});
+        rooms[3].ptr_secondary_expanded_mapping_info = reinterpret_cast<Gfx_le*>(uintptr_t{listAddr});
+        savedRooms_ = g_BgRoomInfo;
+        g_BgRoomInfo = rooms;
+        s_secondary = listAddr - 0x70000000;
+    }
+
+  private:
+    s_room_info* savedRooms_ = nullptr;
 };
 
 TEST_F(Frame, OverlayListIsDrawnInWindowSpaceAndItsScaleReset) {
@@ -70,13 +90,7 @@ TEST_F(Frame, RoomSecondaryListIsDrawnInsideTheTranslucentBracket) {
     inner.floatVertices(
         3, 0, floatVerts({gfxtest::fv(0, 0, 0, 1), gfxtest::fv(0.5f, 0, 0, 1), gfxtest::fv(0, 0.5f, 0, 1)}));
     const u32 innerAddr = inner.tri1(0, 1, 2).tri1(0, 1, 2).end().place(arena);
-    // The room table: a room whose vertex block lies at segment 14's base owns the list.
-    static s_room_info rooms[kBgMaxRoomsJpn] = {};
-    rooms[3].vertices = reinterpret_cast<void*>(uintptr_t{0x70120000});
-    rooms[3].ptr_secondary_expanded_mapping_info = reinterpret_cast<Gfx_le*>(uintptr_t{innerAddr});
-    s_room_info* const savedRooms = g_BgRoomInfo;
-    g_BgRoomInfo = rooms;
-    s_secondary = innerAddr - 0x70000000;
+    roomOwnsList(innerAddr);
     const u32 seq = s_qol_dl_seq;
     run(DlBuilder().segment(14, 0x00120000).call(innerAddr).end());
     gfx_flush();
@@ -88,19 +102,13 @@ TEST_F(Frame, RoomSecondaryListIsDrawnInsideTheTranslucentBracket) {
     EXPECT_EQ(g_qol_stats.batches, 1u) << "flushed after the call, sorted";
     run(DlBuilder().segment(14, 0x00130000).call(s_secondary).end());
     EXPECT_EQ(s_qol_dl_seq, seq + 1) << "another room has no such list";
-    g_BgRoomInfo = savedRooms;
 }
 
 // Triangles that go on from the list's own run into the room's translucent list are sorted
 // there: the bracket sets their run up again.
 TEST_F(Frame, ARunThatEntersTheTranslucentBracketIsSortedInIt) {
     const u32 innerAddr = DlBuilder().tri1(0, 1, 2).tri1(0, 1, 2).end().place(arena);
-    static s_room_info rooms[kBgMaxRoomsJpn] = {};
-    rooms[3].vertices = reinterpret_cast<void*>(uintptr_t{0x70120000});
-    rooms[3].ptr_secondary_expanded_mapping_info = reinterpret_cast<Gfx_le*>(uintptr_t{innerAddr});
-    s_room_info* const savedRooms = g_BgRoomInfo;
-    g_BgRoomInfo = rooms;
-    s_secondary = innerAddr - 0x70000000;
+    roomOwnsList(innerAddr);
     const u32 batches = g_qol_stats.batches;
     DlBuilder outer = gfxtest::GfxTest::shadeList();
     outer.segment(14, 0x00120000).otherMode(gfxtest::kPersp, 0x100000 | 0x10).extraGeometry(0, 0x100);
@@ -109,7 +117,6 @@ TEST_F(Frame, ARunThatEntersTheTranslucentBracketIsSortedInIt) {
     run(outer.tri1(0, 1, 2).call(s_secondary).end());
     gfx_flush();
     EXPECT_EQ(g_qol_stats.batches, batches + 1) << "the two triangles inside the bracket, sorted";
-    g_BgRoomInfo = savedRooms;
 }
 
 TEST_F(Frame, SideBarsOfAWideNativePicture) {
