@@ -61,9 +61,12 @@ constexpr const char kUsage[] = "\nusage: %s [options] [-level_XX]\n\n"
                                 "  -level_XX         boot straight into a solo level (per-level\n"
                                 "                    memory pools are auto-injected)\n"
                                 "  --mod <name>      play a prepared drop-in mod from\n"
-                                "                    data/mods/<name>/ (tools_pc/modprepare;\n"
-                                "                    no flag = the F10 Game > Mod choice)\n"
-                                "\nconfig: tamro.ini in the data dir (written on first run).\n"
+                                "                    data/mods/<name>/ (a patch, image or archive\n"
+                                "                    put in data/mods/ is prepared at the next\n"
+                                "                    start; no flag = the F10 Game > Mod choice)\n"
+                                "\ndata folder: ./data when the folder you start from has one,\n"
+                                "else data/ beside the program. It holds tamro.ini (written on\n"
+                                "first run), the save tamro.eep, the log tamro.log and mods/.\n"
                                 "\nsolo levels (-level_XX):\n";
 
 int s_argc = 0;
@@ -84,7 +87,6 @@ bool envSet(const char* name) {
     const char* v = getenv(name);
     return v && *v;
 }
-
 
 void freshRemove(const char* rootedPath) {
     char path[1024];

@@ -76,6 +76,13 @@ TEST(Startup, HelpAndShortHelpPrintUsageAndStages) {
     EXPECT_NE(help.out.find(std::string("\nusage: ") + TAMRO_JPN_EXE + " [options] [-level_XX]\n"),
               std::string::npos);
     EXPECT_NE(help.out.find("\nsolo levels (-level_XX):\n"), std::string::npos);
+    // It names only tools that ship, and says where the data folder is.
+    EXPECT_EQ(help.out.find("tools_pc"), std::string::npos) << help.out;
+    EXPECT_NE(
+        help.out.find("\ndata folder: ./data when the folder you start from has one,\nelse data/ beside "
+                      "the program."),
+        std::string::npos)
+        << help.out;
     EXPECT_EQ(countLines(help.out, " -level_") - countLines(help.out, "] [-level_"), 21 + 0);
     EXPECT_NE(help.out.find("  Dam        -level_33\n"), std::string::npos);
     EXPECT_NE(help.out.find("  Bunker1    -level_09\n"), std::string::npos);
@@ -172,7 +179,8 @@ TEST(Startup, ModRequestsBeforeTheCartridge) {
         // A refused "--mod" ends the start at once.
         {{"--mod", "nosuchmod"},
          "",
-         "[ERROR] rommod: mods/nosuchmod/.import/mod.json not found (run tools_pc/modprepare first; searched $S/, "
+         "[ERROR] rommod: mods/nosuchmod/.import/mod.json not found (run tools_pc/modprepare first; searched "
+         "$S/, "
          "$E/, ./)",
          ""},
         // A name that could leave the mods folder is refused before any path is built.

@@ -1,0 +1,408 @@
+// The documents that describe the program against the program: the README's controls table and
+// docs/settings.md are written from the binding and settings tables, docs/testing.md names every
+// switch the code reads. Run with TAMRO_DOCS_WRITE=1 to rewrite the generated parts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "input/input.h"
+#include "options/options_rows.h"
+#include "cartridge.h"
+#include "process.h"
+#include "sidecar_builder.h"
+#include "tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRoot = TAMRO_SOURCE_DIR;
+
+struct Setting {
+    std::string key;
+    int type = 0;
+    std::string value; // the default, as the INI file writes it
+    double min = 0, max = 0;
+};
+
+std::string formatNumber(double v) {
+    char b[64];
+    snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+// Every registered key with its default. Each test runs in a process of its own, so the
+// registry holds the defaults: nothing has loaded a file.
+std::vector<Setting> registry() {
+    std::vector<Setting> out;
+    configForEachOption(
+        [](const char* key, int type, void* value, double min, double max, double, const char*, const char**,
+           void* ctx) {
+            Setting s{key, type, {}, min, max};
+            switch (type) {
+            case CONFIG_INT:
+                s.value = std::to_string(*static_cast<int*>(value));
+                break;
+            case CONFIG_UINT:
+                s.value = std::to_string(*static_cast<unsigned*>(value));
+                break;
+            case CONFIG_FLOAT:
+                s.value = formatNumber(*static_cast<float*>(value));
+                break;
+            default:
+                s.value = static_cast<const char*>(value);
+                break;
+            }
+            static_cast<std::vector<Setting>*>(ctx)->push_back(s);
+        },
+        &out);
+    return out;
+}
+
+const Setting* findSetting(const std::vector<Setting>& all, const std::string& key) {
+    for (const Setting& s : all) {
+        if (s.key == key) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+// The INI section of a key is everything before its last dot.
+std::string sectionOf(const std::string& key) {
+    return key.substr(0, key.rfind('.'));
+}
+
+std::string nameOf(const std::string& key) {
+    return key.substr(key.rfind('.') + 1);
+}
+
+// The overlay page and row label of a key ("VIDEO > Frame rate cap"), or empty.
+std::string overlayPlace(const std::string& key) {
+    const int row = optionsRowFind(key.c_str());
+    if (row < 0) {
+        return {};
+    }
+    int header = row - 1;
+    while (header >= 0 && !optionsRowIsHeader(header)) {
+        header--;
+    }
+    std::string place = header >= 0 ? std::string(optionsRowLabel(header)) + " > " : std::string();
+    return place + optionsRowLabel(row);
+}
+
+// The overlay's label of a key's row, or the key's own name.
+std::string rowLabel(const std::string& key) {
+    const int row = optionsRowFind(key.c_str());
+    return row >= 0 ? optionsRowLabel(row) : nameOf(key);
+}
+
+// Markdown table cells hold no bars or line breaks.
+std::string cell(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '|') {
+            out += "\\|";
+        } else if (c == '\n') {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Keys as a reader sees them: "W, Up"; mouse buttons with their place.
+std::string keyText(const std::string& binding) {
+    if (binding.empty() || binding == "NONE") {
+        return "(none)";
+    }
+    static const std::map<std::string, std::string> kMouse = {{"Mouse 1", "left mouse button"},
+                                                              {"Mouse 2", "middle mouse button"},
+                                                              {"Mouse 3", "right mouse button"},
+                                                              {"Mouse 4", "mouse button 4"},
+                                                              {"Mouse 5", "mouse button 5"}};
+    std::string out;
+    std::stringstream in(binding);
+    std::string piece;
+    while (std::getline(in, piece, ',')) {
+        if (piece == "NONE") {
+            continue;
+        }
+        const auto m = kMouse.find(piece);
+        out += (out.empty() ? "" : ", ") + (m != kMouse.end() ? m->second : piece);
+    }
+    return out.empty() ? "(none)" : out;
+}
+
+// Pad sources by the names the settings use; a source not named here fails the table, so a new
+// one cannot go undocumented.
+bool padText(const std::string& sources, std::string* out) {
+    static const std::map<std::string, std::string> kNames = {{"a", "A (lower face button)"},
+                                                              {"b", "B (right face button)"},
+                                                              {"x", "X (left face button)"},
+                                                              {"y", "Y (upper face button)"},
+                                                              {"leftshoulder", "left bumper"},
+                                                              {"rightshoulder", "right bumper"},
+                                                              {"lefttrigger", "left trigger"},
+                                                              {"righttrigger", "right trigger"},
+                                                              {"leftstick", "left stick press"},
+                                                              {"rightstick", "right stick press"},
+                                                              {"start", "Start"},
+                                                              {"dpup", "D-pad up"},
+                                                              {"dpdown", "D-pad down"},
+                                                              {"dpleft", "D-pad left"},
+                                                              {"dpright", "D-pad right"}};
+    out->clear();
+    std::string names = sources;
+    std::replace(names.begin(), names.end(), ',', ' ');
+    std::stringstream in(names);
+    std::string one;
+    while (in >> one) {
+        if (one == "none") {
+            continue;
+        }
+        const auto it = kNames.find(one);
+        if (it == kNames.end()) {
+            ADD_FAILURE() << "pad source '" << one << "' has no name in the controls table";
+            return false;
+        }
+        *out += (out->empty() ? "" : ", ") + it->second;
+    }
+    if (out->empty()) {
+        *out = "(none)";
+    }
+    return true;
+}
+
+// The controls section of the README, from the binding tables as a fresh start has them.
+std::string controlsTable(const std::vector<Setting>& all) {
+    std::string t;
+    t += "Keyboard and mouse (`[Input.Bind]` in \"tamro.ini\"; two keys a row):\n\n";
+    t += "| Action | Keys | Setting |\n|---|---|---|\n";
+    for (const Setting& s : all) {
+        if (sectionOf(s.key) == "Input.Bind") {
+            t += "| " + cell(rowLabel(s.key)) + " | " + cell(keyText(s.value)) + " | `" + s.key + "` |\n";
+        }
+    }
+    t += "\nGamepad, the default layout (`[Input.Pad]`; the left stick moves, the right stick looks):\n\n";
+    t += "| Action | Buttons | Setting |\n|---|---|---|\n";
+    for (const Setting& s : all) {
+        if (sectionOf(s.key) == "Input.Pad") {
+            std::string buttons;
+            if (!padText(s.value, &buttons)) {
+                return {};
+            }
+            t += "| " + cell(rowLabel(s.key)) + " | " + cell(buttons) + " | `" + s.key + "` |\n";
+        }
+    }
+    return t;
+}
+
+// docs/settings.md's table: every key, by INI section.
+std::string settingsTable(const std::vector<Setting>& all) {
+    std::map<std::string, std::vector<const Setting*>> bySection;
+    for (const Setting& s : all) {
+        bySection[sectionOf(s.key)].push_back(&s);
+    }
+    std::string t;
+    for (auto& [section, keys] : bySection) {
+        std::sort(keys.begin(), keys.end(),
+                  [](const Setting* a, const Setting* b) { return a->key < b->key; });
+        t +=
+            "### [" + section + "]\n\n| Key | Default | Values | In the overlay (F10) |\n|---|---|---|---|\n";
+        for (const Setting* s : keys) {
+            std::string values;
+            if (s->type == CONFIG_STRING) {
+                values = "text";
+            } else if (s->type == CONFIG_FLOAT) {
+                values = formatNumber(s->min) + " to " + formatNumber(s->max);
+            } else {
+                values = std::to_string(static_cast<long long>(s->min)) + " to " +
+                         std::to_string(static_cast<long long>(s->max));
+            }
+            const std::string def = s->value.empty() ? "(empty)" : "`" + s->value + "`";
+            const int row = optionsRowFind(s->key.c_str());
+            std::string place = cell(overlayPlace(s->key));
+            if (row >= 0) {
+                if (const char* tip = optionsRowHelp(row)) {
+                    place += ": " + cell(tip);
+                }
+            }
+            t += "| `" + nameOf(s->key) + "` | " + def + " | " + values + " | " + place + " |\n";
+        }
+        t += "\n";
+    }
+    return t;
+}
+
+std::string readText(const std::string& path) {
+    return tst::readFile(path);
+}
+
+// Compares the block between the two markers of `name` in `file` with `body`; with
+// TAMRO_DOCS_WRITE=1 writes it instead.
+void expectGenerated(const std::string& file, const std::string& name, const std::string& body) {
+    const std::string path = kRoot + "/" + file;
+    std::string text = readText(path);
+    const std::string begin = "<!-- generated: " + name + " (tests/docs/docs_test.cpp) -->\n";
+    const std::string end = "<!-- end of generated: " + name + " -->";
+    const size_t b = text.find(begin);
+    const size_t e = text.find(end);
+    ASSERT_NE(b, std::string::npos) << file << " has no marker " << begin;
+    ASSERT_NE(e, std::string::npos) << file << " has no marker " << end;
+    ASSERT_LT(b, e);
+    const size_t from = b + begin.size();
+    const std::string now = text.substr(from, e - from);
+    if (now == body) {
+        return;
+    }
+    const char* write = std::getenv("TAMRO_DOCS_WRITE");
+    if (write && std::strcmp(write, "1") == 0) {
+        text.replace(from, e - from, body);
+        ASSERT_TRUE(tst::writeFile(path, text));
+        return;
+    }
+    ADD_FAILURE() << file << "'s " << name
+                  << " block differs from the program's tables; rerun this test with TAMRO_DOCS_WRITE=1 to "
+                     "rewrite it. It should read:\n"
+                  << body;
+}
+
+TEST(Docs, TheReadmeControlsAreTheBindingTables) {
+    const std::vector<Setting> all = registry();
+    const std::string table = controlsTable(all);
+    ASSERT_FALSE(table.empty());
+    // Every binding has its row in the overlay, which names the action.
+    for (const Setting& s : all) {
+        if (sectionOf(s.key) == "Input.Bind" || sectionOf(s.key) == "Input.Pad") {
+            EXPECT_GE(optionsRowFind(s.key.c_str()), 0) << s.key << " has no overlay row to name it";
+        }
+    }
+    expectGenerated("README.md", "controls", table);
+}
+
+TEST(Docs, TheSettingsPageListsEveryKey) {
+    const std::vector<Setting> all = registry();
+    ASSERT_GT(all.size(), 100u);
+    const std::string table = settingsTable(all);
+    for (const Setting& s : all) {
+        EXPECT_NE(table.find("| `" + nameOf(s.key) + "` |"), std::string::npos) << s.key;
+    }
+    expectGenerated("docs/settings.md", "settings", table);
+}
+
+// Every "Section.Key" the README names in backticks is a key of the registry.
+TEST(Docs, TheReadmeNamesOnlyKeysThatExist) {
+    const std::vector<Setting> all = registry();
+    const std::string readme = readText(kRoot + "/README.md");
+    const std::regex key("`((Game|Video|Window|Audio|Input|Mod|Debug)\\.[A-Za-z0-9.]+)`");
+    int named = 0;
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), key); it != std::sregex_iterator();
+         ++it) {
+        named++;
+        EXPECT_NE(findSetting(all, (*it)[1].str()), nullptr) << "the README names " << (*it)[1].str();
+    }
+    EXPECT_GT(named, 5);
+}
+
+// The switches the code reads: every "QF_..." in a string literal of the program code, the
+// region tables and the test kit (whose synthetic programs read their own).
+std::set<std::string> switchesInCode() {
+    std::set<std::string> found;
+    for (const char* top : {"port", "src", "include", "assets", "tests/support"}) {
+        for (const auto& e : fs::recursive_directory_iterator(kRoot + "/" + top)) {
+            const std::string ext = e.path().extension().string();
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) {
+                continue;
+            }
+            const std::string text = readText(e.path().string());
+            for (size_t at = text.find("\"QF_"); at != std::string::npos; at = text.find("\"QF_", at + 1)) {
+                size_t end = at + 1;
+                while (end < text.size() &&
+                       (std::isupper(static_cast<unsigned char>(text[end])) ||
+                        std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '_')) {
+                    end++;
+                }
+                std::string name = text.substr(at + 1, end - at - 1);
+                while (!name.empty() && name.back() == '_') {
+                    name.pop_back();
+                }
+                if (name.size() > 3) {
+                    found.insert(name);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+TEST(Docs, TheTestingPageNamesEverySwitchTheCodeReads) {
+    const std::set<std::string> code = switchesInCode();
+    ASSERT_GT(code.size(), 100u);
+    const std::string page = readText(kRoot + "/docs/testing.md");
+    std::set<std::string> named;
+    const std::regex word("QF_[A-Z0-9_]*[A-Z0-9]");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), word); it != std::sregex_iterator(); ++it) {
+        named.insert(it->str());
+    }
+    for (const std::string& s : code) {
+        EXPECT_TRUE(named.count(s)) << s << " is read by the code but not named in docs/testing.md";
+    }
+    for (const std::string& s : named) {
+        EXPECT_TRUE(code.count(s)) << "docs/testing.md names " << s << ", which no code reads";
+    }
+}
+
+// What a fresh start binds is what the README's table shows: the program's own settings file
+// after a start with -fresh holds the registered defaults of every binding.
+TEST(DocsProgram, AFreshStartBindsWhatTheControlsTableShows) {
+    tst::TempDir dir;
+    const std::string data = dir.file("data");
+    ASSERT_TRUE(tst::placeSynthCartridge(data, tst::kCartJpn));
+    tst::ProcessOptions opt;
+    opt.cwd = dir.path();
+    opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}};
+    const tst::ProcessResult r = tst::runProcess({TAMRO_SYNTH_JPN_EXE, "-fresh"}, opt);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string ini = tst::readFile(data + "/tamro.ini");
+    ASSERT_FALSE(ini.empty());
+
+    // The file's [section] key = value lines.
+    std::map<std::string, std::string> file;
+    std::string section;
+    std::stringstream in(ini);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+        } else if (const size_t eq = line.find(" = "); eq != std::string::npos && !section.empty()) {
+            file[section + "." + line.substr(0, eq)] = line.substr(eq + 3);
+        } else if (line.size() > 2 && line.substr(line.size() - 2) == " =" && !section.empty()) {
+            file[section + "." + line.substr(0, line.size() - 2)] = "";
+        }
+    }
+    int compared = 0;
+    for (const Setting& s : registry()) {
+        if (sectionOf(s.key) == "Input.Bind" || sectionOf(s.key) == "Input.Pad") {
+            ASSERT_TRUE(file.count(s.key)) << s.key << " missing from the written file";
+            EXPECT_EQ(file[s.key], s.value) << s.key;
+            compared++;
+        }
+    }
+    EXPECT_EQ(compared, 14 + 9);
+}
+
+} // namespace
