@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int kLastNumber = 99;
+constexpr int kMaxLinks = 40; // as the kernel's own limit on a chain of links
+constexpr size_t kPathSize = 4096;
 
 void (*s_writeHook)(int) = nullptr;
 
@@ -42,7 +45,7 @@ bool writeAll(int fd, const u8* p, size_t len) {
 
 // Flushes the folder holding `path`, so a rename or a new name survives a power cut.
 void syncFolderOf(const char* path) {
-    char dir[1100];
+    char dir[kPathSize];
     snprintf(dir, sizeof dir, "%s", path);
     char* slash = strrchr(dir, '/');
     if (slash == dir) {
@@ -73,7 +76,35 @@ bool closeChecked(int fd) {
 
 } // namespace
 
-int eepReplaceFile(const char* path, const char* tmpPath, const void* data, size_t len) {
+void eepLinkTarget(const char* path, char* out, size_t outSize) {
+    std::string at = path;
+    for (int hop = 0; hop < kMaxLinks; hop++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (at.size() < outSize) {
+                snprintf(out, outSize, "%s", at.c_str());
+                return;
+            }
+            break;
+        }
+        char link[kPathSize];
+        const ssize_t n = readlink(at.c_str(), link, sizeof link);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof link) {
+            break;
+        }
+        link[n] = '\0';
+        const size_t slash = at.rfind('/');
+        at =
+            link[0] == '/' || slash == std::string::npos ? std::string(link) : at.substr(0, slash + 1) + link;
+    }
+    snprintf(out, outSize, "%s", path);
+}
+
+int eepReplaceFile(const char* path, const void* data, size_t len, char* tmpName, size_t tmpSize) {
+    char target[kPathSize];
+    eepLinkTarget(path, target, sizeof target);
+    snprintf(tmpName, tmpSize, "%s.tmp", target);
+    const char* tmpPath = tmpName;
     const int fd = open(tmpPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return EEP_TEMP_OPEN_FAILED;
@@ -101,11 +132,11 @@ int eepReplaceFile(const char* path, const char* tmpPath, const void* data, size
         return EEP_TEMP_WRITE_FAILED;
     }
     moment(EEP_MOMENT_SYNCED);
-    if (rename(tmpPath, path) != 0) {
+    if (rename(tmpPath, target) != 0) {
         return EEP_RENAME_FAILED;
     }
     moment(EEP_MOMENT_RENAMED);
-    syncFolderOf(path);
+    syncFolderOf(target);
     return EEP_REPLACED;
 }
 
@@ -150,7 +181,9 @@ int eepBackupFile(const char* src, const char* kind, char* name, size_t nameSize
     return 0;
 }
 
-int eepMoveAside(const char* path, const char* kind, char* name, size_t nameSize) {
+int eepMoveAside(const char* linkPath, const char* kind, char* name, size_t nameSize) {
+    char path[kPathSize];
+    eepLinkTarget(linkPath, path, sizeof path);
     for (int number = 1; number <= kLastNumber; number++) {
         seriesName(name, nameSize, path, kind, number);
         if (renameat2(AT_FDCWD, path, AT_FDCWD, name, RENAME_NOREPLACE) == 0) {

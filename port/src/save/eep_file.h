@@ -1,7 +1,9 @@
 #pragma once
 // Save files are replaced whole and never written over: new contents go through a temporary
 // file that is flushed to disk and renamed into place; backups and set-aside copies get
-// names that did not exist before, so nothing already on disk is ever replaced by them.
+// names that did not exist before, so nothing already on disk is ever replaced by them. A
+// save reached through a symbolic link stays linked: what is replaced or moved aside is the
+// file the link names, in that file's own folder.
 #include <cstddef>
 
 #include "types.h"
@@ -22,10 +24,16 @@ enum EepReplaceResult {
     EEP_RENAME_FAILED = -3,     // the temporary file holds the data; the target is untouched
 };
 
-// Writes `len` bytes to `tmpPath` (created, or emptied when it is left over), flushes it,
-// renames it over `path` and flushes the folder, so a crash or a full disk leaves either
-// the old or the new contents at `path`. errno tells the cause of a failure.
-int eepReplaceFile(const char* path, const char* tmpPath, const void* data, size_t len);
+// The file a chain of symbolic links at `path` ends in (whether it exists yet or not; a
+// relative link is read from the link's own folder), or `path` itself when it is no link.
+// A chain that loops or runs past 40 links is taken as `path`.
+void eepLinkTarget(const char* path, char* out, size_t outSize);
+
+// Writes `len` bytes to "<target>.tmp" beside the file `path` names (created, or emptied
+// when it is left over), flushes it, renames it over that file and flushes the folder, so a
+// crash or a full disk leaves either the old or the new contents there. `tmpName` receives
+// the temporary file's name. errno tells the cause of a failure.
+int eepReplaceFile(const char* path, const void* data, size_t len, char* tmpName, size_t tmpSize);
 
 // Copies the file at `src` whole into the first name that does not exist yet among
 // "<src>.<kind>.bak" and "<src>.<kind>.bak2" to "<src>.<kind>.bak99" (created exclusively),
@@ -34,6 +42,7 @@ int eepReplaceFile(const char* path, const char* tmpPath, const void* data, size
 // -2 when the copy fell short or could not be flushed (the partial backup is removed).
 int eepBackupFile(const char* src, const char* kind, char* name, size_t nameSize);
 
-// Renames `path` to the first free name of the same series ("<path>.<kind>.bak", then
-// numbered 2 to 99) without replacing anything. Returns 0, or -1 when it stays where it is.
+// Renames the file `path` names to the first free name of the same series beside it
+// ("<file>.<kind>.bak", then numbered 2 to 99) without replacing anything. Returns 0, or -1
+// when it stays where it is.
 int eepMoveAside(const char* path, const char* kind, char* name, size_t nameSize);

@@ -31,8 +31,10 @@ constexpr u32 kDexChainEnd = 1;
 static_assert(kDexMinBytes == 36928);
 
 constexpr size_t kPathSize = 1100;
+constexpr size_t kTmpSize = 4096 + 8;
 
 bool s_leftOriginal = false;
+const char* s_unusableDump = nullptr;
 
 void writeU32(u8* p, u32 v) {
     memcpy(p, &v, 4);
@@ -116,9 +118,9 @@ const char* findNotePages(const u8* pak, u32* first, u32* second) {
     return nullptr;
 }
 
-} // namespace
-
-s32 qfEepImportDexDriveSave(const char* path) {
+// The DexDrive import; an unusable dump is not logged here but its reason handed back.
+s32 importDexDrive(const char* path, const char** unusable) {
+    *unusable = nullptr;
     if (!path || !startsWithDexMagic(path)) {
         return 0;
     }
@@ -134,8 +136,7 @@ s32 qfEepImportDexDriveSave(const char* path) {
         reason = findNotePages(dump.data() + kDexPakOffset, &first, &second);
     }
     if (reason) {
-        sysLogPrintf(LOG_ERROR, "eep: %s looks like a DexDrive dump but is unusable (%s); left untouched",
-                     path, reason);
+        *unusable = reason;
         return 0;
     }
     u8 image[EEP_FILE_BYTES] = {};
@@ -153,9 +154,8 @@ s32 qfEepImportDexDriveSave(const char* path) {
         sysLogPrintf(LOG_ERROR, "eep: short write on backup %s; DexDrive save left unconverted", backup);
         return 0;
     }
-    char tmp[kPathSize];
-    snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    const int w = eepReplaceFile(path, tmp, image, sizeof image);
+    char tmp[kTmpSize];
+    const int w = eepReplaceFile(path, image, sizeof image, tmp, sizeof tmp);
     if (w != EEP_REPLACED) {
         sysLogPrintf(LOG_ERROR, "eep: cannot write %s; backup kept at %s", path, backup);
         if (w == EEP_RENAME_FAILED) {
@@ -167,12 +167,28 @@ s32 qfEepImportDexDriveSave(const char* path) {
     return 1;
 }
 
+} // namespace
+
+s32 qfEepImportDexDriveSave(const char* path) {
+    const char* unusable = nullptr;
+    const s32 r = importDexDrive(path, &unusable);
+    if (unusable) {
+        sysLogPrintf(LOG_ERROR, "eep: %s looks like a DexDrive dump but is unusable (%s); left untouched",
+                     path, unusable);
+    }
+    return r;
+}
+
 s32 qfEepImportEmulatorSave(const char* path) {
     s_leftOriginal = false;
+    s_unusableDump = nullptr;
     if (!path) {
         return 0;
     }
-    qfEepImportDexDriveSave(path);
+    importDexDrive(path, &s_unusableDump);
+    if (s_unusableDump) {
+        return 0;
+    }
     std::vector<u8> bytes;
     bool longer = false;
     if (!readFileBytes(path, EEP_FILE_BYTES, bytes, &longer) || longer || bytes.size() != EEP_FILE_BYTES) {
@@ -217,9 +233,8 @@ s32 qfEepImportEmulatorSave(const char* path) {
         sysLogPrintf(LOG_ERROR, "eep: backup %s incomplete (disk full?); save left unconverted", backup);
         return 0;
     }
-    char tmp[kPathSize];
-    snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    const int w = eepReplaceFile(path, tmp, image, sizeof image);
+    char tmp[kTmpSize];
+    const int w = eepReplaceFile(path, image, sizeof image, tmp, sizeof tmp);
     if (w == EEP_TEMP_OPEN_FAILED) {
         sysLogPrintf(LOG_ERROR, "eep: cannot write %s; backup kept at %s", tmp, backup);
         return 0;
@@ -240,4 +255,8 @@ s32 qfEepImportEmulatorSave(const char* path) {
 
 bool eepImportLeftOriginal(void) {
     return s_leftOriginal;
+}
+
+const char* eepImportUnusableDump(void) {
+    return s_unusableDump;
 }

@@ -6,13 +6,18 @@
 
 // Runs the DexDrive import on `path`, then converts a 2,048-byte file whose regions carry
 // their checksums in the console's byte order. Returns the number of regions converted
-// (0 when nothing was done or the conversion failed).
+// (0 when nothing was done or the conversion failed). A dump found unusable is not logged
+// here: its reason waits in eepImportUnusableDump for the loader, which decides what becomes
+// of the file and tells it in one line.
 s32 qfEepImportEmulatorSave(const char* path);
 
 // Returns 1 when `path` held a DexDrive dump with the game's note and was replaced by the
-// save extracted from it, else 0.
+// save extracted from it, else 0 (an unusable dump is logged and left untouched).
 s32 qfEepImportDexDriveSave(const char* path);
 
 // True when the last emulator-save conversion failed and left the unconverted file at its
 // path: the loaded image must then not be written over it.
 bool eepImportLeftOriginal(void);
+
+// Why the last emulator-save import found a DexDrive dump at its path unusable, or null.
+const char* eepImportUnusableDump(void);

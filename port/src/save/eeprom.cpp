@@ -24,6 +24,7 @@ static_assert(EEPROM_BYTES == EEP_FILE_BYTES);
 namespace {
 
 constexpr size_t kPathSize = 1100;
+constexpr size_t kTmpSize = 4096 + 8; // beside a linked save's target, whose name may be longer
 constexpr s32 kSlotsBlock = 4;
 constexpr s32 kSlotsBytes = 480;
 
@@ -35,19 +36,23 @@ bool s_testPath = false;
 // Set when the file at the path must survive this run untouched.
 const char* s_keepReason = nullptr;
 bool s_keepLogged = false;
+// The length of a save of another size than 2,048 bytes, until a copy of it as found is kept.
+long long s_foundSize = -1;
 
-// Reads the file at s_path when it is a save; otherwise the reason it is not, with its size.
+// Reads up to 2,048 bytes of the file at s_path when it is a save (a shorter file reads as
+// zeros past its end, a longer one as its first 2,048 bytes); otherwise the reason it is not.
+// `size` is the file's length.
 const char* readSave(u8* out, long long* size) {
     *size = -1;
-    struct stat st;
-    if (stat(s_path, &st) == 0) {
-        *size = static_cast<long long>(st.st_size);
-    }
     const int fd = open(s_path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return "cannot be opened";
     }
-    u8 buf[EEPROM_BYTES + 1];
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        *size = static_cast<long long>(st.st_size);
+    }
+    u8 buf[EEPROM_BYTES] = {};
     size_t got = 0;
     bool failed = false;
     while (got < sizeof buf) {
@@ -64,9 +69,6 @@ const char* readSave(u8* out, long long* size) {
     close(fd);
     if (failed) {
         return "cannot be read";
-    }
-    if (got != EEPROM_BYTES) {
-        return "not 2,048 bytes";
     }
     // A blank chip (all zeros) is a fresh save, not a stranger's file.
     bool blank = true;
@@ -85,6 +87,7 @@ void loadLocked() {
         return;
     }
     s_loaded = true;
+    s_foundSize = -1;
     if (!s_testPath) {
         snprintf(s_path, sizeof s_path, "%s", sysResolvePath("$S/tamro.eep"));
     }
@@ -93,15 +96,40 @@ void loadLocked() {
         s_keepReason = "its conversion failed";
     }
     memset(s_image, 0, sizeof s_image);
+    // Through a link to a file not made yet, too: the first write makes it.
     struct stat st;
-    if (lstat(s_path, &st) != 0 && errno == ENOENT) {
+    if (stat(s_path, &st) != 0 && errno == ENOENT) {
         sysLogPrintf(LOG_INFO, "eeprom: no %s yet (fresh save)", s_path);
+        return;
+    }
+    // A memory-card dump the import could not use gets one account, here, of what became of it.
+    if (const char* why = eepImportUnusableDump()) {
+        char aside[kPathSize];
+        if (eepMoveAside(s_path, "bad", aside, sizeof aside) == 0) {
+            sysLogPrintf(
+                LOG_ERROR,
+                "eep: %s looks like a DexDrive dump but is unusable (%s); moved to %s, starting a fresh "
+                "save",
+                s_path, why, aside);
+            return;
+        }
+        sysLogPrintf(LOG_ERROR,
+                     "eep: %s looks like a DexDrive dump but is unusable (%s); left untouched, and it is not "
+                     "written this run",
+                     s_path, why);
+        s_keepReason = "it is an unusable memory-card dump that could not be moved aside";
         return;
     }
     long long size = -1;
     const char* reason = readSave(s_image, &size);
     if (!reason) {
         sysLogPrintf(LOG_INFO, "eeprom: loaded %s", s_path);
+        if (size > 0 && size != EEPROM_BYTES) {
+            s_foundSize = size;
+            sysLogPrintf(LOG_INFO,
+                         "eeprom: %s holds %lld bytes; the save is its first 2,048 (zeros past its end)",
+                         s_path, size);
+        }
         return;
     }
     memset(s_image, 0, sizeof s_image);
@@ -119,8 +147,31 @@ void loadLocked() {
     s_keepReason = "it is not a save and could not be moved aside";
 }
 
+// Keeps the file as found before the first write rewrites a save of another length to 2,048
+// bytes; false (and nothing written this run) when no copy can be made.
+bool keepResizedLocked() {
+    if (s_foundSize < 0) {
+        return true;
+    }
+    char backup[kPathSize];
+    if (eepBackupFile(s_path, "resized", backup, sizeof backup) != 0) {
+        sysLogPrintf(LOG_ERROR, "eeprom: cannot keep %s as found (%lld bytes) in %s", s_path, s_foundSize,
+                     backup);
+        s_keepReason = "a copy of it as found could not be kept before it is rewritten to 2,048 bytes";
+        return false;
+    }
+    sysLogPrintf(LOG_INFO,
+                 "eeprom: %s as found (%lld bytes) is kept as %s before it is rewritten to 2,048 bytes",
+                 s_path, s_foundSize, backup);
+    s_foundSize = -1;
+    return true;
+}
+
 // Returns whether the image reached the file.
 bool storeLocked() {
+    if (!s_keepReason) {
+        keepResizedLocked();
+    }
     if (s_keepReason) {
         if (!s_keepLogged) {
             s_keepLogged = true;
@@ -129,9 +180,8 @@ bool storeLocked() {
         }
         return false;
     }
-    char tmp[kPathSize + 16];
-    snprintf(tmp, sizeof tmp, "%s.tmp", s_path);
-    const int r = eepReplaceFile(s_path, tmp, s_image, sizeof s_image);
+    char tmp[kTmpSize];
+    const int r = eepReplaceFile(s_path, s_image, sizeof s_image, tmp, sizeof tmp);
     if (r == EEP_TEMP_OPEN_FAILED) {
         sysLogPrintf(LOG_ERROR, "eeprom: cannot write %s", s_path);
     } else if (r != EEP_REPLACED) {
@@ -160,6 +210,8 @@ void migrateSlotsLocked(u8* buf) {
             sysLogPrintf(LOG_ERROR, "eep: cannot write backup %s; the repaired slots stay in memory only",
                          backup);
             s_keepReason = "the backup before repairing its slots failed";
+        } else {
+            s_foundSize = -1; // the file as found is kept
         }
     }
     memcpy(buf, slots, sizeof slots);
@@ -202,7 +254,12 @@ s32 qfEepromKeepCopy(const char* kind, char* name, size_t nameSize) {
     if (stat(s_path, &st) != 0) {
         return -1;
     }
-    return eepBackupFile(s_path, kind, name, nameSize) == 0 ? 0 : -1;
+    if (eepBackupFile(s_path, kind, name, nameSize) != 0) {
+        s_keepReason = "no copy of it as found could be kept before its repair";
+        return -1;
+    }
+    s_foundSize = -1; // the file as found is kept
+    return 0;
 }
 
 void eepTestUseFile(const char* path) {
@@ -212,4 +269,5 @@ void eepTestUseFile(const char* path) {
     s_loaded = false;
     s_keepReason = nullptr;
     s_keepLogged = false;
+    s_foundSize = -1;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The cartridge's save memory: 2,048 bytes in 8-byte blocks, backed by "$S/tamro.eep".
 // Loaded on the first access (after converting foreign files found there) and written
-// through to the file, whole, after every write. Game thread only.
+// through to the file, whole, after every write. A save of another length reads as its first
+// 2,048 bytes (zeros past a shorter one's end); the file as found is kept as
+// "<file>.resized.bak" before the first write rewrites it to 2,048 bytes. Game thread only.
 #include <cstddef>
 
 #include "types.h"
@@ -22,5 +24,6 @@ void qfEepromStore(void);
 
 // Copies the backing file as it is now to "<file>.<kind>.bak" (then numbered 2 to 99), before
 // a repair changes it. Returns 0 with the name used; -1 when there is no file or the copy
-// failed (`name` then tells which).
+// failed (`name` then tells which). After a failed copy the file is left as it is for the
+// rest of the run: the repair it was for holds in memory only.
 s32 qfEepromKeepCopy(const char* kind, char* name, size_t nameSize);

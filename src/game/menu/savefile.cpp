@@ -39,7 +39,7 @@ constexpr size_t kCheatByte = offsetof(save_data, unlocked_cheats_1);
 
 // Set once a repair of this run has kept the file as it was found.
 bool s_keptDamaged = false;
-char s_keptName[1100];
+char s_keptNote[1300];
 
 bool saveLog() {
     static const bool on = getenv("QF_SAVELOG") != nullptr;
@@ -82,17 +82,24 @@ save_data blankFor(s32 folder) {
     return s;
 }
 
-// Keeps the backing file as it is now before the first repair of this run changes it; the
-// name kept, or a note why there is none.
+// Keeps the backing file as it is now before the first repair of this run changes it. What
+// became of the file as found, to end a repair's log line: the copy's name, or, when no copy
+// could be made (every backup name taken, a full disk), that the file is left as it is and the
+// repair holds in memory for this run only (the backing layer then writes nothing).
 const char* keepDamagedCopy() {
     if (!s_keptDamaged) {
         s_keptDamaged = true;
-        if (qfEepromKeepCopy("damaged", s_keptName, sizeof s_keptName) != 0) {
-            sysLogPrintf(LOG_ERROR, "save: cannot keep a copy of the save as found (%s)", s_keptName);
-            snprintf(s_keptName, sizeof s_keptName, "nowhere (the copy failed)");
+        char name[1100];
+        if (qfEepromKeepCopy("damaged", name, sizeof name) == 0) {
+            snprintf(s_keptNote, sizeof s_keptNote, "the save as found is kept as %s", name);
+        } else {
+            snprintf(s_keptNote, sizeof s_keptNote,
+                     "no copy of the save as found could be made (%s), so the file is left as it is and the "
+                     "repair holds for this run only",
+                     name);
         }
     }
-    return s_keptName;
+    return s_keptNote;
 }
 
 bool hasProgress(s32 folder) {
@@ -298,10 +305,8 @@ void fileValidateSaves(void) {
     if (!recordVerifies(reinterpret_cast<const u8*>(&header), sizeof header) ||
         header.unk[0] != SAVE_HEADER_TAG) {
         if (!fresh) {
-            sysLogPrintf(
-                LOG_ERROR,
-                "save: the save header failed its checksums and was rebuilt; the save as found is kept as %s",
-                keepDamagedCopy());
+            sysLogPrintf(LOG_ERROR, "save: the save header failed its checksums and was rebuilt; %s",
+                         keepDamagedCopy());
         }
         memset(&header, 0, sizeof header);
         header.unk[0] = SAVE_HEADER_TAG;
@@ -324,18 +329,14 @@ void fileValidateSaves(void) {
         }
         if (!ok) {
             if (!fresh) {
-                sysLogPrintf(
-                    LOG_ERROR,
-                    "save: slot %d failed its checksums and was reset; the save as found is kept as %s", i,
-                    keepDamagedCopy());
+                sysLogPrintf(LOG_ERROR, "save: slot %d failed its checksums and was reset; %s", i,
+                             keepDamagedCopy());
             }
             fileResetSave(&saves[i]);
         } else if (!fileGetSaveFlagDoReset(&saves[i]) && fileGetSaveFolder(&saves[i]) > 3) {
             // No folder 4-7 exists; left in place such a slot would keep the rotating
             // writes from their spare slot.
-            sysLogPrintf(LOG_ERROR,
-                         "save: slot %d holds folder %d, which does not exist, and was freed; the save "
-                         "as found is kept as %s",
+            sysLogPrintf(LOG_ERROR, "save: slot %d holds folder %d, which does not exist, and was freed; %s",
                          i, fileGetSaveFolder(&saves[i]), keepDamagedCopy());
             fileResetSave(&saves[i]);
         }
@@ -353,14 +354,24 @@ void fileValidateSaves(void) {
                 continue;
             }
             save_data* older = s;
-            if (fileGetSaveFlagSlot(s) == ((fileGetSaveFlagSlot(kept) + 1) & 3)) {
+            const u8 keptSeq = fileGetSaveFlagSlot(kept);
+            const u8 seq = fileGetSaveFlagSlot(s);
+            if (seq == ((keptSeq + 1) & 3)) {
                 older = kept;
                 kept = s;
             }
-            sysLogPrintf(LOG_INFO,
-                         "save: slot %d held an older copy of folder %d and was freed; the save as found is "
-                         "kept as %s",
-                         slotIndex(older), folder, keepDamagedCopy());
+            // Sequences one apart are what a run stopped inside a rotating write leaves: the newer
+            // copy is whole, so the older one goes without a copy of the file (a copy at every
+            // such start would pile up). Any other pair is not this program's doing.
+            if (seq == ((keptSeq + 1) & 3) || keptSeq == ((seq + 1) & 3)) {
+                sysLogPrintf(LOG_INFO,
+                             "save: slot %d held the older copy of folder %d that an interrupted write left, "
+                             "and was freed",
+                             slotIndex(older), folder);
+            } else {
+                sysLogPrintf(LOG_INFO, "save: slot %d held an older copy of folder %d and was freed; %s",
+                             slotIndex(older), folder, keepDamagedCopy());
+            }
             fileResetSave(older);
         }
         if (!kept) {
@@ -756,5 +767,5 @@ void fileSaveFolderUnlockCheat(s32 folder, s32 cheat) {
 
 void saveTestForgetKeptCopy(void) {
     s_keptDamaged = false;
-    s_keptName[0] = '\0';
+    s_keptNote[0] = '\0';
 }

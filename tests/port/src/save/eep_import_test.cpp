@@ -120,11 +120,22 @@ TEST_F(Import, UnusableDexDriveDumpsAreLeftUntouched) {
     }
 }
 
-TEST_F(Import, AnUnusableDumpEndsUpSetAsideWhole) {
+// At start the dump gets one account of what became of it, not "left untouched" followed by
+// "not a save ... moved".
+TEST_F(Import, AnUnusableDumpEndsUpSetAsideWholeWithOneAccount) {
     const std::string dump = tst::DexDriveBuilder().gameNote(0, 5).link(5, 1).bytes();
     ASSERT_TRUE(tst::writeFile(path, dump));
     EXPECT_EQ(readAll(0, 32), std::string(32, '\0'));
     EXPECT_EQ(tst::readFile(path + ".bad.bak"), dump);
+    const std::string l = log();
+    EXPECT_TRUE(
+        contains(l, "[ERROR] eep: " + path +
+                        " looks like a DexDrive dump but is unusable (Quillfern note is not 2 pages); "
+                        "moved to " +
+                        path + ".bad.bak, starting a fresh save\n"))
+        << l;
+    EXPECT_FALSE(contains(l, "left untouched")) << l;
+    EXPECT_FALSE(contains(l, "is not a save")) << l;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // set aside, and writes that end part-way (killed, or out of space) leaving a whole save.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,9 +91,8 @@ TEST_F(Eeprom, FilesThatAreNotSavesAreMovedAsideAndKept) {
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"short", tst::hostSave().substr(0, 512), "(512 bytes, not 2,048 bytes)"},
-        {"long", tst::hostSave() + "x", "(2049 bytes, not 2,048 bytes)"},
-        {"empty", "", "(0 bytes, not 2,048 bytes)"},
+        {"short", garbage.substr(0, 512), "(512 bytes, no region's checksums hold)"},
+        {"long", garbage + garbage, "(4096 bytes, no region's checksums hold)"},
         {"garbage", garbage, "(2048 bytes, no region's checksums hold)"},
     };
     for (const auto& c : cases) {
@@ -117,14 +117,86 @@ TEST_F(Eeprom, FilesThatAreNotSavesAreMovedAsideAndKept) {
 }
 
 TEST_F(Eeprom, ABlankFileIsAFreshSaveLeftInPlace) {
-    const std::string blank(2048, '\0');
-    ASSERT_TRUE(tst::writeFile(path, blank));
-    u8 buf[2048];
-    ASSERT_EQ(qfEepromRW(0, buf, 2048, 0), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2048), blank);
-    EXPECT_FALSE(contains(log(), "[ERROR]"));
-    EXPECT_FALSE(tst::fileExists(path + ".bad.bak"));
-    EXPECT_EQ(tst::readFile(path), blank);
+    for (const size_t size : {size_t(2048), size_t(0)}) {
+        const std::string blank(size, '\0');
+        ASSERT_TRUE(tst::writeFile(path, blank));
+        restart();
+        u8 buf[2048];
+        ASSERT_EQ(qfEepromRW(0, buf, 2048, 0), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2048), std::string(2048, '\0')) << size;
+        EXPECT_FALSE(contains(log(), "[ERROR]")) << size;
+        EXPECT_FALSE(tst::fileExists(path + ".bad.bak")) << size;
+        EXPECT_EQ(tst::readFile(path), blank) << size;
+    }
+}
+
+// The save is the file's first 2,048 bytes, whatever its length: the game's own 512-byte image
+// reads with zeros after it, a longer file without its tail. The file as found is kept once,
+// before the first write makes it 2,048 bytes long.
+TEST_F(Eeprom, SavesOfAnotherLengthAreReadAndKeptAsFoundBeforeTheyAreRewritten) {
+    const std::string save = tst::hostSave(5);
+    std::string tail(2048, '\0');
+    for (size_t i = 0; i < tail.size(); i++) {
+        tail[i] = static_cast<char>(i * 7 + 1);
+    }
+    const struct {
+        const char* name;
+        std::string file;
+        std::string image; // the 2,048 bytes read
+    } cases[] = {
+        {"the 512-byte layout alone", save.substr(0, 512), save.substr(0, 512) + std::string(1536, '\0')},
+        {"bytes appended", save + tail, save},
+        {"one byte appended", save + "x", save},
+    };
+    for (const auto& c : cases) {
+        tst::TempDir own;
+        path = own.file("tamro.eep");
+        ASSERT_TRUE(tst::writeFile(path, c.file));
+        restart();
+        u8 buf[2048];
+        ASSERT_EQ(qfEepromRW(0, buf, 2048, 0), 0) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2048), c.image) << c.name;
+        std::string l = log();
+        EXPECT_TRUE(contains(l, "[INFO ] eeprom: loaded " + path + "\n")) << c.name << "\n" << l;
+        EXPECT_FALSE(contains(l, "[ERROR]")) << c.name << "\n" << l;
+        EXPECT_FALSE(tst::fileExists(path + ".bad.bak")) << c.name;
+        EXPECT_EQ(tst::readFile(path), c.file) << c.name << ": untouched until a write";
+
+        const u8 one[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_EQ(qfEepromRW(100, const_cast<u8*>(one), 8, 1), 0) << c.name;
+        std::string want = c.image;
+        memcpy(&want[800], one, 8);
+        EXPECT_EQ(tst::readFile(path), want) << c.name;
+        EXPECT_EQ(tst::readFile(path + ".resized.bak"), c.file) << c.name;
+        l = log();
+        EXPECT_TRUE(contains(l, "[INFO ] eeprom: " + path + " as found (" + std::to_string(c.file.size()) +
+                                    " bytes) is kept as " + path + ".resized.bak before it is rewritten"))
+            << c.name << "\n"
+            << l;
+
+        // The next write and the next run find a 2,048-byte save: no further copy.
+        ASSERT_EQ(qfEepromRW(101, const_cast<u8*>(one), 8, 1), 0) << c.name;
+        restart();
+        ASSERT_EQ(qfEepromRW(102, const_cast<u8*>(one), 8, 1), 0) << c.name;
+        EXPECT_FALSE(tst::fileExists(path + ".resized.bak2")) << c.name;
+    }
+}
+
+TEST_F(Eeprom, ASaveOfAnotherLengthThatCannotBeKeptIsNotRewritten) {
+    const std::string file = tst::hostSave(6).substr(0, 512);
+    ASSERT_TRUE(tst::writeFile(path, file));
+    ASSERT_TRUE(tst::writeFile(path + ".resized.bak", "x"));
+    for (int n = 2; n <= 99; n++) {
+        ASSERT_TRUE(tst::writeFile(path + ".resized.bak" + std::to_string(n), "x"));
+    }
+    const u8 one[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(qfEepromRW(100, const_cast<u8*>(one), 8, 1), -1);
+    EXPECT_EQ(tst::readFile(path), file);
+    const std::string l = log();
+    EXPECT_TRUE(contains(l, "[ERROR] eeprom: cannot keep " + path + " as found (512 bytes) in " + path +
+                                ".resized.bak99\n"))
+        << l;
+    EXPECT_TRUE(contains(l, "[ERROR] eeprom: not writing " + path + " this run")) << l;
 }
 
 TEST_F(Eeprom, AWriteThatCannotReachTheFileAnswersMinusOne) {
@@ -160,10 +232,67 @@ TEST_F(Eeprom, AFileThatCannotBeMovedIsNeverWritten) {
     EXPECT_EQ(memcmp(back, one, 8), 0) << "the game plays on with the image in memory";
     EXPECT_EQ(tst::readFile(path), "not a save");
     const std::string l = log();
-    EXPECT_TRUE(contains(l, "[ERROR] eeprom: " + path +
-                                " is not a save (10 bytes, not 2,048 bytes) and cannot be moved aside"))
+    EXPECT_TRUE(
+        contains(l, "[ERROR] eeprom: " + path +
+                        " is not a save (10 bytes, no region's checksums hold) and cannot be moved aside"))
         << l;
     EXPECT_TRUE(contains(l, "[ERROR] eeprom: not writing " + path + " this run")) << l;
+}
+
+// A save behind a symbolic link (a synced folder, say) stays linked: every write replaces the
+// file the link names, through a temporary file in that file's folder.
+TEST_F(Eeprom, ALinkedSaveStaysLinkedAndItsFileTakesTheWrites) {
+    const std::string save = tst::hostSave(4);
+    std::string garbage(2048, '\0');
+    for (size_t i = 0; i < garbage.size(); i++) {
+        garbage[i] = static_cast<char>(i * 131 + 7);
+    }
+    const struct {
+        const char* name;
+        bool relative;
+        bool twoLinks;     // a link to a link
+        const char* found; // the linked file's bytes at start (null: not made yet)
+        bool setAside;     // not a save: kept whole beside it, then a fresh save
+    } cases[] = {
+        {"absolute link", false, false, "save", false},
+        {"relative link", true, false, "save", false},
+        {"a link to a link", false, true, "save", false},
+        {"link to a file not made yet", false, false, nullptr, false},
+        {"link to a file that is not a save", false, false, "garbage", true},
+    };
+    for (const auto& c : cases) {
+        tst::TempDir own;
+        ASSERT_EQ(mkdir(own.file("data").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(own.file("synced").c_str(), 0755), 0);
+        const std::string target = own.file("synced/quill.eep");
+        path = own.file("data/tamro.eep");
+        const std::string start = c.found == nullptr ? "" : std::string(c.found) == "save" ? save : garbage;
+        if (c.found) {
+            ASSERT_TRUE(tst::writeFile(target, start));
+        }
+        std::string first = c.relative ? "../synced/quill.eep" : target;
+        if (c.twoLinks) {
+            ASSERT_EQ(symlink(target.c_str(), own.file("synced/hop").c_str()), 0);
+            first = own.file("synced/hop");
+        }
+        ASSERT_EQ(symlink(first.c_str(), path.c_str()), 0) << c.name;
+        restart();
+        const u8 one[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_EQ(qfEepromRW(100, const_cast<u8*>(one), 8, 1), 0) << c.name << "\n" << log();
+        std::string want = c.found && !c.setAside ? save : std::string(2048, '\0');
+        memcpy(&want[800], one, 8);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name << ": the link is still a link";
+        EXPECT_EQ(tst::readFile(target), want) << c.name;
+        EXPECT_FALSE(tst::fileExists(target + ".tmp")) << c.name;
+        EXPECT_FALSE(tst::fileExists(path + ".tmp")) << c.name;
+        if (c.setAside) {
+            EXPECT_EQ(tst::readFile(target + ".bad.bak"), garbage) << c.name;
+            EXPECT_TRUE(contains(log(), "; moved to " + target + ".bad.bak, starting a fresh save"))
+                << c.name;
+        }
+    }
 }
 
 // Runs `body` in a child process and returns its wait status.

@@ -2,6 +2,11 @@
 // as found that it keeps before repairing, and the lines it logs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "save/eep_file.h"
 #include "save_kit.h"
 
 namespace {
@@ -89,18 +94,19 @@ TEST_F(SaveFiles, CraftedImagesAreRepairedAndKeptAsFound) {
          sealedHeader(),
          "[ERROR] save: slot 1 failed its checksums and was reset; the save as found is kept as ",
          true},
+        // Sequences one apart: an interrupted rotating write, settled without a copy.
         {"sequences 3 then 0",
          image({f0, f2seq3, f2seq0, f3, record(0x21, 2)}),
          {f0, record(0x80), f2seq0, f3, record(0x21, 2)},
          sealedHeader(),
          nullptr,
-         true},
+         false},
         {"sequences 0 then 3",
          image({f2seq0, f0, f2seq3, f3, record(0x21, 2)}),
          {f2seq0, f0, record(0x80), f3, record(0x21, 2)},
          sealedHeader(),
          nullptr,
-         true},
+         false},
         {"sequences 1 then 3",
          image({f0, f1seq1, f2, f1seq3, f3}),
          {f0, f1seq1, f2, record(0x80), f3},
@@ -153,6 +159,74 @@ TEST_F(SaveFiles, KeptCopiesAreNumberedAndTakenOncePerRun) {
                              ".damaged.bak2\n"));
 }
 
+// With every backup name of the series taken, a damaged save is repaired in memory only: the
+// file stays as found for this run rather than being repaired without a copy.
+TEST_F(SaveFiles, AFullBackupSeriesLeavesTheDamagedFileAsFound) {
+    ASSERT_TRUE(tst::writeFile(path + ".damaged.bak", "old"));
+    for (int n = 2; n <= 99; n++) {
+        ASSERT_TRUE(tst::writeFile(path + ".damaged.bak" + std::to_string(n), "old"));
+    }
+    std::string bad = image({record(0x00, 1), record(0x21, 2), record(0x42, 3), record(0x63, 4), ""});
+    bad[savekit::slotAt(1) + 40] ^= 0x10;
+    const std::string err = boot(bad);
+    EXPECT_TRUE(
+        has(err, "[ERROR] save: slot 1 failed its checksums and was reset; no copy of the save as found "
+                 "could be made (" +
+                     path +
+                     ".damaged.bak99), so the file is left as it is and the repair holds for "
+                     "this run only\n"))
+        << err;
+    EXPECT_TRUE(has(err, "[ERROR] eeprom: not writing " + path + " this run")) << err;
+    EXPECT_FALSE(has(err, "nowhere")) << err;
+    EXPECT_EQ(file(), bad);
+    EXPECT_EQ(tst::readFile(path + ".damaged.bak99"), "old");
+    // The run goes on with the repaired folders in memory.
+    ASSERT_NE(fileGetSaveForFoldernum(1), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fileGetSaveForFoldernum(1)), 96), record(0x21));
+    save_data next = *fileGetSaveForFoldernum(2);
+    next.flag_vex = 1;
+    fileOverwriteSaveSlotWithNewSave(fileGetSaveForFoldernum(2), &next);
+    EXPECT_EQ(fileGetSaveForFoldernum(2)->flag_vex, 1);
+    EXPECT_EQ(file(), bad);
+}
+
+// The game's own 512-byte image, and a 2,048-byte save with more bytes after it: both load
+// with their folders and best times. The times are written by hand into the layout: folder 0,
+// stage 0, difficulty 0 at record bytes 18-19 (0x55, 0x40: 0x155 = 341); folder 1, stage 0,
+// difficulty 1 at bit 200, record bytes 43-44 (0x0F, 0xC0: 0x03F = 63).
+TEST_F(SaveFiles, SavesOfOtherLengthsLoadWithTheirTimes) {
+    auto timed = [](uint8_t flags, size_t a, uint8_t va, size_t b, uint8_t vb) {
+        std::string r = savekit::blankRecord();
+        r[8] = static_cast<char>(flags);
+        r[a] = static_cast<char>(va);
+        r[b] = static_cast<char>(vb);
+        savekit::seal(r, 0, 96);
+        return r;
+    };
+    const std::string f0 = timed(0x00, 18, 0x55, 19, 0x40), f1 = timed(0x21, 43, 0x0F, 44, 0xC0);
+    const std::string full = image({f0, f1, record(0x42), record(0x63), ""});
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"512 bytes", full.substr(0, 512)},
+        {"4,096 bytes", full + std::string(2048, '\x5A')},
+    };
+    for (const auto& c : cases) {
+        tst::TempDir own;
+        path = own.file("tamro.eep");
+        const std::string err = boot(c.file);
+        EXPECT_FALSE(has(err, "[ERROR]")) << c.name << "\n" << err;
+        ASSERT_NE(fileGetSaveForFoldernum(0), nullptr) << c.name;
+        ASSERT_NE(fileGetSaveForFoldernum(1), nullptr) << c.name;
+        EXPECT_EQ(fileGetTimeBits(fileGetSaveForFoldernum(0), 0, 0), 341) << c.name;
+        EXPECT_EQ(fileGetTimeBits(fileGetSaveForFoldernum(1), 0, 1), 63) << c.name;
+        EXPECT_EQ(file(), c.file) << c.name << ": nothing needed writing";
+        EXPECT_FALSE(tst::fileExists(path + ".bad.bak")) << c.name;
+        EXPECT_FALSE(tst::fileExists(path + ".damaged.bak")) << c.name;
+    }
+}
+
 TEST_F(SaveFiles, ARotatingWriteWithoutASpareSlotIsLoggedAndStoresNothing) {
     boot("");
     saves[4] = blank_save_data;
@@ -197,6 +271,69 @@ TEST_F(SaveFiles, ARotatingWriteMovesTheFolderOnWithTheNextSequence) {
         if (c.withOld) {
             EXPECT_EQ(slotOf(f, 1), record(0x80)) << c.name;
             EXPECT_EQ(fileGetSaveForFoldernum(1), &saves[4]) << c.name;
+        }
+    }
+}
+
+// A rotating write is two writes of the file: the new copy into the spare slot, then the old
+// slot freed. The run is killed at every moment of either; the next start finds the folder
+// with its old or its new record (never without one) and settles a second copy without
+// keeping a copy of the file each time.
+int s_writes = 0;
+int s_killWrite = 0;
+int s_killMoment = 0;
+
+void killAtMoment(int moment) {
+    if (moment == EEP_MOMENT_TEMP_OPEN) {
+        s_writes++;
+    }
+    if (s_writes == s_killWrite && moment == s_killMoment) {
+        raise(SIGKILL);
+    }
+}
+
+TEST_F(SaveFiles, ARotatingWriteKilledAnywhereKeepsTheFolderAndNoCopyPilesUp) {
+    boot(std::string());
+    save_data* f1 = fileGetSaveForFoldernum(1);
+    ASSERT_NE(f1, nullptr);
+    f1->times[0] = 0x55; // progress: the old record is not a blank one
+    f1->times[1] = 0x40;
+    ASSERT_EQ(fileWriteSave(f1), 0);
+    const std::string before = file();
+    for (int write = 1; write <= 2; write++) {
+        for (int moment = EEP_MOMENT_TEMP_OPEN; moment <= EEP_MOMENT_RENAMED; moment++) {
+            const std::string name = "write " + std::to_string(write) + " moment " + std::to_string(moment);
+            boot(before);
+            fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                s_writes = 0;
+                s_killWrite = write;
+                s_killMoment = moment;
+                eepTestSetWriteHook(killAtMoment);
+                save_data next = *fileGetSaveForFoldernum(1);
+                next.flag_vex = 1;
+                fileOverwriteSaveSlotWithNewSave(fileGetSaveForFoldernum(1), &next);
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << name;
+
+            const std::string err = boot("");
+            const bool wantNew = write == 2 || moment == EEP_MOMENT_RENAMED;
+            const save_data* kept = fileGetSaveForFoldernum(1);
+            ASSERT_NE(kept, nullptr) << name;
+            EXPECT_EQ(kept->times[0], 0x55) << name << ": the folder's progress is there";
+            EXPECT_EQ(kept->times[1], 0x40) << name;
+            EXPECT_EQ(kept->flag_vex, wantNew ? 1 : 0) << name;
+            int copies = 0;
+            for (int i = 0; i < 5; i++) {
+                copies += !fileGetSaveFlagDoReset(&saves[i]) && fileGetSaveFolder(&saves[i]) == 1 ? 1 : 0;
+            }
+            EXPECT_EQ(copies, 1) << name;
+            EXPECT_FALSE(has(err, "[ERROR]")) << name << "\n" << err;
+            EXPECT_FALSE(tst::fileExists(path + ".damaged.bak")) << name << ": no copy at this start";
         }
     }
 }

@@ -2,6 +2,9 @@
 // settings packed and applied, the character number, and the demo record.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "game/menu/game_settings.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
@@ -186,6 +189,29 @@ TEST_F(Folders, StoringUnchangedSettingsWritesNothing) {
         fileClearSavefileForFolder(folder);
         EXPECT_EQ(file(), now) << folder;
     }
+}
+
+// The save kept behind a link (the user's synced folder) still gets the progress after the
+// first write: a settings change reaches the linked file and the link stays.
+TEST_F(Folders, ASettingsChangeReachesALinkedSaveAndTheLinkStays) {
+    tst::TempDir synced;
+    const std::string target = synced.file("quill.eep");
+    ASSERT_TRUE(tst::writeFile(target, file()));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    boot("");
+    set_mTrack2Vol(0x1000);
+    fileClearSavefileForFolder(0);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the save is still a link";
+    const std::string linked = tst::readFile(target);
+    ASSERT_EQ(linked.size(), 2048u);
+    // The folder moved to the spare slot 4 with the new volume (0x1000 >> 7).
+    EXPECT_EQ(static_cast<u8>(linked[savekit::slotAt(4) + 10]), 0x20);
+    EXPECT_EQ(savekit::slotOf(linked, 0), savekit::record(0x80));
+    EXPECT_FALSE(tst::fileExists(target + ".tmp"));
+    EXPECT_FALSE(tst::fileExists(path + ".tmp"));
 }
 
 TEST_F(Folders, CharacterNumberIsStoredWhenItDiffers) {
