@@ -570,6 +570,11 @@ bool rowSchemeOk(const Row* row) {
 
 void overlayUpdateVisible(void) {
     using namespace ov;
+    // On the page the list was last built for, the selection follows its row when rows come
+    // and go above it (the profile row appears on the file-select menu only).
+    static int s_builtFor = -2;
+    const int followRow = s_builtFor == s_section && s_sel >= 0 && s_sel < s_visN ? s_visIdx[s_sel] : -1;
+    s_builtFor = s_section;
     int n = 0;
     if (s_section < 0) {
         for (const char* k : kRootOrder) {
@@ -604,6 +609,12 @@ void overlayUpdateVisible(void) {
         s_visIdx[n++] = 0;
     }
     s_visN = n;
+    for (int p = 0; p < n && followRow >= 0; p++) {
+        if (s_visIdx[p] == followRow) {
+            s_sel = p;
+            break;
+        }
+    }
     const int first = s_section < 0 ? 0 : 1;
     if (s_sel < first) {
         s_sel = first;

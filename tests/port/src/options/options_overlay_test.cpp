@@ -405,6 +405,41 @@ TEST_F(OverlayNav, StartUpRequestOpensARootHeader) {
     EXPECT_EQ(sectionKey(), "root");
 }
 
+// The profile row comes before the first save-file row on the file-select menu only: a row
+// chosen before the front end gets there (or after it leaves) stays the chosen row.
+TEST_F(OverlayNav, TheSelectionFollowsItsRowWhenTheProfileRowComesAndGoes) {
+    const struct {
+        const char* section;
+        const char* key;
+    } cases[] = {
+        {"__HdrGame", "Tolv.Sight"}, {"__HdrGame", "Tolv.AimControl"},     {"__HdrGame", "Game.HudScale"},
+        {"__HdrAudio", "Tolv.FX"},   {"__HdrAudio", "Audio.MasterVolume"},
+    };
+    const int profile = optionsRowFind("__TolvFile");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        current_menu = MENU_RUN_STAGE;
+        optionsOverlayTestReset();
+        OverlayTestRequest req{};
+        req.section = c.section;
+        req.select = c.key;
+        overlayApplyTestRequest(1, req);
+        pass();
+        EXPECT_EQ(selectedKey(), c.key);
+        current_menu = MENU_FILE_SELECT;
+        pass();
+        bool listed = false;
+        for (int p = 0; p < ov::s_visN; p++) {
+            listed = listed || ov::s_visIdx[p] == profile;
+        }
+        EXPECT_TRUE(listed) << "the profile row is on the page";
+        EXPECT_EQ(selectedKey(), c.key);
+        current_menu = MENU_RUN_STAGE;
+        pass();
+        EXPECT_EQ(selectedKey(), c.key);
+    }
+}
+
 TEST_F(OverlayNav, ScrollBarPagesAndDrags) {
     openAt("__HdrBindings");
     g_lv.uiW = 640;
