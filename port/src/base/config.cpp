@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/logtext.h"
 #include "base/system.h"
 
 namespace {
@@ -244,7 +245,8 @@ void applyValue(const char* fullKey, const char* value) {
         copyCut(o->value, o->bufSize, value);
         o->seen = 1;
     } else if (!isRetiredKey(fullKey)) {
-        sysLogPrintf(LOG_NOTE, "config: unknown key '%s' (ignored)", fullKey);
+        // The key comes from the file as it is: a damaged one must not reach the log raw.
+        sysLogPrintf(LOG_NOTE, "config: unknown key '%s' (ignored)", logEscapeAscii(fullKey).c_str());
         if (s_unknownKeyCount++ == 0)
             copyCut(s_unknownKeyFirst, kUnknownKeySize, fullKey);
     }

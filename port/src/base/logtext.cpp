@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-std::string logEscapeN(const char* s, size_t n) {
+namespace {
+
+std::string escape(const char* s, size_t n, bool asciiOnly) {
     std::string out;
     if (s == nullptr) {
         return out;
@@ -12,7 +14,7 @@ std::string logEscapeN(const char* s, size_t n) {
     out.reserve(n);
     for (size_t i = 0; i < n; i++) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7F) {
+        if (c < 0x20 || c == 0x7F || (asciiOnly && c > 0x7F)) {
             char hex[5];
             snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
@@ -23,6 +25,16 @@ std::string logEscapeN(const char* s, size_t n) {
     return out;
 }
 
+} // namespace
+
+std::string logEscapeN(const char* s, size_t n) {
+    return escape(s, n, false);
+}
+
 std::string logEscape(const char* s) {
-    return logEscapeN(s, s != nullptr ? strlen(s) : 0);
+    return escape(s, s != nullptr ? strlen(s) : 0, false);
+}
+
+std::string logEscapeAscii(const char* s) {
+    return escape(s, s != nullptr ? strlen(s) : 0, true);
 }

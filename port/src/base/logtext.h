@@ -8,3 +8,5 @@
 std::string logEscape(const char* s);
 // The same for n bytes that may hold a NUL (written as "\x00").
 std::string logEscapeN(const char* s, size_t n);
+// For text that can only be ASCII (a settings key): bytes 0x80-0xFF become "\xNN" as well.
+std::string logEscapeAscii(const char* s);

@@ -458,6 +458,23 @@ TEST_F(ConfigFile, UnknownKeysAreCountedAndRetiredOnesIgnored) {
     EXPECT_STREQ(configUnknownKeyFirst(), "");
 }
 
+// A damaged file's unknown key reaches the log with every byte outside printable ASCII as
+// "\xNN": no escape sequence for the terminal, no raw byte for the log's readers.
+TEST_F(ConfigFile, UnknownKeysOfADamagedFileAreLoggedEscaped) {
+    setIni(std::string("[Uk]\n\x1b[31mRed\x07\x80\xff\x9b = 1\n\xc3\xa9t\x7f\x01\x1f.k = 2\n"));
+    const std::string log = tst::stderrOf([] { configLoad(); });
+    EXPECT_NE(log.find("[NOTE ] config: unknown key 'Uk.\\x1B[31mRed\\x07\\x80\\xFF\\x9B' (ignored)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[NOTE ] config: unknown key '\\xC3\\xA9t\\x7F\\x01\\x1F.k' (ignored)\n"),
+              std::string::npos)
+        << log;
+    for (const char c : log) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        EXPECT_TRUE(c == '\n' || (u >= 0x20 && u < 0x7F)) << "raw byte " << int(u) << " in\n" << log;
+    }
+}
+
 // ---- failed and interrupted writes ---------------------------------------------------------
 
 int g_fwValue = 5;

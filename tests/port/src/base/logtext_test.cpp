@@ -25,6 +25,9 @@ TEST(LogEscape, ControlBytesBecomeHexAndTheRestStays) {
     }
     EXPECT_EQ(logEscape("a\tb"), "a\\x09b");
     EXPECT_EQ(logEscape(nullptr), "");
+    // Text that can only be ASCII loses its bytes 0x80-0xFF too.
+    EXPECT_EQ(logEscapeAscii("caf\xC3\xA9 \x9B[2J\x7F~"), "caf\\xC3\\xA9 \\x9B[2J\\x7F~");
+    EXPECT_EQ(logEscapeAscii(nullptr), "");
 }
 
 } // namespace
