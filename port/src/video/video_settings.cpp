@@ -365,6 +365,23 @@ void considerLowEnd() {
     configSave();
 }
 
+// A windowed size from the settings file no larger than the desktop in either direction: a
+// damaged or hand-made file cannot ask for a window, and framebuffers, larger than the screen.
+void fitToDesktop(int* w, int* h) {
+    int dw = 0, dh = 0;
+    videoGetDesktopSize(&dw, &dh);
+    if (*w <= dw && *h <= dh) {
+        return;
+    }
+    const int fw = *w > dw ? dw : *w;
+    const int fh = *h > dh ? dh : *h;
+    sysLogPrintf(LOG_WARNING,
+                 "video: window size %dx%d from the settings is larger than the desktop (%dx%d); using %dx%d",
+                 *w, *h, dw, dh, fw, fh);
+    *w = fw;
+    *h = fh;
+}
+
 // The window must be had before the renderer is started: the window layer treats a failure
 // as fatal, while a missing display is a start-up failure with exit code 1.
 bool windowAvailable() {
@@ -449,8 +466,11 @@ int videoInit(void) {
         w.x = rx;
         w.y = ry;
     } else {
-        w.width = static_cast<u32>(s_winW < 0 ? 0 : s_winW);
-        w.height = static_cast<u32>(s_winH < 0 ? 0 : s_winH);
+        int ww = s_winW < 0 ? 0 : s_winW;
+        int wh = s_winH < 0 ? 0 : s_winH;
+        fitToDesktop(&ww, &wh);
+        w.width = static_cast<u32>(ww);
+        w.height = static_cast<u32>(wh);
         w.x = s_winX;
         w.y = s_winY;
         w.fullscreen = s_fullscreen != 0;

@@ -3,6 +3,7 @@
 // the start-up failure when no window can be had.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -138,6 +139,29 @@ TEST(VideoProgram, WindowStateAndMigrationsAreSavedAtExit) {
     EXPECT_NE(video.find("\nDrawDistance = 200\n"), std::string::npos) << ini;
     EXPECT_NE(video.find("\nDefaultsRev = 1\n"), std::string::npos) << ini;
     EXPECT_NE(video.find("\nLowEndConsidered = 1\n"), std::string::npos) << ini;
+}
+
+// A window size in the settings file past any screen (the registry holds it at 16384) opens a
+// window no larger than the desktop, whose size SDL itself reports here.
+TEST(VideoProgram, AWindowSizeFromTheSettingsIsBoundedByTheDesktop) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_DisplayMode m;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &m), 0) << SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_LT(m.w, 16384);
+    ASSERT_LT(m.h, 16384);
+    const std::string desk = std::to_string(m.w) + "x" + std::to_string(m.h);
+    Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
+    tst::writeFile(p.dir.file("data/tamro.ini"),
+                   "[Window]\nWidth = 99999999999\nHeight = 99999999999\n[Video]\nFpsCap = 0\n");
+    auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "2"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    tst::expectInOrder(r.err, {"[WARN ] video: window size 16384x16384 from the settings is larger than the "
+                               "desktop (" +
+                                   desk + "); using " + desk + "\n",
+                               "[INFO ] video: " + desk + " window (native 640x"});
+    const std::string window = section(tst::readFile(p.dir.file("data/tamro.ini")), "Window");
+    EXPECT_NE(window.find("\nWidth = " + std::to_string(m.w) + "\n"), std::string::npos) << window;
 }
 
 TEST(VideoProgram, FakeLowEndLowersTheDefaultsOnce) {
