@@ -215,7 +215,8 @@ void optionsBindTestReset(void) {
     s_padCapSwallow = 0;
 }
 
-void bindingBegin(int row) {
+void optionsRowBeginBind(int row) {
+    overlayInit();
     const Row* r = optionsRow(row);
     if (!r || (r->kind != ROW_KEYBIND && r->kind != ROW_PADBIND)) {
         return;

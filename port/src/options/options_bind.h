@@ -4,7 +4,7 @@
 // mouse buttons 1-5.
 
 // Starts a key capture (key-binding row) or a controller capture (controller-binding row).
-void bindingBegin(int row);
+void optionsRowBeginBind(int row);
 // Run at the start of every input pass: 1 while a capture or its aftermath keeps the rest of
 // the overlay's input idle.
 int optionsBindingCaptureTick(void);

@@ -431,7 +431,7 @@ Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
             const bool bound = r->found != 0;
             const OvColor ink = !bound ? kDim : p == hi ? pulseInk : kBright;
             const bool check = bound && isCheckBox(r);
-            valueText(idx, value, sizeof value);
+            optionsRowValueText(idx, value, sizeof value);
             const int w = bodyWidth(value);
             const bool slider = bound && optionsRowIsSlider(idx) && barX1 - barX0 > 7;
             if (pass == 0) {
@@ -448,7 +448,7 @@ Gfx_le* drawOpen(Gfx_le* g, const OverlayDrawEnv& env, int W, int H) {
                                   {static_cast<u8>(cr), static_cast<u8>(cg), static_cast<u8>(cb), 255});
                 }
                 if (slider) {
-                    const double f = rowFractionAt(idx, optionsRowGetValue(idx));
+                    const double f = optionsRowFraction(idx);
                     g = drawWedge(g, barX0, barX1, y, f, ink);
                     g = drawTriDownAA(g, barX0 + f * (barX1 - barX0) + 0.5, y + 9, kWhite);
                 }

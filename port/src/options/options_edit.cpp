@@ -472,9 +472,10 @@ void rowSetStepWatch(int row, double value) {
     s_adjWatchField.store(field + 1);
 }
 
-void sliderSetFromBar(int row, double x, int barX0, int barX1) {
+void optionsRowSetFraction(int row, double f) {
+    overlayInit();
     const Row* r = optionsRow(row);
-    if (!r || r->kind != ROW_SLIDER || barX1 <= barX0) {
+    if (!r || r->kind != ROW_SLIDER) {
         return;
     }
     double lo = 0;
@@ -483,7 +484,6 @@ void sliderSetFromBar(int row, double x, int barX0, int barX1) {
     if (hi <= lo) {
         return;
     }
-    double f = (x - barX0) / (barX1 - barX0);
     f = f < 0 ? 0 : f > 1 ? 1 : f;
     double v = rowValueAtFraction(row, f);
     v = r->step > 0 ? std::round(v / r->step) * r->step : std::round(v);
@@ -495,22 +495,44 @@ void sliderSetFromBar(int row, double x, int barX0, int barX1) {
     rowSetCommit(row, v, 0);
 }
 
+void sliderSetFromBar(int row, double x, int barX0, int barX1) {
+    if (barX1 > barX0) {
+        optionsRowSetFraction(row, (x - barX0) / (barX1 - barX0));
+    }
+}
+
 int optionsDragRow(void) {
     return s_dragRow;
 }
 
-void optionsDragCommitPending(void) {
-    s_dragRow = -1;
-    commitField(s_dragWatchField);
+void optionsRowCommit(int row) {
+    overlayInit();
+    const Row* r = optionsRow(row);
+    if (!r) {
+        return;
+    }
+    if (row == s_dragRow) {
+        s_dragRow = -1;
+        commitField(s_dragWatchField);
+    }
+    const int field = saveField(r);
+    if (field >= 0 && s_adjWatchField.load() == field + 1) {
+        commitField(s_adjWatchField);
+    }
 }
 
 void optionsAdjustCommitPending(void) {
     commitField(s_adjWatchField);
 }
 
-void rowActivateReset(int row) {
+int optionsRowIsReset(int row) {
+    overlayInit();
     const Row* r = optionsRow(row);
-    if (!r || !starts(r->key, "__Reset")) {
+    return r && starts(r->key, "__Reset") ? 1 : 0;
+}
+
+void optionsRowActivateReset(int row) {
+    if (!optionsRowIsReset(row)) {
         return;
     }
     int hdr = -1;
@@ -545,7 +567,8 @@ int optionsResetArmedRow(void) {
     return s_resetArmedRow;
 }
 
-void rowAdjust(int row, int dir) {
+void optionsRowAdjust(int row, int dir) {
+    overlayInit();
     Row* r = const_cast<Row*>(optionsRow(row));
     if (!r || dir == 0) {
         return;
@@ -641,8 +664,8 @@ void rowAdjust(int row, int dir) {
         if (is(r, "__DisplayMode")) {
             const int which = s_hooks->presetActive(0) ? 1 : s_hooks->presetActive(1) ? 0 : dir < 0 ? 1 : 0;
             s_hooks->applyPreset(which);
-        } else if (starts(r->key, "__Reset")) {
-            rowActivateReset(row);
+        } else if (optionsRowIsReset(row)) {
+            optionsRowActivateReset(row);
         } else if (is(r, "__RestartGame")) {
             sysLogPrintf(LOG_INFO, "optionsoverlay: restart game requested");
             s_hooks->configSave();
@@ -886,8 +909,9 @@ OptionsDropDown optionsDropDown(void) {
     return d;
 }
 
-void valueText(int row, char* out, int n) {
-    if (n <= 0) {
+void optionsRowValueText(int row, char* out, int n) {
+    overlayInit();
+    if (!out || n <= 0) {
         return;
     }
     out[0] = '\0';
@@ -955,7 +979,7 @@ void valueText(int row, char* out, int n) {
                      s_hooks->presetActive(0)   ? "Modern"
                      : s_hooks->presetActive(1) ? "Original console"
                                                 : "Custom");
-        } else if (starts(r->key, "__Reset") && s_resetArmedRow == row) {
+        } else if (optionsRowIsReset(row) && s_resetArmedRow == row) {
             snprintf(out, n, "Confirm");
         }
         return;

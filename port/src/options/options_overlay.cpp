@@ -449,7 +449,7 @@ void toggleLocked() {
     closeDropDown();
     optionsResetClear();
     if (closing) {
-        optionsDragCommitPending();
+        optionsRowCommit(optionsDragRow());
         optionsAdjustCommitPending();
     }
     s_open.store(closing ? 0 : 1);
@@ -513,7 +513,7 @@ void activate(int pos, int dir, int accept, int rightKey, int enter) {
                 watchSettingsChooseFile(1);
             }
         } else if (dir > 0 && r->found && !isSep(pos)) {
-            rowAdjust(idx, 1);
+            optionsRowAdjust(idx, 1);
         }
         return;
     }
@@ -536,13 +536,13 @@ void activate(int pos, int dir, int accept, int rightKey, int enter) {
         return;
     }
     if (r->kind == ROW_KEYBIND && enter && dir > 0) {
-        bindingBegin(idx);
+        optionsRowBeginBind(idx);
         return;
     }
     if ((r->kind == ROW_KEYBIND || r->kind == ROW_PADBIND) && accept && dir > 0 && !rightKey) {
         // A controller's accept captures a controller binding; keys are captured by Enter only.
         if (r->kind == ROW_PADBIND) {
-            bindingBegin(idx);
+            optionsRowBeginBind(idx);
         }
         return;
     }
@@ -557,7 +557,7 @@ void activate(int pos, int dir, int accept, int rightKey, int enter) {
     if (acceptOnly && r->kind == ROW_SLIDER) {
         return; // a slider steps with the arrows only
     }
-    rowAdjust(idx, dir);
+    optionsRowAdjust(idx, dir);
 }
 
 void backStep() {
@@ -653,7 +653,7 @@ void dropDownPointer(const OvLayout& l, double x, double y, bool moved, int lEdg
 void clickRow(const OvLayout& l, int idx, double x, int barX0, int barX1) {
     const Row* r = optionsRow(idx);
     char value[64];
-    valueText(idx, value, sizeof value);
+    optionsRowValueText(idx, value, sizeof value);
     char label[64];
     if (s_section < 0) {
         titleCase(r->label, label, sizeof label);
@@ -662,7 +662,7 @@ void clickRow(const OvLayout& l, int idx, double x, int barX0, int barX1) {
     }
     const bool slider = r->found && optionsRowIsSlider(idx);
     int zone0 = l.left + 7;
-    if (strncmp(r->key, "__Reset", 7) != 0 && !r->hub) {
+    if (!optionsRowIsReset(idx) && !r->hub) {
         const int a = slider ? barX0 : r->restart ? barX0 - 6 : l.valueR - bodyWidth(value) - 7;
         zone0 = std::min(a, l.labelX + bodyWidth(label) + 4);
     }
@@ -673,10 +673,10 @@ void clickRow(const OvLayout& l, int idx, double x, int barX0, int barX1) {
         if (x >= barX0 && x <= barX1) {
             sliderSetFromBar(idx, x, barX0, barX1);
         } else {
-            rowAdjust(idx, 1);
+            optionsRowAdjust(idx, 1);
         }
     } else if (r->kind == ROW_KEYBIND || r->kind == ROW_PADBIND) {
-        bindingBegin(idx);
+        optionsRowBeginBind(idx);
     } else if (optionsRowIsDropDown(idx)) {
         ddOpen(idx);
     } else if (r->kind == ROW_PROFILE) {
@@ -684,7 +684,7 @@ void clickRow(const OvLayout& l, int idx, double x, int barX0, int barX1) {
             watchSettingsChooseFile(1);
         }
     } else if (r->found) {
-        rowAdjust(idx, 1);
+        optionsRowAdjust(idx, 1);
     }
 }
 
@@ -769,7 +769,7 @@ void mousePass(const OverlayLevels& lv) {
             sliderSetFromBar(optionsDragRow(), x, barX0, barX1);
             return;
         }
-        optionsDragCommitPending();
+        optionsRowCommit(optionsDragRow());
     }
     if (s_ddRow >= 0) {
         dropDownPointer(l, x, y, moved, lEdge, rEdge);
@@ -970,8 +970,8 @@ void inputPassLocked() {
                 if (current_menu.load() == MENU_FILE_SELECT) {
                     watchSettingsChooseFile(adjDir);
                 }
-            } else if (r && r->found && r->kind != ROW_HEADER && strncmp(r->key, "__Reset", 7) != 0) {
-                rowAdjust(s_visIdx[s_sel], adjDir);
+            } else if (r && r->found && r->kind != ROW_HEADER && !optionsRowIsReset(s_visIdx[s_sel])) {
+                optionsRowAdjust(s_visIdx[s_sel], adjDir);
             }
         }
     }

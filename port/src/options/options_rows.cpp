@@ -14,6 +14,7 @@
 #include "boot/updatecheck.h"
 #include "game/menu/frontend.h"
 #include "input/input.h"
+#include "options/options_edit.h"
 #include "options/options_overlay.h"
 #include "options/options_overlay_state.h"
 #include "options/testaids.h"
@@ -835,15 +836,7 @@ double optionsRowGetValue(int i) {
 }
 
 double optionsRowFraction(int i) {
-    overlayInit();
-    if (!optionsRowIsSlider(i)) {
-        return 0;
-    }
-    double lo = 0;
-    double hi = 0;
-    sliderRange(rows[i], &lo, &hi);
-    const double f = (rowGet(&rows[i]) - lo) / (hi - lo);
-    return f < 0 ? 0 : f > 1 ? 1 : f;
+    return optionsRowIsSlider(i) ? rowFractionAt(i, rowGet(&rows[i])) : 0;
 }
 
 void optionsResolutionBuild(int desktopW, int desktopH, int windowW, int windowH) {

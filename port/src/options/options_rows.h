@@ -74,6 +74,9 @@ int optionsRowNeedsRestart(int i);
 double optionsRowGetValue(int i);
 // The slider position 0-1 of the current value; 0 without a usable range.
 double optionsRowFraction(int i);
+// The editing operations by index (optionsRowSetFraction, optionsRowAdjust, optionsRowCommit,
+// optionsRowValueText, optionsRowIsReset, optionsRowActivateReset) are in options/options_edit.h,
+// optionsRowBeginBind in options/options_bind.h.
 
 // The row record (null out of range); for the overlay's own modules and tests.
 const Row* optionsRow(int i);

@@ -23,10 +23,6 @@ constexpr int kVerifyAfterTicks = 121;
 int s_resetRows[kMaxSections];
 int s_sections = 0;
 
-bool starts(const char* s, const char* p) {
-    return s != nullptr && strncmp(s, p, strlen(p)) == 0;
-}
-
 bool skipped(const Row* r) {
     return r->kind == ROW_ACTION || strcmp(r->key, "__Resolution") == 0 ||
            strcmp(r->key, "Tolv.Control") == 0;
@@ -41,7 +37,7 @@ void listSections() {
     s_sections = 0;
     for (int i = 0; i < optionsRowCount() && s_sections < kMaxSections; i++) {
         const Row* r = optionsRow(i);
-        if (r->kind == ROW_ACTION && starts(r->key, "__Reset")) {
+        if (r->kind == ROW_ACTION && optionsRowIsReset(i)) {
             s_resetRows[s_sections++] = i;
         }
     }
@@ -83,10 +79,10 @@ int makeDirty(int hdr) {
                 if (d < 0) {
                     continue;
                 }
-                rowAdjust(i, 1);
+                optionsRowAdjust(i, 1);
                 if (std::fabs(optionsRowGetValue(i) - d) <= 0.001) {
-                    rowAdjust(i, -1);
-                    rowAdjust(i, -1);
+                    optionsRowAdjust(i, -1);
+                    optionsRowAdjust(i, -1);
                 }
                 return std::fabs(optionsRowGetValue(i) - d) > 0.001;
             }
@@ -97,8 +93,8 @@ int makeDirty(int hdr) {
 
 // The two presses of a section reset.
 void pressTwice(int row) {
-    rowActivateReset(row);
-    rowActivateReset(row);
+    optionsRowActivateReset(row);
+    optionsRowActivateReset(row);
 }
 
 const char* sectionLabel(int k) {
@@ -187,9 +183,9 @@ void optionsResetProbePrepare(void) {
 
     ov::ovLock();
     for (int k = 0; k < s_sections; k++) {
-        rowActivateReset(s_resetRows[k]);
+        optionsRowActivateReset(s_resetRows[k]);
         sysLogPrintf(LOG_INFO, "wsresetprobe: section %d armed", k);
-        rowActivateReset(s_resetRows[k]);
+        optionsRowActivateReset(s_resetRows[k]);
         sysLogPrintf(LOG_INFO, "wsresetprobe: section %d confirmed + verified", k);
     }
     ov::ovUnlock();

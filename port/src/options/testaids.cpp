@@ -190,7 +190,7 @@ void shot(int row, const char* label) {
 }
 
 void adjust(int row, int dir) {
-    rowAdjust(row, dir);
+    optionsRowAdjust(row, dir);
     optionsAdjustCommitPending();
 }
 
@@ -533,7 +533,7 @@ void optionsBindCaptureProbe(void) {
     const int found = row >= 0 && optionsRowIsBind(row) ? 1 : 0;
     if (found) {
         ovLock();
-        bindingBegin(row);
+        optionsRowBeginBind(row);
         ovUnlock();
     }
     sysLogPrintf(LOG_INFO, "QF_BINDCAPTUREPROBE: %s found=%d active=%d", action, found,
@@ -563,7 +563,7 @@ int optionsPresetProbe(void) {
     int bad = 0;
     char text[64] = "";
     auto textIs = [&](const char* want) {
-        valueText(row, text, sizeof text);
+        optionsRowValueText(row, text, sizeof text);
         bad += strcmp(text, want) != 0 ? 1 : 0;
     };
     auto kelmIs = [&](double want) {
@@ -576,14 +576,14 @@ int optionsPresetProbe(void) {
     } else {
         ovLock();
         if (!optionsEditPresetActive(0)) {
-            rowAdjust(row, 1);
+            optionsRowAdjust(row, 1);
         }
         textIs("Modern");
-        rowAdjust(row, 1);
+        optionsRowAdjust(row, 1);
         textIs("Original console");
         bad += optionsEditPresetActive(1) ? 0 : 1;
         kelmIs(0);
-        rowAdjust(filter, 1);
+        optionsRowAdjust(filter, 1);
         textIs("Custom");
         ddOpen(row);
         const OptionsDropDown dd = optionsDropDown();

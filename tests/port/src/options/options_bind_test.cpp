@@ -59,7 +59,7 @@ SDL_Event mouseDown(int button) {
 
 std::string textOf(int row) {
     char buf[96];
-    valueText(row, buf, sizeof buf);
+    optionsRowValueText(row, buf, sizeof buf);
     return buf;
 }
 
@@ -89,7 +89,7 @@ class BindCapture : public testing::Test {
 };
 
 TEST_F(BindCapture, KeyCaptureTakesEveryKeyButAltF4AndBindsTheFirst) {
-    bindingBegin(fire_);
+    optionsRowBeginBind(fire_);
     EXPECT_TRUE(optionsBindingCaptureActive());
     EXPECT_EQ(textOf(fire_), "Press a key...");
     const struct {
@@ -139,7 +139,7 @@ TEST_F(BindCapture, MouseEscapeAndDeleteEndTheCaptureTheirWay) {
     for (const auto& c : cases) {
         inputBindingResetKey("Input.Bind.Fire");
         inputRebuildBinds();
-        bindingBegin(fire_);
+        optionsRowBeginBind(fire_);
         const SDL_Event ignored = mouseDown(7); // not a bindable button
         EXPECT_EQ(optionsBindingMouseDown(&ignored), 1);
         if (c.ev.type == SDL_KEYDOWN) {
@@ -158,7 +158,7 @@ TEST_F(BindCapture, MouseEscapeAndDeleteEndTheCaptureTheirWay) {
 
 TEST_F(BindCapture, ControllerBCancelsAKeyCaptureAndHoldsOffUntilReleased) {
     const std::string before = inputBindingSlot("Input.Bind.Fire", 0);
-    bindingBegin(fire_);
+    optionsRowBeginBind(fire_);
     g_padButtons = {SDL_CONTROLLER_BUTTON_B};
     EXPECT_EQ(optionsBindingCaptureTick(), 1);
     EXPECT_FALSE(optionsBindingCaptureActive());
@@ -221,7 +221,7 @@ TEST_F(BindCapture, ControllerCaptureOnAFakeClock) {
         inputPadBindingReset(act);
         char before[32];
         inputPadBindingText(0, act, 0, before, sizeof before);
-        bindingBegin(padFire_);
+        optionsRowBeginBind(padFire_);
         EXPECT_EQ(textOf(padFire_), "Press a button...") << c.name;
         testing::internal::CaptureStderr();
         for (const Step& s : c.steps) {
@@ -248,7 +248,7 @@ TEST_F(BindCapture, ControllerCaptureOnAFakeClock) {
 }
 
 TEST_F(BindCapture, KeyboardDuringAControllerCaptureOnlyEscapesOrClears) {
-    bindingBegin(padFire_);
+    optionsRowBeginBind(padFire_);
     const SDL_Event k = keyDown(SDL_SCANCODE_K);
     const SDL_Event m = mouseDown(1);
     EXPECT_EQ(optionsBindingKeyDown(&k), 1);

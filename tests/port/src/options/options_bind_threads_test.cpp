@@ -61,7 +61,7 @@ TEST(BindThreads, EventThreadAndInputPassShareTheCapture) {
     testing::internal::CaptureStderr();
     int bound = 0;
     for (int k = 0; k < 200; k++) {
-        bindingBegin(row);
+        optionsRowBeginBind(row);
         for (int spin = 0; spin < 100000 && optionsBindingCaptureActive(); spin++) {
             optionsBindingCaptureTick();
             std::this_thread::yield();

@@ -12,6 +12,7 @@
 #include "mods/rommod.h"
 #include "core/vi.h"
 #include "game/menu/frontend.h"
+#include "options/options_bind.h"
 #include "options/options_edit.h"
 #include "options/options_edit_testhooks.h"
 #include "options/options_overlay.h"
@@ -95,7 +96,7 @@ double valueOf(const char* key) {
 }
 std::string textOf(const char* key) {
     char buf[64];
-    valueText(rowOf(key), buf, sizeof buf);
+    optionsRowValueText(rowOf(key), buf, sizeof buf);
     return buf;
 }
 
@@ -163,7 +164,7 @@ TEST_F(OptionsEdit, EachKindStepsAndAppliesItsKey) {
     for (const Case& c : cases) {
         ASSERT_TRUE(configSetValue(c.key, c.start)) << c.key;
         g_calls.clear();
-        rowAdjust(rowOf(c.key), c.dir);
+        optionsRowAdjust(rowOf(c.key), c.dir);
         EXPECT_NEAR(valueOf(c.key), c.want, 0.001) << c.key << " from " << c.start << " by " << c.dir;
         EXPECT_EQ(g_calls, c.calls) << c.key << " from " << c.start << " by " << c.dir;
     }
@@ -211,7 +212,75 @@ TEST_F(OptionsEdit, SliderFollowsTheBarSnappedToItsStep) {
         sliderSetFromBar(row, c.x, 100, 200);
         EXPECT_EQ(valueOf("Audio.MasterVolume"), c.want) << c.x;
     }
-    optionsDragCommitPending();
+    optionsRowCommit(row);
+}
+
+// The editing operations by table index, with values worked by hand from the row table: a
+// fraction of the bar snapped to the row's step, the reset rows, the binding capture, and the
+// neutral answer for an index outside the table.
+TEST_F(OptionsEdit, ByIndexOperations) {
+    const struct {
+        const char* key;
+        double start, f, want;
+    } fractions[] = {
+        {"Video.DrawDistance", 200, 0.5, 450},   // 100 + 700 x 0.5
+        {"Video.DrawDistance", 200, 0.52, 475},  // 464 is nearest 19 x 25
+        {"Video.DrawDistance", 200, 1.2, 800},   // past the end
+        {"Video.DrawDistance", 200, -1, 100},    // below 0: the minimum
+        {"Video.FovScale", 120, 0.5, 100},       // 50 + 100 x 0.5 = 12 steps of 25/3
+        {"Video.FovScale", 120, 0.26, 75},       // 76 is nearest 9 x 25/3
+        {"Audio.MasterVolume", 20, 0.53, 55},    // 53 is nearest 11 x 5
+        {"Video.VSync", 1, 0, 1},                // a toggle has no bar
+        {"Input.PadDeadzoneL", 7500, 0.1, 3000}, // 0-30000, step 300
+    };
+    for (const auto& c : fractions) {
+        configSetValue(c.key, c.start);
+        g_calls.clear();
+        optionsRowSetFraction(rowOf(c.key), c.f);
+        EXPECT_NEAR(valueOf(c.key), c.want, 0.001) << c.key << " at " << c.f;
+        optionsRowCommit(rowOf(c.key));
+        EXPECT_EQ(optionsDragRow(), -1) << c.key;
+    }
+
+    const struct {
+        const char* key;
+        int reset;
+    } resets[] = {{"__ResetVideo", 1}, {"__ResetBindings", 1}, {"__ResetGame", 1},
+                  {"__BackVideo", 0},  {"__HdrVideo", 0},      {"Video.VSync", 0}};
+    for (const auto& c : resets) {
+        EXPECT_EQ(optionsRowIsReset(rowOf(c.key)), c.reset) << c.key;
+    }
+
+    const struct {
+        const char* key;
+        const char* text; // while its capture runs
+    } binds[] = {{"Input.Bind.Fire", "Press a key..."}, {"Input.Pad.Fire", "Press a button..."}};
+    for (const auto& c : binds) {
+        optionsRowBeginBind(rowOf(c.key));
+        EXPECT_EQ(optionsBindingCaptureRow(), rowOf(c.key)) << c.key;
+        EXPECT_EQ(textOf(c.key), c.text);
+        optionsBindTestReset();
+    }
+    optionsRowBeginBind(rowOf("Video.VSync"));
+    EXPECT_EQ(optionsBindingCaptureRow(), -1) << "no capture on a setting";
+
+    configSetValue("Video.DrawDistance", 300);
+    for (const int outside : {-1, kOptionsRowCount}) {
+        char text[16] = "x";
+        optionsRowValueText(outside, text, sizeof text);
+        EXPECT_STREQ(text, "") << outside;
+        EXPECT_EQ(optionsRowIsReset(outside), 0) << outside;
+        g_calls.clear();
+        optionsRowAdjust(outside, 1);
+        optionsRowSetFraction(outside, 0.5);
+        optionsRowCommit(outside);
+        optionsRowActivateReset(outside);
+        optionsRowBeginBind(outside);
+        EXPECT_EQ(optionsBindingCaptureRow(), -1) << outside;
+        EXPECT_EQ(optionsResetArmedRow(), -1) << outside;
+        EXPECT_TRUE(g_calls.empty()) << outside;
+    }
+    EXPECT_EQ(valueOf("Video.DrawDistance"), 300);
 }
 
 TEST_F(OptionsEdit, ResetAsksForASecondPressWithinThreeSeconds) {
@@ -222,21 +291,21 @@ TEST_F(OptionsEdit, ResetAsksForASecondPressWithinThreeSeconds) {
     configSetValue("Video.DrawDistance", 500);
 
     testing::internal::CaptureStderr();
-    rowAdjust(reset, 1);
+    optionsRowAdjust(reset, 1);
     EXPECT_EQ(optionsResetArmedRow(), reset);
     EXPECT_EQ(textOf("__ResetVideo"), "Confirm");
     EXPECT_EQ(valueOf("Video.MSAA"), 8);
 
     // Too late: armed again, nothing reset.
     g_nowUs += 3000001;
-    rowAdjust(reset, 1);
+    optionsRowAdjust(reset, 1);
     EXPECT_EQ(optionsResetArmedRow(), reset);
     EXPECT_EQ(valueOf("Video.MSAA"), 8);
 
     // In time (exactly 3 s counts).
     g_nowUs += 3000000;
     g_calls.clear();
-    rowAdjust(reset, -1);
+    optionsRowAdjust(reset, -1);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(optionsResetArmedRow(), -1);
     EXPECT_EQ(textOf("__ResetVideo"), "");
@@ -254,13 +323,13 @@ TEST_F(OptionsEdit, ResetAsksForASecondPressWithinThreeSeconds) {
 
 TEST_F(OptionsEdit, ArmedResetExpiresWhenTheSelectionLeavesOrTimeRunsOut) {
     const int reset = rowOf("__ResetGame");
-    rowActivateReset(reset);
+    optionsRowActivateReset(reset);
     optionsResetMaintain(reset);
     EXPECT_EQ(optionsResetArmedRow(), reset);
     g_nowUs += 3000001;
     optionsResetMaintain(reset);
     EXPECT_EQ(optionsResetArmedRow(), -1);
-    rowActivateReset(reset);
+    optionsRowActivateReset(reset);
     optionsResetMaintain(reset - 1);
     EXPECT_EQ(optionsResetArmedRow(), -1);
 }
@@ -283,7 +352,7 @@ TEST_F(OptionsEdit, QuitRestartAndDisplayModeRequests) {
         g_calls.clear();
         g_preset = c.preset;
         testing::internal::CaptureStderr();
-        rowAdjust(rowOf(c.key), c.dir);
+        optionsRowAdjust(rowOf(c.key), c.dir);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(g_calls, c.calls) << c.key << " " << c.dir << " preset " << c.preset;
     }
@@ -294,10 +363,10 @@ TEST_F(OptionsEdit, BindingRowsSwapTheirSlot) {
         const Row* r = optionsRow(i);
         if (r->kind == ROW_KEYBIND) {
             EXPECT_EQ(r->bindSlot, 0);
-            rowAdjust(i, 1);
+            optionsRowAdjust(i, 1);
             EXPECT_EQ(r->bindSlot, 1);
             EXPECT_THAT(textOf(r->key), testing::StartsWith("Secondary: "));
-            rowAdjust(i, -1);
+            optionsRowAdjust(i, -1);
             EXPECT_EQ(r->bindSlot, 0);
             EXPECT_THAT(textOf(r->key), testing::StartsWith("Primary: "));
             return;
@@ -351,7 +420,7 @@ std::vector<std::string> labelsOf(const OptionsDropDown& d) {
 TEST_F(OptionsEdit, DropDownListsTheRowsEntriesAndStoresTheConfirmedOne) {
     configSetValue("Video.TextureFilter", 3);
     optionsResetClear();
-    rowActivateReset(rowOf("__ResetVideo"));
+    optionsRowActivateReset(rowOf("__ResetVideo"));
     testing::internal::CaptureStderr();
     ddOpen(rowOf("Video.TextureFilter"));
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
@@ -456,7 +525,7 @@ TEST_F(OptionsEdit, ModRowStepsThroughNoneAndTheModsAndRequestsTheSwap) {
         rommodSetConfiguredName(c.from);
         g_calls.clear();
         testing::internal::CaptureStderr();
-        rowAdjust(row, c.dir);
+        optionsRowAdjust(row, c.dir);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_STREQ(rommodConfiguredName(), c.to) << c.from << " " << c.dir;
         EXPECT_EQ(g_calls, (std::vector<std::string>{std::string("swap '") + c.to + "'", "save"})) << c.from;

@@ -116,7 +116,7 @@ TEST_F(OverlayPointer, SliderFollowsTheDragAndStopsOnRelease) {
     ov::ovLock();
     sliderSetFromX(optionsRowFind("Audio.MasterVolume"), 182 + 66 * 0.25);
     ov::ovUnlock();
-    optionsDragCommitPending();
+    optionsRowCommit(optionsRowFind("Audio.MasterVolume"));
     EXPECT_EQ(valueOf("Audio.MasterVolume"), 25);
 }
 

@@ -177,15 +177,15 @@ TEST_F(WatchSettings, OverlaySliderDragAndArrowStepsCommitOnce) {
     watchSettingsGameTick();
     EXPECT_EQ(get_mTrack2Vol(), 16400); // half way, snapped to the step of 328
     EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, 0xFF);
-    optionsDragCommitPending();
+    optionsRowCommit(music);
     watchSettingsGameTick();
     EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, 16400 >> 7);
     // Arrow steps stay pending; stepping another field commits the first.
-    rowAdjust(music, -1);
-    rowAdjust(music, -1);
+    optionsRowAdjust(music, -1);
+    optionsRowAdjust(music, -1);
     watchSettingsGameTick();
     EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, 16400 >> 7);
-    rowAdjust(fx, -1);
+    optionsRowAdjust(fx, -1);
     watchSettingsGameTick();
     EXPECT_EQ(fileGetSaveForFoldernum(0)->music_vol, (16400 - 656) >> 7);
     optionsAdjustCommitPending();
