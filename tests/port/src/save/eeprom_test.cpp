@@ -18,6 +18,15 @@ namespace {
 
 using Eeprom = SaveFolder;
 
+// 2,048 bytes of a plain pattern (byte i is i * mul + add), not a save.
+std::string patterned(unsigned mul, unsigned add) {
+    std::string s(2048, '\0');
+    for (size_t i = 0; i < s.size(); i++) {
+        s[i] = static_cast<char>(i * mul + add);
+    }
+    return s;
+}
+
 TEST_F(Eeprom, CallsTable) {
     const std::string old = tst::hostSave(9);
     const struct {
@@ -82,10 +91,7 @@ TEST_F(Eeprom, ASaveIsLoaded) {
 }
 
 TEST_F(Eeprom, FilesThatAreNotSavesAreMovedAsideAndKept) {
-    std::string garbage(2048, '\0');
-    for (size_t i = 0; i < garbage.size(); i++) {
-        garbage[i] = static_cast<char>(i * 131 + 7);
-    }
+    const std::string garbage = patterned(131, 7);
     const struct {
         const char* name;
         std::string bytes;
@@ -135,10 +141,7 @@ TEST_F(Eeprom, ABlankFileIsAFreshSaveLeftInPlace) {
 // before the first write makes it 2,048 bytes long.
 TEST_F(Eeprom, SavesOfAnotherLengthAreReadAndKeptAsFoundBeforeTheyAreRewritten) {
     const std::string save = tst::hostSave(5);
-    std::string tail(2048, '\0');
-    for (size_t i = 0; i < tail.size(); i++) {
-        tail[i] = static_cast<char>(i * 7 + 1);
-    }
+    const std::string tail = patterned(7, 1);
     const struct {
         const char* name;
         std::string file;
@@ -243,10 +246,7 @@ TEST_F(Eeprom, AFileThatCannotBeMovedIsNeverWritten) {
 // file the link names, through a temporary file in that file's folder.
 TEST_F(Eeprom, ALinkedSaveStaysLinkedAndItsFileTakesTheWrites) {
     const std::string save = tst::hostSave(4);
-    std::string garbage(2048, '\0');
-    for (size_t i = 0; i < garbage.size(); i++) {
-        garbage[i] = static_cast<char>(i * 131 + 7);
-    }
+    const std::string garbage = patterned(131, 7);
     const struct {
         const char* name;
         bool relative;
