@@ -366,6 +366,36 @@ TEST(Docs, TheTestingPageNamesEverySwitchTheCodeReads) {
     }
 }
 
+// Every backup of the save the code can write ("tamro.eep.<kind>.bak") is named in the README.
+TEST(Docs, TheReadmeNamesEverySaveBackup) {
+    std::set<std::string> kinds;
+    for (const char* top : {"port/src", "src"}) {
+        for (const auto& e : fs::recursive_directory_iterator(kRoot + "/" + top)) {
+            if (!e.is_regular_file() || e.path().extension() != ".cpp") {
+                continue;
+            }
+            const std::string text = readText(e.path().string());
+            for (const char* call : {"eepBackupFile(", "eepMoveAside(", "qfEepromKeepCopy("}) {
+                for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+                    // The kind is the call's first string argument.
+                    const size_t close = text.find(')', at);
+                    const size_t q = text.find('"', at);
+                    if (q == std::string::npos || q > close) {
+                        continue;
+                    }
+                    kinds.insert(text.substr(q + 1, text.find('"', q + 1) - q - 1));
+                }
+            }
+        }
+    }
+    EXPECT_GE(kinds.size(), 5u);
+    const std::string readme = readText(kRoot + "/README.md");
+    for (const std::string& k : kinds) {
+        EXPECT_NE(readme.find("\"tamro.eep." + k + ".bak\""), std::string::npos)
+            << "the code keeps \"tamro.eep." << k << ".bak\"; the README does not name it";
+    }
+}
+
 // What a fresh start binds is what the README's table shows: the program's own settings file
 // after a start with -fresh holds the registered defaults of every binding.
 TEST(DocsProgram, AFreshStartBindsWhatTheControlsTableShows) {
