@@ -15,6 +15,7 @@
 #include "mesh_builder.h"
 #include "cartridge.h"
 #include "gfx_builder.h"
+#include "kelm_dump.h"
 #include "model_builder.h"
 #include "patchmake.h"
 #include "pngmake.h"
@@ -309,6 +310,19 @@ int main(int argc, char** argv) {
         }
         seed("kelm_backdrop", "two.bin", bd);
     }
+    {
+        // The kit dump's stage-9 level stream: as the bunker, with the door pass, as the cavern,
+        // and cut short by a byte.
+        const tst::MeshStreamBuilder m = tst::KelmDumpBuilder::mesh();
+        const std::string st = m.streamBytes(), da = m.dataBytes();
+        for (char mode : {'\0', '\4', '\2', '\x08'}) {
+            std::string in{mode, char(st.size() >> 8), char(st.size()), char(da.size() >> 8),
+                           char(da.size())};
+            seed("kelm_levelbuild", std::string("bunker") + char('0' + mode) + ".bin",
+                 in + st + da + m.gpuBytes());
+        }
+    }
+
     {
         // Stage 9's room 1: its primary list, then its vertex blob compressed as the file holds it.
         const tst::BgRoom room = tst::synthStage9Background().rooms[0];

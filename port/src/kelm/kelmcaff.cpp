@@ -200,3 +200,28 @@ const u8* klcaffPool(const KlCaff* c, const char* sect, size_t* outLen) {
     }
     return nullptr;
 }
+
+const u8* klcaffSection(const KlCaff* c, const char* sect, size_t* outLen) {
+    *outLen = 0;
+    for (u32 i = 0; i < c->nsect; i++) {
+        const KlSect& s = c->sects[i];
+        if (std::strcmp(s.name, sect) != 0) {
+            continue;
+        }
+        if (s.off > c->len || c->len - s.off < s.size) {
+            return nullptr;
+        }
+        *outLen = s.size;
+        return c->d + s.off;
+    }
+    return nullptr;
+}
+
+u64 klcaffSectionsEnd(const KlCaff* c) {
+    u64 end = 0;
+    for (u32 i = 0; i < c->nsect; i++) {
+        const u64 e = u64(c->sects[i].off) + c->sects[i].size;
+        end = e > end ? e : end;
+    }
+    return end;
+}

@@ -51,3 +51,9 @@ const char* klcaffName(const KlCaff* c, u32 a);
 // The blob of the first file record (record order) whose section is called sect; null with
 // length 0 when there is none.
 const u8* klcaffPool(const KlCaff* c, const char* sect, size_t* outLen);
+// The whole data of the first section called sect when all of it lies inside the file; null
+// with length 0 when there is none or it runs past the end.
+const u8* klcaffSection(const KlCaff* c, const char* sect, size_t* outLen);
+// Where the section data ends by the section table (the file length or less in a whole file,
+// more in one cut short).
+u64 klcaffSectionsEnd(const KlCaff* c);

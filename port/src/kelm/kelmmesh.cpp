@@ -140,6 +140,13 @@ struct Replay {
     u8 palette[64];
     u32 npalette = 0;
 
+    // What the tables and the mesh's arrays hold, the most they held, and the cap's refusal.
+    u64 held = 0;
+    u64 peak = 0;
+    bool capped = false;
+    // The most triangles the draws of the stream can give, summed by the first pass.
+    u64 bound = 0;
+
     // Caches of per-buffer scans.
     u32 col28Vb = UINT32_MAX;
     bool col28 = false;
@@ -162,6 +169,20 @@ int texSphere(const Replay& r, u32 ord) {
 }
 u64 texTexels(const Replay& r, u32 ord) {
     return ord < r.ntex ? r.tex[ord].texels : 0;
+}
+
+void hold(Replay& r, u64 bytes) {
+    r.held += bytes;
+    r.peak = r.held > r.peak ? r.held : r.peak;
+}
+
+// A zeroed table of n elements of sz bytes, counted as held.
+void* takeZeroed(Replay& r, size_t n, size_t sz) {
+    void* p = std::calloc(n, sz);
+    if (p != nullptr) {
+        hold(r, u64(n) * sz);
+    }
+    return p;
 }
 
 u32 ibSlot(u32 key, u32 mask) {
@@ -194,7 +215,7 @@ bool buildIbTable(Replay& r) {
     if (cap > (u64(1) << 31)) {
         return false;
     }
-    r.ib = static_cast<IbEntry*>(std::calloc(cap, sizeof(IbEntry)));
+    r.ib = static_cast<IbEntry*>(takeZeroed(r, cap, sizeof(IbEntry)));
     if (r.ib == nullptr) {
         return false;
     }
@@ -212,6 +233,17 @@ bool buildIbTable(Replay& r) {
         }
     }
     return true;
+}
+
+const IbEntry* ibFind(const Replay& r, u32 key);
+
+// The most triangles a draw record can give: none when its index buffer cannot hold its count.
+u64 drawBound(const Replay& r, u32 prim, u32 count, u32 key) {
+    const IbEntry* ib = count < 3 ? nullptr : ibFind(r, key);
+    if (ib == nullptr || u64(count) * ib->width > ib->size) {
+        return 0;
+    }
+    return prim == 4 ? count / 3 : prim == 13 ? u64(count / 4) * 2 : prim == 5 ? count - 2 : 0;
 }
 
 const IbEntry* ibFind(const Replay& r, u32 key) {
@@ -278,9 +310,9 @@ void readBoneNames(Replay& r) {
     }
 }
 
-// Grows an array of elements of sz bytes to cap elements; false (array untouched) on overflow
-// or a failed allocation.
-template <class T> bool growArray(T** p, u32 cap) {
+// Grows an array from `from` to `cap` elements, counting the growth as held; false (array
+// untouched) on overflow or a failed allocation.
+template <class T> bool growArray(Replay& r, T** p, u32 from, u32 cap) {
     if (u64(cap) * sizeof(T) > SIZE_MAX / 2) {
         return false;
     }
@@ -289,31 +321,51 @@ template <class T> bool growArray(T** p, u32 cap) {
         return false;
     }
     *p = static_cast<T*>(q);
+    hold(r, (u64(cap) - from) * sizeof(T));
     return true;
 }
 
-bool growTriangles(KlMesh* m) {
-    if (m->n < m->cap) {
+// The per-triangle arrays at cap entries (not below what they hold); false on a failed growth.
+bool reserveTriangles(Replay& r, u32 cap) {
+    KlMesh* m = r.m;
+    const u32 from = m->cap;
+    if (cap <= from) {
         return true;
     }
-    if (m->cap > UINT32_MAX / 2) {
-        return false;
-    }
-    const u32 cap = m->cap == 0 ? kFirstCap : m->cap * 2;
-    const bool ok = growArray(&m->pos, cap) && growArray(&m->uv, cap) && growArray(&m->col, cap) &&
-                    growArray(&m->tex, cap) && growArray(&m->blend, cap) && growArray(&m->draw, cap) &&
-                    growArray(&m->water, cap) && growArray(&m->atest, cap) && growArray(&m->mask, cap) &&
-                    growArray(&m->maskuv, cap) && growArray(&m->maskalpha, cap) && growArray(&m->vbo, cap) &&
-                    growArray(&m->vi, cap) && growArray(&m->sphere, cap) && growArray(&m->refl, cap) &&
-                    growArray(&m->nrm, cap) && growArray(&m->bone, cap) && growArray(&m->bone4, cap) &&
-                    growArray(&m->weight4, cap);
+    const bool ok = growArray(r, &m->pos, from, cap) && growArray(r, &m->uv, from, cap) &&
+                    growArray(r, &m->col, from, cap) && growArray(r, &m->tex, from, cap) &&
+                    growArray(r, &m->blend, from, cap) && growArray(r, &m->draw, from, cap) &&
+                    growArray(r, &m->water, from, cap) && growArray(r, &m->atest, from, cap) &&
+                    growArray(r, &m->mask, from, cap) && growArray(r, &m->maskuv, from, cap) &&
+                    growArray(r, &m->maskalpha, from, cap) && growArray(r, &m->vbo, from, cap) &&
+                    growArray(r, &m->vi, from, cap) && growArray(r, &m->sphere, from, cap) &&
+                    growArray(r, &m->refl, from, cap) && growArray(r, &m->nrm, from, cap) &&
+                    growArray(r, &m->bone, from, cap) && growArray(r, &m->bone4, from, cap) &&
+                    growArray(r, &m->weight4, from, cap);
     if (ok) {
         m->cap = cap;
     }
     return ok;
 }
 
-bool growDraws(KlMesh* m) {
+// Room for one more triangle; false on a failed growth or at the cap (r.capped).
+bool growTriangles(Replay& r) {
+    KlMesh* m = r.m;
+    if (m->n < m->cap) {
+        return true;
+    }
+    if (m->n >= KLMESH_MAX_TRIS) {
+        r.capped = true;
+        return false;
+    }
+    const u32 from = m->cap;
+    return reserveTriangles(r, from == 0                    ? kFirstCap
+                               : from * 2 < KLMESH_MAX_TRIS ? from * 2
+                                                            : KLMESH_MAX_TRIS);
+}
+
+bool growDraws(Replay& r) {
+    KlMesh* m = r.m;
     if (m->ndraws < m->capdraws) {
         return true;
     }
@@ -321,7 +373,7 @@ bool growDraws(KlMesh* m) {
         return false;
     }
     const u32 cap = m->capdraws == 0 ? kFirstDraws : m->capdraws * 2;
-    if (!growArray(&m->draws, cap)) {
+    if (!growArray(r, &m->draws, m->capdraws, cap)) {
         return false;
     }
     m->capdraws = cap;
@@ -724,86 +776,128 @@ s16 paletteBone(const Replay& r, u32 v) {
     return r.palette[v / 3];
 }
 
+// What every triangle of one draw shares.
+struct DrawCtx {
+    Vb vb;
+    Layout l;
+    bool col28;
+    u32 pc;
+    bool level;    // level mode
+    bool skin;     // the stride carries bone indices
+    bool maskOn;   // mask texture coordinates and alpha are read
+    bool refl;     // corner normals are read
+    bool vtxDebug; // QF_KLVTXDBG names this buffer
+    u8 blend;
+    u16 atest;
+    const float* mat; // the instance matrix, or null
+};
+
 // One triangle from corner indices; false only when the arrays could not grow.
-bool emitTriangle(Replay& r, const Vb& vb, const Layout& l, bool col28, u32 pc, const u32 idx[3]) {
+bool emitTriangle(Replay& r, const DrawCtx& d, const u32 idx[3]) {
     KlMesh* m = r.m;
+    const Vb& vb = d.vb;
+    const Layout& l = d.l;
+    const u8* const gpu = r.gpu;
+    const u8* v[3];
+    float p[3][3];
     for (int k = 0; k < 3; k++) {
         if (idx[k] >= vb.nv) {
             return true;
         }
-        const u8* p = r.gpu + vb.off + u64(idx[k]) * vb.stride + l.pos;
+        v[k] = gpu + vb.off + u64(idx[k]) * vb.stride;
         for (int a = 0; a < 3; a++) {
-            const float f = bef(p + 4 * a);
-            if (!(f > -1e8f && f < 1e8f)) {
+            p[k][a] = bef(v[k] + l.pos + 4 * a);
+            if (!(p[k][a] > -1e8f && p[k][a] < 1e8f)) {
                 return true;
             }
         }
     }
-    if (!growTriangles(m)) {
+    if (!growTriangles(r)) {
         return false;
     }
     const u32 t = m->n++;
-    const bool level = !r.skinned;
-    const bool skin = vb.stride == 28 || vb.stride == 32 || vb.stride == 36;
-    const bool maskOn =
-        r.atestOn && level && vb.stride == 32 && r.maskSlot == 1 && r.chosen >= 0 && r.maskOrd >= 0;
-    const bool refl = reflActive(r) && r.skinned && r.spot >= 0 && r.env >= 0;
+    // Every destination once, before the byte stores below (which may alias any pointer).
+    float(*const pos)[3] = m->pos[t];
+    float(*const uv)[2] = m->uv[t];
+    u8(*const col)[4] = m->col[t];
+    u32* const vi = m->vi[t];
+    s16* const bone = m->bone[t];
+    s16(*const bone4)[4] = m->bone4[t];
+    u8(*const weight4)[4] = m->weight4[t];
+    float(*const maskuv)[2] = m->maskuv[t];
+    u8* const maskalpha = m->maskalpha[t];
+    float(*const nrm)[3] = m->nrm[t];
+    const double uvscale = r.uvscale;
     m->tex[t] = r.chosen;
-    m->blend[t] = blendedAt(r, pc) ? 1 : 0;
-    m->draw[t] = pc;
-    m->water[t] = level && vb.stride == 36 ? 1 : 0;
-    m->atest[t] = atestValue(r);
-    m->mask[t] = maskOn ? r.maskOrd : -1;
+    m->draw[t] = d.pc;
+    m->atest[t] = d.atest;
+    m->mask[t] = d.maskOn ? r.maskOrd : -1;
     m->vbo[t] = vb.off;
+    m->blend[t] = d.blend;
+    m->water[t] = d.level && vb.stride == 36 ? 1 : 0;
     m->sphere[t] = 0;
-    m->refl[t] = refl ? 1 : 0;
+    m->refl[t] = d.refl ? 1 : 0;
     for (int k = 0; k < 3; k++) {
-        const u8* v = r.gpu + vb.off + u64(idx[k]) * vb.stride;
-        m->vi[t][k] = idx[k];
-        float p[3];
-        for (int a = 0; a < 3; a++) {
-            p[a] = bef(v + l.pos + 4 * a);
-        }
-        if (level && r.curMat >= 0) {
-            const float* e = r.mats[r.curMat];
+        const u8* c = v[k];
+        vi[k] = idx[k];
+        if (d.mat != nullptr) {
+            const float* e = d.mat;
             for (int a = 0; a < 3; a++) {
-                m->pos[t][k][a] = e[a] * p[0] + e[4 + a] * p[1] + e[8 + a] * p[2] + e[12 + a];
+                pos[k][a] = e[a] * p[k][0] + e[4 + a] * p[k][1] + e[8 + a] * p[k][2] + e[12 + a];
             }
         } else {
-            std::memcpy(m->pos[t][k], p, sizeof p);
+            pos[k][0] = p[k][0];
+            pos[k][1] = p[k][1];
+            pos[k][2] = p[k][2];
         }
         if (l.uv >= 0) {
-            m->uv[t][k][0] = float(s16(be16(v + l.uv)) / r.uvscale);
-            m->uv[t][k][1] = float(s16(be16(v + l.uv + 2)) / r.uvscale);
+            uv[k][0] = float(s16(be16(c + l.uv)) / uvscale);
+            uv[k][1] = float(s16(be16(c + l.uv + 2)) / uvscale);
         } else {
-            m->uv[t][k][0] = m->uv[t][k][1] = 0;
+            uv[k][0] = uv[k][1] = 0;
         }
-        for (int a = 0; a < 4; a++) {
-            m->col[t][k][a] = l.col >= 0 ? v[l.col + 3 - a] : 255;
-        }
-        m->bone[t][k] = skin ? paletteBone(r, be16(v + 12)) : -1;
-        for (int b = 0; b < 4; b++) {
-            m->bone4[t][k][b] = skin ? paletteBone(r, be16(v + 12 + 2 * b)) : -1;
-            m->weight4[t][k][b] = vb.stride == 36 && skin ? v[23 - b] : b == 0 ? 255 : 0;
-        }
-        if (maskOn) {
-            m->maskuv[t][k][0] = float(s16(be16(v + 20)) / r.uvscale);
-            m->maskuv[t][k][1] = float(s16(be16(v + 22)) / r.uvscale);
-            m->maskalpha[t][k] = v[24];
+        if (d.skin) {
+            bone[k] = paletteBone(r, be16(c + 12));
+            for (int b = 0; b < 4; b++) {
+                bone4[k][b] = paletteBone(r, be16(c + 12 + 2 * b));
+            }
         } else {
-            m->maskuv[t][k][0] = m->maskuv[t][k][1] = 0;
-            m->maskalpha[t][k] = 0;
+            bone[k] = -1;
+            bone4[k][0] = bone4[k][1] = bone4[k][2] = bone4[k][3] = -1;
         }
-        if (refl) {
-            sphereNormal(v + (l.nrm - 12), m->nrm[t][k]);
+        if (d.maskOn) {
+            maskuv[k][0] = float(s16(be16(c + 20)) / uvscale);
+            maskuv[k][1] = float(s16(be16(c + 22)) / uvscale);
         } else {
-            m->nrm[t][k][0] = m->nrm[t][k][1] = m->nrm[t][k][2] = 0;
+            maskuv[k][0] = maskuv[k][1] = 0;
         }
+        if (d.refl) {
+            sphereNormal(c + (l.nrm - 12), nrm[k]);
+        } else {
+            nrm[k][0] = nrm[k][1] = nrm[k][2] = 0;
+        }
+        if (l.col >= 0) {
+            col[k][0] = c[l.col + 3];
+            col[k][1] = c[l.col + 2];
+            col[k][2] = c[l.col + 1];
+            col[k][3] = c[l.col];
+        } else {
+            std::memset(col[k], 255, 4);
+        }
+        if (d.skin && vb.stride == 36) {
+            for (int b = 0; b < 4; b++) {
+                weight4[k][b] = c[23 - b];
+            }
+        } else {
+            weight4[k][0] = 255;
+            weight4[k][1] = weight4[k][2] = weight4[k][3] = 0;
+        }
+        maskalpha[k] = d.maskOn ? c[24] : 0;
     }
-    if (level && r.vtxDbgLeft > 0 && vtxDebugOffset() == (long long)vb.off) {
+    if (d.vtxDebug && r.vtxDbgLeft > 0) {
         r.vtxDbgLeft--;
         for (int k = 0; k < 3; k++) {
-            logVertex(r, vb, col28, l.uv, idx[k]);
+            logVertex(r, vb, d.col28, l.uv, idx[k]);
         }
     }
     return true;
@@ -828,8 +922,19 @@ bool emitDraw(Replay& r, u32 pc, u32 prim, u32 count, u32 key) {
     if (ib == nullptr || count < 3 || u64(count) * ib->width > ib->size) {
         return true;
     }
-    const bool col28 = vb.stride == 28 && colourTest28(r, vb);
-    const Layout l = layoutFor(r, vb.stride, col28);
+    DrawCtx d;
+    d.vb = vb;
+    d.col28 = vb.stride == 28 && colourTest28(r, vb);
+    d.l = layoutFor(r, vb.stride, d.col28);
+    d.pc = pc;
+    d.level = !r.skinned;
+    d.skin = vb.stride == 28 || vb.stride == 32 || vb.stride == 36;
+    d.maskOn = r.atestOn && d.level && vb.stride == 32 && r.maskSlot == 1 && r.chosen >= 0 && r.maskOrd >= 0;
+    d.refl = reflActive(r) && r.skinned && r.spot >= 0 && r.env >= 0;
+    d.vtxDebug = d.level && vtxDebugOffset() == (long long)vb.off;
+    d.blend = blendedAt(r, pc) ? 1 : 0;
+    d.atest = atestValue(r);
+    d.mat = d.level && r.curMat >= 0 ? r.mats[r.curMat] : nullptr;
     const u8* ip = r.gpu + ib->off;
     auto index = [&](u32 i) -> u32 { return ib->width == 2 ? be16(ip + 2 * u64(i)) : be32(ip + 4 * u64(i)); };
     KlMesh* m = r.m;
@@ -840,7 +945,7 @@ bool emitDraw(Replay& r, u32 pc, u32 prim, u32 count, u32 key) {
             idx[0] = index(3 * t);
             idx[1] = index(3 * t + 1);
             idx[2] = index(3 * t + 2);
-            if (!emitTriangle(r, vb, l, col28, pc, idx)) {
+            if (!emitTriangle(r, d, idx)) {
                 return false;
             }
         }
@@ -850,7 +955,7 @@ bool emitDraw(Replay& r, u32 pc, u32 prim, u32 count, u32 key) {
                 idx[0] = index(4 * q);
                 idx[1] = index(4 * q + 1 + half);
                 idx[2] = index(4 * q + 2 + half);
-                if (!emitTriangle(r, vb, l, col28, pc, idx)) {
+                if (!emitTriangle(r, d, idx)) {
                     return false;
                 }
             }
@@ -860,7 +965,7 @@ bool emitDraw(Replay& r, u32 pc, u32 prim, u32 count, u32 key) {
             idx[0] = index(0);
             idx[1] = index(i + 1);
             idx[2] = index(i + 2);
-            if (!emitTriangle(r, vb, l, col28, pc, idx)) {
+            if (!emitTriangle(r, d, idx)) {
                 return false;
             }
         }
@@ -914,7 +1019,7 @@ bool drawRecord(Replay& r, u32 off, u32 size, u8 type) {
     }
     if (!(type == 48 && size > 19 && inst >= 2 && r.skinned)) {
         KlMesh* m = r.m;
-        if (!growDraws(m)) {
+        if (!growDraws(r)) {
             return false;
         }
         const bool refl = reflActive(r);
@@ -1038,6 +1143,7 @@ bool replayPass(Replay& r) {
         case 1:
             if (size > 15) {
                 if (!full) {
+                    r.bound += drawBound(r, be32(p + 4), be32(p + 8), be32(p + 12));
                     Vb vb;
                     if (r.curMat >= 0 && r.haveVb && vbDescriptor(r, &vb) && !onCylinderList(r, vb.desc) &&
                         r.ncyl < kCylinders) {
@@ -1079,7 +1185,7 @@ bool setUp(Replay& r) {
     while (kltexNext(r.c, &cursor, &t)) {
         if (r.ntex == cap) {
             cap = cap ? cap * 2 : 64;
-            if (!growArray(&r.tex, cap)) {
+            if (!growArray(r, &r.tex, r.ntex, cap)) {
                 return false;
             }
         }
@@ -1088,14 +1194,14 @@ bool setUp(Replay& r) {
         r.ntex++;
     }
     m->nglass = r.ntex;
-    m->glass = static_cast<u8*>(std::calloc(r.ntex ? r.ntex : 1, 1));
+    m->glass = static_cast<u8*>(takeZeroed(r, r.ntex ? r.ntex : 1, 1));
     if (m->glass == nullptr || !buildIbTable(r)) {
         return false;
     }
     readBindPose(r);
     readBoneNames(r);
     if (!r.skinned) {
-        r.mats = static_cast<float(*)[16]>(std::calloc(kMatrices, sizeof(float[16])));
+        r.mats = static_cast<float(*)[16]>(takeZeroed(r, kMatrices, sizeof(float[16])));
         if (r.mats == nullptr) {
             return false;
         }
@@ -1141,24 +1247,29 @@ void klmeshFree(KlMesh* m) {
     std::memset(m, 0, sizeof *m);
 }
 
-int klmeshBuild(KlMesh* m, const KlCaff* c, double uvscale, int flags) {
-    std::memset(m, 0, sizeof *m);
-    Replay r;
-    r.m = m;
-    r.c = c;
-    r.uvscale = uvscale;
-    r.flags = flags;
-    r.skinned = (flags & KLMESH_SKINNED) != 0;
+namespace {
+
+int replay(Replay& r) {
+    KlMesh* m = r.m;
     if (!setUp(r)) {
-        klmeshFree(m);
         return 0;
     }
-    for (r.pass = r.skinned ? 1 : 0; r.pass < 2; r.pass++) {
+    // Character mode has no first pass of its own; it walks the stream once more only to size
+    // the arrays, so the triangles are written once instead of copied at every doubling.
+    for (r.pass = 0; r.pass < 2; r.pass++) {
         if (r.pass == 1) {
             m->ndraws = 0;
+            const u64 want = r.bound < KLMESH_MAX_TRIS ? r.bound : KLMESH_MAX_TRIS;
+            if (!reserveTriangles(r, u32(want))) {
+                return 0;
+            }
         }
         if (!replayPass(r)) {
-            klmeshFree(m);
+            if (r.capped) {
+                sysLogPrintf(LOG_WARNING,
+                             "kelmmesh: the stream draws more than %u triangles (%u draws read): refused",
+                             KLMESH_MAX_TRIS, m->ndraws);
+            }
             return 0;
         }
     }
@@ -1175,6 +1286,27 @@ int klmeshBuild(KlMesh* m, const KlCaff* c, double uvscale, int flags) {
         }
     }
     return 1;
+}
+
+} // namespace
+
+int klmeshBuild(KlMesh* m, const KlCaff* c, double uvscale, int flags, KlMeshStats* stats) {
+    std::memset(m, 0, sizeof *m);
+    Replay r;
+    r.m = m;
+    r.c = c;
+    r.uvscale = uvscale;
+    r.flags = flags;
+    r.skinned = (flags & KLMESH_SKINNED) != 0;
+    const int ok = replay(r);
+    if (!ok) {
+        klmeshFree(m);
+    }
+    if (stats != nullptr) {
+        stats->peakBytes = r.peak;
+        stats->capped = r.capped ? 1 : 0;
+    }
+    return ok;
 }
 
 int klmeshShaderUv20(const KlCaff* c, u32 end) {

@@ -15,6 +15,9 @@ enum {
 
 // The record budget of one replay pass.
 constexpr u32 KLMESH_BUDGET = 200000;
+// Triangles one container may give. The record budget alone lets a short loop of large draws
+// ask for tens of millions (gigabytes); the largest level we build needs about 200,000.
+constexpr u32 KLMESH_MAX_TRIS = 1u << 20;
 
 struct KlDraw {
     u32 pc;  // stream offset of the draw record
@@ -61,8 +64,15 @@ struct KlMesh {
     int nbonenames;
 };
 
-// Replays the container's stream. 1, or 0 with the mesh freed and zeroed.
-int klmeshBuild(KlMesh* m, const KlCaff* c, double uvscale, int flags);
+// What one replay asked of the allocator, for the callers that weigh it.
+struct KlMeshStats {
+    u64 peakBytes; // the most its tables and arrays held at once
+    int capped;    // 1 when the stream drew more than KLMESH_MAX_TRIS and was refused
+};
+
+// Replays the container's stream. 1, or 0 with the mesh freed and zeroed; a stream past the
+// triangle cap is refused with a line. stats, when given, is filled either way.
+int klmeshBuild(KlMesh* m, const KlCaff* c, double uvscale, int flags, KlMeshStats* stats = nullptr);
 // Frees every array and zeroes the record; safe on a zeroed record.
 void klmeshFree(KlMesh* m);
 // 1 when the shader code in ".gpu" after end fetches texture coordinates in format 0x19; 0

@@ -142,15 +142,6 @@ f64 areaOf(const KlmTri& t, bool* flat) {
     return len / 2;
 }
 
-const KlSect* sectionOf(const KlCaff& c, const char* name) {
-    for (u32 i = 0; i < c.nsect && i < 64; i++) {
-        if (std::strcmp(c.sects[i].name, name) == 0) {
-            return &c.sects[i];
-        }
-    }
-    return nullptr;
-}
-
 // The mesh replay, decoded once more in the other UV format when the shader asks for it.
 int decodeMesh(KlMesh* m, const KlCaff* c, f64 uv) {
     if (!klmeshBuild(m, c, uv, KLMESH_WATER36)) {
@@ -180,14 +171,13 @@ bool allocPictures(KlgKeep* k, s32 ntex) {
 }
 
 struct Work {
-    KlCaff caff{};
+    const KlCaff* caff = nullptr; // the caller's
     KlMesh mesh{};
     std::vector<KlTex> texs;
     s32* mask = nullptr;   // per kept triangle: the draw's mask picture, -1 none
     u32* meshIx = nullptr; // per kept triangle: its mesh triangle
     ~Work() {
         klmeshFree(&mesh);
-        klcaffFree(&caff);
         std::free(mask);
         std::free(meshIx);
     }
@@ -358,14 +348,15 @@ s32 buildFrom(s32 row, const char* bgname, Work& w) {
     const char* dir = r.dir;
     KlgKeep& k = s_keep;
     // 3
-    const KlSect* gpu = sectionOf(w.caff, ".gpu");
+    size_t gpuLen = 0;
+    const u8* gpu = klcaffSection(w.caff, ".gpu", &gpuLen);
     s32 n128 = 0, n256 = 0;
-    const s32 uv = uvScaleOf(gpu ? w.caff.d + gpu->off : nullptr, gpu ? gpu->size : 0, dir, &n128, &n256);
+    const s32 uv = uvScaleOf(gpu, gpuLen, dir, &n128, &n256);
     sysLogPrintf(f64(uv) == r.uvscale ? LOG_NOTE : LOG_WARNING,
                  "kelmlevel: %s: uv scale 1/%d (shader literals 1/128 x%d, 1/256 x%d; table 1/%d)", dir, uv,
                  n128, n256, s32(r.uvscale));
     // 4
-    if (!decodeMesh(&w.mesh, &w.caff, uv) || w.mesh.n == 0) {
+    if (!decodeMesh(&w.mesh, w.caff, uv) || w.mesh.n == 0) {
         return 0;
     }
     const KlMesh& m = w.mesh;
@@ -453,7 +444,7 @@ s32 buildFrom(s32 row, const char* bgname, Work& w) {
     {
         u32 cursor = 0;
         KlTex t;
-        while (kltexNext(&w.caff, &cursor, &t)) {
+        while (kltexNext(w.caff, &cursor, &t)) {
             w.texs.push_back(t);
         }
     }
@@ -786,12 +777,34 @@ s32 build(s32 row, const char* bgname) {
     }
     const char* dir = s_rows[row].dir;
     char path[800];
-    Work w;
+    KlCaff caff{};
     const int len = std::snprintf(path, sizeof path, "%s/new/background/%s/default.bin", files, dir);
-    if (len < 0 || len >= int(sizeof path) || !klcaffOpen(&w.caff, path)) {
+    if (len < 0 || len >= int(sizeof path) || !klcaffOpen(&caff, path)) {
         sysLogPrintf(LOG_WARNING, "kelmlevel: %s: no KELM level at %s", dir, path);
         return 0;
     }
+    const s32 ok = buildContainer(row, bgname, &caff);
+    klcaffFree(&caff);
+    return ok;
+}
+
+s32 buildContainer(s32 row, const char* bgname, const KlCaff* caff) {
+    if (row < 0 || row >= kRowCount || g_MaxNumRooms < 2 || bgname == nullptr) {
+        return 0;
+    }
+    const char* dir = s_rows[row].dir;
+    // A file cut short still opens (its header and records come first) but its sections run
+    // past the end: nothing of it is read.
+    const u64 end = klcaffSectionsEnd(caff);
+    if (end > caff->len) {
+        sysLogPrintf(LOG_WARNING,
+                     "kelmlevel: %s: the container is cut short (%zu bytes, its sections end at %llu); the "
+                     "file's rooms are kept",
+                     dir, caff->len, static_cast<unsigned long long>(end));
+        return 0;
+    }
+    Work w;
+    w.caff = caff;
     freeKeep();
     s_keep.row = row;
     s_keep.n = std::min(g_MaxNumRooms, bgRoomTableRows());

@@ -10,6 +10,7 @@
 #include "types.h"
 
 struct BoundPadRecord;
+struct KlCaff;
 
 namespace klg {
 
@@ -97,6 +98,8 @@ extern const u32 s_geModes[5];
 
 // The steps.
 s32 build(s32 row, const char* bgname);
+// The build's steps after the container is open (it stays the caller's); build's result.
+s32 buildContainer(s32 row, const char* bgname, const KlCaff* caff);
 s32 geometry(const KldDoorIn* doors, s32 ndoors);
 void applyRoomSizes(void);
 void freeRooms(void);

@@ -218,4 +218,44 @@ TEST(KelmCaff, LongSectionNamesKeep31Characters) {
     EXPECT_EQ(std::string(o.c.sects[0].name), longName.substr(0, 31));
 }
 
+TEST(KelmCaff, WholeSectionsOnlyWhileTheyLieInsideTheFile) {
+    // ".data" 16 bytes, then ".gpu" 7: the file ends where ".gpu" does.
+    const std::string whole = sample().build();
+    struct Case {
+        const char* what;
+        size_t cut;            // bytes cut off the end
+        std::string data, gpu; // what the two sections answer
+    } cases[] = {
+        {"the whole file", 0, "first blobsecond", "texels!"},
+        {"one byte of \".gpu\" cut", 1, "first blobsecond", "<null>"},
+        {"all of \".gpu\" and one byte of \".data\" cut", 8, "<null>", "<null>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = whole.substr(0, whole.size() - c.cut);
+        Opened o;
+        ASSERT_EQ(klcaffOpenMem(&o.c, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1);
+        size_t n = 99;
+        const uint8_t* d = klcaffSection(&o.c, ".data", &n);
+        EXPECT_EQ(str(d, n), c.data);
+        n = 99;
+        const uint8_t* g = klcaffSection(&o.c, ".gpu", &n);
+        EXPECT_EQ(str(g, n), c.gpu);
+        if (g == nullptr) {
+            EXPECT_EQ(n, 0u);
+        }
+        EXPECT_EQ(klcaffSectionsEnd(&o.c), whole.size()) << "the table still says where they end";
+        EXPECT_EQ(klcaffSection(&o.c, ".stream", &n), nullptr);
+        EXPECT_EQ(n, 0u);
+    }
+    // A section length that runs far past the file, summed without wrapping.
+    std::string far = whole;
+    putBe32(far, 128 + 33 + 9, 0xFFFFFFF0u);
+    Opened o;
+    ASSERT_EQ(klcaffOpenMem(&o.c, reinterpret_cast<const uint8_t*>(far.data()), far.size()), 1);
+    size_t n = 0;
+    EXPECT_EQ(klcaffSection(&o.c, ".gpu", &n), nullptr);
+    EXPECT_EQ(klcaffSectionsEnd(&o.c), u64(o.c.sects[1].off) + 0xFFFFFFF0u);
+}
+
 } // namespace

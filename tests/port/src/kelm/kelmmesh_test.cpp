@@ -12,6 +12,7 @@
 
 #include "caff_builder.h"
 #include "assets_synth/synth_kelm.h"
+#include "fixtures.h"
 #include "kelm_dump.h"
 #include "mesh_builder.h"
 #include "process.h"
@@ -310,6 +311,82 @@ TEST(KelmMesh, IndexTableSizedByItsDescriptors) {
         GTEST_SKIP() << "peak memory cannot be measured here";
     }
     EXPECT_LT(growth, int64_t(8) << 20);
+}
+
+// A stream of one vertex buffer drawing `per` triangles (one triangle's indices repeated)
+// `draws` times in a row, then `extra` one-triangle draws, or the draw and a jump back to it.
+std::string repeatedDraws(u32 per, u32 draws, u32 extra, bool loop) {
+    MeshStreamBuilder b;
+    const u32 vb = b.vertexBuffer(16, line16(3));
+    std::vector<u32> idx;
+    for (u32 t = 0; t < per; t++) {
+        idx.insert(idx.end(), {0, 1, 2});
+    }
+    const u32 key = b.indexBuffer(idx);
+    const u32 one = b.indexBuffer({0, 1, 2});
+    b.bindVertices(vb);
+    u32 first = 0;
+    for (u32 d = 0; d < draws; d++) {
+        const u32 at = b.draw(4, u32(idx.size()), key);
+        first = d == 0 ? at : first;
+    }
+    for (u32 e = 0; e < extra; e++) {
+        b.draw(4, 3, one);
+    }
+    if (loop) {
+        b.jump(first);
+    }
+    b.end();
+    return b.build();
+}
+
+struct CapCase {
+    const char* what;
+    std::string stream;
+    int flags;
+    int ok;
+    u32 tris;
+};
+
+void expectCapped(const CapCase& c) {
+    SCOPED_TRACE(c.what);
+    KlCaff caff{};
+    ASSERT_EQ(klcaffOpenMem(&caff, reinterpret_cast<const u8*>(c.stream.data()), c.stream.size()), 1);
+    KlMesh m{};
+    KlMeshStats st{};
+    int ok = -1;
+    const std::string err = tst::stderrOf([&] { ok = klmeshBuild(&m, &caff, 256, c.flags, &st); });
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(m.n, c.tris);
+    EXPECT_EQ(st.capped, c.ok ? 0 : 1);
+    const bool line =
+        err.find("kelmmesh: the stream draws more than 1048576 triangles (") != std::string::npos;
+    EXPECT_EQ(line, c.ok == 0) << err;
+    // The arrays of 2^20 triangles are 221 MB (211 bytes a triangle); the tables beside them
+    // are small.
+    EXPECT_GT(st.peakBytes, u64(200) << 20);
+    EXPECT_LT(st.peakBytes, u64(256) << 20);
+    klmeshFree(&m);
+    klcaffFree(&caff);
+}
+
+// A draw of 300 triangles and a jump back to it asks for 30 M triangles (about 6.3 GB) within
+// the record budget: refused at the cap, holding no more than the cap's arrays on the way.
+TEST(KelmMesh, TrianglesAreCappedPerContainer) {
+    const std::string bomb = repeatedDraws(300, 1, 0, true);
+    EXPECT_LT(bomb.size(), 4096u);
+    expectCapped({"character mode", bomb, KLMESH_SKINNED, 0, 0});
+    expectCapped({"level mode", bomb, KLMESH_WATER36, 0, 0});
+}
+
+TEST(KelmMesh, TheTriangleCapItselfIsKept) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Two meshes of a million triangles take seconds under the sanitizers: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
+    // 4096 draws of 256 triangles are 2^20.
+    expectCapped({"exactly the cap", repeatedDraws(256, 4096, 0, false), KLMESH_SKINNED, 1, KLMESH_MAX_TRIS});
+    expectCapped({"one triangle past it", repeatedDraws(256, 4096, 1, false), KLMESH_SKINNED, 0, 0});
 }
 
 // Texture-choice fixture: named textures of given sizes.

@@ -26,6 +26,7 @@
 #include "game/stage/lv.h"
 #include "kelm/kelm.h"
 #include "kelm/kelm_testhooks.h"
+#include "kelm/kelmcaff.h"
 #include "kelm/level/klg_level.h"
 #include "kelm_dump.h"
 #include "mesh_builder.h"
@@ -716,6 +717,101 @@ TEST(KlgBind, TheTextureCommandsOfAPictureAndTheWaterTiles) {
     EXPECT_EQ(leaf.cmd[18].w1, u64(reinterpret_cast<uintptr_t>(list)));
     s_waterGdl = kept;
     klmLeafFree(&leaf);
+}
+
+} // namespace
+
+namespace {
+
+// The stage-9 container cut to every length short of its own: never a read past the cut, never
+// a level, and for every cut that still opens a line that says why. The header, names and
+// records come first (somewhat under 768 bytes); past them the open succeeds and the sections
+// run past the end.
+TEST_F(KlgStage, EveryCutOfTheContainerBuildsNothingAndSaysWhy) {
+    setenv("QF_KLROOMS", "0", 1);
+    load();
+    const std::string whole = tst::KelmDumpBuilder::container(synth::kKelmBunker);
+    ASSERT_EQ(whole.size(), 21690u);
+    std::vector<size_t> opened;
+    const std::string err = tst::stderrOf([&] {
+        for (size_t n = 0; n < whole.size(); n++) {
+            KlCaff c{};
+            if (!klcaffOpenMem(&c, reinterpret_cast<const u8*>(whole.data()), n)) {
+                continue;
+            }
+            opened.push_back(n);
+            const s32 ok = buildContainer(rowFor(9), tst::kStage9BgName, &c);
+            klcaffFree(&c);
+            if (ok != 0 || s_keep.valid != 0 || s_rooms != nullptr) {
+                ADD_FAILURE() << "a level from " << n << " bytes";
+                return;
+            }
+        }
+    });
+    ASSERT_FALSE(opened.empty());
+    EXPECT_LE(opened.front(), 768u);
+    EXPECT_EQ(opened.size(), whole.size() - opened.front()) << "every length from the first on opens";
+    // One line per cut, in order, and nothing read after it (no UV-scale line, no mesh).
+    size_t at = 0;
+    for (size_t n : opened) {
+        const std::string line = "kelmlevel: bunker: the container is cut short (" + std::to_string(n) +
+                                 " bytes, its sections end at 21690); the file's rooms are kept\n";
+        const size_t found = err.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found + line.size();
+    }
+    EXPECT_EQ(countOf(err, "kelmlevel: "), int(opened.size())) << err.substr(0, 2000);
+    // The whole container builds.
+    KlCaff c{};
+    ASSERT_EQ(klcaffOpenMem(&c, reinterpret_cast<const u8*>(whole.data()), whole.size()), 1);
+    const std::string built =
+        tst::stderrOf([&] { EXPECT_EQ(buildContainer(rowFor(9), tst::kStage9BgName, &c), 1); });
+    klcaffFree(&c);
+    EXPECT_EQ(built.find("cut short"), std::string::npos) << built;
+}
+
+// At stage load a cut file leaves the stage to the game's own rooms, and the log says why.
+TEST_F(KlgStage, ACutFileAtStageLoadPlaysTheGamesOwnRooms) {
+    setenv("QF_KLROOMS", "0", 1);
+    load();
+    s32 own[4][3];
+    for (s32 r = 1; r < 4; r++) {
+        own[r][0] = g_BgRoomInfo[r].csize_point_index_binary;
+        own[r][1] = g_BgRoomInfo[r].csize_primary_DL_binary;
+        own[r][2] = g_BgRoomInfo[r].csize_secondary_DL_binary;
+    }
+    setenv("QF_KLROOMS", "1", 1);
+    const std::string whole = tst::KelmDumpBuilder::container(synth::kKelmBunker);
+    const std::string path = top.path() + "/files/new/background/bunker/default.bin";
+    struct Case {
+        size_t len;
+        std::string why;
+    } cases[] = {
+        {0, "kelmlevel: bunker: no KELM level at " + path},
+        {500, "kelmlevel: bunker: no KELM level at " + path},
+        {768, "kelmlevel: bunker: the container is cut short (768 bytes, its sections end at 21690)"},
+        {12000, "kelmlevel: bunker: the container is cut short (12000 bytes, its sections end at 21690)"},
+        {21632, "kelmlevel: bunker: the container is cut short (21632 bytes, its sections end at 21690)"},
+        {21689, "kelmlevel: bunker: the container is cut short (21689 bytes, its sections end at 21690)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.len);
+        ASSERT_TRUE(tst::writeFile(path, whole.substr(0, c.len)));
+        resetForTest();
+        const std::string err = load();
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_EQ(s_built, -1);
+        EXPECT_EQ(s_rooms, nullptr);
+        EXPECT_EQ(portKelmRoomsActive(), 0);
+        for (s32 r = 1; r < 4; r++) {
+            s32 len = 7;
+            EXPECT_EQ(kelmLevelRoomData(r, 0, &len), nullptr) << r;
+            EXPECT_EQ(kelmLevelRoomNeed(r), 0) << r;
+            EXPECT_EQ(g_BgRoomInfo[r].csize_point_index_binary, own[r][0]) << r;
+            EXPECT_EQ(g_BgRoomInfo[r].csize_primary_DL_binary, own[r][1]) << r;
+            EXPECT_EQ(g_BgRoomInfo[r].csize_secondary_DL_binary, own[r][2]) << r;
+        }
+    }
 }
 
 } // namespace
