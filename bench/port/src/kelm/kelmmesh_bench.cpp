@@ -2,7 +2,7 @@
 // triangles in the same run. BM_KelmMeshReplay: klmeshBuild (level mode, two passes) of a
 // container whose stream draws 200,000 triangles in 100 draws (32-bit indices into 100,000
 // 24-byte vertices, a texture binding and render state before each draw).
-// Counter "ratio" (goal: at most 6): our time over a plain decode that makes the same record,
+// Counter "ratio" (goal: at most 2): our time over a plain decode that makes the same record,
 // every per-triangle array of the mesh taken fresh at its final size, positions, coordinates
 // and colours read straight from the indices and vertices, the per-draw fields written as
 // constants. Both then pay for the 42 MB of new pages the 211 bytes a triangle take, which
