@@ -15,8 +15,8 @@ enum {
 
 // The record budget of one replay pass.
 constexpr u32 KLMESH_BUDGET = 200000;
-// Triangles one container may give. The record budget alone lets a short loop of large draws
-// ask for tens of millions (gigabytes); the largest level we build needs about 200,000.
+// Triangles one container may give: five times a level-sized stream's 200,000. The record
+// budget alone lets a short loop of large draws ask for tens of millions (gigabytes).
 constexpr u32 KLMESH_MAX_TRIS = 1u << 20;
 
 struct KlDraw {
