@@ -254,7 +254,10 @@ TEST_F(CSPlayer, ControllersReachTheVoicesMixer) {
         {"volume 64", {0xB0, 7, 64}, false, 2956, 64, 32767, 0},
         {"volume 0", {0xB0, 7, 0}, false, 0, 64, 32767, 0},
         {"pan 20", {0xB0, 10, 20}, false, 11643, 20, 32767, 0},
-        {"effect 40", {0xB0, 91, 40}, false, 11643, 64, 28838, 15558},
+        {"effect 40, a sounding note", {0xB0, 91, 40}, false, 11643, 64, 28838, 15558},
+        // The channel keeps the send for the notes after it: a song that sets its reverb before
+        // its notes plays wet. Attack level 127 at instrument volume 127: 24808, squared 18781.
+        {"effect 40, a note started after it", {0xB0, 91, 40}, true, 18781, 64, 28838, 15558},
         {"pressure 50", {0xD0, 50}, false, 2910, 64, 32767, 0},
         // Attack level 127 at the start of the new note: ((127 × 100 × 127) >> 6) ×
         // ((127 × 0x7FFF × 80) >> 14) >> 15 = 15626, squared 7451.
