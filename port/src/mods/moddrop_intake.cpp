@@ -18,6 +18,7 @@
 #include "base/system.h"
 #include "mods/modarchive.h"
 #include "mods/modname.h"
+#include "mods/rommod.h"
 #include "mods/rompatch.h"
 
 namespace {
@@ -423,6 +424,21 @@ bool stampError(const std::string& text, std::string& reason) {
     return found;
 }
 
+// A mod past the list's cap is in the mods folder but cannot be picked: says so in place of
+// "pick it". False when the mod is listed.
+bool reportPastListCap(const mdJob* j, const char* done) {
+    const int rank = rommodListRank(j->stem);
+    if (rank < kModListMax) {
+        return false;
+    }
+    sysLogPrintf(LOG_WARNING,
+                 "moddrop: mod '%s' %s, but it is not listed: the mod list holds the first %d mods by name "
+                 "and this is mod %d; remove or rename a mod to pick it in F10 > Game > Mod",
+                 j->stem, done, kModListMax, rank + 1);
+    mdNotice(10000, "Mod '%.32s' %s: not listed (over %d mods)", j->stem, done, kModListMax);
+    return true;
+}
+
 } // namespace
 
 int mdStat(const char* path) {
@@ -533,6 +549,9 @@ int mdIntake(const char* in, mdJob* j) {
 
 void mdReport(const mdJob* j) {
     if (j->kind == 2) {
+        if (reportPastListCap(j, "added")) {
+            return;
+        }
         sysLogPrintf(LOG_INFO, "moddrop: mod '%s' added; pick it in F10 > Game > Mod", j->stem);
         mdNotice(8000, "Mod '%.32s' added: pick it in F10", j->stem);
         return;
@@ -556,6 +575,9 @@ void mdReport(const mdJob* j) {
     std::string reason;
     if (!stampError(text, reason)) {
         if (mdStat((dir + "/.import/mod.json").c_str()) == MD_FILE) {
+            if (reportPastListCap(j, "imported")) {
+                return;
+            }
             sysLogPrintf(LOG_INFO, "moddrop: mod '%s' imported; pick it in F10 > Game > Mod", j->stem);
             mdNotice(8000, "Mod '%.32s' imported: pick it in F10", j->stem);
             return;

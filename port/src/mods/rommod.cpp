@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/config.h"
 #include "base/logtext.h"
@@ -69,10 +71,10 @@ int s_keysBeyondFiles = 0;
 namespace {
 
 char s_cfgMod[64];
-char s_modList[32][64];
+char s_modList[kModListMax][64];
 int s_modListN = 0;
+int s_modListLeftOut = 0; // as last logged
 
-constexpr int kMaxModList = 32;
 constexpr u32 kInflateLimit = 0x100000;
 constexpr u32 kBriefingMax = 0x200;
 
@@ -192,6 +194,36 @@ int readSidecarData() {
     return 1;
 }
 
+// Every imported mod of the mods roots, each name once, in ascending byte order. The order
+// comes from the names alone, so every machine keeps the same mods when the list is cut.
+std::vector<std::string> importedModNames() {
+    std::vector<std::string> names;
+    for (const char* root : kRoots) {
+        char dir[1024];
+        snprintf(dir, sizeof dir, "%s", sysResolvePath(root));
+        DIR* d = opendir(dir);
+        if (!d) {
+            continue;
+        }
+        while (dirent* e = readdir(d)) {
+            const char* name = e->d_name;
+            // Only names a request would take are listed.
+            if (!modNameIsUsable(name)) {
+                continue;
+            }
+            char manifest[2048];
+            snprintf(manifest, sizeof manifest, "%s/%s/.import/mod.json", dir, name);
+            if (fileExists(manifest)) {
+                names.emplace_back(name);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 } // namespace
 
 // ---- configuration and list -------------------------------------------------------------------
@@ -205,53 +237,33 @@ void rommodSetConfiguredName(const char* name) {
 }
 
 int rommodListRefresh(void) {
-    s_modListN = 0;
-    for (const char* root : kRoots) {
-        char dir[1024];
-        snprintf(dir, sizeof dir, "%s", sysResolvePath(root));
-        DIR* d = opendir(dir);
-        if (!d) {
-            continue;
-        }
-        while (dirent* e = readdir(d)) {
-            if (s_modListN >= kMaxModList) {
-                break;
-            }
-            const char* name = e->d_name;
-            // Only names a request would take are listed.
-            if (!modNameIsUsable(name)) {
-                continue;
-            }
-            char manifest[2048];
-            snprintf(manifest, sizeof manifest, "%s/%s/.import/mod.json", dir, name);
-            if (!fileExists(manifest)) {
-                continue;
-            }
-            bool dup = false;
-            for (int i = 0; i < s_modListN; i++) {
-                dup |= strcmp(s_modList[i], name) == 0;
-            }
-            if (!dup) {
-                snprintf(s_modList[s_modListN++], sizeof s_modList[0], "%.63s", name);
-            }
-        }
-        closedir(d);
-        if (s_modListN >= kMaxModList) {
-            break;
-        }
+    const std::vector<std::string> all = importedModNames();
+    s_modListN = static_cast<int>(std::min<size_t>(all.size(), kModListMax));
+    for (int i = 0; i < s_modListN; i++) {
+        snprintf(s_modList[i], sizeof s_modList[0], "%s", all[static_cast<size_t>(i)].c_str());
     }
-    // Insertion sort, ascending byte order.
-    for (int i = 1; i < s_modListN; i++) {
-        char key[64];
-        memcpy(key, s_modList[i], sizeof key);
-        int j = i - 1;
-        while (j >= 0 && strcmp(s_modList[j], key) > 0) {
-            memcpy(s_modList[j + 1], s_modList[j], sizeof key);
-            j--;
+    // Said once for each change, not at every look the overlay takes.
+    const int leftOut = static_cast<int>(all.size()) - s_modListN;
+    if (leftOut != s_modListLeftOut) {
+        s_modListLeftOut = leftOut;
+        if (leftOut > 0) {
+            sysLogPrintf(LOG_WARNING,
+                         "rommod: %d imported mods found; the mod list holds the first %d by name, %d left "
+                         "out (from '%s' on)",
+                         static_cast<int>(all.size()), kModListMax, leftOut,
+                         logEscape(all[kModListMax].c_str()).c_str());
         }
-        memcpy(s_modList[j + 1], key, sizeof key);
     }
     return s_modListN;
+}
+
+int rommodListRank(const char* name) {
+    if (name == nullptr) {
+        return -1;
+    }
+    const std::vector<std::string> all = importedModNames();
+    const auto at = std::lower_bound(all.begin(), all.end(), std::string(name));
+    return at != all.end() && *at == name ? static_cast<int>(at - all.begin()) : -1;
 }
 
 const char* rommodListName(int i) {

@@ -9,9 +9,15 @@
 // ---- registry and request (start-up thread, or the game thread for a swap) -----------------
 const char* rommodConfiguredName(void);
 void rommodSetConfiguredName(const char* name);
-// Rescans the mods roots; the number of imported mods found (at most 32), sorted by name.
+constexpr int kModListMax = 32; // mods the list holds
+
+// Rescans the mods roots; the number of imported mods listed: the first 32 by name (byte
+// order), so every machine lists the same ones. Logs how many were left out when that changes.
 int rommodListRefresh(void);
 const char* rommodListName(int i);
+// Where name stands among all imported mods by name (0 first; 32 and on are not listed), or -1
+// when it is not an imported mod. Touches no module state: any thread may ask.
+int rommodListRank(const char* name);
 // Requests a mod: 0 active, -1 refused (logged), -2 prepared for another region. On any
 // failure the state is reset. An empty name returns 0 and changes nothing.
 int rommodRequest(const char* name);

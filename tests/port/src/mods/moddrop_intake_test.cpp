@@ -477,6 +477,51 @@ TEST_F(DropIntake, ArchivesGiveTheirNameToTheModAndTheirWorkFolderGoes) {
     EXPECT_FALSE(fs::exists(mods() + "/.moddrop-arch-tmp"));
 }
 
+TEST_F(DropIntake, ANewModPastTheListsThirtyTwoIsReportedAsNotListed) {
+    // 32 imported mods already; a drop named before them all is listed, one after is not.
+    for (int i = 0; i < 32; i++) {
+        put(mods() + "/m" + std::to_string(10 + i) + "/.import/mod.json", "{}");
+    }
+    const struct {
+        const char* name;
+        std::string log;
+        const char* notice;
+    } cases[] = {
+        {"a first", "[INFO ] moddrop: mod 'a first' added; pick it in F10 > Game > Mod\n",
+         "MOD 'A FIRST' ADDED: PICK IT IN F10"},
+        // mods 'a first', m10 ... m41: 'z last' is the 34th by name.
+        {"z last",
+         "[WARN ] moddrop: mod 'z last' added, but it is not listed: the mod list holds the first 32 mods "
+         "by name and this is mod 34; remove or rename a mod to pick it in F10 > Game > Mod\n",
+         "MOD 'Z LAST' ADDED: NOT LISTED (OVER 32 MODS)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(in + "/" + c.name + "/.import/mod.json", "{}");
+        mdJob j;
+        std::string log;
+        ASSERT_EQ(intake(in + "/" + c.name, &j, &log), 1) << log;
+        testing::internal::CaptureStderr();
+        mdReport(&j);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+        EXPECT_EQ(notice(), c.notice);
+    }
+    // A dropped patch imported into the 35th place.
+    put(mods() + "/zz patch/IMPORT.txt", "importer: 3\n");
+    put(mods() + "/zz patch/.import/mod.json", "{}");
+    mdJob j = {};
+    snprintf(j.root, sizeof j.root, "%s", mods().c_str());
+    snprintf(j.stem, sizeof j.stem, "zz patch");
+    j.kind = 1;
+    testing::internal::CaptureStderr();
+    mdReport(&j);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "[WARN ] moddrop: mod 'zz patch' imported, but it is not listed: the mod list holds the first 32 "
+        "mods by name and this is mod 35; remove or rename a mod to pick it in F10 > Game > Mod\n");
+    EXPECT_EQ(notice(), "MOD 'ZZ PATCH' IMPORTED: NOT LISTED (OVER 32 MODS)");
+}
+
 TEST(DropCopy, ACopyNeverReplacesAnEntryNorWritesThroughALink) {
     tst::TempDir dir;
     put(dir.file("src"), "new");

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -354,6 +357,56 @@ TEST(RommodList, OnlyNamesARequestTakesAreListed) {
         EXPECT_EQ(r.rc, -1) << name;
         EXPECT_THAT(r.log, Not(HasSubstr("\t"))) << "control bytes are escaped in the log";
     }
+}
+
+TEST(RommodList, FortyModsKeepTheFirstThirtyTwoByNameWhateverTheFolderOrder) {
+    Mods m;
+    const std::string manifest = m.stamped("\"rom_size\": 0");
+    std::vector<std::string> byName;
+    for (int i = 0; i < 40; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "mod%02d", i);
+        m.mod(name, manifest);
+        byName.emplace_back(name);
+    }
+    // The premise: the file system hands the folders out in an order of its own, so the first
+    // 32 it lists are not the first 32 by name.
+    std::vector<std::string> folderOrder;
+    DIR* d = opendir(m.data("mods").c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.') {
+            folderOrder.emplace_back(e->d_name);
+        }
+    }
+    closedir(d);
+    ASSERT_EQ(folderOrder.size(), 40u);
+    std::vector<std::string> firstListed(folderOrder.begin(), folderOrder.begin() + 32);
+    std::sort(firstListed.begin(), firstListed.end());
+    ASSERT_NE(firstListed, std::vector<std::string>(byName.begin(), byName.begin() + 32));
+
+    std::string log = tst::stderrOf([] { EXPECT_EQ(rommodListRefresh(), 32); });
+    for (int i = 0; i < 32; i++) {
+        EXPECT_EQ(rommodListName(i), byName[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_EQ(log,
+              "[WARN ] rommod: 40 imported mods found; the mod list holds the first 32 by name, 8 left out "
+              "(from 'mod32' on)\n");
+    // Said again only when it changes.
+    log = tst::stderrOf([] { rommodListRefresh(); });
+    EXPECT_EQ(log, "");
+    m.mod("mod40", manifest);
+    log = tst::stderrOf([] { rommodListRefresh(); });
+    EXPECT_THAT(log,
+                HasSubstr("41 imported mods found; the mod list holds the first 32 by name, 9 left out"));
+
+    // Where a mod stands, for the drop's report.
+    EXPECT_EQ(rommodListRank("mod00"), 0);
+    EXPECT_EQ(rommodListRank("mod31"), 31);
+    EXPECT_EQ(rommodListRank("mod32"), 32);
+    EXPECT_EQ(rommodListRank("mod40"), 40);
+    EXPECT_EQ(rommodListRank("mod41"), -1);
+    EXPECT_EQ(rommodListRank(nullptr), -1);
 }
 
 TEST(RommodBootResident, TheBanksLoadedAtBoot) {
