@@ -197,9 +197,10 @@ int rmiCopyTree(const char* src, const char* dst) {
                 return 0;
             }
         } else if (S_ISREG(es.st_mode)) {
+            // An empty file is a mod's data like any other (a placeholder the mod expects).
             u8* data = nullptr;
             u32 size = 0;
-            if (!rmiReadAll(s.c_str(), &data, &size)) {
+            if (es.st_size != 0 && !rmiReadAll(s.c_str(), &data, &size)) {
                 return 0;
             }
             bool ok = writeFileAt(d.c_str(), data, size, true);
@@ -368,7 +369,22 @@ int rommodImportFile(const char* root, const char* fn, int background) {
     }
     int result;
     if (kind == 2) {
-        if (rmiCopyTree(cand, modDir.c_str())) {
+        // The copy is made beside the mod folder under a hidden name and moved into place
+        // whole, so a copy that fails half-way never leaves a mod folder the list would show.
+        // The move replaces an empty mod folder (one a failed import left with its stamp
+        // removed), never one that holds files.
+        const std::string copy = std::string(root) + "/.copy-tmp-" + stem;
+        rmiRemoveTree(copy.c_str());
+        bool copied = rmiCopyTree(cand, copy.c_str());
+        if (copied && rename(copy.c_str(), modDir.c_str()) != 0) {
+            sysLogPrintf(LOG_ERROR,
+                         "rommod: cannot move the copied mod folder to %s (%s); delete that folder to "
+                         "import '%s' again",
+                         logEscape(modDir.c_str()).c_str(), strerror(errno), shown.c_str());
+            copied = false;
+        }
+        rmiRemoveTree(copy.c_str());
+        if (copied) {
             // The stamp records the import, so later starts neither unpack the archive again
             // nor, finding the files already there, stamp the working mod as failed. A stamp
             // the folder brought along that already says so is kept.

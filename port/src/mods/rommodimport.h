@@ -44,8 +44,8 @@ int rmiImportStaged(const char* root, const char* stem, const char* modDir, cons
 // too large).
 int rmiReadAll(const char* path, u8** out, u32* outSize);
 
-// Copies the folder src to dst: folders and regular files only, never through a link and never
-// over an existing file. 1 when everything was copied.
+// Copies the folder src to dst: folders and regular files (empty ones too) only, never through a
+// link and never over an existing file. 1 when everything was copied.
 int rmiCopyTree(const char* src, const char* dst);
 
 // Removes path: a file or link is deleted, a folder emptied and removed; no link is followed.

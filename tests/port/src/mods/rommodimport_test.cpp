@@ -125,7 +125,8 @@ class ModImport : public ::testing::Test {
     bool workFilesGone() const {
         for (const auto& e : fs::directory_iterator(mods)) {
             std::string n = e.path().filename().string();
-            if (n.rfind(".import-tmp-", 0) == 0 || n.rfind(".archive-tmp-", 0) == 0) {
+            if (n.rfind(".import-tmp-", 0) == 0 || n.rfind(".archive-tmp-", 0) == 0 ||
+                n.rfind(".copy-tmp-", 0) == 0) {
                 return false;
             }
         }
@@ -192,15 +193,58 @@ TEST_F(ModImport, PreparedFolderInAnArchiveIsCopiedIn) {
     EXPECT_EQ(tst::readFile(mods + "/ready/.import/mod.json"), "{\"importer_version\":3}");
     EXPECT_EQ(runs(), "");
     EXPECT_TRUE(workFilesGone());
+}
 
-    // An empty file inside stops the copy, which is stamped.
-    ASSERT_TRUE(
-        tst::writeFile(mods + "/hollow.zip",
-                       tst::ZipBuilder().add("H/.import/mod.json", "{}").add("H/empty.bin", "").finish()));
-    EXPECT_EQ(import("hollow.zip", &log), RMI_FAILED_STAMPED);
-    EXPECT_NE(log.find("is empty; nothing to import"), std::string::npos) << log;
-    EXPECT_EQ(stamp("hollow"), "importer: 3\nerror: could not copy the mod folder out of the archive\n");
+TEST_F(ModImport, AnEmptyFileInAPreparedFolderIsCopiedLikeAnyOther) {
+    // The zip tool's own archive, the empty file between two others.
+    fs::create_directories(dir.file("z/pm/.import"));
+    fs::create_directories(dir.file("z/pm/files"));
+    ASSERT_TRUE(tst::writeFile(dir.file("z/pm/.import/mod.json"), "{\"importer_version\":3}"));
+    ASSERT_TRUE(tst::writeFile(dir.file("z/pm/files/a.bin"), "aaaa"));
+    ASSERT_TRUE(tst::writeFile(dir.file("z/pm/files/b.bin"), ""));
+    ASSERT_TRUE(tst::writeFile(dir.file("z/pm/files/c.bin"), "cccc"));
+    auto r = tst::runIn(dir.file("z"), "/usr/bin/zip", {"-q", "-r", mods + "/pm.zip", "pm"}, {});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string log;
+    EXPECT_EQ(import("pm.zip", &log), RMI_IMPORTED) << log;
+    EXPECT_EQ(tst::treeFiles(mods + "/pm"), (std::vector<std::pair<std::string, std::string>>{
+                                                {".import/mod.json", "{\"importer_version\":3}"},
+                                                {"IMPORT.txt", "importer: 3\n"},
+                                                {"files/a.bin", "aaaa"},
+                                                {"files/b.bin", ""},
+                                                {"files/c.bin", "cccc"}}));
     EXPECT_TRUE(workFilesGone());
+}
+
+TEST_F(ModImport, APreparedFolderThatCannotBeCopiedWholeLeavesNoModBehind) {
+    // A folder of the mod's name already holds a file the copy would need: the old copy stopped
+    // there with the manifest already written, and the half-copied folder was listed as a mod.
+    ASSERT_TRUE(tst::writeFile(mods + "/pm.zip", tst::ZipBuilder()
+                                                     .add("pm/.import/mod.json", "{\"importer_version\":3}")
+                                                     .add("pm/files/a.bin", "new")
+                                                     .finish()));
+    fs::create_directories(mods + "/pm/files");
+    ASSERT_TRUE(tst::writeFile(mods + "/pm/files/a.bin", "left from before"));
+    std::string log;
+    EXPECT_EQ(import("pm.zip", &log), RMI_FAILED_STAMPED) << log;
+    EXPECT_NE(log.find("rommod: cannot move the copied mod folder to " + mods +
+                       "/pm (Directory not empty); delete that folder to import 'pm.zip' again"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(tst::treeFiles(mods + "/pm"),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"IMPORT.txt", "importer: 3\nerror: could not copy the mod folder out of the archive\n"},
+                  {"files/a.bin", "left from before"}}));
+    EXPECT_EQ(rommodListRefresh(), 0);
+    EXPECT_TRUE(workFilesGone());
+
+    // With the folder emptied and the stamp removed the import goes through.
+    fs::remove_all(mods + "/pm/files");
+    fs::remove(mods + "/pm/IMPORT.txt");
+    EXPECT_EQ(import("pm.zip", &log), RMI_IMPORTED) << log;
+    EXPECT_EQ(tst::readFile(mods + "/pm/files/a.bin"), "new");
+    ASSERT_EQ(rommodListRefresh(), 1);
+    EXPECT_STREQ(rommodListName(0), "pm");
 }
 
 TEST_F(ModImport, APreparedModArchiveIsImportedOnceAcrossStarts) {
