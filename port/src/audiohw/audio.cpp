@@ -40,12 +40,34 @@ u32 lastBufferBytes = 0;
 u32 dropCount = 0;
 u32 oversizeCount = 0;
 u32 s_queuedBlocks = 0;
+// Underruns: a block that finds the host queue empty arrives after the device ran dry (or
+// exactly as it does), so the listener hears silence inside the music.
+u32 underrunCount = 0;
+u32 s_underrunsUnwarned = 0; // since the last warning
+u32 s_underrunWarnAtMs = 0;  // when the last warning was logged
+bool s_underrunWarned = false;
+u32 s_blocksSinceOpen = 0; // the first block of a device always finds its queue empty
+// The configured device is unplugged (or absent): the default device plays for now, and the
+// list is looked at every 2 s for the configured one to come back. "Audio.Device" keeps it.
+bool s_onDefaultForNow = false;
+bool s_openDefaultNext = false; // the reopen after a removal takes the default device
+u32 s_devWatchAtMs = 0;
 s16* gainBuf = nullptr;
 u32 gainCap = 0;
 FILE* s_audioDumpFile = nullptr;
 int s_audioDumpChecked = 0;
 u64 s_audioDumpBytesWritten = 0;
 u32 (*s_ticks)(void) = SDL_GetTicks;
+constexpr u32 kUnderrunWarnMs = 60000;
+
+int sdlDeviceCount() {
+    return SDL_GetNumAudioDevices(0);
+}
+const char* sdlDeviceName(int i) {
+    return SDL_GetAudioDeviceName(i, 0);
+}
+int (*s_listCount)(void) = sdlDeviceCount;
+const char* (*s_listName)(int) = sdlDeviceName;
 
 // The "Audio" keys, registered before the entry function runs.
 struct AudioKeys {
@@ -76,7 +98,10 @@ int queuedFrames() {
     return dev != 0 ? static_cast<int>(SDL_GetQueuedAudioSize(dev) / 4) : 0;
 }
 
-SDL_AudioDeviceID audioOpenConfigured(const char* name, SDL_AudioSpec* have) {
+// Opens the named output device, or the default one when the name is empty or does not open;
+// *byName tells which.
+SDL_AudioDeviceID audioOpenConfigured(const char* name, SDL_AudioSpec* have, bool* byName) {
+    *byName = false;
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = kFrequency;
@@ -89,6 +114,7 @@ SDL_AudioDeviceID audioOpenConfigured(const char* name, SDL_AudioSpec* have) {
         SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, have, 0);
         if (id != 0) {
             sysLogPrintf(LOG_INFO, "audioInit: opened audio device by name: \"%s\"", name);
+            *byName = true;
             return id;
         }
         sysLogPrintf(LOG_WARNING,
@@ -114,16 +140,34 @@ void copyDeviceName(char* out, size_t size) {
     unlockDeviceName();
 }
 
+// 1 when the output device list names `name` now.
+bool deviceListed(const char* name) {
+    const int n = s_listCount();
+    for (int i = 0; i < n; i++) {
+        const char* listed = s_listName(i);
+        if (listed != nullptr && strcmp(listed, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A device (re)opened: what it was opened as, and a fresh count of its blocks.
+void deviceOpened(bool byName, const char* name) {
+    s_blocksSinceOpen = 0;
+    s_onDefaultForNow = !byName && name[0] != '\0';
+    s_devWatchAtMs = s_ticks() + kRetryMs;
+}
+
 void serviceDeviceRequests() {
     int removed = s_devRemovedId.exchange(0);
     if (removed != 0 && static_cast<SDL_AudioDeviceID>(removed) == dev) {
+        // The configured name stays: a headset unplugged for a moment is still the one chosen.
         sysLogPrintf(LOG_WARNING, "audio: output device removed (id %d); falling back to the default device",
                      removed);
         SDL_CloseAudioDevice(dev);
         dev = 0;
-        lockDeviceName();
-        deviceName[0] = '\0';
-        unlockDeviceName();
+        s_openDefaultNext = true;
         s_devReopenReq.store(1);
     }
     if (s_devReopenReq.exchange(0) != 0) {
@@ -134,10 +178,13 @@ void serviceDeviceRequests() {
         char name[256];
         copyDeviceName(name, sizeof name);
         SDL_AudioSpec have;
-        dev = audioOpenConfigured(name, &have);
+        bool byName = false;
+        dev = audioOpenConfigured(s_openDefaultNext ? "" : name, &have, &byName);
+        s_openDefaultNext = false;
         if (dev != 0) {
             SDL_PauseAudioDevice(dev, 0);
             sysLogPrintf(LOG_INFO, "audio: device (re)opened at %d Hz", have.freq);
+            deviceOpened(byName, name);
         } else {
             sysLogPrintf(LOG_ERROR, "audio: device reopen failed: %s", SDL_GetError());
             s_devRetryAtMs = s_ticks() + kRetryMs;
@@ -145,7 +192,39 @@ void serviceDeviceRequests() {
     } else if (dev == 0 && s_devRetryAtMs != 0 && s_ticks() >= s_devRetryAtMs) {
         s_devRetryAtMs = 0;
         s_devReopenReq.store(1);
+    } else if (dev != 0 && s_onDefaultForNow && s_ticks() >= s_devWatchAtMs) {
+        s_devWatchAtMs = s_ticks() + kRetryMs;
+        char name[256];
+        copyDeviceName(name, sizeof name);
+        if (name[0] == '\0') {
+            s_onDefaultForNow = false;
+        } else if (deviceListed(name)) {
+            sysLogPrintf(LOG_INFO, "audio: output device \"%s\" is back; switching to it", name);
+            s_devReopenReq.store(1); // the next block opens it
+        }
     }
+}
+
+// Counts an underrun and warns at most once a minute, with the count since the last warning.
+void noteUnderrun(bool happened) {
+    if (happened) {
+        underrunCount++;
+        s_underrunsUnwarned++;
+    }
+    if (s_underrunsUnwarned == 0) {
+        return;
+    }
+    const u32 now = s_ticks();
+    if (s_underrunWarned && now - s_underrunWarnAtMs < kUnderrunWarnMs) {
+        return;
+    }
+    sysLogPrintf(LOG_WARNING,
+                 "audio: the output ran dry %u time%s (a block found the device's queue empty; %u in all): "
+                 "the audio thread fell behind the device",
+                 s_underrunsUnwarned, s_underrunsUnwarned == 1 ? "" : "s", underrunCount);
+    s_underrunsUnwarned = 0;
+    s_underrunWarnAtMs = now;
+    s_underrunWarned = true;
 }
 
 // The sound-effect pool every 5 s (first 5 s after the first block), with the host queue.
@@ -169,31 +248,34 @@ void poolLine() {
                  pvLame, pvAlloc, queuedFrames(), queueLimit, dropCount);
 }
 
-// The health line every 5 s: real-time ratio, queue, drops and the largest block.
+// The health line every 5 s: real-time ratio, queue, drops, underruns and the largest block.
+// Its clock is the one the device retry reads (milliseconds).
 void healthLine(u32 len) {
-    static u64 s_firstUs = 0;
-    static u64 s_nextUs = 0;
+    static bool s_started = false;
+    static u32 s_firstMs = 0;
+    static u32 s_nextMs = 0;
     static u64 s_frames = 0;
     static u32 s_maxBlock = 0;
-    u64 now = sysGetMicroseconds();
-    if (s_firstUs == 0) {
-        s_firstUs = now;
-        s_nextUs = now + 5000000;
+    const u32 now = s_ticks();
+    if (!s_started) {
+        s_started = true;
+        s_firstMs = now;
+        s_nextMs = now + 5000;
     }
     s_frames += len / 4;
     s_maxBlock = std::max(s_maxBlock, len);
-    if (now < s_nextUs) {
+    if (static_cast<s32>(now - s_nextMs) < 0) {
         return;
     }
-    s_nextUs = now + 5000000;
-    u64 elapsedUs = now - s_firstUs;
-    u64 ratioMilli = elapsedUs == 0 ? 0 : s_frames * 1000000000ull / kFrequency / elapsedUs;
+    s_nextMs = now + 5000;
+    const u64 elapsedMs = now - s_firstMs;
+    u64 ratioMilli = elapsedMs == 0 ? 0 : s_frames * 1000000ull / kFrequency / elapsedMs;
     u32 maxFrame = g_MaxFrameSize * 4;
-    sysLogPrintf(LOG_NOTE, "D204 audio health t=%llus rt=%llu.%03llu q=%d/%d drop=%u max=%u/%u",
-                 static_cast<unsigned long long>(elapsedUs / 1000000),
+    sysLogPrintf(LOG_NOTE, "D204 audio health t=%llus rt=%llu.%03llu q=%d/%d drop=%u underrun=%u max=%u/%u",
+                 static_cast<unsigned long long>(elapsedMs / 1000),
                  static_cast<unsigned long long>(ratioMilli / 1000),
                  static_cast<unsigned long long>(ratioMilli % 1000), queuedFrames(), queueLimit, dropCount,
-                 s_maxBlock, maxFrame);
+                 underrunCount, s_maxBlock, maxFrame);
 }
 
 void levelTrace(const s16* buf, u32 len) {
@@ -260,11 +342,13 @@ int audioInit(void) {
     char name[256];
     copyDeviceName(name, sizeof name);
     SDL_AudioSpec have;
-    dev = audioOpenConfigured(name, &have);
+    bool byName = false;
+    dev = audioOpenConfigured(name, &have, &byName);
     if (dev == 0) {
         sysLogPrintf(LOG_ERROR, "audioInit: SDL_OpenAudioDevice: %s", SDL_GetError());
         return -1;
     }
+    deviceOpened(byName, name);
     SDL_PauseAudioDevice(dev, 0);
     const char* driver = SDL_GetCurrentAudioDriver();
     sysLogPrintf(LOG_INFO, "audioInit: opened SDL audio device at %d Hz (driver %s)", have.freq,
@@ -277,9 +361,9 @@ int audioDeviceRefresh(void) {
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         return 0;
     }
-    int n = SDL_GetNumAudioDevices(0);
+    int n = s_listCount();
     for (int i = 0; i < n && s_devCount < kMaxDevices; i++) {
-        const char* name = SDL_GetAudioDeviceName(i, 0);
+        const char* name = s_listName(i);
         if (name != nullptr) {
             snprintf(s_devNames[s_devCount++], sizeof s_devNames[0], "%s", name);
         }
@@ -365,11 +449,14 @@ void audioSetNextBuffer(const s16* buf, u32 len) {
     }
     int queued = queuedFrames();
     if (queued < queueLimit) {
+        noteUnderrun(queued == 0 && s_blocksSinceOpen != 0);
         SDL_QueueAudio(dev, out, len);
         lastBufferBytes = len;
         s_queuedBlocks++;
+        s_blocksSinceOpen++;
         return;
     }
+    noteUnderrun(false);
     if (dropCount < 8 || dropCount % 128 == 0) {
         sysLogPrintf(LOG_NOTE, "D204: audio queue full (%d/%d frames), dropped block #%u", queued, queueLimit,
                      dropCount + 1);
@@ -402,7 +489,14 @@ void audioDestroy(void) {
 // ---- test seams ----------------------------------------------------------------------
 
 AudioOutputStats audioOutputStats(void) {
-    return AudioOutputStats{dev, lastBufferBytes, dropCount, oversizeCount, s_queuedBlocks, s_devRetryAtMs};
+    return AudioOutputStats{dev,           lastBufferBytes,  dropCount,
+                            oversizeCount, s_queuedBlocks,   s_devRetryAtMs,
+                            underrunCount, s_onDefaultForNow};
+}
+
+void audioSetDeviceListForTest(int (*count)(void), const char* (*name)(int)) {
+    s_listCount = count != nullptr ? count : sdlDeviceCount;
+    s_listName = name != nullptr ? name : sdlDeviceName;
 }
 
 void audioSetTicksForTest(u32 (*ticks)(void)) {
