@@ -2,6 +2,7 @@
 #include "kelm/kelmarchive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +92,166 @@ void setLastError(const char* fmt, ...) {
     va_end(ap);
 }
 
+thread_local int t_lastCause = KELMARCHIVE_OTHER;
+
+// ---- why an archive does not open ----
+// The SDK answers "unsupported" or "input ends" without saying what: these read just enough of
+// the format to tell the two causes a user can act on from a damaged archive.
+
+constexpr u32 kMethodAes = 0x06F10701;
+constexpr size_t kSignatureSize = 32;
+constexpr u64 kDiagnoseHeaderMax = 1u << 20; // a larger next header is not looked into
+const Byte kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+
+struct rawReader {
+    const Byte* p;
+    const Byte* end;
+    bool bad;
+    Byte byte() {
+        if (p >= end) {
+            bad = true;
+            return 0;
+        }
+        return *p++;
+    }
+    // A 7z number: the high bits of the first byte say how many bytes follow.
+    u64 number() {
+        const Byte first = byte();
+        u64 value = 0;
+        Byte mask = 0x80;
+        for (int i = 0; i < 8; i++) {
+            if ((first & mask) == 0) {
+                return value | (u64(first & (mask - 1)) << (8 * i));
+            }
+            value |= u64(byte()) << (8 * i);
+            mask >>= 1;
+        }
+        return value;
+    }
+    void skip(u64 n) {
+        if (n > u64(end - p)) {
+            bad = true;
+            p = end;
+        } else {
+            p += n;
+        }
+    }
+};
+
+// 1 when the coders of the folder at r include the AES coder; r moves past the coders only.
+bool folderCodersEncrypt(rawReader* r) {
+    const u64 coders = r->number();
+    bool aes = false;
+    for (u64 i = 0; i < coders && i < 64 && !r->bad; i++) {
+        const Byte flags = r->byte();
+        u64 id = 0;
+        for (int k = 0; k < (flags & 0x0F); k++) {
+            id = (id << 8) | r->byte();
+        }
+        aes |= id == kMethodAes;
+        if (flags & 0x10) {
+            r->number();
+            r->number();
+        }
+        if (flags & 0x20) {
+            r->skip(r->number());
+        }
+    }
+    return aes && !r->bad;
+}
+
+// Digests of n streams: a defined-all byte or a bit per stream, then 4 bytes per defined one.
+void skipDigests(rawReader* r, u64 n) {
+    u64 defined = n;
+    if (r->byte() == 0) {
+        defined = 0;
+        for (u64 i = 0; i < (n + 7) / 8 && !r->bad; i++) {
+            defined += u64(__builtin_popcount(r->byte()));
+        }
+    }
+    r->skip(defined * 4);
+}
+
+// 1 when an encoded header (the headers packed, and encrypted when a password hid the names)
+// is decoded with the AES coder.
+bool encodedHeaderEncrypts(const Byte* p, size_t n) {
+    rawReader r{p, p + n, false};
+    if (r.byte() != 0x17) {
+        return false;
+    }
+    u64 packStreams = 0;
+    for (int section = 0; section < 2 && !r.bad; section++) {
+        const u64 id = r.number();
+        if (id == 0x06) { // pack info
+            r.number();
+            packStreams = r.number();
+            for (u64 prop = r.number(); prop != 0 && !r.bad; prop = r.number()) {
+                if (prop == 0x09) {
+                    for (u64 i = 0; i < packStreams && !r.bad; i++) {
+                        r.number();
+                    }
+                } else if (prop == 0x0A) {
+                    skipDigests(&r, packStreams);
+                } else {
+                    return false;
+                }
+            }
+        } else if (id == 0x07) { // unpack info: the folders
+            if (r.number() != 0x0B) {
+                return false;
+            }
+            // The headers are one folder: its coders are all that is looked at.
+            const u64 folders = r.number();
+            return folders != 0 && r.byte() == 0 && folderCodersEncrypt(&r);
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+u64 le64At(const Byte* p) {
+    u64 v = 0;
+    for (int i = 7; i >= 0; i--) {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+// Why an archive the SDK refused does not open: cut short, encrypted headers, or neither.
+int diagnoseOpen(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) {
+        return KELMARCHIVE_OTHER;
+    }
+    int cause = KELMARCHIVE_OTHER;
+    Byte head[kSignatureSize];
+    const size_t got = fread(head, 1, sizeof head, f);
+    struct stat st;
+    const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    const u64 size = sized ? u64(st.st_size) : 0;
+    const bool magic = got > 0 && memcmp(head, kSignature, std::min(got, sizeof kSignature)) == 0;
+    if (sized && magic && got < kSignatureSize) {
+        cause = KELMARCHIVE_CUT_SHORT;
+    } else if (sized && magic) {
+        const u64 nextOffset = le64At(head + 12);
+        const u64 nextSize = le64At(head + 20);
+        const u64 rest = size - kSignatureSize;
+        if (nextOffset > rest || nextSize > rest - nextOffset) {
+            cause = KELMARCHIVE_CUT_SHORT;
+        } else if (nextSize <= kDiagnoseHeaderMax) {
+            std::vector<Byte> next(static_cast<size_t>(nextSize));
+            if (fseeko(f, off_t(kSignatureSize + nextOffset), SEEK_SET) == 0 &&
+                fread(next.data(), 1, next.size(), f) == next.size() &&
+                encodedHeaderEncrypts(next.data(), next.size())) {
+                cause = KELMARCHIVE_ENCRYPTED;
+            }
+        }
+    }
+    fclose(f);
+    return cause;
+}
+
 struct archive7z {
     CFileInStream file;
     CLookToRead2 look;
@@ -107,6 +268,7 @@ void crcTableOnce() {
 
 int archive7zOpen(archive7z* a, const char* path) {
     t_lastError[0] = '\0';
+    t_lastCause = KELMARCHIVE_OTHER;
     a->header = {{headerAllocAlloc, headerAllocFree}, 0, 0};
     a->allocMain = g_Alloc;
     a->allocTemp = g_Alloc;
@@ -133,7 +295,14 @@ int archive7zOpen(archive7z* a, const char* path) {
                          a->header.refused > kHeaderBlockCap ? kHeaderBlockCap : kHeaderLiveCap);
             sysLogPrintf(LOG_WARNING, "kelmarchive: %s refused: %s", logEscape(path).c_str(), t_lastError);
         } else {
-            setLastError("not a 7z archive (reader error %d)", int(res));
+            t_lastCause = diagnoseOpen(path);
+            if (t_lastCause == KELMARCHIVE_CUT_SHORT) {
+                setLastError("%s", kArchiveCutShort);
+            } else if (t_lastCause == KELMARCHIVE_ENCRYPTED) {
+                setLastError("%s", kArchiveEncrypted);
+            } else {
+                setLastError("not a 7z archive (reader error %d)", int(res));
+            }
         }
         SzArEx_Free(&a->db, &a->header.vt);
         File_Close(&a->file.file);
@@ -559,6 +728,9 @@ int kelmArchiveSurvey(const char* path, kelmarchivesurvey* out) {
         out->largestEntry = std::max(out->largestEntry, size);
     }
     for (u32 f = 0; f < a.db.db.NumFolders; f++) {
+        rawReader coders{a.db.db.CodersData + a.db.db.FoCodersOffsets[f],
+                         a.db.db.CodersData + a.db.db.FoCodersOffsets[f + 1], false};
+        out->encryptedBlocks += folderCodersEncrypt(&coders) ? 1 : 0;
         const u64 size = SzAr_GetFolderUnpackSize(&a.db.db, f);
         out->largestBlock = std::max(out->largestBlock, size);
         out->blocksTotal = out->blocksTotal + size < out->blocksTotal ? ~u64(0) : out->blocksTotal + size;
@@ -708,6 +880,10 @@ int kelmArchiveExtractLimited(const char* path, const char* destDir, kelmarchive
 
 const char* kelmArchiveLastError(void) {
     return t_lastError;
+}
+
+int kelmArchiveLastCause(void) {
+    return t_lastCause;
 }
 
 void kelmArchiveGetProgress(int* done, int* total) {

@@ -47,13 +47,22 @@ void kelmArchiveGetProgress(int* done, int* total);
 // that would not decode); "" after a success. Entry names in it are as stored, not escaped.
 const char* kelmArchiveLastError(void);
 
+// Refusals a user can act on, in the words every archive reader uses for them.
+constexpr const char kArchiveCutShort[] = "the archive is cut short";
+constexpr const char kArchiveEncrypted[] = "encrypted archives are not supported";
+// What the last archive that did not open on this thread was: its last error is then the
+// matching text above as it stands.
+enum kelmarchivecause { KELMARCHIVE_OTHER = 0, KELMARCHIVE_CUT_SHORT = 1, KELMARCHIVE_ENCRYPTED = 2 };
+int kelmArchiveLastCause(void);
+
 // What an archive holds, counting every file entry, named or not (for the callers' caps).
 struct kelmarchivesurvey {
-    u32 files;        // entries that are not folders
-    u64 total;        // the sum of their sizes
-    u64 largestEntry; // the largest of them
-    u64 largestBlock; // the largest unpacked size of a block
-    u64 blocksTotal;  // the unpacked sizes of all blocks together
+    u32 files;           // entries that are not folders
+    u64 total;           // the sum of their sizes
+    u64 largestEntry;    // the largest of them
+    u64 largestBlock;    // the largest unpacked size of a block
+    u64 blocksTotal;     // the unpacked sizes of all blocks together
+    u32 encryptedBlocks; // blocks behind a password (the AES coder): they cannot be decoded
 };
 // 0 with the survey, or -1 when the path is not a supported archive or does not open.
 int kelmArchiveSurvey(const char* path, kelmarchivesurvey* out);

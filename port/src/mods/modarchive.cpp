@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -140,7 +141,13 @@ int zOpenDirectory(FILE* f, uint64_t fileSize, std::vector<uint8_t>* cdirOut, ui
             break;
         }
         if (at == 0) {
-            maReason(reason, reasonN, "has no zip directory (end-of-central-directory record not found)");
+            // A zip that begins as one but has lost its end (the directory is written last).
+            uint8_t sig[4];
+            if (readAt(f, 0, sig, sizeof sig) && le32(sig) == kSigLocal) {
+                maReason(reason, reasonN, "%s", kArchiveCutShort);
+            } else {
+                maReason(reason, reasonN, "has no zip directory (end-of-central-directory record not found)");
+            }
             return 0;
         }
         at--;
@@ -284,6 +291,25 @@ int zExtractOne(FILE* f, const zEntry* e, int out, char* reason, size_t reasonN,
     return 1;
 }
 
+// The path an entry name writes: its parts between separators of either kind.
+std::string entryPath(const char* name) {
+    std::string path;
+    for (const char* p = name; *p != '\0';) {
+        while (*p == '/' || *p == '\\') {
+            p++;
+        }
+        const char* start = p;
+        while (*p != '\0' && *p != '/' && *p != '\\') {
+            p++;
+        }
+        if (p > start) {
+            path += path.empty() ? "" : "/";
+            path.append(start, size_t(p - start));
+        }
+    }
+    return path;
+}
+
 int extractZip(const char* path, int destFd, char* reason, size_t reasonN) {
     std::unique_ptr<FILE, fileCloser> f(fopen(path, "rb"));
     if (!f) {
@@ -308,6 +334,7 @@ int extractZip(const char* path, int destFd, char* reason, size_t reasonN) {
     uint64_t pos = 0;
     uint64_t total = 0;
     int written = 0;
+    std::set<std::string> names; // the paths written, as the file system sees them
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* h = cdir.data() + pos;
         if (pos + 46 > cdirLen || le32(h) != kSigCentral) {
@@ -315,6 +342,7 @@ int extractZip(const char* path, int destFd, char* reason, size_t reasonN) {
             return -1;
         }
         const uint16_t madeBy = le16(h + 4);
+        const uint16_t flags = le16(h + 8);
         const uint16_t nameLen = le16(h + 28);
         const uint16_t extraLen = le16(h + 30);
         const uint16_t commentLen = le16(h + 32);
@@ -340,12 +368,22 @@ int extractZip(const char* path, int destFd, char* reason, size_t reasonN) {
         if (e.isDir || unixLink) {
             continue;
         }
+        // Bit 0: the entry's data is behind a password; without it the bytes are noise.
+        if (flags & 1) {
+            maReason(reason, reasonN, "%s", kArchiveEncrypted);
+            return -1;
+        }
         // A NUL inside the stored name would cut it short ("mod.bps\0.txt" written as "mod.bps").
         if (memchr(h + 46, 0, nameLen) != nullptr || !nameShapeIsSafe(e.name) || !maNameIsSafe(e.name)) {
             sysLogPrintf(LOG_WARNING, "modarchive: skipping %s in %s (unsafe name)",
                          logEscapeN(reinterpret_cast<const char*>(h + 46), nameLen).c_str(),
                          logEscape(path).c_str());
             continue;
+        }
+        // A second entry of the same path would silently replace the first.
+        if (!names.insert(entryPath(e.name)).second) {
+            maReason(reason, reasonN, "holds two entries named %s", e.name);
+            return -1;
         }
         if (e.usize > kModArchiveEntryCap) {
             maReason(reason, reasonN, "%s claims %u bytes (cap %u)", e.name, e.usize, kModArchiveEntryCap);
@@ -409,7 +447,15 @@ int extract7z(const char* path, const char* destDir, char* reason, size_t reason
     sevenZTally t{};
     kelmarchivesurvey s{};
     if (kelmArchiveList(path, sevenZTallyFn, &t) < 0 || kelmArchiveSurvey(path, &s) < 0) {
-        maReason(reason, reasonN, "could not read the archive's directory: %s", kelmArchiveLastError());
+        if (kelmArchiveLastCause() != KELMARCHIVE_OTHER) {
+            maReason(reason, reasonN, "%s", kelmArchiveLastError());
+        } else {
+            maReason(reason, reasonN, "could not read the archive's directory: %s", kelmArchiveLastError());
+        }
+        return -1;
+    }
+    if (s.encryptedBlocks != 0) {
+        maReason(reason, reasonN, "%s", kArchiveEncrypted);
         return -1;
     }
     // Entries the listing cannot name count too, and so do the blocks' own unpacked sizes:

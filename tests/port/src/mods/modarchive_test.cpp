@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kelm/kelmarchive.h"
 #include "mods/rompatch.h"
 #include "process.h"
 #include "sevenz.h"
@@ -486,6 +487,96 @@ TEST_F(ModArchive7z, ADamagedEntryOfAWholeBlockFailsTheExtraction) {
             EXPECT_EQ(f.second, tst::readFile(dir.file("w/" + f.first))) << m.name << ": " << f.first;
         }
     }
+}
+
+// Archives behind a password or cut short, made by the zip and 7zz tools themselves: each is
+// refused with the cause a user can act on, and nothing of it is written.
+TEST(ModArchiveRefusals, EncryptedAndCutArchivesNameTheirCause) {
+    tst::TempDir dir;
+    put(dir.file("src/pm/.import/mod.json"), "{\"importer_version\": 3}");
+    put(dir.file("src/pm/files/a.bin"), randomBytes(30000, 40));
+    put(dir.file("src/pm/files/b.txt"), textBytes(20000, 41));
+    auto zip = [&](const std::string& name, std::vector<std::string> opts) {
+        std::vector<std::string> argv = {"/usr/bin/zip", "-q", "-r"};
+        argv.insert(argv.end(), opts.begin(), opts.end());
+        argv.insert(argv.end(), {dir.file(name), "pm"});
+        EXPECT_TRUE(runTool(argv, dir.file("src")));
+        return tst::readFile(dir.file(name));
+    };
+    auto sevenZ = [&](const std::string& name, std::vector<std::string> opts) {
+        std::vector<std::string> args = {"a", "-bd", "-y", dir.file(name)};
+        args.insert(args.end(), opts.begin(), opts.end());
+        args.push_back("pm");
+        EXPECT_TRUE(tst::run7zz(args, dir.file("src")));
+        return tst::readFile(dir.file(name));
+    };
+    const std::string plainZip = zip("plain.zip", {});
+    const std::string plain7z = sevenZ("plain.7z", {});
+    const size_t nextHeader7z = plain7z.size() - 60; // inside the headers at the end
+    const struct {
+        const char* name;
+        const char* ext;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"zip behind a password", ".zip", zip("pw.zip", {"-P", "secret"}), kArchiveEncrypted},
+        {"stored zip behind a password", ".zip", zip("pw0.zip", {"-0", "-P", "secret"}), kArchiveEncrypted},
+        {"zip cut in its data", ".zip", plainZip.substr(0, 20000), kArchiveCutShort},
+        {"zip cut in its directory", ".zip", plainZip.substr(0, plainZip.size() - 60), kArchiveCutShort},
+        {"zip one byte short", ".zip", plainZip.substr(0, plainZip.size() - 1), kArchiveCutShort},
+        {"7z with its names behind a password", ".7z", sevenZ("he.7z", {"-psecret", "-mhe=on"}),
+         kArchiveEncrypted},
+        {"7z with its data behind a password", ".7z", sevenZ("de.7z", {"-psecret"}), kArchiveEncrypted},
+        {"7z with its names behind a password, cut", ".7z",
+         sevenZ("hec.7z", {"-psecret", "-mhe=on"}).substr(0, 10000), kArchiveCutShort},
+        {"7z cut in its data", ".7z", plain7z.substr(0, 10000), kArchiveCutShort},
+        {"7z cut in its headers", ".7z", plain7z.substr(0, nextHeader7z), kArchiveCutShort},
+        {"7z one byte short", ".7z", plain7z.substr(0, plain7z.size() - 1), kArchiveCutShort},
+        {"7z cut inside its signature", ".7z", plain7z.substr(0, 20), kArchiveCutShort},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string arc = dir.file("case" + std::to_string(i) + c.ext);
+        put(arc, c.bytes);
+        const std::string out = dir.file("out" + std::to_string(i++));
+        Result r = extract(arc, out);
+        EXPECT_LT(r.n, 0);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_TRUE(tst::treeFiles(out).empty());
+    }
+    // The whole archives still read.
+    EXPECT_EQ(extract(dir.file("plain.zip"), dir.file("whole-zip")).n, 3);
+    EXPECT_EQ(extract(dir.file("plain.7z"), dir.file("whole-7z")).n, 3);
+}
+
+TEST_F(ModArchiveZip, TwoEntriesOfOnePathAreRefused) {
+    const struct {
+        const char* name;
+        std::string zip;
+        const char* reason;
+    } cases[] = {
+        {"the same name twice", tst::ZipBuilder().add("m/a.bps", "one").add("m/a.bps", "two").finish(),
+         "holds two entries named m/a.bps"},
+        {"the same path by either separator",
+         tst::ZipBuilder().add("m/a.bps", "one").add("m\\a.bps", "two", true).finish(),
+         "holds two entries named m\\a.bps"},
+        {"the same path with a doubled separator",
+         tst::ZipBuilder().add("m/a.bps", "one").add("m//a.bps", "two").finish(),
+         "holds two entries named m//a.bps"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(dir.file("d" + std::to_string(i) + ".zip"), c.zip);
+        Result r = extract(dir.file("d" + std::to_string(i) + ".zip"), dir.file("o" + std::to_string(i)));
+        i++;
+        EXPECT_EQ(r.n, -1);
+        EXPECT_EQ(r.reason, c.reason);
+    }
+    // Names that differ in letter case are two files here.
+    put(dir.file("case.zip"), tst::ZipBuilder().add("m/a.bps", "one").add("m/A.bps", "two").finish());
+    EXPECT_EQ(extract(dir.file("case.zip"), dir.file("oc")).n, 2);
 }
 
 TEST_F(ModArchiveZip, ANulInsideANameSkipsTheEntry) {
