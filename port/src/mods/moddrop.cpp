@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "base/logtext.h"
 #include "base/system.h"
@@ -103,6 +105,16 @@ std::string baseName(const char* path) {
     }
     const size_t slash = p.rfind('/');
     return slash == std::string::npos || slash + 1 == p.size() ? p : p.substr(slash + 1);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
 void runJob(const char* path) {
@@ -348,15 +360,45 @@ void moddropHandleDrop(const char* path) {
     SDL_UnlockMutex(s_mx);
 }
 
+int moddropTextPath(const char* text, char* out, int n) {
+    if (text == nullptr || out == nullptr || n <= 0) {
+        return 0;
+    }
+    const bool uri = strncasecmp(text, "file://", 7) == 0;
+    if (uri) {
+        text += 7;
+    }
+    const std::string line(text, strcspn(text, "\r\n"));
+    std::string path;
+    for (size_t i = 0; i < line.size(); i++) {
+        const int hi = uri && line[i] == '%' && i + 2 < line.size() ? hexDigit(line[i + 1]) : -1;
+        const int lo = hi >= 0 ? hexDigit(line[i + 2]) : -1;
+        if (lo < 0) {
+            path += line[i];
+            continue;
+        }
+        if (hi == 0 && lo == 0) {
+            return 0;
+        }
+        path += char(hi * 16 + lo);
+        i += 2;
+    }
+    if (path.empty() || path.size() >= size_t(n)) {
+        return 0;
+    }
+    memcpy(out, path.c_str(), path.size() + 1);
+    return 1;
+}
+
 void moddropHandleDropText(const char* text) {
     if (text == nullptr) {
         return;
     }
-    if (strncasecmp(text, "file://", 7) == 0) {
-        text += 7;
+    // Decoding never lengthens the text: its own length holds the path, however long.
+    std::vector<char> path(strlen(text) + 1);
+    if (moddropTextPath(text, path.data(), int(std::min<size_t>(path.size(), INT32_MAX)))) {
+        moddropHandleDrop(path.data());
     }
-    std::string path(text, strcspn(text, "\r\n"));
-    moddropHandleDrop(path.c_str());
 }
 
 void moddropPumpTick(unsigned frame) {

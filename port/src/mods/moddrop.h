@@ -8,9 +8,16 @@
 // worker (8 at most waiting; a ninth is refused with a notice). Null or empty is ignored.
 void moddropHandleDrop(const char* path);
 
-// Dropped text (the window's text-drop event): a leading "file://" (any case) is cut and the
-// text ends at its first line break; the rest goes to moddropHandleDrop.
+// Dropped text (the window's text-drop event): the path it names (moddropTextPath) goes to
+// moddropHandleDrop.
 void moddropHandleDropText(const char* text);
+
+// The path a dropped text names: the text up to its first line break; a "file://" URI (the
+// scheme in any case) loses its scheme and has its %XX escapes decoded ("%20" a space). An
+// escape that is not two hex digits stays as it is. 0 when the text names no path (null, empty,
+// or an escape of a NUL byte, which would cut the path short) or when it does not fit in n bytes
+// with its end; else 1 with it in out.
+int moddropTextPath(const char* text, char* out, int n);
 
 // Called by the window's event pump before it polls events, with its frame counter. Window
 // thread. Enables the drop events and starts the worker the first time, fires the scripted

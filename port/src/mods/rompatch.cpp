@@ -99,6 +99,13 @@ s32 applyIps(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** out,
         }
         if (memcmp(patch + p, "EOF", 3) == 0) {
             p += 3;
+            // One or two bytes are a truncation length that was cut off: the image would come
+            // out at the wrong length.
+            if (patchlen - p == 1 || patchlen - p == 2) {
+                free(buf);
+                seterr(err, errlen, "IPS patch is truncated");
+                return -1;
+            }
             if (patchlen - p == 3) {
                 u32 trunc = be24(patch + p);
                 if (trunc < len) {
@@ -765,7 +772,7 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
         int id = r.p < r.end ? *r.p : -1;
         seterr(err, errlen,
                "this xdelta uses secondary compression (%s), which is not supported here; re-create it with "
-               "`xdelta3 -S none` or convert it with tools/importmod",
+               "`xdelta3 -S none`, or apply it with `xdelta3 -d` and add the patched .z64 instead",
                compressorName(id));
         return -1;
     }

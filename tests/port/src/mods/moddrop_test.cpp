@@ -239,17 +239,48 @@ TEST_F(Drops, ANinthDropWhileEightWaitIsRefused) {
 }
 
 TEST_F(Drops, DroppedTextLosesItsSchemeAndEverythingAfterItsFirstLine) {
-    put(in + "/t.ips", "PATCH");
+    put(in + "/My Mod.ips", "PATCH");
     testing::internal::CaptureStderr();
-    moddropHandleDropText(("FiLe://" + in + "/t.ips\r\n/second/line.bps").c_str());
+    moddropHandleDropText(("FiLe://" + in + "/My%20Mod.ips\r\n/second/line.bps").c_str());
     moddropHandleDropText("");
     moddropHandleDropText(nullptr);
     ASSERT_TRUE(waitFor([] { return moddropTestJobsDone() == 1; }));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("): '" + in + "/t.ips'\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("): '" + in + "/My Mod.ips'\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("line.bps"), std::string::npos) << log;
     EXPECT_EQ(moddropTestJobsStarted(), 1);
-    EXPECT_EQ(tst::readFile(mods() + "/t.ips"), "PATCH");
+    EXPECT_EQ(tst::readFile(mods() + "/My Mod.ips"), "PATCH");
+}
+
+TEST(DropText, TheNamedPathIsTheFirstLineWithAUrisEscapesDecoded) {
+    const struct {
+        const char* text;
+        const char* path; // null: names no path
+    } cases[] = {
+        {"file:///home/u/My%20Mod.bps", "/home/u/My Mod.bps"},
+        {"FILE:///home/u/caf%C3%a9.bps", "/home/u/caf\xC3\xA9.bps"},
+        {"file:///home/u/100%25.bps", "/home/u/100%.bps"},
+        {"file:///home/u/odd%zz%4.bps", "/home/u/odd%zz%4.bps"},
+        {"file:///home/u/ends%2", "/home/u/ends%2"},
+        {"/home/u/My%20Mod.bps", "/home/u/My%20Mod.bps"}, // a plain path is taken as it stands
+        {"file:///home/u/a.bps\r\nfile:///home/u/b.bps", "/home/u/a.bps"},
+        {"file:///home/u/a%00.bps.txt", nullptr}, // the NUL would make it another file's name
+        {"file://", nullptr},
+        {"", nullptr},
+        {"\nfile:///home/u/a.bps", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char out[64] = "unchanged";
+        EXPECT_EQ(moddropTextPath(c.text, out, sizeof out), c.path != nullptr ? 1 : 0);
+        if (c.path != nullptr) {
+            EXPECT_STREQ(out, c.path);
+        }
+    }
+    char out[8];
+    EXPECT_EQ(moddropTextPath(nullptr, out, sizeof out), 0);
+    EXPECT_EQ(moddropTextPath("/a/long/path", out, sizeof out), 0); // never cut to another path
+    EXPECT_EQ(moddropTextPath("/a/b.ip", out, sizeof out), 1);
 }
 
 TEST(DropPump, ScriptedDropsArriveAsDropEventsAtTheirFrames) {

@@ -256,9 +256,10 @@ TEST(RomPatchVcdiff, SecondaryCompressorIsNamed) {
     } cases[] = {{"\x01", "djw"}, {"\x02", "lzma"}, {"\x10", "fgk"}, {"\x07", "unknown"}, {"", "unknown"}};
     for (const auto& c : cases) {
         Applied a = applyPatch(kRom, base + c.id);
-        EXPECT_EQ(a.err, std::string("this xdelta uses secondary compression (") + c.name +
-                             "), which is not supported here; re-create it with `xdelta3 -S none` or convert "
-                             "it with tools/importmod");
+        EXPECT_EQ(a.err,
+                  std::string("this xdelta uses secondary compression (") + c.name +
+                      "), which is not supported here; re-create it with `xdelta3 -S none`, or apply it "
+                      "with `xdelta3 -d` and add the patched .z64 instead");
     }
 }
 
@@ -465,7 +466,7 @@ TEST(RomPatchIps, RecordsRunsAndTruncation) {
          with({{0, "x"}}, 0x300)},
         {"larger length leaves the length", tst::IpsBuilder().finish(0x500), rom},
         {"equal length leaves the length", tst::IpsBuilder().finish(0x400), rom},
-        {"bytes after EOF that are not a length are ignored", tst::IpsBuilder().finish() + "ab", rom},
+        {"bytes after EOF that are not a length are ignored", tst::IpsBuilder().finish() + "abcd", rom},
         {"later record wins", tst::IpsBuilder().record(4, "aaaa").record(5, "b").finish(),
          with({{4, "abaa"}})},
     };
@@ -478,10 +479,14 @@ TEST(RomPatchIps, RecordsRunsAndTruncation) {
 
 TEST(RomPatchIps, CutOffPatchIsRefusedNotAppliedInPart) {
     const std::string rom(0x100, '.');
-    const std::string full = tst::IpsBuilder().record(0x10, "abc").run(0x20, 4, 'z').finish();
+    const std::string full = tst::IpsBuilder().record(0x10, "abc").run(0x20, 4, 'z').finish(0x80);
     const std::string noEof = tst::IpsBuilder().record(0x10, "abc").body();
-    // Every cut of the full patch short of "EOF" leaves a record or the mark incomplete.
+    // Every cut of the full patch leaves a record, the mark or the truncation length incomplete
+    // (cut to one or two of its three bytes, it would leave the image at its full length).
     for (size_t len = 5; len < full.size(); len++) {
+        if (len == full.size() - 3) {
+            continue; // ends at "EOF": a whole patch without a truncation length
+        }
         Applied a = applyPatch(rom, full.substr(0, len));
         EXPECT_EQ(a.result, -1) << len;
         EXPECT_EQ(a.err, "IPS patch is truncated") << len;
