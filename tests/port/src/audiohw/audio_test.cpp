@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,112 +250,6 @@ TEST(AudioOutput, AnUnpluggedDeviceStaysConfiguredAndIsUsedAgainWhenItReturns) {
     audioSetDeviceListForTest(nullptr, nullptr);
     audioSetTicksForTest(nullptr);
     ASSERT_EQ(chdir(cwd.c_str()), 0);
-}
-
-// Stands in for the audio thread: sends blocks when told, and stalls in between for as long as
-// the test holds it.
-class StallingMixer {
-  public:
-    StallingMixer() : thread_([this] { run(); }) {}
-    ~StallingMixer() {
-        {
-            std::lock_guard<std::mutex> lock(mx_);
-            quit_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    // Lets n blocks through and waits until they are handed over.
-    void send(int n) {
-        std::unique_lock<std::mutex> lock(mx_);
-        owed_ += n;
-        cv_.notify_all();
-        cv_.wait(lock, [&] { return owed_ == 0; });
-    }
-
-  private:
-    void run() {
-        std::vector<s16> b = block(736, 100);
-        std::unique_lock<std::mutex> lock(mx_);
-        for (;;) {
-            cv_.wait(lock, [&] { return quit_ || owed_ > 0; });
-            if (quit_) {
-                return;
-            }
-            audioSetNextBuffer(b.data(), 736 * 4);
-            owed_--;
-            cv_.notify_all();
-        }
-    }
-    std::mutex mx_;
-    std::condition_variable cv_;
-    int owed_ = 0;
-    bool quit_ = false;
-    std::thread thread_;
-};
-
-// Lets the device play until the host queue is empty, then holds it again: the time the
-// mixer stalls. False when it never empties.
-bool playOut(SDL_AudioDeviceID id) {
-    SDL_PauseAudioDevice(id, 0);
-    for (int i = 0; i < 10000 && SDL_GetQueuedAudioSize(id) != 0; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    SDL_PauseAudioDevice(id, 1);
-    return SDL_GetQueuedAudioSize(id) == 0;
-}
-
-int countOf(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        n++;
-    }
-    return n;
-}
-
-TEST(AudioOutput, ABlockThatFindsTheQueueEmptyIsAnUnderrunCountedAndWarnedOnceAMinute) {
-    setenv("QF_D204", "1", 1);
-    audioSetTicksForTest(fakeTicks);
-    g_now = 1000;
-    ASSERT_EQ(audioInit(), 0);
-    ASSERT_EQ(configSetValue("Audio.QueueLimit", 1048576), 1);
-    // Held, the device takes nothing from its queue: what the queue holds is the test's doing.
-    const SDL_AudioDeviceID id = audioOutputStats().dev;
-    SDL_PauseAudioDevice(id, 1);
-    std::string log;
-    {
-        StallingMixer mixer;
-        log += tst::stderrOf([&] { mixer.send(3); }); // the first block of a device is no underrun
-        EXPECT_EQ(audioOutputStats().underrunCount, 0u);
-
-        ASSERT_TRUE(playOut(id));
-        log += tst::stderrOf([&] { mixer.send(2); });
-        EXPECT_EQ(audioOutputStats().underrunCount, 1u);
-
-        g_now = 31000; // within the minute: counted, not warned
-        ASSERT_TRUE(playOut(id));
-        log += tst::stderrOf([&] { mixer.send(1); });
-        EXPECT_EQ(audioOutputStats().underrunCount, 2u);
-
-        g_now = 61000; // a minute after the warning: the next block says what came since
-        log += tst::stderrOf([&] { mixer.send(1); });
-        EXPECT_EQ(audioOutputStats().underrunCount, 2u);
-    }
-    EXPECT_EQ(countOf(log, "[WARN ] audio: the output ran dry"), 2) << log;
-    EXPECT_NE(
-        log.find("[WARN ] audio: the output ran dry 1 time (a block found the device's queue empty; 1 in "
-                 "all): the audio thread fell behind the device\n"),
-        std::string::npos)
-        << log;
-    EXPECT_NE(log.find("the output ran dry 1 time (a block found the device's queue empty; 2 in all)"),
-              std::string::npos)
-        << log;
-    // The health line carries the count (its 5 s passed at the second stall).
-    EXPECT_NE(log.find(" drop=0 underrun=1 max=2944/3136\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" drop=0 underrun=2 max=2944/3136\n"), std::string::npos) << log;
-    EXPECT_EQ(audioOutputStats().dropCount, 0u);
-    audioDestroy();
-    audioSetTicksForTest(nullptr);
 }
 
 TEST(AudioOutput, DiskDriverPlaysTheScaledBlock) {

@@ -1,17 +1,35 @@
-// The output's device requests cross threads: the main thread reports removals and the
-// overlay asks for devices while the audio thread queues blocks.
+// The output across threads: the main thread reports removals and the overlay asks for
+// devices while the audio thread queues blocks; an audio thread that stalls lets the device
+// run dry.
 #include "audiohw/audio.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/audiomgr.h"
 #include "audiohw/audio_testhooks.h"
+#include "base/config.h"
+#include "fixtures.h"
+#include "program_trace.h"
 
 namespace {
+
+// The audio manager's largest frame, in sample pairs, as if it had been created.
+[[maybe_unused]] const bool kMaxFrameSet = (g_MaxFrameSize = 784, true);
+
+std::atomic<u32> g_now{1000};
+u32 fakeTicks() {
+    return g_now.load();
+}
 
 TEST(AudioOutputThreads, RequestsAndRemovalsFromOtherThreadsReachTheAudioThread) {
     ASSERT_EQ(audioInit(), 0);
@@ -38,6 +56,104 @@ TEST(AudioOutputThreads, RequestsAndRemovalsFromOtherThreadsReachTheAudioThread)
     audioSetNextBuffer(block.data(), 736 * 4);
     EXPECT_NE(audioOutputStats().dev, 0u);
     audioDestroy();
+}
+
+// Stands in for the audio thread: sends blocks when told, and stalls in between for as long as
+// the test holds it.
+class StallingMixer {
+  public:
+    StallingMixer() : thread_([this] { run(); }) {}
+    ~StallingMixer() {
+        {
+            std::lock_guard<std::mutex> lock(mx_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    // Lets n blocks through and waits until they are handed over.
+    void send(int n) {
+        std::unique_lock<std::mutex> lock(mx_);
+        owed_ += n;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return owed_ == 0; });
+    }
+
+  private:
+    void run() {
+        std::vector<s16> b(2 * 736, 100);
+        std::unique_lock<std::mutex> lock(mx_);
+        for (;;) {
+            cv_.wait(lock, [&] { return quit_ || owed_ > 0; });
+            if (quit_) {
+                return;
+            }
+            audioSetNextBuffer(b.data(), 736 * 4);
+            owed_--;
+            cv_.notify_all();
+        }
+    }
+    std::mutex mx_;
+    std::condition_variable cv_;
+    int owed_ = 0;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+// Lets the device play until the host queue is empty, then holds it again: the time the
+// mixer stalls. False when it never empties.
+bool playOut(SDL_AudioDeviceID id) {
+    SDL_PauseAudioDevice(id, 0);
+    for (int i = 0; i < 10000 && SDL_GetQueuedAudioSize(id) != 0; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    SDL_PauseAudioDevice(id, 1);
+    return SDL_GetQueuedAudioSize(id) == 0;
+}
+
+TEST(AudioOutput, ABlockThatFindsTheQueueEmptyIsAnUnderrunCountedAndWarnedOnceAMinute) {
+    setenv("QF_D204", "1", 1);
+    audioSetTicksForTest(fakeTicks);
+    g_now = 1000;
+    ASSERT_EQ(audioInit(), 0);
+    ASSERT_EQ(configSetValue("Audio.QueueLimit", 1048576), 1);
+    // Held, the device takes nothing from its queue: what the queue holds is the test's doing.
+    const SDL_AudioDeviceID id = audioOutputStats().dev;
+    SDL_PauseAudioDevice(id, 1);
+    std::string log;
+    {
+        StallingMixer mixer;
+        log += tst::stderrOf([&] { mixer.send(3); }); // the first block of a device is no underrun
+        EXPECT_EQ(audioOutputStats().underrunCount, 0u);
+
+        ASSERT_TRUE(playOut(id));
+        log += tst::stderrOf([&] { mixer.send(2); });
+        EXPECT_EQ(audioOutputStats().underrunCount, 1u);
+
+        g_now = 31000; // within the minute: counted, not warned
+        ASSERT_TRUE(playOut(id));
+        log += tst::stderrOf([&] { mixer.send(1); });
+        EXPECT_EQ(audioOutputStats().underrunCount, 2u);
+
+        g_now = 61000; // a minute after the warning: the next block says what came since
+        log += tst::stderrOf([&] { mixer.send(1); });
+        EXPECT_EQ(audioOutputStats().underrunCount, 2u);
+    }
+    EXPECT_EQ(tst::occurrences(log, "[WARN ] audio: the output ran dry"), 2u) << log;
+    EXPECT_NE(
+        log.find("[WARN ] audio: the output ran dry 1 time (a block found the device's queue empty; 1 in "
+                 "all): the audio thread fell behind the device\n"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the output ran dry 1 time (a block found the device's queue empty; 2 in all)"),
+              std::string::npos)
+        << log;
+    // The health line carries the count (its 5 s passed at the second stall).
+    EXPECT_NE(log.find(" drop=0 underrun=1 max=2944/3136\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" drop=0 underrun=2 max=2944/3136\n"), std::string::npos) << log;
+    EXPECT_EQ(audioOutputStats().dropCount, 0u);
+    audioDestroy();
+    audioSetTicksForTest(nullptr);
 }
 
 } // namespace
