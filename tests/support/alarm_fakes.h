@@ -5,36 +5,36 @@
 // definitions take the place of the program's.
 #include "game/prop/alarm.h"
 #include "game/prop/object_pools.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 
 void alarmActivate(void) {
-    standinNote("alarmActivate");
+    frameTraceNote("alarmActivate");
 }
 void alarmDeactivate(void) {
-    standinNote("alarmDeactivate");
+    frameTraceNote("alarmDeactivate");
 }
 s32 alarmIsActive(void) {
     return alarm_timer > 0 ? 1 : 0;
 }
 void check_deactivate_gas_sound(void) {
-    standinNote("check_deactivate_gas_sound");
+    frameTraceNote("check_deactivate_gas_sound");
 }
 void init_trigger_toxic_gas_effect(coord3d* /*source*/) {
-    standinNote("init_trigger_toxic_gas_effect");
+    frameTraceNote("init_trigger_toxic_gas_effect");
 }
 void handle_alarm_gas_timer_calldamage(void) {
-    standinNote("handle_alarm_gas_timer_calldamage");
+    frameTraceNote("handle_alarm_gas_timer_calldamage");
 }
 void countdownTimerSetVisible(s32 bits, bool show) {
-    standinNoteArg(show ? "countdownTimerSetVisible on" : "countdownTimerSetVisible off", bits);
+    frameTraceNoteArg(show ? "countdownTimerSetVisible on" : "countdownTimerSetVisible off", bits);
 }
 void countdownTimerSetValue(f32 ticks) {
     clock_time = ticks;
-    standinNoteArg("countdownTimerSetValue", static_cast<s32>(ticks));
+    frameTraceNoteArg("countdownTimerSetValue", static_cast<s32>(ticks));
 }
 void countdownTimerSetRunning(bool running) {
     clock_enable = running ? 1 : 0;
-    standinNoteArg("countdownTimerSetRunning", running ? 1 : 0);
+    frameTraceNoteArg("countdownTimerSetRunning", running ? 1 : 0);
 }
 bool countdownTimerIsRunning(void) {
     return clock_enable != 0;
@@ -43,6 +43,6 @@ f32 countdownTimerGetValue(void) {
     return clock_time;
 }
 Gfx_le* countdownTimerRender(Gfx_le* gdl) {
-    standinNote("countdownTimerRender");
+    frameTraceNote("countdownTimerRender");
     return gdl;
 }

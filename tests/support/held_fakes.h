@@ -8,13 +8,13 @@
 #include "game/prop/obj_damage.h"
 #include "game/prop/objects.h"
 #include "game/stage/setup.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "made_items_fake.h"
 
 PropRecord* chrGiveWeapon(ChrRecord* chr, s32 model, s32 item, u32 flags) {
-    standinNoteArg("chrGiveWeapon", model);
-    standinNoteArg("chrGiveWeapon item", item);
-    standinNoteArg("chrGiveWeapon flags", static_cast<s32>(flags));
+    frameTraceNoteArg("chrGiveWeapon", model);
+    frameTraceNoteArg("chrGiveWeapon item", item);
+    frameTraceNoteArg("chrGiveWeapon flags", static_cast<s32>(flags));
     WeaponObjRecord* made = create_new_item_instance_of_model(model, item);
     ObjectRecord* obj = made != nullptr ? &made->base : nullptr;
     if (obj == nullptr || chr == nullptr) {
@@ -25,8 +25,8 @@ PropRecord* chrGiveWeapon(ChrRecord* chr, s32 model, s32 item, u32 flags) {
 }
 
 PropRecord* hatCreateForChr(ChrRecord* chr, s32 model, u32 flags) {
-    standinNoteArg("hatCreateForChr", model);
-    standinNoteArg("hatCreateForChr flags", static_cast<s32>(flags));
+    frameTraceNoteArg("hatCreateForChr", model);
+    frameTraceNoteArg("hatCreateForChr flags", static_cast<s32>(flags));
     WeaponObjRecord* made = create_new_item_instance_of_model(model, 0);
     ObjectRecord* obj = made != nullptr ? &made->base : nullptr;
     if (obj == nullptr || chr == nullptr) {
@@ -37,27 +37,27 @@ PropRecord* hatCreateForChr(ChrRecord* chr, s32 model, u32 flags) {
 }
 
 void chrSetWeaponFlag4(ChrRecord* /*chr*/, s32 hand) {
-    standinNoteArg("chrSetWeaponFlag4", hand);
+    frameTraceNoteArg("chrSetWeaponFlag4", hand);
 }
 
 // Noted with each record's setup index, so a trace shows which were paired.
 void propweaponSetDual(WeaponObjRecord* a, WeaponObjRecord* b) {
-    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
-    standinNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
+    frameTraceNoteArg("propweaponSetDual", tagGetCommandIndex(&a->base));
+    frameTraceNoteArg("propweaponSetDual", tagGetCommandIndex(&b->base));
 }
 
 PropRecord* something_with_generating_object(ChrRecord* /*chr*/, s32 model, s32 item, u32 flags,
                                              WeaponObjRecord* /*weapon*/, ModelFileHeader* /*header*/) {
-    standinNoteArg("something_with_generating_object", model);
-    standinNoteArg("something_with_generating_object item", item);
-    standinNoteArg("something_with_generating_object flags", static_cast<s32>(flags));
+    frameTraceNoteArg("something_with_generating_object", model);
+    frameTraceNoteArg("something_with_generating_object item", item);
+    frameTraceNoteArg("something_with_generating_object flags", static_cast<s32>(flags));
     return nullptr;
 }
 
 void sub_GAME_7F052030(WeaponObjRecord* weapon, ChrRecord* /*chr*/) {
-    standinNoteArg("sub_GAME_7F052030", tagGetCommandIndex(&weapon->base));
+    frameTraceNoteArg("sub_GAME_7F052030", tagGetCommandIndex(&weapon->base));
 }
 
 void hatAssignToChr(HatRecord* hat, ChrRecord* /*chr*/) {
-    standinNoteArg("hatAssignToChr", tagGetCommandIndex(&hat->base));
+    frameTraceNoteArg("hatAssignToChr", tagGetCommandIndex(&hat->base));
 }

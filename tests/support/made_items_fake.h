@@ -11,7 +11,7 @@
 #include "game/prop/obj_slots.h"
 #include "game/prop/objects.h"
 #include "game/stage/setup_records.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 
 namespace tst {
 inline constexpr s32 kMadeItemCount = 4;
@@ -31,8 +31,8 @@ inline WeaponObjRecord* madeItem(s32 i) {
 } // namespace tst
 
 WeaponObjRecord* create_new_item_instance_of_model(s32 model, s32 item) {
-    standinNoteArg("create_new_item_instance_of_model", model);
-    standinNoteArg("create_new_item_instance_of_model item", item);
+    frameTraceNoteArg("create_new_item_instance_of_model", model);
+    frameTraceNoteArg("create_new_item_instance_of_model item", item);
     if (tst::g_MadeItemsFull || tst::g_MadeItemsTaken >= tst::kMadeItemCount) {
         return nullptr;
     }

@@ -129,10 +129,6 @@ s32 jumpIf(bool cond, u8 label) {
     return cond ? label : kAiNoJump;
 }
 
-PropRecord* playerProp() {
-    return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
-}
-
 f32 decimetres(const u8* p) {
     return aiReadU16(p) * 10.0f;
 }
@@ -251,7 +247,7 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
     case AI_IFMyAngleToTolvGreaterThan:
     case AI_IFMyAngleFromTolvLessThan:
     case AI_IFMyAngleFromTolvGreaterThan: {
-        if (playerProp() == nullptr || self->prop == nullptr) {
+        if (getCurrentPlayerProp() == nullptr || self->prop == nullptr) {
             return true;
         }
         const bool to = c[0] <= AI_IFMyAngleToTolvGreaterThan;
@@ -263,7 +259,7 @@ bool runSelf(ChrRecord* self, const u8* c, s32* label) {
     }
     case AI_IFMyDistanceToTolvLessThanDecimeter:
     case AI_IFMyDistanceToTolvGreaterThanDecimeter: {
-        if (playerProp() == nullptr || self->prop == nullptr) {
+        if (getCurrentPlayerProp() == nullptr || self->prop == nullptr) {
             return true;
         }
         const f32 d = chrGetDistanceToTolv(self);
@@ -346,7 +342,7 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
     case AI_IFTolvDistanceToPadLessThanDecimeter:
     case AI_IFTolvDistanceToPadGreaterThanDecimeter: {
         const s32 pad = aiReadU16(c + 3);
-        if (playerProp() == nullptr || chraiGetPad(r.chr, pad) == nullptr) {
+        if (getCurrentPlayerProp() == nullptr || chraiGetPad(r.chr, pad) == nullptr) {
             return true;
         }
         const f32 d = chrGetDistanceFromTolvToPad(r.chr, pad);
@@ -420,7 +416,7 @@ bool runShared(const AiRunner& r, const u8* c, s32* label) {
         *label = jumpIf(isTolvInTank() == 1, c[1]);
         return true;
     case AI_IFTolvYPosLessThan: {
-        const PropRecord* p = playerProp();
+        const PropRecord* p = getCurrentPlayerProp();
         *label = jumpIf(p != nullptr && p->pos.y < static_cast<s16>(aiReadU16(c + 1)), c[3]);
         return true;
     }

@@ -189,7 +189,7 @@ s32 chraiitemsize(const u8* list, s32 offset) {
 s32 chrResolveId(ChrRecord* self, s32 id) {
     switch (id) {
     case kChrIdPlayer: {
-        const PropRecord* body = g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
+        const PropRecord* body = getCurrentPlayerProp();
         if (body != nullptr && body->type == PROP_TYPE_CHR && body->chr != nullptr) {
             return body->chr->chrnum;
         }

@@ -69,10 +69,6 @@ constexpr f32 kTargetedSphere = 0.8f;
 // guards cannot see through.
 constexpr u32 kCornerPathTypes = CDTYPE_OBJS | CDTYPE_DOORS | CDTYPE_PATHBLOCKER | CDTYPE_AIOPAQUE;
 
-PropRecord* playerProp() {
-    return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
-}
-
 f32 wrap(f32 a) {
     a = std::fmod(a, kTwoPi);
     if (a < 0.0f) {
@@ -129,7 +125,7 @@ f32 directionTurn(s32 method) {
 
 s32 presetFromWaypoints(ChrRecord* chr, coord3d* pos, StandTile* stan, f32 dir, s32 method) {
     if (method == kMethodRouteMiddle || method == kMethodNextStep) {
-        PropRecord* target = playerProp();
+        PropRecord* target = getCurrentPlayerProp();
         if (chr->prop == nullptr || target == nullptr) {
             return 0;
         }
@@ -185,7 +181,7 @@ f32 chrGetDistanceToPad(ChrRecord* chr, s32 pad) {
 
 f32 chrGetDistanceFromTolvToPad(ChrRecord* chr, s32 pad) {
     const PadRecord* p = chraiGetPad(chr, pad);
-    const PropRecord* player = playerProp();
+    const PropRecord* player = getCurrentPlayerProp();
     return p != nullptr && player != nullptr ? distance(player->pos, p->pos) : 0.0f;
 }
 
@@ -195,7 +191,7 @@ f32 chrGetDistanceToChr(ChrRecord* chr, s32 id) {
 }
 
 f32 chrGetAngleToTolv(ChrRecord* chr) {
-    const PropRecord* p = playerProp();
+    const PropRecord* p = getCurrentPlayerProp();
     if (p == nullptr || chr->prop == nullptr) {
         return 0.0f;
     }
@@ -203,7 +199,7 @@ f32 chrGetAngleToTolv(ChrRecord* chr) {
 }
 
 f32 chrGetAngleFromTolv(ChrRecord* chr) {
-    const PropRecord* p = playerProp();
+    const PropRecord* p = getCurrentPlayerProp();
     if (p == nullptr || chr->prop == nullptr) {
         return 0.0f;
     }
@@ -353,7 +349,7 @@ s32 chrFadeOut(ChrRecord* chr) {
 }
 
 s32 chrGoToTolv(ChrRecord* chr, s32 speed) {
-    PropRecord* target = playerProp();
+    PropRecord* target = getCurrentPlayerProp();
     if (!chrIsNotDeadOrShot(chr) || g_SeenTolvRecentlyGuardCount > kChaseLimit || target == nullptr) {
         return 0;
     }
@@ -451,7 +447,7 @@ s32 check_2328_preset_set_with_method(ChrRecord* chr, s32 method) {
 }
 
 s32 check_2328_preset_set_with_method_around_tolv(ChrRecord* chr, s32 method) {
-    PropRecord* player = playerProp();
+    PropRecord* player = getCurrentPlayerProp();
     if (player == nullptr) {
         return 0;
     }
@@ -516,14 +512,14 @@ s32 chrIfInPadRoom(ChrRecord* self, s32 id, s32 pad) {
 
 s32 check_if_actor_is_at_preset(ChrRecord* chr, s32 pad) {
     const s32 room = padRoom(chr, pad);
-    return room >= 0 && room == propRoom(playerProp()) ? 1 : 0;
+    return room >= 0 && room == propRoom(getCurrentPlayerProp()) ? 1 : 0;
 }
 
 // ---- items and spawning ----
 
 s32 actor_draws_throws_grenade_at_player_if_possible(ChrRecord* chr) {
     const u32 roll = randomGetNext() % 255;
-    if (roll >= chr->grenadeprob || playerProp() == nullptr || chr->prop == nullptr ||
+    if (roll >= chr->grenadeprob || getCurrentPlayerProp() == nullptr || chr->prop == nullptr ||
         chrGetDistanceToTolv(chr) < kGrenadeMinDistance || !chrIsNotDeadOrShot(chr)) {
         return 0;
     }
@@ -648,7 +644,7 @@ PropRecord* chrSpawnAtChr(ChrRecord* self, s32 body, s32 head, s32 id, AIRecord*
 // ---- nearly in sight and targeted ----
 
 s32 chrIsTargetNearlyInSight(ChrRecord* chr) {
-    PropRecord* target = playerProp();
+    PropRecord* target = getCurrentPlayerProp();
     if (target == nullptr || chr->prop == nullptr) {
         return 0;
     }
@@ -673,7 +669,7 @@ s32 chrIsTargetNearlyInSight(ChrRecord* chr) {
 
 s32 chrIsTargetedByTolv(ChrRecord* chr) {
     // Without a player there is no aim line nor a camera.
-    if (chr->model == nullptr || chr->prop == nullptr || playerProp() == nullptr ||
+    if (chr->model == nullptr || chr->prop == nullptr || getCurrentPlayerProp() == nullptr ||
         !chrlvCurrentPlayerCall7F0B0E24(chr)) {
         return 0;
     }

@@ -54,10 +54,6 @@ bool semiAutomatic(s32 item) {
     return rateOf(item) <= 0;
 }
 
-PropRecord* playerProp() {
-    return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
-}
-
 f32 dist3(const coord3d& a, const coord3d& b) {
     const f32 x = a.f[0] - b.f[0], y = a.f[1] - b.f[1], z = a.f[2] - b.f[2];
     return std::sqrt(x * x + y * y + z * z);
@@ -106,7 +102,7 @@ void chrlvTriggerFireWeapon(ChrRecord* chr) {
 void chrlvUpdateShottolvsum(ChrRecord* chr, s32* aimed, s32* hit, s32 item) {
     *aimed = 0;
     *hit = 0;
-    PropRecord* player = playerProp();
+    PropRecord* player = getCurrentPlayerProp();
     if (player == nullptr || chr->prop == nullptr) {
         return;
     }
@@ -166,7 +162,7 @@ s32 chrlvLineOfFireClear(ChrRecord* chr, coord3d* muzzle, StandTile* muzzleTile)
             return 0; // character and pad targets never hurt the player anyway
         }
     }
-    PropRecord* player = playerProp();
+    PropRecord* player = getCurrentPlayerProp();
     if (player == nullptr) {
         return 0;
     }
@@ -265,7 +261,7 @@ void chrlvFireWeaponRelated(ChrRecord* chr, s32 hand) {
         }
     } else {
         bool worldImpact = true;
-        PropRecord* player = playerProp();
+        PropRecord* player = getCurrentPlayerProp();
         if (mayHurt && clear && player != nullptr) {
             coord3d back = player->pos;
             for (s32 i = 0; i < 3; i++) {

@@ -11,6 +11,7 @@
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrai.h"
+#include "game/chr/chr_senses.h"
 #include "game/chr/chrlv_start.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
@@ -438,7 +439,7 @@ void triggered_on_shot_hit(ChrRecord* chr, coord3d* vector, f32 angle, s32 hitpa
     if (chr->damage >= chr->maxdamage) {
         // Back to the wall: shot from the front, one time in twenty, with a wall close behind.
         if ((angle < 90.0f * kDeg || angle > 270.0f * kDeg) && randomGetNext() % 20 == 0 &&
-            chrlvPathingCollisionRelated7F0264B0 != nullptr && chr->prop != nullptr) {
+            chr->prop != nullptr) {
             const f32 back = getsubroty(chr->model) + kPi;
             const f32 d1 = chrlvPathingCollisionRelated7F0264B0(chr->prop, back + 10.0f * kDeg, 150.0f);
             const f32 d2 = chrlvPathingCollisionRelated7F0264B0(chr->prop, back - 10.0f * kDeg, 150.0f);

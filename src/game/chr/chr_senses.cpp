@@ -28,10 +28,6 @@ constexpr f32 kEyeBelowTop = 20.0f;
 constexpr f32 kNearlyAlwaysSeen = 200.0f; // units within which the vision range does not matter
 constexpr f32 kLaneWidths = 1.2f;
 
-PropRecord* playerProp() {
-    return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
-}
-
 f32 wrapAngle(f32 a) {
     a = std::fmod(a, kTwoPi);
     if (a < 0.0f) {
@@ -67,7 +63,7 @@ bool lineFromChrEndsOn(ChrRecord* chr, const coord3d& to, StandTile* want, u32 t
 }
 
 void rememberPlayer(ChrRecord* chr) {
-    if (PropRecord* p = playerProp()) {
+    if (PropRecord* p = getCurrentPlayerProp()) {
         chr->lastknowntargetpos = p->pos;
         chr->targetTile = p->stan;
     }
@@ -87,7 +83,7 @@ void chrlvAlertGuardToPlayerPosition(ChrRecord* chr) {
 }
 
 f32 chrGetDistanceToTolv(ChrRecord* chr) {
-    PropRecord* p = playerProp();
+    PropRecord* p = getCurrentPlayerProp();
     if (p == nullptr || chr->prop == nullptr) {
         return 0.0f;
     }
@@ -98,7 +94,7 @@ f32 chrGetDistanceToTolv(ChrRecord* chr) {
 }
 
 void chrCheckGuardsHeardSound(f32 noise) {
-    if (playerProp() == nullptr) {
+    if (getCurrentPlayerProp() == nullptr) {
         return;
     }
     for (s32 i = 0; g_ChrSlots != nullptr && i < g_NumChrSlots; i++) {
@@ -111,7 +107,7 @@ void chrCheckGuardsHeardSound(f32 noise) {
 
 void chrlvNormDistanceToPlayer(ChrRecord* chr, s32 side, coord3d* out) {
     *out = {{0.0f, 0.0f, 0.0f}};
-    PropRecord* p = playerProp();
+    PropRecord* p = getCurrentPlayerProp();
     if (p == nullptr || chr->prop == nullptr) {
         return;
     }
@@ -148,7 +144,7 @@ bool chrCanSeeTolv(ChrRecord* chr) {
     if (!tolvviewGetVisibleToGuardsFlag()) {
         return false;
     }
-    PropRecord* p = playerProp();
+    PropRecord* p = getCurrentPlayerProp();
     if (p == nullptr) {
         return false;
     }
@@ -166,7 +162,7 @@ void setSeenTolvTimeToNow(ChrRecord* chr) {
 }
 
 bool chrCheckTargetInSight(ChrRecord* chr) {
-    PropRecord* p = playerProp();
+    PropRecord* p = getCurrentPlayerProp();
     if (p == nullptr || chr->prop == nullptr) {
         return false;
     }
@@ -235,7 +231,7 @@ bool chrlvMaybeSameRoom(ChrRecord* chr, coord3d* pos, StandTile* stan) {
 }
 
 bool chrlvCurrentPlayerCall7F0B0E24(ChrRecord* chr) {
-    PropRecord* p = playerProp();
+    PropRecord* p = getCurrentPlayerProp();
     if (p == nullptr || p->stan == nullptr || chr->prop == nullptr) {
         return false;
     }

@@ -85,7 +85,7 @@ bool atFrame(ChrRecord* chr, f32 frame) {
 
 // The direction to the player relative to the facing, in [0, 2 pi); 0 without a player.
 f32 playerAngle(ChrRecord* chr) {
-    PropRecord* p = g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
+    PropRecord* p = getCurrentPlayerProp();
     if (p == nullptr || chr->prop == nullptr) {
         return 0.0f;
     }

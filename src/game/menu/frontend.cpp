@@ -1,8 +1,6 @@
 // Stand-in for the front end: its globals and the selection.
 #include "game/menu/frontend.h"
 
-#include "game/stage/standin_trace.h"
-
 u8 g_CheatActivated[75] = {};
 
 void frontendSetBootValues(void) {

@@ -7,7 +7,7 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objdestroy.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "kernel/port_addr.h"
 
 VtxStorePool g_VtxStores[2] = {};
@@ -74,7 +74,7 @@ void absorbNext(VtxStorePool& pool, s32 r) {
 } // namespace
 
 void sub_GAME_7F09B820(void) {
-    standinNote("sub_GAME_7F09B820"); // the stage tests check where the load sizes the pools
+    frameTraceNote("sub_GAME_7F09B820"); // the stage load's order of steps
     const bool several = getPlayerCount() > 1;
     const s32 stage = lvlGetCurrentStageToLoad();
     const bool small = several || stage == 29 || stage == 30;
@@ -149,7 +149,7 @@ void sub_GAME_7F09C044(Vertex* vertices) {
 }
 
 void sub_GAME_7F09BBBC(void) {
-    standinNote("sub_GAME_7F09BBBC"); // the stage tests check where the tick compacts
+    frameTraceNote("sub_GAME_7F09BBBC"); // the stage tick's order of steps
     VtxStorePool& pool = g_VtxStores[0];
     if (!pool.records || pool.freecount >= pool.vertexcount / 4) {
         return;
@@ -185,9 +185,7 @@ void sub_GAME_7F09BBBC(void) {
 }
 
 // Stand-in: the active props carry no object models yet, so there is no node to repoint.
-void sub_GAME_7F09BAC4(s32 find, s32 /*replacement*/) {
-    standinNoteArg("sub_GAME_7F09BAC4", find);
-}
+void sub_GAME_7F09BAC4(s32 /*find*/, s32 /*replacement*/) {}
 
 void null_init_main_1(void) {}
 void sub_GAME_7F09B7A8(void) {}

@@ -11,7 +11,6 @@
 #include "game/player/weapon_change.h"
 #include "game/player/weapon_stats.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
 #include "input/input.h"
 #include "region.h"
 
@@ -137,11 +136,6 @@ void sub_GAME_7F067AB4(coord3d* point) {
 }
 
 void gunSetTracerTarget(coord3d* point) {
-    // Noted while a trace is open: the tracer ends are how the hit-scan's rays are counted.
-    standinNote("gunSetTracerTarget");
-    for (s32 i = 0; i < 3; i++) {
-        standinNoteArg("gunSetTracerTarget", static_cast<s32>(std::lround(point->f[i])));
-    }
     for (hand& h : g_CurrentPlayer->hands) {
         h.item_related = *point;
     }

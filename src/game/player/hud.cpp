@@ -402,7 +402,7 @@ Gfx_le* tolvviewRenderGaugeBars(Gfx_le* gdl) {
                     osVirtualToPhysical(p->armor_display_values), kGaugeVertices);
     buildGaugeBarDL(reinterpret_cast<Gfx_le*>(p->watch_health_bar_gdl),
                     osVirtualToPhysical(p->health_display_values), kGaugeVertices);
-    const f32 s = bgGetLevelVisibilityScale();
+    const f32 s = D_800364CC;
     Mtxf ortho, look;
     orthoMatrix(&ortho, -800.0f * s, 800.0f * s, -600.0f * s, 600.0f * s, -100.0f, 1000.0f);
     matrix_4x4_set_lookat_target(&look, 0.0f, 500.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f);

@@ -15,7 +15,7 @@
 #include "game/player/tolv.h"
 #include "game/player/tolvinv.h"
 #include "game/player/tolvview.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "region.h"
 
 static_assert(sizeof(ModelFileHeader) <= sizeof(PlayerModelHeaderSlot),
@@ -230,7 +230,7 @@ void set_cur_player(s32 n) {
     if (n < 0 || n >= kMaxPlayers) {
         return;
     }
-    standinNoteArg("set_cur_player", n); // the stage tests check the order of the switches
+    frameTraceNoteArg("set_cur_player", n); // the frame's order of players
     player_num = n;
     publish(g_CurrentPlayer, g_playerPointers[n]);
     g_playerPerm = &g_playerPlayerData[n];
@@ -238,6 +238,10 @@ void set_cur_player(s32 n) {
 
 s32 get_cur_playernum(void) {
     return player_num;
+}
+
+PropRecord* getCurrentPlayerProp(void) {
+    return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
 }
 
 s32 getPlayerPointerIndex(PropRecord* prop) {

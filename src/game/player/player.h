@@ -436,6 +436,8 @@ s32 getPlayerCount(void);
 // Makes player n current; a number outside 0-3 changes nothing.
 void set_cur_player(s32 n);
 s32 get_cur_playernum(void);
+// The current player's body prop; null without a current player.
+PropRecord* getCurrentPlayerProp(void);
 // The index of the first player whose body prop is `prop`, else -1.
 s32 getPlayerPointerIndex(PropRecord* prop);
 void set_cur_player_screen_size(u16 width, u16 height);

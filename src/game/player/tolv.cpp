@@ -7,7 +7,7 @@
 #include "game/player/tolvinput.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/stan.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 
 s32 D_80036ABC = 0;
 s32 resolution = 0;
@@ -42,10 +42,9 @@ f32 tolvviewGetWorldScale(void) {
     return s_worldScale;
 }
 s32 tolv_pressed_reload_activate(void) {
-    standinNote("tolv_pressed_reload_activate");
     return tolvviewGetActivateRequest();
 }
 Gfx_le* write_stan_tiles_in_yellow(Gfx_le* gdl) {
-    standinNote("write_stan_tiles_in_yellow");
+    frameTraceNote("write_stan_tiles_in_yellow"); // a debug overlay of the room pass
     return gdl;
 }

@@ -9,11 +9,12 @@
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvview.h"
-#include "game/prop/prop_standins.h"
+#include "game/math/matrix.h"
+#include "game/player/player.h"
 #include "game/stage/bg.h"
 #include "game/stage/roommtx.h"
+#include "game/stage/frame_trace.h"
 #include "game/stage/stan.h"
-#include "game/stage/standin_trace.h"
 #include "options/camview.h"
 
 namespace {
@@ -40,7 +41,65 @@ void clampedToFixed(Mtxf* f, Mtx* out) {
     guMtxF2L(f->m, out);
 }
 
+// The room-relative form of a world matrix: the translation less the current room's origin.
+void lessRoomOrigin(RenderPosView* matrix) {
+    const player* p = g_CurrentPlayer;
+    if (p == nullptr) {
+        return;
+    }
+    matrix->mtx.m[3][0] -= p->current_model_pos.x;
+    matrix->mtx.m[3][1] -= p->current_model_pos.y;
+    matrix->mtx.m[3][2] -= p->current_model_pos.z;
+}
+
 } // namespace
+
+f32 D_800364CC = 1.0f;
+
+void sub_GAME_7F08976C(f32 scale) {
+    D_800364CC = scale;
+}
+
+void tolvviewUpdateCurrentRoomPosition(s32 room) {
+    player* p = g_CurrentPlayer;
+    if (p == nullptr) {
+        return;
+    }
+    coord3d origin;
+    getRoomPositionScaledByIndex(room, &origin);
+    p->current_model_pos = origin;
+    p->current_room_pos = origin;
+    setPlayerRoomField(room);
+}
+
+Gfx_le* tolvviewRemoved7F08BCB8(Gfx_le* gdl) {
+    return gdl;
+}
+
+void sub_GAME_7F08BDC4(RenderPosView* matrix) {
+    if (matrix == nullptr) {
+        return;
+    }
+    lessRoomOrigin(matrix);
+    tolvviewTransformPosToViewMatrix(matrix);
+}
+
+void sub_GAME_7F08BE2C(RenderPosView* matrices, s32 count) {
+    for (s32 i = 0; matrices != nullptr && i < count; i++) {
+        sub_GAME_7F08BDC4(&matrices[i]);
+    }
+}
+
+void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count) {
+    Mtxf* viewToWorld = currentPlayerGetViewToWorldMtxf();
+    for (s32 i = 0; matrices != nullptr && i < count; i++) {
+        // Vertices are row vectors: view space, then back to the world.
+        if (viewToWorld != nullptr) {
+            matrix_4x4_multiply_in_place(viewToWorld, &matrices[i].mtx);
+        }
+        sub_GAME_7F08BDC4(&matrices[i]);
+    }
+}
 
 void tolvviewTransformPosToViewMatrix(RenderPosView* matrix) {
     if (matrix == nullptr) {
@@ -70,7 +129,7 @@ void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, co
     }
     StandTile* tile = p->cameramode == 1 ? p->cameratile : p->field_488.current_tile_ptr_for_portals;
     if (tile != nullptr) {
-        setPlayerRoomField(tile->room);
+        tolvviewUpdateCurrentRoomPosition(tile->room);
     }
     Mtx* combined = dynAllocateMatrix();
     Mtx* camera = dynAllocateMatrix();
@@ -81,7 +140,7 @@ void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, co
         lookat == nullptr) {
         return;
     }
-    const f32 vis = bgGetLevelVisibilityScale();
+    const f32 vis = D_800364CC;
     const coord3d& o = p->current_model_pos;
     const coord3d local = {{(eye->x - o.x) * vis, (eye->y - o.y) * vis, (eye->z - o.z) * vis}};
     Mtxf L;
@@ -119,7 +178,7 @@ void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, co
     clampedToFixed(&pl, combined);
     set_TOLVdata_field_10E0(combined);
     Mtxf scaled = L;
-    const f32 k = get_room_data_float1() != 0 ? bgGetLevelVisibilityScale() : 1.0f;
+    const f32 k = get_room_data_float1() != 0 ? D_800364CC : 1.0f;
     for (int r = 0; r < 4; r++) {
         for (int c = 0; c < 3; c++) {
             scaled.m[r][c] *= k;
@@ -139,7 +198,7 @@ void tolvviewUpdateCameraMatrices(const coord3d* eye, const coord3d* forward, co
 }
 
 Gfx_le* tolvviewRenderDebugTolvView(Gfx_le* gdl) {
-    standinNote("tolvviewRenderDebugTolvView"); // the frame-order tests follow the render pass by it
+    frameTraceNote("tolvviewRenderDebugTolvView");
     portCamViewTick();
     player* p = g_CurrentPlayer;
     if (p == nullptr) {

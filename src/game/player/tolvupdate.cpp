@@ -23,7 +23,7 @@
 #include "game/player/tolvfade.h"
 #include "game/main/boss.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "region.h"
 #include "video/video.h"
 
@@ -149,7 +149,7 @@ void tolvviewFrozenMoveTolv(s8 /*stickx*/, s8 /*sticky*/, u16 buttons, u16 oldbu
 }
 
 void tolvviewMovePlayerUpdateViewport(s8 stickx, s8 sticky, u16 buttons) {
-    standinNoteArg("tolvviewMovePlayerUpdateViewport", buttons); // the frame-order tests follow it
+    frameTraceNoteArg("tolvviewMovePlayerUpdateViewport", buttons); // the frame's move step
     player* p = g_CurrentPlayer;
     if (!p) {
         return;

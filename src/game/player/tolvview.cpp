@@ -7,7 +7,6 @@
 #include "game/prop/pickup.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/stan.h"
-#include "game/stage/standin_trace.h"
 
 TolvviewStandIn g_TolvviewStandIn[4];
 s32 g_TolvviewVisibleToGuards = 1;

@@ -200,7 +200,7 @@ void propExecuteTickOperation(PropRecord* prop, s32 op) {
         takeOut(prop);
         objDetach(prop);
         objFreeEmbedmentOrProjectile(prop);
-        PropRecord* host = g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
+        PropRecord* host = getCurrentPlayerProp();
         if (host != nullptr) {
             chrpropReparent(prop, host);
         }

@@ -28,7 +28,6 @@
 #include "game/stage/bg.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
-#include "game/stage/standin_trace.h"
 #include "region.h"
 
 namespace {
@@ -117,7 +116,6 @@ u32 autoCloseTicks(const DoorRecord* door) {
 
 PropRecord* doorInit(DoorRecord* door, coord3d* pos, Mtxf* mtx, StandTile* tile, coord3d* coord,
                      coord3d* centre) {
-    standinNoteArg("doorInit", tagGetCommandIndex(&door->base)); // the stage tests see which doors were made
     ObjectRecord* obj = &door->base;
     // A door whose model the table lists gets it; one without keeps the box its record carries.
     ModelFileHeader* header = PitemZ_entries != nullptr && obj->obj >= 0 && obj->obj < g_PitemZCount

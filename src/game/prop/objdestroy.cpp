@@ -375,7 +375,7 @@ void objBounce(ObjectRecord* obj, coord3d* dir) {
     proj->speed.x += 3.3333f * world.x;
     proj->speed.z += 3.3333f * world.z;
     proj->unk90 = 1;
-    proj->ownerprop = g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
+    proj->ownerprop = getCurrentPlayerProp();
 }
 
 void objDetach(PropRecord* prop) {

@@ -1,5 +1,6 @@
 #include "game/prop/objhit.h"
 #include "game/prop/objdestroy.h"
+#include "game/prop/security.h"
 
 #include <cstdint>
 

@@ -489,7 +489,7 @@ void chrobjWeaponTick(PropRecord* prop) {
             break;
         }
         if (w->timer == 1) {
-            PropRecord* player = g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
+            PropRecord* player = getCurrentPlayerProp();
             if (player != nullptr) {
                 const coord3d d = sub3(player->pos, prop->pos);
                 if (dot3(d, d) < kProximityRangeSq) {
@@ -831,7 +831,7 @@ s32 sub_GAME_7F044B38(ObjectRecord* obj) {
 // ---- tinted glass ----
 
 s32 glassCalculateOpacity(coord3d* pos, f32 xludist, f32 opadist, f32 minAlpha) {
-    PropRecord* viewer = g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
+    PropRecord* viewer = getCurrentPlayerProp();
     if (viewer == nullptr) {
         return 255;
     }

@@ -33,16 +33,10 @@ void setupUpdateObjectRoomPosition(ObjectRecord* obj);
 
 // ---- what the character tick and drawing call ----
 struct ModelHitEntry;
-// Converts a model's matrices drawn with the combined camera matrix; noted as
-// "sub_GAME_7F08BEEC" with the count, then converted as plain view matrices.
-void sub_GAME_7F08BEEC(RenderPosView* matrices, s32 count);
 
 // ---- what the hit-scan and the hits on characters call ----
 struct ShotData;
 struct ModelNode;
-struct ModelSkeleton;
-// The CCTV camera's skeleton: no model uses it yet.
-extern ModelSkeleton skeleton_cctv;
 // ---- what the doors call ----
 
 // ---- what the object tick calls ----

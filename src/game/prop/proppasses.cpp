@@ -11,6 +11,7 @@
 #include "game/player/player_input.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvbody.h"
+#include "game/player/tolvintro.h"
 #include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/explosions.h"
@@ -308,7 +309,7 @@ void chraiUpdateOnscreenPropCount(void) {
 }
 
 void propsTickPlayer(void) {
-    if (g_PlayerIsInTank || (&g_PlayerInvincible != nullptr && g_PlayerInvincible)) {
+    if (g_PlayerIsInTank || g_PlayerInvincible) {
         return;
     }
     PropRecord* prop = g_ActivePropsTail;

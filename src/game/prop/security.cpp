@@ -55,10 +55,6 @@ constexpr s32 ITEM_FNP90 = 14;
 constexpr f32 kShotReach = 65536.0f;
 constexpr f32 kBackOff = 26.0f;
 
-PropRecord* playerProp() {
-    return g_CurrentPlayer != nullptr ? g_CurrentPlayer->prop : nullptr;
-}
-
 // The floor line with the player's own collision switched off for the test.
 s32 lineClear(PropRecord* player, StandTile** tile, const coord3d& from, const coord3d& to, u32 types, f32 a,
               f32 b, f32 c, f32 d) {
@@ -162,7 +158,7 @@ void fireShot(AutogunRecord* gun) {
     };
     const f32 reach = dist(origin, end);
     bool onPlayer = false;
-    PropRecord* player = playerProp();
+    PropRecord* player = getCurrentPlayerProp();
     if (player != nullptr && gun->unkBC == g_GlobalTimer && dist(origin, player->pos) <= reach &&
         !tolvviewGetIfCurrentPlayerDamageShowTime()) {
         gun->unkD4 += autogunShotDamage(dist(origin, player->pos));
@@ -257,7 +253,7 @@ void cctvTick(CCTVRecord* cam) {
     if (cam->base.flags & SECURITYFLAG_OFF || cam->base.prop == nullptr) {
         return;
     }
-    PropRecord* player = playerProp();
+    PropRecord* player = getCurrentPlayerProp();
     if (player != nullptr && cctvSees(cam, player)) {
         // Stored records are outside data: a count near the top wraps rather than overflows.
         cam->timer = static_cast<s32>(static_cast<u32>(cam->timer) + static_cast<u32>(g_ClockTimer));
@@ -320,7 +316,7 @@ void autogunTick(AutogunRecord* gun) {
     }
 
     PropRecord* prop = o.prop;
-    PropRecord* player = playerProp();
+    PropRecord* player = getCurrentPlayerProp();
     f32 yawTarget = gun->rot_related, pitchTarget = gun->unk98;
     bool engaged = false, seen = false;
     f32 limit = 0.0f;

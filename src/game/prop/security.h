@@ -8,6 +8,10 @@
 #include "types.h"
 
 union RenderPosView;
+struct ModelSkeleton;
+
+// The CCTV camera's skeleton, told apart by its address (the region's tables hold it).
+extern ModelSkeleton skeleton_cctv;
 
 // Object flag bits both kinds read.
 constexpr u32 SECURITYFLAG_OFF = 0x10000000;      // shot out or switched off: no behaviour

@@ -23,6 +23,7 @@
 #include "game/stage/stan.h"
 #include "kelm/level/kelm_level.h"
 #include "mods/rommod.h"
+#include "game/player/tolvcam.h"
 #include "weak_refs.h"
 
 char* g_BgFileName = nullptr;
@@ -405,9 +406,7 @@ s32 bgLoadFileChecked(s32 stage, const char** why) {
     setLevelScale(row.levelscale);
     setDebugCameraScale(row.levelscale);
     mCurrentLevelVisibilityScale = row.visibility;
-    if (sub_GAME_7F08976C) {
-        sub_GAME_7F08976C(row.visibility);
-    }
+    sub_GAME_7F08976C(row.visibility);
     matrix_4x4_7F058C4C(row.visibility);
 
     // 8

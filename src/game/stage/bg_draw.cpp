@@ -26,7 +26,7 @@
 #include "kelm/level/kelm_level.h"
 #include "kernel/port_addr.h"
 #include "video/video.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "game/prop/smoke.h"
 
 namespace {
@@ -406,7 +406,7 @@ Gfx_le* bgRenderRoomSecondary(Gfx_le* gdl, s32 room) {
 }
 
 Gfx_le* bgLevelRender(Gfx_le* gdl) {
-    standinNote("bgLevelRender"); // the frame-order tests follow the render pass by it
+    frameTraceNote("bgLevelRender"); // the frame's room pass
     d294Bank();
     s_d294Frame++;
     gdl = put(gdl, kGNumLights, 0x80000040u);

@@ -20,7 +20,7 @@
 
 f32 g_SkyCloudOffset = 0.0f;
 s32 g_SkyStageNum = 0;
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void skyTick(void) {
 }
 
 Gfx_le* skyRender(Gfx_le* gdl) {
-    standinNote("skyRender"); // the frame-order tests follow the render pass by it
+    frameTraceNote("skyRender"); // the frame's sky pass
     const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
     if (e == nullptr) {
         return gdl;

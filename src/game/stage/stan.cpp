@@ -11,7 +11,7 @@
 #include "base/system.h"
 #include "core/token.h"
 #include "debug/deb.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "game/stage/stanwalk.h"
 #include "kernel/port_addr.h"
 
@@ -681,26 +681,26 @@ StandTile* sub_GAME_7F0AFB78(f32* x, f32* y, f32* z, f32 radius) {
 void sub_GAME_7F0AF630(s32 /*arg*/) {}
 
 void debugStanView(s8 /*stickx*/, s8 /*sticky*/, u16 buttons) {
-    standinNoteArg("debugStanView", buttons);
+    frameTraceNoteArg("debugStanView", buttons);
 }
 Gfx_le* stanRenderDebugStanView(Gfx_le* gdl) {
-    standinNote("stanRenderDebugStanView");
+    frameTraceNote("stanRenderDebugStanView");
     return gdl;
 }
 Gfx_le* sub_GAME_7F0B303C(Gfx_le* gdl) {
-    standinNote("sub_GAME_7F0B303C");
+    frameTraceNote("sub_GAME_7F0B303C");
     return gdl;
 }
 Gfx_le* sub_GAME_7F0B3034(Gfx_le* gdl) {
-    standinNote("sub_GAME_7F0B3034");
+    frameTraceNote("sub_GAME_7F0B3034");
     return gdl;
 }
 Gfx_le* sub_GAME_7F0B312C(Gfx_le* gdl, u32 /*colour*/) {
-    standinNote("sub_GAME_7F0B312C");
+    frameTraceNote("sub_GAME_7F0B312C");
     return gdl;
 }
 Gfx_le* sub_GAME_7F0B3024(Gfx_le* gdl, StandTile* /*tile*/, u32 colour) {
-    standinNoteArg("sub_GAME_7F0B3024", static_cast<s32>(colour));
+    frameTraceNoteArg("sub_GAME_7F0B3024", static_cast<s32>(colour));
     return gdl;
 }
 s32 stanRemovedAnimationRoutine(s32 /*arg*/) {

@@ -64,8 +64,15 @@ TEST(WeakRefs, ListParsesToNamesTheFileDeclares) {
     auto names = weakNames(readAll(kList));
     std::set<std::string> unique(names.begin(), names.end());
     EXPECT_EQ(unique.size(), names.size()) << "a name is listed twice";
-    EXPECT_TRUE(unique.count("chrlvPathingCollisionRelated7F0264B0"));
     EXPECT_TRUE(unique.count("synthTraceKill"));
+    EXPECT_TRUE(unique.count("synthDamageScriptStep"));
+}
+
+// Every module is built: what is left are the synthetic programs' test aids.
+TEST(WeakRefs, OnlyTheSyntheticProgramsTestAidsAreListed) {
+    for (const std::string& name : weakNames(readAll(kList))) {
+        EXPECT_TRUE(name.starts_with("synth")) << name << " is no test aid";
+    }
 }
 
 TEST(WeakRefs, NoNameIsDeclaredWeakOutsideTheList) {

@@ -17,6 +17,7 @@
 #include "game/prop/obj_slots.h"
 #include "game/prop/pitem_tables.h"
 #include "game/prop/prop_standins.h"
+#include "game/prop/security.h"
 #include "game/prop/propids.h"
 #include "weak_refs.h"
 #include "synth_gun.h"

@@ -16,7 +16,7 @@
 #include "players.h"
 #include "game/player/player_input.h"
 #include "game/prop/propinteract.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "input/input.h"
 #include "input/input_testhooks.h"
 
@@ -54,8 +54,8 @@ class Compute : public ::testing::Test {
         pl->outside_watch_menu = 1;
         pl->crouchpos = CROUCH_STAND;
         current_menu = MENU_RUN_STAGE;
-        standinTraceClose();
-        standinTraceOpen();
+        frameTraceClose();
+        frameTraceOpen();
         s_interactsSeen = 0;
         g_InteractObserver = [](PropRecord*) { s_interactsSeen++; };
     }

@@ -22,7 +22,7 @@
 #include "game/player/tolvview.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/propinteract.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "input/aids.h"
 #include "input/input.h"
 #include "input/input_testhooks.h"

@@ -31,7 +31,7 @@
 #include "game/prop/propids.h"
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "held_fakes.h"
 #include "players.h"
 #include "prop_stage.h"
@@ -41,14 +41,14 @@
 s32 g_AttackStandInAnswer = 0;
 
 s32 actor_aim_at_actor(ChrRecord* /*chr*/, u32 attacktype, s32 targetid) {
-    standinNoteArg("actor_aim_at_actor", static_cast<s32>(attacktype));
-    standinNoteArg("actor_aim_at_actor target", targetid);
+    frameTraceNoteArg("actor_aim_at_actor", static_cast<s32>(attacktype));
+    frameTraceNoteArg("actor_aim_at_actor target", targetid);
     return g_AttackStandInAnswer;
 }
 
 s32 actor_kneel_aim_at_actor(ChrRecord* /*chr*/, u32 attacktype, s32 targetid) {
-    standinNoteArg("actor_kneel_aim_at_actor", static_cast<s32>(attacktype));
-    standinNoteArg("actor_kneel_aim_at_actor target", targetid);
+    frameTraceNoteArg("actor_kneel_aim_at_actor", static_cast<s32>(attacktype));
+    frameTraceNoteArg("actor_kneel_aim_at_actor target", targetid);
     return g_AttackStandInAnswer;
 }
 
@@ -57,18 +57,18 @@ s32 actor_kneel_aim_at_actor(ChrRecord* /*chr*/, u32 attacktype, s32 targetid) {
 bool g_CourseStandInAnswer = false;
 
 s32 plot_course_for_actor(ChrRecord* /*chr*/, coord3d* /*target*/, StandTile* /*stan*/, s32 speed) {
-    standinNoteArg("plot_course_for_actor", speed);
+    frameTraceNoteArg("plot_course_for_actor", speed);
     return g_CourseStandInAnswer ? 1 : 0;
 }
 
 bool chrGoToPad(ChrRecord* /*chr*/, s32 padid, s32 speed) {
-    standinNoteArg("chrGoToPad", padid);
-    standinNoteArg("chrGoToPad speed", speed);
+    frameTraceNoteArg("chrGoToPad", padid);
+    frameTraceNoteArg("chrGoToPad speed", speed);
     return g_CourseStandInAnswer;
 }
 
 bool if_actor_able_set_on_path(ChrRecord* /*chr*/, PathRecord* path) {
-    standinNoteArg("if_actor_able_set_on_path", path != nullptr ? path->ID : -1);
+    frameTraceNoteArg("if_actor_able_set_on_path", path != nullptr ? path->ID : -1);
     return g_CourseStandInAnswer;
 }
 
@@ -213,9 +213,9 @@ class AiActions : public tst::PropStageTest {
         tables_.stage(lists);
         self()->ailist = ailistFindById(1030);
         self()->aioffset = 0;
-        standinTraceOpen();
+        frameTraceOpen();
         ai(self(), PROP_TYPE_CHR);
-        Trace trace = standinTraceClose();
+        Trace trace = frameTraceClose();
         EXPECT_EQ(self()->aioffset, cmds.size() + 3) << "the commands are stepped over by their lengths";
         return trace;
     }
@@ -371,9 +371,9 @@ TEST_F(AiActions, RowsOnSelfDoNothingInAVehiclesList) {
     tst::AiVehicle v{};
     v.header.type = PROPDEF_VEHICHLE;
     v.ailist = ailistFindById(1030);
-    standinTraceOpen();
+    frameTraceOpen();
     ai(&v, PROP_TYPE_OBJ);
-    EXPECT_EQ(standinTraceClose(), Trace{});
+    EXPECT_EQ(frameTraceClose(), Trace{});
     EXPECT_EQ(v.aioffset, cmds.size()) << "no jump";
 }
 

@@ -38,14 +38,14 @@
 #include "game/stage/setup.h"
 #include "game/stage/setup_records.h"
 #include "game/stage/stan.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "players.h"
 #include "alarm_fakes.h"
 
 // The drop as a note, so these tests see the drop type each call asks for; the projectile it
 // would take is the projectile module's concern.
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
-    standinNoteArg("propobjSetDropped", droptype);
+    frameTraceNoteArg("propobjSetDropped", droptype);
 }
 
 // Recording fakes of the object services the commands hand on to.
@@ -53,16 +53,16 @@ namespace {
 bool s_equipAnswer = false;
 } // namespace
 void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
-    standinNoteArg("objApplyDamage", weapon);
+    frameTraceNoteArg("objApplyDamage", weapon);
 }
 bool chrEquipWeapon(WeaponObjRecord* wep, ChrRecord* /*chr*/) {
-    standinNoteArg("chrEquipWeapon", wep->weaponnum);
+    frameTraceNoteArg("chrEquipWeapon", wep->weaponnum);
     return s_equipAnswer;
 }
 
 // Spy: a pickup is noted with its message argument and takes nothing.
 s32 propPickupByPlayer(PropRecord* /*prop*/, s32 showstring) {
-    standinNoteArg("propPickupByPlayer", showstring);
+    frameTraceNoteArg("propPickupByPlayer", showstring);
     return TICKOP_NONE;
 }
 
@@ -164,9 +164,9 @@ class AiWorld : public testing::Test {
         tables_.stage({{1030, list}});
         self_.ailist = ailistFindById(1030);
         self_.aioffset = 0;
-        standinTraceOpen();
+        frameTraceOpen();
         ai(&self_, PROP_TYPE_CHR);
-        Trace trace = standinTraceClose();
+        Trace trace = frameTraceClose();
         EXPECT_EQ(self_.aioffset, cmds.size() + 1) << "the commands are stepped over by their lengths";
         return trace;
     }

@@ -31,7 +31,7 @@
 #include "game/stage/lv.h"
 #include "game/stage/setup.h"
 #include "game/stage/stage_init.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "model_scene.h"
 #include "held_fakes.h"
 #include "players.h"
@@ -42,7 +42,7 @@
 // The drop as a note, so these tests see the drop type each call asks for; the projectile it
 // would take is the projectile module's concern.
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
-    standinNoteArg("propobjSetDropped", droptype);
+    frameTraceNoteArg("propobjSetDropped", droptype);
 }
 
 namespace {
@@ -70,14 +70,14 @@ s32 camIsPosInScreen(const coord3d* pos, f32 /*margin*/) {
 // Going to the player and seeing round corners are about whether a course or a corner test
 // is asked for: these recording definitions replace the library's here.
 s32 plot_course_for_actor(ChrRecord* /*chr*/, coord3d* /*target*/, StandTile* /*stan*/, s32 speed) {
-    standinNoteArg("plot_course_for_actor", speed);
+    frameTraceNoteArg("plot_course_for_actor", speed);
     return 1;
 }
 
 // Whether the way round a corner is asked for: noted here, never clear.
 s32 sub_GAME_7F0304AC(ChrRecord* /*chr*/, coord3d* /*start*/, StandTile* /*startTile*/, coord3d* /*via*/,
                       coord3d* /*end*/, StandTile* /*endTile*/, u32 /*cdtypes*/) {
-    standinNote("sub_GAME_7F0304AC");
+    frameTraceNote("sub_GAME_7F0304AC");
     return 0;
 }
 
@@ -465,9 +465,9 @@ TEST_F(AiServices, TheGrenadeComesFromTheHandThatHoldsOneOrIsGivenToTheFreeHand)
             held[h].weapon = &items[h];
             self->weapons_held[h] = has[h] ? &held[h] : nullptr;
         }
-        standinTraceOpen();
+        frameTraceOpen();
         EXPECT_EQ(actor_draws_throws_grenade_at_player_if_possible(self), c.result);
-        const std::vector<std::string> trace = standinTraceClose();
+        const std::vector<std::string> trace = frameTraceClose();
         const bool given = std::find(trace.begin(), trace.end(), "chrGiveWeapon 196") != trace.end();
         EXPECT_EQ(given, c.given);
         if (c.result == 1) {
@@ -502,9 +502,9 @@ TEST_F(AiServices, ADroppedItemWaitsThreeSecondsOfTicks) {
     const s32 savedModels = g_PitemZCount;
     g_PitemZCount = 40; // a prop model table of 40 rows
     ChrRecord* self = own(0, 100.0f, 100.0f);
-    standinTraceOpen();
+    frameTraceOpen();
     EXPECT_EQ(chrDropItem(self, 30, 2), 1);
-    const std::vector<std::string> trace = standinTraceClose();
+    const std::vector<std::string> trace = frameTraceClose();
     WeaponObjRecord* item = tst::madeItem(0);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->timer, g_region.pal ? 150 : 180);
@@ -640,9 +640,9 @@ TEST_F(AiServices, GoingToThePlayerIsRefusedWhileTenGuardsChaseHim) {
         g_SeenTolvRecentlyGuardCount = c.chasing;
         ChrRecord* self = own(0, 100.0f, 100.0f);
         player(300.0f, 100.0f);
-        standinTraceOpen();
+        frameTraceOpen();
         chrGoToTolv(self, 1);
-        const std::vector<std::string> trace = standinTraceClose();
+        const std::vector<std::string> trace = frameTraceClose();
         g_SeenTolvRecentlyGuardCount = saved;
         const bool plotted = std::find(trace.begin(), trace.end(), "plot_course_for_actor 1") != trace.end();
         EXPECT_EQ(plotted, c.plotted);
@@ -664,9 +664,9 @@ TEST_F(AiServices, NearlyInSightAsksTheWayRoundOnlyWhenTheFloorWalkStops) {
         SCOPED_TRACE(c.what);
         ChrRecord* self = own(0, 100.0f, 100.0f);
         player(c.x, c.z);
-        standinTraceOpen();
+        frameTraceOpen();
         const s32 seen = chrIsTargetNearlyInSight(self);
-        const std::vector<std::string> trace = standinTraceClose();
+        const std::vector<std::string> trace = frameTraceClose();
         const bool asked = std::find(trace.begin(), trace.end(), "sub_GAME_7F0304AC") != trace.end();
         EXPECT_EQ(asked, c.cornerAsked);
         if (!c.cornerAsked) {

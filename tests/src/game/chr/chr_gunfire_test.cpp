@@ -27,7 +27,7 @@
 #include "game/stage/stage_init.h"
 #include "audio/sfx.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "game/stage/stanwalk.h"
 #include "players.h"
 #include "region.h"

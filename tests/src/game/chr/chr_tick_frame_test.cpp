@@ -25,7 +25,7 @@
 #include "game/prop/objdestroy.h"
 #include "game/stage/fog.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "model_scene.h"
 #include "players.h"
 #include "prop_stage.h"
@@ -35,12 +35,12 @@
 // The drop as a note, so these tests see the drop type each call asks for; the projectile it
 // would take is the projectile module's concern.
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
-    standinNoteArg("propobjSetDropped", droptype);
+    frameTraceNoteArg("propobjSetDropped", droptype);
 }
 
 // The throw as a note: the child only leaves its parent.
 s32 objDrop(PropRecord* prop) {
-    standinNote("objDrop");
+    frameTraceNote("objDrop");
     objDetach(prop);
     return 0;
 }
@@ -286,14 +286,14 @@ TEST_F(ChrFrame, CarriedThingsAreDroppedInListOrderOnceMarked) {
     }
     objs[1].flags = PROPFLAG_AIUNDROPPABLE;
     chr_.handle_positiondata_hat = kids[2];
-    standinTraceOpen();
+    frameTraceOpen();
     chrDropItems(&chr_);
-    EXPECT_EQ(standinTraceClose(), (std::vector<std::string>{"propobjSetDropped 1"}))
+    EXPECT_EQ(frameTraceClose(), (std::vector<std::string>{"propobjSetDropped 1"}))
         << "neither the hat nor the undroppable";
     EXPECT_NE(chr_.hidden & CHRHIDDEN_DROP_HELD_ITEMS, 0);
-    standinTraceOpen();
+    frameTraceOpen();
     frame();
-    const std::vector<std::string> calls = standinTraceClose();
+    const std::vector<std::string> calls = frameTraceClose();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "objDrop"), 3) << "the tick drops every child";
     EXPECT_EQ(chr_.hidden & CHRHIDDEN_DROP_HELD_ITEMS, 0);
     EXPECT_EQ(prop_->child, nullptr);

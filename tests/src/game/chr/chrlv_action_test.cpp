@@ -16,17 +16,17 @@
 #include "game/model/model.h"
 #include "game/stage/lv.h"
 #include "game/chr/chrlv_travel.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 
 // The standing tick notes its calls and leaves the sleep alone: the dispatcher is tested apart
 // from the handlers it calls.
 void chrlvTickStand(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickStand");
+    frameTraceNote("chrlvTickStand");
 }
 
 // The dispatcher's rows only ask which tick runs: the patrol tick is noted here.
 void chrlvTickPatrol(ChrRecord* /*chr*/) {
-    standinNote("chrlvTickPatrol");
+    frameTraceNote("chrlvTickPatrol");
 }
 
 namespace {
@@ -70,7 +70,7 @@ class Dispatcher : public testing::Test {
         g_ClockTimer = savedClock_;
         g_GlobalTimer = savedGlobal_;
         g_SeenTolvRecentlyGuardCount = savedSeen_;
-        standinTraceClose();
+        frameTraceClose();
     }
 
     tst::AiTables tables_;
@@ -171,7 +171,7 @@ TEST_F(Dispatcher, StepsAsATable) {
         chr->timer60 = 0;
         chr->aioffset = 0;
         g_ClockTimer = c.clock;
-        standinTraceOpen();
+        frameTraceOpen();
         s32 firstRun = 0;
         for (s32 frame = 1; frame <= c.frames; frame++) {
             const u16 before = chr->aioffset;
@@ -184,7 +184,7 @@ TEST_F(Dispatcher, StepsAsATable) {
         EXPECT_EQ(chr->aioffset, c.runs) << c.name;
         EXPECT_EQ(chr->sleep, c.sleepAfter) << c.name;
         EXPECT_EQ(chr->timer60, c.timerAfter) << c.name;
-        EXPECT_EQ(standinTraceClose(), c.trace) << c.name;
+        EXPECT_EQ(frameTraceClose(), c.trace) << c.name;
     }
 }
 

@@ -22,14 +22,14 @@
 #include "game/prop/chrprop.h"
 #include "game/prop/objects.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "players.h"
 #include "region.h"
 
 // The drop as a note, so these tests see the drop type each call asks for; the projectile it
 // would take is the projectile module's concern.
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
-    standinNoteArg("propobjSetDropped", droptype);
+    frameTraceNoteArg("propobjSetDropped", droptype);
 }
 
 namespace {
@@ -277,9 +277,9 @@ TEST_F(Stand, AGrenadeIsLetGoAtFrame119WithItsFuseSetFromFrame61) {
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.frame);
         facing_.model.animframe1 = f.frame;
-        standinTraceOpen();
+        frameTraceOpen();
         chrlvTickThrowGrenade(&chr_);
-        const auto trace = standinTraceClose();
+        const auto trace = frameTraceClose();
         EXPECT_EQ((grenade.base.flags & 0x800) != 0, f.held);
         EXPECT_EQ(grenade.timer, f.timer);
         EXPECT_EQ(trace == std::vector<std::string>{"propobjSetDropped 3"}, f.dropped);
@@ -288,9 +288,9 @@ TEST_F(Stand, AGrenadeIsLetGoAtFrame119WithItsFuseSetFromFrame61) {
     }
     // Let go once only.
     facing_.model.animframe1 = 120;
-    standinTraceOpen();
+    frameTraceOpen();
     chrlvTickThrowGrenade(&chr_);
-    EXPECT_TRUE(standinTraceClose().empty());
+    EXPECT_TRUE(frameTraceClose().empty());
     // At the animation's end it stands again, watching for walls.
     facing_.model.animframe1 = 199;
     chrlvTickThrowGrenade(&chr_);

@@ -25,7 +25,7 @@
 #include "game/player/player.h"
 #include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "game/stage/stanwalk.h"
 #include "facing_model.h"
 #include "players.h"
@@ -37,7 +37,7 @@
 // The drop as a note, so these tests see the drop type each call asks for; the projectile it
 // would take is the projectile module's concern.
 void propobjSetDropped(PropRecord* /*prop*/, s32 droptype) {
-    standinNoteArg("propobjSetDropped", droptype);
+    frameTraceNoteArg("propobjSetDropped", droptype);
 }
 
 namespace {
@@ -226,16 +226,15 @@ TEST_F(States, TheAlarmRingsEveryTickFromFrame60) {
         {59.0f, {}}, {60.0f, {"alarmActivate"}}, {61.5f, {"alarmActivate"}}};
     for (const auto& [frame, trace] : frames) {
         playing(frame, 82.0f);
-        standinTraceOpen();
+        frameTraceOpen();
         chrlvTickStartAlarm(&chr_);
-        EXPECT_EQ(standinTraceClose(), trace) << frame;
+        EXPECT_EQ(frameTraceClose(), trace) << frame;
         EXPECT_EQ(chr_.actiontype, ACT_STARTALARM);
     }
     facing_.model.anim = nullptr;
-    standinTraceOpen();
+    frameTraceOpen();
     chrlvTickStartAlarm(&chr_);
-    EXPECT_EQ(standinTraceClose(), std::vector<std::string>{"alarmActivate"})
-        << "no animation: rings and ends";
+    EXPECT_EQ(frameTraceClose(), std::vector<std::string>{"alarmActivate"}) << "no animation: rings and ends";
     EXPECT_EQ(chr_.actiontype, ACT_STAND);
 }
 
@@ -440,16 +439,15 @@ TEST_F(States, ShufflingFeetSpotsAPlayerStraightAheadElseSettles) {
 TEST_F(States, SurrenderDropsTheWeaponsOnce) {
     PropRecord gun{};
     chr_.weapons_held[0] = &gun;
-    standinTraceOpen();
+    frameTraceOpen();
     chrlvActorThrowWeaponSurrender(&chr_);
-    EXPECT_EQ(standinTraceClose(), std::vector<std::string>{"propobjSetDropped 2"})
-        << "dropped as surrendered";
+    EXPECT_EQ(frameTraceClose(), std::vector<std::string>{"propobjSetDropped 2"}) << "dropped as surrendered";
     EXPECT_EQ(chr_.actiontype, ACT_SURRENDER);
     EXPECT_NE(chr_.hidden & CHRHIDDEN_DROP_HELD_ITEMS, 0);
     EXPECT_EQ(chr_.sleep, 16);
-    standinTraceOpen();
+    frameTraceOpen();
     chrlvActorThrowWeaponSurrender(&chr_);
-    EXPECT_TRUE(standinTraceClose().empty()) << "already surrendering";
+    EXPECT_TRUE(frameTraceClose().empty()) << "already surrendering";
     chr_.sleep = 0;
     chrlvTickSurrender(&chr_);
     EXPECT_EQ(chr_.sleep, 16);

@@ -15,12 +15,12 @@
 #include "game/stage/setup.h"
 #include "game/prop/objects.h"
 #include "game/prop/pickup.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "prop_stage.h"
 
 // Spy: each freed object is noted by its record type and the prop argument, and kept.
 void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
-    standinNoteArg("objFreePermanently", obj->header.type * 10 + freeprop);
+    frameTraceNoteArg("objFreePermanently", obj->header.type * 10 + freeprop);
 }
 
 namespace {
@@ -154,9 +154,9 @@ TEST_F(ChrSlots, ReleaseStopsSoundsFreesChildrenLeavesRoomsAndReturnsTheJointLis
     ModelFileHeader file{};
     models_[0].obj = &file;
 
-    standinTraceOpen();
+    frameTraceOpen();
     chrpropCleanupForRemoval(p);
-    EXPECT_EQ(standinTraceClose(),
+    EXPECT_EQ(frameTraceClose(),
               (std::vector<std::string>{"objFreePermanently 171", "objFreePermanently 81"}));
     EXPECT_EQ(snd[0].unk3e & SOUND_FLAG_RETRIGGER, 0);
     EXPECT_NE(snd[1].unk3e & SOUND_FLAG_RETRIGGER, 0);

@@ -23,7 +23,7 @@
 #include "game/prop/pitem_tables.h"
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "region.h"
 
 using namespace mdl;

@@ -18,7 +18,7 @@
 #include "game/menu/menu_cursor.h"
 #include "game/player/player.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "game/tex/texpool.h"
 #include "players.h"
 #include "region.h"

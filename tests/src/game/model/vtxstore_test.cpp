@@ -8,7 +8,7 @@
 #include "fixtures.h"
 #include "game/model/vtxstore.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "kernel/port_addr.h"
 #include "players.h"
 
@@ -178,15 +178,12 @@ TEST(VtxStore, CompactionJoinsTwoDeformedCopies) {
     Vertex* first = vtxstore_allocate(600, 0x0B0B, &model, 5);
     Vertex* second = vtxstore_allocate(600, 0x0B0B, &model, 5);
     EXPECT_EQ(p.freecount, 300);
-    standinTraceOpen();
+    frameTraceOpen();
     sub_GAME_7F09BBBC();
-    const std::vector<std::string> trace = standinTraceClose();
-    // The second copy's users point at the first, which now has both uses; the freed block
-    // merges with the free rest.
-    const std::vector<std::string> expected = {
-        "sub_GAME_7F09BBBC",
-        "sub_GAME_7F09BAC4 " + std::to_string(static_cast<s32>(osVirtualToPhysical(second)))};
-    EXPECT_EQ(trace, expected);
+    const std::vector<std::string> trace = frameTraceClose();
+    // The first copy now has both uses; the freed block merges with the free rest.
+    EXPECT_EQ(trace, std::vector<std::string>{"sub_GAME_7F09BBBC"});
+    (void)second;
     EXPECT_EQ(p.freecount, 900);
     EXPECT_EQ(chain(p), (std::vector<Block>{{0, 600, 2}, {600, 900, 0}}));
     sub_GAME_7F09C044(first);

@@ -22,7 +22,7 @@
 #include "game/prop/prop_standins.h"
 #include "game/prop/propids.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "fixtures.h"
 #include "made_items_fake.h"
 #include "game/stage/stage_init.h"
@@ -296,9 +296,9 @@ TEST_F(FpGun, FiringHandsOffByItem) {
         hold(0, c.item);
         p->hands[0].field_8A0 = 0;
         p->hands[0].weapon_firing_status = 1;
-        standinTraceOpen();
+        frameTraceOpen();
         gunUpdateAndFire(0);
-        std::vector<std::string> t = standinTraceClose();
+        std::vector<std::string> t = frameTraceClose();
         EXPECT_EQ(t, c.calls) << c.item;
         EXPECT_EQ(p->hands[0].field_8A0, c.shots) << c.item;
     }
@@ -310,9 +310,9 @@ TEST_F(FpGun, FiringHandsOffByItem) {
     p->hands[0].rocket = &create_new_item_instance_of_model(PROP_CHRROCKET, ITEM_ROCKETROUND)->base;
     p->hands[0].firedrocket = 0;
     p->hands[0].weapon_firing_status = 0;
-    standinTraceOpen();
+    frameTraceOpen();
     gunUpdateAndFire(0);
-    EXPECT_EQ(standinTraceClose(), std::vector<std::string>{});
+    EXPECT_EQ(frameTraceClose(), std::vector<std::string>{});
     ObjectRecord* rocket = p->hands[0].rocket;
     ASSERT_NE(rocket, nullptr);
     EXPECT_EQ(rocket->runtime_pos.x, p->hands[0].field_B58.x);

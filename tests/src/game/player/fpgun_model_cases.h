@@ -32,7 +32,7 @@
 #include "game/prop/objects.h"
 #include "game/stage/lv.h"
 #include "game/tex/texselect.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "PR/gu.h"
 #include "kernel/port_addr.h"
 #include "players.h"

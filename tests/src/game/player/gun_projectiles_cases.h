@@ -33,7 +33,7 @@
 #include "game/prop/propids.h"
 #include "game/stage/lv.h"
 #include "game/stage/stage_init.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "fixtures.h"
 #include "made_items_fake.h"
 #include "players.h"
@@ -42,7 +42,7 @@
 
 // The decal clears a freed object asks for, noted with their flag, in place of the impact ring's.
 void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
-    standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
+    frameTraceNoteArg("explosionClearBulletImpactRoomByFlag", flag);
 }
 
 namespace launches {
@@ -180,9 +180,9 @@ TEST_F(Launches, EachLaunchMakesItsObjectWithItsTimerSpeedAndFlight) {
         setUp(c.players);
         hold(c.item);
         p->last_z_trigger_timer = c.held;
-        standinTraceOpen();
+        frameTraceOpen();
         c.launch(0);
-        EXPECT_EQ(standinTraceClose(), made(c.model, c.madeItem)) << c.what;
+        EXPECT_EQ(frameTraceClose(), made(c.model, c.madeItem)) << c.what;
         WeaponObjRecord* w = tst::madeItem(0);
         ASSERT_NE(w, nullptr) << c.what;
         ObjectRecord* obj = &w->base;
@@ -354,9 +354,9 @@ TEST_F(Launches, TheCarriedKeyIsThrownInsteadOfANewOne) {
     carried->runtime_bitflags &= ~RUNTIMEBITFLAG_HASPROJECTILE; // carried things do not fly
     ASSERT_EQ(tolvinvAddPropToInv(carried->prop), 1);
     hold(ITEM_QUILLFERNKEY, 0);
-    standinTraceOpen();
+    frameTraceOpen();
     generate_player_thrown_object(0);
-    EXPECT_EQ(standinTraceClose(), std::vector<std::string>{});
+    EXPECT_EQ(frameTraceClose(), std::vector<std::string>{});
     EXPECT_EQ(tolvinvRemovePropWeaponByID(ITEM_QUILLFERNKEY), nullptr); // out of the inventory
     EXPECT_FLOAT_EQ(carried->prop->pos.x, gunAt.x);
     EXPECT_FLOAT_EQ(carried->prop->pos.z, gunAt.z);
@@ -370,18 +370,18 @@ TEST_F(Launches, TheLoadedRocketIsShownFiredAndReloaded) {
     hand& h = p->hands[0];
     hold(ITEM_ROCKETLAUNCH, 1);
     h.weaponModel.obj = reinterpret_cast<ModelFileHeader*>(&p->copy_of_body_obj_header[0]);
-    standinTraceOpen();
+    frameTraceOpen();
     currentPlayerCreateRocket(0);
-    EXPECT_EQ(standinTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
+    EXPECT_EQ(frameTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
     ObjectRecord* rocket = h.rocket;
     ASSERT_NE(rocket, nullptr);
     EXPECT_EQ(h.firedrocket, 0);
     EXPECT_EQ(reinterpret_cast<WeaponObjRecord*>(rocket)->timer, 1);
     EXPECT_EQ(portGunRocketLoaded(&h.weaponModel), 1);
     // A second fill while one is loaded makes none.
-    standinTraceOpen();
+    frameTraceOpen();
     currentPlayerCreateRocket(0);
-    EXPECT_EQ(standinTraceClose(), std::vector<std::string>{});
+    EXPECT_EQ(frameTraceClose(), std::vector<std::string>{});
 
     // Shown: at the muzzle with the gun's orientation at the rocket's scale.
     gunUpdateAttachedRocket(0);
@@ -394,9 +394,9 @@ TEST_F(Launches, TheLoadedRocketIsShownFiredAndReloaded) {
 
     // Fired: that rocket leaves; no other is made.
     h.weapon_ammo_in_magazine = 0;
-    standinTraceOpen();
+    frameTraceOpen();
     gunFireTankShell(0);
-    EXPECT_EQ(standinTraceClose(), std::vector<std::string>{});
+    EXPECT_EQ(frameTraceClose(), std::vector<std::string>{});
     Projectile* pr = proj(rocket);
     EXPECT_EQ(pr->flags & 0xE1u, 0xE1u);  // launched, launching, rising
     EXPECT_FLOAT_EQ(pr->unkB0, muzzle.y); // the height it climbs to
@@ -412,28 +412,28 @@ TEST_F(Launches, TheLoadedRocketIsShownFiredAndReloaded) {
     currentPlayerCreateRocket(0);
     EXPECT_EQ(h.rocket, nullptr);
     h.weapon_ammo_in_magazine = 1;
-    standinTraceOpen();
+    frameTraceOpen();
     currentPlayerCreateRocket(0);
-    EXPECT_EQ(standinTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
+    EXPECT_EQ(frameTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
     ASSERT_NE(h.rocket, nullptr);
     EXPECT_NE(h.rocket, rocket);
     EXPECT_EQ(portGunRocketLoaded(&h.weaponModel), 1);
 
     // Freed for good: its decals, then its prop and model.
     ObjectRecord* loaded = h.rocket;
-    standinTraceOpen();
+    frameTraceOpen();
     sub_GAME_7F05FB00(0);
-    EXPECT_EQ(standinTraceClose(), (std::vector<std::string>{"explosionClearBulletImpactRoomByFlag 0",
-                                                             "explosionClearBulletImpactRoomByFlag 1"}));
+    EXPECT_EQ(frameTraceClose(), (std::vector<std::string>{"explosionClearBulletImpactRoomByFlag 0",
+                                                           "explosionClearBulletImpactRoomByFlag 1"}));
     EXPECT_EQ(loaded->prop, nullptr);
     EXPECT_EQ(h.rocket, nullptr);
 }
 
 TEST_F(Launches, ARocketWithoutOneLoadedIsMadeAtTheMuzzle) {
     hold(ITEM_ROCKETLAUNCH, 0);
-    standinTraceOpen();
+    frameTraceOpen();
     gunFireTankShell(0);
-    EXPECT_EQ(standinTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
+    EXPECT_EQ(frameTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
     ObjectRecord* obj = &tst::madeItem(0)->base;
     EXPECT_FLOAT_EQ(obj->prop->pos.z, muzzle.z);
     EXPECT_EQ(proj(obj)->flags & 0xA0u, 0xA0u);
@@ -443,9 +443,9 @@ TEST_F(Launches, ATankShellOutsideATankFollowsTheCrosshairAndShakesTheScreen) {
     hold(ITEM_TANKSHELLS, 2);
     g_NumExplosionEntries = 0;
     g_NumSmokeEntries = 0;
-    standinTraceOpen();
+    frameTraceOpen();
     gunFireTankShell(0);
-    EXPECT_EQ(standinTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
+    EXPECT_EQ(frameTraceClose(), made(PROP_CHRROCKET, ITEM_ROCKETROUND));
     EXPECT_EQ(g_NumExplosionEntries, 6) << "the screen shakes";
     EXPECT_EQ(g_NumSmokeEntries, 6);
     ObjectRecord* obj = &tst::madeItem(0)->base;
@@ -510,9 +510,9 @@ TEST_F(Launches, ALaunchThatMakesNoObjectGivesTheRoundBack) {
         setUp(1);
         hold(c.item, 3);
         tst::g_MadeItemsFull = true;
-        standinTraceOpen();
+        frameTraceOpen();
         c.launch(0);
-        std::vector<std::string> t = standinTraceClose();
+        std::vector<std::string> t = frameTraceClose();
         EXPECT_EQ(t.size(), 2u) << c.what; // it was asked for
         EXPECT_EQ(p->hands[0].weapon_ammo_in_magazine, c.after) << c.what;
         EXPECT_TRUE(g_sounds.empty()) << c.what;

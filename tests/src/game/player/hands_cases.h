@@ -20,17 +20,17 @@
 #include "game/player/weapon_stats.h"
 #include "game/prop/pickup.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "players.h"
 #include "region.h"
 
 // Spies: the weapon pickup's sound and message are noted with the item (this header is
 // included once per test program).
 void set_sound_effect_for_weapontype_collection(s32 item) {
-    standinNoteArg("set_sound_effect_for_weapontype_collection", item);
+    frameTraceNoteArg("set_sound_effect_for_weapontype_collection", item);
 }
 void display_text_for_weapon_in_lower_left_corner(s32 item) {
-    standinNoteArg("display_text_for_weapon_in_lower_left_corner", item);
+    frameTraceNoteArg("display_text_for_weapon_in_lower_left_corner", item);
 }
 namespace hands {
 
@@ -1239,9 +1239,9 @@ TEST_F(Hands, WeaponCaseOpensIntoTheSniperRifleWithItsPickupSoundAndText) {
     hold(0, ITEM_WEAPONCASE, 0, 0);
     const int kind = get_ammo_type_for_weapon(ITEM_SNIPERRIFLE);
     p->ammoheldarr[kind] = 3;
-    standinTraceOpen();
+    frameTraceOpen();
     frame(1);
-    const std::vector<std::string> trace = standinTraceClose();
+    const std::vector<std::string> trace = frameTraceClose();
     const std::string rifle = std::to_string(ITEM_SNIPERRIFLE);
     for (const char* call :
          {"set_sound_effect_for_weapontype_collection ", "display_text_for_weapon_in_lower_left_corner "}) {

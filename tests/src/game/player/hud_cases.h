@@ -30,7 +30,7 @@
 #include "game/player/tolvview.h"
 #include "game/stage/levelid.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "hudmsg_reader.h"
 #include "players.h"
 #include "region.h"
@@ -48,14 +48,14 @@ u8* langGet(s32 id) {
 
 // The radar, noted: its drawing has tests of its own, here only its place among the overlays.
 Gfx_le* display_red_blue_on_radar(Gfx_le* gdl) {
-    standinNote("display_red_blue_on_radar");
+    frameTraceNote("display_red_blue_on_radar");
     return gdl;
 }
 
 // The watch menu's page drawing, noted with whether the page or only the face is asked for: it
 // has tests of its own, here only its call from the watch.
 Gfx_le* draw_watch_current_page(Gfx_le* gdl, Mtx* /*at*/, s32 transition) {
-    standinNoteArg("draw_watch_current_page", transition);
+    frameTraceNoteArg("draw_watch_current_page", transition);
     return gdl;
 }
 
@@ -640,9 +640,9 @@ TEST_F(HudTest, AScriptedCameraShowsOnlyMessagesTimerTintAndCredits) {
     g_CurrentPlayer->cameramode = 1;
     g_CurrentPlayer->tolvdead = 1;
     currentPlayerSetFadeColour(10, 20, 30, 0.5f);
-    standinTraceOpen();
+    frameTraceOpen();
     const Gfx_le* end = maybe_mp_interface(list_.data());
-    EXPECT_EQ(noted(standinTraceClose()), (std::vector<std::string>{"countdownTimerRender"}));
+    EXPECT_EQ(noted(frameTraceClose()), (std::vector<std::string>{"countdownTimerRender"}));
     EXPECT_TRUE(tintIsLast(list_.data(), end));
     EXPECT_EQ(g_CurrentPlayer->tolvdead, 1) << "no death sequence under a scripted camera";
 }
@@ -657,9 +657,9 @@ TEST_F(HudTest, TheOverlayDrawsTheDeathBeforeTheTimerRadarAndTintLast) {
     g_VtxBuffers[2] = vtx + 2 * DYN_VTX_HALF_BYTES;
     g_CurrentPlayer->tolvdead = 1;
     currentPlayerSetFadeColour(10, 20, 30, 0.5f);
-    standinTraceOpen();
+    frameTraceOpen();
     const Gfx_le* end = maybe_mp_interface(list_.data());
-    EXPECT_EQ(noted(standinTraceClose()),
+    EXPECT_EQ(noted(frameTraceClose()),
               (std::vector<std::string>{"countdownTimerRender", "display_red_blue_on_radar"}));
     EXPECT_EQ(g_CurrentPlayer->tolvdead, 2) << "the death sequence began";
     // The blood's dark red over its texture, before the closing tint.
@@ -800,9 +800,9 @@ TEST_F(HudTest, TheWatchIsDrawnOnlyWhileRaisedAndPausedWithItsStatesColour) {
     for (const Case& c : {Case{1, 0x0A141E28u}, Case{5, 0x000000CDu}, Case{12, 0x000000CDu}}) {
         p->pausing_flag = 1;
         p->watch_animation_state = c.state;
-        standinTraceOpen();
+        frameTraceOpen();
         Gfx_le* end = tolvviewRenderWatch(list_.data());
-        const auto trace = standinTraceClose();
+        const auto trace = frameTraceClose();
         u32 env = 0;
         for (const Gfx_le* g = list_.data(); g < end; g++) {
             if ((g->w0 >> 24 & 0xFF) == 0xFB) {
@@ -844,9 +844,9 @@ TEST_F(HudTest, TheRaisedArmStandsInTheHoldPoseAtItsScale) {
     p->field_1E4 = 1.0f;
     p->field_1EC = p->field_1F0 = 0.0f;
     p->field_1F4 = 1.0f;
-    standinTraceOpen();
+    frameTraceOpen();
     tolvviewRenderWatch(list_.data());
-    const auto trace = standinTraceClose();
+    const auto trace = frameTraceClose();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "draw_watch_current_page 1"), trace.end());
     ASSERT_NE(arm.render_pos, nullptr);
     // Drawn, its matrix is left in fixed point: model x stays x, y turns towards the eye (+z)

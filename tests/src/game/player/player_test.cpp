@@ -13,7 +13,7 @@
 #include "game/menu/mission_result.h"
 #include "game/player/items.h"
 #include "game/prop/chrprop.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "player_defaults.h"
 #include "held_fakes.h"
 #include "players.h"
@@ -216,7 +216,7 @@ TEST(Player, HeldWeaponObjectForTheBody) {
     g_CurrentPlayer->prop = &body;
     g_CurrentPlayer->hands[0].weaponnum = ITEM_TT33;
     g_CurrentPlayer->hands[1].weaponnum = ITEM_KNIFE;
-    standinTraceOpen();
+    frameTraceOpen();
     sub_GAME_7F09B398(0);
     sub_GAME_7F09B398(1);
     g_CurrentPlayer->hands[0].weaponnum = ITEM_WATCHLASER; // no model: nothing
@@ -231,7 +231,7 @@ TEST(Player, HeldWeaponObjectForTheBody) {
         "something_with_generating_object flags 268435456",
         "chrSetWeaponFlag4 1",
     };
-    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_EQ(frameTraceClose(), expected);
     g_CurrentPlayer->prop = nullptr;
 }
 
@@ -243,9 +243,9 @@ TEST(Player, FavouriteWeaponsForEveryPlayerRestoreTheCurrentOne) {
         g_playerPointers[i]->gunheldarr[1] = {ITEM_KNIFE, 0, 10};
     }
     set_cur_player(2);
-    standinTraceOpen();
+    frameTraceOpen();
     set_favorite_weapon_for_every_player();
-    const std::vector<std::string> trace = standinTraceClose();
+    const std::vector<std::string> trace = frameTraceClose();
     EXPECT_EQ(get_cur_playernum(), 2);
     EXPECT_EQ(g_CurrentPlayer, g_playerPointers[2]);
     for (s32 i = 0; i < 3; i++) {

@@ -17,7 +17,7 @@
 #include "game/player/player_input.h"
 #include "game/player/tolvinv.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "players.h"
 
 namespace {

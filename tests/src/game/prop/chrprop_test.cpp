@@ -12,25 +12,25 @@
 #include "game/prop/objrender.h"
 #include "game/player/tolvcamhelp.h"
 #include "prop_stage.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "region.h"
 
 // The object and player-body draws are noted rather than run: these tests are about which
 // renderer a prop reaches.
 Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("chrobjRenderProp", withalpha);
+    frameTraceNoteArg("chrobjRenderProp", withalpha);
     return gdl;
 }
 Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("tolvviewRenderProp", withalpha);
+    frameTraceNoteArg("tolvviewRenderProp", withalpha);
     return gdl;
 }
 Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("explosionRenderPropExplosion", withalpha);
+    frameTraceNoteArg("explosionRenderPropExplosion", withalpha);
     return gdl;
 }
 Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("explosionRenderPropSmoke", withalpha);
+    frameTraceNoteArg("explosionRenderPropSmoke", withalpha);
     return gdl;
 }
 
@@ -315,11 +315,11 @@ TEST_F(PropPool, EachTypeIsDrawnByItsOwnRenderer) {
     for (const Case& c : cases) {
         PropRecord prop{};
         prop.type = c.type;
-        standinTraceOpen();
+        frameTraceOpen();
         EXPECT_EQ(chrpropRender(gdl, &prop, 1), gdl);
         const std::vector<std::string> want =
             c.drawn ? std::vector<std::string>{std::string(c.drawn) + " 1"} : std::vector<std::string>{};
-        EXPECT_EQ(standinTraceClose(), want) << int{c.type};
+        EXPECT_EQ(frameTraceClose(), want) << int{c.type};
     }
 }
 

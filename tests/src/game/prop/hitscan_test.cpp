@@ -25,7 +25,7 @@
 #include "game/stage/lights.h"
 #include "game/stage/sparks.h"
 #include "game/stage/stan.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "game/tex/texpool.h"
 #include "weapon_rows.h"
 
@@ -55,7 +55,7 @@ s32 lightFixtureTexnumForGfx(const Gfx_le* /*gfx*/, s32 /*room*/) {
 // The puffs the shots ask for, noted by type.
 s32 explosionCreate(PropRecord* /*source*/, coord3d* /*pos*/, StandTile* /*stan*/, s16 type,
                     s32 /*makescorch*/, s32 /*player*/, u8* /*rooms*/, s32 /*fixedrooms*/) {
-    standinNoteArg("explosionCreate", type);
+    frameTraceNoteArg("explosionCreate", type);
     return 1;
 }
 
@@ -210,9 +210,9 @@ class HitScanRay : public ::testing::Test {
             i.room = -1;
         }
         g_NumImpactEntries = 0;
-        standinTraceOpen();
+        frameTraceOpen();
         chraiFireHitScanRay(0, &o, &d);
-        return standinTraceClose();
+        return frameTraceClose();
     }
     // Live sparks of the wall-hit kind (1: pale yellow) the last shot left.
     static s32 wallSparks() {
@@ -250,14 +250,13 @@ TEST_F(HitScanRay, AShotAtAWallLeavesItsMarks) {
         << "the default surface's impact in room 1";
     EXPECT_TRUE(has(t, "explosionCreate 1")) << "a puff";
     EXPECT_EQ(wallSparks(), 1);
-    // The tracer end: the hit 26 units back towards the gun.
-    const auto at = std::find(t.begin(), t.end(), "gunSetTracerTarget");
-    ASSERT_NE(at, t.end());
-    ASSERT_GE(t.end() - at, 4);
-    EXPECT_EQ(at[1], "gunSetTracerTarget 0");
+    // The tracer end of both hands: the hit 26 units back towards the gun.
     // The wall's z in whole file units, back in world units, 26 nearer.
     const f32 wallZ = static_cast<f32>(static_cast<int16_t>(-150 * kLs)) / kLs;
-    EXPECT_EQ(at[3], "gunSetTracerTarget " + std::to_string(std::lround(wallZ + 26.0f)));
+    for (const hand& h : g_CurrentPlayer->hands) {
+        EXPECT_EQ(std::lround(h.item_related.x), 0);
+        EXPECT_EQ(std::lround(h.item_related.z), std::lround(wallZ + 26.0f));
+    }
     EXPECT_EQ(g_surfaceSounds.size(), 1u);
 }
 
@@ -273,8 +272,9 @@ TEST_F(HitScanRay, WatchLaserNearAndFar) {
     // only the tracer end.
     look(3.14159265f);
     g_surfaceSounds.clear();
+    g_CurrentPlayer->hands[0].item_related = {{0, 0, 0}};
     t = fire(ITEM_WATCHLASER);
-    EXPECT_TRUE(has(t, "gunSetTracerTarget"));
+    EXPECT_GT(g_CurrentPlayer->hands[0].item_related.z, 600.0f) << "the tracer ends past the far wall";
     EXPECT_FALSE(has(t, "explosionCreate 1"));
     EXPECT_EQ(wallSparks(), 0);
     EXPECT_TRUE(g_surfaceSounds.empty());
@@ -333,7 +333,7 @@ TEST_F(HitScanRay, ItemsFireByKind) {
     struct Case {
         s32 item;
         s32 counted; // shots counted
-        s32 rays;    // tracer ends
+        s32 rays;    // sparks at the wall
     } cases[] = {
         {ITEM_SHOTGUN, 1, 5}, {ITEM_AUTOSHOT, 1, 5}, {ITEM_WPPK, 1, 1},    {ITEM_UNARMED, 1, 1},
         {ITEM_KNIFE, 0, 0},   {ITEM_FIST, 0, 0},     {ITEM_GRENADE, 0, 0}, {ITEM_BUG, 0, 0},
@@ -343,14 +343,13 @@ TEST_F(HitScanRay, ItemsFireByKind) {
         SCOPED_TRACE(c.item);
         g_counted.clear();
         g_CurrentPlayer->hands[0].weaponnum = c.item;
-        standinTraceOpen();
+        bullet_sparks_reset_all();
         chraiUseHeldItem(0, c.item);
-        const std::vector<std::string> t = standinTraceClose();
         EXPECT_EQ(static_cast<s32>(g_counted.size()), c.counted);
         for (const auto& k : g_counted) {
             EXPECT_EQ(k.second, SHOT_REGISTER_TOTAL);
         }
-        EXPECT_EQ(std::count(t.begin(), t.end(), "gunSetTracerTarget"), c.rays);
+        EXPECT_EQ(wallSparks(), c.rays);
     }
     g_CurrentPlayer->magnetattracttime = 77;
     chraiUseHeldItem(0, ITEM_WATCHMAGNETATTRACT);

@@ -27,7 +27,7 @@
 #include "game/prop/pitem_tables.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_records.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "prop_stage.h"
 
 // ---- recording fakes of the services this module hands on to ----
@@ -59,7 +59,7 @@ void objExplode(ObjectRecord* obj, coord3d* /*pos*/, s32 /*playernum*/) {
 }
 // The pane's break as a note; the pane ends destroyed with its counter restarted.
 void sub_GAME_7F04DCB4(ObjectRecord* obj) {
-    standinNote("sub_GAME_7F04DCB4");
+    frameTraceNote("sub_GAME_7F04DCB4");
     obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
     obj->header.state |= PROPSTATE_DESTROYED;
     obj->maxdamage = 0.0f;
@@ -976,13 +976,13 @@ TEST_F(ObjDamage, GlassBreaksAtItsStrengthAndWhatWasCarriedFalls) {
         chrpropReparent(child, p);
         hangOn(p, PROP_TYPE_OBJ);
         coord3d at{};
-        standinTraceOpen();
+        frameTraceOpen();
         objApplyDamage(&g.base, 1.0f, &at, ITEM_AK47, 0);
-        EXPECT_TRUE(standinTraceClose().empty()) << "250 of 500: whole";
+        EXPECT_TRUE(frameTraceClose().empty()) << "250 of 500: whole";
         EXPECT_TRUE(s_dropped.empty()) << "a pane is not let go of its holder";
-        standinTraceOpen();
+        frameTraceOpen();
         objApplyDamage(&g.base, 1.0f, &at, ITEM_AK47, 0);
-        EXPECT_EQ(standinTraceClose(), std::vector<std::string>{"sub_GAME_7F04DCB4"});
+        EXPECT_EQ(frameTraceClose(), std::vector<std::string>{"sub_GAME_7F04DCB4"});
         EXPECT_TRUE(s_exploded.empty());
         EXPECT_EQ(s_dropped, std::vector<PropRecord*>{child}) << "the pane's burden falls";
     }

@@ -16,6 +16,7 @@
 #include "game/player/items.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/door.h"
+#include "game/prop/security.h"
 #include "game/prop/hitscan.h"
 #include "game/prop/objects.h"
 #include "game/prop/objdestroy.h"
@@ -24,7 +25,7 @@
 #include "game/stage/glass.h"
 #include "game/stage/lvdiff.h"
 #include "game/stage/setup.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "game/tex/texpool.h"
 #include "model_scene.h"
 #include "players.h"
@@ -58,44 +59,44 @@ void explosionCreateBulletImpact(coord3d* /*pos*/, coord3d* /*normal*/, s16 impa
     s_decals.push_back({impactType, room, prop, modelRenderPosIndex, roomClearFlag});
 }
 void explosionClearBulletImpactRoomByFlag(PropRecord* /*prop*/, s32 flag) {
-    standinNoteArg("explosionClearBulletImpactRoomByFlag", flag);
+    frameTraceNoteArg("explosionClearBulletImpactRoomByFlag", flag);
 }
 void objDropRecursively(PropRecord* prop) {
-    standinNoteArg("objDropRecursively", static_cast<s32>(prop - g_Props));
+    frameTraceNoteArg("objDropRecursively", static_cast<s32>(prop - g_Props));
 }
 s32 objDrop(PropRecord* prop) {
-    standinNoteArg("objDrop", static_cast<s32>(prop - g_Props));
+    frameTraceNoteArg("objDrop", static_cast<s32>(prop - g_Props));
     return 1;
 }
 void objBreakCCTVGlass(ObjectRecord* /*obj*/) {
-    standinNote("objBreakCCTVGlass");
+    frameTraceNote("objBreakCCTVGlass");
 }
 void objBounce(ObjectRecord* /*obj*/, coord3d* /*dir*/) {
-    standinNote("objBounce");
+    frameTraceNote("objBounce");
 }
 void inc_curplayer_hitcount_with_weapon(s32 /*item*/, s32 shotregister) {
-    standinNoteArg("inc_curplayer_hitcount_with_weapon", shotregister);
+    frameTraceNoteArg("inc_curplayer_hitcount_with_weapon", shotregister);
 }
 void gunSetTracerTarget(coord3d* /*point*/) {
-    standinNote("gunSetTracerTarget");
+    frameTraceNote("gunSetTracerTarget");
 }
 void* bullet_spark_create(coord3d* /*pos*/, s32 kind, f32 /*size*/, s32 /*room*/) {
-    standinNoteArg("bullet_spark_create", kind);
+    frameTraceNoteArg("bullet_spark_create", kind);
     return nullptr;
 }
 void recall_joy2_hits_edit_detail_edit_flag(s32 /*item*/, PropRecord* /*prop*/, s32 texture) {
-    standinNoteArg("recall_joy2_hits_edit_detail_edit_flag", texture);
+    frameTraceNoteArg("recall_joy2_hits_edit_detail_edit_flag", texture);
 }
 void sub_GAME_7F0A1DA0(coord3d* /*pos*/, coord3d* /*xaxis*/, coord3d* /*yaxis*/, coord3d* /*zaxis*/, f32 xmin,
                        f32 xmax, f32 ymin, f32 ymax) {
-    standinNote("sub_GAME_7F0A1DA0");
+    frameTraceNote("sub_GAME_7F0A1DA0");
     s_paneExtents[0] = xmin;
     s_paneExtents[1] = xmax;
     s_paneExtents[2] = ymin;
     s_paneExtents[3] = ymax;
 }
 void sub_GAME_7F064720(coord3d* /*point*/) {
-    standinNote("sub_GAME_7F064720");
+    frameTraceNote("sub_GAME_7F064720");
 }
 
 namespace {
@@ -177,9 +178,9 @@ class ObjHit : public tst::PropStageTest {
     }
     V fire(bool penetrates, ModelNode* node = nullptr) {
         BulletHit h = hit(penetrates, node);
-        standinTraceOpen();
+        frameTraceOpen();
         objHit(&shot_, &h);
-        return standinTraceClose();
+        return frameTraceClose();
     }
 
     struct {

@@ -26,7 +26,7 @@
 #include "game/prop/projectiles.h"
 #include "game/prop/roomblocks.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "game/stage/setup_records.h"
 #include "players.h"
 #include "prop_stage.h"
@@ -63,7 +63,7 @@ s32 explosionCreate(PropRecord* /*owner*/, coord3d* pos, StandTile* /*tile*/, s1
 
 // The freeing, noted with its regeneration argument, in place of the pickups module's.
 void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 regen) {
-    standinNoteArg("objFree", regen);
+    frameTraceNoteArg("objFree", regen);
 }
 
 // A character's collision radius and height band, in place of the prop-bounds stand-in (which
@@ -487,7 +487,7 @@ TEST_F(Motion, TheChildrenPassFreesRemovedChildrenAndRunsTheOthersTimers) {
     removed.w.base.header.state = PROPSTATE_RESPAWN;
     fused.prop.flags = PROPFLAG_ONSCREEN;
     fused.prop.child = &grandchild.prop;
-    standinTraceOpen();
+    frameTraceOpen();
     for (auto pass : {sub_GAME_7F0442DC, sub_GAME_7F04424C}) {
         g_blasts.clear();
         fused.w.timer = grandchild.w.timer = 0;
@@ -499,7 +499,7 @@ TEST_F(Motion, TheChildrenPassFreesRemovedChildrenAndRunsTheOthersTimers) {
         EXPECT_TRUE(fused.removed());
         EXPECT_TRUE(grandchild.removed());
     }
-    EXPECT_EQ(standinTraceClose(), (std::vector<std::string>{"objFree 1", "objFree 1"}))
+    EXPECT_EQ(frameTraceClose(), (std::vector<std::string>{"objFree 1", "objFree 1"}))
         << "the removed child freed, regenerating";
 }
 

@@ -20,7 +20,7 @@
 #include "game/stage/fog.h"
 #include "game/stage/setup.h"
 #include "game/stage/setup_records.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "model_scene.h"
 #include "players.h"
 #include "prop_stage.h"
@@ -52,11 +52,14 @@ Gfx_le* explosionRenderBulletImpactOnProp(Gfx_le* gdl, PropRecord* prop, s32 pas
 // A screen's run is the monitor module's; here only the depth mode it is handed is noted.
 Gfx_le* process_monitor_animation_microcode(Model* /*model*/, ModelNode* /*node*/, MonitorRecord* /*screen*/,
                                             Gfx_le* gdl, s32 depthMode, s32 /*opaqueFormat*/) {
-    standinNoteArg("process_monitor_animation_microcode", depthMode);
+    frameTraceNoteArg("process_monitor_animation_microcode", depthMode);
     return gdl;
 }
 void tolvviewTransformManyPosToViewMatrix(RenderPosView* /*matrices*/, s32 count) {
-    standinNoteArg("tolvviewTransformManyPosToViewMatrix", count);
+    frameTraceNoteArg("tolvviewTransformManyPosToViewMatrix", count);
+}
+void sub_GAME_7F08BEEC(RenderPosView* /*matrices*/, s32 count) {
+    frameTraceNoteArg("sub_GAME_7F08BEEC", count);
 }
 Mtx* get_TOLVdata_field_10E0(void) {
     return s_combined;
@@ -326,9 +329,9 @@ TEST_F(ObjDraw, OnScreenChildrenAreDrawnAfterTheParentWithItsRenderData) {
 TEST_F(ObjDraw, TheTranslucentPassConvertsTheMatricesTheWayTheyWereDrawn) {
     using V = std::vector<std::string>;
     for (s32 pass : {0, 1}) {
-        standinTraceOpen();
+        frameTraceOpen();
         draw(prop_, pass);
-        EXPECT_EQ(standinTraceClose(), pass == 0 ? V{} : V{"tolvviewTransformManyPosToViewMatrix 1"});
+        EXPECT_EQ(frameTraceClose(), pass == 0 ? V{} : V{"tolvviewTransformManyPosToViewMatrix 1"});
     }
     // Flag 0x200 without the player's combined matrix: drawn as any object.
     door_.base.flags = PROPFLAG_00000200;
@@ -340,9 +343,9 @@ TEST_F(ObjDraw, TheTranslucentPassConvertsTheMatricesTheWayTheyWereDrawn) {
                                          model(),
                                          {kDecalMark | 0, addr(prop_)},
                                          {kProjectionLoad, addr(&s_projection)}}));
-    standinTraceOpen();
+    frameTraceOpen();
     draw(prop_, 1);
-    EXPECT_EQ(standinTraceClose(), (V{"sub_GAME_7F08BEEC 1", "tolvviewTransformManyPosToViewMatrix 1"}));
+    EXPECT_EQ(frameTraceClose(), V{"sub_GAME_7F08BEEC 1"}) << "not as a plain view matrix";
 }
 
 TEST_F(ObjDraw, AMonitorRunsItsScreenInTheDrawsWithTheOpaqueParts) {
@@ -368,9 +371,9 @@ TEST_F(ObjDraw, AMonitorRunsItsScreenInTheDrawsWithTheOpaqueParts) {
         SCOPED_TRACE(c.what);
         door_.base.flags = c.flags;
         door_.base.flags2 = c.flags2;
-        standinTraceOpen();
+        frameTraceOpen();
         draw(prop_, c.pass);
-        V noted = standinTraceClose();
+        V noted = frameTraceClose();
         std::erase_if(noted, [](const std::string& s) { return s.rfind("process_monitor", 0) != 0; });
         EXPECT_EQ(noted, c.noted);
     }

@@ -30,7 +30,7 @@
 #include "game/stage/bg.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "players.h"
 #include "region.h"
 #include "stage9_stan.h"
@@ -39,7 +39,7 @@
 // The smoke the objects ask for, noted by type.
 void explosionCreateSmoke(coord3d* /*pos*/, StandTile* /*stan*/, s16 smoke_type, u8* /*rooms*/,
                           s32 /*fixedrooms*/) {
-    standinNoteArg("explosionCreateSmoke", smoke_type);
+    frameTraceNoteArg("explosionCreateSmoke", smoke_type);
 }
 
 namespace {
@@ -66,12 +66,12 @@ s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contac
 
 // A recording fake of the damage entry the tick hands impacts to.
 void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
-    standinNoteArg("objApplyDamage", weapon);
+    frameTraceNoteArg("objApplyDamage", weapon);
 }
 
 // Spy: the tick's freeing is noted with its regeneration argument, and nothing is freed.
 void objFree(ObjectRecord* /*obj*/, s32 /*freeprop*/, s32 canregen) {
-    standinNoteArg("objFree", canregen);
+    frameTraceNoteArg("objFree", canregen);
 }
 
 namespace {
@@ -129,10 +129,10 @@ class ObjTick : public testing::Test {
         file_ = std::make_unique<tst::StanFile>(floor_);
         sounds().clear();
         g_ObjSoundObserver = [](s32 s) { sounds().push_back(s); };
-        standinTraceOpen();
+        frameTraceOpen();
     }
     void TearDown() override {
-        standinTraceClose();
+        frameTraceClose();
         g_ObjSoundObserver = nullptr;
         g_ObjMoveStandIn = nullptr;
         g_glassAnswer = 255;
@@ -169,8 +169,8 @@ class ObjTick : public testing::Test {
     }
     // How often the trace holds `name` (with its argument) since the last call.
     static s32 noted(const std::string& line) {
-        const auto t = standinTraceClose();
-        standinTraceOpen();
+        const auto t = frameTraceClose();
+        frameTraceOpen();
         return static_cast<s32>(std::count(t.begin(), t.end(), line));
     }
     tst::StanFileBuilder floor_;
@@ -281,8 +281,8 @@ TEST_F(ObjTick, LandingBouncesOrSettles) {
         EXPECT_FLOAT_EQ(t.obj().runtime_pos.y, 4.0f);
         EXPECT_NEAR(t.proj.speed.y, c.bounce, 1e-4f);
         EXPECT_EQ(t.proj.unk90, c.contacts + 1);
-        const auto trace = standinTraceClose();
-        standinTraceOpen();
+        const auto trace = frameTraceClose();
+        frameTraceOpen();
         EXPECT_EQ(t.proj.unk64 != 0.0f, c.settled) << "settling sets a turn rate";
         EXPECT_EQ(!(t.proj.flags & PROJECTILEFLAG_AIRBORNE), c.settled);
         // The hard landing is paid for in the same call's damage step.

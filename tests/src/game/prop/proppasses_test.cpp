@@ -23,7 +23,7 @@
 #include "game/stage/setup.h"
 #include "game/stage/lv.h"
 #include "game/stage/stan.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "players.h"
 #include "game/player/tolvcamhelp.h"
 #include "prop_stage.h"
@@ -33,19 +33,19 @@
 // The object and player-body draws are noted rather than run: these tests are about which
 // renderer a prop reaches.
 Gfx_le* chrobjRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("chrobjRenderProp", withalpha);
+    frameTraceNoteArg("chrobjRenderProp", withalpha);
     return gdl;
 }
 Gfx_le* tolvviewRenderProp(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("tolvviewRenderProp", withalpha);
+    frameTraceNoteArg("tolvviewRenderProp", withalpha);
     return gdl;
 }
 Gfx_le* explosionRenderPropExplosion(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("explosionRenderPropExplosion", withalpha);
+    frameTraceNoteArg("explosionRenderPropExplosion", withalpha);
     return gdl;
 }
 Gfx_le* explosionRenderPropSmoke(PropRecord* /*prop*/, Gfx_le* gdl, s32 withalpha) {
-    standinNoteArg("explosionRenderPropSmoke", withalpha);
+    frameTraceNoteArg("explosionRenderPropSmoke", withalpha);
     return gdl;
 }
 
@@ -242,9 +242,9 @@ TEST_F(PropPasses, OnlyTheFirstPlayerOfTheFramesOrderRunsTheOncePerFrameSteps) {
     std::copy(std::begin(order), std::end(order), array_PLAYER_IDs);
     for (const s32 player : {0, 1}) {
         set_cur_player(player);
-        standinTraceOpen();
+        frameTraceOpen();
         propsTick();
-        const std::vector<std::string> calls = standinTraceClose();
+        const std::vector<std::string> calls = frameTraceClose();
         const bool ran =
             std::find(calls.begin(), calls.end(), "handle_alarm_gas_timer_calldamage") != calls.end();
         EXPECT_EQ(ran, player == 1) << player;
@@ -509,12 +509,12 @@ class RoomDrawing : public PropPasses {
         return p;
     }
     std::vector<std::string> draw(s32 room, s32 pass, bool* untouched = nullptr) {
-        standinTraceOpen();
+        frameTraceOpen();
         Gfx_le* end = chrpropsRenderPass(buf_, room, pass);
         if (untouched) {
             *untouched = end == buf_;
         }
-        return standinTraceClose();
+        return frameTraceClose();
     }
 
     std::vector<s_room_info> rooms_;

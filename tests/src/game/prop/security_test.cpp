@@ -16,7 +16,7 @@
 #include "game/prop/security.h"
 #include "game/stage/lv.h"
 #include "game/stage/lvdiff.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "players.h"
 #include "region.h"
 #include "stan_builder.h"
@@ -45,10 +45,10 @@ class Security : public testing::Test {
         g_CurrentPlayer->prop = &player_;
         player_.type = PROP_TYPE_VIEWER;
         player_.stan = tile();
-        standinTraceOpen();
+        frameTraceOpen();
     }
     void TearDown() override {
-        standinTraceClose();
+        frameTraceClose();
         g_CurrentPlayer->prop = nullptr;
         g_ClockTimer = clock_, g_GlobalTimer = timer_, g_GlobalTimerDelta = delta_;
         F_80030B14 = factor_, g_AutogunPendingDamageTick = dmgTick_, g_JP_GlobalTimerDelta = jp_;
@@ -72,8 +72,8 @@ class Security : public testing::Test {
         player_.pos = {{dist * std::sin(a), 0.0f, dist * std::cos(a)}};
     }
     static s32 alarms() {
-        const auto t = standinTraceClose();
-        standinTraceOpen();
+        const auto t = frameTraceClose();
+        frameTraceOpen();
         return static_cast<s32>(std::count(t.begin(), t.end(), std::string("alarmActivate")));
     }
     tst::StanFileBuilder floor_;

@@ -20,7 +20,7 @@
 #include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/stage/lv.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "options/d318w.h"
 #include "options/mpstages.h"
 #include "options/testaids.h"
@@ -39,9 +39,9 @@ inline void freshWorld() {
     // The real free camera and cheats tell the call trace when the stage drives them.
     const auto note = [](const char* name, s32 arg) {
         if (arg < 0) {
-            standinNote(name);
+            frameTraceNote(name);
         } else {
-            standinNoteArg(name, arg);
+            frameTraceNoteArg(name, arg);
         }
     };
     debugCameraSetObserverForTest(note);
@@ -67,7 +67,7 @@ inline void loadStage(s32 stage, s32 players, bool trace = false) {
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(stage == LEVELID_TITLE ? 0 : players);
     if (trace) {
-        standinTraceOpen();
+        frameTraceOpen();
     }
     lvlStageLoad(stage);
 }
@@ -81,7 +81,7 @@ inline void tick(s32 ticks) {
 class StageTest : public ::testing::Test {
   protected:
     void SetUp() override { freshWorld(); }
-    void TearDown() override { standinTraceClose(); }
+    void TearDown() override { frameTraceClose(); }
 };
 
 } // namespace stagetest

@@ -30,17 +30,17 @@
 #include "alarm_fakes.h"
 
 void chrpropUpdateAutoaimTarget(void) {
-    standinNote("chrpropUpdateAutoaimTarget");
+    frameTraceNote("chrpropUpdateAutoaimTarget");
 }
 
 // The pass's order is what these tests read: the overlay and the tracers are replaced by
 // recording ones.
 Gfx_le* maybe_mp_interface(Gfx_le* gdl) {
-    standinNote("maybe_mp_interface");
+    frameTraceNote("maybe_mp_interface");
     return gdl;
 }
 Gfx_le* weaponRenderTracers(Gfx_le* gdl) {
-    standinNote("weaponRenderTracers");
+    frameTraceNote("weaponRenderTracers");
     return gdl;
 }
 
@@ -100,7 +100,7 @@ TEST_F(RenderPass, GameStageHeadClipRatioAndClosingScissor) {
 TEST_F(RenderPass, TitleStageDrawsTheFrontEndBetweenTwoScissors) {
     lvInit();
     loadStage(LEVELID_TITLE, 0);
-    standinTraceOpen();
+    frameTraceOpen();
     render();
     expectHead(buf);
     EXPECT_NE(buf[4].w0, 0xBC000404u) << "no clip ratio on the title stage";
@@ -109,7 +109,7 @@ TEST_F(RenderPass, TitleStageDrawsTheFrontEndBetweenTwoScissors) {
     const u64 scissor = g_region.pal ? 0x500440 : 0x5003C0;
     expectWord(end[-1], 0xED000000u, scissor, "closing scissor");
     expectWord(end[-2], 0xED000000u, scissor, "full-screen scissor before the front end");
-    EXPECT_TRUE(standinTraceClose().empty()) << "no menu has been entered yet";
+    EXPECT_TRUE(frameTraceClose().empty()) << "no menu has been entered yet";
 }
 
 TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
@@ -117,7 +117,7 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
     loadStage(LEVELID_BUNKER1, 3);
     const PLAYER_ID order[4] = {PLAYER_3, PLAYER_4, PLAYER_1, PLAYER_2}; // slot 3 is empty
     std::copy(std::begin(order), std::end(order), array_PLAYER_IDs);
-    standinTraceOpen();
+    frameTraceOpen();
     render();
     Calls onePass = {
         "tolvviewRenderDebugTolvView", "skyRender",
@@ -125,8 +125,8 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
         // the per-player prop pass (propsTick) and the on-screen rebuild run here: they are
         // the real modules; the first player's pass also runs the alarm update
         "chrpropUpdateAutoaimTarget",
-        // the held-item use (chraiCheckUseHeldItems) runs here: it is the real module
-        "tolv_pressed_reload_activate",
+        // the held-item use (chraiCheckUseHeldItems) and the reload query
+        // (tolv_pressed_reload_activate) run here: they are the real modules
         // the pickup pass (propsTickPlayer) runs here: it is the real module
         "bgLevelRender",
         // the characters' debug animation switch (setanimationdebugflag) is set here: it is the
@@ -153,7 +153,7 @@ TEST_F(RenderPass, EachPlayerInTheShuffledOrderWithItsWholePass) {
         }
         first = false;
     }
-    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_EQ(frameTraceClose(), expected);
 }
 
 // The calls after `from` up to the first that begins with `to`, both included.
@@ -211,9 +211,9 @@ TEST_F(RenderPass, DebugSelectionsChooseTheCameraOverlaysAndHud) {
         SCOPED_TRACE(c.what);
         loadStage(LEVELID_BUNKER1, 1);
         debugSetSelectionsForTest(c.sel);
-        standinTraceOpen();
+        frameTraceOpen();
         render();
-        const Calls calls = standinTraceClose();
+        const Calls calls = frameTraceClose();
         debugSetSelectionsForTest({});
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls[1], c.camera[0]);
@@ -250,9 +250,9 @@ TEST_F(RenderPass, StandTileNamedByTheNthShowTokenIsOutlinedInItsColour) {
         b.rect(c.tile, 1, 0, 0, 10, 10);
         tst::StanFile stan(b);
         tokenSetString(c.tokens);
-        standinTraceOpen();
+        frameTraceOpen();
         render();
-        const Calls calls = standinTraceClose();
+        const Calls calls = frameTraceClose();
         Calls outline = passOf(calls, "bgLevelRender", "weaponRenderTracers");
         outline.pop_back();
         EXPECT_EQ(outline, c.outline);
@@ -322,9 +322,9 @@ TEST_F(MoveStep, ViewSelectionAndWhoseButtonsPass) {
         sel.mode = c.mode;
         debugSetSelectionsForTest(sel);
         D_80036ABC = c.playerValue;
-        standinTraceOpen();
+        frameTraceOpen();
         lvlViewMoveTick();
-        Calls calls = standinTraceClose();
+        Calls calls = frameTraceClose();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front(), "cheat_buttons_mp_related");
         calls.erase(calls.begin());

@@ -21,7 +21,7 @@
 #include "game/stage/setup.h"
 #include "game/prop/explosions.h"
 #include "game/prop/smoke.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "lv_fixture.h"
 #include "region.h"
 #include "alarm_fakes.h"
@@ -29,10 +29,10 @@
 // Spies: the casing set-up and each freed object are noted (by record type and prop argument)
 // so the order of the steps shows; nothing is loaded or freed.
 void init_ejected_cartridges(void) {
-    standinNote("init_ejected_cartridges");
+    frameTraceNote("init_ejected_cartridges");
 }
 void objFreePermanently(ObjectRecord* obj, s32 freeprop) {
-    standinNoteArg("objFreePermanently", obj->header.type * 10 + freeprop);
+    frameTraceNoteArg("objFreePermanently", obj->header.type * 10 + freeprop);
 }
 
 namespace {
@@ -60,7 +60,7 @@ TEST_F(StageLoad, TitleStageRunsTheFrontEndSetUpAndSkipsTheGameSteps) {
         // sub_GAME_7F007290 to initCheatTextBuffer run here: the real initialisers, not stand-ins
         "disableOnscreenCheatText",
     };
-    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_EQ(frameTraceClose(), expected);
     EXPECT_EQ(lvlGetCurrentStageToLoad(), LEVELID_TITLE);
     EXPECT_EQ(menu_update, MENU_LEGAL_SCREEN) << "the boot value is a pending change and stays";
 }
@@ -104,7 +104,7 @@ TEST_F(StageLoad, GameStageRunsEveryStepAndEachPlayersStart) {
         expected.insert(expected.end(), perPlayer.begin(), perPlayer.end());
     }
     expected.push_back("set_cur_player 0");
-    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_EQ(frameTraceClose(), expected);
     for (s32 i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
         const player* p = g_playerPointers[i];
@@ -282,7 +282,7 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
     g_CurrentSetup.propDefs = reinterpret_cast<PropDefHeaderRecord*>(list.data());
 
     array_favweapon[0][0] = array_favweapon[0][1] = 99;
-    standinTraceOpen();
+    frameTraceOpen();
     lvlUnloadStageTextData();
     // The one player's favourite pair (none held: 0 and 0) is stored.
     EXPECT_EQ(array_favweapon[0][0], 0);
@@ -297,7 +297,7 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
         "objFreePermanently 11", "objFreePermanently 421",
         // the rooms' teardown (cleanup_rooms) runs last: it is the real module, not a stand-in
     };
-    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_EQ(frameTraceClose(), expected);
     EXPECT_EQ(expl[1].prop, nullptr);
     EXPECT_EQ(smoke[0].prop, nullptr);
     EXPECT_EQ(g_NumExplosionEntries, 0);
@@ -321,13 +321,13 @@ TEST_F(StageTeardown, GameStageStepsInOrderOverWhatTheStageHolds) {
 
 TEST_F(StageTeardown, TitleStageKeepsItsTextAndFavouriteWeapons) {
     loadStage(LEVELID_TITLE, 0);
-    standinTraceOpen();
+    frameTraceOpen();
     lvlUnloadStageTextData();
     // The rooms' teardown (cleanup_rooms) follows; it is the real module, not a stand-in.
     // The front end's one player record is switched to for the toggle cheats.
     const Calls expected = {"cheatDisableAllCheats", "set_cur_player 0", "set_cur_player 0",
                             "alarmDeactivate", "check_deactivate_gas_sound"};
-    EXPECT_EQ(standinTraceClose(), expected);
+    EXPECT_EQ(frameTraceClose(), expected);
 }
 
 TEST_F(StageTeardown, OnlySoundsStillPlayingAreStopped) {

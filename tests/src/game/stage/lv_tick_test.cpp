@@ -49,32 +49,32 @@ TEST_F(LogicTick, SelectedCheatsTurnOnOnceOnTheFirstRunningTick) {
         return out;
     };
     lvlSetControlsLockedFlag(1);
-    standinTraceOpen();
+    frameTraceOpen();
     tick(2);
-    EXPECT_TRUE(cheatsOf(standinTraceClose()).empty()) << "a stopped clock defers them";
+    EXPECT_TRUE(cheatsOf(frameTraceClose()).empty()) << "a stopped clock defers them";
     lvlSetControlsLockedFlag(0);
-    standinTraceOpen();
+    frameTraceOpen();
     tick(1);
     const std::vector<std::string> expected = {"cheatButtonTurnOnCheatForPlayers 11",
                                                "cheatButtonTurnOnCheatForPlayers 74"};
-    EXPECT_EQ(cheatsOf(standinTraceClose()), expected);
-    standinTraceOpen();
+    EXPECT_EQ(cheatsOf(frameTraceClose()), expected);
+    frameTraceOpen();
     tick(1);
-    EXPECT_TRUE(cheatsOf(standinTraceClose()).empty());
+    EXPECT_TRUE(cheatsOf(frameTraceClose()).empty());
 }
 
 TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
     loadStage(LEVELID_TITLE, 0);
-    standinTraceOpen();
+    frameTraceOpen();
     tick(1);
     // the animation-pin watchdog (d318WatchdogTick) runs first: it is the real module
     // the debug modes (lvlDebugModes) run after it: they are the real module
     const std::vector<std::string> title = {"cheat_buttons_mp_related"};
-    EXPECT_EQ(standinTraceClose(), title);
+    EXPECT_EQ(frameTraceClose(), title);
 
     gamemode = GAMEMODE_MULTI;
     loadStage(LEVELID_BUNKER1, 2);
-    standinTraceOpen();
+    frameTraceOpen();
     tick(1);
     const std::vector<std::string> game = {
         // the animation-pin watchdog (d318WatchdogTick) runs here: it is the real module
@@ -92,7 +92,7 @@ TEST_F(LogicTick, TitleAndGameStagesRunTheirOwnSteps) {
         // the game stage's debug steps (lvlDebugGameStageSteps) and the debug modes
         // (lvlDebugModes) run here: they are the real module
     };
-    EXPECT_EQ(standinTraceClose(), game);
+    EXPECT_EQ(frameTraceClose(), game);
 }
 
 TEST_F(LogicTick, LockingStopsRumbleOnlyFromUnlocked) {

@@ -27,7 +27,7 @@
 #include "game/stage/setup.h"
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
-#include "game/stage/standin_trace.h"
+#include "game/stage/frame_trace.h"
 #include "held_fakes.h"
 #include "players.h"
 #include "prop_models.h"
@@ -283,11 +283,11 @@ TEST_F(SetupPlaceTest, WeaponsHatsAndCameraPositions) {
     tst::LoadedSetup f(b.bytes());
     ASSERT_TRUE(f.ok());
 
-    standinTraceOpen();
+    frameTraceOpen();
     setupPlacementNotesOpen();
     setupPlaceRecords(true, true);
     const std::vector<PlacementNote> notes = setupPlacementNotesClose();
-    const std::vector<std::string> trace = standinTraceClose();
+    const std::vector<std::string> trace = frameTraceClose();
     std::vector<s32> placed;
     for (const PlacementNote& n : notes) {
         placed.push_back(n.index);
@@ -329,11 +329,11 @@ TEST_F(SetupPlaceTest, CarriedRecordsGoToTheirCharacter) {
     g_ChrSlots = &chr;
     g_NumChrSlots = 1;
 
-    standinTraceOpen();
+    frameTraceOpen();
     setupPlacementNotesOpen();
     setupPlaceRecords(true, true);
     const std::vector<PlacementNote> notes = setupPlacementNotesClose();
-    const std::vector<std::string> trace = standinTraceClose();
+    const std::vector<std::string> trace = frameTraceClose();
     g_ChrSlots = savedSlots;
     g_NumChrSlots = savedCount;
 
@@ -456,9 +456,9 @@ TEST_F(SetupPlaceTest, SecondPassTiesSwitchesLocksSafeItemsAndDualWeapons) {
     ObjectRecord* doorRec = setupGetPtrToCommandByIndex(door);
     doorRec->prop = chrpropAllocate();
     ASSERT_NE(doorRec->prop, nullptr);
-    standinTraceOpen();
+    frameTraceOpen();
     setupLinkRecords();
-    const std::vector<std::string> trace = standinTraceClose();
+    const std::vector<std::string> trace = frameTraceClose();
 
     ObjectRecord* objRec = setupGetPtrToCommandByIndex(obj);
     auto* swRec = reinterpret_cast<SwitchRecord*>(setupGetPtrToCommandByIndex(sw));

@@ -31,7 +31,6 @@
 #include "game/stage/setup_records.h"
 #include "game/stage/stage_init.h"
 #include "game/stage/stan.h"
-#include "game/stage/standin_trace.h"
 #include "players.h"
 #include "prop_models.h"
 #include "setup_builder.h"
@@ -113,9 +112,7 @@ TEST_F(SetupTypesTest, DoorsStandInTheBoxTurnedAndLinked) {
     tst::LoadedSetup f(b.bytes());
     ASSERT_TRUE(f.ok());
 
-    standinTraceOpen();
     setupPlaceRecords(true, true);
-    const std::vector<std::string> trace = standinTraceClose();
 
     auto* d = rec<DoorRecord>(sliding);
     ASSERT_NE(d->base.prop, nullptr);
@@ -163,15 +160,11 @@ TEST_F(SetupTypesTest, DoorsStandInTheBoxTurnedAndLinked) {
     EXPECT_EQ(rec<DoorRecord>(noTile)->base.prop, nullptr);
     EXPECT_EQ(rec<DoorRecord>(noPad)->base.prop, nullptr);
     EXPECT_EQ(rec<DoorRecord>(noPad)->linkedDoor, nullptr);
-    std::vector<std::string> made;
-    for (const std::string& line : trace) {
-        if (line.rfind("doorInit", 0) == 0) {
-            made.push_back(line);
-        }
+    // The three doors with a pad and a tile were made, and only they.
+    for (const s32 made : {sliding, vertical, scaled}) {
+        ASSERT_NE(rec<DoorRecord>(made)->base.prop, nullptr) << made;
+        EXPECT_EQ(rec<DoorRecord>(made)->base.prop->type, PROP_TYPE_DOOR) << made;
     }
-    EXPECT_EQ(made, (std::vector<std::string>{"doorInit " + std::to_string(sliding),
-                                              "doorInit " + std::to_string(vertical),
-                                              "doorInit " + std::to_string(scaled)}));
 }
 
 TEST_F(SetupTypesTest, RoomsOnEitherSideOfADoorPad) {

@@ -1,5 +1,5 @@
-// Call notes of the stand-in modules.
-#include "game/stage/standin_trace.h"
+// The frame's order of passes, kept while a trace is open.
+#include "game/stage/frame_trace.h"
 
 #include <utility>
 
@@ -10,23 +10,23 @@ std::vector<std::string> s_calls;
 
 } // namespace
 
-void standinTraceOpen(void) {
+void frameTraceOpen(void) {
     s_calls.clear();
     s_open = true;
 }
 
-std::vector<std::string> standinTraceClose(void) {
+std::vector<std::string> frameTraceClose(void) {
     s_open = false;
     return std::exchange(s_calls, {});
 }
 
-void standinNote(const char* name) {
+void frameTraceNote(const char* name) {
     if (s_open) {
         s_calls.emplace_back(name);
     }
 }
 
-void standinNoteArg(const char* name, s32 arg) {
+void frameTraceNoteArg(const char* name, s32 arg) {
     if (s_open) {
         s_calls.push_back(std::string(name) + " " + std::to_string(arg));
     }
