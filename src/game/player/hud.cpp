@@ -148,18 +148,10 @@ Gfx_le* topMessages(Gfx_le* gdl) {
 // would keep the player dead for good.
 bool deathAnimAtEnd(player* p) {
     Model* m = &p->model;
-    ModelAnimation* anim = objecthandlerGetModelAnim(m);
-    if (!anim) {
-        return true;
-    }
-    if (m->animlooping) {
+    if (objecthandlerGetModelAnim(m) && m->animlooping) {
         return !p->startnewtolvdie;
     }
-    f32 end = modelGetAnimEndFrame(m);
-    if (end < 0) {
-        end = static_cast<f32>(anim->unk04) - 1.0f;
-    }
-    return modelGetAnimFrame(m) >= end;
+    return tolvviewAnimAtEnd(m);
 }
 
 s32 timesKilled(s32 victim) {
@@ -334,6 +326,21 @@ bool placeWatchArm(player* p, Model* arm) {
 }
 
 } // namespace
+
+bool tolvviewAnimAtEnd(Model* m) {
+    ModelAnimation* anim = objecthandlerGetModelAnim(m);
+    if (!anim) {
+        return true;
+    }
+    if (m->animlooping) {
+        return false;
+    }
+    f32 end = modelGetAnimEndFrame(m);
+    if (end < 0) {
+        end = static_cast<f32>(anim->unk04) - 1.0f;
+    }
+    return modelGetAnimFrame(m) >= end;
+}
 
 // ---- arcs ----
 

@@ -31,6 +31,9 @@ Gfx_le* maybe_mp_interface(Gfx_le* gdl);
 // ---- health and armour arcs ----
 // Fills `count` / 2 vertex pairs of an arc for `value` (0..1); isArmour is 1 for the armour arc
 // and -1 for the health arc, which is its mirror image.
+// A model's animation has played to its end frame (or its last); true without an
+// animation, never for a looping one.
+bool tolvviewAnimAtEnd(Model* m);
 void hudMakeDamageSegments(damage_display_parent* segs, s32 count, s32 isArmour, f32 value);
 // The arc's list: vertex loads of consecutive pairs from `vtxaddr` (a console address), the
 // visible quads' triangles, then the end command.

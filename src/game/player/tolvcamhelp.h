@@ -60,6 +60,12 @@ enum : s32 {
 // costume's body and head are loaded into the idle first-person buffers, with several the
 // menu's character from the pools. Rows the region's data leaves empty load nothing.
 void solo_char_load(void);
+// The death camera's body: it plays the player's death animation (half speed, as mirrored) and
+// acts as the dying player.
+void tolvviewBodyStartDeath(void);
+// 1 once the body's death animation has played to its end, 0 while it plays, -1 without a
+// body or a death animation for it to play.
+s32 tolvviewBodyDeathPlayed(void);
 // The single-player body and head files for a costume and the folder's player character.
 void tolvviewCostumeBodyHead(s32 tolvtype, s32 character, s32* body, s32* head);
 // Draws the player's body prop through the character renderer; a prop without its character

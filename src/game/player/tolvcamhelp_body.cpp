@@ -14,12 +14,14 @@
 #include "game/menu/frontend_services.h"
 #include "game/menu/mission_result.h"
 #include "game/model/model.h"
+#include "game/model/modelanim.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelload.h"
 #include "game/model/modelmgr.h"
 #include "game/player/hand_model.h"
 #include "game/player/player.h"
 #include "game/player/tolvcamhelp.h"
+#include "game/player/hud.h"
 #include "game/player/tolvcammode.h"
 #include "game/player/tolvcollide.h"
 #include "game/player/tolvintro.h"
@@ -237,6 +239,31 @@ void solo_char_load(void) {
         }
     }
     chrlvMergeKneelToStand(chr, 0);
+}
+
+void tolvviewBodyStartDeath(void) {
+    player* p = g_CurrentPlayer;
+    ChrRecord* chr = p != nullptr && p->prop != nullptr ? p->prop->chr : nullptr;
+    if (chr == nullptr || chr->model == nullptr) {
+        return;
+    }
+    // The death the player's own model played, from its start: each pass of the death camera
+    // shows it again and ends with it.
+    if (ModelAnimation* death = p->model.anim; death != nullptr && !p->model.animlooping) {
+        modelSetAnimation(chr->model, death, p->model.gunhand, 0, 0.5f, 0);
+    }
+    chr->chrflags |= CHRFLAG_INIT;
+    chr->actiontype = ACT_TOLVDIE;
+}
+
+s32 tolvviewBodyDeathPlayed(void) {
+    player* p = g_CurrentPlayer;
+    ChrRecord* chr = p != nullptr && p->prop != nullptr ? p->prop->chr : nullptr;
+    Model* body = chr != nullptr ? chr->model : nullptr;
+    if (body == nullptr || objecthandlerGetModelAnim(body) == nullptr || body->animlooping) {
+        return -1;
+    }
+    return tolvviewAnimAtEnd(body) ? 1 : 0;
 }
 
 Gfx_le* tolvviewRenderProp(PropRecord* prop, Gfx_le* gdl, s32 withalpha) {

@@ -128,6 +128,7 @@ void enterDeathCamera(player* p) {
         tolvviewUpdatePlayerCollisionPositionFields();
         currentPlayerStartChrFade(0, 1);
         solo_char_load();
+        tolvviewBodyStartDeath();
         centre = {{p->field_3C4, p->field_3C8, p->field_3CC}};
     }
     coord3d from = p->field_488.collision_position;
@@ -391,8 +392,13 @@ void tolvviewFrozenCameraTick(u16 buttons, u16 oldbuttons, coord3d* pos, coord3d
     case CAMERAMODE_DEATH_CAM:
     case CAMERAMODE_DEATH_FADE: {
         camera_transition_timer += ticks;
-        if (g_CameraMode == CAMERAMODE_DEATH_CAM && !p->bodyModel && camera_transition_timer > 180) {
-            g_CameraAfterCinema = 1;
+        if (g_CameraMode == CAMERAMODE_DEATH_CAM) {
+            // The pass ends with the body's death animation; a body without one to play
+            // counts as none.
+            const s32 played = tolvviewBodyDeathPlayed();
+            if (played >= 0 ? played != 0 : camera_transition_timer > 180) {
+                g_CameraAfterCinema = 1;
+            }
         }
         if (g_CameraMode == CAMERAMODE_DEATH_FADE && currentPlayerIsFadeComplete()) {
             g_CameraAfterCinema = 1;
