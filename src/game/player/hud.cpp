@@ -345,7 +345,8 @@ bool tolvviewAnimAtEnd(Model* m) {
 // ---- arcs ----
 
 void hudMakeDamageSegments(damage_display_parent* segs, s32 count, s32 isArmour, f32 value) {
-    const f32 h = 8.0f * value;
+    // Health runs below 0 at death, and any value outside 0..1 would overflow the segment count.
+    const f32 h = 8.0f * tolvviewUnitAmount(value);
     const f32 frac = h - std::floor(h);
     const s32 partial = 48 + static_cast<s32>(207.0f * frac);
     for (s32 i = 0; i < count / 2 && i < kGaugeSegments; i++) {

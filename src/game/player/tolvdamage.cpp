@@ -476,9 +476,15 @@ f32 currentPlayerGetHealth(void) {
 f32 currentPlayerGetArmor(void) {
     return g_CurrentPlayer->tolvarmour;
 }
+f32 tolvviewUnitAmount(f32 value) {
+    // NaN fails both comparisons and becomes 0 with the values below the range.
+    return value >= 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+}
 void tolvviewAddCurrentPlayerArmor(f32 amount) {
-    g_CurrentPlayer->tolvarmour = amount;
-    g_playerPerm->body_armor_pickups += amount;
+    // A vest's amount comes from the setup file as it stands: armour is 0..1.
+    const f32 armour = tolvviewUnitAmount(amount);
+    g_CurrentPlayer->tolvarmour = armour;
+    g_playerPerm->body_armor_pickups += armour;
 }
 s32 tolvviewGetIfCurrentPlayerDamageShowTime(void) {
     return g_CurrentPlayer->damageshowtime >= 0 ? 1 : 0;

@@ -57,6 +57,9 @@ void mp_respawn_handler(void);
 f32 currentPlayerGetHealth(void);
 f32 currentPlayerGetArmor(void);
 // Sets the armour to `amount` and counts it as picked up.
+// A health or armour amount in 0..1: above 1 is 1, below 0 or NaN is 0.
+f32 tolvviewUnitAmount(f32 value);
+// Sets the armour to `amount` (in 0..1) and counts it as picked up.
 void tolvviewAddCurrentPlayerArmor(f32 amount);
 s32 tolvviewGetIfCurrentPlayerDamageShowTime(void);
 s32 tolvviewGetIfCurrentPlayerHealthShowTime(void);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,29 @@ TEST_F(HudTest, PartlyFilledSegmentsFadeByTheFraction) {
         damage_display_parent segs[kGaugeSegments];
         hudMakeDamageSegments(segs, kGaugeVertices, 1, c.value);
         EXPECT_EQ(segs[c.pair].outer.a, c.alpha) << c.value << " pair " << c.pair;
+    }
+}
+
+// Values outside 0..1 (health runs below 0 at death, a vest's amount is the setup file's) fill
+// the arc as 1 or 0 do: at 1 (H 8, e 12) pairs 0 to 21 are opaque and pair 22 dim, at 0 every
+// pair is dim.
+TEST_F(HudTest, ValuesOutsideTheRangeFillTheArcAsItsEnds) {
+    struct Case {
+        f32 value;
+        s32 opaque; // pairs 0 .. opaque - 1 at 255, the rest at 48
+    };
+    const Case cases[] = {
+        {1e30f, 22}, {1.0f, 22}, {-1e30f, 0}, {std::numeric_limits<f32>::quiet_NaN(), 0},
+        {-1.3f, 0},  {0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        for (s32 side : {1, -1}) {
+            damage_display_parent segs[kGaugeSegments];
+            hudMakeDamageSegments(segs, kGaugeVertices, side, c.value);
+            for (s32 i = 0; i < kGaugeSegments; i++) {
+                EXPECT_EQ(segs[i].outer.a, i < c.opaque ? 255 : 48) << c.value << " pair " << i;
+            }
+        }
     }
 }
 

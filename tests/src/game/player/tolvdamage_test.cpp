@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -383,6 +385,23 @@ TEST_F(Damage, AHitFromBehindCountsForTheShooter) {
     frames(40);
     record_damage_kills(0.1f, 0, -1, 0, 1);
     EXPECT_EQ(g_playerPlayerData[0].damage_to_backside, 1);
+}
+
+// A vest's amount is taken into 0..1 before it becomes the armour and the pickup count.
+TEST_F(Damage, ArmourPickedUpIsKeptInsideTheRange) {
+    struct Case {
+        f32 amount, armour;
+    };
+    const Case cases[] = {
+        {1e30f, 1.0f}, {-1e30f, 0.0f}, {std::numeric_limits<f32>::quiet_NaN(), 0.0f},
+        {3e8f, 1.0f},  {0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        g_playerPerm->body_armor_pickups = 0;
+        tolvviewAddCurrentPlayerArmor(c.amount);
+        EXPECT_EQ(currentPlayerGetArmor(), c.armour) << c.amount;
+        EXPECT_EQ(g_playerPerm->body_armor_pickups, c.armour) << c.amount;
+    }
 }
 
 TEST_F(Damage, AccessorsReadTheRecord) {
