@@ -281,14 +281,27 @@ TEST_F(Damage, WhileTheWatchStopsTheClockTheFlashRunsOnByTheFramesLength) {
     jpD_800484D0 = 1;
 }
 
-TEST_F(Damage, InMultiplayerHitsOfTheSameTickAddUpButNotLaterOnesWhileTheFlashRuns) {
-    usePlayers(2);
-    record_damage_kills(0.1f, 0, 1, 1, 1);
-    record_damage_kills(0.1f, 0, 1, 1, 1);
-    EXPECT_FLOAT_EQ(p()->tolvhealth, 0.8f);
-    frames(1);
-    record_damage_kills(0.1f, 0, 1, 1, 1);
-    EXPECT_FLOAT_EQ(p()->tolvhealth, 0.8f);
+// A second hit in the tick of the first: in multiplayer it adds up, in solo play the flash it
+// started already makes the player immune. Neither counts a hit a tick later.
+TEST_F(Damage, HitsOfTheSameTickAddUpInMultiplayerOnlyAndNoLaterOneWhileTheFlashRuns) {
+    struct Case {
+        s32 players;
+        f32 afterTwo, afterThird;
+    };
+    const Case cases[] = {{1, 0.9f, 0.9f}, {2, 0.8f, 0.8f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.players);
+        usePlayers(c.players);
+        p()->tolvhealth = 1.0f;
+        p()->damageshowtime = -1;
+        const s32 shooter = c.players == 1 ? -1 : 1;
+        record_damage_kills(0.1f, 0, 1, shooter, 1);
+        record_damage_kills(0.1f, 0, 1, shooter, 1);
+        EXPECT_FLOAT_EQ(p()->tolvhealth, c.afterTwo);
+        frames(1);
+        record_damage_kills(0.1f, 0, 1, shooter, 1);
+        EXPECT_FLOAT_EQ(p()->tolvhealth, c.afterThird);
+    }
 }
 
 TEST_F(Damage, WithoutTheHitFlashOptionTheFlashDrawsNoTint) {
