@@ -10,6 +10,7 @@ struct AidMouse {
     bool captured;
     bool hasFlags, aim, lean;
     double scale; // > 0: the poll-rate scale to use
+    bool frame;   // the game's frame applies the motion (fixed-tick mode): the poll does not look
 };
 // 1 when a script or the replay drives controller 0's mouse this poll.
 int inputAidsMouse(AidMouse* m);

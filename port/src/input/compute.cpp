@@ -534,7 +534,8 @@ u16 computeSlot(int c, int* outX, int* outY) {
         if (menu && g_inMouseEnabled) {
             menuPointer(&btn);
         }
-        if (!menu && g_inMouseEnabled && captured) {
+        // In the fixed-tick mode a script's motion is the frame's (inputFrameMouse), not the poll's.
+        if (!menu && g_inMouseEnabled && captured && !(aided && am.frame)) {
             lookMouseInPlay(&btn, &sx, &sy, aimBind || leanBind || (pl && pl->insightaimmode), aimBind,
                             leanBind);
         }
@@ -617,6 +618,20 @@ u16 computeSlot(int c, int* outX, int* outY) {
 }
 
 } // namespace
+
+void inputFrameMouse(u16* buttons, s8* sx, s8* sy, double dx, double dy) {
+    // As the poll has it: the keyboard and mouse drive controller 0 in play.
+    if (inputMenuMode() || !g_inMouseEnabled || optionsOverlayIsOpen() ||
+        (inputInMatch() && (mpRoute() & 2))) {
+        return;
+    }
+    player* pl = slotPlayer();
+    const bool aimHeld = (*buttons & (kR | kL)) != 0 || (pl && pl->insightaimmode);
+    int x = *sx, y = *sy;
+    lookMouseFrame(buttons, &x, &y, aimHeld, dx, dy);
+    *sx = static_cast<s8>(clamp80(x));
+    *sy = static_cast<s8>(clamp80(y));
+}
 
 u32 inputTicksMs(void) {
     return static_cast<u32>(inputNowUs() / 1000);

@@ -113,6 +113,12 @@ void inputResetPadSmoothing(void);
 // Look and aim steps: controller 0's mouse in play (aimHeld: Aim or LeanLeft held), the pad's
 // direct look, the gyro step.
 void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind, bool leanBind);
+// The same for one game frame's motion (dx, dy) in the fixed-tick mode: no poll-rate scale, no
+// poll timing; the game thread calls it once a frame.
+void lookMouseFrame(u16* buttons, int* sx, int* sy, bool aimHeld, double dx, double dy);
+// A frame's scripted mouse motion on controller 0's frame input, where the poll's conditions
+// let the mouse act (in play, mouse on, the overlay closed).
+void inputFrameMouse(u16* buttons, s8* sx, s8* sy, double dx, double dy);
 int padDirectCompute(int dx, int dy);
 void lookGyroStep(int controller, int seat);
 // A calibration request for a seat without a gyro pad is dropped, so none stays pending.

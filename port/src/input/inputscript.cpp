@@ -625,6 +625,9 @@ int inputAidsMouse(AidMouse* m) {
             m->dy = s.mdy * k;
             m->buttons = (s.mlb ? 1u : 0u) | (s.mrb ? 2u : 0u); // SDL left and middle
             m->captured = true;
+            // A fixed-tick run polls as often as its threads get the processor: the motion is
+            // applied once a frame instead (inputScriptFramePads), so every run turns alike.
+            m->frame = portDetermEnabled() && !msMode();
             any = true;
         }
     }
@@ -803,6 +806,9 @@ u32 inputScriptFramePads(OSContPad pads[4]) {
             b |= pads[c].button & kCDown;
         }
         if (c == 0) {
+            if (read && st.mouseOn) {
+                inputFrameMouse(&b, &x, &y, st.mdx, st.mdy);
+            }
             inputAidsForceStick(&b, &x, &y);
         }
         pads[c].button = b;

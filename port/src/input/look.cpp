@@ -269,26 +269,40 @@ void lookSetMouseLast(bool mouse) {
     s_aimDevMouse.store(mouse);
 }
 
+namespace {
+
+// The mouse motion of a poll or a frame as the look takes it: the vertical scale and inversion,
+// then the smoothing.
+void shapeMotion(double* dx, double* dy) {
+    *dy = g_inMouseYScale / 100.0 * *dy;
+    if (g_inMouseInvertY) {
+        *dy = -*dy;
+    }
+    if (g_inMouseSmoothing > 0) {
+        const double w = std::min(0.9, g_inMouseSmoothing / 100.0);
+        mouseSmDX = mouseSmDX * w + *dx * (1.0 - w);
+        mouseSmDY = mouseSmDY * w + *dy * (1.0 - w);
+        *dx = mouseSmDX;
+        *dy = mouseSmDY;
+    }
+    if (std::fabs(*dx) > 0.01 || std::fabs(*dy) > 0.01) {
+        s_aimDevMouse.store(true);
+    }
+}
+
+void mouseLook(player* p, u16* buttons, int* sx, int* sy, bool aimHeld, double dx, double dy, double rawDX,
+               double rawDY);
+
+} // namespace
+
 void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind, bool leanBind) {
     (void)aimBind;
     (void)leanBind;
     player* p = slotPlayer();
     double dx = g_mouseDX;
-    double dy = g_inMouseYScale / 100.0 * g_mouseDY;
-    if (g_inMouseInvertY) {
-        dy = -dy;
-    }
+    double dy = g_mouseDY;
     g_mouseDX = g_mouseDY = 0.0;
-    if (g_inMouseSmoothing > 0) {
-        const double w = std::min(0.9, g_inMouseSmoothing / 100.0);
-        mouseSmDX = mouseSmDX * w + dx * (1.0 - w);
-        mouseSmDY = mouseSmDY * w + dy * (1.0 - w);
-        dx = mouseSmDX;
-        dy = mouseSmDY;
-    }
-    if (std::fabs(dx) > 0.01 || std::fabs(dy) > 0.01) {
-        s_aimDevMouse.store(true);
-    }
+    shapeMotion(&dx, &dy);
     const double rawDX = dx;
     const double rawDY = dy;
 
@@ -313,9 +327,27 @@ void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind,
     if (configGetInputLog() && (aimHeld || std::fabs(dx) > 0.01 || std::fabs(dy) > 0.01)) {
         sysLogPrintf(LOG_DEBUG, "QF_INPUTLOG lookdt scale=%.3f raw=(%.2f,%.2f)", s_lookScale, rawDX, rawDY);
     }
-    if (!p) {
-        return;
+    if (p) {
+        mouseLook(p, buttons, sx, sy, aimHeld, dx, dy, rawDX, rawDY);
     }
+}
+
+void lookMouseFrame(u16* buttons, int* sx, int* sy, bool aimHeld, double dx, double dy) {
+    player* p = slotPlayer();
+    shapeMotion(&dx, &dy);
+    // One frame's motion, whatever time the frame took; a script's mouse counts as captured
+    // from its first frame, whether or not a poll has seen it yet.
+    s_lookScale = 1.0;
+    s_captureOverride.store(1);
+    if (p) {
+        mouseLook(p, buttons, sx, sy, aimHeld, dx, dy, dx, dy);
+    }
+}
+
+namespace {
+
+void mouseLook(player* p, u16* buttons, int* sx, int* sy, bool aimHeld, double dx, double dy, double rawDX,
+               double rawDY) {
     const int seat = seatOf();
     AimSlotState& a = aimSlotState[seat];
     const double sens = g_inMouseSensitivity / 100.0;
@@ -413,6 +445,8 @@ void lookMouseInPlay(u16* buttons, int* sx, int* sy, bool aimHeld, bool aimBind,
         a.centreClearTicks--;
     }
 }
+
+} // namespace
 
 int padDirectCompute(int dx, int dy) {
     player* p = slotPlayer();

@@ -84,7 +84,7 @@ TEST(WalkProgram, StageNineWalksThroughTheDoorwayAndUpTheStep) {
 }
 
 // The mouse turns the player himself: sideways moves early on turn his facing (the probe's
-// th=(x,y,z), straight ahead (0,0,1) without them). How far depends on the polls' spacing.
+// th=(x,y,z), straight ahead (0,0,1) without them).
 TEST(WalkProgram, TheMouseTurnsThePlayersWalk) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // Minutes of frames under the sanitizers: the plain build runs it.
