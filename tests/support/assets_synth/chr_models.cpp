@@ -1,17 +1,22 @@
 // The synthetic twin of the character model descriptors: body 0 and head 42, and the player's
 // costume body 23 and head 75 built as they are (and the short cast's other bodies and heads
 // of its first row as the costume's), carry the counts of the kit's synthetic files
-// (synth_chr.h), body 0 a root-only skeleton; every other row stays empty.
+// (synth_chr.h), body 0 a skeleton of its joints; every other row stays empty.
 #include "game/chr/chr_body.h"
 #include "game/model/modelfile.h"
 #include "synth_chr.h"
 
 namespace {
 
-// Body 0's skeleton names its root alone, its values in the animations' first descriptors, so
-// the movement animations' roots carry a guard along; its other joints read as still.
-ModelJoint s_bodyRoot = {0x401, 0, 0};
-ModelSkeleton s_bodySkeleton = {1, &s_bodyRoot, 1};
+// Body 0's skeleton: its root's values in the animations' first descriptors, so the movement
+// animations' roots carry a guard along, and the 15 group joints of the body file (torso, neck,
+// the limbs, the head) all on the second angle triple of a frame's 24 bits, which the
+// animations leave at 0: they stay still, read inside every frame.
+constexpr int kBodyJoints = 16;
+ModelJoint s_bodyJoints[kBodyJoints] = {{0x401, 0, 0}, {2, 3, 3}, {2, 3, 3}, {2, 3, 3}, {2, 3, 3}, {2, 3, 3},
+                                        {2, 3, 3},     {2, 3, 3}, {2, 3, 3}, {2, 3, 3}, {2, 3, 3}, {2, 3, 3},
+                                        {2, 3, 3},     {2, 3, 3}, {2, 3, 3}, {2, 3, 3}};
+ModelSkeleton s_bodySkeleton = {kBodyJoints, s_bodyJoints, kBodyJoints};
 
 ModelFileHeader descriptor(int switches, int matrices, float radius) {
     ModelFileHeader h{};

@@ -13,7 +13,7 @@ constexpr uint32_t kSynthAnimDataBytes = 0x42C0;
 
 // Record offsets in the segment: a walk (two frames, one root-motion field, not looping, so a
 // guard holding it on its last frame stays where it is), a run (three
-// frames, two fields), one without root motion, the aircraft table's, and a death of 80 frames
+// frames, a root that stays), one without root motion, the aircraft table's, and a death of 80 frames
 // without root motion that does not loop (at half speed it plays for 160 ticks, so a once-a-
 // second trace sees the guard dying).
 constexpr uint32_t kSynthAnimWalk = 0x40, kSynthAnimRun = 0x80, kSynthAnimPlane = 0xC0; // 0 ends a table
@@ -161,11 +161,14 @@ inline std::string synthAnimationSegment() {
         be16(r.at + 14, 24);
         be32(r.at + 16, r.descEnd);
     }
-    // Descriptors: bit offset, bit count and pad, value offset.
+    // Descriptors: bit offset, bit count and pad, value offset. A root reads four fields (x, y,
+    // z, turn) from its first: the walk's x is the frame's 8 stream bits plus 10, every other
+    // field of the walk and the run a constant 0, so no field reads past a frame's 8 bits.
     for (uint32_t d = kSynthAnimDescriptors; d < kSynthAnimDescriptors + 18; d += 6) {
+        const bool first = d == kSynthAnimDescriptors;
         be16(d, (d - kSynthAnimDescriptors) / 6 * 8);
-        s[d + 2] = 8;
-        be16(d + 4, 10);
+        s[d + 2] = first ? 8 : 0;
+        be16(d + 4, first ? 10 : 0);
     }
     for (const SynthAnimField& f : kSynthAnimRootFields) {
         be16(f.at, f.bitOffset);

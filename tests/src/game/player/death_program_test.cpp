@@ -37,6 +37,8 @@ TEST(DeathProgram, TheDeathCameraEndsByItselfAndTheTitleFollows) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        // The guard's and the bodies' animations read inside their data: no refusal is logged.
+        EXPECT_EQ(r.err.find("[ERROR] anim"), std::string::npos) << r.err;
         const std::string five = "D160: tolvviewSetCameraMode(5)", six = "D160: tolvviewSetCameraMode(6)";
         // Death, three passes of the death camera (each shows the body's death to its end and
         // fades out), then the title stage.
