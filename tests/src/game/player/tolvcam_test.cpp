@@ -14,6 +14,7 @@
 #include "game/player/player.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"
+#include "game/prop/chrprop.h"
 #include "game/stage/bg_rooms.h"
 #include "game/stage/stan.h"
 
@@ -146,4 +147,132 @@ TEST(Camera, DrawnModelMatricesBecomeFixedPointInPlace) {
     EXPECT_EQ(std::memcmp(&list[2].mtx, &src[2], sizeof(Mtxf)), 0) << "past the count nothing changes";
     tolvviewTransformManyPosToViewMatrix(nullptr, 4); // nothing to convert
     tolvviewTransformManyPosToViewMatrix(list, 0);
+}
+
+// The camera's small services, worked by hand: the current player's prop, the room origin the
+// camera works relative to, the visibility scale of the eye, and the matrix conversions of
+// world matrices.
+TEST(Camera, SmallServicesByHand) {
+    Camera cam;
+    player* p = g_CurrentPlayer;
+
+    // The body prop of whichever player is current.
+    PropRecord props[2] = {};
+    init_player_data_ptrs_construct_viewports(2);
+    for (s32 i = 0; i < 2; i++) {
+        set_cur_player(i);
+        g_CurrentPlayer->prop = &props[i];
+    }
+    for (s32 i : {1, 0}) {
+        set_cur_player(i);
+        EXPECT_EQ(getCurrentPlayerProp(), &props[i]) << i;
+    }
+    p = g_CurrentPlayer;
+
+    // Room 2 at (600, 30, -300) in file units, a level scale of 2: its origin is
+    // (300, 15, -150) in world units, and it becomes the current room.
+    bg_room_data rooms[3] = {};
+    rooms[2].pos = {{600, 30, -300}};
+    bg_room_data* savedTable = g_BgRoomTable;
+    const s32 savedMax = g_MaxNumRooms;
+    const f32 savedScale = room_data_float2;
+    g_BgRoomTable = rooms;
+    g_MaxNumRooms = 2;
+    room_data_float2 = 0.5f;
+    tolvviewUpdateCurrentRoomPosition(2);
+    for (const coord3d* at : {&p->current_model_pos, &p->current_room_pos}) {
+        EXPECT_FLOAT_EQ(at->x, 300.0f);
+        EXPECT_FLOAT_EQ(at->y, 15.0f);
+        EXPECT_FLOAT_EQ(at->z, -150.0f);
+    }
+    EXPECT_EQ(p->curRoomIndex, 2);
+    g_BgRoomTable = savedTable;
+    g_MaxNumRooms = savedMax;
+    room_data_float2 = savedScale;
+
+    // The eye 10 behind the room origin looking at it: the origin lies 10 ahead (z -10); with
+    // a visibility scale of 2 the eye is scaled to 20 behind, so the origin lies 20 ahead.
+    struct Eye {
+        f32 scale, ahead;
+    } eyes[] = {{1.0f, -10.0f}, {2.0f, -20.0f}};
+    for (const Eye& e : eyes) {
+        sub_GAME_7F08976C(e.scale);
+        EXPECT_EQ(D_800364CC, e.scale);
+        p->current_model_pos = {{0, 0, 0}};
+        const coord3d eye = {{0, 0, 10}}, look = {{0, 0, -1}}, up = {{0, 1, 0}};
+        tolvviewUpdateCameraMatrices(&eye, &look, &up);
+        const coord3d origin = apply(toFloat(get_TOLVdata_field_10E0()), {{0, 0, 0}});
+        EXPECT_NEAR(origin.z, e.ahead, 1e-3f) << e.scale;
+    }
+    sub_GAME_7F08976C(1.0f);
+
+    // A removed drawing step hands the list back untouched.
+    Gfx_le list[2] = {{0x12u, 0x34u}, {0x56u, 0x78u}};
+    EXPECT_EQ(tolvviewRemoved7F08BCB8(list), list);
+    EXPECT_EQ(list[0].w0, 0x12u);
+    EXPECT_EQ(list[1].w1, 0x78u);
+
+    // World matrices relative to the room origin (100, 0, 0): a translation (110, 20, 30)
+    // becomes (10, 20, 30) in fixed point; a view matrix 10 ahead of an eye at (100, 50, 0)
+    // looking along -z goes back to the world at (100, 50, -10), so (0, 50, -10).
+    auto translation = [](f32 x, f32 y, f32 z) {
+        Mtxf m{};
+        for (int i = 0; i < 4; i++) {
+            m.m[i][i] = 1.0f;
+        }
+        m.m[3][0] = x;
+        m.m[3][1] = y;
+        m.m[3][2] = z;
+        return m;
+    };
+    auto fixedOf = [](Mtxf m) {
+        Mtx out;
+        guMtxF2L(m.m, &out);
+        return out;
+    };
+    p->current_model_pos = {{100, 0, 0}};
+    RenderPosView one;
+    one.mtx = translation(110, 20, 30);
+    sub_GAME_7F08BDC4(&one);
+    Mtx want = fixedOf(translation(10, 20, 30));
+    EXPECT_EQ(std::memcmp(&one, &want, sizeof want), 0);
+
+    RenderPosView many[3];
+    for (RenderPosView& m : many) {
+        m.mtx = translation(110, 20, 30);
+    }
+    sub_GAME_7F08BE2C(many, 2);
+    EXPECT_EQ(std::memcmp(&many[0], &want, sizeof want), 0);
+    EXPECT_EQ(std::memcmp(&many[1], &want, sizeof want), 0);
+    EXPECT_EQ(many[2].mtx.m[3][0], 110.0f) << "past the count nothing changes";
+
+    Mtxf viewToWorld = translation(100, 50, 0);
+    currentPlayerSetViewToWorldMtxf(&viewToWorld);
+    RenderPosView drawn[1];
+    drawn[0].mtx = translation(0, 0, -10);
+    sub_GAME_7F08BEEC(drawn, 1);
+    want = fixedOf(translation(0, 50, -10));
+    EXPECT_EQ(std::memcmp(&drawn[0], &want, sizeof want), 0);
+    // A turned view: the view's right is the world's -z, so a point 10 to the right of the
+    // eye lies at (100, 50, -10) as well.
+    Mtxf turned{};
+    turned.m[0][2] = -1.0f; // right  -> -z
+    turned.m[1][1] = 1.0f;  // up     -> +y
+    turned.m[2][0] = 1.0f;  // back   -> +x
+    turned.m[3][0] = 100.0f;
+    turned.m[3][1] = 50.0f;
+    turned.m[3][3] = 1.0f;
+    currentPlayerSetViewToWorldMtxf(&turned);
+    drawn[0].mtx = translation(10, 0, 0);
+    sub_GAME_7F08BEEC(drawn, 1);
+    Mtxf rotated{};
+    rotated.m[0][2] = -1.0f;
+    rotated.m[1][1] = 1.0f;
+    rotated.m[2][0] = 1.0f;
+    rotated.m[3][0] = 0.0f;
+    rotated.m[3][1] = 50.0f;
+    rotated.m[3][2] = -10.0f;
+    rotated.m[3][3] = 1.0f;
+    want = fixedOf(rotated);
+    EXPECT_EQ(std::memcmp(&drawn[0], &want, sizeof want), 0);
 }
