@@ -765,6 +765,13 @@ s32 bgCopyVisibleRoomsToList(u8* list, s32 max) {
     return n;
 }
 
+void bgSetVisibleRoomsForTest(const u8* rooms, s32 count) {
+    num_visible_rooms_in_cur_global_vis_packet = 0;
+    for (s32 i = 0; i < count; i++) {
+        addCommandRoom(rooms[i]);
+    }
+}
+
 const bbox2d* bgFullScreenBox(void) {
     return &s_fullBox;
 }

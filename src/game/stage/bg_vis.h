@@ -40,6 +40,8 @@ s32 portBgRoomWalkSeen(s32 room);
 s32 bgGet2dBboxByRoomId(s32 room, bbox2d* out);
 // The rooms the commands added this frame, at most `max`; the count.
 s32 bgCopyVisibleRoomsToList(u8* list, s32 max);
+// Tests: this frame's list of visible rooms as if the visibility pass had made it.
+void bgSetVisibleRoomsForTest(const u8* rooms, s32 count);
 
 // The current player's screen box of the last pass.
 const bbox2d* bgFullScreenBox(void);

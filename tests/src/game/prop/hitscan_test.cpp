@@ -19,6 +19,7 @@
 #include "game/prop/explosions.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/stage/bg_vis.h"
 #include "game/prop/impacts.h"
 #include "game/stage/bg.h"
 #include "game/stage/bg_stream.h"
@@ -398,6 +399,32 @@ TEST_F(HitScanThreeRooms, TheDecalGoesToTheRoomOfTheShotsEndTile) {
                 // The corners lie on the wall (room units), a little out from it.
                 EXPECT_NEAR(i.vertex_list[0].coord.s[2] / kLs, c.z, 5.0f);
             }
+        }
+    }
+}
+
+// Drawn this frame, room 2's far wall (z 600) lies nearer on the level shot straight through
+// both doorways than room 3's (z 1000) the search found first: the nearer wall takes the mark.
+TEST_F(HitScanThreeRooms, ALevelShotTakesTheNearerWallOfARoomDrawnThisFrame) {
+    // Exactly level and along the z axis: the eye at the gun's height, turned half round
+    // with no rounding in the turn.
+    v2w_ = {};
+    v2w_.m[0][0] = -1;
+    v2w_.m[1][1] = 1;
+    v2w_.m[2][2] = -1;
+    v2w_.m[3][3] = 1;
+    w2v_ = v2w_;
+    g_CurrentPlayer->field_488.pos = {{0, 70, 0}};
+    const u8 drawn[] = {2};
+    bgSetVisibleRoomsForTest(drawn, 1);
+    fire(ITEM_WPPK, {{0, 70, 0}}, {{0, 0, -1}});
+    bgSetVisibleRoomsForTest(nullptr, 0);
+    const auto d = decals();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].second, 2);
+    for (const BulletImpact& i : impacts_) {
+        if (i.room == 2 && i.prop == nullptr) {
+            EXPECT_NEAR(i.vertex_list[0].coord.s[2] / kLs, 600.0f, 5.0f);
         }
     }
 }
