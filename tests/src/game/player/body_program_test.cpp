@@ -64,7 +64,8 @@ TEST(BodyProgram, TheDeathCameraShowsThePlayersOwnBody) {
     const Case cases[] = {
         {"first person, alive", 400, false, false},
         {"first person, just hit", 62, true, false},
-        {"the death camera", 500, true, true},
+        // The first of the death camera's passes (the third ends before frame 900).
+        {"the death camera", 250, true, true},
     };
     // The cases' runs side by side.
     std::vector<std::future<std::vector<std::string>>> runs;

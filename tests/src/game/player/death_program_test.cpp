@@ -9,18 +9,11 @@
 
 #include "fixtures.h"
 #include "process.h"
+#include "program_trace.h"
 #include "sidecar_builder.h"
 #include "tempdir.h"
 
 namespace {
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        n++;
-    }
-    return n;
-}
 
 TEST(DeathProgram, TheDeathCameraEndsByItselfAndTheTitleFollows) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -44,8 +37,8 @@ TEST(DeathProgram, TheDeathCameraEndsByItselfAndTheTitleFollows) {
         // fades out), then the title stage.
         tst::expectInOrder(r.err, {"QF_DAMAGESCRIPT: frame", ", dead", five, six, five, six, five, six,
                                    "boss: stage 90 loaded"});
-        EXPECT_EQ(count(r.err, five), 3u) << "three passes at most";
-        EXPECT_EQ(count(r.err, "boss: stage 90 loaded"), 1u);
+        EXPECT_EQ(tst::occurrences(r.err, five), 3u) << "three passes at most";
+        EXPECT_EQ(tst::occurrences(r.err, "boss: stage 90 loaded"), 1u);
     }
 }
 

@@ -87,12 +87,13 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         EXPECT_EQ(a->unk0E, 24);
         EXPECT_EQ(a->bitStream, e.stream);
     }
-    // The three root-motion descriptors, 8 bits each at bits 0, 8 and 16, value offset 10.
+    // The walk's and run's root-motion descriptors at bits 0, 8 and 16: the first 8 bits with a
+    // value offset of 10, the other two constants of 0 (inside a frame's 8 stream bits).
     auto* fields = static_cast<ModelAnimBitField*>(osPhysicalToVirtual(base + 0x100));
     for (u16 i = 0; i < 3; i++) {
         EXPECT_EQ(fields[i].bitOffset, 8 * i);
-        EXPECT_EQ(fields[i].bitCount, 8);
-        EXPECT_EQ(fields[i].valueOffset, 10);
+        EXPECT_EQ(fields[i].bitCount, i == 0 ? 8 : 0);
+        EXPECT_EQ(fields[i].valueOffset, i == 0 ? 10 : 0);
     }
     // The cast's spin: a constant root at the origin turning 0x400 a frame.
     auto* spin = static_cast<ModelAnimBitField*>(osPhysicalToVirtual(base + 0x650));
