@@ -46,7 +46,7 @@ void nameAdded(s32 i) {
     const char* folder = nullptr;
     if (s_Stages[i].stage_id == 22) {
         select = "STATUE";
-        folder = "Statue";
+        folder = "Statue Park";
     } else if (s_Stages[i].stage_id == 41) {
         select = "CRADLE";
         folder = "Cradle";

@@ -92,7 +92,7 @@ const Tip kRowHelp[] = {
     {"Game.NoHitstun", "Enemies keep acting when shot instead of flinching."},
     {"Game.BodiesStay", "Bodies never fade away. May cost performance in long levels."},
     {"Game.EndlessDeathCam", "The death replay loops until you press any button."},
-    {"Game.CutContent", "Restores the cut MP maps (Statue, Cradle) and the full MP character roster."},
+    {"Game.CutContent", "Restores the cut MP maps (Statue Park, Cradle) and the full MP character roster."},
     {"Game.QoLExplosionLimit",
      "Explosions are no longer skipped in heavy firefights. Applies from the next level."},
     {"Game.QoLXluSort",

@@ -11,6 +11,7 @@
 #include "game/menu/menu_common.h"
 #include "gfx_builder.h"
 #include "options/mpstages.h"
+#include "options/options_rows.h"
 #include "video/video.h"
 
 namespace {
@@ -115,12 +116,21 @@ class StagePages : public ::testing::Test {
 
 TEST_F(StagePages, AddedStagesHaveBuiltInNames) {
     EXPECT_EQ(mpStagesPageCount(), 2);
-    EXPECT_STREQ(mpStageSelectText(12), "STATUE");
-    EXPECT_STREQ(mpStageFolderText(12), "Statue");
-    EXPECT_STREQ(mpStageSelectText(13), "CRADLE");
-    EXPECT_STREQ(mpStageFolderText(13), "Cradle");
+    // Entry: its stage, the select screen's name and the options screen's.
+    const struct {
+        s32 entry, stage;
+        const char *select, *folder;
+    } cases[] = {{12, 22, "STATUE", "Statue Park"}, {13, 41, "CRADLE", "Cradle"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(mpStagesTable()[c.entry].stage_id, c.stage);
+        EXPECT_STREQ(mpStageSelectText(c.entry), c.select) << c.entry;
+        EXPECT_STREQ(mpStageFolderText(c.entry), c.folder) << c.entry;
+    }
     EXPECT_EQ(mpStageSelectText(14), nullptr);
     EXPECT_EQ(mpStageFolderText(-1), nullptr);
+    // The switch's tip names the two stages as the options list does.
+    EXPECT_STREQ(optionsRowHelp(optionsRowFind("Game.CutContent")),
+                 "Restores the cut MP maps (Statue Park, Cradle) and the full MP character roster.");
 }
 
 TEST_F(StagePages, PageTurnsWrapBothWays) {
