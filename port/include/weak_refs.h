@@ -8,6 +8,9 @@
 
 // test aid of the synthetic programs (their data twin defines it): kills leave no trace line.
 void synthTraceKill(s32 chrnum) __attribute__((weak));
+// test aid of the synthetic programs (their data twin defines it): a character's speed report
+// is not followed by a line with its facing.
+void synthTraceFacing(s32 chrnum, s32 act, f32 yaw) __attribute__((weak));
 // test aid of the synthetic programs (their data twin defines it): no scripted damage at the
 // start of a player's move step.
 void synthDamageScriptStep(s32 playernum) __attribute__((weak));

@@ -187,15 +187,17 @@ void d193aTick(ChrRecord* chr) {
     std::fprintf(stderr,
                  "[D193A] chr=%d act=%d speed=%.1fu/s gtd=%.2f | tier=%d gspd=%.2f | typ=%d tick=%u move=%u "
                  "frz=%u hid=%d | scale=%.4f xlscale=%.4f animrate=%.4f playspeed=%.4f mspeed=%.4f "
-                 "endframe=%.1f anim=%p aidx=%d yaw=%.3f\n",
+                 "endframe=%.1f anim=%p aidx=%d\n",
                  chr->chrnum, chr->actiontype, static_cast<double>(s->accdist / secs),
                  static_cast<double>(g_GlobalTimerDelta), gopos ? chr->act_gopos.unk59 : -1,
                  static_cast<double>(gopos ? chr->act_gopos.speed : -1.0f), chr->prop->type, s->ticks,
                  s->moved, s->frozen, (chr->chrflags & CHRFLAG_HIDDEN) ? 1 : 0, static_cast<double>(m->scale),
                  static_cast<double>(m->anim_translation_scale), static_cast<double>(m->animrate),
                  static_cast<double>(m->playspeed), static_cast<double>(m->speed),
-                 static_cast<double>(m->endframe), static_cast<void*>(m->anim), animationIndex(m->anim),
-                 static_cast<double>(traceYaw(m)));
+                 static_cast<double>(m->endframe), static_cast<void*>(m->anim), animationIndex(m->anim));
+    if (synthTraceFacing != nullptr) {
+        synthTraceFacing(chr->chrnum, chr->actiontype, traceYaw(m));
+    }
     s->accdist = 0.0f;
     s->ticks = s->moved = s->frozen = 0;
     s->t0 = now;

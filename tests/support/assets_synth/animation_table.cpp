@@ -144,6 +144,12 @@ void synthTraceKill(s32 chrnum) {
     std::fprintf(stderr, "[KILL] chr=%d kills=%d\n", chrnum, kills);
 }
 
+// The facing of a traced character after its speed report, for the same reason: runs read
+// which way a guard turned from it.
+void synthTraceFacing(s32 chrnum, s32 act, f32 yaw) {
+    std::fprintf(stderr, "[FACING] chr=%d act=%d yaw=%.3f\n", chrnum, act, static_cast<double>(yaw));
+}
+
 // The scripted damage of the synthetic programs, in this file for the same reason:
 // QF_DAMAGESCRIPT="F:P:A[;...]" hits player P with A (its own hit, so a lethal one is a suicide)
 // at the start of its move step in frame F, frames counted as QF_QUITFRAME counts them.

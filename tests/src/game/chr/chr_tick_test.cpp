@@ -402,7 +402,7 @@ TEST(ChrD193a, OneLinePerSecondWithTheDistanceOverTheTimeThenTheCountsRestart) {
     const std::string gtd = g_region.pal ? "1.20" : "1.00";
     const std::string tail =
         " move=0 frz=0 hid=1 | scale=0.1000 xlscale=1.0000 animrate=1.0000 playspeed=1.0000 "
-        "mspeed=0.5000 endframe=-1.0 anim=(nil) aidx=-1 yaw=0.000\n";
+        "mspeed=0.5000 endframe=-1.0 anim=(nil) aidx=-1\n";
     // The first tick starts the clock; the fifth is a second later with 40 units walked; the
     // ninth another second later after four more ticks.
     const std::string first =

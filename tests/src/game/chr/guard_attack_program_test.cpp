@@ -143,21 +143,18 @@ Spots guard(const std::string& rgb) {
     return spots(rgb, [](int r, int g, int b) { return r >= 160 && g >= 70 && g <= 170 && b <= 80; });
 }
 
-// Guard 1's trace lines in order: the action and the facing of each.
+// Guard 1's facing lines (the twin's, one after each speed report) in order: the action and
+// the facing of each.
 struct Facing {
     int act;
     float yaw;
 };
 std::vector<Facing> facings(const std::string& err) {
     std::vector<Facing> out;
-    const std::string key = "[D193A] chr=1 act=";
+    const std::string key = "[FACING] chr=1 ";
     for (size_t at = err.find(key); at != std::string::npos; at = err.find(key, at + 1)) {
-        const size_t eol = err.find('\n', at);
-        const std::string line = err.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
-        const size_t y = line.find(" yaw=");
         Facing f{};
-        if (y != std::string::npos && std::sscanf(line.c_str() + key.size(), "%d", &f.act) == 1 &&
-            std::sscanf(line.c_str() + y, " yaw=%f", &f.yaw) == 1) {
+        if (std::sscanf(err.c_str() + at + key.size(), "act=%d yaw=%f", &f.act, &f.yaw) == 2) {
             out.push_back(f);
         }
     }
