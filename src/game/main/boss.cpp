@@ -87,6 +87,48 @@ constexpr u32 kBankEndBig = 0x70F00000;
 constexpr s32 kMaxPendingGfx = 2;
 
 char s_tokenBuf[256];
+// The command line's own switches ("-nochr", "-noprop" and the like), each ended by a 0: the
+// token strings that name the memory sizes replace the command line's, and these follow them
+// so that they still count.
+char s_switchTokens[kTokenStringMaxBytes + 1];
+size_t s_switchTokensLen = 0;
+
+void keepSwitchTokens() {
+    s_switchTokensLen = 0;
+    for (s32 i = 1; i < g_TokenCount; i++) {
+        const char* t = g_Tokens[i];
+        if (strncmp(t, "-level_", 7) == 0 || strncmp(t, "-hard", 5) == 0 || strncmp(t, "-m", 2) == 0) {
+            continue; // the replacement names these itself
+        }
+        const size_t n = strlen(t) + 1;
+        if (s_switchTokensLen + n > sizeof s_switchTokens) {
+            break;
+        }
+        memcpy(s_switchTokens + s_switchTokensLen, t, n);
+        s_switchTokensLen += n;
+    }
+}
+
+// `tokens`, then each kept switch that still fits the token buffer whole.
+void setTokenStringWithSwitches(const char* tokens) {
+    char buf[sizeof s_tokenBuf + sizeof s_switchTokens];
+    size_t len = strnlen(tokens, sizeof s_tokenBuf);
+    memcpy(buf, tokens, len);
+    const size_t cap = g_region.tokenStringBytes - 1;
+    for (size_t at = 0; at < s_switchTokensLen;) {
+        const char* t = s_switchTokens + at;
+        const size_t n = strlen(t);
+        at += n + 1;
+        if (len + 1 + n > cap) {
+            continue;
+        }
+        buf[len++] = ' ';
+        memcpy(buf + len, t, n);
+        len += n;
+    }
+    buf[len] = 0;
+    tokenSetString(buf);
+}
 
 bool envSet(const char* name) {
     const char* v = getenv(name);
@@ -138,8 +180,9 @@ void controllerWarmUp() {
 }
 
 void chooseTokenString() {
+    keepSwitchTokens();
     if (g_DebugAndUpdateStageFlag) {
-        tokenSetString("          -ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
+        setTokenStringWithSwitches("          -ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
     } else if (tokenFind(1, "-m") == nullptr) {
         const char* level = tokenFind(1, "-level_");
         const s32 stage = levelArgument();
@@ -159,7 +202,7 @@ void chooseTokenString() {
                 } else {
                     snprintf(s_tokenBuf, sizeof s_tokenBuf, "-level_%c%c %s", level[0], level[1], row);
                 }
-                tokenSetString(s_tokenBuf);
+                setTokenStringWithSwitches(s_tokenBuf);
             }
         }
     }
@@ -325,7 +368,7 @@ void loadStage(OSScMsg* doneMsg) {
 
     if (g_DebugAndUpdateStageFlag) {
         const bool multi = g_StageNum != kTitleStage && get_selected_num_players() > 1;
-        tokenSetString(bossMemTokensForStage(g_StageNum, multi));
+        setTokenStringWithSwitches(bossMemTokensForStage(g_StageNum, multi));
     }
 
     mempResetBank(MEMPOOL_STAGE);

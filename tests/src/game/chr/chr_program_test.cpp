@@ -1,5 +1,6 @@
 // Both synthetic programs start stage 9 with its guard: guard 1 spawns on pad 2, is drawn (its
-// orange slab shows in a screenshot, and not in one taken with "-nochr"), and runs list 1025,
+// orange slab shows in a screenshot, and not in one taken with "-nochr" after the stage alone,
+// whose frame differs), and runs list 1025,
 // whose ordered animation puts it in the animation action.
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-// Stage 9's memory tokens given on the command line keep the other arguments ("-nochr").
-const std::vector<std::string> kStageArgs = {"-level_09", "-ml0",   "-me0",  "-mgfx100",
-                                             "-mvtx50",   "-mt700", "-ma150"};
+// The stage alone, as a player names it: the boot takes its memory sizes from the stage's row
+// and keeps "-nochr" beside them.
+const std::vector<std::string> kStageArgs = {"-level_09"};
 
 // Pixels of the kit's slab colour (230, 120, 20), give or take the fog and the driver.
 int slabPixels(const std::string& rgb) {
@@ -66,6 +67,7 @@ TEST(ChrProgram, StageNinesGuardSpawnsIsDrawnAndRunsItsList) {
         runs.push_back([argv, opt] { return tst::runProcess(argv, opt); });
     }
     const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
+    std::string shots[kRuns];
     for (size_t i = 0; i < kRuns; i++) {
         const bool nochr = i % 2 == 1;
         SCOPED_TRACE(testing::Message() << programs[i / 2].region << (nochr ? " -nochr" : ""));
@@ -80,8 +82,10 @@ TEST(ChrProgram, StageNinesGuardSpawnsIsDrawnAndRunsItsList) {
         ASSERT_EQ(px.out.size(), static_cast<size_t>(kW * kH * 3));
         if (nochr) {
             EXPECT_EQ(slabPixels(px.out), 0);
+            EXPECT_NE(px.out, shots[i - 1]) << "the frame without the guard differs from the one with it";
         } else {
             EXPECT_GT(slabPixels(px.out), 400) << "the guard stands in view, right of the doorway";
         }
+        shots[i] = px.out;
     }
 }
