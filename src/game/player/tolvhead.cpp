@@ -84,21 +84,13 @@ void computeHead(Model* m) {
     subcalcmatrices(&rd, m);
 }
 
-// Sum of the root's z translation over the gait's loop, per frame, at the model's scale.
-f32 measureGait(Model* m, s32 gait) {
+// The gait's ground speed per frame: the root's z over its loop, at the model's scale.
+f32 measureGait(s32 gait) {
     const init_tolv_anim_unk& g = g_TolvMoveAnimationSetup[gait];
-    ModelAnimation* anim = s_gait->animation(g.anim_id);
-    if (!m || !anim || !m->obj) {
-        return 0;
-    }
-    ModelSkeleton* skel = reinterpret_cast<ModelFileHeaderCommon*>(m->obj)->Skeleton;
-    f32 sum = 0;
-    for (s32 f = static_cast<s32>(g.loopframe); f < static_cast<s32>(g.endframe); f++) {
-        coord3d t{};
-        sub_GAME_7F06D3F4(0, 0, skel, anim, f, &t);
-        sum += t.z;
-    }
-    return sum * kGaitScale / (g.endframe - g.loopframe);
+    bheadRootSum sum;
+    sub_GAME_7F0062C0(s_gait->animation(g.anim_id), static_cast<s32>(g.loopframe),
+                      static_cast<s32>(g.endframe), &sum);
+    return sum.z * kGaitScale / (g.endframe - g.loopframe);
 }
 
 void buildGaitModel(player* p) {
@@ -115,7 +107,7 @@ void buildGaitModel(player* p) {
     modelSetScale(m, kGaitScale);
     modelSetAnimPlaySpeed(m, kPlaySpeed, 0);
     for (s32 gait = 0; gait < 2; gait++) {
-        g_TolvMoveAnimationSetup[gait].speedMultiplier = measureGait(m, gait);
+        g_TolvMoveAnimationSetup[gait].speedMultiplier = measureGait(gait);
     }
     if (ModelAnimation* stand = s_gait->stand()) {
         modelSetAnimation(m, stand, 0, 0, 0.5f, 0);
@@ -130,6 +122,25 @@ void buildGaitModel(player* p) {
 }
 
 } // namespace
+
+void sub_GAME_7F0062C0(ModelAnimation* anim, s32 first, s32 end, bheadRootSum* out) {
+    *out = {0, 0, 0.0f};
+    const Model* m = g_CurrentPlayer ? &g_CurrentPlayer->model : nullptr;
+    if (!anim || !m || !m->obj) {
+        return;
+    }
+    ModelSkeleton* skel = reinterpret_cast<ModelFileHeaderCommon*>(m->obj)->Skeleton;
+    u16 x = 0, y = 0;
+    for (s32 f = first; f < end; f++) {
+        coord16 t{};
+        sub_GAME_7F06D2E4(0, 0, skel, anim, f, &t);
+        x = static_cast<u16>(x + static_cast<u16>(t.x));
+        y = static_cast<u16>(y + static_cast<u16>(t.y));
+        out->z += static_cast<f32>(t.z);
+    }
+    out->x = static_cast<s16>(x);
+    out->y = static_cast<s16>(y);
+}
 
 void bheadSetGaitSource(const BheadGaitSource* source) {
     s_gait = source ? source : &g_PlayerGaitSource;

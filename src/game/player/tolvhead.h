@@ -8,6 +8,7 @@
 
 struct ModelAnimation;
 struct ModelFileHeader;
+struct ModelNode;
 
 // One gait: its animation (offset in the animation table), loop and end frames, the ground
 // speed per animation frame (measured at stage start), and the factor of its upper speed limit.
@@ -29,8 +30,13 @@ struct BheadGaitSource {
     ModelAnimation* (*animation)(u32 offset); // a gait's, by its offset in the animation table
     ModelAnimation* (*stand)(void);           // the standing pose
 };
-// The program's gait model, from the region's data library.
+// The program's gait model, from the region's data library: its file is the gait model header
+// below once the boot has pointed it at its root.
 extern const BheadGaitSource g_PlayerGaitSource;
+// The gait model's file header and its root node (region data, without nodes in the programs);
+// the header names no root until the boot points it there (init_player_gait_object).
+extern ModelFileHeader player_gait_object_header;
+extern ModelNode player_gait_hdr;
 // Null restores the program's own.
 void bheadSetGaitSource(const BheadGaitSource* source);
 
@@ -51,3 +57,12 @@ void bheadSetdamp(f32 damp);
 void bheadUpdateIdleRoll(void);
 // Toggles the animation flip at each loop of the gait.
 void bheadFlipAnimation(void);
+
+// The root node's translation summed over the frames [first, end) of an animation, read through
+// the current player's gait model's skeleton: x and y as 16-bit totals (wrapping as the
+// cartridge's values do), z on its own. All 0 without a gait model or animation.
+struct bheadRootSum {
+    s16 x, y;
+    f32 z;
+};
+void sub_GAME_7F0062C0(ModelAnimation* anim, s32 first, s32 end, bheadRootSum* out);

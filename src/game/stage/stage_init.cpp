@@ -31,6 +31,7 @@
 #include "game/model/modelfx.h"
 #include "game/player/casings.h"
 #include "game/player/player.h"
+#include "game/player/tolvhead.h"
 #include "game/player/tolvinv.h"
 #include "game/prop/alarm.h"
 #include "game/prop/chrprop.h"
@@ -223,7 +224,7 @@ void initGameData(void) {
 }
 
 void init_player_gait_object(void) {
-    // No gait model is carried yet: nothing to point at.
+    player_gait_object_header.RootNode = &player_gait_hdr;
 }
 
 void init_weapon_animation_groups_maybe(void) {

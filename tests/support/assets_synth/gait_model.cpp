@@ -1,8 +1,8 @@
 // The synthetic twin of the player's gait model: an animated root and a head 1680 above it
 // (168 at the gait model's scale 0.1), with a walk (30 frames) and a run (20 frames) whose root
 // moves 10 and 20 along z each frame while every joint keeps its angles, and a two-frame
-// standing pose. The animations' frames live in the stage bank, as animation data in console
-// memory does; they are made afresh for each stage.
+// standing pose; the header names its root once the boot has pointed it there. The animations' frames live in
+// the stage bank, as animation data in console memory does; they are made afresh for each stage.
 #include <cstring>
 
 #include "core/memp.h"
@@ -10,17 +10,19 @@
 #include "game/model/modelfile.h"
 #include "game/player/tolvhead.h"
 
+ModelFileHeader player_gait_object_header{};
+ModelNode player_gait_hdr{};
+
 namespace {
 
 constexpr u32 kWalk = 16708, kRun = 16496;
 constexpr u32 kMemoryBase = 0x70000000, kMirrorBase = 0x80000000;
 
 struct SynthGait {
-    ModelNode root{}, head{};
+    ModelNode head{};
     ModelRoData rootRec{}, headRec{};
     ModelJoint joints[2] = {{0x401, 0, 0}, {2, 0, 0}};
     ModelSkeleton skel{2, joints, 2};
-    ModelFileHeader file{};
     ModelAnimation walk{}, run{}, stand{};
 };
 SynthGait s_gait;
@@ -57,33 +59,35 @@ ModelAnimation animation(u16 frames, u16 dz) {
     return a;
 }
 
+// The nodes and the header but its root, which the boot gives it.
+struct Nodes {
+    Nodes() {
+        SynthGait& g = s_gait;
+        player_gait_hdr.Opcode = MODELNODE_OPCODE_HEADER;
+        player_gait_hdr.Data = &g.rootRec;
+        player_gait_hdr.Child = &g.head;
+        g.rootRec.Header.MatrixIndex = 1;
+        g.rootRec.Header.FirstGroup = &g.head;
+        g.head.Opcode = MODELNODE_OPCODE_GROUP;
+        g.head.Data = &g.headRec;
+        g.head.Parent = &player_gait_hdr;
+        g.headRec.Group.Origin = {0, 1680, 0};
+        g.headRec.Group.JointID = 1;
+        g.headRec.Group.MatrixIDs[0] = 0;
+        g.headRec.Group.MatrixIDs[1] = g.headRec.Group.MatrixIDs[2] = -1;
+        player_gait_object_header.Skeleton = &g.skel;
+        player_gait_object_header.numRecords = 24;
+        player_gait_object_header.numMatrices = 2;
+    }
+} s_nodes;
+
+// The stage's animations, then the header.
 ModelFileHeader* model() {
     SynthGait& g = s_gait;
-    g.root = {};
-    g.head = {};
-    g.rootRec = {};
-    g.headRec = {};
-    g.root.Opcode = MODELNODE_OPCODE_HEADER;
-    g.root.Data = &g.rootRec;
-    g.root.Child = &g.head;
-    g.rootRec.Header.MatrixIndex = 1;
-    g.rootRec.Header.FirstGroup = &g.head;
-    g.head.Opcode = MODELNODE_OPCODE_GROUP;
-    g.head.Data = &g.headRec;
-    g.head.Parent = &g.root;
-    g.headRec.Group.Origin = {0, 1680, 0};
-    g.headRec.Group.JointID = 1;
-    g.headRec.Group.MatrixIDs[0] = 0;
-    g.headRec.Group.MatrixIDs[1] = g.headRec.Group.MatrixIDs[2] = -1;
-    g.file = {};
-    g.file.RootNode = &g.root;
-    g.file.Skeleton = &g.skel;
-    g.file.numRecords = 24;
-    g.file.numMatrices = 2;
     g.walk = animation(30, 10);
     g.run = animation(20, 20);
     g.stand = animation(2, 0);
-    return &g.file;
+    return &player_gait_object_header;
 }
 
 ModelAnimation* gaitAnimation(u32 offset) {

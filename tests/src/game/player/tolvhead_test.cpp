@@ -188,12 +188,12 @@ u32 place(const std::string& bytes) {
     return static_cast<u32>(reinterpret_cast<uintptr_t>(p)) - 0x70000000u + 0x80000000u;
 }
 
-// An animation whose root moves `dz` along z each frame and whose joints keep their angles 0.
-ModelAnimation gaitAnimation(int frames, uint16_t dz) {
+// An animation whose root moves (dx, dy, dz) each frame and whose joints keep their angles 0.
+ModelAnimation gaitAnimation(int frames, uint16_t dz, uint16_t dx = 0, uint16_t dy = 0) {
     tst::AnimBuilder b(frames, 4, 24, true);
     b.rootFrameBits(8);
-    b.rootField(0, 0, 0);
-    b.rootField(0, 0, 0);
+    b.rootField(0, 0, dx);
+    b.rootField(0, 0, dy);
     b.rootField(0, 0, dz);
     b.rootField(0, 0, 0);
     const std::string r =
@@ -226,7 +226,7 @@ const BheadGaitSource kGaitSource = {
 class GaitModel : public HeadBob {
   protected:
     void SetUp() override {
-        tst::setUpMemoryBanks();
+        HeadBob::SetUp(); // fresh banks first: the animations' bytes follow in the stage bank
         gait_ = std::make_unique<Gait>();
         Gait& g = *gait_;
         g.root.Opcode = MODELNODE_OPCODE_HEADER;
@@ -250,8 +250,6 @@ class GaitModel : public HeadBob {
         g.stand = gaitAnimation(2, 0);
         s_gait = &g;
         bheadSetGaitSource(&kGaitSource);
-        HeadBob::SetUp();
-        bheadSetGaitSource(&kGaitSource);
         sets_a_bunch_of_TOLVdata_values_to_default();
     }
     void TearDown() override {
@@ -273,6 +271,37 @@ TEST_F(GaitModel, StageStartMeasuresTheGaitsAndTheStandingPose) {
     EXPECT_EQ(p->headanim, 0);
     EXPECT_EQ(objecthandlerGetModelAnim(&p->model), &gait_->walk);
     EXPECT_FLOAT_EQ(modelGetAnimFrame(&p->model), 9.5f);
+}
+
+TEST_F(GaitModel, RootTranslationSummedOverAFrameRange) {
+    // 12 frames moving x 30000, y -1 (0xFFFF) and z 7 each: x and y sum as 16-bit totals.
+    ModelAnimation drift = gaitAnimation(12, 7, 30000, 0xFFFF);
+    struct Case {
+        const char* what;
+        ModelAnimation* anim;
+        s32 first, end;
+        s16 x, y;
+        f32 z;
+    };
+    const Case cases[] = {
+        {"the walk's loop, frames 9 to 26", &gait_->walk, 9, 27, 0, 0, 180.0f},
+        {"the whole run", &gait_->run, 0, 20, 0, 0, 400.0f},
+        {"an empty range", &gait_->walk, 5, 5, 0, 0, 0.0f},
+        {"a range past the end counts its frames inside", &gait_->walk, 28, 35, 0, 0, 20.0f},
+        // 3 x 30000 = 90000 = 65536 + 24464; 3 x 0xFFFF wraps to -3.
+        {"three frames of drift", &drift, 0, 3, 24464, -3, 21.0f},
+        // 12 x 30000 = 360000 = 5 x 65536 + 32320.
+        {"the whole drift", &drift, 0, 12, 32320, -12, 84.0f},
+        {"no animation", nullptr, 0, 10, 0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bheadRootSum sum{1, 1, 1.0f};
+        sub_GAME_7F0062C0(c.anim, c.first, c.end, &sum);
+        EXPECT_EQ(sum.x, c.x);
+        EXPECT_EQ(sum.y, c.y);
+        EXPECT_FLOAT_EQ(sum.z, c.z);
+    }
 }
 
 TEST_F(GaitModel, AFasterSpeedRunsAtTheProportionalFrame) {

@@ -12,8 +12,12 @@
 #include "fixtures.h"
 #include "game/model/animation_table.h"
 #include "game/model/model.h"
+#include "game/model/modelanim.h"
+#include "game/player/player.h"
+#include "game/player/tolvhead.h"
 #include "game/stage/stage_init.h"
 #include "kernel/port_addr.h"
+#include "players.h"
 
 namespace {
 
@@ -101,6 +105,27 @@ TEST(StageInitSynth, AnimationTableFromTheCartridge) {
         EXPECT_EQ(spin[i].bitCount, 0);
         EXPECT_EQ(spin[i].valueOffset, i == 3 ? 0x400 : 0);
     }
+}
+
+// The twin's gait model has its nodes but no root until the boot points its header there; only
+// then does a stage start build the gait model from it and measure its gaits: the walk's
+// frames 9 to 26 move 18 x 10 along z, x 0.1 over 27 - 9.5 frames; the run's 7 to 16 move
+// 10 x 20, x 0.1 over 17 - 7.5.
+TEST(StageInitSynth, TheGaitModelIsBuiltOnceTheBootHasPointedItsHeaderAtItsRoot) {
+    tst::setUpMemoryBanks();
+    tst::usePlayers(1);
+    EXPECT_EQ(player_gait_object_header.RootNode, nullptr);
+    sets_a_bunch_of_TOLVdata_values_to_default();
+    EXPECT_EQ(g_CurrentPlayer->model.obj, nullptr) << "no root: no gait model";
+    EXPECT_EQ(g_TolvMoveAnimationSetup[0].speedMultiplier, 0.0f);
+
+    init_player_gait_object();
+    EXPECT_EQ(player_gait_object_header.RootNode, &player_gait_hdr);
+    sets_a_bunch_of_TOLVdata_values_to_default();
+    EXPECT_EQ(g_CurrentPlayer->model.obj, &player_gait_object_header);
+    EXPECT_NEAR(g_TolvMoveAnimationSetup[0].speedMultiplier, 18.0f / 17.5f, 1e-5);
+    EXPECT_NEAR(g_TolvMoveAnimationSetup[1].speedMultiplier, 20.0f / 9.5f, 1e-5);
+    EXPECT_NEAR(g_CurrentPlayer->standheight, 168.0f, 1e-3);
 }
 
 } // namespace
