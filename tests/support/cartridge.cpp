@@ -9,6 +9,7 @@
 #include "assets_synth/synth_files.h"
 #include "synth_front.h"
 #include "synth_title.h"
+#include "tex_encoder.h"
 
 #include <zlib.h>
 
@@ -199,7 +200,8 @@ constexpr char kUsage[] =
     "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
     "  --truncate BYTES        write only the first BYTES bytes\n"
     "  --audio                 the game's audio data (banks, samples, sequences)\n"
-    "  --synth                 the synthetic data library's files and the front end's fonts\n"
+    "  --synth                 the synthetic data library's files, the front end's fonts and\n"
+    "                          the synthetic images (textures and global image table)\n"
     "  --ailist ID=FILE        with --synth: FILE's bytes as stage 9's AI list ID (replacing\n"
     "                          a kit list of that number; above 4095 a background runner)\n"
     "  --sidecars DIR          with --synth: both sidecar folders of the region under DIR,\n"
@@ -372,6 +374,9 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         err = ailists.empty() ? "a file of the synthetic library outgrows its room on the cartridge\n"
                               : "the setup file with the --ailist lists outgrows its room on the cartridge\n";
         return 1;
+    }
+    if (synthFiles) {
+        placeSynthImages(cart, country);
     }
     if (!sidecarDir.empty()) {
         if (!synthFiles) {

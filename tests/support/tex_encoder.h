@@ -125,8 +125,7 @@ std::vector<std::string> synthTextureEntries();
 std::string synthGlobalImageTable();
 class CartridgeBuilder;
 // Places the textures as the image segment and the global image table for the program of
-// `country` (PAL addresses for 'P', else JP). Not part of the default synthetic cartridge:
-// the programs read the texture table's sizes as offsets until its boot conversion exists.
+// `country` (PAL addresses for 'P', else JP); `tamro-mkcart --synth` places them too.
 void placeSynthImages(CartridgeBuilder& cart, char country);
 // placeSynthCartridge's data folder with the images placed as well.
 bool placeSynthCartridgeWithImages(const std::string& dataDir, char country);

@@ -1,6 +1,6 @@
-// Both programs on stage 9 with the synthetic images: held aim (R from frame 40) shows the
-// sight at the screen's centre, and the pistol's counter sits bottom right (its 9 mm icon
-// yellow once the textures load); with the fist no counter is drawn.
+// Both programs on stage 9 on the cartridge `tamro-mkcart --synth` makes: held aim (R from frame 40) shows
+// the sight at the screen's centre, and the pistol's counter sits bottom right (its 9 mm icon yellow once the
+// textures load); with the fist no counter is drawn.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,6 +73,16 @@ bool placeWithEmptyImageTable(const std::string& data, char country) {
     return cart.write(path);
 }
 
+// The cartridge a tester makes: `tamro-mkcart --synth` with its sidecars, images included.
+bool placeTestersCartridge(const std::string& data, const tst::SynthProgram& p) {
+    std::string err;
+    const bool made = tst::mkcartMain({"--synth", "--region", p.country == tst::kCartPal ? "pal" : "jpn",
+                                       "--sidecars", data, data + "/tamro." + p.region + ".z64"},
+                                      err) == 0;
+    EXPECT_TRUE(made) << err;
+    return made;
+}
+
 // Each program's screenshot of frame 90 with `env` added to the common settings.
 std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::vector<std::string>& errs,
                         bool emptyImageTable = false) {
@@ -82,7 +92,7 @@ std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::ve
     const tst::SynthShotRuns runs = tst::synthShotRuns(
         {"-level_09"}, env, "hud", tst::uncapped([&](const std::string& data, const tst::SynthProgram& p) {
             return emptyImageTable ? placeWithEmptyImageTable(data, p.country)
-                                   : tst::placeSynthCartridgeWithImages(data, p.country);
+                                   : placeTestersCartridge(data, p);
         }));
     std::vector<Shot> out;
     for (size_t i = 0; i < runs.shots.size(); i++) {
