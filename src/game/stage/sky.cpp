@@ -111,16 +111,43 @@ struct SkyRelated18 {
     f32 x, y, z, s, t;
     u8 r, g, b, a;
 };
-// A projected vertex: screen x, y in quarter pixels, depth, texture and colour.
-struct SkyRelated38 {
-    f32 sx, sy, depth, w, s, t;
-    u8 r, g, b, a;
-};
-
+// The texture-coordinate origin shared by the triangles of one polygon.
 struct Fold {
     bool set = false;
     f32 s = 0, t = 0;
 } s_fold;
+
+Fold foldOf(const SkyRelated38* const* v, s32 n) {
+    f32 ms = v[0]->s, mt = v[0]->t;
+    for (s32 i = 1; i < n; i++) {
+        ms = v[i]->s < ms ? v[i]->s : ms;
+        mt = v[i]->t < mt ? v[i]->t : mt;
+    }
+    return {true, std::floor(ms / 2048.0f) * 2048.0f, std::floor(mt / 2048.0f) * 2048.0f};
+}
+
+// Two vertices less than a quarter-pixel unit apart on screen.
+bool degenerate(const SkyRelated38& a, const SkyRelated38& b) {
+    const f32 dx = a.sx - b.sx, dy = a.sy - b.sy;
+    return std::sqrt(dx * dx + dy * dy) < 1.0f;
+}
+
+// The screen-space area term of a triangle is exactly 0.
+bool flat(const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c) {
+    return ((b.sy - a.sy) * (c.sx - a.sx) - (b.sx - a.sx) * (c.sy - a.sy)) / 65536.0f == 0.0f;
+}
+
+// Any two of the n vertices coincide on screen.
+bool anyDegenerate(const SkyRelated38* const* v, s32 n) {
+    for (s32 i = 0; i < n; i++) {
+        for (s32 j = i + 1; j < n; j++) {
+            if (degenerate(*v[i], *v[j])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 void planeColour(SkyRelated18& v, f32 frac, f32 pr, f32 pg, f32 pb, const EnvironmentRecord* e) {
     const auto ch = [frac](u8 sky, f32 plane) {
@@ -204,23 +231,53 @@ SkyRelated38 project(const SkyRelated18& v, f32 k, bool nudge, const Environment
     return o;
 }
 
-void beginFan(const SkyRelated38* v, s32 n) {
-    f32 ms = v[0].s, mt = v[0].t;
-    for (s32 i = 1; i < n; i++) {
-        ms = v[i].s < ms ? v[i].s : ms;
-        mt = v[i].t < mt ? v[i].t : mt;
+// Triangles of a polygon: four vertices (in top-pair, bottom-pair order) as (0, 1, 3) and
+// (3, 2, 0), five as a fan from 0, three as one.
+Gfx_le* drawPolygon(Gfx_le* gdl, SkyRelated38* v, s32 n, bool lowerSecond) {
+    skyPortBeginFan(v, n);
+    if (n == 4) {
+        gdl = skyRenderTri(gdl, v[0], v[1], v[3]);
+        if (lowerSecond) {
+            SkyRelated38 a = v[3], b = v[2], c = v[0];
+            a.sy += 1;
+            b.sy += 1;
+            c.sy += 1;
+            gdl = skyRenderTri(gdl, a, b, c);
+        } else {
+            gdl = skyRenderTri(gdl, v[3], v[2], v[0]);
+        }
+    } else if (n == 5) {
+        gdl = skyRenderTri(gdl, v[0], v[1], v[2]);
+        gdl = skyRenderTri(gdl, v[0], v[2], v[3]);
+        gdl = skyRenderTri(gdl, v[0], v[3], v[4]);
+    } else if (n == 3) {
+        gdl = skyRenderTri(gdl, v[0], v[1], v[2]);
     }
-    s_fold.s = std::floor(ms / 2048.0f) * 2048.0f;
-    s_fold.t = std::floor(mt / 2048.0f) * 2048.0f;
-    s_fold.set = true;
+    s_fold.set = false;
+    return gdl;
 }
 
-// n (3 or 4) vertices as float vertices (command 0x47) and their triangles.
-Gfx_le* renderPoly(Gfx_le* gdl, const SkyRelated38* const* v, s32 n) {
+} // namespace
+
+void skyPortBeginFan(const SkyRelated38* v, s32 n) {
+    const SkyRelated38* p[5];
+    const s32 count = n < 5 ? n : 5;
+    for (s32 i = 0; i < count; i++) {
+        p[i] = &v[i];
+    }
+    s_fold = count > 0 ? foldOf(p, count) : Fold{};
+}
+
+Gfx_le* skyPortRenderPoly(Gfx_le* gdl, const SkyRelated38* const* v, s32 n) {
+    if (n != 3 && n != 4) {
+        return gdl;
+    }
     auto* out = static_cast<PortFloatVtx*>(dynAllocateVertices(2 * n));
     if (out == nullptr) {
         return gdl;
     }
+    // A polygon drawn without a fan of its own folds its coordinates itself.
+    const Fold fold = s_fold.set ? s_fold : foldOf(v, n);
     const f32 left = viGetViewLeft(), top = viGetViewTop();
     const f32 width = viGetViewWidth(), height = viGetViewHeight();
     for (s32 i = 0; i < n; i++) {
@@ -230,8 +287,8 @@ Gfx_le* renderPoly(Gfx_le* gdl, const SkyRelated38* const* v, s32 n) {
         out[i].y = (1.0f - (a.sy / 4.0f - top) / height * 2.0f) * w;
         out[i].z = 0.0f;
         out[i].w = w;
-        out[i].s = a.s - (s_fold.set ? s_fold.s : 0.0f);
-        out[i].t = a.t - (s_fold.set ? s_fold.t : 0.0f);
+        out[i].s = a.s - fold.s;
+        out[i].t = a.t - fold.t;
         out[i].r = a.r;
         out[i].g = a.g;
         out[i].b = a.b;
@@ -247,62 +304,23 @@ Gfx_le* renderPoly(Gfx_le* gdl, const SkyRelated38* const* v, s32 n) {
     return put(gdl, 0xBF000000u, 30u << 16 | 20u << 8 | 0u);
 }
 
-bool degenerate(const SkyRelated38& a, const SkyRelated38& b) {
-    const f32 dx = a.sx - b.sx, dy = a.sy - b.sy;
-    return std::sqrt(dx * dx + dy * dy) < 1.0f;
-}
-
-Gfx_le* renderTri(Gfx_le* gdl, const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c) {
-    if (degenerate(a, b) || degenerate(b, c) || degenerate(a, c)) {
-        return gdl;
-    }
-    if (((b.sy - a.sy) * (c.sx - a.sx) - (b.sx - a.sx) * (c.sy - a.sy)) / 65536.0f == 0.0f) {
-        return gdl;
-    }
+Gfx_le* skyRenderTri(Gfx_le* gdl, const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c) {
     const SkyRelated38* v[3] = {&a, &b, &c};
-    return renderPoly(gdl, v, 3);
+    if (anyDegenerate(v, 3) || flat(a, b, c)) {
+        return gdl;
+    }
+    return skyPortRenderPoly(gdl, v, 3);
 }
 
-Gfx_le* renderFull(Gfx_le* gdl, const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c,
-                   const SkyRelated38& d) {
+Gfx_le* skyRenderFull(Gfx_le* gdl, const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c,
+                      const SkyRelated38& d) {
+    // Drawn as (a, b, d) and (d, c, a): each must have an area.
     const SkyRelated38* v[4] = {&a, &b, &c, &d};
-    for (int i = 0; i < 4; i++) {
-        for (int j = i + 1; j < 4; j++) {
-            if (degenerate(*v[i], *v[j])) {
-                return gdl;
-            }
-        }
+    if (anyDegenerate(v, 4) || flat(a, b, d) || flat(d, c, a)) {
+        return gdl;
     }
-    return renderPoly(gdl, v, 4);
+    return skyPortRenderPoly(gdl, v, 4);
 }
-
-// Triangles of a polygon: four vertices (in top-pair, bottom-pair order) as (0, 1, 3) and
-// (3, 2, 0), five as a fan from 0, three as one.
-Gfx_le* drawPolygon(Gfx_le* gdl, SkyRelated38* v, s32 n, bool lowerSecond) {
-    beginFan(v, n);
-    if (n == 4) {
-        gdl = renderTri(gdl, v[0], v[1], v[3]);
-        if (lowerSecond) {
-            SkyRelated38 a = v[3], b = v[2], c = v[0];
-            a.sy += 1;
-            b.sy += 1;
-            c.sy += 1;
-            gdl = renderTri(gdl, a, b, c);
-        } else {
-            gdl = renderTri(gdl, v[3], v[2], v[0]);
-        }
-    } else if (n == 5) {
-        gdl = renderTri(gdl, v[0], v[1], v[2]);
-        gdl = renderTri(gdl, v[0], v[2], v[3]);
-        gdl = renderTri(gdl, v[0], v[3], v[4]);
-    } else if (n == 3) {
-        gdl = renderTri(gdl, v[0], v[1], v[2]);
-    }
-    s_fold.set = false;
-    return gdl;
-}
-
-} // namespace
 
 s32 skyLastCornerPattern(void) {
     return s_lastPattern;
@@ -495,31 +513,23 @@ Gfx_le* skyRenderCorners(Gfx_le* gdl, const coord3d rays[4], const coord3d* eye)
         if (p == 12) {
             // Top left, top right, left horizon point, right horizon point.
             SkyRelated38 tl = pc[0], tr = pc[1], lh = pc[2], rh = pc[3];
-            const f32 x0 = 4.0f * viGetViewLeft(), x1 = 4.0f * (viGetViewLeft() + viGetViewWidth()) - 1.0f;
-            const f32 y0 = 4.0f * viGetViewTop();
-            beginFan(pc, 4);
-            if (lh.sy > rh.sy) {
-                if (rh.sy >= tr.sy + 4.0f) {
-                    tl.sx = x0;
-                    tl.sy = y0;
-                    tr.sx = x1;
-                    tr.sy = y0;
-                    lh.sx = x0;
-                    rh.sx = x1;
-                    gdl = renderFull(gdl, tl, tr, lh, rh);
-                } else {
-                    gdl = renderTri(gdl, tl, tr, lh);
-                }
-            } else if (lh.sy >= tr.sy + 4.0f) {
-                tl.sx = x0;
-                tl.sy = y0;
-                tr.sx = x1;
-                tr.sy = y0;
-                lh.sx = x0;
-                rh.sx = x1;
-                gdl = renderFull(gdl, tr, tl, rh, lh);
+            // The quad snapped to the view's top corners and its side edges.
+            const auto snapped = [&]() {
+                const f32 x0 = 4.0f * viGetViewLeft(),
+                          x1 = 4.0f * (viGetViewLeft() + viGetViewWidth()) - 1.0f;
+                const f32 y0 = 4.0f * viGetViewTop();
+                tl.sx = lh.sx = x0;
+                tr.sx = rh.sx = x1;
+                tl.sy = tr.sy = y0;
+            };
+            skyPortBeginFan(pc, 4);
+            const bool leftLower = lh.sy > rh.sy;
+            const SkyRelated38& far = leftLower ? rh : lh; // the horizon point that must lie lower
+            if (far.sy >= tr.sy + 4.0f) {
+                snapped();
+                gdl = leftLower ? skyRenderFull(gdl, tl, tr, lh, rh) : skyRenderFull(gdl, tr, tl, rh, lh);
             } else {
-                gdl = renderTri(gdl, tr, tl, rh);
+                gdl = leftLower ? skyRenderTri(gdl, tl, tr, lh) : skyRenderTri(gdl, tr, tl, rh);
             }
             s_fold.set = false;
         } else {

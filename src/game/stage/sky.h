@@ -21,6 +21,27 @@ Gfx_le* skyRenderCorners(Gfx_le* gdl, const coord3d rays[4], const coord3d* eye)
 // The corner pattern of the last planes drawn: 8, 4, 2, 1 for corners 0..3 in the sky.
 s32 skyLastCornerPattern(void);
 
+// A plane vertex projected: screen x and y in quarter pixels, depth, w, texture s and t, and
+// its colour.
+struct SkyRelated38 {
+    f32 sx, sy, depth, w, s, t;
+    u8 r, g, b, a;
+};
+// The fold of the next polygon's texture coordinates, from its n vertices: the smallest s and
+// t rounded down to a multiple of 2048. It holds until the polygon is drawn.
+void skyPortBeginFan(const SkyRelated38* v, s32 n);
+// n (3 or 4) vertices as the port's float vertices (command 0x47) in per-frame vertex memory,
+// less the fold (their own when none is set), and their triangles: (0, 1, 2), or (0, 1, 3) and
+// (3, 2, 0). Nothing for another n or without vertex memory.
+Gfx_le* skyPortRenderPoly(Gfx_le* gdl, const SkyRelated38* const* v, s32 n);
+// One triangle, or nothing when two of its vertices lie less than a quarter-pixel unit apart or
+// its area term is 0.
+Gfx_le* skyRenderTri(Gfx_le* gdl, const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c);
+// One quad (a, b top; c, d below), or nothing when two of its vertices coincide or either of
+// its triangles (a, b, d) and (d, c, a) has no area.
+Gfx_le* skyRenderFull(Gfx_le* gdl, const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c,
+                      const SkyRelated38& d);
+
 // World direction (length 100) through the view's point (left + x, top + y).
 void skyGetWorldPosFromScreenPos(f32 x, f32 y, coord3d* out);
 // Where a ray from the eye meets the cloud plane (false when it points down) and how close

@@ -360,4 +360,93 @@ inline void planePoints() {
     EXPECT_NEAR(dst.z, 4825.0f, 0.1f) << "(5000 - 175) / 100 x 100";
 }
 
+// One polygon through the drawing helpers in a 320 x 240 view: its commands and vertices.
+struct Poly {
+    std::vector<u32> ops;  // the first word of each command
+    std::vector<u32> tris; // the triangle commands' second words
+    const PortFloatVtx* v = nullptr;
+    s32 n = 0;
+};
+inline Poly polyOf(const Gfx_le* buf, const Gfx_le* end) {
+    Poly p;
+    for (const Gfx_le* g = buf; g < end; g++) {
+        p.ops.push_back(static_cast<u32>(g->w0));
+        if (static_cast<u32>(g->w0 >> 24) == 0x47) {
+            p.n = static_cast<s32>(g->w0 & 0xFF);
+            p.v = reinterpret_cast<const PortFloatVtx*>(g->w1);
+        }
+        if (static_cast<u32>(g->w0 >> 24) == 0xBF) {
+            p.tris.push_back(static_cast<u32>(g->w1));
+        }
+    }
+    return p;
+}
+inline SkyRelated38 at(f32 sx, f32 sy, f32 s = 0, f32 t = 0) {
+    return {sx, sy, 0, 2.0f, s, t, 10, 20, 30, 255};
+}
+
+// Triangles and quads: nothing for two vertices less than a quarter-pixel unit apart or no
+// area; a drawn one as float vertices (x from -w to w across the view, y from w at the top)
+// with its texture coordinates less the fold, its own when no fan was begun (the smallest s
+// 4100 and t 2100 fold to 4096 and 2048), the fan's once one was (the smallest s -10 folds to
+// -2048, t 0 to 0).
+inline void fanAndPolygons() {
+    view();
+    static Gfx_le buf[16];
+    const SkyRelated38 a = at(0, 0, 5000, 3000), b = at(400, 0, 6000, 2100), c = at(0, 400, 4100, 7000);
+    const SkyRelated38 d = at(400, 400, 4500, 2500);
+    struct Case {
+        const char* what;
+        s32 n; // 3: skyRenderTri(a, b, c); 4: skyRenderFull(a, b, c, d)
+        SkyRelated38 v[4];
+        s32 drawn; // vertices written, 0 for nothing
+    } cases[] = {
+        {"a triangle", 3, {a, b, c}, 3},
+        {"two vertices half a unit apart", 3, {a, at(0.5f, 0.5f), c}, 0},
+        {"three vertices in a line", 3, {a, b, at(800, 0)}, 0},
+        {"a quad", 4, {a, b, c, d}, 4},
+        {"a quad with two vertices the same", 4, {a, b, c, c}, 0},
+        {"a quad whose first triangle has no area", 4, {a, b, c, at(800, 0)}, 0},
+        {"a quad whose second triangle has no area", 4, {a, b, at(200, 200), d}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Gfx_le* end = k.n == 3 ? skyRenderTri(buf, k.v[0], k.v[1], k.v[2])
+                                     : skyRenderFull(buf, k.v[0], k.v[1], k.v[2], k.v[3]);
+        const Poly p = polyOf(buf, end);
+        EXPECT_EQ(p.n, k.drawn);
+        if (k.drawn == 0) {
+            EXPECT_TRUE(p.ops.empty());
+            continue;
+        }
+        EXPECT_EQ(p.ops[0], 0xB6000000u);
+        EXPECT_EQ(p.ops[1], 0x47000000u | static_cast<u32>(k.drawn));
+        EXPECT_EQ(p.ops[2], 0xB7000000u);
+        const std::vector<u32> tris =
+            k.drawn == 3 ? std::vector<u32>{0x000A14u} : std::vector<u32>{0x000A1Eu, 0x1E1400u};
+        EXPECT_EQ(p.tris, tris);
+        ASSERT_NE(p.v, nullptr);
+        // a at the top left, b 100 pixels right, c 100 pixels down; w 2.
+        EXPECT_FLOAT_EQ(p.v[0].x, -2.0f);
+        EXPECT_FLOAT_EQ(p.v[0].y, 2.0f);
+        EXPECT_FLOAT_EQ(p.v[0].w, 2.0f);
+        EXPECT_FLOAT_EQ(p.v[1].x, (100.0f / 320.0f * 2.0f - 1.0f) * 2.0f);
+        EXPECT_FLOAT_EQ(p.v[2].y, (1.0f - 100.0f / 240.0f * 2.0f) * 2.0f);
+        EXPECT_FLOAT_EQ(p.v[0].s, 5000.0f - 4096.0f);
+        EXPECT_FLOAT_EQ(p.v[0].t, 3000.0f - 2048.0f);
+        EXPECT_FLOAT_EQ(p.v[1].t, 2100.0f - 2048.0f);
+        EXPECT_EQ(p.v[2].b, 30);
+    }
+    // Five vertices are no polygon of the port's command.
+    const SkyRelated38* five[5] = {&a, &b, &c, &d, &a};
+    EXPECT_EQ(skyPortRenderPoly(buf, five, 5), buf);
+    // A fan begun over vertices whose smallest s is -10.
+    const SkyRelated38 fan[3] = {at(0, 0, -10, 0), at(8, 0, 9000, 9000), at(0, 8, 100, 100)};
+    skyPortBeginFan(fan, 3);
+    const Poly p = polyOf(buf, skyRenderTri(buf, a, b, c));
+    ASSERT_EQ(p.n, 3);
+    EXPECT_FLOAT_EQ(p.v[0].s, 5000.0f + 2048.0f);
+    EXPECT_FLOAT_EQ(p.v[0].t, 3000.0f);
+}
+
 } // namespace skytest

@@ -19,6 +19,9 @@ TEST(SkyPal, CornerPatternsChooseThePlanes) {
 TEST(SkyPal, PlanePointsAndHorizonFractions) {
     skytest::planePoints();
 }
+TEST(SkyPal, FansTrianglesAndQuads) {
+    skytest::fanAndPolygons();
+}
 TEST(FogPal, PropFogAndVisibilityThroughFog) {
     fogtest::propFogAndVisibility();
 }

@@ -22,6 +22,9 @@ TEST(Sky, CornerPatternsChooseThePlanes) {
 TEST(Sky, PlanePointsAndHorizonFractions) {
     skytest::planePoints();
 }
+TEST(Sky, FansTrianglesAndQuads) {
+    skytest::fanAndPolygons();
+}
 TEST(Fog, PropFogAndVisibilityThroughFog) {
     fogtest::propFogAndVisibility();
 }
