@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <string_view>
 
 #include "base/random.h"
 #include "game/chr/ailist.h"
@@ -43,6 +42,7 @@ constexpr s32 kSemiLauncherGap = kPal ? 150 : 180;
 constexpr u32 kSemiAutomaticRate = 0x80;
 constexpr f32 kMuzzleSightRange = 1000.0f; // the muzzle sights the target within it
 constexpr u32 kOneHandedBit = 0x100;
+constexpr s32 kAnimFireHip = 3; // the hip fire's number in the character animation table
 
 f32 wrap(f32 a) {
     a = std::fmod(a, kTwoPi);
@@ -73,114 +73,18 @@ bool launcher(s32 item) {
     return item == ITEM_GRENADELAUNCH || item == ITEM_ROCKETLAUNCH;
 }
 
-// ---- the group records ----
-
-struct NamedRecord {
-    const char* name;
-    weapon_firing_animation_table rec;
-};
-
-constexpr weapon_firing_animation_table kNoValues{};
-// The records whose values come with the region's animation set carry their names only.
-constexpr NamedRecord named(const char* name) {
-    return {name, kNoValues};
-}
-constexpr NamedRecord kFireStanding = {"fire_standing",
-                                       {nullptr, 37, 0, 0, 0, -1, 30, 81, -1, -1, 25, 81, 0.872665f,
-                                        -0.698132f, 0.698132f, -0.698132f, 1.6f, 1.75f}};
-constexpr NamedRecord kFireStandingOneHanded = {"fire_standing_one_handed_weapon",
-                                                {nullptr, 26, 0, 0, 12, 140, 58, 92, 60, 79, 20, 120,
-                                                 0.872665f, -0.698132f, 0.698132f, -0.698132f, 0, 0}};
-constexpr NamedRecord kFireDualLeft = {"fire_standing_dual_wield_left",
-                                       {nullptr, 26, 0, kHalfPi, 9, 112, 38, 87, -1, -1, 19, 98, 0.872665f,
-                                        -0.698132f, 0.436332f, -0.436332f, 0, 0}};
-
-constexpr s32 kMaxGroupRecords = 4;
-struct GroupSource {
-    NamedRecord recs[kMaxGroupRecords];
-    s32 n;
-};
-
-const GroupSource kRifle[5] = {
-    {{named("fire_standing_fast")}, 1},      {{kFireStanding, named("fire_hip")}, 2},
-    {{named("fire_shoulder_left")}, 1},      {{named("fire_turn_right2")}, 1},
-    {{kFireStanding, named("fire_hip")}, 2},
-};
-const GroupSource kPistol[6] = {
-    {{kFireStandingOneHanded, named("fire_hip_one_handed_weapon_fast"),
-      named("fire_hip_one_handed_weapon_slow"), named("fire_hip_forward_one_handed_weapon")},
-     4},
-    {{kFireStandingOneHanded, named("fire_hip_forward_one_handed_weapon")}, 2},
-    {{kFireStandingOneHanded, named("fire_hip_forward_one_handed_weapon"),
-      named("fire_standing_left_one_handed_weapon_slow"), named("fire_standing_left_one_handed_weapon_fast")},
-     4},
-    {{named("fire_standing_left_one_handed_weapon_fast")}, 1},
-    {{named("fire_step_right_one_handed_weapon")}, 1},
-    {{kFireStandingOneHanded, named("fire_hip_forward_one_handed_weapon"),
-      named("fire_standing_right_one_handed_weapon"), named("fire_step_right_one_handed_weapon")},
-     4},
-};
-const GroupSource kDoubles[3] = {
-    {{named("fire_standing_dual_wield")}, 1},
-    {{kFireDualLeft, named("fire_standing_dual_wield_hands_crossed_left")}, 2},
-    {{named("fire_standing_dual_wield_right"), named("fire_standing_dual_wield_hands_crossed_right")}, 2},
-};
-const GroupSource kCrouchedRifle[3] = {
-    {{named("fire_kneel_right_leg"), named("fire_kneel_left_leg")}, 2},
-    {{named("fire_kneel_left")}, 1},
-    {{named("fire_kneel_right")}, 1},
-};
-const GroupSource kCrouchedPistol[3] = {
-    {{named("fire_kneel_forward_one_handed_weapon_slow"), named("fire_kneel_forward_one_handed_weapon_fast")},
-     2},
-    {{named("fire_kneel_left_one_handed_weapon_slow"), named("fire_kneel_left_one_handed_weapon_fast"),
-      named("fire_kneel_left_one_handed_weapon")},
-     3},
-    {{named("fire_kneel_right_one_handed_weapon_slow"), named("fire_kneel_right_one_handed_weapon_fast")}, 2},
-};
-const GroupSource kCrouchedDoubles[3] = {
-    {{named("fire_kneel_dual_wield"), named("fire_kneel_dual_wield_hands_crossed")}, 2},
-    {{named("fire_kneel_dual_wield_left"), named("fire_kneel_dual_wield_hands_crossed_left")}, 2},
-    {{named("fire_kneel_dual_wield_right"), named("fire_kneel_dual_wield_hands_crossed_right")}, 2},
-};
-
-// A prepared group: the records the region carries, then the ending record.
-struct GroupStore {
-    weapon_firing_animation_table recs[kMaxGroupRecords + 1];
-    const char* names[kMaxGroupRecords + 1];
-    anim_group_info info;
-};
-constexpr s32 kGroups = 5 + 6 + 3 + 3 + 3 + 3;
-GroupStore s_groups[kGroups];
-const GroupSource* const kSources[kGroups] = {
-    &kRifle[0],           &kRifle[1],           &kRifle[2],           &kRifle[3],
-    &kRifle[4],           &kPistol[0],          &kPistol[1],          &kPistol[2],
-    &kPistol[3],          &kPistol[4],          &kPistol[5],          &kDoubles[0],
-    &kDoubles[1],         &kDoubles[2],         &kCrouchedRifle[0],   &kCrouchedRifle[1],
-    &kCrouchedRifle[2],   &kCrouchedPistol[0],  &kCrouchedPistol[1],  &kCrouchedPistol[2],
-    &kCrouchedDoubles[0], &kCrouchedDoubles[1], &kCrouchedDoubles[2],
-};
-
-struct GroupsInit {
-    GroupsInit() {
-        for (GroupStore& g : s_groups) {
-            g.info = {g.recs, -1};
-        }
-    }
-} s_groupsInit;
-
-// Sector runs (first sector, group number) of a table, from sector 0 on.
+// Sector runs (first sector, group) of a table, from sector 0 on.
 struct Run {
     s32 first;
-    s32 group;
+    anim_group_info* group;
 };
-void fill(anim_group_info** table, s32 base, std::initializer_list<Run> runs) {
+void fill(anim_group_info** table, std::initializer_list<Run> runs) {
     const Run* r = runs.begin();
     for (s32 k = 0; k < kFiringSectors; k++) {
         while (r + 1 != runs.end() && (r + 1)->first <= k) {
             r++;
         }
-        table[k] = &s_groups[base + r->group - 1].info;
+        table[k] = r->group;
     }
 }
 
@@ -303,51 +207,38 @@ anim_group_info* ptr_crouched_doubles_firing_animation_groups[kFiringSectors];
 namespace {
 struct TablesInit {
     TablesInit() {
-        fill(ptr_rifle_firing_animation_groups, 0, {{0, 1}, {1, 2}, {10, 3}, {16, 4}, {22, 5}, {31, 1}});
-        fill(ptr_pistol_firing_animation_groups, 5,
-             {{0, 1}, {2, 2}, {5, 3}, {10, 4}, {16, 5}, {22, 6}, {27, 2}, {30, 1}});
-        fill(ptr_doubles_firing_animation_groups, 11, {{0, 1}, {5, 2}, {16, 3}, {27, 1}});
-        fill(ptr_crouched_rifle_firing_animation_groups, 14, {{0, 1}, {10, 2}, {16, 3}, {22, 1}});
-        fill(ptr_crouched_pistol_firing_animation_groups, 17, {{0, 1}, {10, 2}, {16, 3}, {22, 1}});
-        fill(ptr_crouched_doubles_firing_animation_groups, 20, {{0, 1}, {10, 2}, {16, 3}, {22, 1}});
+        fill(ptr_rifle_firing_animation_groups, {{0, &rifle_firing_animation_group1},
+                                                 {1, &rifle_firing_animation_group2},
+                                                 {10, &rifle_firing_animation_group3},
+                                                 {16, &rifle_firing_animation_group4},
+                                                 {22, &rifle_firing_animation_group5},
+                                                 {31, &rifle_firing_animation_group1}});
+        fill(ptr_pistol_firing_animation_groups, {{0, &pistol_firing_animation_group1},
+                                                  {2, &pistol_firing_animation_group2},
+                                                  {5, &pistol_firing_animation_group3},
+                                                  {10, &pistol_firing_animation_group4},
+                                                  {16, &pistol_firing_animation_group5},
+                                                  {22, &pistol_firing_animation_group6},
+                                                  {27, &pistol_firing_animation_group2},
+                                                  {30, &pistol_firing_animation_group1}});
+        fill(ptr_doubles_firing_animation_groups, {{0, &doubles_firing_animation_group1},
+                                                   {5, &doubles_firing_animation_group2},
+                                                   {16, &doubles_firing_animation_group3},
+                                                   {27, &doubles_firing_animation_group1}});
+        // The three crouched tables share one layout.
+        const auto crouched = [](anim_group_info** table, anim_group_info* g1, anim_group_info* g2,
+                                 anim_group_info* g3) {
+            fill(table, {{0, g1}, {10, g2}, {16, g3}, {22, g1}});
+        };
+        crouched(ptr_crouched_rifle_firing_animation_groups, &crouched_rifle_firing_animation_group1,
+                 &crouched_rifle_firing_animation_group2, &crouched_rifle_firing_animation_group3);
+        crouched(ptr_crouched_pistol_firing_animation_groups, &crouched_pistol_firing_animation_group1,
+                 &crouched_pistol_firing_animation_group2, &crouched_pistol_firing_animation_group3);
+        crouched(ptr_crouched_doubles_firing_animation_groups, &crouched_doubles_firing_animation_group1,
+                 &crouched_doubles_firing_animation_group2, &crouched_doubles_firing_animation_group3);
     }
 } s_tablesInit;
 } // namespace
-
-void chrlvPrepareFiringAnimGroups(ModelAnimation* (*resolve)(const char* name)) {
-    if (resolve == nullptr) {
-        resolve = chrlvAnimByName;
-    }
-    for (s32 g = 0; g < kGroups; g++) {
-        GroupStore& store = s_groups[g];
-        const GroupSource& src = *kSources[g];
-        s32 len = 0;
-        for (s32 i = 0; i < src.n; i++) {
-            ModelAnimation* anim = resolve(src.recs[i].name);
-            if (anim == nullptr) {
-                continue;
-            }
-            store.recs[len] = src.recs[i].rec;
-            store.recs[len].anim = anim;
-            store.names[len] = src.recs[i].name;
-            len++;
-        }
-        for (s32 i = len; i <= kMaxGroupRecords; i++) {
-            store.recs[i] = kNoValues;
-            store.names[i] = nullptr;
-        }
-        store.info = {store.recs, len};
-    }
-}
-
-const char* chrlvFiringRecordName(const weapon_firing_animation_table* entry) {
-    for (const GroupStore& g : s_groups) {
-        if (entry >= g.recs && entry < g.recs + kMaxGroupRecords) {
-            return g.names[entry - g.recs];
-        }
-    }
-    return nullptr;
-}
 
 f32 chrlvAttackSpeed(ChrRecord* chr) {
     return chrlvGetGuardVexSpeedRating(chr, 0.5f, 0.8f);
@@ -409,8 +300,8 @@ s32 chrlvInitActAttack(ChrRecord* chr, anim_group_info** groups, s32 flip, const
     }
     s32 pick = static_cast<s32>(randomGetNext() % static_cast<u32>(group->len));
     if (chr->chrflags & CHRSTART_FORCENOBLOOD) {
-        const char* name = chrlvFiringRecordName(&group->table[pick]);
-        if (name != nullptr && std::string_view(name) == "fire_hip") {
+        const ModelAnimation* hip = chrlvAnimationEntry(kAnimFireHip);
+        if (hip != nullptr && group->table[pick].anim == hip) {
             // The hip fire ends its groups: the record after it would be the table's end, so
             // the group's first one plays instead.
             pick = (pick + 1) % group->len;

@@ -9,12 +9,29 @@
 struct ChrRecord;
 struct ModelAnimation;
 
-// A group of firing animations: its records (ended by a record without animation) and their
-// number (-1 until the tables are prepared).
+// A group of firing animations: its records and their number (-1 until the boot has resolved
+// them: each record's animation is an offset in the animation data until then, and a record
+// with offset 0 ends the table).
 struct anim_group_info {
     weapon_firing_animation_table* table;
     s32 len;
 };
+
+// The groups the sector tables below point at. Their records are region data (none in the
+// programs, which carry no animation offsets; the synthetic twin gives rows).
+extern anim_group_info rifle_firing_animation_group1, rifle_firing_animation_group2,
+    rifle_firing_animation_group3, rifle_firing_animation_group4, rifle_firing_animation_group5;
+extern anim_group_info pistol_firing_animation_group1, pistol_firing_animation_group2,
+    pistol_firing_animation_group3, pistol_firing_animation_group4, pistol_firing_animation_group5,
+    pistol_firing_animation_group6;
+extern anim_group_info doubles_firing_animation_group1, doubles_firing_animation_group2,
+    doubles_firing_animation_group3;
+extern anim_group_info crouched_rifle_firing_animation_group1, crouched_rifle_firing_animation_group2,
+    crouched_rifle_firing_animation_group3;
+extern anim_group_info crouched_pistol_firing_animation_group1, crouched_pistol_firing_animation_group2,
+    crouched_pistol_firing_animation_group3;
+extern anim_group_info crouched_doubles_firing_animation_group1, crouched_doubles_firing_animation_group2,
+    crouched_doubles_firing_animation_group3;
 
 // Groups by direction sector (32 sectors of 11.25 degrees, counted to the left of the facing).
 constexpr s32 kFiringSectors = 32;
@@ -24,13 +41,6 @@ extern anim_group_info* ptr_doubles_firing_animation_groups[kFiringSectors];
 extern anim_group_info* ptr_crouched_rifle_firing_animation_groups[kFiringSectors];
 extern anim_group_info* ptr_crouched_pistol_firing_animation_groups[kFiringSectors];
 extern anim_group_info* ptr_crouched_doubles_firing_animation_groups[kFiringSectors];
-
-// Resolves the group records' animations by name and counts each group; a record whose
-// animation the region does not carry is left out. At start-up after the animation table is
-// loaded; `resolve` null uses the region's animation list (tests give their own).
-void chrlvPrepareFiringAnimGroups(ModelAnimation* (*resolve)(const char* name));
-// The animation name of a prepared group record; null for any other record.
-const char* chrlvFiringRecordName(const weapon_firing_animation_table* entry);
 
 // The target's position and its angle to the left of the facing in [0, 2 pi), as the type bits
 // and id say.

@@ -36,20 +36,57 @@ constexpr s32 kWalkFireBaseTicks = kPal ? 100 : 120;
 constexpr f32 kWalkFireSpanTicks = kPal ? 333.33f : 400.0f;
 constexpr u32 kSemiAutomaticRate = 0x80; // weapons without automatic fire mark their rate so
 
+// A record's animation offset in the pointer's place, as the cartridge's records hold it.
+ModelAnimation* offsetAnim(u32 offset) {
+    return reinterpret_cast<ModelAnimation*>(static_cast<uintptr_t>(offset));
+}
+
 // Walk-and-fire records: from frame 0 to the end, no windows (the moving attack times its
 // shots), the same aim limits; only the rifle pair lets the free arm follow.
-constexpr weapon_firing_animation_table walkRecord(f32 offset, f32 fracUp, f32 fracDown) {
-    return {nullptr, 0.0f,  0.0f,  offset,    0.0f,       -1.0f,     -1.0f,      -1.0f,  -1.0f,
-            -1.0f,   -1.0f, -1.0f, 0.872665f, -0.523599f, 0.523599f, -0.523599f, fracUp, fracDown};
+weapon_firing_animation_table walkRecord(s32 i, f32 offset, f32 fracUp, f32 fracDown) {
+    return {offsetAnim(walk_fire_anim_offsets[i]),
+            0.0f,
+            0.0f,
+            offset,
+            0.0f,
+            -1.0f,
+            -1.0f,
+            -1.0f,
+            -1.0f,
+            -1.0f,
+            -1.0f,
+            -1.0f,
+            0.872665f,
+            -0.523599f,
+            0.523599f,
+            -0.523599f,
+            fracUp,
+            fracDown};
 }
 
 // Roll-and-fire records. The up limit is shared; the down, side limits and free-arm fractions
 // are ours where the animation set does not give them.
-constexpr weapon_firing_animation_table rollRecord(f32 unk04, f32 offset, f32 start, f32 end, f32 shootStart,
-                                                   f32 shootEnd, f32 recoilStart, f32 recoilEnd, f32 aimStart,
-                                                   f32 aimEnd, f32 side = 0.698132f) {
-    return {nullptr,   unk04,    0.0f,   offset,    start,      end,  shootStart, shootEnd, recoilStart,
-            recoilEnd, aimStart, aimEnd, 0.872665f, -0.698132f, side, -side,      0.0f,     0.0f};
+weapon_firing_animation_table rollRecord(s32 i, f32 unk04, f32 offset, f32 start, f32 end, f32 shootStart,
+                                         f32 shootEnd, f32 recoilStart, f32 recoilEnd, f32 aimStart,
+                                         f32 aimEnd, f32 side = 0.698132f) {
+    return {offsetAnim(roll_fire_anim_offsets[i]),
+            unk04,
+            0.0f,
+            offset,
+            start,
+            end,
+            shootStart,
+            shootEnd,
+            recoilStart,
+            recoilEnd,
+            aimStart,
+            aimEnd,
+            0.872665f,
+            -0.698132f,
+            side,
+            -side,
+            0.0f,
+            0.0f};
 }
 
 bool usable(ChrRecord* chr, s32 hand) {
@@ -83,55 +120,16 @@ f32 attackSpeed(ChrRecord* chr) {
     return chrlvGetGuardVexSpeedRating(chr, 0.5f, 0.8f);
 }
 
-// The records' animations by name, as the region's animation list names them.
-constexpr const char* kWalkFireNames[kWalkFireEntries] = {
-    "fire_walking",
-    "fire_running",
-    "aim_walking_one_handed_weapon",
-    "aim_running_one_handed_weapon",
-    "fire_walking_dual_wield",
-    "fire_running_dual_wield",
-    "fire_walking_dual_wield_hands_crossed",
-    "fire_running_dual_wield_hands_crossed",
-    "aim_running_left_one_handed_weapon",
-    "aim_running_right_one_handed_weapon",
-};
-constexpr const char* kRollFireNames[kRollFireEntries] = {
-    "fire_roll_left",
-    "fire_roll_right1",
-    "fire_roll_left_fast",
-    "fire_roll_right2",
-    "fire_roll_left",
-    "fire_roll_right1",
-    "fire_roll_left_fast",
-    "fire_roll_right2",
-    "fire_hip_one_handed_weapon_slow",
-    "fire_standing_left_one_handed_weapon_fast",
-    "fire_kneel_forward_one_handed_weapon_fast",
-    "fire_kneel_left_one_handed_weapon_fast",
-    "fire_standing_dual_wield",
-    "fire_standing_dual_wield_left",
-    "fire_kneel_dual_wield",
-    "fire_kneel_dual_wield_left",
-    "fire_standing_dual_wield",
-    "fire_standing_dual_wield_hands_crossed_left",
-    "fire_kneel_dual_wield_hands_crossed",
-    "fire_kneel_dual_wield_hands_crossed_left",
-};
-
-// A record's animation: the resolved one, else the one the region's list names; null when the
-// region's data does not carry it.
+// The animation of a walk or roll record, once its table is resolved up to it; a group
+// record's own.
 ModelAnimation* entryAnimation(const weapon_firing_animation_table* entry) {
-    if (entry->anim != nullptr) {
-        return entry->anim;
-    }
-    const char* name = nullptr;
     if (entry >= g_WalkFireAnims && entry < g_WalkFireAnims + kWalkFireEntries) {
-        name = kWalkFireNames[entry - g_WalkFireAnims];
-    } else if (entry >= g_RollFireAnims && entry < g_RollFireAnims + kRollFireEntries) {
-        name = kRollFireNames[entry - g_RollFireAnims];
+        return entry - g_WalkFireAnims < g_WalkFireAnimCount ? entry->anim : nullptr;
     }
-    return name != nullptr ? chrlvAnimationEntry(chrAnimIdByName(name)) : nullptr;
+    if (entry >= g_RollFireAnims && entry < g_RollFireAnims + kRollFireEntries) {
+        return entry - g_RollFireAnims < g_RollFireAnimCount ? entry->anim : nullptr;
+    }
+    return entry->anim;
 }
 
 // Plays a record's animation from its start frame, blended over 16 ticks; false when there is
@@ -187,41 +185,44 @@ s32 walksAndFires(ChrRecord* chr, s32 run) {
 
 } // namespace
 
+s32 g_WalkFireAnimCount = -1;
+s32 g_RollFireAnimCount = -1;
+
 weapon_firing_animation_table g_WalkFireAnims[kWalkFireEntries + 1] = {
-    walkRecord(0.0f, 1.4f, 1.3f),         // fire_walking
-    walkRecord(0.0f, 1.1f, 1.2f),         // fire_running
-    walkRecord(0.0f, 0.0f, 0.0f),         // aim_walking_one_handed_weapon
-    walkRecord(0.0f, 0.0f, 0.0f),         // aim_running_one_handed_weapon
-    walkRecord(0.0f, 0.0f, 0.0f),         // fire_walking_dual_wield
-    walkRecord(0.0f, 0.0f, 0.0f),         // fire_running_dual_wield
-    walkRecord(0.0f, 0.0f, 0.0f),         // fire_walking_dual_wield_hands_crossed
-    walkRecord(0.0f, 0.0f, 0.0f),         // fire_running_dual_wield_hands_crossed
-    walkRecord(kHalfPi, 0.0f, 0.0f),      // aim_running_left_one_handed_weapon
-    walkRecord(kThreeHalfPi, 0.0f, 0.0f), // aim_running_right_one_handed_weapon
+    walkRecord(0, 0.0f, 1.4f, 1.3f),         // fire_walking
+    walkRecord(1, 0.0f, 1.1f, 1.2f),         // fire_running
+    walkRecord(2, 0.0f, 0.0f, 0.0f),         // aim_walking_one_handed_weapon
+    walkRecord(3, 0.0f, 0.0f, 0.0f),         // aim_running_one_handed_weapon
+    walkRecord(4, 0.0f, 0.0f, 0.0f),         // fire_walking_dual_wield
+    walkRecord(5, 0.0f, 0.0f, 0.0f),         // fire_running_dual_wield
+    walkRecord(6, 0.0f, 0.0f, 0.0f),         // fire_walking_dual_wield_hands_crossed
+    walkRecord(7, 0.0f, 0.0f, 0.0f),         // fire_running_dual_wield_hands_crossed
+    walkRecord(8, kHalfPi, 0.0f, 0.0f),      // aim_running_left_one_handed_weapon
+    walkRecord(9, kThreeHalfPi, 0.0f, 0.0f), // aim_running_right_one_handed_weapon
     {},
 };
 
 weapon_firing_animation_table g_RollFireAnims[kRollFireEntries + 1] = {
-    rollRecord(76, 0, 20, -1, 98, 161, -1, -1, 93, 161), // fire_roll_left
-    rollRecord(58, 0, 10, -1, 77, 104, -1, -1, 72, 104), // fire_roll_right1
-    rollRecord(61, 0, 10, -1, 83, 128, -1, -1, 78, 128), // fire_roll_left_fast
-    rollRecord(63, 0, 10, -1, 73, 114, -1, -1, 68, 114), // fire_roll_right2
-    rollRecord(76, 0, 20, 76, 98, 161, -1, -1, 93, 161), // the same rolls, stopping early
-    rollRecord(58, 0, 10, 63, 77, 104, -1, -1, 72, 104),
-    rollRecord(61, 0, 10, 56, 83, 128, -1, -1, 78, 128),
-    rollRecord(63, 0, 10, 50, 73, 114, -1, -1, 68, 114),
-    rollRecord(0, 0, 7, 64, 19, 51, 24, 46, 14, 58),         // fire_hip_one_handed_weapon_slow
-    rollRecord(0, kHalfPi, 14, 76, 26, 31, 31, 38, 15, 49),  // fire_standing_left_one_handed_weapon_fast
-    rollRecord(26, 0, 25, 89, 41, 63, 41, 51, 21, 80),       // fire_kneel_forward_one_handed_weapon_fast
-    rollRecord(18, kHalfPi, 11, 78, 33, 52, 35, 45, 15, 66), // fire_kneel_left_one_handed_weapon_fast
-    rollRecord(26, 0, 7, 92, 28, 68, -1, -1, 11, 73),        // fire_standing_dual_wield
-    rollRecord(26, kHalfPi, 9, 112, 38, 87, -1, -1, 19, 98, 0.436332f), // fire_standing_dual_wield_left
-    rollRecord(22, 0, 10, 11, 34, 87, -1, -1, 17, 104),                 // fire_kneel_dual_wield
-    rollRecord(28, kHalfPi, 15, 108, 34, 73, -1, -1, 17, 93),           // fire_kneel_dual_wield_left
-    rollRecord(26, 0, 7, 92, 28, 68, -1, -1, 11, 73),                   // fire_standing_dual_wield
-    rollRecord(25, kHalfPi, 10, 112, 32, 86, -1, -1, 19, 97),           // ..._hands_crossed_left
-    rollRecord(25, 0, 9, 92, 33, 62, -1, -1, 18, 69),                   // fire_kneel_dual_wield_hands_crossed
-    rollRecord(19, kHalfPi, 3, 95, 30, 64, -1, -1, 14, 71),             // ..._hands_crossed_left
+    rollRecord(0, 76, 0, 20, -1, 98, 161, -1, -1, 93, 161), // fire_roll_left
+    rollRecord(1, 58, 0, 10, -1, 77, 104, -1, -1, 72, 104), // fire_roll_right1
+    rollRecord(2, 61, 0, 10, -1, 83, 128, -1, -1, 78, 128), // fire_roll_left_fast
+    rollRecord(3, 63, 0, 10, -1, 73, 114, -1, -1, 68, 114), // fire_roll_right2
+    rollRecord(4, 76, 0, 20, 76, 98, 161, -1, -1, 93, 161), // the same rolls, stopping early
+    rollRecord(5, 58, 0, 10, 63, 77, 104, -1, -1, 72, 104),
+    rollRecord(6, 61, 0, 10, 56, 83, 128, -1, -1, 78, 128),
+    rollRecord(7, 63, 0, 10, 50, 73, 114, -1, -1, 68, 114),
+    rollRecord(8, 0, 0, 7, 64, 19, 51, 24, 46, 14, 58),          // fire_hip_one_handed_weapon_slow
+    rollRecord(9, 0, kHalfPi, 14, 76, 26, 31, 31, 38, 15, 49),   // fire_standing_left_one_handed_weapon_fast
+    rollRecord(10, 26, 0, 25, 89, 41, 63, 41, 51, 21, 80),       // fire_kneel_forward_one_handed_weapon_fast
+    rollRecord(11, 18, kHalfPi, 11, 78, 33, 52, 35, 45, 15, 66), // fire_kneel_left_one_handed_weapon_fast
+    rollRecord(12, 26, 0, 7, 92, 28, 68, -1, -1, 11, 73),        // fire_standing_dual_wield
+    rollRecord(13, 26, kHalfPi, 9, 112, 38, 87, -1, -1, 19, 98, 0.436332f), // fire_standing_dual_wield_left
+    rollRecord(14, 22, 0, 10, 11, 34, 87, -1, -1, 17, 104),                 // fire_kneel_dual_wield
+    rollRecord(15, 28, kHalfPi, 15, 108, 34, 73, -1, -1, 17, 93),           // fire_kneel_dual_wield_left
+    rollRecord(16, 26, 0, 7, 92, 28, 68, -1, -1, 11, 73),                   // fire_standing_dual_wield
+    rollRecord(17, 25, kHalfPi, 10, 112, 32, 86, -1, -1, 19, 97),           // ..._hands_crossed_left
+    rollRecord(18, 25, 0, 9, 92, 33, 62, -1, -1, 18, 69),       // fire_kneel_dual_wield_hands_crossed
+    rollRecord(19, 19, kHalfPi, 3, 95, 30, 64, -1, -1, 14, 71), // ..._hands_crossed_left
     {},
 };
 

@@ -25,7 +25,7 @@ enum ATTACKTYPE : u32 {
 
 // One firing animation and its windows; negative frames are not used.
 struct weapon_firing_animation_table {
-    ModelAnimation* anim; // null: the animation the region names for the record, at use
+    ModelAnimation* anim; // its offset in the animation data until the boot resolves the table
     f32 unk04;            // the frame by which the turn to the target is done
     f32 turn_angle_per_frame;
     f32 angle_offset; // 0 fires ahead, pi/2 to the left, 3 pi/2 to the right
@@ -49,13 +49,20 @@ static_assert(offsetof(weapon_firing_animation_table, unk04) == 8);
 static_assert(offsetof(weapon_firing_animation_table, end_frame) == 24);
 
 // Walking and running attacks: rifle walk and run, one-handed walk and run, two dual pairs,
-// then the one-handed run aiming left and right; a record with no frames ends the table.
+// then the one-handed run aiming left and right; the record after them ends the table.
 constexpr s32 kWalkFireEntries = 10;
 extern weapon_firing_animation_table g_WalkFireAnims[kWalkFireEntries + 1];
 // Rolling attacks: the four rolls of the rifle half (0 to 3), the same rolls for the one-handed
 // half (4 to 7) and their follow-ups for one firing hand (8 to 11) and for two (12 to 19).
 constexpr s32 kRollFireEntries = 20;
 extern weapon_firing_animation_table g_RollFireAnims[kRollFireEntries + 1];
+// The records' animations as offsets in the animation data (region data: 0 where the region
+// carries none, which also ends the table). The records hold them until the boot resolves the
+// tables; the counts are -1 until then, and a record at or past its table's count plays none.
+extern const u32 walk_fire_anim_offsets[kWalkFireEntries];
+extern const u32 roll_fire_anim_offsets[kRollFireEntries];
+extern s32 g_WalkFireAnimCount;
+extern s32 g_RollFireAnimCount;
 
 // Walk (or run) towards the player while firing: needs a usable weapon, no walk for 180 ticks
 // (150 at 50 Hz) and the player 1000 units away or more; 1 when started.
@@ -67,8 +74,8 @@ s32 actor_rolls_fires_crouched(ChrRecord* chr);
 void chrlvInitActAttackWalk(ChrRecord* chr, s32 run);
 void chrlvInitActAttackRoll(ChrRecord* chr, s32 side);
 
-// A record's animation: the resolved one, else the one the region's list names for a walk or
-// roll record; null when the region does not carry it.
+// A record's animation: a group record's, or a walk or roll record's when the boot resolved it;
+// null when the region does not carry it.
 ModelAnimation* chrlvFiringRecordAnimation(const weapon_firing_animation_table* entry);
 // The model's root header data (its pending turn); null without a header root.
 struct Model;

@@ -2,6 +2,7 @@
 #include "game/stage/stage_init.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,17 +17,20 @@
 #include "core/token.h"
 #include "game/chr/aisound.h"
 #include "game/chr/chr_attack.h"
+#include "game/chr/chrlv_fire.h"
 #include "game/chr/chr_body.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrai.h"
 #include "game/chr/chrlv_speeds.h"
+#include "game/chr/chrlv_start.h"
 #include "game/chr/chrslots.h"
 #include "game/menu/frontend.h"
 #include "game/menu/menu.h"
 #include "game/menu/title_matrices.h"
 #include "game/model/animation_table.h"
 #include "game/model/model.h"
+#include "game/model/modelanim.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelfx.h"
 #include "game/player/casings.h"
@@ -74,9 +78,12 @@ constexpr u32 kAnimRecordBytes = 20; // what the cartridge record holds
 
 OSMesgQueue animMsgQ;
 OSMesg animMsgs[kAnimMsgCount];
+// The animation buffer's three values (the model code's scratch pointer shares the first name).
+namespace animbuffer {
 void* D_80036414 = nullptr;
 void* D_80036418 = nullptr;
 s32 D_8003641C = 0;
+} // namespace animbuffer
 
 s32 listLength(const s32* list) {
     s32 n = 0;
@@ -123,8 +130,6 @@ void reset_counter_rand_body_head(void) {
     num_bodies = listLength(list_of_bodies);
     num_male_heads = listLength(random_male_heads);
     num_female_heads = listLength(random_female_heads);
-    chrlvMeasureMovementAnimSpeeds();
-    chrlvPrepareFiringAnimGroups(nullptr);
 }
 
 void casingsInit(void) {
@@ -134,9 +139,9 @@ void casingsInit(void) {
 }
 
 void initAnimationsBuffer(void* buffer, void* queue, s32 value) {
-    D_80036414 = buffer;
-    D_80036418 = queue;
-    D_8003641C = value;
+    animbuffer::D_80036414 = buffer;
+    animbuffer::D_80036418 = queue;
+    animbuffer::D_8003641C = value;
 }
 
 namespace {
@@ -230,6 +235,102 @@ void init_player_gait_object(void) {
 void init_weapon_animation_groups_maybe(void) {
     set_vtxallocator(
         [](s32 count) { return static_cast<Vertex*>(get_ptr_allocated_block_for_vertices(count)); });
+    initWeaponAnimGroups();
+}
+
+namespace {
+
+// An animation whose root values can be read: one with frames and root descriptors.
+bool hasRoot(const ModelAnimation* anim) {
+    return anim != nullptr && anim->unk04 > 0 && anim->bitDescriptors != anim->bitStream;
+}
+
+constexpr f32 kAngleToRadians = 9.58738e-5f; // 2 pi / 65536
+constexpr f32 kTwoPi = 6.2831855f;
+
+} // namespace
+
+u16 sub_GAME_7F0001F0(ModelAnimation* anim, s32 first, s32 end) {
+    if (!hasRoot(anim)) {
+        return 0;
+    }
+    u16 sum = 0;
+    for (s32 f = first; f < end; f++) {
+        coord16 t;
+        sum = static_cast<u16>(sum + sub_GAME_7F06D2E4(0, 0, &g_GuardRootSkeleton, anim, f, &t));
+    }
+    return sum;
+}
+
+f32 sub_GAME_7F000290(ModelAnimation* anim, s32 first, s32 end) {
+    if (!hasRoot(anim)) {
+        return 0.0f;
+    }
+    f32 sum = 0.0f;
+    for (s32 f = first; f < end; f++) {
+        coord16 t;
+        sub_GAME_7F06D2E4(0, 0, &g_GuardRootSkeleton, anim, f, &t);
+        sum += static_cast<f32>(t.z);
+    }
+    return sum;
+}
+
+s32 initResolveAnimGroupTable(weapon_firing_animation_table* table) {
+    s32 n = 0;
+    for (; table != nullptr && table[n].anim != nullptr; n++) {
+        weapon_firing_animation_table& row = table[n];
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(row.anim);
+        if (!ptr_animation_table || offset % 4 != 0 || offset > ptr_animation_table_size ||
+            ptr_animation_table_size - offset < kAnimRecordBytes) {
+            sysLogPrintf(
+                LOG_ERROR,
+                "firing animations: record %d names no animation (offset 0x%lx); the table ends there", n,
+                static_cast<unsigned long>(offset));
+            row.anim = nullptr;
+            break;
+        }
+        row.anim = reinterpret_cast<ModelAnimation*>(ptr_animation_table + offset);
+        const f32 duration = row.unk04;
+        if (duration > 0.0f) {
+            const u16 sum = sub_GAME_7F0001F0(row.anim, 0, static_cast<s32>(std::floor(duration)));
+            f32 turn = static_cast<f32>(sum) * kAngleToRadians;
+            if (sum & 0x8000) {
+                turn -= kTwoPi;
+            }
+            row.turn_angle_per_frame = turn / duration;
+        } else {
+            row.turn_angle_per_frame = 0.0f;
+        }
+    }
+    return n;
+}
+
+void initResolveAnimGroups(anim_group_info** groups) {
+    for (s32 k = 0; k < kFiringSectors; k++) {
+        if (groups[k] != nullptr && groups[k]->len < 0) {
+            groups[k]->len = initResolveAnimGroupTable(groups[k]->table);
+        }
+    }
+}
+
+void initWeaponAnimGroups(void) {
+    for (anim_group_info** groups :
+         {ptr_rifle_firing_animation_groups, ptr_pistol_firing_animation_groups,
+          ptr_doubles_firing_animation_groups, ptr_crouched_rifle_firing_animation_groups,
+          ptr_crouched_pistol_firing_animation_groups, ptr_crouched_doubles_firing_animation_groups}) {
+        initResolveAnimGroups(groups);
+    }
+    if (g_WalkFireAnimCount < 0) {
+        g_WalkFireAnimCount = initResolveAnimGroupTable(g_WalkFireAnims);
+    }
+    if (g_RollFireAnimCount < 0) {
+        g_RollFireAnimCount = initResolveAnimGroupTable(g_RollFireAnims);
+    }
+    for (const MovementAnimSpeed& s : g_MovementAnimSpeeds) {
+        ModelAnimation* anim = chrlvAnimByName(s.name);
+        const s32 frames = anim != nullptr ? anim->unk04 : 0;
+        *s.average = frames < 2 ? 0.0f : sub_GAME_7F000290(anim, 0, frames) * 0.1f / static_cast<f32>(frames);
+    }
 }
 
 // ---- stage load ----

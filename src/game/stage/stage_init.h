@@ -10,8 +10,7 @@ struct Smoke;
 // ---- boot ----
 
 // The lengths of the random body and head lists (num_bodies and the heads' counts, kept by the
-// body module), each up to its first negative entry; and the average root speeds of the
-// movement animations, from the animation table loaded before.
+// body module), each up to its first negative entry.
 void reset_counter_rand_body_head(void);
 
 // Every ejected casing's record free (game/player/casings.h).
@@ -36,7 +35,29 @@ void initAnimationsBuffer(void* buffer, void* queue, s32 value);
 
 void initGameData(void); // the front end's boot values
 void init_player_gait_object(void);
+// The model code's vertex allocator, then initWeaponAnimGroups.
 void init_weapon_animation_groups_maybe(void);
+
+// The characters' animation tables resolved: every group of the six firing tables whose count is
+// still negative, then the walking and rolling attacks' records (each table once); then the
+// eight movement animations' average root speeds (chrlv_speeds.h): the root's z summed over
+// the frames, x 0.1 over the frame count, 0 for one of fewer than 2 frames.
+void initWeaponAnimGroups(void);
+struct weapon_firing_animation_table;
+struct anim_group_info;
+// Each record up to the first with animation offset 0 takes the address of its animation in
+// the animation data, and its turn rate (turn_angle_per_frame) = the root's turn summed over
+// the first floor(unk04) frames, as a signed 16-bit angle in radians, over unk04 (0 when unk04
+// is not positive). A record whose offset is not a record of the loaded data ends the table
+// there (logged, its offset made 0). Returns the records resolved.
+s32 initResolveAnimGroupTable(weapon_firing_animation_table* table);
+// The same for each of a table's 32 groups whose count is still negative: the count is set.
+void initResolveAnimGroups(anim_group_info** groups);
+struct ModelAnimation;
+// Sums over the frames [first, end) of an animation's root values: the turn (a 16-bit angle,
+// wrapping) and the z translation; 0 for no animation or one without root values.
+u16 sub_GAME_7F0001F0(ModelAnimation* anim, s32 first, s32 end);
+f32 sub_GAME_7F000290(ModelAnimation* anim, s32 first, s32 end);
 
 // ---- stage load ----
 

@@ -23,10 +23,10 @@ constexpr uint32_t kSynthAnimDeathFrames = 80;
 
 // The movement animations the guards' average root speeds are measured from, each with its
 // root's four fields (x, y, z, turn) and its root-motion stream after them, worked so that the
-// averages come out round: per frame the ground length of (x, z), the mean over the frames,
-// times 0.1. walking: (3, 4), (-3, 4), (6, -8), (0, 0) with a constant height of 100: 5, 5,
-// 10 and 0, mean 5, average 0.5. walking_unarmed: z 4 and 8 plus a value offset of 4: mean 10,
-// average 1. running: constant (12, 16) and a constant quarter turn: 20, average 2.
+// averages come out round: per frame the root's z, the mean over the frames, times 0.1.
+// walking: (x, z) (3, 4), (-3, 4), (6, 8), (0, 4) with a constant height of 100: mean z 5,
+// average 0.5. walking_unarmed: z 4 and 8 plus a value offset of 4: mean 10, average 1.
+// running: constant (0, 20) and a constant quarter turn: average 2.
 // running_one_handed_weapon: z 10, 20 and 15: mean 15, average 1.5.
 constexpr uint32_t kSynthAnimWalking = 0x160, kSynthAnimWalkingUnarmed = 0x1A0, kSynthAnimRunning = 0x1E0,
                    kSynthAnimRunningOneHanded = 0x220;
@@ -104,9 +104,9 @@ inline constexpr SynthAnimField kSynthAnimRootFields[] = {
     {kSynthAnimMovementRoots + 0x2E, 0, 0, 0},      // no height
     {kSynthAnimMovementRoots + 0x34, 0, 8, 4},      // z from bits 0-7, plus 4
     {kSynthAnimMovementRoots + 0x3A, 0, 0, 0},      // no turn
-    {kSynthAnimMovementRoots + 0x50, 0, 0, 12},     // running: x 12
+    {kSynthAnimMovementRoots + 0x50, 0, 0, 0},      // running: no x
     {kSynthAnimMovementRoots + 0x56, 0, 0, 0},      // no height
-    {kSynthAnimMovementRoots + 0x5C, 0, 0, 16},     // z 16
+    {kSynthAnimMovementRoots + 0x5C, 0, 0, 20},     // z 20
     {kSynthAnimMovementRoots + 0x62, 0, 0, 0x4000}, // a quarter turn a frame
     {kSynthAnimMovementRoots + 0x78, 0, 0, 0},      // running_one_handed_weapon: no x
     {kSynthAnimMovementRoots + 0x7E, 0, 0, 0},      // no height
@@ -132,7 +132,7 @@ struct SynthAnimStream {
     uint32_t count;
 };
 inline constexpr SynthAnimStream kSynthAnimRootStreams[] = {
-    {kSynthAnimMovementRoots + 24, {3, 4, 0xFD, 4, 6, 0xF8, 0, 0}, 8},
+    {kSynthAnimMovementRoots + 24, {3, 4, 0xFD, 4, 6, 8, 0, 4}, 8},
     {kSynthAnimMovementRoots + 0x40, {4, 8}, 2},
     {kSynthAnimMovementRoots + 0x68, {0, 0}, 2},
     {kSynthAnimMovementRoots + 0x90, {10, 20, 15}, 3},

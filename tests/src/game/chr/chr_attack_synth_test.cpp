@@ -1,4 +1,4 @@
-// Attacks over the synthetic twin's animation rows, prepared at start-up as the programs prepare
+// Attacks over the synthetic twin's animation rows, resolved at start-up as the programs resolve
 // them: only the groups whose animations the twin carries have records (the pistol's and the
 // rifle's standing shots, and the kneel the states also play), with the values the records are
 // given; a guard holding a
@@ -32,18 +32,13 @@ const bool kPal = g_region.pal;
 constexpr u32 kCharacterWeapon = 0x200;
 constexpr u32 kOneHanded = 0x100;
 
-std::string nameOf(const anim_group_info* g, s32 i) {
-    const char* n = i < g->len ? chrlvFiringRecordName(&g->table[i]) : nullptr;
-    return n != nullptr ? n : "";
-}
-
 class SynthAttack : public testing::Test {
   protected:
     void SetUp() override {
         tst::setUpMemoryBanks();
         tst::usePlayers(1);
         alloc_load_expand_ani_table();
-        reset_counter_rand_body_head(); // the start-up step that prepares the groups
+        init_weapon_animation_groups_maybe(); // the start-up step that resolves the groups
         tst::neutralWeaponRows();
         get_ptr_item_statistics(ITEM_AK47)->BitFlags = kCharacterWeapon;
         get_ptr_item_statistics(ITEM_WPPK)->BitFlags = kCharacterWeapon | kOneHanded;
@@ -101,9 +96,10 @@ TEST_F(SynthAttack, OnlyTheGroupsOfTheTwinsAnimationsHoldRecords) {
         const anim_group_info* g = c.table[c.sector];
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->len, c.record[0] != '\0' ? 1 : 0);
-        EXPECT_EQ(nameOf(g, 0), c.record);
         if (g->len > 0) {
             EXPECT_EQ(g->table[0].anim, chrlvAnimByName(c.record)) << "resolved to the twin's row";
+        } else {
+            EXPECT_EQ(g->table[0].anim, nullptr);
         }
     }
     // The pistol's record as given: start 12, end 140, shoot 58-92, recoil 60-79, aim 20-120.

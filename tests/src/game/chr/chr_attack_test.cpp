@@ -34,22 +34,24 @@ constexpr f32 kPi = 3.14159265f;
 constexpr u32 kCharacterWeapon = 0x200;
 constexpr u32 kOneHanded = 0x100;
 
-// Every group animation resolves to an animation of its own, 200 frames long.
+// Every group record plays an animation of its own, 200 frames long, named as the record's
+// animation is named.
 std::map<std::string, ModelAnimation>& anims() {
     static std::map<std::string, ModelAnimation> m;
     return m;
 }
-ModelAnimation* resolveAll(const char* name) {
+ModelAnimation* animNamed(const std::string& name) {
     ModelAnimation& a = anims()[name];
     a.unk04 = 200;
     return &a;
 }
-ModelAnimation* resolveNone(const char*) {
-    return nullptr;
-}
 std::string nameOf(const weapon_firing_animation_table* e) {
-    const char* n = chrlvFiringRecordName(e);
-    return n != nullptr ? n : "";
+    for (auto& [name, anim] : anims()) {
+        if (e != nullptr && e->anim == &anim) {
+            return name;
+        }
+    }
+    return "";
 }
 std::vector<std::string> groupNames(const anim_group_info* g) {
     std::vector<std::string> out;
@@ -58,6 +60,115 @@ std::vector<std::string> groupNames(const anim_group_info* g) {
     }
     return out;
 }
+
+// The groups' records as the animation set has them: each group's animations in order, three
+// of them with their given values (the others' values stay 0).
+using Names = std::vector<std::string>;
+struct GroupRows {
+    anim_group_info* group;
+    Names names;
+};
+const std::vector<GroupRows>& groupRows() {
+    static const std::vector<GroupRows> rows = {
+        {&rifle_firing_animation_group1, {"fire_standing_fast"}},
+        {&rifle_firing_animation_group2, {"fire_standing", "fire_hip"}},
+        {&rifle_firing_animation_group3, {"fire_shoulder_left"}},
+        {&rifle_firing_animation_group4, {"fire_turn_right2"}},
+        {&rifle_firing_animation_group5, {"fire_standing", "fire_hip"}},
+        {&pistol_firing_animation_group1,
+         {"fire_standing_one_handed_weapon", "fire_hip_one_handed_weapon_fast",
+          "fire_hip_one_handed_weapon_slow", "fire_hip_forward_one_handed_weapon"}},
+        {&pistol_firing_animation_group2,
+         {"fire_standing_one_handed_weapon", "fire_hip_forward_one_handed_weapon"}},
+        {&pistol_firing_animation_group3,
+         {"fire_standing_one_handed_weapon", "fire_hip_forward_one_handed_weapon",
+          "fire_standing_left_one_handed_weapon_slow", "fire_standing_left_one_handed_weapon_fast"}},
+        {&pistol_firing_animation_group4, {"fire_standing_left_one_handed_weapon_fast"}},
+        {&pistol_firing_animation_group5, {"fire_step_right_one_handed_weapon"}},
+        {&pistol_firing_animation_group6,
+         {"fire_standing_one_handed_weapon", "fire_hip_forward_one_handed_weapon",
+          "fire_standing_right_one_handed_weapon", "fire_step_right_one_handed_weapon"}},
+        {&doubles_firing_animation_group1, {"fire_standing_dual_wield"}},
+        {&doubles_firing_animation_group2,
+         {"fire_standing_dual_wield_left", "fire_standing_dual_wield_hands_crossed_left"}},
+        {&doubles_firing_animation_group3,
+         {"fire_standing_dual_wield_right", "fire_standing_dual_wield_hands_crossed_right"}},
+        {&crouched_rifle_firing_animation_group1, {"fire_kneel_right_leg", "fire_kneel_left_leg"}},
+        {&crouched_rifle_firing_animation_group2, {"fire_kneel_left"}},
+        {&crouched_rifle_firing_animation_group3, {"fire_kneel_right"}},
+        {&crouched_pistol_firing_animation_group1,
+         {"fire_kneel_forward_one_handed_weapon_slow", "fire_kneel_forward_one_handed_weapon_fast"}},
+        {&crouched_pistol_firing_animation_group2,
+         {"fire_kneel_left_one_handed_weapon_slow", "fire_kneel_left_one_handed_weapon_fast",
+          "fire_kneel_left_one_handed_weapon"}},
+        {&crouched_pistol_firing_animation_group3,
+         {"fire_kneel_right_one_handed_weapon_slow", "fire_kneel_right_one_handed_weapon_fast"}},
+        {&crouched_doubles_firing_animation_group1,
+         {"fire_kneel_dual_wield", "fire_kneel_dual_wield_hands_crossed"}},
+        {&crouched_doubles_firing_animation_group2,
+         {"fire_kneel_dual_wield_left", "fire_kneel_dual_wield_hands_crossed_left"}},
+        {&crouched_doubles_firing_animation_group3,
+         {"fire_kneel_dual_wield_right", "fire_kneel_dual_wield_hands_crossed_right"}},
+    };
+    return rows;
+}
+weapon_firing_animation_table rowFor(const std::string& name) {
+    weapon_firing_animation_table r{};
+    if (name == "fire_standing") {
+        r = {nullptr, 37, 0,  0,         0,          -1,        30,         81,   -1,
+             -1,      25, 81, 0.872665f, -0.698132f, 0.698132f, -0.698132f, 1.6f, 1.75f};
+    } else if (name == "fire_standing_one_handed_weapon") {
+        r = {nullptr, 26, 0,   0,         12,         140,       58,         92, 60,
+             79,      20, 120, 0.872665f, -0.698132f, 0.698132f, -0.698132f, 0,  0};
+    } else if (name == "fire_standing_dual_wield_left") {
+        r = {nullptr, 26, 0,  kPi / 2,   9,          112,       38,         87, -1,
+             -1,      19, 98, 0.872665f, -0.698132f, 0.436332f, -0.436332f, 0,  0};
+    }
+    r.anim = animNamed(name);
+    return r;
+}
+
+} // namespace
+
+// The hip fire is entry 3 of the character animation table, which this region leaves empty:
+// here it is the test's own.
+ModelAnimation* chrlvAnimationEntry(s32 animID) {
+    return animID == 3 ? animNamed("fire_hip") : nullptr;
+}
+
+namespace {
+
+// Puts those records in place of the region's (none, with `empty`), and the region's back.
+class GroupsInPlace {
+  public:
+    void install(bool empty) {
+        restore();
+        for (const GroupRows& g : groupRows()) {
+            saved_.push_back({g.group, *g.group});
+            std::vector<weapon_firing_animation_table> rows;
+            if (!empty) {
+                for (const std::string& n : g.names) {
+                    rows.push_back(rowFor(n));
+                }
+            }
+            rows.push_back({});
+            tables_.push_back(std::move(rows));
+            g.group->table = tables_.back().data();
+            g.group->len = static_cast<s32>(tables_.back().size()) - 1;
+        }
+    }
+    void restore() {
+        for (const auto& [group, was] : saved_) {
+            *group = was;
+        }
+        saved_.clear();
+        tables_.clear();
+    }
+
+  private:
+    std::vector<std::pair<anim_group_info*, anim_group_info>> saved_;
+    std::vector<std::vector<weapon_firing_animation_table>> tables_;
+};
 
 struct Gun {
     WeaponObjRecord obj{};
@@ -78,7 +189,7 @@ class Attack : public testing::Test {
         row(ITEM_AK47, kCharacterWeapon, 3);
         row(ITEM_WPPK, kCharacterWeapon | kOneHanded, 255);
         row(ITEM_ROCKETLAUNCH, kCharacterWeapon, 255);
-        chrlvPrepareFiringAnimGroups(resolveAll);
+        groups_.install(false);
         saved_ = {g_GlobalTimer, g_CurrentPlayer->prop};
         g_CurrentPlayer->prop = &player_;
         player_.type = PROP_TYPE_VIEWER;
@@ -94,7 +205,7 @@ class Attack : public testing::Test {
         randomSetSeed(7);
     }
     void TearDown() override {
-        chrlvPrepareFiringAnimGroups(nullptr);
+        groups_.restore();
         tst::restoreWeaponRows();
         g_GlobalTimer = saved_.timer;
         g_CurrentPlayer->prop = saved_.prop;
@@ -121,6 +232,7 @@ class Attack : public testing::Test {
         s32 timer;
         PropRecord* prop;
     } saved_{};
+    GroupsInPlace groups_;
     tst::FacingModel facing_;
     ChrRecord chr_{};
     PropRecord prop_{};
@@ -130,36 +242,16 @@ class Attack : public testing::Test {
 };
 
 TEST_F(Attack, EachTablesSectorsPointToTheirGroupsRecords) {
-    using Names = std::vector<std::string>;
-    const Names rifle[5] = {{"fire_standing_fast"},
-                            {"fire_standing", "fire_hip"},
-                            {"fire_shoulder_left"},
-                            {"fire_turn_right2"},
-                            {"fire_standing", "fire_hip"}};
-    const Names pistol[6] = {{"fire_standing_one_handed_weapon", "fire_hip_one_handed_weapon_fast",
-                              "fire_hip_one_handed_weapon_slow", "fire_hip_forward_one_handed_weapon"},
-                             {"fire_standing_one_handed_weapon", "fire_hip_forward_one_handed_weapon"},
-                             {"fire_standing_one_handed_weapon", "fire_hip_forward_one_handed_weapon",
-                              "fire_standing_left_one_handed_weapon_slow",
-                              "fire_standing_left_one_handed_weapon_fast"},
-                             {"fire_standing_left_one_handed_weapon_fast"},
-                             {"fire_step_right_one_handed_weapon"},
-                             {"fire_standing_one_handed_weapon", "fire_hip_forward_one_handed_weapon",
-                              "fire_standing_right_one_handed_weapon", "fire_step_right_one_handed_weapon"}};
-    const Names doubles[3] = {
-        {"fire_standing_dual_wield"},
-        {"fire_standing_dual_wield_left", "fire_standing_dual_wield_hands_crossed_left"},
-        {"fire_standing_dual_wield_right", "fire_standing_dual_wield_hands_crossed_right"}};
-    const Names crifle[3] = {
-        {"fire_kneel_right_leg", "fire_kneel_left_leg"}, {"fire_kneel_left"}, {"fire_kneel_right"}};
-    const Names cpistol[3] = {
-        {"fire_kneel_forward_one_handed_weapon_slow", "fire_kneel_forward_one_handed_weapon_fast"},
-        {"fire_kneel_left_one_handed_weapon_slow", "fire_kneel_left_one_handed_weapon_fast",
-         "fire_kneel_left_one_handed_weapon"},
-        {"fire_kneel_right_one_handed_weapon_slow", "fire_kneel_right_one_handed_weapon_fast"}};
-    const Names cdoubles[3] = {{"fire_kneel_dual_wield", "fire_kneel_dual_wield_hands_crossed"},
-                               {"fire_kneel_dual_wield_left", "fire_kneel_dual_wield_hands_crossed_left"},
-                               {"fire_kneel_dual_wield_right", "fire_kneel_dual_wield_hands_crossed_right"}};
+    // The groups of each table, in order.
+    const auto names = [](s32 from, s32 n) {
+        std::vector<Names> out;
+        for (s32 i = from; i < from + n; i++) {
+            out.push_back(groupRows()[static_cast<size_t>(i)].names);
+        }
+        return out;
+    };
+    const std::vector<Names> rifle = names(0, 5), pistol = names(5, 6), doubles = names(11, 3),
+                             crifle = names(14, 3), cpistol = names(17, 3), cdoubles = names(20, 3);
     // Group number of each sector 0..31, written out from the sector runs.
     const char* rifleSectors = "12222222223333334444445555555551";
     const char* pistolSectors = "11222333334444445555556666622211";
@@ -168,7 +260,7 @@ TEST_F(Attack, EachTablesSectorsPointToTheirGroupsRecords) {
     struct Table {
         const char* name;
         anim_group_info** table;
-        const Names* groups;
+        const std::vector<Names>& groups;
         const char* sectors;
     };
     const Table tables[] = {
@@ -185,30 +277,6 @@ TEST_F(Attack, EachTablesSectorsPointToTheirGroupsRecords) {
             EXPECT_EQ(groupNames(t.table[k]), t.groups[t.sectors[k] - '1']);
         }
     }
-}
-
-TEST_F(Attack, TheTellingRecordsCarryTheirValuesAndTheOthersStayZero) {
-    const weapon_firing_animation_table& rifle = ptr_rifle_firing_animation_groups[1]->table[0];
-    EXPECT_EQ(nameOf(&rifle), "fire_standing");
-    EXPECT_EQ(rifle.unk04, 37.0f);
-    EXPECT_EQ(rifle.end_frame, -1.0f);
-    EXPECT_EQ(rifle.shoot_start_frame, 30.0f);
-    EXPECT_EQ(rifle.recoil_start_frame, -1.0f);
-    EXPECT_EQ(rifle.aim_start_frame, 25.0f);
-    EXPECT_FLOAT_EQ(rifle.free_arm_frac_down, 1.75f);
-    const weapon_firing_animation_table& pistol = ptr_pistol_firing_animation_groups[0]->table[0];
-    EXPECT_EQ(pistol.start_frame, 12.0f);
-    EXPECT_EQ(pistol.recoil_end_frame, 79.0f);
-    const weapon_firing_animation_table& dual = ptr_doubles_firing_animation_groups[5]->table[0];
-    EXPECT_EQ(nameOf(&dual), "fire_standing_dual_wield_left");
-    EXPECT_FLOAT_EQ(dual.angle_offset, kPi / 2);
-    EXPECT_FLOAT_EQ(dual.max_left, 0.436332f);
-    const weapon_firing_animation_table& other = ptr_rifle_firing_animation_groups[1]->table[1];
-    EXPECT_EQ(nameOf(&other), "fire_hip");
-    EXPECT_EQ(other.unk04, 0.0f);
-    EXPECT_EQ(other.end_frame, 0.0f);
-    EXPECT_EQ(other.max_up, 0.0f);
-    EXPECT_NE(other.anim, nullptr);
 }
 
 TEST_F(Attack, ATargetsSectorPicksTheAnimationStandingKneelingAndFlipped) {
@@ -299,7 +367,7 @@ TEST_F(Attack, HandsGroupsAndShotsFollowTheWeaponsHeld) {
 }
 
 TEST_F(Attack, WithoutAnimationsNoAttackStartsAndTheActionStays) {
-    chrlvPrepareFiringAnimGroups(resolveNone);
+    groups_.install(true);
     hold(&rifle_.prop, nullptr);
     chr_.actiontype = ACT_STAND;
     EXPECT_EQ(actor_aim_at_actor(&chr_, ATTACKTYPE_TOLV, 0), 0);
@@ -317,7 +385,7 @@ TEST_F(Attack, WithoutAnimationsNoAttackStartsAndTheActionStays) {
     chrlvTickAttackRoll(&chr_);
     EXPECT_EQ(chr_.actiontype, ACT_ATTACKROLL);
     // No weapon at all: no attack.
-    chrlvPrepareFiringAnimGroups(resolveAll);
+    groups_.install(false);
     hold(nullptr, nullptr);
     chr_.actiontype = ACT_STAND;
     EXPECT_EQ(actor_aim_at_actor(&chr_, ATTACKTYPE_TOLV, 0), 0);

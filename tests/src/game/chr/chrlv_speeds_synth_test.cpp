@@ -60,8 +60,8 @@ class Paces : public testing::Test {
     void SetUp() override {
         tst::setUpMemoryBanks();
         alloc_load_expand_ani_table();
-        reset_counter_rand_body_head(); // the start-up step that measures the paces
-        tst::neutralWeaponRows();       // every weapon two-handed: a single one is a rifle
+        init_weapon_animation_groups_maybe(); // the start-up step that measures the paces
+        tst::neutralWeaponRows();             // every weapon two-handed: a single one is a rifle
         rifleObj_.weaponnum = ITEM_AK47;
         rifle_.weapon = &rifleObj_;
         chr_.model = &facing_.model;
@@ -95,15 +95,15 @@ class Paces : public testing::Test {
     PropRecord rifle_{};
 };
 
-TEST_F(Paces, EachMovementAnimationAveragesTheGroundLengthOfItsRootsStepsAtTheCharacterScale) {
+TEST_F(Paces, EachMovementAnimationAveragesItsRootsZAtTheCharacterScale) {
     struct Case {
         const char* name;
         f32 average;
     };
     const Case cases[] = {
-        {"walking", 0.5f},                     // 5, 5, 10, 0: the height of 100 left out
+        {"walking", 0.5f},                     // z 4, 4, 8, 4: x and the height of 100 left out
         {"walking_unarmed", 1.0f},             // 8 and 12 after the value offset
-        {"running", 2.0f},                     // constant (12, 16); the quarter turn left out
+        {"running", 2.0f},                     // constant z 20; the quarter turn left out
         {"running_one_handed_weapon", 1.5f},   // 10, 20, 15
         {"walking_female", 0.0f},              // not carried
         {"sprinting", 3.0f},                   // constant 30

@@ -3,6 +3,7 @@
 // and their frame data into the cartridge.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "game/model/animation_table.h"
 #include "game/model/model.h"
 #include "game/model/modelanim.h"
+#include "game/chr/chr_attack.h"
+#include "game/chr/chrlv_fire.h"
+#include "game/chr/chrlv_speeds.h"
 #include "game/player/player.h"
 #include "game/player/tolvhead.h"
 #include "game/stage/stage_init.h"
@@ -126,6 +130,131 @@ TEST(StageInitSynth, TheGaitModelIsBuiltOnceTheBootHasPointedItsHeaderAtItsRoot)
     EXPECT_NEAR(g_TolvMoveAnimationSetup[0].speedMultiplier, 18.0f / 17.5f, 1e-5);
     EXPECT_NEAR(g_TolvMoveAnimationSetup[1].speedMultiplier, 20.0f / 9.5f, 1e-5);
     EXPECT_NEAR(g_CurrentPlayer->standheight, 168.0f, 1e-3);
+}
+
+// The sums over a frame range on the twin's records (synth_anim.h): the running record turns its
+// root a quarter turn (0x4000) each frame and moves it 20 along z; the walking one moves z 4, 4,
+// 8, 4; the cast's spin turns 0x400 a frame; a record without root values sums to 0.
+TEST(StageInitSynth, RootSumsOverAFrameRange) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(folder, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); });
+    tst::setUpMemoryBanks();
+    alloc_load_expand_ani_table();
+    const auto anim = [](u32 offset) {
+        return reinterpret_cast<ModelAnimation*>(ptr_animation_table + offset);
+    };
+    struct Case {
+        const char* what;
+        ModelAnimation* anim;
+        s32 first, end;
+        u16 turn;
+        f32 z;
+    };
+    const Case cases[] = {
+        {"running, both frames", anim(synth::kSynthAnimRunning), 0, 2, 0x8000, 40.0f},
+        {"running, one frame", anim(synth::kSynthAnimRunning), 1, 2, 0x4000, 20.0f},
+        {"walking", anim(synth::kSynthAnimWalking), 0, 4, 0, 20.0f},
+        {"walking, frames 1 and 2", anim(synth::kSynthAnimWalking), 1, 3, 0, 12.0f},
+        {"the cast's spin, 70 frames: 70 x 0x400 wraps past a turn", anim(synth::kSynthAnimCast), 0, 70,
+         0x1800, 0.0f},
+        {"an empty range", anim(synth::kSynthAnimRunning), 2, 2, 0, 0.0f},
+        {"no root values", anim(synth::kSynthAnimFireStanding), 0, 90, 0, 0.0f},
+        {"no animation", nullptr, 0, 10, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sub_GAME_7F0001F0(c.anim, c.first, c.end), c.turn);
+        EXPECT_FLOAT_EQ(sub_GAME_7F000290(c.anim, c.first, c.end), c.z);
+    }
+}
+
+// A table of firing records resolved: each offset becomes its record's address and the turn
+// rate is the root's turn over the first floor(unk04) frames, as a signed angle, over unk04;
+// the table ends at the first offset 0, and at an offset that is no record (logged).
+TEST(StageInitSynth, FiringRecordsResolveToTheirAnimationsWithTheirTurnRates) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(folder, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); });
+    tst::setUpMemoryBanks();
+    alloc_load_expand_ani_table();
+    constexpr f32 kQuarter = 0x4000 * 9.58738e-5f; // pi / 2 as the boot computes it
+    struct Row {
+        const char* what;
+        u32 offset;
+        f32 unk04;
+        f32 turn; // the turn rate the record gets
+    };
+    const Row rows[] = {
+        // Two quarter turns: 0x8000 has bit 15 set, so pi - 2 pi = -pi, over 2 frames.
+        {"running over 2 frames", synth::kSynthAnimRunning, 2.0f, (2 * kQuarter - 6.2831855f) / 2.0f},
+        {"running over floor(1.5) = 1 frame", synth::kSynthAnimRunning, 1.5f, kQuarter / 1.5f},
+        // 10 x 0x400 = 0x2800: 10240 x 9.58738e-5 over 10.
+        {"the cast's spin over 10", synth::kSynthAnimCast, 10.0f, 10240 * 9.58738e-5f / 10.0f},
+        {"no root values", synth::kSynthAnimFireStanding, 37.0f, 0.0f},
+        {"no duration", synth::kSynthAnimRunning, 0.0f, 0.0f},
+        {"a negative duration", synth::kSynthAnimRunning, -3.0f, 0.0f},
+    };
+    constexpr s32 kRows = static_cast<s32>(std::size(rows));
+    weapon_firing_animation_table table[kRows + 3] = {};
+    for (s32 i = 0; i < kRows; i++) {
+        table[i].anim = reinterpret_cast<ModelAnimation*>(static_cast<uintptr_t>(rows[i].offset));
+        table[i].unk04 = rows[i].unk04;
+        table[i].turn_angle_per_frame = 99.0f;
+        table[i].angle_offset = 1.5f;
+    }
+    // After the end: a record the walk must not reach.
+    table[kRows + 1].anim =
+        reinterpret_cast<ModelAnimation*>(static_cast<uintptr_t>(synth::kSynthAnimRunning));
+    EXPECT_EQ(initResolveAnimGroupTable(table), kRows);
+    for (s32 i = 0; i < kRows; i++) {
+        SCOPED_TRACE(rows[i].what);
+        EXPECT_EQ(table[i].anim, reinterpret_cast<ModelAnimation*>(ptr_animation_table + rows[i].offset));
+        EXPECT_NEAR(table[i].turn_angle_per_frame, rows[i].turn, 1e-5f);
+        EXPECT_EQ(table[i].angle_offset, 1.5f) << "the facing offset stays";
+    }
+    EXPECT_EQ(table[kRows].anim, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table[kRows + 1].anim), synth::kSynthAnimRunning) << "past the end";
+
+    // An offset past the animation data ends the table there.
+    weapon_firing_animation_table broken[3] = {};
+    broken[0].anim = reinterpret_cast<ModelAnimation*>(static_cast<uintptr_t>(synth::kSynthAnimWalking));
+    broken[1].anim = reinterpret_cast<ModelAnimation*>(static_cast<uintptr_t>(0x100000));
+    EXPECT_EQ(initResolveAnimGroupTable(broken), 1);
+    EXPECT_EQ(broken[1].anim, nullptr);
+    EXPECT_EQ(initResolveAnimGroupTable(nullptr), 0);
+}
+
+// At boot the twin's groups take their records' addresses and counts once (a second pass leaves
+// them), the walking attacks' records up to the first without an animation (two of them), the
+// rolls none; the programs' own tables are empty (their test: an empty group counts 0).
+TEST(StageInitSynth, TheBootResolvesEveryFiringTableOnce) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(folder, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); });
+    tst::setUpMemoryBanks();
+    alloc_load_expand_ani_table();
+    EXPECT_EQ(pistol_firing_animation_group1.len, -1);
+    EXPECT_EQ(g_WalkFireAnimCount, -1);
+    init_weapon_animation_groups_maybe();
+    const auto address = [](u32 offset) {
+        return reinterpret_cast<ModelAnimation*>(ptr_animation_table + offset);
+    };
+    EXPECT_EQ(pistol_firing_animation_group1.len, 1);
+    EXPECT_EQ(pistol_firing_animation_group1.table[0].anim, address(synth::kSynthAnimFireStandingOneHanded));
+    EXPECT_EQ(rifle_firing_animation_group2.table[0].anim, address(synth::kSynthAnimFireStanding));
+    EXPECT_EQ(crouched_rifle_firing_animation_group1.table[0].anim, address(synth::kSynthAnimKneelLeftLeg));
+    EXPECT_EQ(rifle_firing_animation_group1.len, 0);
+    EXPECT_EQ(g_WalkFireAnimCount, 2);
+    EXPECT_EQ(g_WalkFireAnims[0].anim, address(synth::kSynthAnimWalking));
+    EXPECT_EQ(chrlvFiringRecordAnimation(&g_WalkFireAnims[1]), address(synth::kSynthAnimRunning));
+    EXPECT_EQ(chrlvFiringRecordAnimation(&g_WalkFireAnims[2]), nullptr);
+    EXPECT_EQ(g_RollFireAnimCount, 0);
+    EXPECT_EQ(chrlvFiringRecordAnimation(&g_RollFireAnims[0]), nullptr);
+    // The movement averages of the same pass (their cases: chrlv_speeds_synth_test).
+    EXPECT_FLOAT_EQ(D_80030984, 0.5f);
+    EXPECT_FLOAT_EQ(D_80030990, 2.0f);
+
+    init_weapon_animation_groups_maybe();
+    EXPECT_EQ(pistol_firing_animation_group1.table[0].anim, address(synth::kSynthAnimFireStandingOneHanded));
+    EXPECT_EQ(g_WalkFireAnims[0].anim, address(synth::kSynthAnimWalking));
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 #include "core/token.h"
 #include "fixtures.h"
 #include "game/chr/aisound.h"
+#include "game/chr/chr_attack.h"
+#include "game/chr/chrlv_fire.h"
+#include "game/chr/chrlv_speeds.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrslots.h"
@@ -253,6 +256,28 @@ TEST_F(StageInitTest, RandomListsAreCountedToTheirEnd) {
     random_male_heads = saved[1];
     random_female_heads = saved[2];
     reset_counter_rand_body_head();
+}
+
+// The program carries no animation offsets: at boot every firing group and the walking and
+// rolling attacks resolve to no records, and no movement animation has a speed.
+TEST_F(StageInitTest, TheProgramsFiringTablesResolveEmpty) {
+    alloc_load_expand_ani_table();
+    init_weapon_animation_groups_maybe();
+    for (anim_group_info** table :
+         {ptr_rifle_firing_animation_groups, ptr_pistol_firing_animation_groups,
+          ptr_doubles_firing_animation_groups, ptr_crouched_rifle_firing_animation_groups,
+          ptr_crouched_pistol_firing_animation_groups, ptr_crouched_doubles_firing_animation_groups}) {
+        for (s32 k = 0; k < kFiringSectors; k++) {
+            ASSERT_NE(table[k], nullptr);
+            EXPECT_EQ(table[k]->len, 0) << k;
+        }
+    }
+    EXPECT_EQ(g_WalkFireAnimCount, 0);
+    EXPECT_EQ(g_RollFireAnimCount, 0);
+    EXPECT_EQ(chrlvFiringRecordAnimation(&g_WalkFireAnims[0]), nullptr);
+    for (const MovementAnimSpeed& m : g_MovementAnimSpeeds) {
+        EXPECT_EQ(*m.average, 0.0f) << m.name;
+    }
 }
 
 // Two animation records in a table in console memory: 64 bytes each, the first word the frame
