@@ -245,33 +245,32 @@ bool hasRoot(const ModelAnimation* anim) {
     return anim != nullptr && anim->unk04 > 0 && anim->bitDescriptors != anim->bitStream;
 }
 
+// Each frame's root turn and translation in [first, end); none without root values.
+template <class F> void forRootFrames(ModelAnimation* anim, s32 first, s32 end, F&& f) {
+    if (!hasRoot(anim)) {
+        return;
+    }
+    for (s32 frame = first; frame < end; frame++) {
+        coord16 t;
+        const u16 turn = sub_GAME_7F06D2E4(0, 0, &g_GuardRootSkeleton, anim, frame, &t);
+        f(turn, t);
+    }
+}
+
 constexpr f32 kAngleToRadians = 9.58738e-5f; // 2 pi / 65536
 constexpr f32 kTwoPi = 6.2831855f;
 
 } // namespace
 
 u16 sub_GAME_7F0001F0(ModelAnimation* anim, s32 first, s32 end) {
-    if (!hasRoot(anim)) {
-        return 0;
-    }
     u16 sum = 0;
-    for (s32 f = first; f < end; f++) {
-        coord16 t;
-        sum = static_cast<u16>(sum + sub_GAME_7F06D2E4(0, 0, &g_GuardRootSkeleton, anim, f, &t));
-    }
+    forRootFrames(anim, first, end, [&sum](u16 turn, const coord16&) { sum = static_cast<u16>(sum + turn); });
     return sum;
 }
 
 f32 sub_GAME_7F000290(ModelAnimation* anim, s32 first, s32 end) {
-    if (!hasRoot(anim)) {
-        return 0.0f;
-    }
     f32 sum = 0.0f;
-    for (s32 f = first; f < end; f++) {
-        coord16 t;
-        sub_GAME_7F06D2E4(0, 0, &g_GuardRootSkeleton, anim, f, &t);
-        sum += static_cast<f32>(t.z);
-    }
+    forRootFrames(anim, first, end, [&sum](u16, const coord16& t) { sum += static_cast<f32>(t.z); });
     return sum;
 }
 
