@@ -202,6 +202,7 @@ constexpr char kUsage[] =
     "  --audio                 the game's audio data (banks, samples, sequences)\n"
     "  --synth                 the synthetic data library's files, the front end's fonts and\n"
     "                          the synthetic images (textures and global image table)\n"
+    "  --no-images             with --synth: without the images (everything draws untextured)\n"
     "  --ailist ID=FILE        with --synth: FILE's bytes as stage 9's AI list ID (replacing\n"
     "                          a kit list of that number; above 4095 a background runner)\n"
     "  --sidecars DIR          with --synth: both sidecar folders of the region under DIR,\n"
@@ -265,6 +266,7 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     std::string output;
     bool audio = false;
     bool synthFiles = false;
+    bool images = true;
     std::string kelmDir;
     std::string sidecarDir;
 
@@ -280,6 +282,10 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         }
         if (opt == "--synth") {
             synthFiles = true;
+            continue;
+        }
+        if (opt == "--no-images") {
+            images = false;
             continue;
         }
         if (opt.size() < 2 || opt.compare(0, 2, "--") != 0) {
@@ -375,7 +381,11 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
                               : "the setup file with the --ailist lists outgrows its room on the cartridge\n";
         return 1;
     }
-    if (synthFiles) {
+    if (!images && !synthFiles) {
+        err = "--no-images needs --synth\n" + std::string(kUsage);
+        return 2;
+    }
+    if (synthFiles && images) {
         placeSynthImages(cart, country);
     }
     if (!sidecarDir.empty()) {

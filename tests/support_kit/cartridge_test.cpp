@@ -6,6 +6,7 @@
 
 #include "assets_synth/synth_files.h"
 #include "cartridge.h"
+#include "tex_encoder.h"
 #include "game/chr/ailist.h"
 #include "game/stage/setup.h"
 #include "setup_builder.h"
@@ -140,6 +141,23 @@ TEST(Mkcart, SynthWritesTheWholeLibraryWhereTheTableLooks) {
     EXPECT_EQ(img.substr(bg.offset, 8), std::string("\0\0\0\0\x20\0\0\x0F", 8));
 }
 
+// The synthetic images go where the programs look for the global image table and the image
+// segment, unless --no-images leaves them out.
+TEST(Mkcart, SynthPlacesTheImagesUnlessToldNot) {
+    tst::TempDir dir;
+    std::string err;
+    ASSERT_EQ(tst::mkcartMain({"--synth", dir.file("with.z64")}, err), 0) << err;
+    ASSERT_EQ(tst::mkcartMain({"--synth", "--no-images", dir.file("without.z64")}, err), 0) << err;
+    const std::string with = tst::readFile(dir.file("with.z64")),
+                      without = tst::readFile(dir.file("without.z64"));
+    const std::string table = tst::synthGlobalImageTable();
+    const uint32_t at = tst::globalImageTableImageOffset(false);
+    EXPECT_EQ(with.substr(at, table.size()), table);
+    EXPECT_EQ(without.substr(at, table.size()), std::string(table.size(), '\0'));
+    EXPECT_NE(with.substr(tst::texSegmentImageOffset(false), 64), std::string(64, '\0'));
+    EXPECT_EQ(without.substr(tst::texSegmentImageOffset(false), 64), std::string(64, '\0'));
+}
+
 TEST(Mkcart, AiListsJoinTheSynthSetupFileAndALaterOneOfTheSameNumberWins) {
     tst::TempDir dir;
     ASSERT_TRUE(tst::writeFile(dir.file("loop.ai"), std::string("\x02\x01\x01\x01", 4)));
@@ -201,6 +219,7 @@ TEST(Mkcart, RefusesBadCommandLines) {
         {"--synth", "--ailist", "5000=" + dir.file("empty.ai"), out},
         {"--synth", "--ailist", "5000=" + dir.file("huge.ai"), out}, // outgrows the setup's room
         {"--ailist", "5000=" + dir.file("list.ai"), out},            // no synthetic setup to join
+        {"--no-images", out},                                        // no synthetic images to leave out
 
         {"--bogus", "1", out},
         {out, out},

@@ -73,8 +73,10 @@ std::string paintballSave() {
 bool readyData(const std::string& data, const tst::SynthProgram& p) {
     std::filesystem::create_directories(data);
     std::string err;
-    return tst::mkcartMain({"--synth", "--region", p.country == 'P' ? "pal" : "jpn", "--sidecars", data,
-                            data + "/tamro." + p.region + ".z64"},
+    // Without the images: the decals draw untextured, the paint in its colours and a plain hole
+    // light grey.
+    return tst::mkcartMain({"--synth", "--no-images", "--region", p.country == 'P' ? "pal" : "jpn",
+                            "--sidecars", data, data + "/tamro." + p.region + ".z64"},
                            err) == 0 &&
            tst::writeFile(data + "/tamro.ini", "[Game]\nSkipIntro = 1\n[Input]\nNaturalPitch = 0\n") &&
            tst::writeFile(data + "/tamro.eep", paintballSave());
