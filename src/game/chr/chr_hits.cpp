@@ -54,138 +54,115 @@ constexpr f32 kDeg = kPi / 180.0f;
 
 // Spin lists: left then right; each list is the two unmirrored spins then the mirrored pair.
 #define SPIN_L(kb)                                                                                           \
-    {"death_backward_spin_face_down_left", 0, -1, 0.5f, kb, 27, -1},                                         \
-        {"death_backward_spin_face_up_left", 0, -1, 0.5f, kb, 26, -1},                                       \
-        {"death_backward_spin_face_down_right", 1, -1, 0.5f, kb, 25, -1}, {                                  \
-        "death_backward_spin_face_up_right", 1, -1, 0.5f, kb, 23, -1                                         \
+    {"death_backward_spin_face_down_left", nullptr, 0, -1, 0.5f, kb, 27, -1},                                \
+        {"death_backward_spin_face_up_left", nullptr, 0, -1, 0.5f, kb, 26, -1},                              \
+        {"death_backward_spin_face_down_right", nullptr, 1, -1, 0.5f, kb, 25, -1}, {                         \
+        "death_backward_spin_face_up_right", nullptr, 1, -1, 0.5f, kb, 23, -1                                \
     }
 #define SPIN_R(kb)                                                                                           \
-    {"death_backward_spin_face_down_right", 0, -1, 0.5f, kb, 25, -1},                                        \
-        {"death_backward_spin_face_up_right", 0, -1, 0.5f, kb, 23, -1},                                      \
-        {"death_backward_spin_face_down_left", 1, -1, 0.5f, kb, 27, -1}, {                                   \
-        "death_backward_spin_face_up_left", 1, -1, 0.5f, kb, 26, -1                                          \
+    {"death_backward_spin_face_down_right", nullptr, 0, -1, 0.5f, kb, 25, -1},                               \
+        {"death_backward_spin_face_up_right", nullptr, 0, -1, 0.5f, kb, 23, -1},                             \
+        {"death_backward_spin_face_down_left", nullptr, 1, -1, 0.5f, kb, 27, -1}, {                          \
+        "death_backward_spin_face_up_left", nullptr, 1, -1, 0.5f, kb, 26, -1                                 \
     }
 #define BOTH(name, end, speed, kb, t1, t2)                                                                   \
-    {name, 0, end, speed, kb, t1, t2}, {                                                                     \
-        name, 1, end, speed, kb, t1, t2                                                                      \
+    {name, nullptr, 0, end, speed, kb, t1, t2}, {                                                            \
+        name, nullptr, 1, end, speed, kb, t1, t2                                                             \
     }
 #define END_LIST                                                                                             \
-    { nullptr, 0, -1, 0, 0, -1, -1 }
+    { nullptr, nullptr, 0, -1, 0, 0, -1, -1 }
 
-const StruckAnim kSpinL[] = {SPIN_L(0), END_LIST};
-const StruckAnim kSpinR[] = {SPIN_R(0), END_LIST};
-const StruckAnim kThighL[] = {SPIN_L(1), {"death_left_leg", 1, -1, 0.5f, 0, -1, -1}, END_LIST};
-const StruckAnim kThighR[] = {SPIN_R(1), {"death_left_leg", 0, -1, 0.5f, 0, -1, -1}, END_LIST};
-const StruckAnim kSpinLKb[] = {SPIN_L(1), END_LIST};
-const StruckAnim kSpinRKb[] = {SPIN_R(1), END_LIST};
+StruckAnim kSpinL[] = {SPIN_L(0), END_LIST};
+StruckAnim kSpinR[] = {SPIN_R(0), END_LIST};
+StruckAnim kThighL[] = {SPIN_L(1), {"death_left_leg", nullptr, 1, -1, 0.5f, 0, -1, -1}, END_LIST};
+StruckAnim kThighR[] = {SPIN_R(1), {"death_left_leg", nullptr, 0, -1, 0.5f, 0, -1, -1}, END_LIST};
+StruckAnim kSpinLKb[] = {SPIN_L(1), END_LIST};
+StruckAnim kSpinRKb[] = {SPIN_R(1), END_LIST};
 
-const StruckAnim kPelvisDeath[] = {BOTH("death_forward_face_down", -1, 0.5f, 0, 55, 39),
-                                   BOTH("death_forward_spin_face_up", -1, 0.5f, 0, 36, -1),
-                                   BOTH("death_backward_fall_face_up1", -1, 0.5f, 1, 29, -1),
-                                   BOTH("death_forward_face_down_hard", -1, 0.5f, 0, 97, 64),
-                                   BOTH("death_fetal_position_right", -1, 0.5f, 0, 31, -1),
-                                   BOTH("death_fetal_position_left", -1, 0.5f, 0, 36, -1),
-                                   BOTH("death_backward_fall_face_up2", -1, 0.5f, 0, 28, -1),
-                                   BOTH("death_genitalia", -1, 0.5f, 0, 79, 415),
-                                   END_LIST};
-const StruckAnim kGunDeath[] = {BOTH("death_forward_face_down", -1, 0.5f, 0, 55, 39),
-                                BOTH("death_forward_spin_face_up", -1, 0.5f, 0, 36, -1),
-                                BOTH("death_backward_fall_face_up1", -1, 0.5f, 1, 29, -1),
-                                BOTH("death_forward_face_down_hard", -1, 0.5f, 0, 97, 64),
-                                BOTH("death_forward_face_down_soft", -1, 0.5f, 0, 94, 66),
-                                BOTH("death_fetal_position_right", -1, 0.5f, 0, 31, -1),
-                                BOTH("death_fetal_position_left", -1, 0.5f, 0, 36, -1),
-                                BOTH("death_backward_fall_face_up2", -1, 0.5f, 0, 28, -1),
-                                END_LIST};
+StruckAnim kPelvisDeath[] = {BOTH("death_forward_face_down", -1, 0.5f, 0, 55, 39),
+                             BOTH("death_forward_spin_face_up", -1, 0.5f, 0, 36, -1),
+                             BOTH("death_backward_fall_face_up1", -1, 0.5f, 1, 29, -1),
+                             BOTH("death_forward_face_down_hard", -1, 0.5f, 0, 97, 64),
+                             BOTH("death_fetal_position_right", -1, 0.5f, 0, 31, -1),
+                             BOTH("death_fetal_position_left", -1, 0.5f, 0, 36, -1),
+                             BOTH("death_backward_fall_face_up2", -1, 0.5f, 0, 28, -1),
+                             BOTH("death_genitalia", -1, 0.5f, 0, 79, 415),
+                             END_LIST};
+StruckAnim kGunDeath[] = {BOTH("death_forward_face_down", -1, 0.5f, 0, 55, 39),
+                          BOTH("death_forward_spin_face_up", -1, 0.5f, 0, 36, -1),
+                          BOTH("death_backward_fall_face_up1", -1, 0.5f, 1, 29, -1),
+                          BOTH("death_forward_face_down_hard", -1, 0.5f, 0, 97, 64),
+                          BOTH("death_forward_face_down_soft", -1, 0.5f, 0, 94, 66),
+                          BOTH("death_fetal_position_right", -1, 0.5f, 0, 31, -1),
+                          BOTH("death_fetal_position_left", -1, 0.5f, 0, 36, -1),
+                          BOTH("death_backward_fall_face_up2", -1, 0.5f, 0, 28, -1),
+                          END_LIST};
 #define SPINS_KB                                                                                             \
     BOTH("death_backward_spin_face_down_right", -1, 0.5f, 1, 25, -1),                                        \
         BOTH("death_backward_spin_face_up_right", -1, 0.5f, 1, 23, -1),                                      \
         BOTH("death_backward_spin_face_down_left", -1, 0.5f, 1, 27, -1),                                     \
         BOTH("death_backward_spin_face_up_left", -1, 0.5f, 1, 26, -1)
-const StruckAnim kHeadDeath[] = {BOTH("death_forward_face_down", -1, 0.5f, 0, 55, 39),
-                                 BOTH("death_forward_spin_face_up", -1, 0.5f, 0, 36, -1),
-                                 BOTH("death_backward_fall_face_up1", -1, 0.5f, 1, 29, -1),
-                                 SPINS_KB,
-                                 BOTH("death_forward_face_down_hard", -1, 0.5f, 0, 97, 64),
-                                 BOTH("death_forward_face_down_soft", -1, 0.5f, 0, 94, 66),
-                                 BOTH("death_fetal_position_right", -1, 0.5f, 0, 31, -1),
-                                 BOTH("death_fetal_position_left", -1, 0.5f, 0, 36, -1),
-                                 BOTH("death_backward_fall_face_up2", -1, 0.5f, 0, 28, -1),
-                                 BOTH("death_neck", -1, 0.5f, 0, 87, 203),
-                                 BOTH("death_head", -1, 0.5f, 0, -1, -1),
-                                 END_LIST};
-const StruckAnim kChestDeath[] = {BOTH("death_forward_face_down", -1, 0.5f, 0, 55, 39),
-                                  BOTH("death_forward_spin_face_up", -1, 0.5f, 0, 36, -1),
-                                  BOTH("death_backward_fall_face_up1", -1, 0.5f, 1, 29, -1),
-                                  SPINS_KB,
-                                  BOTH("death_forward_face_down_hard", -1, 0.5f, 0, 97, 64),
-                                  BOTH("death_forward_face_down_soft", -1, 0.5f, 0, 94, 66),
-                                  BOTH("death_fetal_position_right", -1, 0.5f, 0, 31, -1),
-                                  BOTH("death_fetal_position_left", -1, 0.5f, 0, 36, -1),
-                                  BOTH("death_backward_fall_face_up2", -1, 0.5f, 0, 28, -1),
-                                  END_LIST};
+StruckAnim kHeadDeath[] = {BOTH("death_forward_face_down", -1, 0.5f, 0, 55, 39),
+                           BOTH("death_forward_spin_face_up", -1, 0.5f, 0, 36, -1),
+                           BOTH("death_backward_fall_face_up1", -1, 0.5f, 1, 29, -1),
+                           SPINS_KB,
+                           BOTH("death_forward_face_down_hard", -1, 0.5f, 0, 97, 64),
+                           BOTH("death_forward_face_down_soft", -1, 0.5f, 0, 94, 66),
+                           BOTH("death_fetal_position_right", -1, 0.5f, 0, 31, -1),
+                           BOTH("death_fetal_position_left", -1, 0.5f, 0, 36, -1),
+                           BOTH("death_backward_fall_face_up2", -1, 0.5f, 0, 28, -1),
+                           BOTH("death_neck", -1, 0.5f, 0, 87, 203),
+                           BOTH("death_head", -1, 0.5f, 0, -1, -1),
+                           END_LIST};
+StruckAnim kChestDeath[] = {BOTH("death_forward_face_down", -1, 0.5f, 0, 55, 39),
+                            BOTH("death_forward_spin_face_up", -1, 0.5f, 0, 36, -1),
+                            BOTH("death_backward_fall_face_up1", -1, 0.5f, 1, 29, -1),
+                            SPINS_KB,
+                            BOTH("death_forward_face_down_hard", -1, 0.5f, 0, 97, 64),
+                            BOTH("death_forward_face_down_soft", -1, 0.5f, 0, 94, 66),
+                            BOTH("death_fetal_position_right", -1, 0.5f, 0, 31, -1),
+                            BOTH("death_fetal_position_left", -1, 0.5f, 0, 36, -1),
+                            BOTH("death_backward_fall_face_up2", -1, 0.5f, 0, 28, -1),
+                            END_LIST};
 
 #define FLINCH(name, flip)                                                                                   \
-    { name, flip, -1, 0.5f, 0, -1, -1 }
-const StruckAnim kLegL[] = {FLINCH("hit_left_leg", 0), FLINCH("hit_right_leg", 1), END_LIST};
-const StruckAnim kLegR[] = {FLINCH("hit_right_leg", 0), FLINCH("hit_left_leg", 1), END_LIST};
-const StruckAnim kThighLFlinch[] = {FLINCH("hit_left_leg", 0),
-                                    FLINCH("hit_right_leg", 1),
-                                    {"death_left_leg", 1, 20, 0.4f, 0, -1, -1},
-                                    END_LIST};
-const StruckAnim kThighRFlinch[] = {FLINCH("hit_right_leg", 0),
-                                    FLINCH("hit_left_leg", 1),
-                                    {"death_left_leg", 0, 20, 0.4f, 0, -1, -1},
-                                    END_LIST};
-const StruckAnim kPelvisFlinch[] = {{"death_genitalia", 0, 20, 0.5f, 0, -1, -1},
-                                    {"death_genitalia", 1, 30, 0.5f, 0, -1, -1},
-                                    BOTH("death_forward_face_down_soft", 20, 0.5f, 0, -1, -1),
-                                    BOTH("death_forward_face_down", 15, 0.5f, 0, -1, -1),
-                                    BOTH("death_fetal_position_right", 10, 0.25f, 0, -1, -1),
-                                    END_LIST};
-const StruckAnim kHeadFlinch[] = {BOTH("death_neck", 15, 0.5f, 0, 87, 203),
-                                  BOTH("death_forward_face_down_soft", 20, 0.5f, 0, -1, -1),
-                                  BOTH("death_forward_face_down", 15, 0.5f, 0, -1, -1), END_LIST};
-const StruckAnim kHandL[] = {FLINCH("hit_left_hand", 0), FLINCH("hit_right_hand", 1), END_LIST};
-const StruckAnim kHandR[] = {FLINCH("hit_right_hand", 0), FLINCH("hit_left_hand", 1), END_LIST};
-const StruckAnim kArmL[] = {FLINCH("hit_left_arm", 0), FLINCH("hit_right_arm", 1), END_LIST};
-const StruckAnim kArmR[] = {FLINCH("hit_right_arm", 0), FLINCH("hit_left_arm", 1), END_LIST};
-const StruckAnim kShoulderL[] = {FLINCH("hit_left_shoulder", 0),
-                                 FLINCH("hit_right_shoulder", 1),
-                                 {"death_forward_face_down_soft", 0, 20, 0.5f, 0, -1, -1},
-                                 END_LIST};
-const StruckAnim kShoulderR[] = {FLINCH("hit_right_shoulder", 0),
-                                 FLINCH("hit_left_shoulder", 1),
-                                 {"death_forward_face_down_soft", 1, 20, 0.5f, 0, -1, -1},
-                                 END_LIST};
-const StruckAnim kChestFlinch[] = {BOTH("death_forward_face_down_soft", 20, 0.5f, 0, -1, -1),
-                                   BOTH("death_forward_face_down", 15, 0.5f, 0, -1, -1), END_LIST};
-const StruckAnim kStagger[] = {BOTH("death_stagger_back_to_wall", -1, 0.5f, 0, 67, 54), END_LIST};
-
-template <size_t N> constexpr s32 n(const StruckAnim (&)[N]) {
-    return static_cast<s32>(N) - 1;
-}
+    { name, nullptr, flip, -1, 0.5f, 0, -1, -1 }
+StruckAnim kLegL[] = {FLINCH("hit_left_leg", 0), FLINCH("hit_right_leg", 1), END_LIST};
+StruckAnim kLegR[] = {FLINCH("hit_right_leg", 0), FLINCH("hit_left_leg", 1), END_LIST};
+StruckAnim kThighLFlinch[] = {FLINCH("hit_left_leg", 0),
+                              FLINCH("hit_right_leg", 1),
+                              {"death_left_leg", nullptr, 1, 20, 0.4f, 0, -1, -1},
+                              END_LIST};
+StruckAnim kThighRFlinch[] = {FLINCH("hit_right_leg", 0),
+                              FLINCH("hit_left_leg", 1),
+                              {"death_left_leg", nullptr, 0, 20, 0.4f, 0, -1, -1},
+                              END_LIST};
+StruckAnim kPelvisFlinch[] = {{"death_genitalia", nullptr, 0, 20, 0.5f, 0, -1, -1},
+                              {"death_genitalia", nullptr, 1, 30, 0.5f, 0, -1, -1},
+                              BOTH("death_forward_face_down_soft", 20, 0.5f, 0, -1, -1),
+                              BOTH("death_forward_face_down", 15, 0.5f, 0, -1, -1),
+                              BOTH("death_fetal_position_right", 10, 0.25f, 0, -1, -1),
+                              END_LIST};
+StruckAnim kHeadFlinch[] = {BOTH("death_neck", 15, 0.5f, 0, 87, 203),
+                            BOTH("death_forward_face_down_soft", 20, 0.5f, 0, -1, -1),
+                            BOTH("death_forward_face_down", 15, 0.5f, 0, -1, -1), END_LIST};
+StruckAnim kHandL[] = {FLINCH("hit_left_hand", 0), FLINCH("hit_right_hand", 1), END_LIST};
+StruckAnim kHandR[] = {FLINCH("hit_right_hand", 0), FLINCH("hit_left_hand", 1), END_LIST};
+StruckAnim kArmL[] = {FLINCH("hit_left_arm", 0), FLINCH("hit_right_arm", 1), END_LIST};
+StruckAnim kArmR[] = {FLINCH("hit_right_arm", 0), FLINCH("hit_left_arm", 1), END_LIST};
+StruckAnim kShoulderL[] = {FLINCH("hit_left_shoulder", 0),
+                           FLINCH("hit_right_shoulder", 1),
+                           {"death_forward_face_down_soft", nullptr, 0, 20, 0.5f, 0, -1, -1},
+                           END_LIST};
+StruckAnim kShoulderR[] = {FLINCH("hit_right_shoulder", 0),
+                           FLINCH("hit_left_shoulder", 1),
+                           {"death_forward_face_down_soft", nullptr, 1, 20, 0.5f, 0, -1, -1},
+                           END_LIST};
+StruckAnim kChestFlinch[] = {BOTH("death_forward_face_down_soft", 20, 0.5f, 0, -1, -1),
+                             BOTH("death_forward_face_down", 15, 0.5f, 0, -1, -1), END_LIST};
 
 bool portSwitchOn(int (*getter)(void)) {
     return getter() != 0;
-}
-
-ModelAnimation* animByName(const char* name) {
-    const s32 id = chrAnimIdByName(name);
-    if (id < 0) {
-        return nullptr;
-    }
-    for (s32 i = 0; i < id; i++) {
-        if (animation_table_ptrs1[i] == 0) {
-            return nullptr;
-        }
-    }
-    const s32 entry = animation_table_ptrs1[id];
-    if (entry == 0 || entry == 1) {
-        return nullptr;
-    }
-    // The boot made the entry the console address of its record.
-    return static_cast<ModelAnimation*>(portConToHost(static_cast<u32>(entry)));
 }
 
 // A hit node's size in view units: its box's largest extent under the node's matrix.
@@ -252,7 +229,7 @@ void startDying(ChrRecord* chr, const StruckAnim& e, ModelAnimation* anim, bool 
     chr->act_die.timeextra = 0.0f;
     chr->sleep = 0;
     modelSetAnimationWithMerge(chr->model, anim, e.flip, 0.0f, e.speed, 16.0f, merge ? 1 : 0);
-    if (std::strcmp(e.struck_anim, "death_neck") == 0 && e.endframe < 0.0f) {
+    if (std::strcmp(e.name, "death_neck") == 0 && e.endframe < 0.0f) {
         if (randomGetNext() % 100 != 0) {
             modelSetAnimEndFrame(chr->model, 241.0f);
         }
@@ -266,55 +243,59 @@ void startDying(ChrRecord* chr, const StruckAnim& e, ModelAnimation* anim, bool 
 s32 female_guard_yelp_counter = 0;
 s32 male_guard_yelp_counter = 0;
 
-const ChrHitReaction g_HitReactionTable[] = {
-    {0, 0, 0, 0, 0, nullptr, 0, nullptr, 0},
-    {1, 1, 17, 3, 34, kSpinL, n(kSpinL), kLegL, n(kLegL)},
-    {2, 1, 17, 3, 39, kSpinL, n(kSpinL), kLegL, n(kLegL)},
-    {3, 1, 21, 3, 43, kThighL, n(kThighL), kThighLFlinch, n(kThighLFlinch)},
-    {4, 1, 17, 3, 34, kSpinR, n(kSpinR), kLegR, n(kLegR)},
-    {5, 1, 17, 3, 39, kSpinR, n(kSpinR), kLegR, n(kLegR)},
-    {6, 1, 21, 3, 43, kThighR, n(kThighR), kThighRFlinch, n(kThighRFlinch)},
-    {7, 1, 21, 3, 52, kPelvisDeath, n(kPelvisDeath), kPelvisFlinch, n(kPelvisFlinch)},
-    {8, 1, 21, 3, 43, kHeadDeath, n(kHeadDeath), kHeadFlinch, n(kHeadFlinch)},
-    {9, 1, 17, 3, 34, kSpinL, n(kSpinL), kHandL, n(kHandL)},
-    {10, 1, 17, 3, 43, kSpinL, n(kSpinL), kArmL, n(kArmL)},
-    {11, 1, 21, 3, 52, kSpinLKb, n(kSpinLKb), kShoulderL, n(kShoulderL)},
-    {12, 1, 17, 3, 34, kSpinR, n(kSpinR), kHandR, n(kHandR)},
-    {13, 1, 17, 3, 43, kSpinR, n(kSpinR), kArmR, n(kArmR)},
-    {14, 1, 21, 3, 52, kSpinRKb, n(kSpinRKb), kShoulderR, n(kShoulderR)},
-    {15, 1, 26, 3, 60, kChestDeath, n(kChestDeath), kChestFlinch, n(kChestFlinch)},
-    {100, 1, 26, 0, 0, kGunDeath, n(kGunDeath), kChestFlinch, n(kChestFlinch)},
-    {110, 1, 21, 0, 0, nullptr, 0, nullptr, 0},
+// Each list's count is -1 until the boot counts it.
+ChrHitReaction g_HitReactionTable[] = {
+    {0, 0, 0, 0, 0, nullptr, -1, nullptr, -1},
+    {1, 1, 17, 3, 34, kSpinL, -1, kLegL, -1},
+    {2, 1, 17, 3, 39, kSpinL, -1, kLegL, -1},
+    {3, 1, 21, 3, 43, kThighL, -1, kThighLFlinch, -1},
+    {4, 1, 17, 3, 34, kSpinR, -1, kLegR, -1},
+    {5, 1, 17, 3, 39, kSpinR, -1, kLegR, -1},
+    {6, 1, 21, 3, 43, kThighR, -1, kThighRFlinch, -1},
+    {7, 1, 21, 3, 52, kPelvisDeath, -1, kPelvisFlinch, -1},
+    {8, 1, 21, 3, 43, kHeadDeath, -1, kHeadFlinch, -1},
+    {9, 1, 17, 3, 34, kSpinL, -1, kHandL, -1},
+    {10, 1, 17, 3, 43, kSpinL, -1, kArmL, -1},
+    {11, 1, 21, 3, 52, kSpinLKb, -1, kShoulderL, -1},
+    {12, 1, 17, 3, 34, kSpinR, -1, kHandR, -1},
+    {13, 1, 17, 3, 43, kSpinR, -1, kArmR, -1},
+    {14, 1, 21, 3, 52, kSpinRKb, -1, kShoulderR, -1},
+    {15, 1, 26, 3, 60, kChestDeath, -1, kChestFlinch, -1},
+    {100, 1, 26, 0, 0, kGunDeath, -1, kChestFlinch, -1},
+    {110, 1, 21, 0, 0, nullptr, -1, nullptr, -1},
     {-1, 0, 0, 0, 0, nullptr, 0, nullptr, 0},
 };
 
-const ExplosionAnim D_8002E648[26] = {
-    {"death_explosion_forward", 0, 0.5f, 9, 0, 29, -1},
-    {"death_explosion_forward", 1, 0.5f, 9, 0, 29, -1},
-    {"death_explosion_forward_face_down", 0, 0.5f, 11, 0, 31, -1},
-    {"death_explosion_forward_face_down", 1, 0.5f, 11, 0, 31, -1},
-    {"death_explosion_forward_roll", 0, 0.5f, 6, 0, 27, -1},
-    {"death_explosion_forward_roll", 1, 0.5f, 6, 0, 27, -1},
-    {"death_explosion_forward_right2", 0, 0.5f, 29, 0, 48, -1},
-    {"death_explosion_forward_right2", 1, 0.5f, 29, 0, 48, -1},
-    {"death_explosion_forward_right2_alt", 0, 0.5f, 29, 0, 49, -1},
-    {"death_explosion_forward_right2_alt", 1, 0.5f, 29, 0, 49, -1},
-    {"death_explosion_forward_right3", 0, 0.5f, 19, 0, 42, -1},
-    {"death_explosion_forward_right3", 1, 0.5f, 19, 0, 42, -1},
-    {"death_explosion_left1", 0, 0.5f, 9, 0, 29, 55},
-    {"death_explosion_left1", 1, 0.5f, 9, 0, 29, 55},
-    {"death_explosion_right", 0, 0.5f, 6, 0, 27, -1},
-    {"death_explosion_right", 1, 0.5f, 6, 0, 27, -1},
-    {"death_explosion_forward_right1", 0, 0.5f, 6, 0, 29, -1},
-    {"death_explosion_forward_right1", 1, 0.5f, 6, 0, 29, -1},
-    {"death_explosion_back_left", 0, 0.5f, 8, 0, 25, -1},
-    {"death_explosion_back_left", 1, 0.5f, 8, 0, 25, -1},
-    {"death_explosion_back1", 0, 0.5f, 8, 0, 25, -1},
-    {"death_explosion_back1", 1, 0.5f, 8, 0, 25, -1},
-    {"death_explosion_back2", 0, 0.5f, 12, 0, 29, -1},
-    {"death_explosion_back2", 1, 0.5f, 12, 0, 29, -1},
-    {"death_explosion_left2", 0, 0.5f, 22, 0, 41, -1},
-    {"death_explosion_left2", 1, 0.5f, 22, 0, 41, -1},
+StruckAnim death_stagger[3] = {BOTH("death_stagger_back_to_wall", -1, 0.5f, 0, 67, 54), END_LIST};
+
+ExplosionAnim D_8002E648[kExplosionAnimCount + 1] = {
+    {"death_explosion_forward", nullptr, 0, 0.5f, 9, 0, 29, -1},
+    {"death_explosion_forward", nullptr, 1, 0.5f, 9, 0, 29, -1},
+    {"death_explosion_forward_face_down", nullptr, 0, 0.5f, 11, 0, 31, -1},
+    {"death_explosion_forward_face_down", nullptr, 1, 0.5f, 11, 0, 31, -1},
+    {"death_explosion_forward_roll", nullptr, 0, 0.5f, 6, 0, 27, -1},
+    {"death_explosion_forward_roll", nullptr, 1, 0.5f, 6, 0, 27, -1},
+    {"death_explosion_forward_right2", nullptr, 0, 0.5f, 29, 0, 48, -1},
+    {"death_explosion_forward_right2", nullptr, 1, 0.5f, 29, 0, 48, -1},
+    {"death_explosion_forward_right2_alt", nullptr, 0, 0.5f, 29, 0, 49, -1},
+    {"death_explosion_forward_right2_alt", nullptr, 1, 0.5f, 29, 0, 49, -1},
+    {"death_explosion_forward_right3", nullptr, 0, 0.5f, 19, 0, 42, -1},
+    {"death_explosion_forward_right3", nullptr, 1, 0.5f, 19, 0, 42, -1},
+    {"death_explosion_left1", nullptr, 0, 0.5f, 9, 0, 29, 55},
+    {"death_explosion_left1", nullptr, 1, 0.5f, 9, 0, 29, 55},
+    {"death_explosion_right", nullptr, 0, 0.5f, 6, 0, 27, -1},
+    {"death_explosion_right", nullptr, 1, 0.5f, 6, 0, 27, -1},
+    {"death_explosion_forward_right1", nullptr, 0, 0.5f, 6, 0, 29, -1},
+    {"death_explosion_forward_right1", nullptr, 1, 0.5f, 6, 0, 29, -1},
+    {"death_explosion_back_left", nullptr, 0, 0.5f, 8, 0, 25, -1},
+    {"death_explosion_back_left", nullptr, 1, 0.5f, 8, 0, 25, -1},
+    {"death_explosion_back1", nullptr, 0, 0.5f, 8, 0, 25, -1},
+    {"death_explosion_back1", nullptr, 1, 0.5f, 8, 0, 25, -1},
+    {"death_explosion_back2", nullptr, 0, 0.5f, 12, 0, 29, -1},
+    {"death_explosion_back2", nullptr, 1, 0.5f, 12, 0, 29, -1},
+    {"death_explosion_left2", nullptr, 0, 0.5f, 22, 0, 41, -1},
+    {"death_explosion_left2", nullptr, 1, 0.5f, 22, 0, 41, -1},
+    {nullptr, nullptr, 0, 0, 0, 0, -1, -1},
 };
 
 const ExplosionAnimSet explosion_animation_table[8] = {
@@ -444,8 +425,8 @@ void triggered_on_shot_hit(ChrRecord* chr, coord3d* vector, f32 angle, s32 hitpa
             const f32 d1 = chrlvPathingCollisionRelated7F0264B0(chr->prop, back + 10.0f * kDeg, 150.0f);
             const f32 d2 = chrlvPathingCollisionRelated7F0264B0(chr->prop, back - 10.0f * kDeg, 150.0f);
             if (d1 < 150.0f && d2 < 150.0f && std::fabs(d1 - d2) < 10.0f) {
-                const StruckAnim& e = kStagger[randomGetNext() & 1];
-                if (ModelAnimation* anim = animByName(e.struck_anim)) {
+                const StruckAnim& e = death_stagger[randomGetNext() & 1];
+                if (ModelAnimation* anim = e.struck_anim) {
                     startDying(chr, e, anim, merge);
                     chr->chrwidth = 10.0f;
                     chrDieDropsAndCounts(chr);
@@ -454,7 +435,7 @@ void triggered_on_shot_hit(ChrRecord* chr, coord3d* vector, f32 angle, s32 hitpa
             }
         }
         const StruckAnim* pick = chrPickDeathAnim(row);
-        ModelAnimation* anim = pick != nullptr ? animByName(pick->struck_anim) : nullptr;
+        ModelAnimation* anim = pick != nullptr ? pick->struck_anim : nullptr;
         if (anim == nullptr) {
             // No death to play (no list, or a region table without the animation): the guard
             // still dies, fading as a body does.
@@ -485,7 +466,7 @@ void triggered_on_shot_hit(ChrRecord* chr, coord3d* vector, f32 angle, s32 hitpa
     if (hitpart == HIT_PELVIS && angle > 135.0f * kDeg && angle < 225.0f * kDeg && randomGetNext() % 5 < 2) {
         const u32 c = randomGetNext();
         const bool longer = (randomGetNext() & 1) != 0;
-        ModelAnimation* anim = animByName(longer ? "hit_butt_long" : "hit_butt_short");
+        ModelAnimation* anim = chrlvAnimByName(longer ? "hit_butt_long" : "hit_butt_short");
         chrStopFiring(chr);
         chr->actiontype = ACT_ARGH;
         chr->act_argh.unk30 = g_GlobalTimer;
@@ -514,7 +495,7 @@ void triggered_on_shot_hit(ChrRecord* chr, coord3d* vector, f32 angle, s32 hitpa
         return;
     }
     const StruckAnim& e = row->flinchAnims[randomGetNext() % static_cast<u32>(row->flinchAnimCount)];
-    ModelAnimation* anim = animByName(e.struck_anim);
+    ModelAnimation* anim = e.struck_anim;
     chrStopFiring(chr);
     chr->actiontype = ACT_ARGH;
     chr->act_argh.unk30 = g_GlobalTimer;
@@ -692,7 +673,7 @@ s32 chrlvExplosionDamage(ChrRecord* chr, coord3d* centre, f32 damage, s32 playso
     chr->act_die.thudframe1 = e.thudframe1;
     chr->act_die.thudframe2 = -1.0f;
     chr->act_die.timeextra = 0.0f;
-    if (ModelAnimation* anim = animByName(e.anim); anim != nullptr && chr->model != nullptr) {
+    if (ModelAnimation* anim = e.anim; anim != nullptr && chr->model != nullptr) {
         modelSetAnimation(chr->model, anim, e.flip, e.startframe, e.speed, 8.0f);
         if (e.endframe >= 0.0f) {
             modelSetAnimEndFrame(chr->model, e.endframe);

@@ -12,6 +12,7 @@ struct ShotData;
 struct BulletHit;
 struct Model;
 struct ModelNode;
+struct ModelAnimation;
 
 enum HITTARGET : s32 {
     HIT_NULL_PART = 0,
@@ -47,9 +48,12 @@ enum SHOT_REGISTER : s32 {
     SHOT_REGISTER_OBJECT = 6,
 };
 
-// One reaction animation, named (see chr_anim_names); a null name ends a list.
+// One reaction animation. `name` is the animation list's name for it (chr_anim_names); a null
+// name ends a list. `struck_anim` is that animation, resolved once at boot
+// (initResolveAnimTable): null before, and for a name the region's list does not give.
 struct StruckAnim {
-    const char* struck_anim;
+    const char* name;
+    ModelAnimation* struck_anim;
     s32 flip;
     f32 endframe; // -1: to the end
     f32 speed;
@@ -57,24 +61,29 @@ struct StruckAnim {
     f32 thudframe1, thudframe2; // -1: none
 };
 
+// The counts are -1 until the boot counts the lists (initWeaponAnimGroups).
 struct ChrHitReaction {
     s32 hitpart; // -1 ends the table
     s32 impactPuffCount;
     f32 impactPuffSize;
     s32 backImpactPuffCount;
     f32 backImpactPuffSize;
-    const StruckAnim* deathAnims;
+    StruckAnim* deathAnims;
     s32 deathAnimCount;
-    const StruckAnim* flinchAnims;
+    StruckAnim* flinchAnims;
     s32 flinchAnimCount;
 };
-extern const ChrHitReaction g_HitReactionTable[];
+extern ChrHitReaction g_HitReactionTable[];
 // The row of a hit part; row 0 for a part without one.
 const ChrHitReaction* chrHitReactionRow(s32 hitpart);
+// The back-to-wall deaths, unmirrored and mirrored, then the list's end.
+extern StruckAnim death_stagger[3];
 
-// An explosion death: animation, mirror, speed, first frame, first thud, end frame (-1 end).
+// An explosion death: animation (named and resolved as a StruckAnim's), mirror, speed, first
+// frame, first thud, end frame (-1 end).
 struct ExplosionAnim {
-    const char* anim;
+    const char* name;
+    ModelAnimation* anim;
     s32 flip;
     f32 speed;
     f32 startframe;
@@ -82,7 +91,9 @@ struct ExplosionAnim {
     f32 thudframe1;
     f32 endframe;
 };
-extern const ExplosionAnim D_8002E648[26];
+constexpr s32 kExplosionAnimCount = 26;
+// The 26 entries, then an end without a name for the boot's walk.
+extern ExplosionAnim D_8002E648[kExplosionAnimCount + 1];
 struct ExplosionAnimSet {
     s32 count;
     s32 entries[6];

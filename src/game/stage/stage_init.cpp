@@ -19,6 +19,7 @@
 #include "game/chr/chr_attack.h"
 #include "game/chr/chrlv_fire.h"
 #include "game/chr/chr_body.h"
+#include "game/chr/chr_hits.h"
 #include "game/chr/chr_tables.h"
 #include "game/chr/chr_tick.h"
 #include "game/chr/chrai.h"
@@ -312,6 +313,27 @@ void initResolveAnimGroups(anim_group_info** groups) {
     }
 }
 
+namespace {
+
+ModelAnimation*& animationOf(StruckAnim& e) {
+    return e.struck_anim;
+}
+ModelAnimation*& animationOf(ExplosionAnim& e) {
+    return e.anim;
+}
+
+} // namespace
+
+template <class Entry> s32 initResolveAnimTable(Entry* entries) {
+    s32 n = 0;
+    for (; entries != nullptr && entries[n].name != nullptr; n++) {
+        animationOf(entries[n]) = chrlvAnimByName(entries[n].name);
+    }
+    return n;
+}
+template s32 initResolveAnimTable<StruckAnim>(StruckAnim* entries);
+template s32 initResolveAnimTable<ExplosionAnim>(ExplosionAnim* entries);
+
 void initWeaponAnimGroups(void) {
     for (anim_group_info** groups :
          {ptr_rifle_firing_animation_groups, ptr_pistol_firing_animation_groups,
@@ -325,6 +347,16 @@ void initWeaponAnimGroups(void) {
     if (g_RollFireAnimCount < 0) {
         g_RollFireAnimCount = initResolveAnimGroupTable(g_RollFireAnims);
     }
+    for (ChrHitReaction* row = g_HitReactionTable; row->hitpart >= 0; row++) {
+        if (row->deathAnimCount < 0) {
+            row->deathAnimCount = initResolveAnimTable(row->deathAnims);
+        }
+        if (row->flinchAnimCount < 0) {
+            row->flinchAnimCount = initResolveAnimTable(row->flinchAnims);
+        }
+    }
+    initResolveAnimTable(death_stagger);
+    initResolveAnimTable(D_8002E648);
     for (const MovementAnimSpeed& s : g_MovementAnimSpeeds) {
         ModelAnimation* anim = chrlvAnimByName(s.name);
         const s32 frames = anim != nullptr ? anim->unk04 : 0;

@@ -39,9 +39,10 @@ void init_player_gait_object(void);
 void init_weapon_animation_groups_maybe(void);
 
 // The characters' animation tables resolved: every group of the six firing tables whose count is
-// still negative, then the walking and rolling attacks' records (each table once); then the
-// eight movement animations' average root speeds (chrlv_speeds.h): the root's z summed over
-// the frames, x 0.1 over the frame count, 0 for one of fewer than 2 frames.
+// still negative, then the walking and rolling attacks' records (each table once); the hit
+// reactions' lists whose count is still negative, counted, the back-to-wall and explosion
+// deaths; then the eight movement animations' average root speeds (chrlv_speeds.h): the root's
+// z summed over the frames, x 0.1 over the frame count, 0 for one of fewer than 2 frames.
 void initWeaponAnimGroups(void);
 struct weapon_firing_animation_table;
 struct anim_group_info;
@@ -53,6 +54,15 @@ struct anim_group_info;
 s32 initResolveAnimGroupTable(weapon_firing_animation_table* table);
 // The same for each of a table's 32 groups whose count is still negative: the count is set.
 void initResolveAnimGroups(anim_group_info** groups);
+struct StruckAnim;
+struct ExplosionAnim;
+// A reaction table (hit reactions' death and flinch lists, the back-to-wall deaths, the
+// explosion deaths): each entry up to the first without a name takes the address of its
+// animation, the record of the animation list's entry for the name (null for a name the
+// region's list does not give). Returns the entries walked; 0 for no table.
+template <class Entry> s32 initResolveAnimTable(Entry* entries);
+extern template s32 initResolveAnimTable<StruckAnim>(StruckAnim* entries);
+extern template s32 initResolveAnimTable<ExplosionAnim>(ExplosionAnim* entries);
 struct ModelAnimation;
 // Sums over the frames [first, end) of an animation's root values: the turn (a 16-bit angle,
 // wrapping) and the z translation; 0 for no animation or one without root values.

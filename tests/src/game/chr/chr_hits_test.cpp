@@ -1,7 +1,8 @@
 // Shots and explosions on characters: the damage rule by part, fist angle and state, armour,
 // the roll deferral, the two switches, lethal hits without a death to play, explosions, and
 // the reaction table's shape. The programs' animation names are empty, so no reaction here
-// plays an animation: the states and counters are what is checked.
+// plays an animation: the states and counters are what is checked. The boot's pass over the
+// tables runs first: it counts the reaction lists.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "game/player/weapon_stats.h"
 #include "game/prop/chrprop.h"
 #include "game/prop/hitscan.h"
+#include "game/stage/stage_init.h"
 #include "players.h"
 #include "weapon_rows.h"
 
@@ -55,6 +57,7 @@ class ChrHits : public ::testing::Test {
     void SetUp() override {
         tst::setUpMemoryBanks();
         tst::usePlayers(1);
+        initWeaponAnimGroups();
         g_AiHealthModifier = 1.0f;
         tst::neutralWeaponRows();
         g_registered.clear();
@@ -329,7 +332,7 @@ TEST_F(ChrHits, NoKnockbackAvoidsKnockbackDeaths) {
     for (s32 i = 0; i < 400; i++) {
         const StruckAnim* e = chrPickDeathAnim(chest);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->knockback, 0) << e->struck_anim;
+        EXPECT_EQ(e->knockback, 0) << e->name;
     }
     // A row whose every death knocks back keeps its pick.
     const ChrHitReaction* shoulder = chrHitReactionRow(HIT_LEFT_SHOULDER);
@@ -469,6 +472,7 @@ TEST_F(ChrHits, YelpCyclesByBody) {
 }
 
 TEST(ChrHitTables, ReactionRowsAndExplosionSets) {
+    initWeaponAnimGroups(); // counts the lists
     struct Row {
         s32 part, puffs;
         f32 size;
@@ -495,11 +499,12 @@ TEST(ChrHitTables, ReactionRowsAndExplosionSets) {
         EXPECT_EQ(t.deathAnimCount, r.deaths);
         EXPECT_EQ(t.flinchAnimCount, r.flinches);
         for (s32 k = 0; k < t.deathAnimCount; k++) {
-            EXPECT_NE(t.deathAnims[k].struck_anim, nullptr);
+            EXPECT_NE(t.deathAnims[k].name, nullptr);
+            EXPECT_EQ(t.deathAnims[k].struck_anim, nullptr) << "the programs list no animation";
             EXPECT_EQ(t.deathAnims[k].speed, 0.5f);
         }
         if (t.deathAnims != nullptr) {
-            EXPECT_EQ(t.deathAnims[t.deathAnimCount].struck_anim, nullptr) << "the list's end";
+            EXPECT_EQ(t.deathAnims[t.deathAnimCount].name, nullptr) << "the list's end";
         }
     }
     EXPECT_EQ(g_HitReactionTable[18].hitpart, -1);

@@ -15,6 +15,7 @@
 #include "game/model/model.h"
 #include "game/model/modelanim.h"
 #include "game/chr/chr_attack.h"
+#include "game/chr/chr_hits.h"
 #include "game/chr/chrlv_fire.h"
 #include "game/chr/chrlv_speeds.h"
 #include "game/player/player.h"
@@ -255,6 +256,107 @@ TEST(StageInitSynth, TheBootResolvesEveryFiringTableOnce) {
     init_weapon_animation_groups_maybe();
     EXPECT_EQ(pistol_firing_animation_group1.table[0].anim, address(synth::kSynthAnimFireStandingOneHanded));
     EXPECT_EQ(g_WalkFireAnims[0].anim, address(synth::kSynthAnimWalking));
+}
+
+// A reaction table resolved by name through the twin's animation list (animation_table.cpp):
+// "death_neck" is entry 3, the death at 0x120; "hit_left_leg" entry 2, the run at 0x80;
+// "death_left_leg" entry 8, the stumble at 0x260. A name the list does not give resolves to
+// none (whatever it held); the walk stops at the first entry without a name and counts the
+// entries before it.
+TEST(StageInitSynth, ReactionTablesResolveTheirAnimationsByName) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(folder, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); });
+    tst::setUpMemoryBanks();
+    alloc_load_expand_ani_table();
+    ASSERT_NE(ptr_animation_table, nullptr);
+    const auto address = [](u32 offset) {
+        return reinterpret_cast<ModelAnimation*>(ptr_animation_table + offset);
+    };
+    auto* stale = address(synth::kSynthAnimWalk);
+    StruckAnim list[] = {
+        {"death_neck", nullptr, 0, -1, 0.5f, 0, 87, 203},
+        {"hit_left_leg", nullptr, 1, 20, 0.4f, 0, -1, -1},
+        {"death_left_leg", nullptr, 0, -1, 0.5f, 1, -1, -1},
+        {"not_an_animation", stale, 0, -1, 0.5f, 0, -1, -1},
+        {nullptr, nullptr, 0, -1, 0, 0, -1, -1},
+        {"death_neck", nullptr, 0, -1, 0.5f, 0, -1, -1}, // past the end
+    };
+    EXPECT_EQ(initResolveAnimTable(list), 4);
+    struct Want {
+        ModelAnimation* anim;
+        s32 flip;
+        f32 endframe;
+    } const want[] = {
+        {address(0x120), 0, -1.0f}, {address(0x80), 1, 20.0f}, {address(0x260), 0, -1.0f},
+        {nullptr, 0, -1.0f},        {nullptr, 0, -1.0f},       {nullptr, 0, -1.0f},
+    };
+    for (size_t i = 0; i < std::size(list); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].struck_anim, want[i].anim);
+        EXPECT_EQ(list[i].flip, want[i].flip) << "the rest of the entry stays";
+        EXPECT_EQ(list[i].endframe, want[i].endframe);
+    }
+
+    // The explosion deaths' entries the same way.
+    ExplosionAnim explosions[] = {
+        {"death_explosion_back2", nullptr, 1, 0.5f, 12, 0, 29, -1},
+        {"walking", nullptr, 0, 0.5f, 0, 0, -1, -1},
+        {nullptr, nullptr, 0, 0, 0, 0, -1, -1},
+    };
+    EXPECT_EQ(initResolveAnimTable(explosions), 2);
+    EXPECT_EQ(explosions[0].anim, address(0x120));
+    EXPECT_EQ(explosions[1].anim, address(synth::kSynthAnimWalking));
+    EXPECT_EQ(explosions[0].startframe, 12.0f);
+
+    EXPECT_EQ(initResolveAnimTable(static_cast<StruckAnim*>(nullptr)), 0);
+    StruckAnim empty[] = {{nullptr, stale, 0, -1, 0, 0, -1, -1}};
+    EXPECT_EQ(initResolveAnimTable(empty), 0);
+    EXPECT_EQ(empty[0].struck_anim, stale) << "the end is not resolved";
+}
+
+// At boot the hit reactions' lists are counted and point at the twin's records, the
+// back-to-wall and explosion deaths too; a second pass leaves them. The left thigh (row 3):
+// four spins (the death at 0x120) and the mirrored stumble (0x260) to die; two leg hits (the
+// run at 0x80) and the stumble to flinch. The head's row counts 28 deaths and 6 flinches,
+// a row without lists 0.
+TEST(StageInitSynth, TheBootResolvesAndCountsTheReactionTablesOnce) {
+    tst::DataFolder folder;
+    tst::MappedCartridge cart(folder, [](tst::CartridgeBuilder& c) { EXPECT_TRUE(c.placeSynthFiles()); });
+    tst::setUpMemoryBanks();
+    alloc_load_expand_ani_table();
+    const ChrHitReaction& thigh = g_HitReactionTable[3];
+    ASSERT_EQ(thigh.hitpart, HIT_LEFT_THIGH);
+    EXPECT_EQ(thigh.deathAnimCount, -1) << "not counted before the boot";
+    EXPECT_EQ(thigh.deathAnims[0].struck_anim, nullptr);
+
+    init_weapon_animation_groups_maybe();
+    const auto address = [](u32 offset) {
+        return reinterpret_cast<ModelAnimation*>(ptr_animation_table + offset);
+    };
+    const auto check = [&] {
+        EXPECT_EQ(thigh.deathAnimCount, 5);
+        EXPECT_EQ(thigh.flinchAnimCount, 3);
+        for (s32 k = 0; k < 4; k++) {
+            EXPECT_EQ(thigh.deathAnims[k].struck_anim, address(0x120)) << k;
+        }
+        EXPECT_EQ(thigh.deathAnims[4].struck_anim, address(0x260));
+        EXPECT_EQ(thigh.flinchAnims[0].struck_anim, address(0x80));
+        EXPECT_EQ(thigh.flinchAnims[1].struck_anim, address(0x80));
+        EXPECT_EQ(thigh.flinchAnims[2].struck_anim, address(0x260));
+        EXPECT_EQ(g_HitReactionTable[8].deathAnimCount, 28);
+        EXPECT_EQ(g_HitReactionTable[8].flinchAnimCount, 6);
+        EXPECT_EQ(g_HitReactionTable[8].deathAnims[27].struck_anim, address(0x120)) << "death_head";
+        EXPECT_EQ(g_HitReactionTable[0].deathAnimCount, 0);
+        EXPECT_EQ(g_HitReactionTable[17].flinchAnimCount, 0);
+        EXPECT_EQ(death_stagger[1].struck_anim, address(0x120));
+        for (s32 e = 0; e < kExplosionAnimCount; e++) {
+            EXPECT_EQ(D_8002E648[e].anim, address(0x120)) << e;
+        }
+        EXPECT_EQ(D_8002E648[kExplosionAnimCount].anim, nullptr) << "the end";
+    };
+    check();
+    init_weapon_animation_groups_maybe();
+    check();
 }
 
 } // namespace
