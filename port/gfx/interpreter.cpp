@@ -1091,6 +1091,7 @@ void gfx_interpreter_reset(void) {
     s_xh_in = false;
     s_interp_seg14 = 0;
     s_depth = 0;
+    s_unknown = 0; // the first unknown commands of a renderer's life are logged
 }
 
 u32 gfx_num_dls(void) {
