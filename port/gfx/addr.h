@@ -59,6 +59,8 @@ constexpr u64 GFX_TRIANGLE_WORK = 256;
 constexpr u64 GFX_MAX_DL_WORK = u64{64} << 20;
 // Adds to the work of the list being interpreted; the interpreter ends it once over the bound.
 void gfx_charge_work(u64 bytes);
+// The list's work has passed its bound (it ends at its next command).
+bool gfx_work_over_bound(void);
 
 // Logs the refusal (first time per kind) and counts it.
 void gfx_refuse(GfxRefusal kind, const char* detail, u64 value);

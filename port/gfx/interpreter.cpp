@@ -1,6 +1,7 @@
 // The display-list interpreter: command decoding and the state each command changes.
 #include "gfx/interpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -542,6 +543,10 @@ void gfx_charge_work(u64 bytes) {
     s_work += bytes;
 }
 
+bool gfx_work_over_bound(void) {
+    return s_work > GFX_MAX_DL_WORK;
+}
+
 void gfx_run_dl(u64 cmd) {
     if (s_depth >= GFX_MAX_DL_DEPTH) {
         gfx_refuse(GFX_REFUSE_NESTING, "list", cmd);
@@ -634,9 +639,25 @@ void gfx_run_dl(u64 cmd) {
             }
             callList(w1, seg_addr(w1));
             break;
-        case GFX_OP_TRI4:
-            gfx_sp_tri4_listed(w0, w1);
+        case GFX_OP_TRI4: {
+            // The four-triangle commands that follow in the same piece of memory are drawn in
+            // one call; the commands' count goes on as if each had come round the loop.
+            size_t row = 1;
+            if (piece != nullptr && pc >= pieceAt && pc - pieceAt < pieceBytes &&
+                p == piece + (pc - pieceAt)) {
+                row = std::min<u64>((pieceBytes - (pc - pieceAt)) / sizeof(Gfx_le),
+                                    u64{GFX_MAX_DL_COMMANDS} + 1 - s_commands);
+            }
+            size_t ran = 1;
+            if (row > 1) {
+                ran = gfx_sp_tri4_listed_row(static_cast<const u8*>(p), row);
+            } else {
+                gfx_sp_tri4_listed(w0, w1);
+            }
+            s_commands += static_cast<u32>(ran - 1);
+            pc += sizeof(Gfx_le) * (ran - 1);
             break;
+        }
         case GFX_OP_HALF_1:
         case GFX_OP_HALF_2:
         case GFX_OP_HALF_3:

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "base/system.h"
 #include "gfx/addr.h"
 #include "gfx/clip_probe.h"
@@ -34,10 +32,16 @@ u64 s_perf_batches = 0, s_perf_tris = 0;
 
 namespace {
 
-float s_buf_vbo[GFX_VBO_FLOATS + 16]; // room for a corner copy's spare floats
-float s_sort_tmp[GFX_VBO_FLOATS];
-size_t s_buf_vbo_len = 0;
+// The batch: each vertex once, and three indices a triangle. A vertex that several triangles
+// of a run share (a list's vertex slot) is written once a batch.
+float s_buf_vbo[GFX_VBO_FLOATS];
+u16 s_buf_idx[GFX_MAX_BATCH_TRIS * 3];
+size_t s_buf_vbo_len = 0;      // floats
+size_t s_buf_vbo_vertices = 0; // vertices
 size_t s_buf_vbo_num_tris = 0;
+// The batch's triangles with every corner written out, for a backend that draws no indices.
+float s_flat_vbo[GFX_VBO_FLOATS];
+u16 s_sort_idx[GFX_MAX_BATCH_TRIS * 3];
 bool s_qol_batch_sort = false;
 u64 s_qol_sid0 = 0;
 u32 s_qol_sid1 = 0;
@@ -113,7 +117,8 @@ bool passCameraDiffers() {
 // What one texture unit contributes to each emitted vertex.
 struct UnitSetup {
     float W, H, TW, TH;
-    float uls, ult; // in texels
+    float invW, invH; // 1 / W and 1 / H where exact (powers of two), else 0
+    float uls, ult;   // in texels
     u8 shifts, shiftt;
     bool wrapS, wrapT;
     float periodS, periodT, offS, offT;
@@ -247,8 +252,11 @@ LoadedVertex clipPoint(const LoadedVertex& a, const LoadedVertex& b, float t) {
     return r;
 }
 
-float texCoord(float c, float scale, float start, bool wrap, float period, float off, float extent, bool rect,
-               bool persp, bool linear) {
+// `inv` is 1 / extent where that is exact (extent a power of two; else 0): its product rounds
+// as the quotient does.
+inline __attribute__((always_inline)) float texCoord(float c, float scale, float start, bool wrap,
+                                                     float period, float off, float extent, float inv,
+                                                     bool rect, bool persp, bool linear) {
     c /= 32.0f;
     c *= scale;
     c -= start;
@@ -270,7 +278,13 @@ float texCoord(float c, float scale, float start, bool wrap, float period, float
             c += 0.5f;
         }
     }
-    return c / extent;
+    return inv != 0.0f ? c * inv : c / extent;
+}
+
+// 1 / x when x is a power of two (the product by it then rounds as the quotient), else 0.
+float exactReciprocal(float x) {
+    int e;
+    return std::frexp(x, &e) == 0.5f && x >= 1.0f ? 1.0f / x : 0.0f;
 }
 
 // Texture extent and wrap/clamp decisions of one unit; returns its clamp bits (s, t).
@@ -311,6 +325,8 @@ void examineUnit(int t, int tileIndex, UnitSetup* u) {
     }
     u->W = W;
     u->H = H;
+    u->invW = exactReciprocal(W);
+    u->invH = exactReciprocal(H);
     u->TW = static_cast<float>((tile.lrs - tile.uls + 4) / 4);
     u->TH = static_cast<float>((tile.lrt - tile.ult + 4) / 4);
     u->uls = tile.uls / 4.0f;
@@ -416,8 +432,25 @@ int pickTile(int t) {
     return (first + t) & 7;
 }
 
+// The corners of the batch written out in drawing order (floats per vertex `per`); returns
+// the floats written.
+size_t flattenBatch(size_t per) {
+    float* out = s_flat_vbo;
+    for (size_t i = 0; i < 3 * s_buf_vbo_num_tris; i++) {
+        std::memcpy(out, s_buf_vbo + s_buf_idx[i] * per, per * sizeof(float));
+        out += per;
+    }
+    return static_cast<size_t>(out - s_flat_vbo);
+}
+
+size_t s_flat_len = 0; // the written-out batch of a backend without indexed drawing
+
 void drawBatch() {
-    gfx_rapi->draw_triangles(s_buf_vbo, s_buf_vbo_len, s_buf_vbo_num_tris);
+    if (gfx_rapi->draw_indexed_triangles != nullptr) {
+        gfx_rapi->draw_indexed_triangles(s_buf_vbo, s_buf_vbo_len, s_buf_idx, s_buf_vbo_num_tris);
+    } else {
+        gfx_rapi->draw_triangles(s_flat_vbo, s_flat_len, s_buf_vbo_num_tris);
+    }
 }
 
 void switchProgram(ShaderProgram* from, ShaderProgram* to) {
@@ -446,16 +479,15 @@ void drawSplit() {
     g_qol_stats.split++;
 }
 
-void sortBatch() {
+void sortBatch(size_t perVertex) {
     const size_t n = s_buf_vbo_num_tris;
-    const size_t per = s_buf_vbo_len / n; // floats per triangle
-    const size_t perVertex = per / 3;
     static u16 order[GFX_MAX_BATCH_TRIS];
     static float key[GFX_MAX_BATCH_TRIS];
     float sum = 0.0f;
     for (size_t i = 0; i < n; i++) {
-        const float* t = s_buf_vbo + i * per;
-        float k = t[3] + t[perVertex + 3] + t[2 * perVertex + 3];
+        const u16* t = s_buf_idx + 3 * i;
+        float k = s_buf_vbo[t[0] * perVertex + 3] + s_buf_vbo[t[1] * perVertex + 3] +
+                  s_buf_vbo[t[2] * perVertex + 3];
         if (!std::isfinite(k)) {
             k = 0.0f;
         }
@@ -467,9 +499,9 @@ void sortBatch() {
     u32 moved = 0;
     for (size_t i = 0; i < n; i++) {
         moved += order[i] != i ? 1 : 0;
-        std::memcpy(s_sort_tmp + i * per, s_buf_vbo + order[i] * per, per * sizeof(float));
+        std::memcpy(s_sort_idx + 3 * i, s_buf_idx + 3 * order[i], 3 * sizeof(u16));
     }
-    std::memcpy(s_buf_vbo, s_sort_tmp, n * per * sizeof(float));
+    std::memcpy(s_buf_idx, s_sort_idx, 3 * n * sizeof(u16));
     g_qol_stats.batches++;
     g_qol_stats.tris += static_cast<u32>(n);
     g_qol_stats.moved += moved;
@@ -515,27 +547,45 @@ struct DerivedState {
 DerivedState s_derived;
 
 // What a run of list triangles (nothing else run between them, so the same state throughout)
-// works out per vertex slot: a corner shared by several of its triangles is projected and
-// emitted once. A slot's entry counts while its epoch is the run's.
-constexpr size_t kMaxVertexFloats = 4 + 2 * 4 + 4 + 4 + 7 * 4;
+// works out per vertex slot: a corner shared by several of its triangles is projected once,
+// and written into the batch once. A slot's projection counts while its epoch is the run's;
+// its place in the batch while its emission key is the current one, which moves on with the
+// epoch and with every new batch.
 struct SlotCache {
-    u32 projEpoch, emitEpoch;
+    u32 projEpoch, emitKey;
     float sx, sy; // x / w and y / w, the facing test's
-    u32 floats;
-    float out[kMaxVertexFloats];
+    u16 index;    // its vertex in the batch
 };
 SlotCache s_slotCache[GFX_VERTEX_SLOTS];
 u32 s_slotEpoch = 0;
+u32 s_emitKey = 0;
 bool s_slotRun = false;       // the epoch stands for the current run
 GfxClipParameters s_slotClip; // the target's clip parameters the run's corners were emitted for
 bool s_slotClipKnown = false;
 bool s_runSetUp = false; // s_run holds the run's set-up
 
-void newSlotEpoch() {
+// The slots' vertices in the batch are stale: another run's set-up, other slots, a new batch.
+void newEmitKey() {
+    if (++s_emitKey == 0) {
+        for (SlotCache& sc : s_slotCache) {
+            sc.emitKey = 0;
+        }
+        s_emitKey = 1;
+    }
+}
+
+void nextSlotEpoch() {
     if (++s_slotEpoch == 0) {
-        std::memset(s_slotCache, 0, sizeof s_slotCache);
+        for (SlotCache& sc : s_slotCache) {
+            sc.projEpoch = 0;
+        }
         s_slotEpoch = 1;
     }
+    newEmitKey();
+}
+
+void newSlotEpoch() {
+    nextSlotEpoch();
     s_slotRun = true;
     s_slotClipKnown = false;
     s_runSetUp = false;
@@ -814,24 +864,33 @@ struct EmitSetup {
     u8 numInputs;
     bool invertY, z01, isRect, persp, optFog, optGray, optAlpha;
     float fogColour[3];
+    // The units the program samples, in order (finishEmitSetup).
+    u8 unitCount;
+    const UnitSetup* unitList[2];
 };
+
+void finishEmitSetup(EmitSetup& e) {
+    e.unitCount = 0;
+    for (int t = 0; t < 2; t++) {
+        if (e.usedTextures[t]) {
+            e.unitList[e.unitCount++] = &e.units[t];
+        }
+    }
+}
 
 // Writes one corner in the program's layout; returns the floats written.
 size_t emitVertex(const LoadedVertex& v, const EmitSetup& e, float* out) {
-    size_t n = 0;
-    out[n++] = v.x;
-    out[n++] = e.invertY ? -v.y : v.y;
-    out[n++] = e.z01 ? (v.z + v.w) / 2.0f : v.z;
-    out[n++] = v.w;
-    for (int t = 0; t < 2; t++) {
-        if (!e.usedTextures[t]) {
-            continue;
-        }
-        const UnitSetup& u = e.units[t];
-        out[n++] =
-            texCoord(v.u, u.scaleS, u.uls, u.wrapS, u.periodS, u.offS, u.W, e.isRect, e.persp, u.linear);
-        out[n++] =
-            texCoord(v.v, u.scaleT, u.ult, u.wrapT, u.periodT, u.offT, u.H, e.isRect, e.persp, u.linear);
+    out[0] = v.x;
+    out[1] = e.invertY ? -v.y : v.y;
+    out[2] = e.z01 ? (v.z + v.w) / 2.0f : v.z;
+    out[3] = v.w;
+    size_t n = 4;
+    for (u8 k = 0; k < e.unitCount; k++) {
+        const UnitSetup& u = *e.unitList[k];
+        out[n++] = texCoord(v.u, u.scaleS, u.uls, u.wrapS, u.periodS, u.offS, u.W, u.invW, e.isRect, e.persp,
+                            u.linear);
+        out[n++] = texCoord(v.v, u.scaleT, u.ult, u.wrapT, u.periodT, u.offT, u.H, u.invH, e.isRect, e.persp,
+                            u.linear);
         if (u.clampS) {
             out[n++] = (u.TW - 0.5f) / u.W;
         }
@@ -866,6 +925,7 @@ size_t emitVertex(const LoadedVertex& v, const EmitSetup& e, float* out) {
 struct RunSetup {
     EmitSetup e;
     size_t perVertex;
+    size_t maxTris; // a batch of the run's layout (batchTris)
     bool sorts;
     u64 sid0;
     u32 sid1;
@@ -877,47 +937,54 @@ struct RunSetup {
 };
 RunSetup s_run;
 
-// Copies a slot's corner into the batch, four floats at a time, sixteen without a count for
-// the usual layouts (the batch and the slot have room for the spare ones).
-inline void copyCorner(float* out, const SlotCache& sc) {
-    _mm_storeu_ps(out, _mm_loadu_ps(sc.out));
-    _mm_storeu_ps(out + 4, _mm_loadu_ps(sc.out + 4));
-    _mm_storeu_ps(out + 8, _mm_loadu_ps(sc.out + 8));
-    _mm_storeu_ps(out + 12, _mm_loadu_ps(sc.out + 12));
-    for (u32 i = 16; i < sc.floats; i += 4) {
-        _mm_storeu_ps(out + i, _mm_loadu_ps(sc.out + i));
+// Writes the vertex of a run's slot into the batch when it is not there yet; its index.
+inline u16 slotVertex(SlotCache& sc, const LoadedVertex& v, const EmitSetup& e, u32 key) {
+    if (sc.emitKey != key) {
+        sc.index = static_cast<u16>(s_buf_vbo_vertices++);
+        s_buf_vbo_len += emitVertex(v, e, s_buf_vbo + s_buf_vbo_len);
+        sc.emitKey = key;
     }
+    return sc.index;
 }
 
-// Emits the corners of `added` triangles over poly (fan order), from the run's slots when given.
+// Emits `added` triangles over poly (fan order): the run's slots' vertices when given (once a
+// batch each), else the polygon's corners as vertices of their own.
 void emitCorners(const LoadedVertex* const* poly, const u8* slots, size_t added, const EmitSetup& e) {
-    static const int kTriOrder[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    static const u16 kTriOrder[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    u16* idx = s_buf_idx + 3 * s_buf_vbo_num_tris;
+    if (slots != nullptr) {
+        for (int k = 0; k < 3; k++) {
+            idx[k] = slotVertex(s_slotCache[slots[k]], *poly[k], e, s_emitKey);
+        }
+        return;
+    }
+    const u16 first = static_cast<u16>(s_buf_vbo_vertices);
+    const size_t corners = added == 2 ? 4 : 3;
+    for (size_t c = 0; c < corners; c++) {
+        s_buf_vbo_len += emitVertex(*poly[c], e, s_buf_vbo + s_buf_vbo_len);
+    }
+    s_buf_vbo_vertices += corners;
     for (size_t tri = 0; tri < added; tri++) {
         for (int k = 0; k < 3; k++) {
-            const int corner = kTriOrder[tri][k];
-            float* out = s_buf_vbo + s_buf_vbo_len;
-            if (slots != nullptr) {
-                SlotCache& sc = s_slotCache[slots[corner]];
-                if (sc.emitEpoch != s_slotEpoch) {
-                    sc.floats = static_cast<u32>(emitVertex(*poly[corner], e, sc.out));
-                    sc.emitEpoch = s_slotEpoch;
-                }
-                copyCorner(out, sc);
-                s_buf_vbo_len += sc.floats;
-            } else {
-                s_buf_vbo_len += emitVertex(*poly[corner], e, out);
-            }
+            idx[3 * tri + k] = static_cast<u16>(first + kTriOrder[tri][k]);
         }
     }
 }
 
-// Room in the batch (by triangle count, and by floats for layouts wider than 32), and the
-// translucent room geometry's sorting back to front at the flush.
+// Triangles a batch of this layout holds: 256, or fewer where their corners written out would
+// not fit the buffer (a backend without indexed drawing gets them so).
+inline size_t batchTris(size_t perVertex) {
+    return std::min(GFX_MAX_BATCH_TRIS, GFX_VBO_FLOATS / (3 * perVertex));
+}
+
+// Room in the batch (by triangle count, and for layouts wider than 32 floats by the floats its
+// corners written out take), and the translucent room geometry's sorting back to front at the
+// flush.
 void makeRoom(size_t added, size_t perVertex, bool sorts, u64 sid0, u32 sid1) {
     if (s_buf_vbo_num_tris > 0 && s_buf_vbo_num_tris + added > GFX_MAX_BATCH_TRIS) {
         gfx_flush();
     }
-    if (s_buf_vbo_len + added * 3 * perVertex > GFX_VBO_FLOATS) {
+    if (s_buf_vbo_num_tris + added > batchTris(perVertex)) {
         gfx_flush(); // a wide layout fills the buffer before the triangle count does
     }
     if (sorts) {
@@ -981,10 +1048,7 @@ void gfx_tri_state_touch(void) {
 void gfx_tri_slots_touch(void) {
     if (s_slotRun && s_runSetUp && s_triStateKept) {
         // The run's set-up stands: only the slots' cached corners go, with their epoch.
-        if (++s_slotEpoch == 0) {
-            std::memset(s_slotCache, 0, sizeof s_slotCache);
-            s_slotEpoch = 1;
-        }
+        nextSlotEpoch();
     } else {
         s_slotRun = false;
     }
@@ -1063,9 +1127,10 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
     const RunSetup& r = s_run;
     const bool nearTest = r.nearTest, noReject = r.noReject, sorts = r.sorts;
     const u32 cull = r.cull;
-    const size_t perVertex = r.perVertex;
+    const size_t maxTris = r.maxTris;
     const u32 epoch = s_slotEpoch;
-    size_t len = s_buf_vbo_len, tris = s_buf_vbo_num_tris;
+    u32 key = s_emitKey;
+    size_t tris = s_buf_vbo_num_tris;
     u32 count = 0;
     const LoadedVertex* const slotsV = g_rsp.loaded_vertices;
     SlotCache* const cache = s_slotCache;
@@ -1112,45 +1177,35 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
                 continue;
             }
         }
-        // makeRoom(1, ...), with the counts in locals.
-        if ((tris > 0 && tris + 1 > GFX_MAX_BATCH_TRIS) || len + 3 * perVertex > GFX_VBO_FLOATS) {
-            s_buf_vbo_len = len;
+        // makeRoom(1, ...), with the count in a local.
+        if (tris + 1 > maxTris && tris > 0) {
             s_buf_vbo_num_tris = tris;
             gfx_flush();
-            len = s_buf_vbo_len;
             tris = s_buf_vbo_num_tris;
+            key = s_emitKey;
         }
         if (sorts) {
             s_qol_batch_sort = true;
             s_qol_sid0 = r.sid0;
             s_qol_sid1 = r.sid1;
         }
-        // The corners, each emitted once a run.
-        const auto corner = [&](SlotCache& sc, const LoadedVertex& v) {
-            if (sc.emitEpoch != epoch) {
-                sc.floats = static_cast<u32>(emitVertex(v, r.e, sc.out));
-                sc.emitEpoch = epoch;
-            }
-            copyCorner(s_buf_vbo + len, sc);
-            len += sc.floats;
-        };
-        corner(c1, v1);
-        corner(c2, v2);
-        corner(c3, v3);
+        // The corners, each vertex written once a batch.
+        u16* idx = s_buf_idx + 3 * tris;
+        idx[0] = slotVertex(c1, v1, r.e, key);
+        idx[1] = slotVertex(c2, v2, r.e, key);
+        idx[2] = slotVertex(c3, v3, r.e, key);
         // closeTriangles(1); the flush may end the run, which the next triangle then finds.
         if (++tris >= GFX_MAX_BATCH_TRIS) {
-            s_buf_vbo_len = len;
             s_buf_vbo_num_tris = tris;
             gfx_flush();
-            len = s_buf_vbo_len;
             tris = s_buf_vbo_num_tris;
+            key = s_emitKey;
             if (!s_slotRun || !s_runSetUp) {
                 k++;
                 break;
             }
         }
     }
-    s_buf_vbo_len = len;
     s_buf_vbo_num_tris = tris;
     *charged += count;
     return k;
@@ -1180,11 +1235,30 @@ void gfx_sp_tri4_listed(u64 w0, u64 w1) {
     gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK});
 }
 
+size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max) {
+    size_t done = 0;
+    for (;;) {
+        u64 w[2];
+        std::memcpy(w, cmds + 16 * done, sizeof w);
+        gfx_sp_tri4_listed(w[0], w[1]);
+        if (++done == max || gfx_work_over_bound()) {
+            return done;
+        }
+        u64 next;
+        std::memcpy(&next, cmds + 16 * done, sizeof next);
+        if ((next >> 24) != GFX_OP_TRI4) { // bits 32-63 set make it no command of this kind
+            return done;
+        }
+    }
+}
+
 void gfx_render_state_reset(void) {
     gfx_tri_state_invalidate();
     std::memset(&rendering_state, 0, sizeof(rendering_state));
     s_buf_vbo_len = 0;
+    s_buf_vbo_vertices = 0;
     s_buf_vbo_num_tris = 0;
+    newEmitKey();
     s_qol_batch_sort = false;
 }
 
@@ -1199,8 +1273,12 @@ void gfx_flush(void) {
         return;
     }
     const bool sorted = s_qol_batch_sort;
+    const size_t perVertex = s_buf_vbo_len / s_buf_vbo_vertices;
     if (sorted) {
-        sortBatch();
+        sortBatch(perVertex);
+    }
+    if (gfx_rapi->draw_indexed_triangles == nullptr) {
+        s_flat_len = flattenBatch(perVertex);
     }
     if (sorted && xluSplit() && rendering_state.shader_program != nullptr &&
         (rendering_state.depth_mode & 5) == 5) {
@@ -1216,7 +1294,9 @@ void gfx_flush(void) {
         gfx_qol_note_flush(s_buf_vbo_num_tris);
     }
     s_buf_vbo_len = 0;
+    s_buf_vbo_vertices = 0;
     s_buf_vbo_num_tris = 0;
+    newEmitKey(); // the slots' vertices were in this batch
     s_qol_batch_sort = false;
 }
 
@@ -1418,6 +1498,7 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     e.fogColour[0] = unit(g_rdp.fog_color.r);
     e.fogColour[1] = unit(g_rdp.fog_color.g);
     e.fogColour[2] = unit(g_rdp.fog_color.b);
+    finishEmitSetup(e);
     // Corners of an unclipped list triangle come from their slots, emitted once a run.
     if (inRun && !clippedNear &&
         (!s_slotClipKnown || s_slotClip.invert_y != clip.invert_y ||
@@ -1438,6 +1519,7 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
         s_run = {e,
                  perVertex,
+                 batchTris(perVertex),
                  sorts,
                  sid0,
                  sid1,

@@ -85,6 +85,10 @@ GfxRenderingAPI s_null = {
     [](MipmapFilteringMode) {},
     [](int) {},
     [] { return 1; },
+    [](float buf[], size_t len, const u16 idx[], size_t tris) {
+        benchmark::DoNotOptimize(buf[len - 1]);
+        benchmark::DoNotOptimize(idx[3 * tris - 1]);
+    },
 };
 
 // Console memory for the frame, filled from 0x70400000 up.
