@@ -788,17 +788,21 @@ void gfx_run_dl(u64 cmd) {
             if (w1 == 0) {
                 gfx_reset_framebuffer();
                 fbActive = false;
+                gfx_charge_work(GFX_BIND_WORK);
             } else {
                 gfx_set_framebuffer(static_cast<int>(w1), 1.0f);
                 fbActive = true;
+                gfx_charge_work(GFX_FILL_WORK); // the target is cleared
             }
             break;
         case GFX_OP_TEXTURE_FROM_FB:
             gfx_flush();
             gfx_rapi->select_texture_fb(static_cast<int>(static_cast<u32>(w1)));
             g_rdp.textures_changed[0] = g_rdp.textures_changed[1] = false;
+            gfx_charge_work(GFX_BIND_WORK);
             break;
         case GFX_OP_FORGET_TEXTURES:
+            gfx_charge_work(GFX_BIND_WORK);
             if (w1 == 0) {
                 gfx_texture_cache_clear();
             } else {
@@ -827,6 +831,7 @@ void gfx_run_dl(u64 cmd) {
         case GFX_OP_COPY_FB:
             gfx_copy_framebuffer(bits(w0, 0, 11), bits(w0, 11, 11), s16At(w1, 16), s16At(w1, 0),
                                  bits(w0, 22, 1));
+            gfx_charge_work(GFX_FILL_WORK);
             break;
         case GFX_OP_IMAGE_RECT:
             imageRect(c);
@@ -837,6 +842,7 @@ void gfx_run_dl(u64 cmd) {
         case GFX_OP_CLEAR_DEPTH:
             gfx_flush();
             gfx_rapi->clear_framebuffer(false, true);
+            gfx_charge_work(GFX_FILL_WORK);
             break;
         case GFX_OP_SUBPIXEL:
             g_rdp.subpixel_ofs_x = s16At(w0, 0);

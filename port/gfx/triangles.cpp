@@ -281,6 +281,50 @@ inline __attribute__((always_inline)) float texCoord(float c, float scale, float
     return inv != 0.0f ? c * inv : c / extent;
 }
 
+// The share of the viewport (x and y from -1 to 1) that a polygon covers once clipped to it:
+// corners as x / w and y / w, n of them (3 or 4), in order; from 0 to 1.
+float clippedShare(const float* px, const float* py, int n) {
+    float ax[12], ay[12], bx[12], by[12];
+    for (int i = 0; i < n; i++) {
+        ax[i] = px[i], ay[i] = py[i];
+    }
+    // One side at a time (Sutherland-Hodgman): x >= -1, x <= 1, y >= -1, y <= 1.
+    for (int side = 0; side < 4 && n > 0; side++) {
+        const bool onY = side >= 2;
+        const float sign = (side & 1) != 0 ? -1.0f : 1.0f; // keeps sign * c >= -1
+        const auto inside = [&](int i) { return sign * (onY ? ay[i] : ax[i]) >= -1.0f; };
+        int m = 0;
+        for (int i = 0; i < n; i++) {
+            const int j = (i + 1) % n;
+            const bool inI = inside(i), inJ = inside(j);
+            if (inI) {
+                bx[m] = ax[i], by[m] = ay[i], m++;
+            }
+            if (inI != inJ) {
+                const float ci = sign * (onY ? ay[i] : ax[i]), cj = sign * (onY ? ay[j] : ax[j]);
+                const float t = (-1.0f - ci) / (cj - ci);
+                bx[m] = ax[i] + (ax[j] - ax[i]) * t, by[m] = ay[i] + (ay[j] - ay[i]) * t, m++;
+            }
+        }
+        n = m;
+        for (int i = 0; i < n; i++) {
+            ax[i] = bx[i], ay[i] = by[i];
+        }
+    }
+    float twice = 0.0f;
+    for (int i = 0; i < n; i++) {
+        const int j = (i + 1) % n;
+        twice += ax[i] * ay[j] - ax[j] * ay[i];
+    }
+    const float share = std::fabs(twice) / 8.0f; // the viewport is 2 x 2
+    return share < 1.0f ? share : 1.0f;
+}
+
+// What a triangle's fill weighs in the list's work: GFX_FILL_WORK for the whole viewport.
+inline u64 fillWork(float share) {
+    return static_cast<u64>(share * static_cast<float>(GFX_FILL_WORK));
+}
+
 // 1 / x when x is a power of two (the product by it then rounds as the quotient), else 0.
 float exactReciprocal(float x) {
     int e;
@@ -446,6 +490,7 @@ size_t flattenBatch(size_t per) {
 size_t s_flat_len = 0; // the written-out batch of a backend without indexed drawing
 
 void drawBatch() {
+    gfx_charge_work(GFX_DRAW_WORK);
     if (gfx_rapi->draw_indexed_triangles != nullptr) {
         gfx_rapi->draw_indexed_triangles(s_buf_vbo, s_buf_vbo_len, s_buf_idx, s_buf_vbo_num_tris);
     } else {
@@ -1058,6 +1103,49 @@ namespace {
 
 void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
 
+// A slot's corner divided by w once an epoch (the facing test's and the fill's).
+inline void project(SlotCache& sc, const LoadedVertex& v, u32 epoch) {
+    if (sc.projEpoch != epoch) {
+        sc.sx = v.x / v.w;
+        sc.sy = v.y / v.w;
+        sc.projEpoch = epoch;
+    }
+}
+
+// The facing test of a run's triangle (cull: the culled faces, 0 for none) and, when it is
+// drawn, its share of the viewport in *share; false when it is culled. With a corner behind the
+// eye (only without the near test) it counts the whole viewport.
+inline bool facingAndShare(SlotCache& c1, SlotCache& c2, SlotCache& c3, const LoadedVertex& v1,
+                           const LoadedVertex& v2, const LoadedVertex& v3, bool allFront, u32 cull, u32 epoch,
+                           float* share) {
+    const auto culled = [cull](float cross) {
+        return cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
+               (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) || (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f);
+    };
+    if (!allFront) {
+        *share = 1.0f;
+        return cull == 0 ||
+               !culled(-((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
+                         (v2.x * v3.y - v2.y * v3.x) * v1.w));
+    }
+    project(c1, v1, epoch);
+    project(c2, v2, epoch);
+    project(c3, v3, epoch);
+    const float dx1 = c1.sx - c2.sx, dy1 = c1.sy - c2.sy;
+    const float dx2 = c3.sx - c2.sx, dy2 = c3.sy - c2.sy;
+    const float cross = dx1 * dy2 - dy1 * dx2;
+    if (cull != 0 && culled(cross)) {
+        return false;
+    }
+    if (((v1.clip_rej | v2.clip_rej | v3.clip_rej) & 15) == 0) {
+        *share = std::min(std::fabs(cross) / 8.0f, 1.0f); // inside the view: its own area
+    } else {
+        const float px[3] = {c1.sx, c2.sx, c3.sx}, py[3] = {c1.sy, c2.sy, c3.sy};
+        *share = clippedShare(px, py, 3);
+    }
+    return true;
+}
+
 // A list triangle after one of its run that set up: the whole of what it does, when nothing
 // asks for more (a trace, a viewport or scissor to send, near clipping); false otherwise,
 // before anything is done.
@@ -1081,25 +1169,12 @@ bool runTriangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
     if (!noReject && allFront && (v1->clip_rej & v2->clip_rej & v3->clip_rej)) {
         return true;
     }
-    const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
-    if (cull != 0 && !noCull()) {
-        float cross;
-        if (allFront) {
-            const SlotCache& p1 = projected(vtx1_idx);
-            const SlotCache& p2 = projected(vtx2_idx);
-            const SlotCache& p3 = projected(vtx3_idx);
-            const float dx1 = p1.sx - p2.sx, dy1 = p1.sy - p2.sy;
-            const float dx2 = p3.sx - p2.sx, dy2 = p3.sy - p2.sy;
-            cross = dx1 * dy2 - dy1 * dx2;
-        } else {
-            cross = -((v3->w * v2->y - v2->w * v3->y) * v1->x - (v3->w * v2->x - v2->w * v3->x) * v1->y +
-                      (v2->x * v3->y - v2->y * v3->x) * v1->w);
-        }
-        if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
-            (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) || (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
-            return true;
-        }
+    float share;
+    if (!facingAndShare(s_slotCache[vtx1_idx], s_slotCache[vtx2_idx], s_slotCache[vtx3_idx], *v1, *v2, *v3,
+                        allFront, s_run.cull, s_slotEpoch, &share)) {
+        return true;
     }
+    gfx_charge_work(fillWork(share));
     makeRoom(1, s_run.perVertex, s_run.sorts, s_run.sid0, s_run.sid1);
     const u8 slots[3] = {vtx1_idx, vtx2_idx, vtx3_idx};
     emitCorners(vs, slots, 1, s_run.e);
@@ -1122,8 +1197,9 @@ namespace {
 // The run's triangles of one four-triangle command from triangle k on, each as runTriangle draws
 // it, with the run's set-up and the batch's counts held in locals. Returns the index of the
 // first triangle the full path must draw (4 when none); `charged` counts the triangles drawn
-// or dropped here, whose work the caller charges (it is read only between commands).
-int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
+// or dropped here and `filled` adds the viewport shares of those drawn, whose work the caller
+// charges (it is read only between commands).
+int runTriangles(u64 w0, u64 w1, int k, u32* charged, float* filled) {
     const RunSetup& r = s_run;
     const bool nearTest = r.nearTest, noReject = r.noReject, sorts = r.sorts;
     const u32 cull = r.cull;
@@ -1132,16 +1208,9 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
     u32 key = s_emitKey;
     size_t tris = s_buf_vbo_num_tris;
     u32 count = 0;
+    float fill = 0.0f;
     const LoadedVertex* const slotsV = g_rsp.loaded_vertices;
     SlotCache* const cache = s_slotCache;
-    // projected(), for a slot already found.
-    const auto project = [epoch](SlotCache& sc, const LoadedVertex& v) {
-        if (sc.projEpoch != epoch) {
-            sc.sx = v.x / v.w;
-            sc.sy = v.y / v.w;
-            sc.projEpoch = epoch;
-        }
-    };
     for (; k < 4; k++) {
         const u32 i1 = static_cast<u32>(w1 >> (8 * k)) & 15, i2 = static_cast<u32>(w1 >> (8 * k + 4)) & 15,
                   i3 = static_cast<u32>(w0 >> (4 * k)) & 15;
@@ -1158,25 +1227,11 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
             continue;
         }
         SlotCache &c1 = cache[i1], &c2 = cache[i2], &c3 = cache[i3];
-        if (cull != 0) {
-            float cross;
-            if (allFront) {
-                project(c1, v1);
-                project(c2, v2);
-                project(c3, v3);
-                const float dx1 = c1.sx - c2.sx, dy1 = c1.sy - c2.sy;
-                const float dx2 = c3.sx - c2.sx, dy2 = c3.sy - c2.sy;
-                cross = dx1 * dy2 - dy1 * dx2;
-            } else {
-                cross = -((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
-                          (v2.x * v3.y - v2.y * v3.x) * v1.w);
-            }
-            if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
-                (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) ||
-                (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
-                continue;
-            }
+        float share;
+        if (!facingAndShare(c1, c2, c3, v1, v2, v3, allFront, cull, epoch, &share)) {
+            continue;
         }
+        fill += share;
         // makeRoom(1, ...), with the count in a local.
         if (tris + 1 > maxTris && tris > 0) {
             s_buf_vbo_num_tris = tris;
@@ -1208,6 +1263,7 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
     }
     s_buf_vbo_num_tris = tris;
     *charged += count;
+    *filled += fill;
     return k;
 }
 
@@ -1215,11 +1271,12 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
 
 void gfx_sp_tri4_listed(u64 w0, u64 w1) {
     u32 charged = 0;
+    float filled = 0.0f;
     int k = 0;
     while (k < 4) {
         if (s_slotRun && s_runSetUp && s_run.xluDepth == s_qol_room_xlu_depth &&
             !g_rdp.viewport_or_scissor_changed && !gfx_tri_dbg()) {
-            k = runTriangles(w0, w1, k, &charged);
+            k = runTriangles(w0, w1, k, &charged, &filled);
             if (k >= 4) {
                 break;
             }
@@ -1232,7 +1289,7 @@ void gfx_sp_tri4_listed(u64 w0, u64 w1) {
         }
         k++;
     }
-    gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK});
+    gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK} + fillWork(filled));
 }
 
 size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max) {
@@ -1456,6 +1513,17 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         }
     }
     const size_t added = count == 4 ? 2 : 1;
+    // Its fill, clipped to the view (a corner behind the eye: the whole viewport at most).
+    {
+        float px[4], py[4];
+        bool front = true;
+        for (int i = 0; i < count; i++) {
+            front = front && poly[i]->w > 0.0f;
+            px[i] = poly[i]->x / poly[i]->w;
+            py[i] = poly[i]->y / poly[i]->w;
+        }
+        gfx_charge_work(fillWork(front ? clippedShare(px, py, count) : 1.0f));
+    }
     if (dbg) {
         const GfxDiagTri dt = {useAlpha,
                                modulate,

@@ -305,7 +305,7 @@ DlBuilder textureThrashList(u32 at, u32 count, bool loopBack) {
     const u32 loop = at + static_cast<u32>(b.size() * sizeof(Gfx_le));
     for (u32 k = 0; k < count; k++) {
         b.textureImage(0, 2, 63, at + 8 * k).loadTile(7, 0, 0, 63 << 2, 127 << 2);
-        b.texRect(0, 0, 64 << 2, 128 << 2, 0, 0, 0, 1 << 10, 1 << 10);
+        b.texRect(0, 0, 8 << 2, 8 << 2, 0, 0, 0, 1 << 10, 1 << 10); // a corner of it: little fill
     }
     if (loopBack) {
         b.branch(loop);

@@ -118,8 +118,9 @@ class DlBuilder {
     std::vector<Gfx_le> cmds_;
 };
 
-// A list that thrashes the texture cache: it loads and draws `count` 64 x 128 RGBA16 textures
-// whose images lie 8 bytes apart from `at` on (the list's own bytes and those after them), then
+// A list that thrashes the texture cache: it loads and draws (an 8 x 8 corner of each, so that
+// its fill weighs little) `count` 64 x 128 RGBA16 textures whose images lie 8 bytes apart from
+// `at` on (the list's own bytes and those after them), then
 // branches back to the first load (or ends, without loopBack). Meant to be placed at `at`; 80
 // bytes per texture.
 DlBuilder textureThrashList(u32 at, u32 count = 1025, bool loopBack = true);
