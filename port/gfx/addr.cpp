@@ -9,6 +9,7 @@
 #include "kernel/port_addr.h"
 
 u64 segmentPointers[16];
+u64 gfx_dl_work = 0;
 
 namespace {
 

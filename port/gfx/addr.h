@@ -66,10 +66,16 @@ constexpr u64 GFX_DRAW_WORK = 4u << 10;
 constexpr u64 GFX_PROGRAM_WORK = 512u << 10;
 constexpr u64 GFX_FILL_WORK = 1u << 20;
 constexpr u64 GFX_MAX_DL_WORK = u64{64} << 20;
+// The work of the top-level list being interpreted (the interpreter sets it to 0 at its start).
+extern u64 gfx_dl_work;
 // Adds to the work of the list being interpreted; the interpreter ends it once over the bound.
-void gfx_charge_work(u64 bytes);
+inline void gfx_charge_work(u64 bytes) {
+    gfx_dl_work += bytes;
+}
 // The list's work has passed its bound (it ends at its next command).
-bool gfx_work_over_bound(void);
+inline bool gfx_work_over_bound(void) {
+    return gfx_dl_work > GFX_MAX_DL_WORK;
+}
 
 // Logs the refusal (first time per kind) and counts it.
 void gfx_refuse(GfxRefusal kind, const char* detail, u64 value);

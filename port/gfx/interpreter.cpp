@@ -45,7 +45,6 @@ u32 s_num_dls = 0;
 u32 s_unknown = 0;
 int s_depth = 0;
 u32 s_commands = 0; // run by the current top-level list
-u64 s_work = 0;     // texture work caused by it (gfx_charge_work)
 
 // Crosshair bracket.
 bool s_xh_in = false;
@@ -539,14 +538,6 @@ void gfx_sp_set_other_mode(u32 shift, u32 num_bits, u64 mode) {
     g_rdp.tex_detail = (g_rdp.other_mode_h >> 18) & 1;
 }
 
-void gfx_charge_work(u64 bytes) {
-    s_work += bytes;
-}
-
-bool gfx_work_over_bound(void) {
-    return s_work > GFX_MAX_DL_WORK;
-}
-
 void gfx_run_dl(u64 cmd) {
     if (s_depth >= GFX_MAX_DL_DEPTH) {
         gfx_refuse(GFX_REFUSE_NESTING, "list", cmd);
@@ -554,7 +545,7 @@ void gfx_run_dl(u64 cmd) {
     }
     if (s_depth == 0) {
         s_commands = 0;
-        s_work = 0;
+        gfx_dl_work = 0;
         gfx_tri_state_touch();
     }
     s_depth++;
@@ -576,11 +567,11 @@ void gfx_run_dl(u64 cmd) {
         return q;
     };
     for (;;) {
-        if (++s_commands > GFX_MAX_DL_COMMANDS || s_work > GFX_MAX_DL_WORK) {
+        if (++s_commands > GFX_MAX_DL_COMMANDS || gfx_work_over_bound()) {
             if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
                 gfx_refuse(GFX_REFUSE_RUNAWAY, "commands", s_commands - 1);
             } else if (s_commands <= GFX_MAX_DL_COMMANDS) {
-                gfx_refuse(GFX_REFUSE_WORK, "bytes", s_work);
+                gfx_refuse(GFX_REFUSE_WORK, "bytes", gfx_dl_work);
             }
             s_commands = GFX_MAX_DL_COMMANDS + 2; // every level stops at its next command
             break;

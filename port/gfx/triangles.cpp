@@ -281,9 +281,27 @@ inline __attribute__((always_inline)) float texCoord(float c, float scale, float
     return inv != 0.0f ? c * inv : c / extent;
 }
 
-// The share of the viewport (x and y from -1 to 1) that a polygon covers once clipped to it:
-// corners as x / w and y / w, n of them (3 or 4), in order; from 0 to 1.
+// The share of the viewport (x and y from -1 to 1) that a polygon inside it covers; from 0 to 1.
+float polygonShare(const float* x, const float* y, int n) {
+    float twice = 0.0f;
+    for (int i = 0; i < n; i++) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        twice += x[i] * y[j] - x[j] * y[i];
+    }
+    const float share = std::fabs(twice) / 8.0f; // the viewport is 2 x 2
+    return share < 1.0f ? share : 1.0f;
+}
+
+// The share of the viewport that a polygon covers once clipped to it: corners as x / w and y / w,
+// n of them (3 or 4), in order; from 0 to 1.
 float clippedShare(const float* px, const float* py, int n) {
+    bool inside = true;
+    for (int i = 0; i < n; i++) {
+        inside = inside && px[i] >= -1.0f && px[i] <= 1.0f && py[i] >= -1.0f && py[i] <= 1.0f;
+    }
+    if (inside) {
+        return polygonShare(px, py, n);
+    }
     float ax[12], ay[12], bx[12], by[12];
     for (int i = 0; i < n; i++) {
         ax[i] = px[i], ay[i] = py[i];
@@ -311,13 +329,7 @@ float clippedShare(const float* px, const float* py, int n) {
             ax[i] = bx[i], ay[i] = by[i];
         }
     }
-    float twice = 0.0f;
-    for (int i = 0; i < n; i++) {
-        const int j = (i + 1) % n;
-        twice += ax[i] * ay[j] - ax[j] * ay[i];
-    }
-    const float share = std::fabs(twice) / 8.0f; // the viewport is 2 x 2
-    return share < 1.0f ? share : 1.0f;
+    return polygonShare(ax, ay, n);
 }
 
 // What a triangle's fill weighs in the list's work: GFX_FILL_WORK for the whole viewport.
@@ -1115,9 +1127,10 @@ inline void project(SlotCache& sc, const LoadedVertex& v, u32 epoch) {
 // The facing test of a run's triangle (cull: the culled faces, 0 for none) and, when it is
 // drawn, its share of the viewport in *share; false when it is culled. With a corner behind the
 // eye (only without the near test) it counts the whole viewport.
-inline bool facingAndShare(SlotCache& c1, SlotCache& c2, SlotCache& c3, const LoadedVertex& v1,
-                           const LoadedVertex& v2, const LoadedVertex& v3, bool allFront, u32 cull, u32 epoch,
-                           float* share) {
+inline __attribute__((always_inline)) bool facingAndShare(SlotCache& c1, SlotCache& c2, SlotCache& c3,
+                                                          const LoadedVertex& v1, const LoadedVertex& v2,
+                                                          const LoadedVertex& v3, bool allFront, u32 cull,
+                                                          u32 epoch, float* share) {
     const auto culled = [cull](float cross) {
         return cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
                (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) || (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f);
@@ -1138,7 +1151,7 @@ inline bool facingAndShare(SlotCache& c1, SlotCache& c2, SlotCache& c3, const Lo
         return false;
     }
     if (((v1.clip_rej | v2.clip_rej | v3.clip_rej) & 15) == 0) {
-        *share = std::min(std::fabs(cross) / 8.0f, 1.0f); // inside the view: its own area
+        *share = std::fabs(cross) * 0.125f; // inside the view (so at most half of it): its own area
     } else {
         const float px[3] = {c1.sx, c2.sx, c3.sx}, py[3] = {c1.sy, c2.sy, c3.sy};
         *share = clippedShare(px, py, 3);
