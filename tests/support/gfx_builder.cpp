@@ -296,6 +296,21 @@ u32 DlBuilder::place(GfxArena& arena) const {
     return arena.putBytes(cmds_.data(), cmds_.size() * sizeof(Gfx_le));
 }
 
+std::vector<Vtx> seededVertices(Lcg& rng, int n, int extent, int tcLo, int tcHi) {
+    std::vector<Vtx> verts(static_cast<size_t>(n));
+    for (Vtx& v : verts) {
+        for (s16& o : v.ob) {
+            o = static_cast<s16>(rng.range(-extent, extent));
+        }
+        v.tc[0] = static_cast<s16>(rng.range(tcLo, tcHi));
+        v.tc[1] = static_cast<s16>(rng.range(tcLo, tcHi));
+        for (u8& c : v.cn) {
+            c = static_cast<u8>(rng.next());
+        }
+    }
+    return verts;
+}
+
 DlBuilder textureThrashList(u32 at, u32 count, bool loopBack) {
     const CombineSel texel = {15, 15, 31, 1, 7, 7, 7, 1}; // colour and alpha = texel 0
     DlBuilder b;

@@ -19,14 +19,7 @@ namespace {
 
 constexpr u32 kW = 320, kH = 240;
 
-struct Lcg {
-    u32 s;
-    u32 next() {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<u32>(hi - lo + 1)); }
-};
+using tst::Lcg;
 
 struct Scene {
     const char* name;
@@ -84,17 +77,7 @@ tst::DlBuilder sceneList(const Scene& sc, tst::GfxArena& arena) {
         const Mtx m = tst::toFixedMtx(mv);
         b.matrix(GFX_MTX_PUSH | GFX_MTX_LOAD, arena.put(m));
         const int n = rng.range(8, 16);
-        std::vector<Vtx> verts(static_cast<size_t>(n));
-        for (Vtx& v : verts) {
-            for (s16& o : v.ob) {
-                o = static_cast<s16>(rng.range(-300, 300));
-            }
-            v.tc[0] = static_cast<s16>(rng.range(-1024, 2048));
-            v.tc[1] = static_cast<s16>(rng.range(-1024, 2048));
-            for (u8& c : v.cn) {
-                c = static_cast<u8>(rng.next());
-            }
-        }
+        const std::vector<Vtx> verts = tst::seededVertices(rng, n, 300, -1024, 2048);
         b.vertices(static_cast<u32>(n), 0, arena.putArray(verts));
         for (int i = 0; i < 6; i++) {
             u8 idx[4][3];
