@@ -51,7 +51,8 @@ constexpr u32 GFX_MAX_DL_COMMANDS = 1u << 22;
 // GFX_BIND_WORK, one that misses the cache GFX_IMPORT_WORK more plus the texel bytes it reads,
 // hashing per-frame memory the bytes hashed, every draw call GFX_DRAW_WORK, every program built
 // GFX_PROGRAM_WORK, and every triangle GFX_TRIANGLE_WORK plus GFX_FILL_WORK for the whole of the
-// viewport it covers once clipped to it (its share of it for less). A framebuffer copy, a switch
+// viewport it covers once clipped to it (its share of it for less; a list's triangle across a side
+// of the view may count up to about twice what it covers). A framebuffer copy, a switch
 // to a framebuffer target (which clears it) and a depth clear each move about a viewport's
 // pixels: GFX_FILL_WORK. Fill is counted in viewports, not pixels, so a frame weighs the same at
 // any window size. A stage's first frame (every texture imported once, its programs built) and

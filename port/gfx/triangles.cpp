@@ -332,9 +332,23 @@ float clippedShare(const float* px, const float* py, int n) {
     return polygonShare(ax, ay, n);
 }
 
-// What a triangle's fill weighs in the list's work: GFX_FILL_WORK for the whole viewport.
+// What fill weighs in the list's work: GFX_FILL_WORK for the whole viewport (a share that is not
+// a number, from a broken matrix, counts one viewport).
 inline u64 fillWork(float share) {
-    return static_cast<u64>(share * static_cast<float>(GFX_FILL_WORK));
+    if (!(share >= 0.0f)) {
+        return GFX_FILL_WORK;
+    }
+    return static_cast<u64>(std::min(share, 64.0f) * static_cast<float>(GFX_FILL_WORK));
+}
+
+// A bound of the share of the viewport a triangle covers once clipped to it, at little cost: its
+// box clipped to the view (corners as x / w and y / w).
+inline float boxShare(const float* px, const float* py) {
+    const float x0 = std::max(-1.0f, std::min({px[0], px[1], px[2]}));
+    const float x1 = std::min(1.0f, std::max({px[0], px[1], px[2]}));
+    const float y0 = std::max(-1.0f, std::min({py[0], py[1], py[2]}));
+    const float y1 = std::min(1.0f, std::max({py[0], py[1], py[2]}));
+    return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) * 0.25f : 0.0f;
 }
 
 // 1 / x when x is a power of two (the product by it then rounds as the quotient), else 0.
@@ -1150,11 +1164,12 @@ inline __attribute__((always_inline)) bool facingAndShare(SlotCache& c1, SlotCac
     if (cull != 0 && culled(cross)) {
         return false;
     }
-    if (((v1.clip_rej | v2.clip_rej | v3.clip_rej) & 15) == 0) {
-        *share = std::fabs(cross) * 0.125f; // inside the view (so at most half of it): its own area
-    } else {
+    // Inside the view (so at most half of it): its own area; across a side, that or its box in
+    // the view, whichever is less (at most about twice what it covers).
+    *share = std::fabs(cross) * 0.125f;
+    if (((v1.clip_rej | v2.clip_rej | v3.clip_rej) & 15) != 0) {
         const float px[3] = {c1.sx, c2.sx, c3.sx}, py[3] = {c1.sy, c2.sy, c3.sy};
-        *share = clippedShare(px, py, 3);
+        *share = std::min(*share, boxShare(px, py));
     }
     return true;
 }
