@@ -45,6 +45,13 @@ u32 s_num_dls = 0;
 u32 s_unknown = 0;
 int s_depth = 0;
 u32 s_commands = 0; // run by the current top-level list
+// The piece of console memory the lists run in, read without a look-up per command: shared by
+// the lists a top-level list calls, which mostly lie in the same piece.
+struct Piece {
+    const u8* host;
+    u64 at, bytes;
+};
+Piece s_piece = {nullptr, 0, 0};
 
 // Crosshair bracket.
 bool s_xh_in = false;
@@ -546,23 +553,24 @@ void gfx_run_dl(u64 cmd) {
     if (s_depth == 0) {
         s_commands = 0;
         gfx_dl_work = 0;
+        s_piece = {nullptr, 0, 0};
         gfx_tri_state_touch();
     }
     s_depth++;
     s_num_dls++;
     u64 pc = cmd;
-    // The piece of console memory the list runs in, read without a look-up per command.
-    const u8* piece = nullptr;
-    u64 pieceAt = 0, pieceBytes = 0;
-    const auto read = [&](u64 at, u64 size) -> const void* {
-        if (piece != nullptr && at >= pieceAt && at - pieceAt <= pieceBytes &&
-            pieceBytes - (at - pieceAt) >= size) {
-            return piece + (at - pieceAt);
+    const auto read = [](u64 at, u64 size) -> const void* {
+        const Piece& pc = s_piece;
+        if (pc.host != nullptr && at >= pc.at && at - pc.at <= pc.bytes && pc.bytes - (at - pc.at) >= size) {
+            return pc.host + (at - pc.at);
         }
         const void* q = gfx_mem(at, size);
         if (q != nullptr) {
-            piece = gfx_mem_run(at, &pieceBytes);
-            pieceAt = at;
+            u64 bytes = 0;
+            const u8* host = gfx_mem_run(at, &bytes);
+            if (host != nullptr) {
+                s_piece = {host, at, bytes};
+            }
         }
         return q;
     };
@@ -634,9 +642,9 @@ void gfx_run_dl(u64 cmd) {
             // The four-triangle commands that follow in the same piece of memory are drawn in
             // one call; the commands' count goes on as if each had come round the loop.
             size_t row = 1;
-            if (piece != nullptr && pc >= pieceAt && pc - pieceAt < pieceBytes &&
-                p == piece + (pc - pieceAt)) {
-                row = std::min<u64>((pieceBytes - (pc - pieceAt)) / sizeof(Gfx_le),
+            const Piece& at = s_piece;
+            if (at.host != nullptr && pc >= at.at && pc - at.at < at.bytes && p == at.host + (pc - at.at)) {
+                row = std::min<u64>((at.bytes - (pc - at.at)) / sizeof(Gfx_le),
                                     u64{GFX_MAX_DL_COMMANDS} + 1 - s_commands);
             }
             size_t ran = 1;
@@ -1109,6 +1117,7 @@ void gfx_interpreter_reset(void) {
     s_xh_in = false;
     s_interp_seg14 = 0;
     s_depth = 0;
+    s_piece = {nullptr, 0, 0};
     s_unknown = 0; // the first unknown commands of a renderer's life are logged
 }
 
