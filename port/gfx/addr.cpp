@@ -9,6 +9,7 @@
 #include "kernel/port_addr.h"
 
 u64 segmentPointers[16];
+u64 gfx_dl_work = 0;
 
 namespace {
 
@@ -30,10 +31,13 @@ const char* const kRefusalNames[GFX_REFUSE_KINDS] = {
     "palette entries outside 0-255",
     "display list runs too long",
     ("display list's work over its bound of 64 MiB (texels read; a bind counts 4 KiB, a cache miss 32 KiB, a "
-     "triangle 256 bytes)"),
+     "draw call 4 KiB, a program 512 KiB, a triangle 256 bytes and 1 MiB a viewport it covers, a framebuffer "
+     "copy "
+     "or clear 1 MiB)"),
 };
 static_assert(GFX_MAX_DL_WORK == u64{64} << 20 && GFX_BIND_WORK == 4u << 10 && GFX_IMPORT_WORK == 32u << 10 &&
-                  GFX_TRIANGLE_WORK == 256,
+                  GFX_TRIANGLE_WORK == 256 && GFX_DRAW_WORK == 4u << 10 && GFX_PROGRAM_WORK == 512u << 10 &&
+                  GFX_FILL_WORK == 1u << 20,
               "the refusal names the bound");
 
 bool inDram(u64 a, u64 size, u32 base) {

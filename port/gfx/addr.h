@@ -47,18 +47,36 @@ constexpr int GFX_MAX_DL_DEPTH = 32;
 // branch in a loop or call themselves several times at every level.
 constexpr u32 GFX_MAX_DL_COMMANDS = 1u << 22;
 // Costly work one top-level list may cause, counted in bytes: every texture bind (an import,
-// a cache hit included) counts GFX_BIND_WORK, one that misses the cache GFX_IMPORT_WORK more
-// plus the texel bytes it reads, hashing per-frame memory the bytes hashed, and every triangle
-// GFX_TRIANGLE_WORK. A stage's first frame (every texture imported once) and a full frame of
-// geometry stay well inside it; a list that draws in a loop (textures thrashing the cache, or
-// hits and triangles over and over) ends within a fraction of a second, where the command
-// bound alone let it run for minutes.
+// a cache hit, a framebuffer's picture, a return to the window, a cache clear) counts
+// GFX_BIND_WORK, one that misses the cache GFX_IMPORT_WORK more plus the texel bytes it reads,
+// hashing per-frame memory the bytes hashed, every draw call GFX_DRAW_WORK, every program built
+// GFX_PROGRAM_WORK, and every triangle GFX_TRIANGLE_WORK plus GFX_FILL_WORK for the whole of the
+// viewport it covers once clipped to it (its share of it for less; a list's triangle across a side
+// of the view may count up to about twice what it covers). A framebuffer copy, a switch
+// to a framebuffer target (which clears it) and a depth clear each move about a viewport's
+// pixels: GFX_FILL_WORK. Fill is counted in viewports, not pixels, so a frame weighs the same at
+// any window size. A stage's first frame (every texture imported once, its programs built) and
+// a full frame of geometry with its overdraw stay well inside the bound; a list that works in a
+// loop (textures thrashing the cache, the same copy, clear, draw call or full-screen triangle
+// over and over) ends after a few dozen viewports of fill, where the command bound alone let it
+// run for minutes.
 constexpr u64 GFX_BIND_WORK = 4u << 10;
 constexpr u64 GFX_IMPORT_WORK = 32u << 10;
 constexpr u64 GFX_TRIANGLE_WORK = 256;
+constexpr u64 GFX_DRAW_WORK = 4u << 10;
+constexpr u64 GFX_PROGRAM_WORK = 512u << 10;
+constexpr u64 GFX_FILL_WORK = 1u << 20;
 constexpr u64 GFX_MAX_DL_WORK = u64{64} << 20;
+// The work of the top-level list being interpreted (the interpreter sets it to 0 at its start).
+extern u64 gfx_dl_work;
 // Adds to the work of the list being interpreted; the interpreter ends it once over the bound.
-void gfx_charge_work(u64 bytes);
+inline void gfx_charge_work(u64 bytes) {
+    gfx_dl_work += bytes;
+}
+// The list's work has passed its bound (it ends at its next command).
+inline bool gfx_work_over_bound(void) {
+    return gfx_dl_work > GFX_MAX_DL_WORK;
+}
 
 // Logs the refusal (first time per kind) and counts it.
 void gfx_refuse(GfxRefusal kind, const char* detail, u64 value);

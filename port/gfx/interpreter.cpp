@@ -1,6 +1,7 @@
 // The display-list interpreter: command decoding and the state each command changes.
 #include "gfx/interpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,13 @@ u32 s_num_dls = 0;
 u32 s_unknown = 0;
 int s_depth = 0;
 u32 s_commands = 0; // run by the current top-level list
-u64 s_work = 0;     // texture work caused by it (gfx_charge_work)
+// The piece of console memory the lists run in, read without a look-up per command: shared by
+// the lists a top-level list calls, which mostly lie in the same piece.
+struct Piece {
+    const u8* host;
+    u64 at, bytes;
+};
+Piece s_piece = {nullptr, 0, 0};
 
 // Crosshair bracket.
 bool s_xh_in = false;
@@ -538,10 +545,6 @@ void gfx_sp_set_other_mode(u32 shift, u32 num_bits, u64 mode) {
     g_rdp.tex_detail = (g_rdp.other_mode_h >> 18) & 1;
 }
 
-void gfx_charge_work(u64 bytes) {
-    s_work += bytes;
-}
-
 void gfx_run_dl(u64 cmd) {
     if (s_depth >= GFX_MAX_DL_DEPTH) {
         gfx_refuse(GFX_REFUSE_NESTING, "list", cmd);
@@ -549,33 +552,34 @@ void gfx_run_dl(u64 cmd) {
     }
     if (s_depth == 0) {
         s_commands = 0;
-        s_work = 0;
+        gfx_dl_work = 0;
+        s_piece = {nullptr, 0, 0};
         gfx_tri_state_touch();
     }
     s_depth++;
     s_num_dls++;
     u64 pc = cmd;
-    // The piece of console memory the list runs in, read without a look-up per command.
-    const u8* piece = nullptr;
-    u64 pieceAt = 0, pieceBytes = 0;
-    const auto read = [&](u64 at, u64 size) -> const void* {
-        if (piece != nullptr && at >= pieceAt && at - pieceAt <= pieceBytes &&
-            pieceBytes - (at - pieceAt) >= size) {
-            return piece + (at - pieceAt);
+    const auto read = [](u64 at, u64 size) -> const void* {
+        const Piece& pc = s_piece;
+        if (pc.host != nullptr && at >= pc.at && at - pc.at <= pc.bytes && pc.bytes - (at - pc.at) >= size) {
+            return pc.host + (at - pc.at);
         }
         const void* q = gfx_mem(at, size);
         if (q != nullptr) {
-            piece = gfx_mem_run(at, &pieceBytes);
-            pieceAt = at;
+            u64 bytes = 0;
+            const u8* host = gfx_mem_run(at, &bytes);
+            if (host != nullptr) {
+                s_piece = {host, at, bytes};
+            }
         }
         return q;
     };
     for (;;) {
-        if (++s_commands > GFX_MAX_DL_COMMANDS || s_work > GFX_MAX_DL_WORK) {
+        if (++s_commands > GFX_MAX_DL_COMMANDS || gfx_work_over_bound()) {
             if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
                 gfx_refuse(GFX_REFUSE_RUNAWAY, "commands", s_commands - 1);
             } else if (s_commands <= GFX_MAX_DL_COMMANDS) {
-                gfx_refuse(GFX_REFUSE_WORK, "bytes", s_work);
+                gfx_refuse(GFX_REFUSE_WORK, "bytes", gfx_dl_work);
             }
             s_commands = GFX_MAX_DL_COMMANDS + 2; // every level stops at its next command
             break;
@@ -634,9 +638,25 @@ void gfx_run_dl(u64 cmd) {
             }
             callList(w1, seg_addr(w1));
             break;
-        case GFX_OP_TRI4:
-            gfx_sp_tri4_listed(w0, w1);
+        case GFX_OP_TRI4: {
+            // The four-triangle commands that follow in the same piece of memory are drawn in
+            // one call; the commands' count goes on as if each had come round the loop.
+            size_t row = 1;
+            const Piece& at = s_piece;
+            if (at.host != nullptr && pc >= at.at && pc - at.at < at.bytes && p == at.host + (pc - at.at)) {
+                row = std::min<u64>((at.bytes - (pc - at.at)) / sizeof(Gfx_le),
+                                    u64{GFX_MAX_DL_COMMANDS} + 1 - s_commands);
+            }
+            size_t ran = 1;
+            if (row > 1) {
+                ran = gfx_sp_tri4_listed_row(static_cast<const u8*>(p), row);
+            } else {
+                gfx_sp_tri4_listed(w0, w1);
+            }
+            s_commands += static_cast<u32>(ran - 1);
+            pc += sizeof(Gfx_le) * (ran - 1);
             break;
+        }
         case GFX_OP_HALF_1:
         case GFX_OP_HALF_2:
         case GFX_OP_HALF_3:
@@ -767,17 +787,21 @@ void gfx_run_dl(u64 cmd) {
             if (w1 == 0) {
                 gfx_reset_framebuffer();
                 fbActive = false;
+                gfx_charge_work(GFX_BIND_WORK);
             } else {
                 gfx_set_framebuffer(static_cast<int>(w1), 1.0f);
                 fbActive = true;
+                gfx_charge_work(GFX_FILL_WORK); // the target is cleared
             }
             break;
         case GFX_OP_TEXTURE_FROM_FB:
             gfx_flush();
             gfx_rapi->select_texture_fb(static_cast<int>(static_cast<u32>(w1)));
             g_rdp.textures_changed[0] = g_rdp.textures_changed[1] = false;
+            gfx_charge_work(GFX_BIND_WORK);
             break;
         case GFX_OP_FORGET_TEXTURES:
+            gfx_charge_work(GFX_BIND_WORK);
             if (w1 == 0) {
                 gfx_texture_cache_clear();
             } else {
@@ -806,6 +830,7 @@ void gfx_run_dl(u64 cmd) {
         case GFX_OP_COPY_FB:
             gfx_copy_framebuffer(bits(w0, 0, 11), bits(w0, 11, 11), s16At(w1, 16), s16At(w1, 0),
                                  bits(w0, 22, 1));
+            gfx_charge_work(GFX_FILL_WORK);
             break;
         case GFX_OP_IMAGE_RECT:
             imageRect(c);
@@ -816,6 +841,7 @@ void gfx_run_dl(u64 cmd) {
         case GFX_OP_CLEAR_DEPTH:
             gfx_flush();
             gfx_rapi->clear_framebuffer(false, true);
+            gfx_charge_work(GFX_FILL_WORK);
             break;
         case GFX_OP_SUBPIXEL:
             g_rdp.subpixel_ofs_x = s16At(w0, 0);
@@ -1091,6 +1117,8 @@ void gfx_interpreter_reset(void) {
     s_xh_in = false;
     s_interp_seg14 = 0;
     s_depth = 0;
+    s_piece = {nullptr, 0, 0};
+    s_unknown = 0; // the first unknown commands of a renderer's life are logged
 }
 
 u32 gfx_num_dls(void) {

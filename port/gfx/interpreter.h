@@ -28,8 +28,8 @@ struct GfxPerfStats {
 };
 extern GfxPerfStats g_gfx_perf;
 
-// Renderer start-up state for the interpreter (segments, records, caches); the lifecycle
-// calls it once, tests before each case.
+// Renderer start-up state for the interpreter (segments, records, caches, the count of unknown
+// commands and with it their log's limit); tests and benchmarks call it before each case.
 void gfx_interpreter_reset(void);
 
 // Bracket and counter state other modules and tests read.

@@ -96,4 +96,9 @@ struct GfxRenderingAPI {
     void (*set_mipmap_filter)(MipmapFilteringMode mode);
     void (*set_anisotropy_level)(int level);
     int (*get_max_anisotropy_level)(void);
+    // Draws `num_tris` triangles whose corners are the vertices `indices` names, three a
+    // triangle, in order: `buf_vbo_len` floats hold each vertex once, laid out as the current
+    // program expects. Optional: a backend without it (null) gets every corner written out
+    // through draw_triangles, the same triangles in the same order.
+    void (*draw_indexed_triangles)(float buf_vbo[], size_t buf_vbo_len, const u16 indices[], size_t num_tris);
 };

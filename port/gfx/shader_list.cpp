@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/system.h"
+#include "gfx/addr.h"
 #include "gfx/lifecycle.h"
 #include "gfx/triangles.h"
 
@@ -111,6 +112,7 @@ ShaderProgram* gfx_lookup_or_create_shader_program(u64 shader_id0, u32 shader_id
     gfx_rapi->unload_shader(rendering_state.shader_program);
     ShaderProgram* p = gfx_rapi->create_and_load_new_shader(shader_id0, shader_id1);
     rendering_state.shader_program = p;
+    gfx_charge_work(GFX_PROGRAM_WORK);
     if (gfx_shader_list_open() && s_shader_list_known.size() < kMaxKnown &&
         s_shader_list_known.insert({shader_id0, shader_id1}).second) {
         char line[40];

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "base/system.h"
 #include "gfx/addr.h"
 #include "gfx/clip_probe.h"
@@ -34,10 +32,16 @@ u64 s_perf_batches = 0, s_perf_tris = 0;
 
 namespace {
 
-float s_buf_vbo[GFX_VBO_FLOATS + 16]; // room for a corner copy's spare floats
-float s_sort_tmp[GFX_VBO_FLOATS];
-size_t s_buf_vbo_len = 0;
+// The batch: each vertex once, and three indices a triangle. A vertex that several triangles
+// of a run share (a list's vertex slot) is written once a batch.
+float s_buf_vbo[GFX_VBO_FLOATS];
+u16 s_buf_idx[GFX_MAX_BATCH_TRIS * 3];
+size_t s_buf_vbo_len = 0;      // floats
+size_t s_buf_vbo_vertices = 0; // vertices
 size_t s_buf_vbo_num_tris = 0;
+// The batch's triangles with every corner written out, for a backend that draws no indices.
+float s_flat_vbo[GFX_VBO_FLOATS];
+u16 s_sort_idx[GFX_MAX_BATCH_TRIS * 3];
 bool s_qol_batch_sort = false;
 u64 s_qol_sid0 = 0;
 u32 s_qol_sid1 = 0;
@@ -113,7 +117,8 @@ bool passCameraDiffers() {
 // What one texture unit contributes to each emitted vertex.
 struct UnitSetup {
     float W, H, TW, TH;
-    float uls, ult; // in texels
+    float invW, invH; // 1 / W and 1 / H where exact (powers of two), else 0
+    float uls, ult;   // in texels
     u8 shifts, shiftt;
     bool wrapS, wrapT;
     float periodS, periodT, offS, offT;
@@ -247,8 +252,11 @@ LoadedVertex clipPoint(const LoadedVertex& a, const LoadedVertex& b, float t) {
     return r;
 }
 
-float texCoord(float c, float scale, float start, bool wrap, float period, float off, float extent, bool rect,
-               bool persp, bool linear) {
+// `inv` is 1 / extent where that is exact (extent a power of two; else 0): its product rounds
+// as the quotient does.
+inline __attribute__((always_inline)) float texCoord(float c, float scale, float start, bool wrap,
+                                                     float period, float off, float extent, float inv,
+                                                     bool rect, bool persp, bool linear) {
     c /= 32.0f;
     c *= scale;
     c -= start;
@@ -270,7 +278,83 @@ float texCoord(float c, float scale, float start, bool wrap, float period, float
             c += 0.5f;
         }
     }
-    return c / extent;
+    return inv != 0.0f ? c * inv : c / extent;
+}
+
+// The share of the viewport (x and y from -1 to 1) that a polygon inside it covers; from 0 to 1.
+float polygonShare(const float* x, const float* y, int n) {
+    float twice = 0.0f;
+    for (int i = 0; i < n; i++) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        twice += x[i] * y[j] - x[j] * y[i];
+    }
+    const float share = std::fabs(twice) / 8.0f; // the viewport is 2 x 2
+    return share < 1.0f ? share : 1.0f;
+}
+
+// The share of the viewport that a polygon covers once clipped to it: corners as x / w and y / w,
+// n of them (3 or 4), in order; from 0 to 1.
+float clippedShare(const float* px, const float* py, int n) {
+    bool inside = true;
+    for (int i = 0; i < n; i++) {
+        inside = inside && px[i] >= -1.0f && px[i] <= 1.0f && py[i] >= -1.0f && py[i] <= 1.0f;
+    }
+    if (inside) {
+        return polygonShare(px, py, n);
+    }
+    float ax[12], ay[12], bx[12], by[12];
+    for (int i = 0; i < n; i++) {
+        ax[i] = px[i], ay[i] = py[i];
+    }
+    // One side at a time (Sutherland-Hodgman): x >= -1, x <= 1, y >= -1, y <= 1.
+    for (int side = 0; side < 4 && n > 0; side++) {
+        const bool onY = side >= 2;
+        const float sign = (side & 1) != 0 ? -1.0f : 1.0f; // keeps sign * c >= -1
+        const auto inside = [&](int i) { return sign * (onY ? ay[i] : ax[i]) >= -1.0f; };
+        int m = 0;
+        for (int i = 0; i < n; i++) {
+            const int j = (i + 1) % n;
+            const bool inI = inside(i), inJ = inside(j);
+            if (inI) {
+                bx[m] = ax[i], by[m] = ay[i], m++;
+            }
+            if (inI != inJ) {
+                const float ci = sign * (onY ? ay[i] : ax[i]), cj = sign * (onY ? ay[j] : ax[j]);
+                const float t = (-1.0f - ci) / (cj - ci);
+                bx[m] = ax[i] + (ax[j] - ax[i]) * t, by[m] = ay[i] + (ay[j] - ay[i]) * t, m++;
+            }
+        }
+        n = m;
+        for (int i = 0; i < n; i++) {
+            ax[i] = bx[i], ay[i] = by[i];
+        }
+    }
+    return polygonShare(ax, ay, n);
+}
+
+// What fill weighs in the list's work: GFX_FILL_WORK for the whole viewport (a share that is not
+// a number, from a broken matrix, counts one viewport).
+inline u64 fillWork(float share) {
+    if (!(share >= 0.0f)) {
+        return GFX_FILL_WORK;
+    }
+    return static_cast<u64>(std::min(share, 64.0f) * static_cast<float>(GFX_FILL_WORK));
+}
+
+// A bound of the share of the viewport a triangle covers once clipped to it, at little cost: its
+// box clipped to the view (corners as x / w and y / w).
+inline float boxShare(const float* px, const float* py) {
+    const float x0 = std::max(-1.0f, std::min({px[0], px[1], px[2]}));
+    const float x1 = std::min(1.0f, std::max({px[0], px[1], px[2]}));
+    const float y0 = std::max(-1.0f, std::min({py[0], py[1], py[2]}));
+    const float y1 = std::min(1.0f, std::max({py[0], py[1], py[2]}));
+    return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) * 0.25f : 0.0f;
+}
+
+// 1 / x when x is a power of two (the product by it then rounds as the quotient), else 0.
+float exactReciprocal(float x) {
+    int e;
+    return std::frexp(x, &e) == 0.5f && x >= 1.0f ? 1.0f / x : 0.0f;
 }
 
 // Texture extent and wrap/clamp decisions of one unit; returns its clamp bits (s, t).
@@ -311,6 +395,8 @@ void examineUnit(int t, int tileIndex, UnitSetup* u) {
     }
     u->W = W;
     u->H = H;
+    u->invW = exactReciprocal(W);
+    u->invH = exactReciprocal(H);
     u->TW = static_cast<float>((tile.lrs - tile.uls + 4) / 4);
     u->TH = static_cast<float>((tile.lrt - tile.ult + 4) / 4);
     u->uls = tile.uls / 4.0f;
@@ -416,8 +502,26 @@ int pickTile(int t) {
     return (first + t) & 7;
 }
 
+// The corners of the batch written out in drawing order (floats per vertex `per`); returns
+// the floats written.
+size_t flattenBatch(size_t per) {
+    float* out = s_flat_vbo;
+    for (size_t i = 0; i < 3 * s_buf_vbo_num_tris; i++) {
+        std::memcpy(out, s_buf_vbo + s_buf_idx[i] * per, per * sizeof(float));
+        out += per;
+    }
+    return static_cast<size_t>(out - s_flat_vbo);
+}
+
+size_t s_flat_len = 0; // the written-out batch of a backend without indexed drawing
+
 void drawBatch() {
-    gfx_rapi->draw_triangles(s_buf_vbo, s_buf_vbo_len, s_buf_vbo_num_tris);
+    gfx_charge_work(GFX_DRAW_WORK);
+    if (gfx_rapi->draw_indexed_triangles != nullptr) {
+        gfx_rapi->draw_indexed_triangles(s_buf_vbo, s_buf_vbo_len, s_buf_idx, s_buf_vbo_num_tris);
+    } else {
+        gfx_rapi->draw_triangles(s_flat_vbo, s_flat_len, s_buf_vbo_num_tris);
+    }
 }
 
 void switchProgram(ShaderProgram* from, ShaderProgram* to) {
@@ -446,16 +550,15 @@ void drawSplit() {
     g_qol_stats.split++;
 }
 
-void sortBatch() {
+void sortBatch(size_t perVertex) {
     const size_t n = s_buf_vbo_num_tris;
-    const size_t per = s_buf_vbo_len / n; // floats per triangle
-    const size_t perVertex = per / 3;
     static u16 order[GFX_MAX_BATCH_TRIS];
     static float key[GFX_MAX_BATCH_TRIS];
     float sum = 0.0f;
     for (size_t i = 0; i < n; i++) {
-        const float* t = s_buf_vbo + i * per;
-        float k = t[3] + t[perVertex + 3] + t[2 * perVertex + 3];
+        const u16* t = s_buf_idx + 3 * i;
+        float k = s_buf_vbo[t[0] * perVertex + 3] + s_buf_vbo[t[1] * perVertex + 3] +
+                  s_buf_vbo[t[2] * perVertex + 3];
         if (!std::isfinite(k)) {
             k = 0.0f;
         }
@@ -467,9 +570,9 @@ void sortBatch() {
     u32 moved = 0;
     for (size_t i = 0; i < n; i++) {
         moved += order[i] != i ? 1 : 0;
-        std::memcpy(s_sort_tmp + i * per, s_buf_vbo + order[i] * per, per * sizeof(float));
+        std::memcpy(s_sort_idx + 3 * i, s_buf_idx + 3 * order[i], 3 * sizeof(u16));
     }
-    std::memcpy(s_buf_vbo, s_sort_tmp, n * per * sizeof(float));
+    std::memcpy(s_buf_idx, s_sort_idx, 3 * n * sizeof(u16));
     g_qol_stats.batches++;
     g_qol_stats.tris += static_cast<u32>(n);
     g_qol_stats.moved += moved;
@@ -515,27 +618,45 @@ struct DerivedState {
 DerivedState s_derived;
 
 // What a run of list triangles (nothing else run between them, so the same state throughout)
-// works out per vertex slot: a corner shared by several of its triangles is projected and
-// emitted once. A slot's entry counts while its epoch is the run's.
-constexpr size_t kMaxVertexFloats = 4 + 2 * 4 + 4 + 4 + 7 * 4;
+// works out per vertex slot: a corner shared by several of its triangles is projected once,
+// and written into the batch once. A slot's projection counts while its epoch is the run's;
+// its place in the batch while its emission key is the current one, which moves on with the
+// epoch and with every new batch.
 struct SlotCache {
-    u32 projEpoch, emitEpoch;
+    u32 projEpoch, emitKey;
     float sx, sy; // x / w and y / w, the facing test's
-    u32 floats;
-    float out[kMaxVertexFloats];
+    u16 index;    // its vertex in the batch
 };
 SlotCache s_slotCache[GFX_VERTEX_SLOTS];
 u32 s_slotEpoch = 0;
+u32 s_emitKey = 0;
 bool s_slotRun = false;       // the epoch stands for the current run
 GfxClipParameters s_slotClip; // the target's clip parameters the run's corners were emitted for
 bool s_slotClipKnown = false;
 bool s_runSetUp = false; // s_run holds the run's set-up
 
-void newSlotEpoch() {
+// The slots' vertices in the batch are stale: another run's set-up, other slots, a new batch.
+void newEmitKey() {
+    if (++s_emitKey == 0) {
+        for (SlotCache& sc : s_slotCache) {
+            sc.emitKey = 0;
+        }
+        s_emitKey = 1;
+    }
+}
+
+void nextSlotEpoch() {
     if (++s_slotEpoch == 0) {
-        std::memset(s_slotCache, 0, sizeof s_slotCache);
+        for (SlotCache& sc : s_slotCache) {
+            sc.projEpoch = 0;
+        }
         s_slotEpoch = 1;
     }
+    newEmitKey();
+}
+
+void newSlotEpoch() {
+    nextSlotEpoch();
     s_slotRun = true;
     s_slotClipKnown = false;
     s_runSetUp = false;
@@ -814,24 +935,33 @@ struct EmitSetup {
     u8 numInputs;
     bool invertY, z01, isRect, persp, optFog, optGray, optAlpha;
     float fogColour[3];
+    // The units the program samples, in order (finishEmitSetup).
+    u8 unitCount;
+    const UnitSetup* unitList[2];
 };
+
+void finishEmitSetup(EmitSetup& e) {
+    e.unitCount = 0;
+    for (int t = 0; t < 2; t++) {
+        if (e.usedTextures[t]) {
+            e.unitList[e.unitCount++] = &e.units[t];
+        }
+    }
+}
 
 // Writes one corner in the program's layout; returns the floats written.
 size_t emitVertex(const LoadedVertex& v, const EmitSetup& e, float* out) {
-    size_t n = 0;
-    out[n++] = v.x;
-    out[n++] = e.invertY ? -v.y : v.y;
-    out[n++] = e.z01 ? (v.z + v.w) / 2.0f : v.z;
-    out[n++] = v.w;
-    for (int t = 0; t < 2; t++) {
-        if (!e.usedTextures[t]) {
-            continue;
-        }
-        const UnitSetup& u = e.units[t];
-        out[n++] =
-            texCoord(v.u, u.scaleS, u.uls, u.wrapS, u.periodS, u.offS, u.W, e.isRect, e.persp, u.linear);
-        out[n++] =
-            texCoord(v.v, u.scaleT, u.ult, u.wrapT, u.periodT, u.offT, u.H, e.isRect, e.persp, u.linear);
+    out[0] = v.x;
+    out[1] = e.invertY ? -v.y : v.y;
+    out[2] = e.z01 ? (v.z + v.w) / 2.0f : v.z;
+    out[3] = v.w;
+    size_t n = 4;
+    for (u8 k = 0; k < e.unitCount; k++) {
+        const UnitSetup& u = *e.unitList[k];
+        out[n++] = texCoord(v.u, u.scaleS, u.uls, u.wrapS, u.periodS, u.offS, u.W, u.invW, e.isRect, e.persp,
+                            u.linear);
+        out[n++] = texCoord(v.v, u.scaleT, u.ult, u.wrapT, u.periodT, u.offT, u.H, u.invH, e.isRect, e.persp,
+                            u.linear);
         if (u.clampS) {
             out[n++] = (u.TW - 0.5f) / u.W;
         }
@@ -866,6 +996,7 @@ size_t emitVertex(const LoadedVertex& v, const EmitSetup& e, float* out) {
 struct RunSetup {
     EmitSetup e;
     size_t perVertex;
+    size_t maxTris; // a batch of the run's layout (batchTris)
     bool sorts;
     u64 sid0;
     u32 sid1;
@@ -877,47 +1008,54 @@ struct RunSetup {
 };
 RunSetup s_run;
 
-// Copies a slot's corner into the batch, four floats at a time, sixteen without a count for
-// the usual layouts (the batch and the slot have room for the spare ones).
-inline void copyCorner(float* out, const SlotCache& sc) {
-    _mm_storeu_ps(out, _mm_loadu_ps(sc.out));
-    _mm_storeu_ps(out + 4, _mm_loadu_ps(sc.out + 4));
-    _mm_storeu_ps(out + 8, _mm_loadu_ps(sc.out + 8));
-    _mm_storeu_ps(out + 12, _mm_loadu_ps(sc.out + 12));
-    for (u32 i = 16; i < sc.floats; i += 4) {
-        _mm_storeu_ps(out + i, _mm_loadu_ps(sc.out + i));
+// Writes the vertex of a run's slot into the batch when it is not there yet; its index.
+inline u16 slotVertex(SlotCache& sc, const LoadedVertex& v, const EmitSetup& e, u32 key) {
+    if (sc.emitKey != key) {
+        sc.index = static_cast<u16>(s_buf_vbo_vertices++);
+        s_buf_vbo_len += emitVertex(v, e, s_buf_vbo + s_buf_vbo_len);
+        sc.emitKey = key;
     }
+    return sc.index;
 }
 
-// Emits the corners of `added` triangles over poly (fan order), from the run's slots when given.
+// Emits `added` triangles over poly (fan order): the run's slots' vertices when given (once a
+// batch each), else the polygon's corners as vertices of their own.
 void emitCorners(const LoadedVertex* const* poly, const u8* slots, size_t added, const EmitSetup& e) {
-    static const int kTriOrder[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    static const u16 kTriOrder[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    u16* idx = s_buf_idx + 3 * s_buf_vbo_num_tris;
+    if (slots != nullptr) {
+        for (int k = 0; k < 3; k++) {
+            idx[k] = slotVertex(s_slotCache[slots[k]], *poly[k], e, s_emitKey);
+        }
+        return;
+    }
+    const u16 first = static_cast<u16>(s_buf_vbo_vertices);
+    const size_t corners = added == 2 ? 4 : 3;
+    for (size_t c = 0; c < corners; c++) {
+        s_buf_vbo_len += emitVertex(*poly[c], e, s_buf_vbo + s_buf_vbo_len);
+    }
+    s_buf_vbo_vertices += corners;
     for (size_t tri = 0; tri < added; tri++) {
         for (int k = 0; k < 3; k++) {
-            const int corner = kTriOrder[tri][k];
-            float* out = s_buf_vbo + s_buf_vbo_len;
-            if (slots != nullptr) {
-                SlotCache& sc = s_slotCache[slots[corner]];
-                if (sc.emitEpoch != s_slotEpoch) {
-                    sc.floats = static_cast<u32>(emitVertex(*poly[corner], e, sc.out));
-                    sc.emitEpoch = s_slotEpoch;
-                }
-                copyCorner(out, sc);
-                s_buf_vbo_len += sc.floats;
-            } else {
-                s_buf_vbo_len += emitVertex(*poly[corner], e, out);
-            }
+            idx[3 * tri + k] = static_cast<u16>(first + kTriOrder[tri][k]);
         }
     }
 }
 
-// Room in the batch (by triangle count, and by floats for layouts wider than 32), and the
-// translucent room geometry's sorting back to front at the flush.
+// Triangles a batch of this layout holds: 256, or fewer where their corners written out would
+// not fit the buffer (a backend without indexed drawing gets them so).
+inline size_t batchTris(size_t perVertex) {
+    return std::min(GFX_MAX_BATCH_TRIS, GFX_VBO_FLOATS / (3 * perVertex));
+}
+
+// Room in the batch (by triangle count, and for layouts wider than 32 floats by the floats its
+// corners written out take), and the translucent room geometry's sorting back to front at the
+// flush.
 void makeRoom(size_t added, size_t perVertex, bool sorts, u64 sid0, u32 sid1) {
     if (s_buf_vbo_num_tris > 0 && s_buf_vbo_num_tris + added > GFX_MAX_BATCH_TRIS) {
         gfx_flush();
     }
-    if (s_buf_vbo_len + added * 3 * perVertex > GFX_VBO_FLOATS) {
+    if (s_buf_vbo_num_tris + added > batchTris(perVertex)) {
         gfx_flush(); // a wide layout fills the buffer before the triangle count does
     }
     if (sorts) {
@@ -981,10 +1119,7 @@ void gfx_tri_state_touch(void) {
 void gfx_tri_slots_touch(void) {
     if (s_slotRun && s_runSetUp && s_triStateKept) {
         // The run's set-up stands: only the slots' cached corners go, with their epoch.
-        if (++s_slotEpoch == 0) {
-            std::memset(s_slotCache, 0, sizeof s_slotCache);
-            s_slotEpoch = 1;
-        }
+        nextSlotEpoch();
     } else {
         s_slotRun = false;
     }
@@ -993,6 +1128,51 @@ void gfx_tri_slots_touch(void) {
 namespace {
 
 void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect);
+
+// A slot's corner divided by w once an epoch (the facing test's and the fill's).
+inline void project(SlotCache& sc, const LoadedVertex& v, u32 epoch) {
+    if (sc.projEpoch != epoch) {
+        sc.sx = v.x / v.w;
+        sc.sy = v.y / v.w;
+        sc.projEpoch = epoch;
+    }
+}
+
+// The facing test of a run's triangle (cull: the culled faces, 0 for none) and, when it is
+// drawn, its share of the viewport in *share; false when it is culled. With a corner behind the
+// eye (only without the near test) it counts the whole viewport.
+inline __attribute__((always_inline)) bool facingAndShare(SlotCache& c1, SlotCache& c2, SlotCache& c3,
+                                                          const LoadedVertex& v1, const LoadedVertex& v2,
+                                                          const LoadedVertex& v3, bool allFront, u32 cull,
+                                                          u32 epoch, float* share) {
+    const auto culled = [cull](float cross) {
+        return cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
+               (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) || (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f);
+    };
+    if (!allFront) {
+        *share = 1.0f;
+        return cull == 0 ||
+               !culled(-((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
+                         (v2.x * v3.y - v2.y * v3.x) * v1.w));
+    }
+    project(c1, v1, epoch);
+    project(c2, v2, epoch);
+    project(c3, v3, epoch);
+    const float dx1 = c1.sx - c2.sx, dy1 = c1.sy - c2.sy;
+    const float dx2 = c3.sx - c2.sx, dy2 = c3.sy - c2.sy;
+    const float cross = dx1 * dy2 - dy1 * dx2;
+    if (cull != 0 && culled(cross)) {
+        return false;
+    }
+    // Inside the view (so at most half of it): its own area; across a side, that or its box in
+    // the view, whichever is less (at most about twice what it covers).
+    *share = std::fabs(cross) * 0.125f;
+    if (((v1.clip_rej | v2.clip_rej | v3.clip_rej) & 15) != 0) {
+        const float px[3] = {c1.sx, c2.sx, c3.sx}, py[3] = {c1.sy, c2.sy, c3.sy};
+        *share = std::min(*share, boxShare(px, py));
+    }
+    return true;
+}
 
 // A list triangle after one of its run that set up: the whole of what it does, when nothing
 // asks for more (a trace, a viewport or scissor to send, near clipping); false otherwise,
@@ -1017,25 +1197,12 @@ bool runTriangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
     if (!noReject && allFront && (v1->clip_rej & v2->clip_rej & v3->clip_rej)) {
         return true;
     }
-    const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
-    if (cull != 0 && !noCull()) {
-        float cross;
-        if (allFront) {
-            const SlotCache& p1 = projected(vtx1_idx);
-            const SlotCache& p2 = projected(vtx2_idx);
-            const SlotCache& p3 = projected(vtx3_idx);
-            const float dx1 = p1.sx - p2.sx, dy1 = p1.sy - p2.sy;
-            const float dx2 = p3.sx - p2.sx, dy2 = p3.sy - p2.sy;
-            cross = dx1 * dy2 - dy1 * dx2;
-        } else {
-            cross = -((v3->w * v2->y - v2->w * v3->y) * v1->x - (v3->w * v2->x - v2->w * v3->x) * v1->y +
-                      (v2->x * v3->y - v2->y * v3->x) * v1->w);
-        }
-        if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
-            (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) || (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
-            return true;
-        }
+    float share;
+    if (!facingAndShare(s_slotCache[vtx1_idx], s_slotCache[vtx2_idx], s_slotCache[vtx3_idx], *v1, *v2, *v3,
+                        allFront, s_run.cull, s_slotEpoch, &share)) {
+        return true;
     }
+    gfx_charge_work(fillWork(share));
     makeRoom(1, s_run.perVertex, s_run.sorts, s_run.sid0, s_run.sid1);
     const u8 slots[3] = {vtx1_idx, vtx2_idx, vtx3_idx};
     emitCorners(vs, slots, 1, s_run.e);
@@ -1058,25 +1225,20 @@ namespace {
 // The run's triangles of one four-triangle command from triangle k on, each as runTriangle draws
 // it, with the run's set-up and the batch's counts held in locals. Returns the index of the
 // first triangle the full path must draw (4 when none); `charged` counts the triangles drawn
-// or dropped here, whose work the caller charges (it is read only between commands).
-int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
+// or dropped here and `filled` adds the viewport shares of those drawn, whose work the caller
+// charges (it is read only between commands).
+int runTriangles(u64 w0, u64 w1, int k, u32* charged, float* filled) {
     const RunSetup& r = s_run;
     const bool nearTest = r.nearTest, noReject = r.noReject, sorts = r.sorts;
     const u32 cull = r.cull;
-    const size_t perVertex = r.perVertex;
+    const size_t maxTris = r.maxTris;
     const u32 epoch = s_slotEpoch;
-    size_t len = s_buf_vbo_len, tris = s_buf_vbo_num_tris;
+    u32 key = s_emitKey;
+    size_t tris = s_buf_vbo_num_tris;
     u32 count = 0;
+    float fill = 0.0f;
     const LoadedVertex* const slotsV = g_rsp.loaded_vertices;
     SlotCache* const cache = s_slotCache;
-    // projected(), for a slot already found.
-    const auto project = [epoch](SlotCache& sc, const LoadedVertex& v) {
-        if (sc.projEpoch != epoch) {
-            sc.sx = v.x / v.w;
-            sc.sy = v.y / v.w;
-            sc.projEpoch = epoch;
-        }
-    };
     for (; k < 4; k++) {
         const u32 i1 = static_cast<u32>(w1 >> (8 * k)) & 15, i2 = static_cast<u32>(w1 >> (8 * k + 4)) & 15,
                   i3 = static_cast<u32>(w0 >> (4 * k)) & 15;
@@ -1093,66 +1255,43 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
             continue;
         }
         SlotCache &c1 = cache[i1], &c2 = cache[i2], &c3 = cache[i3];
-        if (cull != 0) {
-            float cross;
-            if (allFront) {
-                project(c1, v1);
-                project(c2, v2);
-                project(c3, v3);
-                const float dx1 = c1.sx - c2.sx, dy1 = c1.sy - c2.sy;
-                const float dx2 = c3.sx - c2.sx, dy2 = c3.sy - c2.sy;
-                cross = dx1 * dy2 - dy1 * dx2;
-            } else {
-                cross = -((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
-                          (v2.x * v3.y - v2.y * v3.x) * v1.w);
-            }
-            if (cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
-                (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) ||
-                (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f)) {
-                continue;
-            }
+        float share;
+        if (!facingAndShare(c1, c2, c3, v1, v2, v3, allFront, cull, epoch, &share)) {
+            continue;
         }
-        // makeRoom(1, ...), with the counts in locals.
-        if ((tris > 0 && tris + 1 > GFX_MAX_BATCH_TRIS) || len + 3 * perVertex > GFX_VBO_FLOATS) {
-            s_buf_vbo_len = len;
+        fill += share;
+        // makeRoom(1, ...), with the count in a local.
+        if (tris + 1 > maxTris && tris > 0) {
             s_buf_vbo_num_tris = tris;
             gfx_flush();
-            len = s_buf_vbo_len;
             tris = s_buf_vbo_num_tris;
+            key = s_emitKey;
         }
         if (sorts) {
             s_qol_batch_sort = true;
             s_qol_sid0 = r.sid0;
             s_qol_sid1 = r.sid1;
         }
-        // The corners, each emitted once a run.
-        const auto corner = [&](SlotCache& sc, const LoadedVertex& v) {
-            if (sc.emitEpoch != epoch) {
-                sc.floats = static_cast<u32>(emitVertex(v, r.e, sc.out));
-                sc.emitEpoch = epoch;
-            }
-            copyCorner(s_buf_vbo + len, sc);
-            len += sc.floats;
-        };
-        corner(c1, v1);
-        corner(c2, v2);
-        corner(c3, v3);
+        // The corners, each vertex written once a batch.
+        u16* idx = s_buf_idx + 3 * tris;
+        idx[0] = slotVertex(c1, v1, r.e, key);
+        idx[1] = slotVertex(c2, v2, r.e, key);
+        idx[2] = slotVertex(c3, v3, r.e, key);
         // closeTriangles(1); the flush may end the run, which the next triangle then finds.
         if (++tris >= GFX_MAX_BATCH_TRIS) {
-            s_buf_vbo_len = len;
             s_buf_vbo_num_tris = tris;
             gfx_flush();
-            len = s_buf_vbo_len;
             tris = s_buf_vbo_num_tris;
+            key = s_emitKey;
             if (!s_slotRun || !s_runSetUp) {
                 k++;
                 break;
             }
         }
     }
-    s_buf_vbo_len = len;
     s_buf_vbo_num_tris = tris;
     *charged += count;
+    *filled += fill;
     return k;
 }
 
@@ -1160,11 +1299,12 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged) {
 
 void gfx_sp_tri4_listed(u64 w0, u64 w1) {
     u32 charged = 0;
+    float filled = 0.0f;
     int k = 0;
     while (k < 4) {
         if (s_slotRun && s_runSetUp && s_run.xluDepth == s_qol_room_xlu_depth &&
             !g_rdp.viewport_or_scissor_changed && !gfx_tri_dbg()) {
-            k = runTriangles(w0, w1, k, &charged);
+            k = runTriangles(w0, w1, k, &charged, &filled);
             if (k >= 4) {
                 break;
             }
@@ -1177,14 +1317,33 @@ void gfx_sp_tri4_listed(u64 w0, u64 w1) {
         }
         k++;
     }
-    gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK});
+    gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK} + fillWork(filled));
+}
+
+size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max) {
+    size_t done = 0;
+    for (;;) {
+        u64 w[2];
+        std::memcpy(w, cmds + 16 * done, sizeof w);
+        gfx_sp_tri4_listed(w[0], w[1]);
+        if (++done == max || gfx_work_over_bound()) {
+            return done;
+        }
+        u64 next;
+        std::memcpy(&next, cmds + 16 * done, sizeof next);
+        if ((next >> 24) != GFX_OP_TRI4) { // bits 32-63 set make it no command of this kind
+            return done;
+        }
+    }
 }
 
 void gfx_render_state_reset(void) {
     gfx_tri_state_invalidate();
     std::memset(&rendering_state, 0, sizeof(rendering_state));
     s_buf_vbo_len = 0;
+    s_buf_vbo_vertices = 0;
     s_buf_vbo_num_tris = 0;
+    newEmitKey();
     s_qol_batch_sort = false;
 }
 
@@ -1199,8 +1358,12 @@ void gfx_flush(void) {
         return;
     }
     const bool sorted = s_qol_batch_sort;
+    const size_t perVertex = s_buf_vbo_len / s_buf_vbo_vertices;
     if (sorted) {
-        sortBatch();
+        sortBatch(perVertex);
+    }
+    if (gfx_rapi->draw_indexed_triangles == nullptr) {
+        s_flat_len = flattenBatch(perVertex);
     }
     if (sorted && xluSplit() && rendering_state.shader_program != nullptr &&
         (rendering_state.depth_mode & 5) == 5) {
@@ -1216,7 +1379,9 @@ void gfx_flush(void) {
         gfx_qol_note_flush(s_buf_vbo_num_tris);
     }
     s_buf_vbo_len = 0;
+    s_buf_vbo_vertices = 0;
     s_buf_vbo_num_tris = 0;
+    newEmitKey(); // the slots' vertices were in this batch
     s_qol_batch_sort = false;
 }
 
@@ -1376,6 +1541,17 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         }
     }
     const size_t added = count == 4 ? 2 : 1;
+    // Its fill, clipped to the view (a corner behind the eye: the whole viewport at most).
+    {
+        float px[4], py[4];
+        bool front = true;
+        for (int i = 0; i < count; i++) {
+            front = front && poly[i]->w > 0.0f;
+            px[i] = poly[i]->x / poly[i]->w;
+            py[i] = poly[i]->y / poly[i]->w;
+        }
+        gfx_charge_work(fillWork(front ? clippedShare(px, py, count) : 1.0f));
+    }
     if (dbg) {
         const GfxDiagTri dt = {useAlpha,
                                modulate,
@@ -1418,6 +1594,7 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
     e.fogColour[0] = unit(g_rdp.fog_color.r);
     e.fogColour[1] = unit(g_rdp.fog_color.g);
     e.fogColour[2] = unit(g_rdp.fog_color.b);
+    finishEmitSetup(e);
     // Corners of an unclipped list triangle come from their slots, emitted once a run.
     if (inRun && !clippedNear &&
         (!s_slotClipKnown || s_slotClip.invert_y != clip.invert_y ||
@@ -1438,6 +1615,7 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         const u32 cull = g_rsp.geometry_mode & (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK);
         s_run = {e,
                  perVertex,
+                 batchTris(perVertex),
                  sorts,
                  sid0,
                  sid1,

@@ -296,6 +296,21 @@ u32 DlBuilder::place(GfxArena& arena) const {
     return arena.putBytes(cmds_.data(), cmds_.size() * sizeof(Gfx_le));
 }
 
+std::vector<Vtx> seededVertices(Lcg& rng, int n, int extent, int tcLo, int tcHi) {
+    std::vector<Vtx> verts(static_cast<size_t>(n));
+    for (Vtx& v : verts) {
+        for (s16& o : v.ob) {
+            o = static_cast<s16>(rng.range(-extent, extent));
+        }
+        v.tc[0] = static_cast<s16>(rng.range(tcLo, tcHi));
+        v.tc[1] = static_cast<s16>(rng.range(tcLo, tcHi));
+        for (u8& c : v.cn) {
+            c = static_cast<u8>(rng.next());
+        }
+    }
+    return verts;
+}
+
 DlBuilder textureThrashList(u32 at, u32 count, bool loopBack) {
     const CombineSel texel = {15, 15, 31, 1, 7, 7, 7, 1}; // colour and alpha = texel 0
     DlBuilder b;
@@ -305,7 +320,7 @@ DlBuilder textureThrashList(u32 at, u32 count, bool loopBack) {
     const u32 loop = at + static_cast<u32>(b.size() * sizeof(Gfx_le));
     for (u32 k = 0; k < count; k++) {
         b.textureImage(0, 2, 63, at + 8 * k).loadTile(7, 0, 0, 63 << 2, 127 << 2);
-        b.texRect(0, 0, 64 << 2, 128 << 2, 0, 0, 0, 1 << 10, 1 << 10);
+        b.texRect(0, 0, 8 << 2, 8 << 2, 0, 0, 0, 1 << 10, 1 << 10); // a corner of it: little fill
     }
     if (loopBack) {
         b.branch(loop);

@@ -31,6 +31,21 @@ class GfxArena {
     u32 next_;
 };
 
+// A seeded sequence for fixtures that draw many made-up vertices (the same seed, the same
+// values on every machine).
+struct Lcg {
+    u32 s;
+    u32 next() {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    }
+    int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<u32>(hi - lo + 1)); }
+};
+
+// n console vertices from `rng`: each position's coordinates in [-extent, extent], texture
+// coordinates in [tcLo, tcHi], any colour (drawn in that order, vertex by vertex).
+std::vector<Vtx> seededVertices(Lcg& rng, int n, int extent, int tcLo, int tcHi);
+
 // Opaque white vertices at `points` (x, y, z each) in the arena; their console address.
 u32 putWhiteVertices(GfxArena& arena, const std::vector<std::array<s16, 3>>& points);
 
@@ -118,8 +133,9 @@ class DlBuilder {
     std::vector<Gfx_le> cmds_;
 };
 
-// A list that thrashes the texture cache: it loads and draws `count` 64 x 128 RGBA16 textures
-// whose images lie 8 bytes apart from `at` on (the list's own bytes and those after them), then
+// A list that thrashes the texture cache: it loads and draws (an 8 x 8 corner of each, so that
+// its fill weighs little) `count` 64 x 128 RGBA16 textures whose images lie 8 bytes apart from
+// `at` on (the list's own bytes and those after them), then
 // branches back to the first load (or ends, without loopBack). Meant to be placed at `at`; 80
 // bytes per texture.
 DlBuilder textureThrashList(u32 at, u32 count = 1025, bool loopBack = true);

@@ -1,5 +1,6 @@
 #include "recording_backend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -175,6 +176,27 @@ const GfxRenderingAPI kRapi = {
     [](MipmapFilteringMode m) { rec("set_mipmap_filter", {double(m)}); },
     [](int l) { rec("set_anisotropy_level", {double(l)}); },
     [] { return 16; },
+    [](float buf[], size_t len, const u16 idx[], size_t tris) {
+        if (!recorder().enabled) {
+            return;
+        }
+        // Recorded as the triangles it draws: each corner written out, in order.
+        const size_t vertices = len == 0 ? 0 : [&] {
+            size_t n = 0;
+            for (size_t i = 0; i < 3 * tris; i++) {
+                n = std::max(n, size_t{idx[i]} + 1);
+            }
+            return n;
+        }();
+        const size_t per = vertices == 0 ? 0 : len / vertices;
+        GfxCall c{"", {}, tris, true, vertices};
+        c.vbo.reserve(3 * tris * per);
+        for (size_t i = 0; i < 3 * tris; i++) {
+            c.vbo.insert(c.vbo.end(), buf + idx[i] * per, buf + (idx[i] + 1) * per);
+        }
+        c.text = "draw_triangles(" + num(double(c.vbo.size())) + "," + num(double(tris)) + ")";
+        recorder().calls.push_back(std::move(c));
+    },
 };
 
 const GfxWindowManagerAPI kWapi = {

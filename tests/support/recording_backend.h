@@ -13,8 +13,12 @@ namespace tst {
 
 struct GfxCall {
     std::string text;       // "name(arg,arg,...)", integers and bools as numbers
-    std::vector<float> vbo; // draw_triangles: the floats
+    std::vector<float> vbo; // draw_triangles: the floats, each corner written out
     size_t tris = 0;        // draw_triangles: the triangle count
+    // An indexed draw is recorded as the draw_triangles call of the same triangles (its text,
+    // floats and count), marked here with the vertices its floats held, each once.
+    bool indexed = false;
+    size_t vertices = 0;
 };
 
 struct RecordingBackend {

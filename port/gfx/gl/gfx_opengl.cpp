@@ -61,7 +61,7 @@ u32 frame_count = 0;
 float current_noise_scale = 1.0f;
 bool current_textures_linear_filter[2] = {false, false};
 bool current_depth_mask = true;
-GLuint opengl_vbo = 0, opengl_vao = 0;
+GLuint opengl_vbo = 0, opengl_ibo = 0, opengl_vao = 0;
 bool gl_core_profile = false, gl_es = false;
 char gl_glsl_version_str[16] = "130";
 int gl_glsl_version = 130;
@@ -575,6 +575,15 @@ void gfx_opengl_draw_triangles(float buf_vbo[], size_t buf_vbo_len, size_t buf_v
     gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * buf_vbo_num_tris));
 }
 
+void gfx_opengl_draw_indexed_triangles(float buf_vbo[], size_t buf_vbo_len, const u16 indices[],
+                                       size_t num_tris) {
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float) * buf_vbo_len), buf_vbo,
+                  GL_STREAM_DRAW);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(u16) * 3 * num_tris), indices,
+                  GL_STREAM_DRAW);
+    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * num_tris), GL_UNSIGNED_SHORT, nullptr);
+}
+
 void gfx_opengl_init(void) {
     if (!gl_load_all()) {
         sysFatalError("Could not load OpenGL.\nReported SDL error: %s", SDL_GetError());
@@ -691,6 +700,9 @@ void gfx_opengl_init(void) {
         gl.GenVertexArrays(1, &opengl_vao);
         gl.BindVertexArray(opengl_vao);
     }
+    // The index buffer's binding is part of the vertex array where there is one: bound after it.
+    gl.GenBuffers(1, &opengl_ibo);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, opengl_ibo);
     if (gl_depth_clamp) {
         gl.Enable(GL_DEPTH_CLAMP);
     }
@@ -1536,4 +1548,5 @@ const GfxRenderingAPI gfx_opengl_api = {
     gfx_opengl_set_mipmap_filter,
     gfx_opengl_set_anisotropy_level,
     gfx_opengl_get_max_anisotropy_level,
+    gfx_opengl_draw_indexed_triangles,
 };

@@ -77,6 +77,7 @@
     X(void, GenVertexArrays, (GLsizei, GLuint*))                                                             \
     X(void, BindVertexArray, (GLuint))                                                                       \
     X(void, DrawArrays, (GLenum, GLint, GLsizei))                                                            \
+    X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*))                                            \
     X(void, GenFramebuffers, (GLsizei, GLuint*))                                                             \
     X(void, DeleteFramebuffers, (GLsizei, const GLuint*))                                                    \
     X(void, BindFramebuffer, (GLenum, GLuint))                                                               \

@@ -56,14 +56,7 @@ struct Expected {
     size_t tris;
 };
 
-struct Lcg {
-    u32 s;
-    u32 next() {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<u32>(hi - lo + 1)); }
-};
+using tst::Lcg;
 
 struct Hash {
     u64 h = 0xCBF29CE484222325ull;
@@ -171,17 +164,7 @@ class FrozenFrames : public GfxTest {
             b.matrix(GFX_MTX_PUSH | GFX_MTX_LOAD, fixedMtx(mv));
             const int n = rng.range(8, 16);
             const int dest = c.triMode == 0 ? 0 : rng.range(0, 16);
-            std::vector<Vtx> verts(static_cast<size_t>(n));
-            for (Vtx& v : verts) {
-                for (s16& o : v.ob) {
-                    o = static_cast<s16>(rng.range(-400, 400));
-                }
-                v.tc[0] = static_cast<s16>(rng.range(-2048, 4096));
-                v.tc[1] = static_cast<s16>(rng.range(-2048, 4096));
-                for (u8& cn : v.cn) {
-                    cn = static_cast<u8>(rng.next());
-                }
-            }
+            const std::vector<Vtx> verts = tst::seededVertices(rng, n, 400, -2048, 4096);
             b.vertices(static_cast<u32>(n), static_cast<u32>(dest), arena.putArray(verts));
             const int tris = rng.range(12, 40);
             for (int i = 0; i < tris;) {

@@ -48,6 +48,7 @@ TEST_F(Interp, HighBitsOfW0MakeAKnownOpcodeUnknown) {
 }
 
 TEST_F(Interp, TwentyFirstUnknownCommandIsNotLogged) {
+    gfx_interpreter_reset(); // the count and its log's limit run from the renderer's start
     testing::internal::CaptureStderr();
     const u32 list = DlBuilder().op(0xEE).end().place(arena);
     for (int i = 0; i < 21; i++) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "game/main/dyn.h"
@@ -495,12 +496,16 @@ TEST_F(Textures, CacheEvictsTheLeastRecentlyUsed) {
     // the 1,025th arrives.
     const u32 base = arena.alloc(8 * 1100);
     std::memset(arena.host(base), 0xFF, 8 * 1100);
+    // The names are read from the entries this case binds: names recycled by earlier cases may
+    // stand in the pool, so the count of fresh ones depends on what ran before.
+    std::vector<u32> names(1025);
     blockAt(base, 8, 0, 2, 1, 4, 1);
     import_texture(0, 0);
-    const int newBefore = countCalls("new_texture");
+    names[0] = gfx_texture_bound(0)->texture_id;
     for (u32 k = 1; k <= 1024; k++) {
         blockAt(base + 8 * k, 8, 0, 2, 1, 4, 1);
         import_texture(1, 0);
+        names[k] = gfx_texture_bound(1)->texture_id;
         if (k % 2 == 0 && k < 1024) {
             const size_t before = g_uploads.size();
             blockAt(base, 8, 0, 2, 1, 4, 1);
@@ -517,8 +522,11 @@ TEST_F(Textures, CacheEvictsTheLeastRecentlyUsed) {
     blockAt(base + 8, 8, 0, 2, 1, 4, 1);
     import_texture(0, 0);
     EXPECT_EQ(g_uploads.size(), uploads + 1);
-    // The names of evicted entries are reused: 1,024 names at most.
-    EXPECT_EQ(countCalls("new_texture") - newBefore, 1023);
+    // The names of evicted entries are reused: the 1,025th texture took texture 1's, texture 1
+    // coming back took that of texture 2 (the oldest then), and 1,024 names served them all.
+    EXPECT_EQ(names[1024], names[1]);
+    EXPECT_EQ(gfx_texture_bound(0)->texture_id, names[2]);
+    EXPECT_EQ(std::set<u32>(names.begin(), names.end()).size(), 1024u);
 }
 
 TEST_F(Textures, EvictedBoundEntryIsImportedAgain) {
@@ -618,13 +626,14 @@ TEST_F(TexturesWithPack, ReplacementByNumber) {
     pack(217, tst::pngSolid(8, 2, 10, 20, 30, 40));
     const u32 a = block(std::vector<u8>(16, 0xFF), 0, 2, 2, 8, 1);
     texpackRegister(reinterpret_cast<const void*>(uintptr_t{a}), 217);
+    const u32 replacedBefore = gfx_texture_stats().replacements; // counted since the start
     import_texture(0, 0);
     ASSERT_EQ(g_uploads.size(), 1u);
     EXPECT_EQ(g_uploads[0].w, 8u);
     EXPECT_EQ(g_uploads[0].h, 2u);
     EXPECT_TRUE(g_uploads[0].mips);
     EXPECT_EQ(px(g_uploads[0], 0), (std::vector<u8>{10, 20, 30, 40}));
-    EXPECT_EQ(gfx_texture_stats().replacements, 1u);
+    EXPECT_EQ(gfx_texture_stats().replacements, replacedBefore + 1);
     // The same address without the pack makes another entry.
     texpackSetActive(0);
     block(std::vector<u8>(16, 0xFF), 0, 2, 2, 8, 1);
@@ -736,11 +745,15 @@ TEST_F(TexturesWithPack, FingerprintReplacement) {
     texpackInit("p");
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(texpackFpCount(), 1);
+    // The counts run since the start and the summary's since its last line: both read from here.
+    const u32 i8HitsBefore = gfx_texture_stats().texfp_i8_hits;
+    u32 taken[6];
+    gfx_texfp_counts_take(taken);
     block(bytes, 4, 1, 1, 8, 2);
     import_texture(0, 0);
     ASSERT_EQ(g_uploads.size(), 1u);
     EXPECT_EQ(px(g_uploads[0], 0), (std::vector<u8>{7, 7, 7, 200}));
-    EXPECT_EQ(gfx_texture_stats().texfp_i8_hits, 1u);
+    EXPECT_EQ(gfx_texture_stats().texfp_i8_hits, i8HitsBefore + 1);
 
     // Every 600 frames a pass sums the lookups up and starts counting again.
     const Gfx_le end[1] = {{u64{0xB8} << 24, 0}};
@@ -819,12 +832,13 @@ TEST_F(TexturesWithPack, ColourIndexedFingerprintUsesOnlyTheEntriesInUse) {
     testing::internal::CaptureStderr();
     texpackInit("p");
     testing::internal::GetCapturedStderr();
-    g_rdp.palette[10] = 0xFFFF; // not used by the texture
+    g_rdp.palette[10] = 0xFFFF;                                 // not used by the texture
+    const u32 ciHitsBefore = gfx_texture_stats().texfp_ci_hits; // counted since the start
     block(bytes, 2, 1, 1, 8, 2);
     import_texture(0, 0);
     ASSERT_EQ(g_uploads.size(), 1u);
     EXPECT_EQ(px(g_uploads[0], 0), (std::vector<u8>{1, 2, 3, 100}));
-    EXPECT_EQ(gfx_texture_stats().texfp_ci_hits, 1u);
+    EXPECT_EQ(gfx_texture_stats().texfp_ci_hits, ciHitsBefore + 1);
     // Entry 3 is used: changing it misses, and the console texels are drawn.
     g_uploads.clear();
     g_rdp.palette[3] = 0x0001;
@@ -833,5 +847,5 @@ TEST_F(TexturesWithPack, ColourIndexedFingerprintUsesOnlyTheEntriesInUse) {
     import_texture(0, 0);
     ASSERT_EQ(g_uploads.size(), 1u);
     EXPECT_EQ(px(g_uploads[0], 3), (std::vector<u8>{0, 0, 0, 255}));
-    EXPECT_EQ(gfx_texture_stats().texfp_ci_hits, 1u);
+    EXPECT_EQ(gfx_texture_stats().texfp_ci_hits, ciHitsBefore + 1);
 }

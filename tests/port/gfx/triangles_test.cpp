@@ -108,6 +108,78 @@ TEST_F(Triangles, The257thTriangleStartsANewDrawCall) {
     EXPECT_EQ(d[1]->tris, 1u);
 }
 
+// A vertex that several triangles of a list share is written into the batch once, and the
+// batch draws its triangles by index. A backend without indexed drawing gets the same corners
+// written out: the same triangles, float for float.
+TEST_F(Triangles, SharedVerticesAreWrittenOnceABatch) {
+    const auto quad =
+        std::vector<PortFloatVtx>{fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0.5f, 0.5f, 0, 1), fv(0, 0.5f, 0, 1)};
+    const auto behind = std::vector<PortFloatVtx>{fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, -1)};
+    struct Case {
+        const char* name;
+        std::function<void(DlBuilder&)> list;
+        std::vector<size_t> tris, vertices; // per draw
+    } cases[] = {
+        {"two triangles over four slots",
+         [&](DlBuilder& b) {
+             const u8 idx[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 0, 0}, {0, 0, 0}};
+             b.floatVertices(4, 0, floatVerts(quad)).tri4(idx);
+         },
+         {2},
+         {4}},
+        {"the same three slots 257 times: the second batch writes them again",
+         [&](DlBuilder& b) {
+             b.floatVertices(3, 0, floatVerts(quad));
+             for (int i = 0; i < 257; i++) {
+                 b.tri1(0, 1, 2);
+             }
+         },
+         {256, 1},
+         {3, 3}},
+        {"slots loaded again between triangles: the new vertices are added",
+         [&](DlBuilder& b) {
+             b.floatVertices(3, 0, floatVerts(quad)).tri1(0, 1, 2).tri1(0, 1, 2);
+             b.floatVertices(3, 0, floatVerts(behind)).tri1(0, 1, 2);
+         },
+         {4},
+         {3 + 4}}, // the near-clipped third: two triangles over its own four corners
+        {"a rectangle: two triangles of their own corners",
+         [&](DlBuilder& b) {
+             gfx_current_native_viewport = {0, 0, 320, 240};
+             b.colorImage(0x00100000).otherMode(3u << 20, 0).fillRect(0, 0, 40, 40);
+         },
+         {2},
+         {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<tst::GfxCall> drawn[2];
+        const auto indexed = rec().rapi.draw_indexed_triangles;
+        for (int flat = 0; flat < 2; flat++) {
+            rec().rapi.draw_indexed_triangles = flat ? nullptr : indexed;
+            rec().clear();
+            DlBuilder b = shadeList();
+            c.list(b);
+            run(b.end());
+            gfx_flush();
+            for (const tst::GfxCall* d : rec().draws()) {
+                drawn[flat].push_back(*d);
+            }
+            rec().rapi.draw_indexed_triangles = indexed;
+        }
+        ASSERT_EQ(drawn[0].size(), c.tris.size());
+        ASSERT_EQ(drawn[1].size(), c.tris.size());
+        for (size_t i = 0; i < c.tris.size(); i++) {
+            EXPECT_TRUE(drawn[0][i].indexed);
+            EXPECT_EQ(drawn[0][i].tris, c.tris[i]);
+            EXPECT_EQ(drawn[0][i].vertices, c.vertices[i]);
+            EXPECT_FALSE(drawn[1][i].indexed);
+            EXPECT_EQ(drawn[1][i].text, drawn[0][i].text);
+            EXPECT_EQ(drawn[1][i].vbo, drawn[0][i].vbo);
+        }
+    }
+}
+
 TEST_F(Triangles, StateChangesSplitBatches) {
     const u32 verts = floatVerts({fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, 1)});
     DlBuilder b = shadeList();
