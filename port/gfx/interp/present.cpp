@@ -11,6 +11,7 @@
 #include "gfx/diag.h"
 #include "gfx/interp/clock_seam.h"
 #include "gfx/interp/passes.h"
+#include "gfx/interp/portal_replay.h"
 #include "gfx/interp/present_testhooks.h"
 #include "kernel/kernel.h"
 #include "options/options_overlay.h"
@@ -58,8 +59,9 @@ int realIplog(void) {
 }
 
 const InterpVideo kProgramVideo = {
-    realInterpHz,  realVsyncOn,   optionsOverlayIsOpen, realFrameStart, realFrameEnd, realPresent, realPasses,
-    realPassReset, realLastExact, realBodyRuns,         realTriggers,   realIplog,    nullptr};
+    realInterpHz, realVsyncOn, optionsOverlayIsOpen,    realFrameStart, realFrameEnd,
+    realPresent,  realPasses,  realPassReset,           realLastExact,  realBodyRuns,
+    realTriggers, realIplog,   interpPortalReportCounts};
 InterpVideo s_testVideo;
 std::atomic<const InterpVideo*> s_video{&kProgramVideo};
 
@@ -981,6 +983,10 @@ void interpTestReset(void) {
     s_havePrevShown = false;
     s_slowNotes = 0;
     s_lastN = s_lastWant = s_lastFresh = 0;
+}
+
+const InterpVideo* interpTestProgramVideo(void) {
+    return &kProgramVideo;
 }
 
 void interpTestPush(s64 due, double sim, int why) {

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "gfx/interp/portal_replay.h"
 #include "present_fake.h"
 
 using pfake::g;
@@ -709,6 +711,24 @@ TEST_F(Present, PortalReplayCountersJoinTheReport) {
     EXPECT_THAT(err, HasSubstr("D578 portal replay: replaced 1, replays 2, fullview 3, gatefail 4, noroom 5, "
                                "unreached 6, nocam 7, nosnap 8, undrawn-room replays 9\n"));
     EXPECT_EQ(calls, 1u);
+}
+
+// The program's own table gives the report the portal replay's counts, each report those since
+// the one before (a scissor asked for without a snapshot counts as nosnap).
+TEST(PresentProgramTable, ReportTakesThePortalReplaysCountsSinceTheLastReport) {
+    interpPortalResetForTest();
+    const InterpVideo* v = interpTestProgramVideo();
+    ASSERT_NE(v->portalCounts, nullptr);
+    float box[4];
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(interpPortalScissor(0x1000, 0, 0, 320, 240, 1, &box[0], &box[1], &box[2], &box[3]), 0);
+    }
+    u32 out[9];
+    v->portalCounts(out);
+    EXPECT_EQ(std::vector<u32>(out, out + 9), (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 3, 0}));
+    EXPECT_EQ(interpPortalScissor(0x1000, 0, 0, 320, 240, 1, &box[0], &box[1], &box[2], &box[3]), 0);
+    v->portalCounts(out);
+    EXPECT_EQ(std::vector<u32>(out, out + 9), (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
 }
 
 TEST_F(Present, SlowFrameIsReported) {
