@@ -127,6 +127,14 @@ TEST(DoorwayProgram, RealTimeInBetweenImagesOfATurnShowNoGapAtTheDoorway) {
         EXPECT_NE(runs[i].err.find("video: frame interpolation on:"), std::string::npos) << runs[i].err;
         const Compared c = compare(dirs[i].path(), runs[i].err);
         compared += c.images;
+        if (c.images > 0) {
+            // The replay gave scissors: its first replacement says so with its counters, no room
+            // of the list missing from the snapshot.
+            const size_t stats = runs[i].err.find("D578 PORTAL stats: replaced=1 ");
+            ASSERT_NE(stats, std::string::npos) << runs[i].err;
+            const std::string line = runs[i].err.substr(stats, runs[i].err.find('\n', stats) - stats);
+            EXPECT_NE(line.find(" noroom=0 "), std::string::npos) << line;
+        }
         EXPECT_TRUE(c.gaps.empty()) << c.gaps.size() << " of " << c.images << " in-between images, the first "
                                     << c.gaps.front();
     }
