@@ -1,6 +1,7 @@
 // Portal replay for in-between images (see portal_replay.h).
 #include "gfx/interp/portal_replay.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -71,15 +72,18 @@ static_assert(std::is_trivially_copyable_v<IpRoomPart> && sizeof(IpRoomPart) % 4
 
 struct IpObjPart {
     u64 dl;
+    u32 obj_serial; // beside the list: a pass finds its snapshot by these two alone
     s32 cam_ok;
     s32 obj_n;
+    s32 pad0;
     u64 obj_pool_lo, obj_pool_hi;
     s32 cam_proj[16];
     s32 cam_room[16];
     float origin[3];
-    u32 obj_serial;
+    s32 pad1;
     IpObjInst obj[kIpMaxObj];
 };
+constexpr size_t kObjKeyBytes = offsetof(IpObjPart, cam_ok);
 static_assert(std::is_trivially_copyable_v<IpObjPart> && sizeof(IpObjPart) % 4 == 0);
 constexpr size_t kObjHeadBytes = offsetof(IpObjPart, obj);
 
@@ -107,30 +111,79 @@ IpCameraSource s_camSource = nullptr;
 IpPropWalker s_propWalker = propinterpWalkOnScreen;
 bool s_warned955 = false, s_warned957 = false, s_warned958 = false;
 
-void publish(std::atomic<u32>& seq, std::atomic<u32>* dst, const void* src, size_t bytes) {
+// A byte range of a part.
+struct Span {
+    size_t from, bytes;
+};
+
+// The ranges of a room part that hold its data: the head through the portal counts, the
+// points of the portals copied, the planes through the drawn rooms, and the visibility commands
+// copied. Points and commands past the counts are neither written nor read.
+constexpr int kRoomSpans = 4;
+constexpr Span kRoomHead = {0, offsetof(IpRoomPart, pts)};
+void roomSpans(const IpRoomPart& r, Span out[kRoomSpans]) {
+    const size_t np = static_cast<size_t>(std::clamp(r.nportals, 0, kIpMaxPortals));
+    const size_t nv = static_cast<size_t>(std::clamp(r.nvis, 0, kIpMaxVis));
+    out[0] = kRoomHead;
+    out[1] = {offsetof(IpRoomPart, pts), sizeof(r.pts[0]) * np};
+    out[2] = {offsetof(IpRoomPart, plane), offsetof(IpRoomPart, vis) - offsetof(IpRoomPart, plane)};
+    out[3] = {offsetof(IpRoomPart, vis), sizeof(r.vis[0]) * nv};
+}
+static_assert(offsetof(IpRoomPart, nportals) < offsetof(IpRoomPart, pts) &&
+                  offsetof(IpRoomPart, nvis) < offsetof(IpRoomPart, pts) &&
+                  offsetof(IpRoomPart, plane) == offsetof(IpRoomPart, pts) + sizeof(IpRoomPart::pts) &&
+                  sizeof(IpRoomPart) - offsetof(IpRoomPart, vis) - sizeof(IpRoomPart::vis) < 8,
+              "the spans cover every field (past the commands only the padding of the part)");
+
+void storeWords(std::atomic<u32>* dst, const void* src, Span sp) {
+    const u8* p = static_cast<const u8*>(src) + sp.from;
+    for (size_t i = 0; i < sp.bytes / 4; i++) {
+        u32 w;
+        std::memcpy(&w, p + 4 * i, 4);
+        dst[sp.from / 4 + i].store(w, std::memory_order_relaxed);
+    }
+}
+
+void loadWords(const std::atomic<u32>* src, void* dst, Span sp) {
+    u8* p = static_cast<u8*>(dst) + sp.from;
+    for (size_t i = 0; i < sp.bytes / 4; i++) {
+        const u32 w = src[sp.from / 4 + i].load(std::memory_order_relaxed);
+        std::memcpy(p + 4 * i, &w, 4);
+    }
+}
+
+void publish(std::atomic<u32>& seq, std::atomic<u32>* dst, const void* src, const Span* spans, int n) {
     const u32 s = seq.load(std::memory_order_relaxed);
     seq.store(s + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    const u8* p = static_cast<const u8*>(src);
-    for (size_t i = 0; i < bytes / 4; i++) {
-        u32 w;
-        std::memcpy(&w, p + 4 * i, 4);
-        dst[i].store(w, std::memory_order_relaxed);
+    for (int i = 0; i < n; i++) {
+        storeWords(dst, src, spans[i]);
     }
     seq.store(s + 2, std::memory_order_release);
 }
 
-// Copies `bytes` from the start of a part; false when the copy may be torn.
-bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* dst, size_t bytes) {
+void publish(std::atomic<u32>& seq, std::atomic<u32>* dst, const void* src, size_t bytes) {
+    const Span all = {0, bytes};
+    publish(seq, dst, src, &all, 1);
+}
+
+// Copies a part's first span, then (with `more`) the further spans it names from what was
+// copied; false when the copy may be torn.
+bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* dst, Span first,
+              void (*more)(const void* dst, Span out[kRoomSpans]) = nullptr) {
     const u32 s1 = seq.load(std::memory_order_acquire);
     if (s1 & 1) {
         s_torn.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    u8* p = static_cast<u8*>(dst);
-    for (size_t i = 0; i < bytes / 4; i++) {
-        const u32 w = src[i].load(std::memory_order_relaxed);
-        std::memcpy(p + 4 * i, &w, 4);
+    loadWords(src, dst, first);
+    if (more != nullptr) {
+        // The counts may be torn: the spans clamp them, and a torn copy is dropped below.
+        Span spans[kRoomSpans];
+        more(dst, spans);
+        for (int i = 1; i < kRoomSpans; i++) {
+            loadWords(src, dst, spans[i]);
+        }
     }
     std::atomic_thread_fence(std::memory_order_acquire);
     if (seq.load(std::memory_order_relaxed) != s1) {
@@ -138,6 +191,14 @@ bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* ds
         return false;
     }
     return true;
+}
+
+bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* dst, size_t bytes) {
+    return readPart(seq, src, dst, Span{0, bytes});
+}
+
+void roomSpansOf(const void* part, Span out[kRoomSpans]) {
+    roomSpans(*static_cast<const IpRoomPart*>(part), out);
 }
 
 // What a copy holds: the ring slot and the even counter it was copied under. Every publish
@@ -156,7 +217,7 @@ bool readRoomCached(int slot, IpRoomPart* dst, CopiedFrom* from) {
         return true;
     }
     from->slot = -1;
-    if (!readPart(s_ring[slot].snap_seq, s_ring[slot].roomw, dst, sizeof(*dst))) {
+    if (!readPart(s_ring[slot].snap_seq, s_ring[slot].roomw, dst, kRoomHead, roomSpansOf)) {
         return false;
     }
     // The copy matched the counter it began under, which `seq` was unless a publish came
@@ -313,7 +374,9 @@ void snapshotInto(const void* dl) {
         std::memset(&s_wRoom, 0, sizeof(s_wRoom));
         s_wRoom.dl = addrOf(dl);
     }
-    publish(s_ring[slot].snap_seq, s_ring[slot].roomw, &s_wRoom, sizeof(s_wRoom));
+    Span spans[kRoomSpans];
+    roomSpans(s_wRoom, spans);
+    publish(s_ring[slot].snap_seq, s_ring[slot].roomw, &s_wRoom, spans, kRoomSpans);
     s_livePortals.store(addrOf(g_BgPortals), std::memory_order_relaxed);
 }
 
@@ -1129,8 +1192,12 @@ void interpPortalPassBegin(const void* dl) {
     // The newest snapshot of this list: the ring may still hold an older send of it.
     u32 newest = 0;
     for (int i = 0; i < kIpRing; i++) {
-        IpObjPart head;
-        if (!readPart(s_ring[i].obj_seq, s_ring[i].objw, &head, kObjHeadBytes) || head.dl != s_passDl ||
+        struct {
+            u64 dl;
+            u32 obj_serial;
+        } head{};
+        static_assert(offsetof(IpObjPart, obj_serial) == 8 && kObjKeyBytes == 12);
+        if (!readPart(s_ring[i].obj_seq, s_ring[i].objw, &head, kObjKeyBytes) || head.dl != s_passDl ||
             head.dl == 0) {
             continue;
         }
