@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "fake_clock.h"
+
 namespace {
 
 // Still unless the wait sleeps (to the moment asked for, `late` after it) or spins (1 us).
@@ -29,21 +31,13 @@ void fakeRelax() {
     f.spins++;
     f.now++;
 }
-int noRate() {
-    return 0;
-}
-double noScan() {
-    return -1;
-}
-int oneInterval() {
-    return 1;
-}
 
 class ClockSeam : public testing::Test {
   protected:
     void SetUp() override {
         f = Fake{};
-        const InterpClock c = {fakeNow, fakeSleepUntil, fakeRelax, noRate, noScan, oneInterval};
+        const InterpClock c = {fakeNow,       fakeSleepUntil, fakeRelax, ifc::fakeRefreshNone,
+                               ifc::fakeScan, ifc::fakeSwap};
         interpSetClock(&c);
     }
     void TearDown() override { interpSetClock(nullptr); }

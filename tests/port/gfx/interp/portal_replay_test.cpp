@@ -39,6 +39,10 @@ class PortalReplay : public ::testing::Test {
         tst::useSynthCamera(&raw);
         interpPortalSnapshot(g_dl[0]);
         interpPortalPassBegin(g_dl[0]);
+        noteBlend(raw, prev, alpha);
+    }
+    // The pass notes the raw camera's projection and its blend with prev's at alpha.
+    static void noteBlend(const SynthCamera& raw, const SynthCamera& prev, float alpha) {
         float bl[4][4];
         for (int i = 0; i < 4; i++) {
             for (int j = 0; j < 4; j++) {
@@ -471,13 +475,7 @@ TEST_F(PortalReplay, PreviousTickStaysWhenTheGameAlreadySentTheNext) {
     interpPortalSnapshot(g_dl[0]);
 
     interpPortalPassBegin(g_dl[1]);
-    float bl[4][4];
-    for (int i = 0; i < 4; i++) {
-        for (int j = 0; j < 4; j++) {
-            bl[i][j] = prev.proj[i][j] + (raw.proj[i][j] - prev.proj[i][j]) * 0.5f;
-        }
-    }
-    interpPortalNoteProj(raw.proj, bl);
+    noteBlend(raw, prev, 0.5f);
     float out[4];
     const float b2[4] = {80, 80, 240, 160};
     ASSERT_EQ(scissor(2, b2, out), 1);

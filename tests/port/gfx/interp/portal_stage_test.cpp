@@ -10,7 +10,7 @@
 
 #include "../../../src/game/stage/bg_test_world.h"
 #include "core/vi.h"
-#include "fake_clock.h"
+#include "pass_fixture.h"
 #include "game/player/playerview.h"
 #include "game/player/tolvcam.h"
 #include "game/stage/bg_draw.h"
@@ -50,21 +50,10 @@ class PortalStage : public ::testing::Test {
         // What the list points at lives in console memory, as the game's own does.
         sub_GAME_7F078464(static_cast<LookAt*>(arena.host(arena.alloc(sizeof(LookAt)))));
         list = static_cast<Gfx_le*>(arena.host(arena.alloc(sizeof(Gfx_le) * kListCmds)));
-        tst::installRecordingBackend(320, 240);
+        ifc::passesOnRecorder(&kSlots);
         tst::recorder().enabled = false;
-        gfx_interp_set_slot_ops(&kSlots);
-        interpPortalResetForTest();
-        gfx_interp_passes_reset();
-        gfx_interp_passes_reset_for_test();
-        ifc::g_now = 1'000'000;
-        interpSetClock(&ifc::kClock60);
     }
-    void TearDown() override {
-        gfx_interp_set_slot_ops(nullptr);
-        interpSetClock(nullptr);
-        gfx_interp_passes_reset();
-        tst::useSynthCamera(nullptr);
-    }
+    void TearDown() override { ifc::passesOff(); }
 
     // One tick as the game sends it: the player's two projections set to the camera's, the
     // rooms the game's walk reached, the stage's room list, its snapshot, then the passes.

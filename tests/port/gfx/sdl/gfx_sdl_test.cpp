@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../interp/fake_clock.h"
 #include "gfx/interp/clock_seam.h"
 
 #include "video/video.h"
@@ -37,15 +38,6 @@ void fakeRelax() {
     s_fc->spins++;
     s_fc->t += 1;
 }
-int noRate() {
-    return 0;
-}
-double noScan() {
-    return -1;
-}
-int oneInterval() {
-    return 1;
-}
 void recordSwap() {
     s_fc->swaps.push_back(s_fc->t);
 }
@@ -54,7 +46,8 @@ class Pacing : public ::testing::Test {
   protected:
     void SetUp() override {
         s_fc = &fc;
-        const InterpClock c = {fakeNow, fakeSleepUntil, fakeRelax, noRate, noScan, oneInterval};
+        const InterpClock c = {fakeNow,       fakeSleepUntil, fakeRelax, ifc::fakeRefreshNone,
+                               ifc::fakeScan, ifc::fakeSwap};
         interpSetClock(&c);
         gfx_sdl_pace_restart();
         gfx_pre_swap_hook = recordSwap;

@@ -132,7 +132,8 @@ size_t countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
+// The done events' queues, the fake clock, video and renderer, the nominal tick.
+void useFakes() {
     osCreateMesgQueue(&s_sp, s_spBuf, 8);
     osCreateMesgQueue(&s_dp, s_dpBuf, 8);
     osSetEventMesg(OS_EVENT_SP, &s_sp, nullptr);
@@ -146,6 +147,10 @@ TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
     g_tickNominalUs.store(kT);
     g_tickIntervalUs.store(kT);
     renderTestSetDraw(fakePlainDraw);
+}
+
+TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
+    useFakes();
     testing::internal::CaptureStderr();
 
     // A fresh tick (the passes forget any previous one) picked up 1,000 us after its retrace
@@ -213,19 +218,7 @@ TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
 // to 9,200, 8,480, 7,832, 7,249, 6,724, 6,252 over six frames, and the tick after the sixth is
 // drawn in passes again, starting fresh.
 TEST(RenderWorkerInterp, OnlyOnePassFittingDrawsThePlainWayUntilPassesFitAgain) {
-    osCreateMesgQueue(&s_sp, s_spBuf, 8);
-    osCreateMesgQueue(&s_dp, s_dpBuf, 8);
-    osSetEventMesg(OS_EVENT_SP, &s_sp, nullptr);
-    osSetEventMesg(OS_EVENT_DP, &s_dp, nullptr);
-    const InterpClock clock = {fakeNow, fakeSleep, fakeRelax, noRate, noScan, oneInterval};
-    interpSetClock(&clock);
-    const InterpVideo video = {fakeHz,    off, off, nop,        nop,       fakePresent, fakePasses,
-                               fakeReset, off, off, noTriggers, manyLines, nullptr};
-    portInterpSetVideo(&video);
-    interpTestReset();
-    g_tickNominalUs.store(kT);
-    g_tickIntervalUs.store(kT);
-    renderTestSetDraw(fakePlainDraw);
+    useFakes();
     s_advance.store(1);
     s_passUs.store(10000);
     s_plainUs.store(10000);
