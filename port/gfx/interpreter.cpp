@@ -345,7 +345,9 @@ void setSegment(u32 seg, u64 value) {
     }
     segmentPointers[seg] = stored;
     if (seg == 14) {
-        s_interp_seg14 = static_cast<u32>(value);
+        // The room key is the one the frame snapshot gives the room: its block's physical
+        // address, whichever view of console memory the list named.
+        s_interp_seg14 = interpRoomKey(value);
         if (s_interp_mode != 0) {
             gfx_interp_room_drawn(s_interp_seg14);
         }

@@ -17,3 +17,6 @@ void synthDamageScriptStep(s32 playernum) __attribute__((weak));
 // test aid of the synthetic programs (their data twin defines it): a regenerating object's fade
 // leaves no trace line.
 void synthTraceRegenFade(s32 ticksLeft, s32 alpha) __attribute__((weak));
+// test aid of the synthetic programs (their data twin defines it): drawing an image takes no
+// added time.
+void synthPassDelay(void) __attribute__((weak));

@@ -47,9 +47,10 @@ coord3d c3(float x, float y, float z) {
     return c;
 }
 
-// A wall portal facing −z at depth z (the normal points from the near room to the far one).
+// A wall portal facing −z at depth z: the stage's plane of it, (p0 − p1) × (p2 − p1), points
+// from the near room (the portal's first) to the far one, as the stage's own rooms do.
 std::vector<coord3d> wall(float left, float right, float z) {
-    return {c3(left, -5, z), c3(left, 5, z), c3(right, 5, z), c3(right, -5, z)};
+    return {c3(right, -5, z), c3(right, 5, z), c3(left, 5, z), c3(left, -5, z)};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Matrix replay for in-between images (see matrix_replay.h).
 #include "gfx/interp/matrix_replay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +45,35 @@ bool s_interp_have_proj_raw = false;
 namespace {
 
 using MtxList = std::vector<InterpMtx>;
-std::unordered_map<u64, MtxList> s_interp_cur, s_interp_prev;
-std::unordered_map<u64, std::vector<bool>> s_interp_taken;
+// The matrices recorded under a key, and for each the pass that paired it last (taken in the
+// pass whose number `s_pass_epoch` holds). Entries stay in their maps from tick to tick with
+// their lists emptied, so that a steady scene records and pairs without allocating.
+struct KeyRecord {
+    MtxList mtx;
+    std::vector<u32> taken;
+    // This pass's matrices of the key drawn as recorded, not yet paired (they are only when a
+    // blended one of the key follows), and how many previous ones they and the paired ones took.
+    MtxList pending;
+    u32 uses = 0;
+    u32 usesEpoch = 0;
+};
+using RecordMap = std::unordered_map<u64, KeyRecord>;
+RecordMap s_interp_cur, s_interp_prev;
+u32 s_pass_epoch = 1;
+
+// Empties the lists of a map, keeping the entries; a map holding many more keys than were in
+// use (geometry no longer drawn) is emptied whole.
+void emptyLists(RecordMap& map, size_t inUse) {
+    if (map.size() > 2 * inUse + 64) {
+        map.clear();
+        return;
+    }
+    for (auto& [key, rec] : map) {
+        rec.mtx.clear();
+    }
+}
+size_t s_cur_keys = 0;  // keys recorded this tick
+size_t s_last_keys = 0; // and in the tick before
 
 struct InterpProjMemo {
     InterpMtx raw, out, note;
@@ -223,6 +251,24 @@ float len3(const float* r) {
 }
 
 // Recording, pairing and blending of one matrix.
+// The previous matrix nearest to `m` (the first of equals) among those not taken in this pass
+// (a projection may take one again); -1 when none is left.
+int nearestFree(const MtxList& prevs, const std::vector<u32>& taken, const float m[4][4], bool anyTaken) {
+    int best = -1;
+    float bestD = 0.0f;
+    for (size_t i = 0; i < prevs.size(); i++) {
+        if (taken[i] == s_pass_epoch && !anyTaken) {
+            continue;
+        }
+        const float d = gfx_interp_dist(prevs[i].m, m);
+        if (best < 0 || d < bestD) {
+            best = static_cast<int>(i);
+            bestD = d;
+        }
+    }
+    return best;
+}
+
 void body(float m[4][4], bool proj, bool load) {
     InterpMtx raw;
     copy(raw.m, m);
@@ -233,44 +279,53 @@ void body(float m[4][4], bool proj, bool load) {
     }
     const u64 key = proj ? kInterpProjKey : (s_interp_next_geo & 0xFFFFFFFFFFFFull);
     if (s_interp_recording) {
-        s_interp_cur[key].push_back(raw);
+        MtxList& list = s_interp_cur[key].mtx;
+        s_cur_keys += list.empty() ? 1 : 0;
+        list.push_back(raw);
     }
     if (!blending()) {
         return;
     }
     const auto it = s_interp_prev.find(key);
-    if (it == s_interp_prev.end() || it->second.empty()) {
+    if (it == s_interp_prev.end() || it->second.mtx.empty()) {
         s_interp_unmatched++;
         return;
     }
-    const MtxList& prevs = it->second;
-    std::vector<bool>& taken = s_interp_taken[key];
-    taken.resize(prevs.size(), false);
-    int best = -1;
-    float bestD = 0.0f;
-    for (size_t i = 0; i < prevs.size(); i++) {
-        if (taken[i] && !proj) {
-            continue;
-        }
-        const float d = gfx_interp_dist(prevs[i].m, raw.m);
-        if (best < 0 || d < bestD) {
-            best = static_cast<int>(i);
-            bestD = d;
-        }
+    KeyRecord& rec = it->second;
+    const MtxList& prevs = rec.mtx;
+    if (rec.usesEpoch != s_pass_epoch) {
+        rec.usesEpoch = s_pass_epoch;
+        rec.uses = 0;
+        rec.pending.clear();
     }
+    const bool gun = !proj && load && s_gun_sec && !gunOff();
+    if (!proj && !gun) {
+        // Drawn as recorded: which previous matrix it takes matters only to a blended matrix of
+        // the key later in the pass, which pairs these first. Each takes one while any is left.
+        if (rec.uses >= prevs.size()) {
+            s_interp_unmatched++;
+        } else {
+            rec.uses++;
+            rec.pending.push_back(raw);
+        }
+        return;
+    }
+    for (const InterpMtx& earlier : rec.pending) {
+        const int b = nearestFree(prevs, rec.taken, earlier.m, false);
+        rec.taken[b] = s_pass_epoch;
+    }
+    rec.pending.clear();
+    const int best = nearestFree(prevs, rec.taken, raw.m, proj);
     if (best < 0) {
         s_interp_unmatched++;
         return;
     }
-    taken[best] = true;
+    rec.uses += rec.taken[best] == s_pass_epoch ? 0 : 1;
+    rec.taken[best] = s_pass_epoch;
     const float(*prev)[4] = prevs[best].m;
-    const bool gun = !proj && load && s_gun_sec && !gunOff();
     if (gun) {
         s_interp_gun_loads++;
         s_stats.gun_paired++;
-    }
-    if (!proj && !gun) {
-        return;
     }
     if (!gfx_interp_plausible(prev, raw.m, proj)) {
         if (proj && load) {
@@ -318,7 +373,7 @@ void body(float m[4][4], bool proj, bool load) {
 
 const std::vector<InterpMtx>* gfx_interp_prev_list(u64 key) {
     const auto it = s_interp_prev.find(key);
-    return it == s_interp_prev.end() || it->second.empty() ? nullptr : &it->second;
+    return it == s_interp_prev.end() || it->second.mtx.empty() ? nullptr : &it->second.mtx;
 }
 
 float gfx_interp_hard_deg(void) {
@@ -338,7 +393,13 @@ void gfx_interp_pass_begin(int mode, float alpha, bool recording, bool first_pas
     if (first_pass_of_tick) {
         s_soft_applied_tick = false;
     }
-    s_interp_taken.clear();
+    if (++s_pass_epoch == 0) {
+        // Wrapped: no flag may be mistaken for this pass's.
+        for (auto& [key, rec] : s_interp_prev) {
+            std::fill(rec.taken.begin(), rec.taken.end(), 0u);
+        }
+        s_pass_epoch = 1;
+    }
     s_interp_pmemo_n = 0;
     s_first_proj_seen = false;
     s_interp_have_proj_raw = false;
@@ -363,7 +424,12 @@ void gfx_interp_pass_begin(int mode, float alpha, bool recording, bool first_pas
 
 void gfx_interp_tick_end(void) {
     s_interp_prev.swap(s_interp_cur);
-    s_interp_cur.clear();
+    for (auto& [key, rec] : s_interp_prev) {
+        rec.taken.assign(rec.mtx.size(), 0u);
+    }
+    s_last_keys = s_cur_keys;
+    emptyLists(s_interp_cur, s_last_keys);
+    s_cur_keys = 0;
     s_pcam_armed = false;
     s_pcam_applied = false;
 }
@@ -371,7 +437,7 @@ void gfx_interp_tick_end(void) {
 void gfx_interp_reset(void) {
     s_interp_cur.clear();
     s_interp_prev.clear();
-    s_interp_taken.clear();
+    s_cur_keys = s_last_keys = 0;
     s_interp_pmemo_n = 0;
     s_fb_engaged = false;
     s_soft_applied_tick = false;
@@ -385,11 +451,12 @@ void gfx_interp_reset(void) {
 
 int gfx_interp_recorded(u64 key) {
     const auto it = s_interp_cur.find(key);
-    return it == s_interp_cur.end() ? 0 : static_cast<int>(it->second.size());
+    return it == s_interp_cur.end() ? 0 : static_cast<int>(it->second.mtx.size());
 }
 
 void gfx_interp_cur_clear(void) {
-    s_interp_cur.clear();
+    emptyLists(s_interp_cur, std::max(s_cur_keys, s_last_keys));
+    s_cur_keys = 0;
 }
 
 bool gfx_interp_pass_camera(float* yaw, float* pitch) {

@@ -220,17 +220,6 @@ void decide(const float C[4][4]) {
     }
 }
 
-void makeOut(ObjInst& in, float alpha) {
-    in.out.resize(in.cur.size());
-    for (size_t k = 0; k < in.cur.size(); k++) {
-        for (int i = 0; i < 16; i++) {
-            const float p = in.a[k].m[i / 4][i % 4], c = in.cur[k].m[i / 4][i % 4];
-            in.out[k].m[i / 4][i % 4] = p + (c - p) * alpha;
-        }
-    }
-    in.alpha_out = alpha;
-}
-
 } // namespace
 
 void gfx_interp_obj_prepare(void) {
@@ -277,7 +266,6 @@ void gfx_interp_obj_prepare(void) {
         o.rigid = in.rigid;
         o.key = ObjKey{in.model, in.modelobj};
         std::memcpy(o.pos, in.pos, sizeof(o.pos));
-        o.alpha_out = -1.0f;
         s_obj.push_back(std::move(o));
     }
     s_cnt.instances += static_cast<u32>(s_obj.size());
@@ -327,10 +315,15 @@ void gfx_interp_obj_matrix(u64 addr, float m[4][4]) {
     if (!blending || !in.blend) {
         return;
     }
-    if (in.alpha_out != s_interp_alpha) {
-        makeOut(in, s_interp_alpha);
+    // The joint's blend, made where it is loaded.
+    const size_t k = (a - in.lo) / kMtxBytes;
+    const float alpha = s_interp_alpha;
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            const float p = in.a[k].m[i][j], c = in.cur[k].m[i][j];
+            m[i][j] = p + (c - p) * alpha;
+        }
     }
-    std::memcpy(m, in.out[(a - in.lo) / kMtxBytes].m, sizeof(InterpMtx::m));
     s_cnt.loads_blended++;
 }
 

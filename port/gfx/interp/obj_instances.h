@@ -33,9 +33,7 @@ struct ObjInst {
     bool blend;                 // it may be blended
     std::vector<InterpMtx> cur; // this tick's matrices
     std::vector<InterpMtx> a;   // the previous tick's, carried into this tick's camera frame
-    std::vector<InterpMtx> out; // the blend for alpha_out
     float pos[3];
-    float alpha_out; // -1: out not made yet
 };
 
 // Takes the instances and the two camera matrices of the snapshot the pass selected

@@ -24,6 +24,7 @@
 #include "gfx/state.h"
 #include "gfx/textures.h"
 #include "video/video.h"
+#include "weak_refs.h"
 
 namespace {
 
@@ -298,6 +299,9 @@ void runPass(const Gfx_le* commands, int mode, float alpha, bool recording, bool
     gfx_interp_flags_pass_begin();
     s_interp_rooms_pass.clear();
     interpPortalPassBegin(commands);
+    if (synthPassDelay != nullptr) {
+        synthPassDelay();
+    }
     gfx_frame_body(commands, s_interp_body_runs == 0, overlay, 0, nullptr, nullptr);
     s_interp_body_runs++;
     std::sort(s_interp_rooms_pass.begin(), s_interp_rooms_pass.end());

@@ -1,6 +1,7 @@
 // Portal replay for in-between images (see portal_replay.h).
 #include "gfx/interp/portal_replay.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -56,6 +57,9 @@ struct IpRoomPart {
     u8 npts[kIpMaxPortals];
     u8 pad0[(4 - (kIpMaxPortals * 5) % 4) % 4];
     float pts[kIpMaxPortals][kIpMaxPortalPts][3];
+    // The stage's own plane of each portal (normal, lowest and highest offset): the walk
+    // must judge a portal's sides as the game's walk does.
+    float plane[kIpMaxPortals][5];
     float minb[kRooms][3];
     float maxb[kRooms][3];
     u32 vphys[kRooms];
@@ -68,15 +72,18 @@ static_assert(std::is_trivially_copyable_v<IpRoomPart> && sizeof(IpRoomPart) % 4
 
 struct IpObjPart {
     u64 dl;
+    u32 obj_serial; // beside the list: a pass finds its snapshot by these two alone
     s32 cam_ok;
     s32 obj_n;
+    s32 pad0;
     u64 obj_pool_lo, obj_pool_hi;
     s32 cam_proj[16];
     s32 cam_room[16];
     float origin[3];
-    u32 obj_serial;
+    s32 pad1;
     IpObjInst obj[kIpMaxObj];
 };
+constexpr size_t kObjKeyBytes = offsetof(IpObjPart, cam_ok);
 static_assert(std::is_trivially_copyable_v<IpObjPart> && sizeof(IpObjPart) % 4 == 0);
 constexpr size_t kObjHeadBytes = offsetof(IpObjPart, obj);
 
@@ -96,7 +103,6 @@ std::atomic<u32> s_torn{0};
 
 // ---- writer side (game thread) ----
 int s_ringNext = 0;
-u64 s_slotDl[kIpRing] = {};
 u32 s_roomSerial = 0;
 u32 s_objSerial = 0;
 IpRoomPart s_wRoom;
@@ -105,30 +111,79 @@ IpCameraSource s_camSource = nullptr;
 IpPropWalker s_propWalker = propinterpWalkOnScreen;
 bool s_warned955 = false, s_warned957 = false, s_warned958 = false;
 
-void publish(std::atomic<u32>& seq, std::atomic<u32>* dst, const void* src, size_t bytes) {
+// A byte range of a part.
+struct Span {
+    size_t from, bytes;
+};
+
+// The ranges of a room part that hold its data: the head through the portal counts, the
+// points of the portals copied, the planes through the drawn rooms, and the visibility commands
+// copied. Points and commands past the counts are neither written nor read.
+constexpr int kRoomSpans = 4;
+constexpr Span kRoomHead = {0, offsetof(IpRoomPart, pts)};
+void roomSpans(const IpRoomPart& r, Span out[kRoomSpans]) {
+    const size_t np = static_cast<size_t>(std::clamp(r.nportals, 0, kIpMaxPortals));
+    const size_t nv = static_cast<size_t>(std::clamp(r.nvis, 0, kIpMaxVis));
+    out[0] = kRoomHead;
+    out[1] = {offsetof(IpRoomPart, pts), sizeof(r.pts[0]) * np};
+    out[2] = {offsetof(IpRoomPart, plane), offsetof(IpRoomPart, vis) - offsetof(IpRoomPart, plane)};
+    out[3] = {offsetof(IpRoomPart, vis), sizeof(r.vis[0]) * nv};
+}
+static_assert(offsetof(IpRoomPart, nportals) < offsetof(IpRoomPart, pts) &&
+                  offsetof(IpRoomPart, nvis) < offsetof(IpRoomPart, pts) &&
+                  offsetof(IpRoomPart, plane) == offsetof(IpRoomPart, pts) + sizeof(IpRoomPart::pts) &&
+                  sizeof(IpRoomPart) - offsetof(IpRoomPart, vis) - sizeof(IpRoomPart::vis) < 8,
+              "the spans cover every field (past the commands only the padding of the part)");
+
+void storeWords(std::atomic<u32>* dst, const void* src, Span sp) {
+    const u8* p = static_cast<const u8*>(src) + sp.from;
+    for (size_t i = 0; i < sp.bytes / 4; i++) {
+        u32 w;
+        std::memcpy(&w, p + 4 * i, 4);
+        dst[sp.from / 4 + i].store(w, std::memory_order_relaxed);
+    }
+}
+
+void loadWords(const std::atomic<u32>* src, void* dst, Span sp) {
+    u8* p = static_cast<u8*>(dst) + sp.from;
+    for (size_t i = 0; i < sp.bytes / 4; i++) {
+        const u32 w = src[sp.from / 4 + i].load(std::memory_order_relaxed);
+        std::memcpy(p + 4 * i, &w, 4);
+    }
+}
+
+void publish(std::atomic<u32>& seq, std::atomic<u32>* dst, const void* src, const Span* spans, int n) {
     const u32 s = seq.load(std::memory_order_relaxed);
     seq.store(s + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    const u8* p = static_cast<const u8*>(src);
-    for (size_t i = 0; i < bytes / 4; i++) {
-        u32 w;
-        std::memcpy(&w, p + 4 * i, 4);
-        dst[i].store(w, std::memory_order_relaxed);
+    for (int i = 0; i < n; i++) {
+        storeWords(dst, src, spans[i]);
     }
     seq.store(s + 2, std::memory_order_release);
 }
 
-// Copies `bytes` from the start of a part; false when the copy may be torn.
-bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* dst, size_t bytes) {
+void publish(std::atomic<u32>& seq, std::atomic<u32>* dst, const void* src, size_t bytes) {
+    const Span all = {0, bytes};
+    publish(seq, dst, src, &all, 1);
+}
+
+// Copies a part's first span, then (with `more`) the further spans it names from what was
+// copied; false when the copy may be torn.
+bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* dst, Span first,
+              void (*more)(const void* dst, Span out[kRoomSpans]) = nullptr) {
     const u32 s1 = seq.load(std::memory_order_acquire);
     if (s1 & 1) {
         s_torn.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    u8* p = static_cast<u8*>(dst);
-    for (size_t i = 0; i < bytes / 4; i++) {
-        const u32 w = src[i].load(std::memory_order_relaxed);
-        std::memcpy(p + 4 * i, &w, 4);
+    loadWords(src, dst, first);
+    if (more != nullptr) {
+        // The counts may be torn: the spans clamp them, and a torn copy is dropped below.
+        Span spans[kRoomSpans];
+        more(dst, spans);
+        for (int i = 1; i < kRoomSpans; i++) {
+            loadWords(src, dst, spans[i]);
+        }
     }
     std::atomic_thread_fence(std::memory_order_acquire);
     if (seq.load(std::memory_order_relaxed) != s1) {
@@ -136,6 +191,14 @@ bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* ds
         return false;
     }
     return true;
+}
+
+bool readPart(const std::atomic<u32>& seq, const std::atomic<u32>* src, void* dst, size_t bytes) {
+    return readPart(seq, src, dst, Span{0, bytes});
+}
+
+void roomSpansOf(const void* part, Span out[kRoomSpans]) {
+    roomSpans(*static_cast<const IpRoomPart*>(part), out);
 }
 
 // What a copy holds: the ring slot and the even counter it was copied under. Every publish
@@ -154,7 +217,7 @@ bool readRoomCached(int slot, IpRoomPart* dst, CopiedFrom* from) {
         return true;
     }
     from->slot = -1;
-    if (!readPart(s_ring[slot].snap_seq, s_ring[slot].roomw, dst, sizeof(*dst))) {
+    if (!readPart(s_ring[slot].snap_seq, s_ring[slot].roomw, dst, kRoomHead, roomSpansOf)) {
         return false;
     }
     // The copy matched the counter it began under, which `seq` was unless a publish came
@@ -175,14 +238,6 @@ bool portalOff() {
 
 u64 addrOf(const void* p) {
     return static_cast<u64>(reinterpret_cast<uintptr_t>(p));
-}
-
-u32 physOf(const void* p) {
-    const u64 a = addrOf(p);
-    if (a < 0x70000000ull || a - 0x70000000ull > 0xFFFFFFFFull) {
-        return 0;
-    }
-    return static_cast<u32>(a - 0x70000000ull);
 }
 
 bool inPool(u64 a, u64 bytes, u64 lo, u64 hi) {
@@ -240,6 +295,7 @@ void fillRoomPart(const void* dl, const IpCameraIn& cam) {
         const int np =
             e.offset_portal->numPoints < kIpMaxPortalPts ? e.offset_portal->numPoints : kIpMaxPortalPts;
         r.npts[n] = static_cast<u8>(np);
+        sub_GAME_7F0B96CC(n, r.plane[n]);
         const coord3d* pts = bgPortalPoints(e.offset_portal);
         for (int i = 0; i < np; i++) {
             r.pts[n][i][0] = pts[i].x;
@@ -252,7 +308,7 @@ void fillRoomPart(const void* dl, const IpCameraIn& cam) {
         const s_room_info& ri = g_BgRoomInfo[i];
         std::memcpy(r.minb[i], ri.minbounds.f, sizeof(r.minb[i]));
         std::memcpy(r.maxb[i], ri.maxbounds.f, sizeof(r.maxb[i]));
-        r.vphys[i] = physOf(ri.vertices);
+        r.vphys[i] = interpRoomKey(addrOf(ri.vertices));
     }
     const s32 nd = g_BgNumberOfRoomsDrawn;
     r.ndrawn = nd < 0 ? 0 : (nd > kIpMaxDrawn ? kIpMaxDrawn : nd);
@@ -301,17 +357,11 @@ void fillObjPart(const void* dl, const IpCameraIn& cam, bool haveCam) {
 }
 
 void snapshotInto(const void* dl) {
-    int slot = -1;
-    for (int i = 0; i < kIpRing; i++) {
-        if (s_slotDl[i] == addrOf(dl)) {
-            slot = i;
-        }
-    }
-    if (slot < 0) {
-        slot = s_ringNext;
-        s_ringNext = (s_ringNext + 1) % kIpRing;
-    }
-    s_slotDl[slot] = addrOf(dl);
+    // Always the oldest slot: the game alternates its lists, and while the worker draws one
+    // tick the game may already have sent the next. Reusing the slot of the same list would
+    // then overwrite the tick before the one drawn, which the scissors are bounded by.
+    const int slot = s_ringNext;
+    s_ringNext = (s_ringNext + 1) % kIpRing;
     IpCameraIn cam{};
     const bool haveCam = (s_camSource != nullptr ? s_camSource : ipReadPlayerCamera)(&cam);
     s_wObj.obj_n = 0;
@@ -324,7 +374,9 @@ void snapshotInto(const void* dl) {
         std::memset(&s_wRoom, 0, sizeof(s_wRoom));
         s_wRoom.dl = addrOf(dl);
     }
-    publish(s_ring[slot].snap_seq, s_ring[slot].roomw, &s_wRoom, sizeof(s_wRoom));
+    Span spans[kRoomSpans];
+    roomSpans(s_wRoom, spans);
+    publish(s_ring[slot].snap_seq, s_ring[slot].roomw, &s_wRoom, spans, kRoomSpans);
     s_livePortals.store(addrOf(g_BgPortals), std::memory_order_relaxed);
 }
 
@@ -360,8 +412,6 @@ bool s_excluded[kRooms];
 int s_nreached = 0;
 s8 s_pboxState[kIpMaxPortals]; // -1 not computed, 0 empty, 1 box
 float s_pbox[kIpMaxPortals][4];
-bool s_planeDone[kIpMaxPortals];
-float s_plane[kIpMaxPortals][5];
 
 u32 s_extra_vphys[kIpMaxExtra];
 int s_extra_prev[kIpMaxExtra];
@@ -465,35 +515,7 @@ bool roomOnScreen(int room, const float box[4]) {
 }
 
 const float* portalPlane(int p) {
-    if (!s_planeDone[p]) {
-        s_planeDone[p] = true;
-        float* o = s_plane[p];
-        std::memset(o, 0, sizeof(float) * 5);
-        const int np = s_snap.npts[p];
-        if (np >= 3) {
-            const float* a = s_snap.pts[p][0];
-            const float* b = s_snap.pts[p][1];
-            const float* c = s_snap.pts[p][2];
-            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-            const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-            const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (len > 0.0f) {
-                for (float& x : n) {
-                    x /= len;
-                }
-                float lo = 0, hi = 0;
-                for (int i = 0; i < np; i++) {
-                    const float* q = s_snap.pts[p][i];
-                    const float d = n[0] * q[0] + n[1] * q[1] + n[2] * q[2];
-                    lo = i == 0 ? d : std::fmin(lo, d);
-                    hi = i == 0 ? d : std::fmax(hi, d);
-                }
-                o[0] = n[0], o[1] = n[1], o[2] = n[2], o[3] = lo, o[4] = hi;
-            }
-        }
-    }
-    return s_plane[p];
+    return s_snap.plane[p];
 }
 
 float portalMargin(int p) {
@@ -1167,10 +1189,21 @@ void interpPortalPassBegin(const void* dl) {
     s_have_note = false;
     s_note_new = false;
     s_replay_blend_pass = false;
+    // The newest snapshot of this list: the ring may still hold an older send of it.
+    u32 newest = 0;
     for (int i = 0; i < kIpRing; i++) {
-        u64 d = 0;
-        if (readPart(s_ring[i].obj_seq, s_ring[i].objw, &d, sizeof(d)) && d == s_passDl && d != 0) {
+        struct {
+            u64 dl;
+            u32 obj_serial;
+        } head{};
+        static_assert(offsetof(IpObjPart, obj_serial) == 8 && kObjKeyBytes == 12);
+        if (!readPart(s_ring[i].obj_seq, s_ring[i].objw, &head, kObjKeyBytes) || head.dl != s_passDl ||
+            head.dl == 0) {
+            continue;
+        }
+        if (s_slot < 0 || static_cast<s32>(head.obj_serial - newest) > 0) {
             s_slot = i;
+            newest = head.obj_serial;
         }
     }
     if (s_slot < 0) {
@@ -1188,7 +1221,6 @@ void interpPortalPassBegin(const void* dl) {
         s_cam_have = s_non_have = false;
         s_camMade = false;
         s_replay_valid = false;
-        std::memset(s_planeDone, 0, sizeof(s_planeDone));
     }
     for (int i = 0; i < kIpRing && !s_have_prev; i++) {
         if (i == s_slot) {
@@ -1275,6 +1307,20 @@ bool interpPortalCamMatrices(s32 proj[16], s32 room[16]) {
     std::memcpy(proj, head.cam_proj, sizeof(head.cam_proj));
     std::memcpy(room, head.cam_room, sizeof(head.cam_room));
     return true;
+}
+
+u32 interpRoomKey(u64 a) {
+    constexpr u64 kView = 0x70000000ull, kMirror = 0x80000000ull, kSpan = 0x1000000ull;
+    if (a >= 0x100000000ull) {
+        return 0;
+    }
+    if (a - kView < kSpan) {
+        return static_cast<u32>(a - kView);
+    }
+    if (a - kMirror < kSpan) {
+        return static_cast<u32>(a - kMirror);
+    }
+    return static_cast<u32>(a);
 }
 
 void interpPortalNoteProj(const float raw[4][4], const float blended[4][4]) {
@@ -1422,6 +1468,25 @@ void interpPortalCounts(IpCounts* out) {
             s_cnt_mend};
 }
 
+namespace {
+IpCounts s_reported{}; // the totals at the last report
+} // namespace
+
+void interpPortalReportCounts(u32 out[9]) {
+    // The totals run on (the stats line counts on them); the report takes what is new.
+    IpCounts& last = s_reported;
+    IpCounts now{};
+    interpPortalCounts(&now);
+    const u32 cur[9] = {now.replace,   now.replays, now.fullview, now.gatefail, now.noroom,
+                        now.unreached, now.nocam,   now.nosnap,   now.extra};
+    const u32 prev[9] = {last.replace,   last.replays, last.fullview, last.gatefail, last.noroom,
+                         last.unreached, last.nocam,   last.nosnap,   last.extra};
+    for (int i = 0; i < 9; i++) {
+        out[i] = cur[i] - prev[i];
+    }
+    last = now;
+}
+
 int portSkyRGB(u8 rgb[3]) {
     const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
     if (e == nullptr) {
@@ -1445,7 +1510,6 @@ void interpPortalResetForTest(void) {
         }
     }
     s_ringNext = 0;
-    std::memset(s_slotDl, 0, sizeof(s_slotDl));
     s_roomSerial = s_objSerial = 0;
     s_have_snap = s_have_prev = false;
     s_slot = -1;
@@ -1455,6 +1519,7 @@ void interpPortalResetForTest(void) {
     s_extraFrame = 0;
     s_cnt_replace = s_cnt_replays = s_cnt_fullview = s_cnt_gatefail = s_cnt_noroom = s_cnt_unreached = 0;
     s_cnt_nocam = s_cnt_nosnap = s_cnt_shrink = s_cnt_extra = s_cnt_mend = 0;
+    s_reported = {};
     s_torn.store(0);
     std::memset(&s_snap, 0, sizeof(s_snap));
     s_snapFrom = s_prevFrom = {};

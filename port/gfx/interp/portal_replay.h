@@ -69,8 +69,14 @@ int interpPortalObjInstances(IpObjInst* out, float origin[3], u32* serial);
 bool interpPortalCamMatrices(s32 proj[16], s32 room[16]);
 // Each projection load of a pass: the matrix as loaded and as blended.
 void interpPortalNoteProj(const float raw[4][4], const float blended[4][4]);
+// The key a room goes by on both sides of the replay: the console physical address of its
+// vertex block. Takes either what the room's list wrote to segment 14 (the console address of
+// the block in either view of console memory, or a physical address up to 0xFFFFFF) or the
+// block's host address; 0 for a null block. Other addresses keep their low 32 bits (they name
+// no room's block); those at or above 4 GiB give 0.
+u32 interpRoomKey(u64 address);
 // 0 keep the game's scissor, 1 use (ol, ot, or, ob), 2 the blended camera does not reach
-// the room. seg14 identifies the room by its vertex block's console physical address.
+// the room. seg14 is the room's key (interpRoomKey of its segment-14 value).
 int interpPortalScissor(u32 seg14, float rl, float rt, float rr, float rb, int replace, float* ol, float* ot,
                         float* orr, float* ob);
 int interpPortalReplayedThisPass(void);
@@ -85,6 +91,9 @@ struct IpCounts {
     u32 visMends; // visibility lists ended early (zero length, limits, bad records)
 };
 void interpPortalCounts(IpCounts* out);
+// For the presentation's ten-second report: replaced, replays, fullview, gatefail, noroom,
+// unreached, nocam, nosnap and undrawn-room replays since the previous call.
+void interpPortalReportCounts(u32 out[9]);
 
 // 1 with the current environment's sky colour, 0 when there is none.
 int portSkyRGB(u8 rgb[3]);

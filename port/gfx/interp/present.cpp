@@ -11,6 +11,7 @@
 #include "gfx/diag.h"
 #include "gfx/interp/clock_seam.h"
 #include "gfx/interp/passes.h"
+#include "gfx/interp/portal_replay.h"
 #include "gfx/interp/present_testhooks.h"
 #include "kernel/kernel.h"
 #include "options/options_overlay.h"
@@ -58,8 +59,9 @@ int realIplog(void) {
 }
 
 const InterpVideo kProgramVideo = {
-    realInterpHz,  realVsyncOn,   optionsOverlayIsOpen, realFrameStart, realFrameEnd, realPresent, realPasses,
-    realPassReset, realLastExact, realBodyRuns,         realTriggers,   realIplog,    nullptr};
+    realInterpHz, realVsyncOn, optionsOverlayIsOpen,    realFrameStart, realFrameEnd,
+    realPresent,  realPasses,  realPassReset,           realLastExact,  realBodyRuns,
+    realTriggers, realIplog,   interpPortalReportCounts};
 InterpVideo s_testVideo;
 std::atomic<const InterpVideo*> s_video{&kProgramVideo};
 
@@ -107,6 +109,7 @@ int s_ipWasOn = 0;
 double s_ipDelayEma = 0, s_ipLag = 0, s_ipPassEma = 0, s_ipDrawPk = 0, s_ipSwapEma = 0;
 int s_ipHz = 0;
 s64 s_taskSubmitUs = 0, s_taskTakenUs = 0, s_prevTaskEndUs = 0;
+bool s_shownSinceDraw = true; // an image was presented since the last tick was drawn
 
 // ---- present grid -----------------------------------------------------------------------
 double s_gNext = 0, s_gPeriod = 0, s_gAcc = 0;
@@ -346,6 +349,14 @@ void latticeSample(double end) {
     }
 }
 
+void countGap(double end) {
+    if (s_prevPresentEnd > 0) {
+        const double gapMs = (end - s_prevPresentEnd) / 1000.0;
+        s_st.gaps[gapMs < 7 ? 0 : gapMs < 9.5 ? 1 : gapMs < 12 ? 2 : gapMs < 20 ? 3 : 4]++;
+    }
+    s_prevPresentEnd = end;
+}
+
 void presentStats(double start, double end, double dur, int slot) {
     Stats& s = s_st;
     s_ipSwapEma = 0.95 * s_ipSwapEma + 0.05 * dur;
@@ -356,11 +367,7 @@ void presentStats(double start, double end, double dur, int slot) {
     if (dur > half) {
         s.presentsOverHalf++;
     }
-    if (s_prevPresentEnd > 0) {
-        const double gapMs = (end - s_prevPresentEnd) / 1000.0;
-        s.gaps[gapMs < 7 ? 0 : gapMs < 9.5 ? 1 : gapMs < 12 ? 2 : gapMs < 20 ? 3 : 4]++;
-    }
-    s_prevPresentEnd = end;
+    countGap(end);
     (void)start;
     const double sim = s_ipSim[slot];
     if (s_havePrevShown && s_gPeriod > 0) {
@@ -423,6 +430,17 @@ void refreshEstimate(double end) {
         }
     }
     s_vbLast = end;
+}
+
+// Passes that fit a tick: one while the options overlay is open, else four, fewer when the
+// measured pass time says they would take more than 0.8 of the tick.
+int passLimit(double T) {
+    const double A = s_ipPassEma;
+    int limit = vid().overlayOpen() != 0 ? 1 : 4;
+    if (A > 0 && limit * A > 0.8 * T) {
+        limit = std::max(1, static_cast<int>(std::floor(0.8 * T / A)));
+    }
+    return limit;
 }
 
 } // namespace
@@ -497,6 +515,15 @@ int portInterpDrainBeforeDraw(u64 viUs, s64* dueUs) {
     const s64 now = interpNowUs();
     const double d = std::max(s_ipDrawPk, 2 * s_ipPassEma);
     const double T = g_tickIntervalUs.load(std::memory_order_relaxed);
+    if (!s_shownSinceDraw) {
+        // Nothing was shown since the last tick was drawn (the next task came while drawing):
+        // one image goes now, or the picture would stand still whenever drawing takes most of
+        // the tick. It waits for its time, though no longer than the draw estimate.
+        if (dueUs != nullptr) {
+            *dueUs = std::min(due, now + static_cast<s64>(d + 300));
+        }
+        return 1;
+    }
     if (static_cast<double>(due - now) > d + 300) {
         return 0;
     }
@@ -526,6 +553,26 @@ void portInterpFocusReset(void) {
     s_ipDrawPk = 0;
     vid().passReset();
     sysLogPrintf(LOG_NOTE, "D974 focus change: present pacing re-measured");
+}
+
+int portInterpPassLimit(void) {
+    return passLimit(g_tickIntervalUs.load(std::memory_order_relaxed));
+}
+
+void portInterpPlainDrawn(s64 drawUs, int hz) {
+    const double per = static_cast<double>(std::max<s64>(drawUs, 0));
+    s_ipPassEma = s_ipPassEma <= 0 ? per : 0.9 * s_ipPassEma + 0.1 * std::min(1.5 * s_ipPassEma, per);
+    s_ipHz = hz;
+    s_shownSinceDraw = true;
+    s_st.ticks++;
+    s_st.exactTicks++;
+    s_st.perTick[0]++;
+    s_st.presents++;
+    const s64 now = interpNowUs();
+    countGap(static_cast<double>(now));
+    s_havePrevShown = false; // the motion steps count between in-between images only
+    s_prevTaskEndUs = now;
+    reports(now, hz, portInterpSwapDriven() != 0);
 }
 
 int portInterpPlainTask(void) {
@@ -581,10 +628,7 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
 
     // Pass limit.
     const double A = s_ipPassEma;
-    int limit = vid().overlayOpen() != 0 ? 1 : 4;
-    if (A > 0 && limit * A > 0.8 * T) {
-        limit = std::max(1, static_cast<int>(std::floor(0.8 * T / A)));
-    }
+    const int limit = passLimit(T);
 
     // Present period.
     double p;
@@ -754,6 +798,9 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
         allOne = allOne && a == 1.0;
     }
     s_qLen += filled;
+    if (filled > 0) {
+        s_shownSinceDraw = false;
+    }
 
     const s64 drawEnd = interpNowUs();
     const double d = static_cast<double>(drawEnd - drawStart);
@@ -837,6 +884,7 @@ void portInterpPresentNext(void) {
     }
 
     vid().present(slot);
+    s_shownSinceDraw = true;
     const s64 end = interpNowUs();
     const s64 dur = end - start;
     s_qHead = (s_qHead + 1) % kSlots;
@@ -960,6 +1008,7 @@ void interpTestReset(void) {
     s_ipDelayEma = s_ipLag = s_ipPassEma = s_ipDrawPk = s_ipSwapEma = 0;
     s_ipHz = 0;
     s_taskSubmitUs = s_taskTakenUs = s_prevTaskEndUs = 0;
+    s_shownSinceDraw = true;
     s_gNext = s_gPeriod = s_gAcc = 0;
     clearWindow();
     s_vbLast = s_vbP = 0;
@@ -981,6 +1030,10 @@ void interpTestReset(void) {
     s_havePrevShown = false;
     s_slowNotes = 0;
     s_lastN = s_lastWant = s_lastFresh = 0;
+}
+
+const InterpVideo* interpTestProgramVideo(void) {
+    return &kProgramVideo;
 }
 
 void interpTestPush(s64 due, double sim, int why) {

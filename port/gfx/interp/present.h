@@ -41,8 +41,17 @@ int portInterpQueueLen(void);
 s64 portInterpHeadDueUs(void);
 // Whether the head is to be presented before the next tick (viUs) is drawn: its due time is
 // near (within the draw estimate + 300 us) and waiting for it keeps the draw inside 0.6 of a
-// tick. Sets *dueUs to the (lead-adjusted) due time.
+// tick; or nothing was presented since the last tick was drawn, so that every tick drawn shows
+// at least one image. Sets *dueUs to the moment to show it: the (lead-adjusted) due time, in the
+// second case no later than the draw estimate + 300 us from now.
 int portInterpDrainBeforeDraw(u64 viUs, s64* dueUs);
+// Passes the next tick would get (portRenderGfxTaskInterp's limit): 1 while the options overlay
+// is open or when one pass takes more than 0.4 of a tick; the worker then draws the tick the
+// plain way.
+int portInterpPassLimit(void);
+// A tick drawn the plain way while interpolation is on (drawUs: its drawing, the swap left
+// out): the pass average learns from it, the image counts as presented, the reports go on.
+void portInterpPlainDrawn(s64 drawUs, int hz);
 // A focus change: forgets the pacing estimates (last vertical blank, refresh period, outliers,
 // the queue, the next grid time, the lag, the pass average, the draw peak) and the passes'
 // previous tick, so pacing is measured afresh.

@@ -24,5 +24,8 @@ void interpTestView(InterpTestView* out);
 // Everything back to the state at program start (queue, grid, estimates, lattice, counters,
 // latched switches stay).
 void interpTestReset(void);
+// The program's own video table (what the worker uses unless a test replaced it).
+struct InterpVideo;
+const InterpVideo* interpTestProgramVideo(void);
 // Appends a slot to the present queue with its due time, shown game time and why code.
 void interpTestPush(s64 due, double sim, int why);

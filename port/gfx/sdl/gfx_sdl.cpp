@@ -14,6 +14,7 @@
 
 #include "base/system.h"
 #include "boot/main.h"
+#include "gfx/interp/clock_seam.h"
 #include "input/input.h"
 #include "video/video.h"
 #include "weak_refs.h"
@@ -39,15 +40,12 @@ std::atomic<int> s_refresh_mhz{0};
 std::atomic<int> s_refresh_vtotal{0};
 int s_prev_display = -2, s_prev_w = -1, s_prev_h = -1, s_prev_hz = -1;
 
-u64 realNow100ns() {
-    const u64 c = SDL_GetPerformanceCounter();
-    const u64 f = SDL_GetPerformanceFrequency();
-    return (c / f) * 10000000ull + (c % f) * 10000000ull / f;
+u64 s_lastSwapUs = 0; // how long the last swap_buffers_begin took, pacing and hook included
+
+// The pacing clock in 100 ns units: the presentation clock's microseconds.
+u64 now100ns() {
+    return static_cast<u64>(interpNowUs()) * 10u;
 }
-void realSleep(u64 us) {
-    sysSleep(us);
-}
-GfxPaceClock s_clock = {realNow100ns, realSleep};
 
 const char* profileName(int profile) {
     return profile == 1 ? "core" : profile == 4 ? "es" : "";
@@ -458,24 +456,19 @@ bool gfx_sdl_start_frame(void) {
 }
 
 void gfx_sdl_swap_buffers_begin(void) {
+    const s64 t0 = interpNowUs();
     const bool owned = portOwnsPresentationCadence() != 0;
     if (target_fps != 0 && !owned) {
         const u64 deadline = previous_time + 10000000ull / static_cast<u64>(target_fps);
-        u64 now = s_clock.now_100ns();
-        const s64 budget = static_cast<s64>(deadline) - static_cast<s64>(now) - 15000;
-        bool slept = false;
-        u64 woke = now;
-        if (budget > 0) {
-            s_clock.sleep_us(static_cast<u64>(budget) / 10);
-            slept = true;
-            woke = s_clock.now_100ns();
-            now = woke;
+        const u64 arrived = now100ns();
+        bool waited = false;
+        if (arrived < deadline) {
+            // Sleeps to an absolute moment and spins only the last stretch before it.
+            interpWaitUntil(static_cast<s64>((deadline + 9) / 10), nullptr, nullptr);
+            waited = true;
         }
-        while (now < deadline) {
-            sysCpuRelax();
-            now = s_clock.now_100ns();
-        }
-        previous_time = (slept && woke <= deadline + 9999) ? deadline : now;
+        const u64 now = now100ns();
+        previous_time = (waited && now <= deadline + 9999) ? deadline : now;
     }
     if (gfx_pre_swap_hook != nullptr) {
         gfx_pre_swap_hook();
@@ -483,6 +476,7 @@ void gfx_sdl_swap_buffers_begin(void) {
     if (wnd != nullptr) {
         SDL_GL_SwapWindow(wnd);
     }
+    s_lastSwapUs = static_cast<u64>(interpNowUs() - t0);
 }
 
 void gfx_sdl_swap_buffers_end(void) {}
@@ -716,9 +710,12 @@ int gfx_sdl_exact_mhz(int hz, u64 numerator, u64 denominator) {
     return (diff > -2000 && diff < 2000) ? static_cast<int>(mhz) : 0;
 }
 
-void gfx_sdl_set_pace_clock(const GfxPaceClock* clock) {
-    s_clock = clock != nullptr ? *clock : GfxPaceClock{realNow100ns, realSleep};
+void gfx_sdl_pace_restart(void) {
     previous_time = 0;
+}
+
+u64 gfx_sdl_last_swap_us(void) {
+    return s_lastSwapUs;
 }
 
 const GfxWindowManagerAPI gfx_sdl = {

@@ -56,9 +56,9 @@ void gfx_sdl_auto_size(int desktop_w, int desktop_h, int* width, int* height);
 // whole rate SDL reports; 0 when not.
 int gfx_sdl_exact_mhz(int hz, u64 numerator, u64 denominator);
 
-// The pacing clock: 100 ns units, and the sleep. Tests put a fake in; null restores the real.
-struct GfxPaceClock {
-    u64 (*now_100ns)(void);
-    void (*sleep_us)(u64 micros);
-};
-void gfx_sdl_set_pace_clock(const GfxPaceClock* clock);
+// Swap pacing runs on the presentation clock (gfx/interp/clock_seam.h), where tests put a fake.
+// Forgets the cadence: the next paced swap starts it afresh.
+void gfx_sdl_pace_restart(void);
+// How long the last swap_buffers_begin took in microseconds: the pacing wait, the pre-swap hook
+// and the swap (render thread).
+u64 gfx_sdl_last_swap_us(void);

@@ -175,6 +175,15 @@ void sysSleep(u64 micros) {
     }
 }
 
+void sysSleepUntilUs(u64 monoUs) {
+    timerSetupOnce();
+    timespec due;
+    due.tv_sec = static_cast<time_t>(monoUs / 1000000u);
+    due.tv_nsec = static_cast<long>((monoUs % 1000000u) * 1000u);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+    }
+}
+
 void sysTimerReassert(void) {
     timerSetupOnce();
 }

@@ -35,6 +35,10 @@ int qfTracePrintf(const char* path, const char* fmt, ...) __attribute__((format(
 u64 sysGetMicroseconds(void);
 s64 sysGetTime(void);
 void sysSleep(u64 micros);
+// Sleeps until sysGetMicroseconds() reaches monoUs (returns at once when it has); a signal does
+// not cut the sleep short. The wake-up comes some tens of microseconds late, more on a busy
+// machine: waits that must end on time spin their last stretch.
+void sysSleepUntilUs(u64 monoUs);
 void sysTimerReassert(void);
 void sysCpuRelax(void);
 

@@ -14,6 +14,7 @@
 #include "base/system.h"
 #include "gfx/interp/clock_seam.h"
 #include "gfx/interp/present.h"
+#include "gfx/sdl/gfx_sdl.h"
 #include "kernel/kernel.h"
 #include "kernel/threadprio.h"
 #include "options/options_overlay.h"
@@ -358,26 +359,50 @@ int taskPosted(void* /*ctx*/) {
     return s_rwTask != nullptr ? 1 : 0;
 }
 
-// One task in interpolated passes. Presents that fall due while it would draw are shown first,
-// as long as waiting for them keeps the draw early enough in the tick.
-void drawInterpolated(const Gfx_le* dl, u64 viUs, int hz, s64 submitUs) {
+// Presents that fall due while the next tick would draw are shown first, as long as waiting for
+// them keeps the draw early enough in the tick; and one at least when none was shown since the
+// last tick was drawn.
+void drainBeforeDraw(u64 viUs) {
     s64 due = 0;
     while (portInterpDrainBeforeDraw(viUs, &due) != 0) {
         interpWaitUntil(due, nullptr, nullptr);
         portInterpPresentNext();
     }
+}
+
+void iplogDraw(s64 start, s64 end, u64 viUs, int qBefore, const char* how) {
+    if (portInterpLogLine() > 0) {
+        const s64 head = portInterpHeadDueUs();
+        sysLogPrintf(LOG_NOTE, "IPLOG draw at=%lld dur=%lld vi+%lld q %d->%d next_due=%lld%s",
+                     static_cast<long long>(start), static_cast<long long>(end - start),
+                     static_cast<long long>(start - static_cast<s64>(viUs)), qBefore, portInterpQueueLen(),
+                     static_cast<long long>(head != 0 ? head - start : -1), how);
+    }
+}
+
+// One tick when only one pass fits it: drawn and swapped the plain way (no stored slot, no blit,
+// no post-swap sync), its drawing time measured for the pass average.
+void drawPlainWhileInterpolating(const Gfx_le* dl, u64 viUs, int hz) {
+    const int qBefore = portInterpQueueLen();
+    portInterpPlainTask(); // older images are not shown after this one; the next tick starts fresh
+    const s64 start = interpNowUs();
+    if (s_draw != nullptr) {
+        s_draw(dl);
+    } else {
+        portRenderGfxFrame(dl);
+    }
+    const s64 end = interpNowUs();
+    portInterpPlainDrawn(end - start - static_cast<s64>(gfx_sdl_last_swap_us()), hz);
+    iplogDraw(start, end, viUs, qBefore, " plain");
+}
+
+// One task in interpolated passes.
+void drawInterpolated(const Gfx_le* dl, u64 viUs, int hz, s64 submitUs) {
     const int qBefore = portInterpQueueLen();
     const s64 start = interpNowUs();
     portInterpTaskTimes(submitUs, s_rwTakenUs);
     portRenderGfxTaskInterp(dl, viUs, hz);
-    const s64 end = interpNowUs();
-    if (portInterpLogLine() > 0) {
-        const s64 head = portInterpHeadDueUs();
-        sysLogPrintf(LOG_NOTE, "IPLOG draw at=%lld dur=%lld vi+%lld q %d->%d next_due=%lld",
-                     static_cast<long long>(start), static_cast<long long>(end - start),
-                     static_cast<long long>(start - static_cast<s64>(viUs)), qBefore, portInterpQueueLen(),
-                     static_cast<long long>(head != 0 ? head - start : -1));
-    }
+    iplogDraw(start, interpNowUs(), viUs, qBefore, "");
 }
 } // namespace
 
@@ -427,7 +452,12 @@ void* portRenderWorker(void* /*arg*/) {
             if (!portDetermEnabled()) {
                 portTickFollowDisplay(1);
             }
-            drawInterpolated(dl, viUs, hz, submitUs);
+            drainBeforeDraw(viUs);
+            if (portInterpPassLimit() > 1) {
+                drawInterpolated(dl, viUs, hz, submitUs);
+            } else {
+                drawPlainWhileInterpolating(dl, viUs, hz);
+            }
         } else {
             if (!portDetermEnabled()) {
                 portTickFollowDisplay(0);
@@ -449,17 +479,34 @@ int portInterpAvailable(void) {
     return 1;
 }
 
-void portRenderGfxTask(const Gfx_le* dl) {
+namespace {
+// The frame of a task drawn the plain way: started, drawn and swapped, ended; then (for the
+// plain path) the tick lock's sample; then the count and its note.
+void plainFrame(const Gfx_le* dl, bool tickLock) {
     const u64 t0 = sysGetMicroseconds();
     videoStartFrame();
+    if (synthPassDelay != nullptr) {
+        synthPassDelay();
+    }
     videoSubmitCommands(dl);
     videoEndFrame();
-    tickLockSample();
+    if (tickLock) {
+        tickLockSample();
+    }
     const s32 n = portFrameRendered();
     if (n <= 5 || n % 300 == 0) {
         sysLogPrintf(LOG_NOTE, "frame %d rendered in %llu us", n,
                      static_cast<unsigned long long>(sysGetMicroseconds() - t0));
     }
+}
+} // namespace
+
+void portRenderGfxTask(const Gfx_le* dl) {
+    plainFrame(dl, true);
+}
+
+void portRenderGfxFrame(const Gfx_le* dl) {
+    plainFrame(dl, false);
 }
 
 s32 portFramesRendered(void) {

@@ -18,6 +18,9 @@ void* portRenderWorker(void* arg);
 // Draws one task without interpolation (frame start, list, frame end), then takes one tick-lock
 // sample and counts the frame.
 void portRenderGfxTask(const Gfx_le* dl);
+// The same frame without the tick-lock sample: a tick of the interpolated path drawn the plain
+// way because only one pass fits it.
+void portRenderGfxFrame(const Gfx_le* dl);
 // Frames drawn so far.
 s32 portFramesRendered(void);
 // Whether interpolated presentation can run: the schedule and the passes that draw its slots.

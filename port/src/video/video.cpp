@@ -62,6 +62,7 @@ int s_dumpSlot = -1;
 bool s_dumpParsed = false;
 int s_dumpFirst = -1, s_dumpLast = -1, s_dumpStep = 1;
 u32 s_presentN = 0;
+bool s_frameSwapped = false; // this frame's list was drawn to the window and swapped (render worker)
 
 int s_lastSplit = -1;
 int s_lastStage = -1000;
@@ -376,6 +377,7 @@ void videoSubmitCommands(const Gfx_le* cmds) {
     }
     videoSyncSplitScreen();
     gfx_run(cmds);
+    s_frameSwapped = !dropped_frame;
 }
 
 void videoSyncSplitScreen(void) {
@@ -411,9 +413,12 @@ void videoEndFrame(void) {
         videoRenderPark();
     }
     frames.fetch_add(1);
-    if (videoInterpHz() == 0) {
+    // A frame drawn the plain way is on the screen now, interpolation on or not; the passes'
+    // images count when they are presented.
+    if (s_frameSwapped) {
         countPresent();
     }
+    s_frameSwapped = false;
     s_inFrame.store(0);
 }
 

@@ -11,8 +11,8 @@ inline s64 g_now = 0;
 inline s64 fakeNow(void) {
     return g_now;
 }
-inline void fakeSleep(s64 us) {
-    g_now += us;
+inline void fakeSleep(s64 due) {
+    g_now = g_now < due ? due : g_now;
 }
 inline void fakeRelax(void) {
     g_now += 1;

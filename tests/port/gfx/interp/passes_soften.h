@@ -49,8 +49,8 @@ void timedEndFrame(void) {
 s64 fakeNow(void) {
     return g_now;
 }
-void fakeSleep(s64 us) {
-    g_now += us;
+void fakeSleep(s64 due) {
+    g_now = g_now < due ? due : g_now;
 }
 void fakeRelax(void) {
     g_now += 1;

@@ -39,6 +39,10 @@ class PortalReplay : public ::testing::Test {
         tst::useSynthCamera(&raw);
         interpPortalSnapshot(g_dl[0]);
         interpPortalPassBegin(g_dl[0]);
+        noteBlend(raw, prev, alpha);
+    }
+    // The pass notes the raw camera's projection and its blend with prev's at alpha.
+    static void noteBlend(const SynthCamera& raw, const SynthCamera& prev, float alpha) {
         float bl[4][4];
         for (int i = 0; i < 4; i++) {
             for (int j = 0; j < 4; j++) {
@@ -450,6 +454,33 @@ TEST_F(PortalReplay, PreviousTicksDrawnBoxWidensTheLimit) {
     int prevdrew[4];
     EXPECT_EQ(interpPortalTakeExtraRooms(vphys, prevdrew, 4), 1);
     EXPECT_EQ(prevdrew[0], 0);
+}
+
+// The game alternates two lists and may send the next tick before the worker draws this one:
+// list A (tick 1), list B (tick 2), list A again (tick 3). Drawing tick 2 still finds tick 1's
+// box, so the limit is the one above (268, not 248).
+TEST_F(PortalReplay, PreviousTickStaysWhenTheGameAlreadySentTheNext) {
+    SynthStage st = SynthStage::threeRooms(32, 40);
+    const SynthCamera raw = SynthCamera::at(0, 0, 0), prev = SynthCamera::at(-8, 0, 0),
+                      next = SynthCamera::at(8, 0, 0);
+    st.install();
+    SynthStage::drawn({{1, kScreen}, {2, bbox2d{100, 80, 260, 160}}});
+    tst::useSynthCamera(&prev);
+    interpPortalSnapshot(g_dl[0]);
+    SynthStage::drawn({{1, kScreen}, {2, kPortalA}});
+    tst::useSynthCamera(&raw);
+    interpPortalSnapshot(g_dl[1]);
+    SynthStage::drawn({{1, kScreen}, {2, bbox2d{60, 80, 220, 160}}});
+    tst::useSynthCamera(&next);
+    interpPortalSnapshot(g_dl[0]);
+
+    interpPortalPassBegin(g_dl[1]);
+    noteBlend(raw, prev, 0.5f);
+    float out[4];
+    const float b2[4] = {80, 80, 240, 160};
+    ASSERT_EQ(scissor(2, b2, out), 1);
+    EXPECT_EQ(out[0], 80);
+    EXPECT_EQ(out[2], 268);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ inline State g;
 inline s64 now() {
     return g.now;
 }
-inline void sleepUs(s64 us) {
-    g.now += us > 0 ? us : 1;
+inline void sleepUntilUs(s64 due) {
+    g.now = g.now < due ? due : g.now + 1;
 }
 inline void relax() {
     g.now += 1;
@@ -107,7 +107,7 @@ inline int iplog() {
 // Installs the fakes with a fresh state and the nominal tick.
 inline void install() {
     g = State{};
-    const InterpClock c = {now, sleepUs, relax, refreshMhz, scanFrac, swapInterval};
+    const InterpClock c = {now, sleepUntilUs, relax, refreshMhz, scanFrac, swapInterval};
     interpSetClock(&c);
     const InterpVideo v = {interpHz,  vsyncOn,   overlayOpen, frameNop, frameNop, present, passes,
                            passReset, lastExact, bodyRuns,    triggers, iplog,    nullptr};

@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "gfx/interp/portal_replay.h"
 #include "present_fake.h"
 
 using pfake::g;
@@ -272,17 +275,64 @@ TEST_F(Present, LargeSlackIsTrimmedAfterTenTicks) {
 // The worker presents the head before drawing only when it is within the draw estimate
 // (max(draw peak 1,000, 2 x pass 500) = 1,000) + 300 us, and waiting for it keeps the draw
 // inside 0.6 of a tick (9,999.6 us) of the task's retrace.
+// With an image shown since the tick was drawn, the next one is shown before the next draw only
+// when it is near (draw estimate 1,000 + 300 us) and waiting for it keeps the draw within 0.6 of
+// a tick (9,999.6 us after the retrace, with the draw estimate).
 TEST_F(Present, DrainBeforeDrawWindow) {
     g.hz = 120;
-    pfake::runTicks(1, kS0, kT, 1000, 120); // head due S + 2,500
+    pfake::runTicks(1, kS0, kT, 1000, 120); // due S + 2,500 and S + 10,833
+    g.now = kS0 + 2500;
+    portInterpPresentNext();
     s64 due = 0;
-    g.now = kS0 + 1000;
-    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 + kT, &due), 0) << "1,500 us away";
-    g.now = kS0 + 1200;
+    g.now = kS0 + 9500;
+    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 + kT, &due), 0) << "1,333 us away";
+    g.now = kS0 + 9600;
     EXPECT_EQ(portInterpDrainBeforeDraw(kS0 + kT, &due), 1);
+    EXPECT_EQ(due, kS0 + 10833);
+    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 + 2000, &due), 1) << "8,833 + 1,000 after the retrace";
+    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 + 1800, &due), 0) << "9,033 + 1,000 after it";
+}
+
+// Nothing shown since the tick was drawn: the head goes before the next draw whatever the
+// window says (here the draw would start 12,500 us into the tick), at its due time or, when
+// that is further off, after the draw estimate + 300 us.
+TEST_F(Present, DrainBeforeDrawShowsOneImageOfEachTickDrawn) {
+    g.hz = 120;
+    pfake::runTicks(1, kS0, kT, 1000, 120); // due S + 2,500 and S + 10,833; draw estimate 1,000
+    s64 due = 0;
+    g.now = kS0 + 500;
+    ASSERT_EQ(portInterpDrainBeforeDraw(kS0 - 10000, &due), 1);
+    EXPECT_EQ(due, kS0 + 1800);
+    g.now = kS0 + 2000;
+    ASSERT_EQ(portInterpDrainBeforeDraw(kS0 - 10000, &due), 1);
     EXPECT_EQ(due, kS0 + 2500);
-    EXPECT_EQ(portInterpDrainBeforeDraw(kS0, &due), 1) << "2,500 + 1,000 after the retrace";
-    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 - 7000, &due), 0) << "9,500 + 1,000 after it";
+    g.now = due;
+    portInterpPresentNext();
+    EXPECT_EQ(portInterpDrainBeforeDraw(kS0 - 10000, &due), 0) << "one shown: the window decides again";
+}
+
+// A renderer whose two passes take most of a tick (6,500 us each) and a game whose next task is
+// always waiting when a tick is drawn: the worker never idles, so only the drain before each draw
+// can show anything. Every tick drawn shows at least one image, in order.
+TEST_F(Present, SlowPassesStillShowAnImageOfEveryTick) {
+    g.hz = 240;
+    g.passUs = 6500;
+    const int ticks = 30;
+    for (int i = 0; i < ticks; i++) {
+        const s64 S = kS0 + i * kT;
+        g.now = std::max(g.now, S + 200);
+        s64 due = 0;
+        while (portInterpDrainBeforeDraw(static_cast<u64>(S), &due) != 0) {
+            g.now = std::max(g.now, due);
+            portInterpPresentNext();
+        }
+        portRenderGfxTaskInterp(nullptr, static_cast<u64>(S), 240);
+    }
+    EXPECT_EQ(pfake::view().lastN, 2) << "two passes fit";
+    EXPECT_GE(g.presents.size(), static_cast<size_t>(ticks - 1));
+    for (size_t k = 1; k < g.presents.size(); k++) {
+        EXPECT_GT(g.presents[k].start, g.presents[k - 1].start);
+    }
 }
 
 // A task drawn without interpolation ends the run: the queue and the estimates go, the passes
@@ -709,6 +759,24 @@ TEST_F(Present, PortalReplayCountersJoinTheReport) {
     EXPECT_THAT(err, HasSubstr("D578 portal replay: replaced 1, replays 2, fullview 3, gatefail 4, noroom 5, "
                                "unreached 6, nocam 7, nosnap 8, undrawn-room replays 9\n"));
     EXPECT_EQ(calls, 1u);
+}
+
+// The program's own table gives the report the portal replay's counts, each report those since
+// the one before (a scissor asked for without a snapshot counts as nosnap).
+TEST(PresentProgramTable, ReportTakesThePortalReplaysCountsSinceTheLastReport) {
+    interpPortalResetForTest();
+    const InterpVideo* v = interpTestProgramVideo();
+    ASSERT_NE(v->portalCounts, nullptr);
+    float box[4];
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(interpPortalScissor(0x1000, 0, 0, 320, 240, 1, &box[0], &box[1], &box[2], &box[3]), 0);
+    }
+    u32 out[9];
+    v->portalCounts(out);
+    EXPECT_EQ(std::vector<u32>(out, out + 9), (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 3, 0}));
+    EXPECT_EQ(interpPortalScissor(0x1000, 0, 0, 320, 240, 1, &box[0], &box[1], &box[2], &box[3]), 0);
+    v->portalCounts(out);
+    EXPECT_EQ(std::vector<u32>(out, out + 9), (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
 }
 
 TEST_F(Present, SlowFrameIsReported) {

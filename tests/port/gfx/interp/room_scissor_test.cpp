@@ -18,6 +18,7 @@
 #include "recording_backend.h"
 #include "synth_stage.h"
 #include "fake_clock.h"
+#include "pass_fixture.h"
 
 namespace {
 
@@ -48,22 +49,9 @@ struct Room {
 
 class RoomScissor : public ::testing::Test {
   protected:
-    void SetUp() override {
-        tst::installRecordingBackend(320, 240);
-        tst::recorder().windowWidth = 320;
-        tst::recorder().windowHeight = 240;
-        gfx_interp_set_slot_ops(&kSlots);
-        interpPortalResetForTest();
-        gfx_interp_passes_reset();
-        gfx_interp_passes_reset_for_test();
-        ifc::g_now = 1'000'000;
-        interpSetClock(&ifc::kClock60);
-    }
+    void SetUp() override { ifc::passesOnRecorder(&kSlots); }
     void TearDown() override {
-        gfx_interp_set_slot_ops(nullptr);
-        interpSetClock(nullptr);
-        gfx_interp_passes_reset();
-        tst::useSynthCamera(nullptr);
+        ifc::passesOff();
         SynthStage::uninstall();
     }
 

@@ -6,31 +6,37 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "../interp/fake_clock.h"
+#include "gfx/interp/clock_seam.h"
 
 #include "video/video.h"
 
 namespace {
 
-// A clock in 100 ns units that moves on by one step at every read (the spin) and by the
-// requested time plus an oversleep at every sleep.
+// The presentation clock in microseconds: still unless the code sleeps or spins. A spin step
+// is 1 us; a sleep wakes `oversleep` after the moment it asked for. Sleeps and swaps are noted.
 struct FakeClock {
-    u64 t = 1000000000ull;
-    u64 step = 100;
-    u64 oversleep = 0;
-    std::vector<u64> sleeps;
-    std::vector<u64> swaps;
+    s64 t = 100'000'000;
+    s64 oversleep = 0;
+    u64 spins = 0;
+    std::vector<s64> sleeps; // the moments asked for
+    std::vector<s64> swaps;
 };
 FakeClock* s_fc = nullptr;
 
-u64 fakeNow() {
-    const u64 v = s_fc->t;
-    s_fc->t += s_fc->step;
-    return v;
+s64 fakeNow() {
+    return s_fc->t;
 }
-void fakeSleep(u64 us) {
-    s_fc->sleeps.push_back(us);
-    s_fc->t += us * 10 + s_fc->oversleep;
+void fakeSleepUntil(s64 due) {
+    s_fc->sleeps.push_back(due);
+    s_fc->t = std::max(s_fc->t, due) + s_fc->oversleep;
+}
+void fakeRelax() {
+    s_fc->spins++;
+    s_fc->t += 1;
 }
 void recordSwap() {
     s_fc->swaps.push_back(s_fc->t);
@@ -40,37 +46,59 @@ class Pacing : public ::testing::Test {
   protected:
     void SetUp() override {
         s_fc = &fc;
-        const GfxPaceClock c = {fakeNow, fakeSleep};
-        gfx_sdl_set_pace_clock(&c);
+        const InterpClock c = {fakeNow,       fakeSleepUntil, fakeRelax, ifc::fakeRefreshNone,
+                               ifc::fakeScan, ifc::fakeSwap};
+        interpSetClock(&c);
+        gfx_sdl_pace_restart();
         gfx_pre_swap_hook = recordSwap;
     }
     void TearDown() override {
         gfx_pre_swap_hook = nullptr;
-        gfx_sdl_set_pace_clock(nullptr);
+        interpSetClock(nullptr);
+        gfx_sdl_pace_restart();
         gfx_sdl.set_target_fps(0);
         s_fc = nullptr;
     }
     FakeClock fc;
 };
 
+// 10,000,000 / 60 = 166,666 units of 100 ns a frame: the k-th deadline lies 16,666.6 k us after
+// the first frame, and each swap lands on the first microsecond at or after it.
 TEST_F(Pacing, OnTimeFramesAdvanceByWholePeriods) {
     gfx_sdl.set_target_fps(60);
     EXPECT_EQ(gfx_sdl.get_target_fps(), 60);
-    const u64 start = fc.t;
+    const s64 first = fc.t;
     gfx_sdl.swap_buffers_begin(); // the first frame starts the cadence at once
     ASSERT_TRUE(fc.sleeps.empty());
-    const u64 first = start; // the time read by the first frame
     for (int k = 1; k <= 5; k++) {
+        fc.t += 3000; // the next frame is drawn in 3 ms
         gfx_sdl.swap_buffers_begin();
-        // 10,000,000 / 60 = 166,666 units a frame.
-        const u64 deadline = first + 166666ull * static_cast<u64>(k);
+        const s64 deadline = first + (166666 * k + 9) / 10;
         ASSERT_EQ(fc.swaps.size(), static_cast<size_t>(k + 1));
-        EXPECT_GE(fc.swaps.back(), deadline) << "frame " << k;
-        EXPECT_LE(fc.swaps.back(), deadline + 200) << "frame " << k;
+        EXPECT_EQ(fc.swaps.back(), deadline) << "frame " << k;
     }
-    ASSERT_EQ(fc.sleeps.size(), 5u);
-    // The second frame reads 100 units after the first: (166,666 - 100 - 15,000) / 10 us.
-    EXPECT_EQ(fc.sleeps[0], 15156u);
+    EXPECT_EQ(fc.sleeps.size(), 5u) << "one sleep a frame, to a moment";
+}
+
+// The wait sleeps to a moment short of the deadline and spins only the stretch after it: with
+// wake-ups on time the stretch settles at its floor of 100 us (it starts at 2 x 100 + 50).
+TEST_F(Pacing, TheWaitSleepsToAMomentAndSpinsOnlyTheLastStretch) {
+    gfx_sdl.set_target_fps(60);
+    gfx_sdl.swap_buffers_begin();
+    fc.t += 3000;
+    fc.spins = 0;
+    gfx_sdl.swap_buffers_begin();
+    EXPECT_EQ(fc.sleeps.at(0), fc.swaps.back() - 250);
+    EXPECT_EQ(fc.spins, 250u);
+    for (int k = 0; k < 40; k++) {
+        fc.t += 3000;
+        gfx_sdl.swap_buffers_begin();
+    }
+    fc.t += 3000;
+    fc.spins = 0;
+    gfx_sdl.swap_buffers_begin();
+    EXPECT_EQ(fc.spins, 100u);
+    EXPECT_EQ(fc.sleeps.back(), fc.swaps.back() - 100);
 }
 
 TEST_F(Pacing, ALateFrameSwapsAtOnceAndRestartsTheCadence) {
@@ -78,26 +106,24 @@ TEST_F(Pacing, ALateFrameSwapsAtOnceAndRestartsTheCadence) {
     gfx_sdl.swap_buffers_begin();
     gfx_sdl.swap_buffers_begin();
     const size_t sleepsBefore = fc.sleeps.size();
-    fc.t += 500000; // three frames late
-    const u64 lateRead = fc.t;
+    fc.t += 50000; // three frames late
+    const s64 lateRead = fc.t;
     gfx_sdl.swap_buffers_begin();
     EXPECT_EQ(fc.sleeps.size(), sleepsBefore) << "no sleep for a late frame";
-    EXPECT_LE(fc.swaps.back(), lateRead + 100);
+    EXPECT_EQ(fc.swaps.back(), lateRead);
     gfx_sdl.swap_buffers_begin();
-    EXPECT_GE(fc.swaps.back(), lateRead + 166666) << "the next deadline counts from the late frame";
-    EXPECT_LE(fc.swaps.back(), lateRead + 166666 + 200);
+    EXPECT_EQ(fc.swaps.back(), lateRead + 16667) << "the next deadline counts from the late frame";
 }
 
 TEST_F(Pacing, AnOversleptFrameDoesNotKeepItsDeadline) {
     gfx_sdl.set_target_fps(60);
     gfx_sdl.swap_buffers_begin();
-    fc.oversleep = 30000; // wakes 3 ms late, more than 9,999 units past the deadline
+    fc.oversleep = 3000; // wakes 3 ms late, more than 9,999 units past the deadline
     gfx_sdl.swap_buffers_begin();
-    const u64 woke = fc.swaps.back();
+    const s64 woke = fc.swaps.back();
     fc.oversleep = 0;
     gfx_sdl.swap_buffers_begin();
-    EXPECT_GE(fc.swaps.back(), woke + 166666 - 200) << "the cadence restarts from the late wake-up";
-    EXPECT_LE(fc.swaps.back(), woke + 166666 + 200);
+    EXPECT_EQ(fc.swaps.back(), woke + 16667) << "the cadence restarts from the late wake-up";
 }
 
 TEST_F(Pacing, TargetsBelowThirtyAreIgnored) {
@@ -110,11 +136,22 @@ TEST_F(Pacing, TargetsBelowThirtyAreIgnored) {
     EXPECT_EQ(fc.swaps.size(), 3u) << "swaps still run their hook";
     gfx_sdl.set_target_fps(30);
     EXPECT_EQ(gfx_sdl.get_target_fps(), 30);
+    const s64 first = fc.t;
     gfx_sdl.swap_buffers_begin();
     gfx_sdl.swap_buffers_begin();
     ASSERT_EQ(fc.sleeps.size(), 1u);
-    // 10,000,000 / 30 = 333,333; read 100 later: (333,333 - 100 - 15,000) / 10.
-    EXPECT_EQ(fc.sleeps[0], 31823u);
+    // 10,000,000 / 30 = 333,333 units: 33,333.3 us after the frame that started the cadence.
+    EXPECT_EQ(fc.swaps.back(), first + 33334);
+}
+
+// The swap's own length (pacing wait, hook and swap) is kept for the presentation's measures.
+TEST_F(Pacing, TheLastSwapsLengthIsKept) {
+    gfx_sdl.set_target_fps(60);
+    gfx_sdl.swap_buffers_begin();
+    EXPECT_EQ(gfx_sdl_last_swap_us(), 0u);
+    fc.t += 6000;
+    gfx_sdl.swap_buffers_begin();
+    EXPECT_EQ(gfx_sdl_last_swap_us(), 16667u - 6000u);
 }
 
 TEST(GfxSdl, AutomaticWindowSize) {

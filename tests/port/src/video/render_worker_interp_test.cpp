@@ -4,6 +4,7 @@
 // empties the queue before the task is drawn plainly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -30,9 +31,11 @@ std::atomic<int> s_advance{0};
 s64 fakeNow() {
     return s_now.load();
 }
-void fakeSleep(s64 us) {
+void fakeSleep(s64 due) {
     if (s_advance.load() != 0) {
-        s_now.fetch_add(us > 0 ? us : 1);
+        s64 cur = s_now.load();
+        while (cur < due && !s_now.compare_exchange_weak(cur, due)) {
+        }
     }
     std::this_thread::yield();
 }
@@ -80,8 +83,11 @@ void nop() {}
 void fakePresent(int) {
     note("present");
 }
+std::atomic<s64> s_passUs{0};  // time one pass takes
+std::atomic<s64> s_plainUs{0}; // time one frame drawn the plain way takes
 int fakePasses(const Gfx_le*, const float*, int n, int) {
     note("passes");
+    s_now.fetch_add(s_passUs.load() * n);
     return n;
 }
 void fakeReset() {
@@ -95,6 +101,7 @@ int manyLines() {
 }
 void fakePlainDraw(const Gfx_le*) {
     note("plain");
+    s_now.fetch_add(s_plainUs.load());
 }
 
 OSMesgQueue s_sp, s_dp;
@@ -125,7 +132,8 @@ size_t countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
+// The done events' queues, the fake clock, video and renderer, the nominal tick.
+void useFakes() {
     osCreateMesgQueue(&s_sp, s_spBuf, 8);
     osCreateMesgQueue(&s_dp, s_dpBuf, 8);
     osSetEventMesg(OS_EVENT_SP, &s_sp, nullptr);
@@ -139,6 +147,10 @@ TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
     g_tickNominalUs.store(kT);
     g_tickIntervalUs.store(kT);
     renderTestSetDraw(fakePlainDraw);
+}
+
+TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
+    useFakes();
     testing::internal::CaptureStderr();
 
     // A fresh tick (the passes forget any previous one) picked up 1,000 us after its retrace
@@ -198,6 +210,47 @@ TEST(RenderWorkerInterp, DrainsDuePresentsFocusResetsAndStopsCleanly) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find(" q 1->"), std::string::npos) << "the drained present left one queued: " << log;
+}
+
+// Passes of 10,000 us: 0.8 of a tick holds one, so the tick after the first is drawn the plain
+// way (no pass, no stored slot, no present of one), and so on while the frames drawn that way
+// keep the pass average above 0.4 of a tick. Once they take 2,000 us the average falls, 10,000
+// to 9,200, 8,480, 7,832, 7,249, 6,724, 6,252 over six frames, and the tick after the sixth is
+// drawn in passes again, starting fresh.
+TEST(RenderWorkerInterp, OnlyOnePassFittingDrawsThePlainWayUntilPassesFitAgain) {
+    useFakes();
+    s_advance.store(1);
+    s_passUs.store(10000);
+    s_plainUs.store(10000);
+    testing::internal::CaptureStderr();
+
+    std::vector<std::string> ticks; // what each task drew, the idle worker's presents left out
+    u64 vi = kS1;
+    const auto task = [&] {
+        const size_t from = eventCount();
+        s_now.store(std::max(s_now.load(), static_cast<s64>(vi) + 500));
+        drawTask(vi);
+        vi += kT;
+        std::string drew;
+        for (const std::string& e : eventsSince(from)) {
+            if (e != "present") {
+                drew += drew.empty() ? e : " " + e;
+            }
+        }
+        ticks.push_back(drew);
+    };
+    task();
+    task();
+    task();
+    s_plainUs.store(2000);
+    for (int i = 0; i < 7; i++) {
+        task();
+    }
+    s_advance.store(0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ticks, (std::vector<std::string>{"reset passes", "reset plain", "plain", "plain", "plain",
+                                               "plain", "plain", "plain", "plain", "reset passes"}));
+    EXPECT_EQ(countOf(log, " plain\n"), 8u) << log;
 }
 
 } // namespace
