@@ -1,5 +1,6 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
+#include "kernel/determ_ticks.h"
 
 #include <pthread.h>
 
@@ -93,11 +94,13 @@ void portDetermFrameAdvance(s32 ticks) {
     if (!s_determ.load(std::memory_order_relaxed)) {
         return;
     }
+    const u32 covered = static_cast<u32>(ticks < 1 ? 1 : ticks);
+    portDetermTicksRelease(covered);
     s_determFrames.fetch_add(1, std::memory_order_relaxed);
-    const u32 step = g_determQuantum.load() * static_cast<u32>(ticks < 1 ? 1 : ticks);
+    const u32 step = g_determQuantum.load() * covered;
     const u32 now = g_determTicks.fetch_add(step) + step;
     if (s_determTrace.load(std::memory_order_relaxed)) {
-        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=advance frameTicks=%d",
-                     s_traceSeq.fetch_add(1) + 1, now, ticks < 1 ? 1 : ticks);
+        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=advance frameTicks=%u",
+                     s_traceSeq.fetch_add(1) + 1, now, covered);
     }
 }

@@ -34,7 +34,8 @@ extern std::atomic<u32> g_determTicks;   // osGetCount's value in deterministic 
 int portDetermEnabled(void);
 // The one rule that moves the fixed counter: a frame the game starts covers `ticks` ticks
 // (at least 1). Retraces do not move it, so how fast the threads run never shows in the
-// count; the game's frame start is its only caller.
+// count; the game's frame start is its only caller. It first waits for what the earlier
+// frames' ticks run beside the game (determ_ticks.h).
 void portDetermFrameAdvance(s32 ticks);
 // The frames started since boot in deterministic mode (0 otherwise).
 u32 portDetermFrameCount(void);
