@@ -101,7 +101,6 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     clock_gettime(CLOCK_MONOTONIC, &start);
     bool outOpen = true;
     bool errOpen = errPipe[0] >= 0;
-    long long seenAtMs = -1; // when killAfterText first showed
     char buf[4096];
     while (outOpen || errOpen) {
         struct pollfd fds[2];
@@ -119,12 +118,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
             kill(pid, SIGKILL);
             break;
         }
-        const long long nowMs = now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-        if (!opt.killAfterText.empty() && seenAtMs < 0 &&
-            r.err.find(opt.killAfterText) != std::string::npos) {
-            seenAtMs = nowMs;
-        }
-        if (seenAtMs >= 0 && nowMs - seenAtMs >= opt.killAfterMs) {
+        if (!opt.killAtText.empty() && r.err.find(opt.killAtText) != std::string::npos) {
             kill(pid, SIGKILL);
             break;
         }

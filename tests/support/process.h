@@ -20,12 +20,10 @@ struct ProcessOptions {
     std::map<std::string, std::string> setEnv; // added to (or replacing in) the environment
     std::vector<std::string> unsetEnv;         // removed from the environment
     bool stderrToFile = false;                 // standard error to a regular file, not a pipe
-    int timeoutSeconds = 60;                   // killed after this long
-    // When set, the program is killed `killAfterMs` after this text first shows on standard
-    // error (through the pipe): for runs that never end by themselves, timed from a point they
-    // reach rather than from the start, which a busy machine delays.
-    std::string killAfterText{};
-    int killAfterMs = 0;
+    int timeoutSeconds = 60;                   // killed after this long (a hang guard)
+    // When set, the program is killed as soon as this text shows on standard error (through the
+    // pipe): for runs that never end by themselves, ended at a state they report.
+    std::string killAtText{};
 };
 
 // argv[0] is the program path; no shell is involved.

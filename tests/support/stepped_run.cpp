@@ -1,0 +1,40 @@
+#include "stepped_run.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "sidecar_builder.h"
+
+namespace tst {
+
+std::map<std::string, std::string> steppedEnv(std::map<std::string, std::string> env) {
+    env.emplace("QF_DETERM", "1");
+    env.emplace("QF_WINRECT", "0,0,320,240");
+    return env;
+}
+
+ProcessResult runStepped(const std::vector<std::string>& argv, ProcessOptions opt) {
+    const std::string data = (opt.cwd.empty() ? std::string(".") : opt.cwd) + "/data";
+    if (!std::filesystem::is_directory(data) || !uncapFrames(data)) {
+        ProcessResult failed;
+        failed.err = "a stepped run needs a data folder to lift the frame limiter in: " + data;
+        return failed;
+    }
+    opt.setEnv = steppedEnv(std::move(opt.setEnv));
+    for (const std::string& key : opt.unsetEnv) {
+        opt.setEnv.erase(key);
+    }
+    return runProcess(argv, opt);
+}
+
+ProcessResult runSteppedIn(const std::string& cwd, const std::string& exe, std::vector<std::string> args,
+                           std::map<std::string, std::string> env, int timeoutSeconds) {
+    args.insert(args.begin(), exe);
+    ProcessOptions opt;
+    opt.cwd = cwd;
+    opt.setEnv = std::move(env);
+    opt.timeoutSeconds = timeoutSeconds;
+    return runStepped(args, opt);
+}
+
+} // namespace tst
