@@ -39,9 +39,4 @@ std::vector<ProcessResult> runConcurrently(const std::vector<std::function<Proce
 // timeoutSeconds (it is then killed). For code that could hang when broken.
 int runForked(const std::function<int()>& fn, int timeoutSeconds = 30);
 
-// Runs fn in a forked child and answers how far the child's peak resident memory rose above
-// what it held when fn started (the peak is reset first), in bytes; -1 when that cannot be
-// measured or the child did not finish within timeoutSeconds.
-int64_t childPeakGrowth(const std::function<void()>& fn, int timeoutSeconds = 60);
-
 } // namespace tst
