@@ -345,6 +345,8 @@ void amHandleFrameMessage(AudioInfo* info, AudioInfo* lastInfo) {
     t.list.t.data_size = static_cast<u32>(
         (reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(list)) & ~uintptr_t{7});
     osSendMesg(osScGetCmdQ(&os_scheduler), &t, OS_MESG_NOBLOCK);
+    // The fixed-tick mode's scheduler waits for a retrace to take the task; the reply is polled.
+    portDetermRetraceRequest();
     g_CurrentAcmdList ^= 1;
 }
 

@@ -192,16 +192,23 @@ void handleRetrace(OSSched* sc) {
     sc->frameCount++;
     viVsyncRelated();
     joyPoll();
-    // The fixed-tick mode makes retraces on demand: what runs by the console's clock (the
-    // fades, the audio frames) runs once per tick the game's frames released.
-    const bool determ = portDetermEnabled() != 0;
+    // The fixed-tick mode makes retraces on request: what runs by the console's clock (the
+    // fades, the audio frames) runs once per tick the game's frames released, up to the tick
+    // that starts an audio frame (the next is taken once that frame is finished).
     bool audioFrame = (sc->frameCount & 1) == 0;
-    const u32 tick = determ ? portDetermTakeTick(&audioFrame) : 1;
-    if (determ && tick == 0) {
-        audioFrame = portDetermTakeAudioStep();
-    }
-    if (tick != 0) {
+    const bool determ = portDetermEnabled() != 0;
+    if (!determ) {
         musicFadeTick();
+    } else {
+        audioFrame = false;
+        u32 ticks = 0;
+        while (!audioFrame && portDetermTakeTick(&audioFrame) != 0) {
+            musicFadeTick();
+            ticks++;
+        }
+        if (ticks == 0) {
+            audioFrame = portDetermTakeAudioStep();
+        }
     }
 
     OSMesg m = nullptr;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/system.h"
+#include "kernel/kernel.h"
 
 namespace {
 
@@ -62,6 +63,11 @@ void portDetermTicksRelease(u32 ticks) {
     if (s_taker) {
         s_released = s_covered;
         s_changed.notify_all();
+        if (s_taken != s_released) {
+            lk.unlock();
+            portDetermRetraceRequest();
+            lk.lock();
+        }
         await(
             lk, [] { return !s_taker || (s_taken == s_released && audioIdle()); },
             "the retraces of the frames' ticks");
@@ -104,12 +110,18 @@ void portDetermAudioJoined(void) {
 }
 
 void portDetermAudioDone(void) {
-    std::lock_guard<std::mutex> lk(s_lock);
-    if (s_audioDone != s_audioSent) {
+    {
+        std::lock_guard<std::mutex> lk(s_lock);
+        if (s_audioDone == s_audioSent) {
+            return;
+        }
         s_audioDone++;
-
         s_changed.notify_all();
+        if (s_taken == s_released && s_stepsTaken == s_stepsAsked) {
+            return;
+        }
     }
+    portDetermRetraceRequest(); // the ticks after it are due
 }
 
 void portDetermAudioGone(void) {
@@ -126,6 +138,9 @@ bool portDetermAudioStep(void) {
         return false;
     }
     s_stepsAsked++;
+    lk.unlock();
+    portDetermRetraceRequest();
+    lk.lock();
     return await(
         lk, [] { return !s_taker || !s_audio || (s_stepsTaken == s_stepsAsked && audioIdle()); },
         "an audio frame");

@@ -23,6 +23,7 @@ std::atomic<bool> s_determ{false};
 std::atomic<bool> s_determTrace{false};
 std::atomic<u32> s_traceSeq{0};
 std::atomic<u32> s_determFrames{0};
+std::atomic<u64> s_determTicksCovered{0};
 
 // Switches that are on when set, whatever their value (an empty one too).
 bool envSet(const char* name) {
@@ -90,6 +91,10 @@ u32 portDetermFrameCount(void) {
     return s_determFrames.load(std::memory_order_relaxed);
 }
 
+u64 portDetermNowUs(void) {
+    return s_determTicksCovered.load(std::memory_order_relaxed) * g_region.tickUs;
+}
+
 void portDetermFrameAdvance(s32 ticks) {
     if (!s_determ.load(std::memory_order_relaxed)) {
         return;
@@ -97,6 +102,7 @@ void portDetermFrameAdvance(s32 ticks) {
     const u32 covered = static_cast<u32>(ticks < 1 ? 1 : ticks);
     portDetermTicksRelease(covered);
     s_determFrames.fetch_add(1, std::memory_order_relaxed);
+    s_determTicksCovered.fetch_add(covered, std::memory_order_relaxed);
     const u32 step = g_determQuantum.load() * covered;
     const u32 now = g_determTicks.fetch_add(step) + step;
     if (s_determTrace.load(std::memory_order_relaxed)) {
