@@ -95,22 +95,13 @@ s32 d193a_only = -1;
 D193aSlot d193a_slots[48];
 OSTime (*s_D193aClock)(void) = nullptr;
 
-// The fixed-tick mode's lines come once a second of the game's own clock (its frames run far
-// faster than the wall's), as they would on the console.
-OSTime determNowUs(void) {
-    static u32 last = 0;
-    static u64 counted = 0;
-    const u32 now = osGetCount();
-    counted += now - last; // the counter wraps; its steps do not
-    last = now;
-    return counted * 10000 / 465525; // 46.5525 counts a microsecond
-}
-
 OSTime d193aNow(void) {
     if (s_D193aClock) {
         return s_D193aClock();
     }
-    return portDetermEnabled() ? determNowUs() : osGetTime();
+    // The fixed-tick mode's lines come once a second of the game's own clock (its frames run far
+    // faster than the wall's), as they would on the console.
+    return portDetermEnabled() ? portDetermNowUs() : osGetTime();
 }
 
 bool d193aOn(void) {
