@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "sidecar_builder.h"
+#include "tempdir.h"
 
 namespace tst {
 
@@ -13,9 +13,22 @@ std::map<std::string, std::string> steppedEnv(std::map<std::string, std::string>
     return env;
 }
 
-ProcessResult runStepped(const std::vector<std::string>& argv, ProcessOptions opt) {
+bool steppedSettings(const std::string& dataDir, SteppedDrawing drawing) {
+    const std::string ini = dataDir + "/tamro.ini";
+    std::string text;
+    if (fileExists(ini) && !readWhole(ini, text)) {
+        return false;
+    }
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    return writeFile(ini,
+                     text + "[Video]\nFpsCap = 0\n" + (drawing == SteppedDrawing::Plain ? "MSAA = 1\n" : ""));
+}
+
+ProcessResult runStepped(const std::vector<std::string>& argv, ProcessOptions opt, SteppedDrawing drawing) {
     const std::string data = (opt.cwd.empty() ? std::string(".") : opt.cwd) + "/data";
-    if (!std::filesystem::is_directory(data) || !uncapFrames(data)) {
+    if (!std::filesystem::is_directory(data) || !steppedSettings(data, drawing)) {
         ProcessResult failed;
         failed.err = "a stepped run needs a data folder to lift the frame limiter in: " + data;
         return failed;
