@@ -7,8 +7,13 @@
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
 #define TST_SANITIZED_ALLOCATOR 1
+// The sanitizer runtime's allocator interface (the compiler ships no header of it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
+                                              void (*free)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 #endif
 
 namespace {
@@ -41,7 +46,7 @@ void onMalloc(const volatile void* p, size_t size) {
 }
 void onFree(const volatile void* p) {
     if (p != nullptr) {
-        counted(-static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(p))));
+        counted(-static_cast<int64_t>(__sanitizer_get_allocated_size(p)));
     }
 }
 } // namespace
