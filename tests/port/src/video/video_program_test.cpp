@@ -170,8 +170,9 @@ TEST(VideoProgram, AWindowSizeFromTheSettingsIsBoundedByTheDesktop) {
     const std::string desk = std::to_string(m.w) + "x" + std::to_string(m.h);
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     tst::writeFile(p.dir.file("data/tamro.ini"),
-                   "[Window]\nWidth = 99999999999\nHeight = 99999999999\n[Video]\nFpsCap = 0\n");
-    auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "2"}});
+                   "[Window]\nWidth = 99999999999\nHeight = 99999999999\n");
+    // The window's size from the settings: no 320x240 window of the stepped run's.
+    auto r = p.run({}, {{"QF_QUITFRAME", "2"}}, tst::SteppedDrawing::Plain, {"QF_WINRECT"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     tst::expectInOrder(r.err, {"[WARN ] video: window size 16384x16384 from the settings is larger than the "
                                "desktop (" +
