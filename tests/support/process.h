@@ -16,11 +16,11 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::string cwd;                           // empty: the current folder
-    std::map<std::string, std::string> setEnv; // added to (or replacing in) the environment
-    std::vector<std::string> unsetEnv;         // removed from the environment
-    bool stderrToFile = false;                 // standard error to a regular file, not a pipe
-    int timeoutSeconds = 60;                   // killed after this long (a hang guard)
+    std::string cwd{};                           // empty: the current folder
+    std::map<std::string, std::string> setEnv{}; // added to (or replacing in) the environment
+    std::vector<std::string> unsetEnv{};         // removed from the environment
+    bool stderrToFile = false;                   // standard error to a regular file, not a pipe
+    int timeoutSeconds = 60;                     // killed after this long (a hang guard)
     // When set, the program is killed as soon as this text shows on standard error (through the
     // pipe): for runs that never end by themselves, ended at a state they report.
     std::string killAtText{};

@@ -43,11 +43,7 @@ ProcessResult runStepped(const std::vector<std::string>& argv, ProcessOptions op
 ProcessResult runSteppedIn(const std::string& cwd, const std::string& exe, std::vector<std::string> args,
                            std::map<std::string, std::string> env, int timeoutSeconds) {
     args.insert(args.begin(), exe);
-    ProcessOptions opt;
-    opt.cwd = cwd;
-    opt.setEnv = std::move(env);
-    opt.timeoutSeconds = timeoutSeconds;
-    return runStepped(args, opt);
+    return runStepped(args, {.cwd = cwd, .setEnv = std::move(env), .timeoutSeconds = timeoutSeconds});
 }
 
 } // namespace tst
