@@ -306,7 +306,7 @@ TEST(DeterministicMode, RetracesAreMadeOnRequestAndOnlyFramesMoveTheCounter) {
             static OSMesg waitBuf[1];
             osCreateMesgQueue(&waitQ, waitBuf, 1);
             std::thread waiter([] { osRecvMesg(&waitQ, nullptr, OS_MESG_BLOCK); });
-            if (!tst::waitFor([] { return s_viQ.validCount > 0; })) {
+            if (!tst::waitFor([] { return portQueueFreeSlots(&s_viQ) < 8; })) { // read under its lock
                 osSendMesg(&waitQ, M(1), OS_MESG_BLOCK);
                 waiter.join();
                 FAIL() << "no retrace asked for";
