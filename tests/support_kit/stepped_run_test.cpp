@@ -5,43 +5,15 @@
 // (the fixed counter's, the movement probe's) and the same picture.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "busy_cores.h"
 #include "stage23_run.h"
 
 namespace {
-
-// Spins a thread on every core for as long as it lives.
-class Load {
-  public:
-    Load() {
-        const unsigned n = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < n; i++) {
-            threads_.emplace_back([this] {
-                volatile unsigned long spin = 0;
-                while (!stop_.load(std::memory_order_relaxed)) {
-                    spin = spin + 1;
-                }
-            });
-        }
-    }
-    ~Load() {
-        stop_ = true;
-        for (std::thread& t : threads_) {
-            t.join();
-        }
-    }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
 
 // The lines of a run's standard error the frames make.
 std::string frameLines(const std::string& err) {
@@ -68,7 +40,7 @@ TEST(SteppedRun, IdleAndLoadedRunsGiveTheSameTracesAndPicture) {
     const std::vector<tst::Stage23Outcome> idle = tst::runStage23(runs);
     std::vector<tst::Stage23Outcome> loaded;
     {
-        Load load;
+        const tst::BusyCores load;
         loaded = tst::runStage23(runs);
     }
     ASSERT_EQ(idle.size(), runs.size());
