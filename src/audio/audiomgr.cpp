@@ -10,6 +10,8 @@
 
 #include "PR/os_hw.h"
 #include "base/system.h"
+#include "kernel/determ_ticks.h"
+#include "kernel/kernel.h"
 #include "kernel/port_addr.h"
 #include "region.h"
 #include "debug/speedgraph.h"
@@ -52,9 +54,12 @@ u64 s_audioStack[AM_STACK_BYTES / sizeof(u64)];
 s32 s_customParams[50];
 s32 s_statFrames = 0;
 std::atomic<s32> s_threadRunning{0};
+u64 s_outputRate = 22050;
+u64 s_determFrames = 0;
 
 // Retraces per audio frame, and the slack above the nominal frame the output can ask for.
-constexpr f32 kRetracesPerFrame = 2.0f;
+constexpr u64 kRetracesPerFrameN = 2;
+constexpr f32 kRetracesPerFrame = static_cast<f32>(kRetracesPerFrameN);
 constexpr u32 kFrameSlack = 53;
 constexpr s32 kStatFrames = 240;
 constexpr s16 kQuitMsg = 10;
@@ -120,6 +125,8 @@ s32 amThreadRunning(void) {
 void amCreateAudioManager(ALSynConfig* alconf) {
     alconf->dmaproc = amDmaNew;
     alconf->outputRate = osAiSetFrequency(22050);
+    s_outputRate = static_cast<u64>(alconf->outputRate);
+    s_determFrames = 0;
 
     const f32 perSecond = static_cast<f32>(g_region.ticksPerSecond);
     const f32 f = kRetracesPerFrame * static_cast<f32>(alconf->outputRate) / perSecond;
@@ -180,6 +187,12 @@ void amCreateAudioManager(ALSynConfig* alconf) {
 
 void amStartAudioThread(void) {
     s_threadRunning.store(1, std::memory_order_release);
+    if (portDetermEnabled()) {
+        // The fixed-tick mode counts audio frames from the ticks on: the client joins before
+        // any tick it could miss, here rather than whenever the thread gets going.
+        osScAddClient(&os_scheduler, &g_AudioClient, &g_AudioManager.frameMessageQueue, 1);
+        portDetermAudioJoined();
+    }
     osStartThread(&g_AudioManager.audioThread);
 }
 
@@ -240,6 +253,7 @@ bool awaitTaskReply(AudioInfo** lastInfo, s32* pendingRetraces) {
 void endThread() {
     // The client leaves the scheduler's list too: nothing is left to read its queue.
     osScRemoveClient(&os_scheduler, &g_AudioClient);
+    portDetermAudioGone();
     alClose(&g_AudioManager.g);
     s_threadRunning.store(0, std::memory_order_release);
 }
@@ -247,7 +261,9 @@ void endThread() {
 } // namespace
 
 void amMain(void* /*arg*/) {
-    osScAddClient(&os_scheduler, &g_AudioClient, &g_AudioManager.frameMessageQueue, 1);
+    if (!portDetermEnabled()) {
+        osScAddClient(&os_scheduler, &g_AudioClient, &g_AudioManager.frameMessageQueue, 1);
+    }
     AudioInfo* lastInfo = nullptr;
     s32 pendingRetraces = 0;
     for (;;) {
@@ -270,12 +286,27 @@ void amMain(void* /*arg*/) {
                 return;
             }
             (void)osAiGetLength();
+            portDetermAudioDone();
         } else if (isEndMessage(type)) {
             endThread();
             return;
         }
     }
 }
+
+namespace {
+
+// The fixed-tick mode's frame lengths: what the output would have played since the last frame,
+// from the rate alone (the host queue drains by the wall clock), in blocks of 16 samples whose
+// sum keeps to the rate: 720 and 736 in turn at 60 frames a second.
+s32 determFrameSamples() {
+    const u64 k = s_determFrames++;
+    const u64 perSecond = g_region.ticksPerSecond;
+    const auto upTo = [&](u64 n) { return (n * kRetracesPerFrameN * s_outputRate / perSecond) & ~u64{0xF}; };
+    return static_cast<s32>(upTo(k + 1) - upTo(k));
+}
+
+} // namespace
 
 s32 amNextFrameSamples(u32 aiLengthBytes) {
     // Kept in 32 bits: a length beyond any real queue must not wrap into a long frame.
@@ -297,7 +328,7 @@ void amHandleFrameMessage(AudioInfo* info, AudioInfo* lastInfo) {
     if (lastInfo != nullptr) {
         osAiSetNextBuffer(lastInfo->data, static_cast<u32>(lastInfo->frameSamples) * 4);
     }
-    const s32 samples = amNextFrameSamples(osAiGetLength());
+    const s32 samples = portDetermEnabled() ? determFrameSamples() : amNextFrameSamples(osAiGetLength());
     info->frameSamples = static_cast<s16>(samples);
     Acmd* list = g_AudioManager.cmdList[g_CurrentAcmdList];
     Acmd* end = alAudioFrame(list, &g_CommandLength, info->data, samples);
@@ -314,6 +345,8 @@ void amHandleFrameMessage(AudioInfo* info, AudioInfo* lastInfo) {
     t.list.t.data_size = static_cast<u32>(
         (reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(list)) & ~uintptr_t{7});
     osSendMesg(osScGetCmdQ(&os_scheduler), &t, OS_MESG_NOBLOCK);
+    // The fixed-tick mode's scheduler waits for a retrace to take the task; the reply is polled.
+    portDetermRetraceRequest();
     g_CurrentAcmdList ^= 1;
 }
 

@@ -14,6 +14,8 @@
 #include "core/memp.h"
 #include "core/romcopy.h"
 #include "core/token.h"
+#include "kernel/determ_ticks.h"
+#include "kernel/kernel.h"
 #include "region.h"
 
 ALHeap g_musicHeap;
@@ -73,6 +75,7 @@ constexpr u32 kTrack23Bytes = 6000;
 constexpr u32 kTrack2Bytes = 2000;
 constexpr u32 kSeqHeader = 64; // room left before the compressed bytes
 constexpr auto kStopWait = std::chrono::seconds(2);
+constexpr int kStopWaitFrames = 60; // audio frames of those 2 s at 30 a second
 
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 
@@ -148,6 +151,13 @@ void setPlayerVolume(const Track& t) {
 // Waits for the player to report stopped; bounded, and not at all once the audio thread has
 // ended (nothing would stop it then).
 void waitStopped(ALCSPlayer* p) {
+    if (portDetermEnabled()) {
+        // The fixed-tick mode runs the audio only when asked: a frame at a time until the player
+        // has stopped, as many as the console's wait would have seen.
+        for (int n = 0; n < kStopWaitFrames && alCSPGetState(p) != AL_STOPPED && portDetermAudioStep(); n++) {
+        }
+        return;
+    }
     const auto until = std::chrono::steady_clock::now() + kStopWait;
     while (alCSPGetState(p) != AL_STOPPED && amThreadRunning() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -9,6 +9,7 @@
 #include "PR/os.h"
 #include "audiohw/audio.h"
 #include "base/system.h"
+#include "kernel/port_addr.h"
 
 ALSndPlayer g_sndPlayer;
 ALSndPlayer* g_sndPlayerPtr = &g_sndPlayer;
@@ -766,7 +767,8 @@ ALSoundState* sndPlaySfx(ALBankAlt_s* bank, s16 soundIndex, ALSoundState** slot)
     }
     if (slot != nullptr) {
         if (traceOn()) {
-            qfTracePrintf(kTraceFile, "[SLOTWRITE] slot=%p <- state=%p (was %p)\n", static_cast<void*>(slot),
+            // By its console address: a slot in the program's image moves with where it is loaded.
+            qfTracePrintf(kTraceFile, "[SLOTWRITE] slot=0x%08x <- state=%p (was %p)\n", ConPTR(slot),
                           static_cast<void*>(last), static_cast<void*>(*slot));
         }
         *slot = last;

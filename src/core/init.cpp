@@ -2,6 +2,7 @@
 #include "core/init.h"
 
 #include "PR/os_hw.h"
+#include "base/system.h"
 #include "core/sched.h"
 #include "core/token.h"
 #include "game/main/boss.h"
@@ -30,6 +31,7 @@ void mainproc(void*) {
     osStartThread(&rmonThread);
     if (tokenReadIo()) {
         // "-d": the game does not run; the window stays and its pump goes on.
+        sysLogPrintf(LOG_NOTE, "boot: the stop token (-d) is given: the game does not run");
         osStopThread(nullptr);
     }
     osSetThreadPri(nullptr, kGamePri);

@@ -6,6 +6,7 @@
 #include "audio/music.h"
 #include "core/joy.h"
 #include "core/vi.h"
+#include "kernel/determ_ticks.h"
 #include "kernel/kernel.h"
 
 OSSched os_scheduler;
@@ -191,7 +192,24 @@ void handleRetrace(OSSched* sc) {
     sc->frameCount++;
     viVsyncRelated();
     joyPoll();
-    musicFadeTick();
+    // The fixed-tick mode makes retraces on request: what runs by the console's clock (the
+    // fades, the audio frames) runs once per tick the game's frames released, up to the tick
+    // that starts an audio frame (the next is taken once that frame is finished).
+    bool audioFrame = (sc->frameCount & 1) == 0;
+    const bool determ = portDetermEnabled() != 0;
+    if (!determ) {
+        musicFadeTick();
+    } else {
+        audioFrame = false;
+        u32 ticks = 0;
+        while (!audioFrame && portDetermTakeTick(&audioFrame) != 0) {
+            musicFadeTick();
+            ticks++;
+        }
+        if (ticks == 0) {
+            audioFrame = portDetermTakeAudioStep();
+        }
+    }
 
     OSMesg m = nullptr;
     while (osRecvMesg(&sc->cmdQ, &m, OS_MESG_NOBLOCK) != -1) {
@@ -213,15 +231,16 @@ void handleRetrace(OSSched* sc) {
     // Clients are added and removed under the interrupt lock; the sends never block.
     const OSIntMask mask = osSetIntMask(OS_IM_NONE);
     for (OSScClient* c = sc->clientList; c; c = c->next) {
-        if (c->everyOther == 0 || (sc->frameCount & 1) == 0) {
+        if (c->everyOther == 0 || audioFrame) {
             // Deterministic runs make retraces on demand, far faster than a client drains
             // them: a queue they filled would leave no room for the blocking done message of
             // a task, and a client waiting on the scheduler (the controller hand-shake of a
             // save call) would never drain it. They keep two slots free.
-            if (portDetermEnabled() && portQueueFreeSlots(c->msgQ) <= kDetermDoneRoom) {
-                continue;
+            const bool sent = !(determ && portQueueFreeSlots(c->msgQ) <= kDetermDoneRoom) &&
+                              osSendMesg(c->msgQ, &sc->retraceMsg, OS_MESG_NOBLOCK) == 0;
+            if (determ && c->everyOther != 0 && !sent) {
+                portDetermAudioDone(); // the audio frame counted as handed out never will be
             }
-            osSendMesg(c->msgQ, &sc->retraceMsg, OS_MESG_NOBLOCK);
         }
     }
     osSetIntMask(mask);
@@ -312,6 +331,13 @@ void scHandleInterrupt(OSSched* sc, s32 msg) {
     if (s_preNmi) {
         if (msg == VIDEO_MSG) {
             joyPoll();
+            // Nothing runs by the clock after a reset request; the game's frames go on.
+            bool audioFrame = false;
+            while (portDetermEnabled() && portDetermTakeTick(&audioFrame) != 0) {
+                if (audioFrame) {
+                    portDetermAudioDone();
+                }
+            }
         }
         return;
     }
@@ -342,6 +368,9 @@ void osCreateScheduler(OSSched* sc, OSThread* thread, u8 /*mode*/, u8 /*numField
     sc->thread = thread;
     viSchedInitMode();
     osViSetEvent(&sc->interruptQ, asMesg(VIDEO_MSG), 1);
+    if (portDetermEnabled()) {
+        portDetermTicksTaken();
+    }
     s_errRefreshCount = osGetCount();
     osCreateThread(thread, kSchedThreadId, scMain, sc, nullptr, kSchedPriority);
     osStartThread(thread);

@@ -22,6 +22,7 @@
 #include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -404,8 +405,9 @@ TEST(DocsProgram, AFreshStartBindsWhatTheControlsTableShows) {
     ASSERT_TRUE(tst::placeSynthCartridge(data, tst::kCartJpn));
     tst::ProcessOptions opt;
     opt.cwd = dir.path();
-    opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}};
-    const tst::ProcessResult r = tst::runProcess({TAMRO_SYNTH_JPN_EXE, "-fresh"}, opt);
+    opt.setEnv = {{"QF_QUITFRAME", "3"}};
+    opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+    const tst::ProcessResult r = tst::runStepped({TAMRO_SYNTH_JPN_EXE, "-fresh"}, opt);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string ini = tst::readFile(data + "/tamro.ini");
     ASSERT_FALSE(ini.empty());

@@ -101,7 +101,6 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     clock_gettime(CLOCK_MONOTONIC, &start);
     bool outOpen = true;
     bool errOpen = errPipe[0] >= 0;
-    long long seenAtMs = -1; // when killAfterText first showed
     char buf[4096];
     while (outOpen || errOpen) {
         struct pollfd fds[2];
@@ -119,12 +118,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
             kill(pid, SIGKILL);
             break;
         }
-        const long long nowMs = now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-        if (!opt.killAfterText.empty() && seenAtMs < 0 &&
-            r.err.find(opt.killAfterText) != std::string::npos) {
-            seenAtMs = nowMs;
-        }
-        if (seenAtMs >= 0 && nowMs - seenAtMs >= opt.killAfterMs) {
+        if (!opt.killAtText.empty() && r.err.find(opt.killAtText) != std::string::npos) {
             kill(pid, SIGKILL);
             break;
         }
@@ -195,25 +189,6 @@ std::vector<ProcessResult> runConcurrently(const std::vector<std::function<Proce
 
 namespace {
 
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS"), or -1.
-int64_t statusBytes(const char* field) {
-    FILE* f = fopen("/proc/self/status", "r");
-    if (f == nullptr) {
-        return -1;
-    }
-    char line[256];
-    int64_t kb = -1;
-    const size_t n = strlen(field);
-    while (fgets(line, sizeof line, f) != nullptr) {
-        if (strncmp(line, field, n) == 0 && line[n] == ':') {
-            kb = strtoll(line + n + 1, nullptr, 10);
-            break;
-        }
-    }
-    fclose(f);
-    return kb < 0 ? -1 : kb * 1024;
-}
-
 // Runs fn in a child that sends its 8-byte answer back; -1 when none came in time.
 int64_t forkedAnswer(const std::function<int64_t()>& fn, int timeoutSeconds) {
     int fds[2];
@@ -250,23 +225,6 @@ int64_t forkedAnswer(const std::function<int64_t()>& fn, int timeoutSeconds) {
 
 int runForked(const std::function<int()>& fn, int timeoutSeconds) {
     return int(forkedAnswer([&] { return int64_t(fn() & 0xFF); }, timeoutSeconds));
-}
-
-int64_t childPeakGrowth(const std::function<void()>& fn, int timeoutSeconds) {
-    return forkedAnswer(
-        [&]() -> int64_t {
-            // Writing 5 resets the peak to what is resident now.
-            int c = open("/proc/self/clear_refs", O_WRONLY);
-            if (c < 0 || write(c, "5", 1) != 1) {
-                return -1;
-            }
-            close(c);
-            const int64_t before = statusBytes("VmRSS");
-            fn();
-            const int64_t peak = statusBytes("VmHWM");
-            return before < 0 || peak < 0 ? -1 : peak - before;
-        },
-        timeoutSeconds);
 }
 
 } // namespace tst

@@ -16,16 +16,14 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::string cwd;                           // empty: the current folder
-    std::map<std::string, std::string> setEnv; // added to (or replacing in) the environment
-    std::vector<std::string> unsetEnv;         // removed from the environment
-    bool stderrToFile = false;                 // standard error to a regular file, not a pipe
-    int timeoutSeconds = 60;                   // killed after this long
-    // When set, the program is killed `killAfterMs` after this text first shows on standard
-    // error (through the pipe): for runs that never end by themselves, timed from a point they
-    // reach rather than from the start, which a busy machine delays.
-    std::string killAfterText{};
-    int killAfterMs = 0;
+    std::string cwd{};                           // empty: the current folder
+    std::map<std::string, std::string> setEnv{}; // added to (or replacing in) the environment
+    std::vector<std::string> unsetEnv{};         // removed from the environment
+    bool stderrToFile = false;                   // standard error to a regular file, not a pipe
+    int timeoutSeconds = 60;                     // killed after this long (a hang guard)
+    // When set, the program is killed as soon as this text shows on standard error (through the
+    // pipe): for runs that never end by themselves, ended at a state they report.
+    std::string killAtText{};
 };
 
 // argv[0] is the program path; no shell is involved.
@@ -40,10 +38,5 @@ std::vector<ProcessResult> runConcurrently(const std::vector<std::function<Proce
 // Runs fn in a forked child: its result (0 to 255), or -1 when it did not finish within
 // timeoutSeconds (it is then killed). For code that could hang when broken.
 int runForked(const std::function<int()>& fn, int timeoutSeconds = 30);
-
-// Runs fn in a forked child and answers how far the child's peak resident memory rose above
-// what it held when fn started (the peak is reset first), in bytes; -1 when that cannot be
-// measured or the child did not finish within timeoutSeconds.
-int64_t childPeakGrowth(const std::function<void()>& fn, int timeoutSeconds = 60);
 
 } // namespace tst

@@ -6,6 +6,7 @@
 #include "cartridge.h"
 #include "assets_synth/synth_gun.h"
 #include "stage9_models.h"
+#include "stepped_run.h"
 #include "synth_front.h"
 
 namespace tst {
@@ -81,15 +82,7 @@ bool placeSynthCartridge(const std::string& dataDir, char country) {
 }
 
 bool uncapFrames(const std::string& dataDir) {
-    const std::string ini = dataDir + "/tamro.ini";
-    std::string text;
-    if (fileExists(ini) && !readWhole(ini, text)) {
-        return false;
-    }
-    if (!text.empty() && text.back() != '\n') {
-        text += '\n';
-    }
-    return writeFile(ini, text + "[Video]\nFpsCap = 0\n");
+    return steppedSettings(dataDir, SteppedDrawing::AsSet);
 }
 
 #if defined(TAMRO_SYNTH_JPN_EXE) && defined(TAMRO_SYNTH_PAL_EXE)

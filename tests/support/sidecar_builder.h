@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "process.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace tst {
@@ -82,14 +83,14 @@ using SynthPrepare = std::function<bool(const std::string& dataDir, const SynthP
 // `prepare` (by default the synthetic cartridge alone), then uncapFrames.
 SynthPrepare uncapped(SynthPrepare prepare = {});
 
-// Runs both synthetic programs side by side, each with `args` from its own folder `dirs[i]`
-// whose "data" folder `prepare` readies (by default the synthetic cartridge alone), with `env`
-// added; the results in kSynthPrograms' order (a failed preparation leaves its result at
-// exit code -1 with the reason on standard error).
+// Runs both synthetic programs side by side, stepped by frame (runStepped), each with `args`
+// from its own folder `dirs[i]` whose "data" folder `prepare` readies (by default the synthetic
+// cartridge alone), with `env` added; the results in kSynthPrograms' order (a failed
+// preparation leaves its result at exit code -1 with the reason on standard error).
 inline std::vector<ProcessResult> runSynthPrograms(TempDir (&dirs)[std::size(kSynthPrograms)],
                                                    const std::vector<std::string>& args,
                                                    const std::map<std::string, std::string>& env,
-                                                   int timeoutSeconds = 240,
+                                                   int timeoutSeconds = kSteppedTimeoutSeconds,
                                                    const SynthPrepare& prepare = {}) {
     std::vector<std::function<ProcessResult()>> runs;
     for (size_t i = 0; i < std::size(kSynthPrograms); i++) {
@@ -108,7 +109,7 @@ inline std::vector<ProcessResult> runSynthPrograms(TempDir (&dirs)[std::size(kSy
                 failed.err = "the data folder could not be readied";
                 return failed;
             }
-            return runProcess(argv, opt);
+            return runStepped(argv, opt);
         });
     }
     return runConcurrently(runs);

@@ -1,7 +1,8 @@
 #pragma once
 // Runs of both synthetic programs on the kit's props stage (stage 23, props_stage_b.h), each
-// with its own input script and screenshot frame, side by side, with the audio data, the
-// audio trace and fixed ticks; and the sounds an audio trace played, with their times.
+// with its own input script and screenshot frame, side by side and stepped by frame
+// (runStepped), with the audio data and the audio trace; and the sounds an audio trace played,
+// with their times.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include "process.h"
 #include "program_trace.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace tst {
@@ -24,9 +26,6 @@ struct Stage23Run {
     std::map<std::string, std::string> env = {}; // added to (or replacing) the common settings
     std::vector<std::string> args = {};          // after the stage's switch ("-hard1")
     std::vector<std::string> files = {};         // the run's files to hand back, by name
-    // Frames as fast as the machine allows (uncapFrames): for runs whose checks do not hang on
-    // how soon the audio side finishes a sound.
-    bool uncapped = false;
 };
 struct Stage23Outcome {
     ProcessResult result;
@@ -41,14 +40,11 @@ inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& run
         const Stage23Run& r = runs[k];
         const SynthProgram& p = kSynthPrograms[r.program];
         const std::string data = dirs[k].file("data");
-        const bool ready = prepareSynthWithAudio(data, p) &&
-                           writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n") &&
-                           (!r.uncapped || uncapFrames(data));
+        const bool ready =
+            prepareSynthWithAudio(data, p) && writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
         ProcessOptions opt;
         opt.cwd = dirs[k].path();
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_WINRECT", "0,0,320,240"},
-                      {"QF_AUDIOTRACE", "1"},
+        opt.setEnv = {{"QF_AUDIOTRACE", "1"},
                       {"QF_D1057PROBE", "1"},
                       {"QF_INPUTSCRIPT", r.script},
                       {"QF_SHOTFRAME", std::to_string(r.shotFrame)},
@@ -56,7 +52,7 @@ inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& run
         for (const auto& [key, value] : r.env) {
             opt.setEnv[key] = value;
         }
-        opt.timeoutSeconds = 280;
+        opt.timeoutSeconds = kSteppedTimeoutSeconds;
         std::vector<std::string> argv = {p.exe, "-level_23"};
         argv.insert(argv.end(), r.args.begin(), r.args.end());
         jobs.push_back([ready, argv, opt] {
@@ -65,7 +61,7 @@ inline std::vector<Stage23Outcome> runStage23(const std::vector<Stage23Run>& run
                 failed.err = "the data folder could not be readied";
                 return failed;
             }
-            return runProcess(argv, opt);
+            return runStepped(argv, opt);
         });
     }
     const std::vector<ProcessResult> results = runConcurrently(jobs);

@@ -16,6 +16,7 @@
 #include "audiohw/audio_testhooks.h"
 #include "base/config.h"
 #include "base/system.h"
+#include "kernel/kernel.h"
 
 namespace {
 
@@ -280,7 +281,10 @@ void healthLine(u32 len) {
 
 void levelTrace(const s16* buf, u32 len) {
     static u64 s_lastUs = 0;
-    u64 now = sysGetMicroseconds();
+    static u64 s_playedUs = 0;
+    // Once a second: of the wall clock, or in the fixed-tick mode of the blocks themselves.
+    s_playedUs += static_cast<u64>(len / 4) * 1000000 / kFrequency;
+    u64 now = portDetermEnabled() ? s_playedUs : sysGetMicroseconds();
     if (s_lastUs != 0 && now - s_lastUs < 1000000) {
         return;
     }

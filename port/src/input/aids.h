@@ -23,7 +23,9 @@ void inputAidsScript(int controller, u16* buttons, int* sx, int* sy);
 void inputAidsReplay(u16* buttons, int* sx, int* sy);
 // Snapshot step 4: forced stick and the probe line on controller 0's result.
 void inputAidsForceStick(u16* buttons, s8* sx, s8* sy);
-// QF_D1057PROBE: every 30th snapshot with the first player placed, one movement line.
+// QF_D1057PROBE: every 30th snapshot with the first player placed, one movement line. The
+// fixed-tick mode polls on demand, far more often than it makes frames: there the line comes
+// once per game frame instead (inputScriptFramePads), f= counting those frames.
 void inputAidsMovementProbe(void);
 // The fake gyro source: 1 and three rates (rad/s) when it is on.
 int inputAidsFakeGyro(int seat, f32 rates[3]);

@@ -778,8 +778,47 @@ void inputAidsForceStick(u16* buttons, s8* sx, s8* sy) {
     }
 }
 
+namespace {
+
+// One movement line (QF_D1057PROBE) with controller 0's pad; `every` of the calls with the
+// first player placed, the first of them included.
+void movementProbe(s32 every, const OSContPad& pad) {
+    if (!envGet(ENV_D1057PROBE)) {
+        return;
+    }
+    const player* p = g_playerPointers[0];
+    const player* pc = playerControl(0);
+    if (!p || !p->prop || !pc) {
+        return;
+    }
+    const s32 n = ++s_probeCount;
+    if ((n - 1) % every != 0) {
+        return;
+    }
+    const collision434& col = p->field_488; // the record after previous_collision_info
+    aidLog(
+        LOG_NOTE,
+        "D1057: f=%d ct=%d btn=0x%04x stick=(%d,%d) ring=(0x%04x,%d) cam=%d timerAct=%d sf=%.2f mt=%d "
+        "pos=(%.1f,%.1f,%.1f) col=(%.1f,%.1f,%.1f) hp=(%.2f,%.2f,%.2f) th=(%.2f,%.2f,%.2f) hanim=%d sth=%.1f",
+        n, pc->cur_player_control_type_0, pad.button, pad.stick_x, pad.stick_y, joyGetButtons(0, 0xFFFF),
+        joyGetStickY(0), g_CameraMode, is_timer_active, static_cast<double>(p->speedforwards), mission_timer,
+        static_cast<double>(p->prop->pos.x), static_cast<double>(p->prop->pos.y),
+        static_cast<double>(p->prop->pos.z), static_cast<double>(col.collision_position.x),
+        static_cast<double>(col.collision_position.y), static_cast<double>(col.collision_position.z),
+        static_cast<double>(p->headpos.x), static_cast<double>(p->headpos.y),
+        static_cast<double>(p->headpos.z), static_cast<double>(col.theta_transform.x),
+        static_cast<double>(col.theta_transform.y), static_cast<double>(col.theta_transform.z), p->headanim,
+        static_cast<double>(p->standheight));
+}
+
+} // namespace
+
 u32 inputScriptFramePads(OSContPad pads[4]) {
-    if (!portDetermEnabled() || msMode()) {
+    if (!portDetermEnabled()) {
+        return 0;
+    }
+    if (msMode()) {
+        movementProbe(1, pads[0]);
         return 0;
     }
     const s32 clock = static_cast<s32>(portDetermFrameCount() & 0x7FFFFFFF);
@@ -816,37 +855,14 @@ u32 inputScriptFramePads(OSContPad pads[4]) {
         pads[c].stick_y = y;
         mask |= 1u << c;
     }
+    movementProbe(1, pads[0]);
     return mask;
 }
 
 void inputAidsMovementProbe(void) {
-    if (!envGet(ENV_D1057PROBE)) {
-        return;
+    if (!portDetermEnabled()) {
+        movementProbe(30, g_contPad[0]);
     }
-    const player* p = g_playerPointers[0];
-    const player* pc = playerControl(0);
-    if (!p || !p->prop || !pc) {
-        return;
-    }
-    const s32 n = ++s_probeCount;
-    if ((n - 1) % 30 != 0) {
-        return;
-    }
-    const OSContPad& pad = g_contPad[0];
-    const collision434& col = p->field_488; // the record after previous_collision_info
-    aidLog(
-        LOG_NOTE,
-        "D1057: f=%d ct=%d btn=0x%04x stick=(%d,%d) ring=(0x%04x,%d) cam=%d timerAct=%d sf=%.2f mt=%d "
-        "pos=(%.1f,%.1f,%.1f) col=(%.1f,%.1f,%.1f) hp=(%.2f,%.2f,%.2f) th=(%.2f,%.2f,%.2f) hanim=%d sth=%.1f",
-        n, pc->cur_player_control_type_0, pad.button, pad.stick_x, pad.stick_y, joyGetButtons(0, 0xFFFF),
-        joyGetStickY(0), g_CameraMode, is_timer_active, static_cast<double>(p->speedforwards), mission_timer,
-        static_cast<double>(p->prop->pos.x), static_cast<double>(p->prop->pos.y),
-        static_cast<double>(p->prop->pos.z), static_cast<double>(col.collision_position.x),
-        static_cast<double>(col.collision_position.y), static_cast<double>(col.collision_position.z),
-        static_cast<double>(p->headpos.x), static_cast<double>(p->headpos.y),
-        static_cast<double>(p->headpos.z), static_cast<double>(col.theta_transform.x),
-        static_cast<double>(col.theta_transform.y), static_cast<double>(col.theta_transform.z), p->headanim,
-        static_cast<double>(p->standheight));
 }
 
 int gyroFakeInit(void) {

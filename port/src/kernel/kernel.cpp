@@ -1,5 +1,6 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
+#include "kernel/determ_ticks.h"
 
 #include <pthread.h>
 
@@ -22,6 +23,7 @@ std::atomic<bool> s_determ{false};
 std::atomic<bool> s_determTrace{false};
 std::atomic<u32> s_traceSeq{0};
 std::atomic<u32> s_determFrames{0};
+std::atomic<u64> s_determTicksCovered{0};
 
 // Switches that are on when set, whatever their value (an empty one too).
 bool envSet(const char* name) {
@@ -89,15 +91,22 @@ u32 portDetermFrameCount(void) {
     return s_determFrames.load(std::memory_order_relaxed);
 }
 
+u64 portDetermNowUs(void) {
+    return s_determTicksCovered.load(std::memory_order_relaxed) * g_region.tickUs;
+}
+
 void portDetermFrameAdvance(s32 ticks) {
     if (!s_determ.load(std::memory_order_relaxed)) {
         return;
     }
+    const u32 covered = static_cast<u32>(ticks < 1 ? 1 : ticks);
+    portDetermTicksRelease(covered);
     s_determFrames.fetch_add(1, std::memory_order_relaxed);
-    const u32 step = g_determQuantum.load() * static_cast<u32>(ticks < 1 ? 1 : ticks);
+    s_determTicksCovered.fetch_add(covered, std::memory_order_relaxed);
+    const u32 step = g_determQuantum.load() * covered;
     const u32 now = g_determTicks.fetch_add(step) + step;
     if (s_determTrace.load(std::memory_order_relaxed)) {
-        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=advance frameTicks=%d",
-                     s_traceSeq.fetch_add(1) + 1, now, ticks < 1 ? 1 : ticks);
+        sysLogPrintf(LOG_NOTE, "DETERMTRACE seq=%u ticks=%u event=advance frameTicks=%u",
+                     s_traceSeq.fetch_add(1) + 1, now, covered);
     }
 }

@@ -34,10 +34,18 @@ extern std::atomic<u32> g_determTicks;   // osGetCount's value in deterministic 
 int portDetermEnabled(void);
 // The one rule that moves the fixed counter: a frame the game starts covers `ticks` ticks
 // (at least 1). Retraces do not move it, so how fast the threads run never shows in the
-// count; the game's frame start is its only caller.
+// count; the game's frame start is its only caller. It first waits for what the earlier
+// frames' ticks run beside the game (determ_ticks.h).
 void portDetermFrameAdvance(s32 ticks);
 // The frames started since boot in deterministic mode (0 otherwise).
 u32 portDetermFrameCount(void);
+// Deterministic mode's clock: the ticks the started frames cover, in microseconds (0 otherwise).
+// For what runs once a second or every few milliseconds of the console's time.
+u64 portDetermNowUs(void);
+// Deterministic mode: posts a retrace to its receiver (the scheduler), unless several wait
+// already. The mode has no retraces of its own: a thread about to wait on a queue asks for
+// one, and so does whoever hands the scheduler work without waiting on a queue for it.
+void portDetermRetraceRequest(void);
 
 // ---- queues and events -----------------------------------------------------------------
 struct PortQueue;

@@ -25,6 +25,8 @@ struct PortQueue {
 namespace {
 
 constexpr int kQueueSlots = 64;
+// Free slots a retrace request leaves in the retrace queue (as the tick thread's retraces do).
+constexpr s32 kDetermRetraceRoom = 3;
 
 // Slots are filled in order under the table lock and never released. A slot's `os` is written
 // before the count that publishes it, so lookups scan the published slots without the lock.
@@ -156,19 +158,21 @@ s32 osRecvMesg(OSMesgQueue* mq, OSMesg* msg, s32 flag) {
     void* caller = __builtin_return_address(0);
     PortQueue* q = portQueueGet(mq);
     pthread_mutex_lock(&q->mutex);
+    bool asked = false;
     while (mq->validCount <= 0) {
         if (flag != OS_MESG_BLOCK) {
             pthread_mutex_unlock(&q->mutex);
             return -1;
         }
-        if (portDetermEnabled() && mq == g_viRetraceMQ.load()) {
-            // The fixed-tick mode makes the retrace on demand: queued and taken at once. It
-            // leaves the counter alone; the frames move it.
-            if (msg) {
-                *msg = g_viRetraceMsg.load();
-            }
+        if (!asked && portDetermEnabled() && mq != g_viRetraceMQ.load()) {
+            // The fixed-tick mode makes retraces on request: a thread about to wait asks for
+            // one, as the console's next retrace would have come anyway. It leaves the counter
+            // alone; the frames move it.
+            asked = true;
             pthread_mutex_unlock(&q->mutex);
-            return 0;
+            portDetermRetraceRequest();
+            pthread_mutex_lock(&q->mutex);
+            continue;
         }
         if (!q->loggedFirstBlock) {
             q->loggedFirstBlock = true;
@@ -223,6 +227,14 @@ OSMesg osMesgQueueLast(OSMesgQueue* mq) {
     }
     pthread_mutex_unlock(&q->mutex);
     return m;
+}
+
+void portDetermRetraceRequest(void) {
+    OSMesgQueue* mq = g_viRetraceMQ.load();
+    if (mq != nullptr && portDetermEnabled()) {
+        // A receiver behind on its retraces has asked already: one more is not needed.
+        portQueueSendIfFree(mq, g_viRetraceMsg.load(), kDetermRetraceRoom);
+    }
 }
 
 s32 portQueueSendIfFree(OSMesgQueue* mq, OSMesg msg, s32 minFree) {

@@ -543,6 +543,8 @@ constexpr u64 kPresentOutput = 4u << 20;
 constexpr uintptr_t kHugePage = 2u << 20;
 // How far ahead of the decoder pages are made present.
 constexpr size_t kPresentAhead = 16u << 20;
+// The output bytes the current (or last) decoding asked to have made present.
+std::atomic<u64> s_presentAsked{0};
 
 // An output buffer of n bytes (freed with free()). A large one asks for 2 MiB pages: clearing
 // fresh memory is the same work either way, but a fault, a page-table entry and a TLB miss per
@@ -614,6 +616,7 @@ class outputHelpers {
             const size_t step = std::min<size_t>(size_t(presentEnd_ - presented_), kHugePage);
             push({presented_, step, nullptr});
             presented_ += step;
+            s_presentAsked.fetch_add(step, std::memory_order_relaxed);
         }
     }
     // Starts the checksum of a window.
@@ -754,6 +757,7 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
     }
     *out = nullptr;
     *outlen = 0;
+    s_presentAsked.store(0, std::memory_order_relaxed);
     if (rom == nullptr) {
         romlen = 0;
         rom = reinterpret_cast<const u8*>("");
@@ -1016,4 +1020,8 @@ s32 rompatchApply(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8**
         seterr(err, errlen, "not a patch format this can read (xdelta, BPS or IPS)");
         return -1;
     }
+}
+
+u64 rompatchPresentAsked(void) {
+    return s_presentAsked.load(std::memory_order_relaxed);
 }

@@ -36,3 +36,7 @@ s32 rompatchApply(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8**
 // The VCDIFF decoder behind rompatchApply: 1 on success, -1 with a reason.
 s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** out, u32* outlen, char* err,
                 u32 errlen);
+
+// The output bytes the last VCDIFF decoding asked to have made present ahead of its decoder: what
+// a declared size cost beyond the pages written (the rest of the buffer is never touched).
+u64 rompatchPresentAsked(void);

@@ -22,6 +22,7 @@
 #include "game/player/player_input.h"
 #include "game/menu/game_settings.h"
 #include "game/menu/savefile.h"
+#include "kernel/kernel.h"
 #include "options/options_bind.h"
 #include "options/options_edit.h"
 #include "options/options_overlay.h"
@@ -83,7 +84,11 @@ u32 s_x = 1;
 int s_chaosDone = 0;
 
 u64 nowMs() {
-    return s_hooks.nowMs != nullptr ? s_hooks.nowMs() : SDL_GetTicks64();
+    if (s_hooks.nowMs != nullptr) {
+        return s_hooks.nowMs();
+    }
+    // The fixed-tick mode steps by the console's clock, which only its frames move.
+    return portDetermEnabled() ? portDetermNowUs() / 1000 : SDL_GetTicks64();
 }
 
 s32 frames() {

@@ -26,6 +26,7 @@
 #include "gfx/sdl/gfx_sdl.h"
 #include "gfx/textures.h"
 #include "input/input.h"
+#include "kernel/determ_ticks.h"
 #include "mods/moddrop.h"
 #include "options/camview.h"
 #include "options/options_overlay.h"
@@ -437,6 +438,8 @@ void videoInterpPresent(int slot) {
 }
 
 void videoRenderPark(void) {
+    // The fixed-tick mode's frame starts wait on the scheduler, which draws: they stop waiting.
+    portDetermTicksStop();
     gfx_sdl_park_for_exit();
     s_inFrame.store(0);
     s_parked.store(1);

@@ -32,6 +32,7 @@
 #include "game/stage/fog.h"
 #include "game/stage/lv.h"
 #include "game/player/tolvcam.h"
+#include "kernel/kernel.h"
 #include "kernel/port_addr.h"
 #include "options/diagnostics.h"
 #include "core/joy.h"
@@ -95,7 +96,12 @@ D193aSlot d193a_slots[48];
 OSTime (*s_D193aClock)(void) = nullptr;
 
 OSTime d193aNow(void) {
-    return s_D193aClock ? s_D193aClock() : osGetTime();
+    if (s_D193aClock) {
+        return s_D193aClock();
+    }
+    // The fixed-tick mode's lines come once a second of the game's own clock (its frames run far
+    // faster than the wall's), as they would on the console.
+    return portDetermEnabled() ? portDetermNowUs() : osGetTime();
 }
 
 bool d193aOn(void) {

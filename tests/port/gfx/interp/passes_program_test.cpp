@@ -25,7 +25,9 @@ size_t countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(PassesProgram, FrameCapAboveTheTickRateDrawsExtraPassesAndPresentsThem) {
+// The presentation schedule is the real-time path's (passes and presents timed by the wall
+// clock): checked only in what a loaded machine cannot move.
+TEST(PassesProgram, RealTimeFrameCapAboveTheTickRateDrawsExtraPassesAndPresentsThem) {
     tst::TempDir dir;
     ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), tst::kCartJpn));
     tst::writeFile(dir.file("data/tamro.ini"), "[Video]\nFpsCap = 120\nVSync = 0\n");

@@ -9,6 +9,7 @@
 #include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -26,9 +27,9 @@ TEST(DebugProgram, FramesRunWithTheDebugMenuEnabled) {
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
-        opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "30"}, {"QF_DEBUGMENU", "1"}};
-        opt.timeoutSeconds = 60;
-        auto r = tst::runProcess({c.exe, "-level_09"}, opt);
+        opt.setEnv = {{"QF_QUITFRAME", "30"}, {"QF_DEBUGMENU", "1"}};
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        auto r = tst::runStepped({c.exe, "-level_09"}, opt);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("boss: stage 9 loaded"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("video: quit requested (QF_QUITFRAME)"), std::string::npos) << r.err;

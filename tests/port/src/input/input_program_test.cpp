@@ -12,6 +12,7 @@
 #include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -21,9 +22,9 @@ TEST(InputProgram, StartLogsInputReady) {
     ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), tst::kCartJpn));
     tst::ProcessOptions opt;
     opt.cwd = dir.path();
-    opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "5"}};
-    opt.timeoutSeconds = 60;
-    auto r = tst::runProcess({TAMRO_SYNTH_JPN_EXE}, opt);
+    opt.setEnv = {{"QF_QUITFRAME", "5"}};
+    opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+    auto r = tst::runStepped({TAMRO_SYNTH_JPN_EXE}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("[INFO ] input: ready (mask=0x1, 1 controller(s), aimSpeed=16)"), std::string::npos)
         << r.err;
@@ -53,14 +54,13 @@ TEST(InputProgram, ReplayOfARecordingReproducesItsLines) {
     const std::string rec1 = dir.file("rec1.txt");
     const std::string rec2 = dir.file("rec2.txt");
     auto run = [&](std::map<std::string, std::string> env) {
-        env["QF_DETERM"] = "1";
         env["QF_QUITFRAME"] = "40";
         env["SDL_VIDEODRIVER"] = "offscreen";
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
         opt.setEnv = std::move(env);
-        opt.timeoutSeconds = 90;
-        return tst::runProcess({TAMRO_SYNTH_JPN_EXE, "-level_09"}, opt);
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        return tst::runStepped({TAMRO_SYNTH_JPN_EXE, "-level_09"}, opt);
     };
     auto r1 = run({{"QF_INPUTSCRIPT", "3:MDX12,MDY-4;8:MDX-6,MLB1;14:A,MRB1;20:MDX0,SUP;26:SNONE"},
                    {"QF_INPUTSCRIPT_MOUSERATE", "1"},

@@ -3,13 +3,11 @@
 // every processor busy, and frame 120 shows the same turned view both times.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "busy_cores.h"
 #include "sidecar_builder.h"
 #include "synth_shots.h"
 
@@ -22,33 +20,8 @@ std::vector<std::string> frame120(const std::string& script) {
     if (!script.empty()) {
         env["QF_INPUTSCRIPT"] = script;
     }
-    return tst::synthShotRuns({"-level_09"}, env, "mouse", tst::uncapped({})).shots;
+    return tst::synthShotRuns({"-level_09"}, env, "mouse").shots;
 }
-
-// A load on every processor for as long as it lives.
-class Load {
-  public:
-    Load() {
-        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); i++) {
-            threads_.emplace_back([this] {
-                volatile double x = 1;
-                while (!stop_.load(std::memory_order_relaxed)) {
-                    x = std::sqrt(x + 1);
-                }
-            });
-        }
-    }
-    ~Load() {
-        stop_ = true;
-        for (std::thread& t : threads_) {
-            t.join();
-        }
-    }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
 
 TEST(MouseProgram, AScriptedMouseMoveTurnsAlikeOnAnIdleAndABusyMachine) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -60,7 +33,7 @@ TEST(MouseProgram, AScriptedMouseMoveTurnsAlikeOnAnIdleAndABusyMachine) {
     const std::vector<std::string> idle = frame120(script);
     std::vector<std::string> busy;
     {
-        const Load load;
+        const tst::BusyCores load;
         busy = frame120(script);
     }
     ASSERT_EQ(idle.size(), busy.size());

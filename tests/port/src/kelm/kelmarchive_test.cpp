@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "alloc_count.h"
 #include "process.h"
 #include "sevenz.h"
 #include "tempdir.h"
@@ -419,10 +420,8 @@ TEST_F(KelmArchive, AHeaderThatDeclaresTooMuchIsRefusedByEveryCall) {
         << log;
     EXPECT_TRUE(tst::treeFiles(out).empty());
 
-    // The refusal comes before the memory is taken: the peak stays far below what the header declares.
-    const int64_t growth = tst::childPeakGrowth([&] { kelmArchiveFindEntry(arc.c_str(), ""); });
-    ASSERT_GE(growth, 0);
-    EXPECT_LT(growth, 16 << 20);
+    // The refusal comes before the memory is asked for: far less than the header declares.
+    EXPECT_LT(tst::peakAllocated([&] { kelmArchiveFindEntry(arc.c_str(), ""); }), 16 << 20);
 }
 
 // A byte of a whole-block entry's data flipped where it lies in the file.

@@ -15,6 +15,7 @@
 #include "fixtures.h"
 #include "kelm_dump.h"
 #include "mesh_builder.h"
+#include "alloc_count.h"
 #include "process.h"
 
 namespace {
@@ -300,17 +301,14 @@ TEST(KelmMesh, IndexTableSizedByItsDescriptors) {
     KlCaff c{};
     ASSERT_EQ(klcaffOpenMem(&c, reinterpret_cast<const u8*>(bytes.data()), bytes.size()), 1);
     u32 n = 0;
-    const int64_t growth = tst::childPeakGrowth([&] {
+    const int64_t asked = tst::peakAllocated([&] {
         KlMesh m;
         klmeshBuild(&m, &c, 256, 0);
         n = m.n;
         klmeshFree(&m);
     });
     klcaffFree(&c);
-    if (growth < 0) {
-        GTEST_SKIP() << "peak memory cannot be measured here";
-    }
-    EXPECT_LT(growth, int64_t(8) << 20);
+    EXPECT_LT(asked, int64_t(8) << 20);
 }
 
 // A stream of one vertex buffer drawing `per` triangles (one triangle's indices repeated)

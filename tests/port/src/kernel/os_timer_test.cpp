@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "PR/os.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_testhooks.h"
 #include "fixtures.h"
+#include "wait.h"
 
 namespace {
 
@@ -247,7 +250,16 @@ TEST(ConsoleClock, ReplaySpeedBelowOneIsRealTime) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(DeterministicMode, RetracesAreMadeByTheirReceiverAndOnlyFramesMoveTheCounter) {
+std::vector<std::string> splitLines(const std::string& s) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t eol; (eol = s.find('\n', at)) != std::string::npos; at = eol + 1) {
+        out.push_back(s.substr(at, eol - at));
+    }
+    return out;
+}
+
+TEST(DeterministicMode, RetracesAreMadeOnRequestAndOnlyFramesMoveTheCounter) {
     setenv("QF_DETERM", "1", 1);
     setenv("QF_DETERM_TRACE", "1", 1);
     testing::internal::CaptureStderr();
@@ -265,8 +277,18 @@ TEST(DeterministicMode, RetracesAreMadeByTheirReceiverAndOnlyFramesMoveTheCounte
     EXPECT_EQ(s_viQ.validCount, 0);
     EXPECT_EQ(osRecvMesg(&s_viQ, nullptr, OS_MESG_NOBLOCK), -1);
 
-    // However many retraces a thread takes between two frames, the count stays; each frame
-    // moves it by the ticks it covers (a delay below one counts as one).
+    // A request posts one while three slots or more are free: a receiver that far behind has
+    // enough.
+    for (int i = 0; i < 10; i++) {
+        portDetermRetraceRequest();
+    }
+    EXPECT_EQ(s_viQ.validCount, 6);
+    while (osRecvMesg(&s_viQ, nullptr, OS_MESG_NOBLOCK) == 0) {
+    }
+
+    // A thread about to wait on another queue asks for one. However many retraces come between
+    // two frames, the count stays; each frame moves it by the ticks it covers (a delay below
+    // one counts as one).
     const struct {
         int retraces;
         s32 frameTicks;
@@ -280,16 +302,33 @@ TEST(DeterministicMode, RetracesAreMadeByTheirReceiverAndOnlyFramesMoveTheCounte
     for (const auto& s : steps) {
         const u32 start = osGetCount();
         for (int i = 0; i < s.retraces; ++i) {
+            static OSMesgQueue waitQ;
+            static OSMesg waitBuf[1];
+            osCreateMesgQueue(&waitQ, waitBuf, 1);
+            std::thread waiter([] { osRecvMesg(&waitQ, nullptr, OS_MESG_BLOCK); });
+            if (!tst::waitFor([] { return portQueueFreeSlots(&s_viQ) < 8; })) { // read under its lock
+                osSendMesg(&waitQ, M(1), OS_MESG_BLOCK);
+                waiter.join();
+                FAIL() << "no retrace asked for";
+            }
             OSMesg m = nullptr;
             EXPECT_EQ(osRecvMesg(&s_viQ, &m, OS_MESG_BLOCK), 0);
             EXPECT_EQ(m, M(666));
             EXPECT_EQ(s_viQ.validCount, 0);
+            osSendMesg(&waitQ, M(1), OS_MESG_BLOCK);
+            waiter.join();
         }
         EXPECT_EQ(osGetCount(), start);
         portDetermFrameAdvance(s.frameTicks);
         EXPECT_EQ(osGetCount(), s.count);
     }
-    const std::string err = testing::internal::GetCapturedStderr();
+    // The waiters' first blocks are noted too; they are not the counter's lines.
+    std::string err;
+    for (const std::string& line : splitLines(testing::internal::GetCapturedStderr())) {
+        if (line.find("first block on mq=") == std::string::npos) {
+            err += line + "\n";
+        }
+    }
     EXPECT_EQ(
         err, "[NOTE ] QF_DETERM=1: fixed-tick deterministic mode (test-only, quantum=775875) -- osGetCount() "
              "is now frame-locked, not wall-clock\n"

@@ -15,6 +15,7 @@
 
 #include "kelm/kelmarchive.h"
 #include "mods/rompatch.h"
+#include "alloc_count.h"
 #include "process.h"
 #include "sevenz.h"
 #include "tempdir.h"
@@ -450,12 +451,11 @@ TEST_F(ModArchive7z, AHeaderBombIsRefusedBeforeItsMemoryIsTaken) {
     EXPECT_EQ(r.reason, "could not read the archive's directory: its headers ask for a 268435456-byte block "
                         "(headers are held to 16777216 bytes)");
     EXPECT_TRUE(tst::treeFiles(dir.file("o")).empty());
-    const int64_t growth = tst::childPeakGrowth([&] {
+    const int64_t asked = tst::peakAllocated([&] {
         char reason[300];
         modArchiveExtract(arc.c_str(), dir.file("o2").c_str(), reason, sizeof reason);
     });
-    ASSERT_GE(growth, 0);
-    EXPECT_LT(growth, 16 << 20);
+    EXPECT_LT(asked, 16 << 20);
 }
 
 TEST_F(ModArchive7z, ADamagedEntryOfAWholeBlockFailsTheExtraction) {

@@ -4,6 +4,8 @@
 // drop (QF_MODDROP) goes through the event pump and the worker while the game runs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +17,7 @@
 #include "process.h"
 #include "sevenz.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "synth_mod.h"
 #include "staging_converter.h"
 #include "tempdir.h"
@@ -35,9 +38,15 @@ struct Program {
         EXPECT_TRUE(tst::writeSynthMod(pack + "/release", manifest));
         EXPECT_TRUE(tst::run7zz({"a", "-t7z", "-m0=lzma2", "-mx=5", archive, "release"}, pack));
     }
-    tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env) {
-        env.emplace("QF_DETERM", "1");
-        return tst::runIn(dir.path(), TAMRO_SYNTH_JPN_EXE, std::move(args), std::move(env));
+    tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env,
+                           const std::string& killAt = {}) {
+        args.insert(args.begin(), TAMRO_SYNTH_JPN_EXE);
+        tst::ProcessOptions opt;
+        opt.cwd = dir.path();
+        opt.setEnv = std::move(env);
+        opt.killAtText = killAt;
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        return tst::runStepped(args, opt);
     }
 };
 
@@ -71,18 +80,16 @@ TEST(ModDropProgram, A7zNamedOnTheCommandLineIsTakenInAndPlayed) {
 
 TEST(ModDropProgram, AScriptedDropGoesThroughTheEventPumpAndTheWorker) {
     Program p;
-    // The worker's job takes milliseconds; 120 frames (two seconds of drawing) leave it ample
-    // time on a busy machine.
-    const tst::ProcessResult r =
-        p.run({}, {{"QF_MODDROP", p.archive + "@2"}, {"QF_QUITFRAME", "120"}, {"QF_DETERM", ""}});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    const std::string log = tst::readFile(p.dir.file("data/tamro.log"));
-    tst::expectInOrder(log, {"[INFO ] moddrop: QF_MODDROP armed (1 drop)\n",
-                             "[INFO ] moddrop: QF_MODDROP pushed a drop of '" + p.archive + "' at frame ",
-                             "[INFO ] moddrop: drop received on the main thread (",
-                             "[INFO ] moddrop: worker (thread ",
-                             "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n",
-                             "[INFO ] moddrop: main loop: job 1 ('Synth Pack.7z') done at frame "});
+    // The worker takes the job beside the frames, however long it takes: the run is ended where
+    // the main loop notes the job done.
+    const std::string done = "[INFO ] moddrop: main loop: job 1 ('Synth Pack.7z') done at frame ";
+    const tst::ProcessResult r = p.run({}, {{"QF_MODDROP", p.archive + "@2"}}, done);
+    EXPECT_EQ(r.signal, SIGKILL) << r.err;
+    tst::expectInOrder(
+        r.err, {"[INFO ] moddrop: QF_MODDROP armed (1 drop)\n",
+                "[INFO ] moddrop: QF_MODDROP pushed a drop of '" + p.archive + "' at frame ",
+                "[INFO ] moddrop: drop received on the main thread (", "[INFO ] moddrop: worker (thread ",
+                "[INFO ] moddrop: mod 'Synth Pack' added; pick it in F10 > Game > Mod\n", done});
     EXPECT_EQ(tst::treeFiles(p.dir.file("data/mods/Synth Pack")), tst::treeFiles(p.dir.file("pack/release")));
 }
 
@@ -113,10 +120,10 @@ TEST(ModDropProgram, APatchNamedOnTheCommandLineIsImportedByTheStartUpScanAndRep
 
     tst::ProcessOptions opt;
     opt.cwd = work;
-    opt.setEnv["QF_DETERM"] = "1";
     opt.setEnv["QF_QUITFRAME"] = "4";
     opt.unsetEnv.push_back("QF_REGION_REEXEC");
-    const auto r = tst::runProcess({bin + "/tamro.jpn", patch}, opt);
+    opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+    const auto r = tst::runStepped({bin + "/tamro.jpn", patch}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     tst::expectInOrder(r.err, {"[INFO ] moddrop: path argument '" + patch +
                                    "' (a drop on the exe): adding it before the boot import\n",

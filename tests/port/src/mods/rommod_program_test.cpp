@@ -15,6 +15,7 @@
 #include "process.h"
 #include "synth_mod.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -29,9 +30,8 @@ struct Program {
         EXPECT_TRUE(tst::writeSynthMod(dir.file("data/mods/synthmod"), manifest));
     }
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env) {
-        env["QF_DETERM"] = "1";
         env["QF_QUITFRAME"] = "4";
-        return tst::runIn(dir.path(), TAMRO_SYNTH_JPN_EXE, std::move(args), std::move(env));
+        return tst::runSteppedIn(dir.path(), TAMRO_SYNTH_JPN_EXE, std::move(args), std::move(env));
     }
 };
 

@@ -228,7 +228,8 @@ TEST(RomPatchVcdiff, HostilePatchesFailWithTheirReason) {
 
 TEST(RomPatchVcdiff, ADeclaredSizeCostsOnlyWhatIsWritten) {
     // A few bytes of patch may declare 256 MiB of output; the pages are made ready only a
-    // short way ahead of what is written, so a patch that fails early holds no more.
+    // short way ahead of what is written, so a patch that fails early holds no more (the rest
+    // of its buffer is never touched): the decoder reports what it asked to have made ready.
     const std::string h = kVcdHead;
     std::string manyWindows = h + window({0, 0, 0, 0x800000, "a", {addCode(1)}, ""});
     for (int i = 1; i < 32; i++) {
@@ -241,10 +242,8 @@ TEST(RomPatchVcdiff, ADeclaredSizeCostsOnlyWhatIsWritten) {
          "xdelta window came out the wrong size"},
     };
     for (const auto& c : cases) {
-        const int64_t growth = tst::childPeakGrowth([&] { applyPatch(kRom, c.patch); });
-        ASSERT_GE(growth, 0) << c.name;
-        EXPECT_LT(growth, 96 << 20) << c.name; // all of it made ready: above 256 MiB
         EXPECT_EQ(applyPatch(kRom, c.patch).err, c.err) << c.name;
+        EXPECT_LT(rompatchPresentAsked(), u64(96) << 20) << c.name; // all of it made ready: 256 MiB
     }
 }
 

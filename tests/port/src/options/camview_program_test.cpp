@@ -12,6 +12,7 @@
 #include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -22,13 +23,12 @@ TEST(CamViewProgram, TraceWarningAndDescription) {
         tst::TempDir dir;
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
         const std::string trace = dir.file("camtrace.txt");
-        auto r = tst::runIn(dir.path(), c.exe, {"-level_09"},
-                            {{"QF_WINRECT", "0,0,320,240"},
-                             {"QF_CAMTRACE", trace},
-                             {"QF_CAMVIEW", "0,100,0,0,100"},
-                             {"QF_SHOTFRAME", "20"},
-                             {"QF_QUITFRAME", "24"}},
-                            120);
+        auto r = tst::runSteppedIn(dir.path(), c.exe, {"-level_09"},
+                                   {{"QF_WINRECT", "0,0,320,240"},
+                                    {"QF_CAMTRACE", trace},
+                                    {"QF_CAMVIEW", "0,100,0,0,100"},
+                                    {"QF_SHOTFRAME", "20"},
+                                    {"QF_QUITFRAME", "24"}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string warn = "camview: QF_CAMVIEW='0,100,0,0,100' is not x,y,z,lx,ly,lz[,from[,room]]";
         const size_t at = r.err.find(warn);
@@ -61,12 +61,11 @@ TEST(CamViewProgram, FixedCameraPlacedWithItsNote) {
         SCOPED_TRACE(c.region);
         tst::TempDir dir;
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
-        auto r = tst::runIn(dir.path(), c.exe, {"-level_09"},
-                            {{"QF_WINRECT", "0,0,320,240"},
-                             {"QF_CAMVIEW", "0,150,300,0,150,1000,5"},
-                             {"QF_SHOTFRAME", "20"},
-                             {"QF_QUITFRAME", "24"}},
-                            120);
+        auto r = tst::runSteppedIn(dir.path(), c.exe, {"-level_09"},
+                                   {{"QF_WINRECT", "0,0,320,240"},
+                                    {"QF_CAMVIEW", "0,150,300,0,150,1000,5"},
+                                    {"QF_SHOTFRAME", "20"},
+                                    {"QF_QUITFRAME", "24"}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string note =
             "camview: stage 9, camera at (0 150 300) looking at (0 150 1000), room 2 (the "

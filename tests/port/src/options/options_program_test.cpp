@@ -10,6 +10,7 @@
 #include "process.h"
 #include "save_fixtures.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -39,13 +40,12 @@ TEST(OptionsProgram, AutoOpenedOverlayRunsToTheQuitFrame) {
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
         // The start-up request also opens VIDEO and the aspect row's list.
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_QUITFRAME", "30"},
+        opt.setEnv = {{"QF_QUITFRAME", "30"},
                       {"QF_OPTIONSOVERLAY", "1"},
                       {"QF_OPTIONSOVERLAY_SECTION", "__HdrVideo"},
                       {"QF_OPTIONSOVERLAY_DROPDOWN", "Video.AspectMode"}};
-        opt.timeoutSeconds = 90;
-        auto r = tst::runProcess({c.exe}, opt);
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        auto r = tst::runStepped({c.exe}, opt);
         EXPECT_EQ(r.exitCode, 0) << c.exe << "\n" << r.err;
         EXPECT_NE(r.err.find("[INFO ] optionsoverlay: auto-opened (QF_OPTIONSOVERLAY=1)"), std::string::npos)
             << c.exe << "\n"
@@ -99,8 +99,8 @@ TEST(OptionsProgram, OpenOverlayShowsItsPanelInTheScreenshot) {
             if (overlay) {
                 opt.setEnv["QF_OPTIONSOVERLAY"] = "1";
             }
-            opt.timeoutSeconds = 90;
-            auto r = tst::runProcess({c.exe}, opt);
+            opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+            auto r = tst::runStepped({c.exe}, opt);
             ASSERT_EQ(r.exitCode, 0) << c.exe << "\n" << r.err;
             auto px = tst::runProcess(
                 {"/usr/bin/convert", dir.file("screenshots/shot_000.png"), "-depth", "8", "rgb:-"}, {});

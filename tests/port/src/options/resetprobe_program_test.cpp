@@ -19,9 +19,7 @@ namespace {
 // done its work within the first few frames, well before `quit`.
 std::vector<tst::ProcessResult> runBoth(const std::vector<std::string>& args, const char* quit) {
     tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-    return tst::runSynthPrograms(dirs, args,
-                                 {{"QF_DETERM", "1"}, {"QF_QUITFRAME", quit}, {"QF_WSPROBE_RESET", "1"}}, 120,
-                                 tst::uncapped());
+    return tst::runSynthPrograms(dirs, args, {{"QF_QUITFRAME", quit}, {"QF_WSPROBE_RESET", "1"}});
 }
 
 TEST(ResetProbeProgram, FrontEndResetsAndChecksEverySection) {

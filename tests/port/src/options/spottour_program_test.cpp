@@ -8,6 +8,7 @@
 #include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -29,14 +30,13 @@ TEST(SpotTourProgram, ThreeViewsThreePicturesThenQuit) {
                                                           "east 0,150,0,1000,150,0\n"
                                                           "west 0,150,0,-1000,150,0\n"
                                                           "up 0,150,0,0,150,1000,-1,-1,60\n"));
-        auto r = tst::runIn(dir.path(), c.exe, {"-level_09"},
-                            {{"QF_WINRECT", "0,0,320,240"},
-                             {"QF_SHOTLIST", dir.file("views.txt")},
-                             {"QF_SHOTOUT", "spot"},
-                             {"QF_SHOTINFO", dir.file("info.jsonl")},
-                             {"QF_SHOTSTART", "2"},
-                             {"QF_SHOTSETTLE", "2"}},
-                            120);
+        auto r = tst::runSteppedIn(dir.path(), c.exe, {"-level_09"},
+                                   {{"QF_WINRECT", "0,0,320,240"},
+                                    {"QF_SHOTLIST", dir.file("views.txt")},
+                                    {"QF_SHOTOUT", "spot"},
+                                    {"QF_SHOTINFO", dir.file("info.jsonl")},
+                                    {"QF_SHOTSTART", "2"},
+                                    {"QF_SHOTSETTLE", "2"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("spotcheck: 3 views from QF_SHOTLIST -> spot (settle 2, start 2) (D1031)"),
                   std::string::npos)

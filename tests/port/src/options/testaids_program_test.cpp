@@ -8,6 +8,7 @@
 #include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -24,13 +25,12 @@ TEST(TestAidsProgram, GamePageAtStartUpAndPageTreePasses) {
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_QUITFRAME", "20"},
+        opt.setEnv = {{"QF_QUITFRAME", "20"},
                       {"QF_OPTIONSOVERLAY", "6"},
                       {"QF_OPTIONTREEPROBE", "1"},
                       {"QF_PRESETPROBE", "1"}};
-        opt.timeoutSeconds = 90;
-        const auto r = tst::runProcess({p.exe}, opt);
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        const auto r = tst::runStepped({p.exe}, opt);
         EXPECT_EQ(r.exitCode, 0) << p.exe << "\n" << r.err;
         EXPECT_NE(r.err.find("optionsoverlay: auto-opened (QF_OPTIONSOVERLAY=6)"), std::string::npos)
             << r.err;
@@ -40,15 +40,16 @@ TEST(TestAidsProgram, GamePageAtStartUpAndPageTreePasses) {
     }
 }
 
-// A cycler run walks every row at the controller poll's pace: one program per test.
+// A cycler run walks every row, a step every 2 ms of the console's clock (a frame's ticks
+// apart, stepped by frame): one program per test.
 void cyclerRun(const Program& p) {
     tst::TempDir dir;
     ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));
     tst::ProcessOptions first;
     first.cwd = dir.path();
-    first.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "5"}, {"QF_WINRECT", "0,0,320,240"}};
-    first.timeoutSeconds = 50;
-    const auto r0 = tst::runProcess({p.exe}, first);
+    first.setEnv = {{"QF_QUITFRAME", "5"}, {"QF_WINRECT", "0,0,320,240"}};
+    first.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+    const auto r0 = tst::runStepped({p.exe}, first);
     ASSERT_EQ(r0.exitCode, 0) << r0.err;
     const std::string ini = tst::readFile(dir.file("data/tamro.ini"));
     ASSERT_FALSE(ini.empty());
@@ -59,8 +60,8 @@ void cyclerRun(const Program& p) {
                   {"QF_SETTINGSCYCLE_STEPMS", "2"},
                   {"QF_SETTINGSCYCLE_QUIT", "1"},
                   {"QF_WINRECT", "0,0,320,240"}}; // the window manager may move a window
-    opt.timeoutSeconds = 100;
-    const auto r = tst::runProcess({p.exe}, opt);
+    opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+    const auto r = tst::runStepped({p.exe}, opt);
     EXPECT_EQ(r.exitCode, 0) << p.exe << "\n" << r.err;
     EXPECT_NE(r.err.find("SETCYCLE done: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(", 0 restore failures,"), std::string::npos) << r.err;

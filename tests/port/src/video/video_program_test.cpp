@@ -15,6 +15,7 @@
 #include "fixtures.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -25,9 +26,21 @@ struct Program {
     Program(const char* program, char country) : exe(program) {
         EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), country));
     }
+    // Stepped by frame, drawing as the data folder says when `drawing` is AsSet.
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env,
-                           int timeout = 90) {
-        return tst::runIn(dir.path(), exe, std::move(args), std::move(env), timeout);
+                           tst::SteppedDrawing drawing = tst::SteppedDrawing::Plain,
+                           std::vector<std::string> unset = {}) {
+        args.insert(args.begin(), exe);
+        tst::ProcessOptions opt;
+        opt.cwd = dir.path();
+        opt.setEnv = std::move(env);
+        opt.unsetEnv = std::move(unset);
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        return tst::runStepped(args, opt, drawing);
+    }
+    // The real-time path: the render worker draws, the tick thread paces.
+    tst::ProcessResult runRealTime(std::vector<std::string> args, std::map<std::string, std::string> env) {
+        return tst::runIn(dir.path(), exe, std::move(args), std::move(env));
     }
 };
 
@@ -50,11 +63,14 @@ std::string section(const std::string& ini, const std::string& name) {
 using Case = tst::SynthProgram;
 constexpr const auto& kCases = tst::kSynthPrograms;
 
-TEST(VideoProgram, TitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
+// The render worker is the real-time path's: checked in what a loaded machine cannot move (the
+// order of the lines, the picture's size).
+TEST(VideoProgram, RealTimeTitleFramesOnTheWorkerWriteAScreenshotAndExitZero) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.region);
         Program p(c.exe, c.country);
-        auto r = p.run({}, {{"QF_WINRECT", "0,0,320,240"}, {"QF_SHOTFRAME", "3"}, {"QF_QUITFRAME", "6"}});
+        auto r =
+            p.runRealTime({}, {{"QF_WINRECT", "0,0,320,240"}, {"QF_SHOTFRAME", "3"}, {"QF_QUITFRAME", "6"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         tst::expectInOrder(r.err, {
                                       "[INFO ] video: 320x240 window (native 640x",
@@ -115,7 +131,7 @@ TEST(VideoProgram, ScreenshotNumbersSkipFilesAlreadyThere) {
 
 TEST(VideoProgram, InlineModeDrawsOnTheSchedulerAndStillQuits) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "4"}});
+    auto r = p.run({}, {{"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "4"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     tst::expectInOrder(r.err,
                        {"D481: QF_DETERM -> gfx tasks run inline", "frame 1 rendered in ",
@@ -127,7 +143,8 @@ TEST(VideoProgram, WindowStateAndMigrationsAreSavedAtExit) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     tst::writeFile(p.dir.file("data/tamro.ini"),
                    "[Window]\nWindow.Width = 400\nWindow.Height = 300\n[Video]\nVideo.DrawDistance = 250\n");
-    auto r = p.run({}, {{"QF_QUITFRAME", "2"}});
+    // The window's own size: no 320x240 window of the stepped run's.
+    auto r = p.run({}, {{"QF_QUITFRAME", "2"}}, tst::SteppedDrawing::Plain, {"QF_WINRECT"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("video: defaults rev 1 (D546): 1 value(s) moved to 2.0x"), std::string::npos)
         << r.err;
@@ -153,8 +170,9 @@ TEST(VideoProgram, AWindowSizeFromTheSettingsIsBoundedByTheDesktop) {
     const std::string desk = std::to_string(m.w) + "x" + std::to_string(m.h);
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     tst::writeFile(p.dir.file("data/tamro.ini"),
-                   "[Window]\nWidth = 99999999999\nHeight = 99999999999\n[Video]\nFpsCap = 0\n");
-    auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "2"}});
+                   "[Window]\nWidth = 99999999999\nHeight = 99999999999\n");
+    // The window's size from the settings: no 320x240 window of the stepped run's.
+    auto r = p.run({}, {{"QF_QUITFRAME", "2"}}, tst::SteppedDrawing::Plain, {"QF_WINRECT"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     tst::expectInOrder(r.err, {"[WARN ] video: window size 16384x16384 from the settings is larger than the "
                                "desktop (" +
@@ -166,19 +184,23 @@ TEST(VideoProgram, AWindowSizeFromTheSettingsIsBoundedByTheDesktop) {
 
 TEST(VideoProgram, FakeLowEndLowersTheDefaultsOnce) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    auto r = p.run({}, {{"QF_FAKE_LOWEND", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "2"}});
+    // The drawing defaults are what it lowers: none set by the run.
+    auto r = p.run({}, {{"QF_FAKE_LOWEND", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "2"}},
+                   tst::SteppedDrawing::AsSet);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("(QF_FAKE_LOWEND); lowered 3 default(s): DrawDistance=100 LodDistance=100 MSAA=1"),
               std::string::npos)
         << r.err;
-    auto again = p.run({}, {{"QF_FAKE_LOWEND", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "2"}});
+    auto again = p.run({}, {{"QF_FAKE_LOWEND", "1"}, {"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "2"}},
+                       tst::SteppedDrawing::AsSet);
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.err.find("lowered"), std::string::npos) << "once per configuration file";
 }
 
 TEST(VideoProgram, NoWindowIsAStartUpFailureWithExitCodeOne) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    auto r = p.run({}, {{"SDL_VIDEODRIVER", "no-such-driver"}, {"QF_QUITFRAME", "2"}}, 30);
+    // Start-up only: no frame is ever made.
+    auto r = p.runRealTime({}, {{"SDL_VIDEODRIVER", "no-such-driver"}, {"QF_QUITFRAME", "2"}});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     tst::expectInOrder(r.err, {"[ERROR] video: no window can be opened: ", "[ERROR] videoInit failed"});
     EXPECT_EQ(r.err.find("FATAL"), std::string::npos) << r.err;

@@ -51,7 +51,7 @@ TEST(AiListProgram, BackgroundRunnerThatNeverYieldsIsCutAndLoggedOnceWhileTheSta
             << err;
         ASSERT_TRUE(tst::writeEmptySidecars(data, p.region));
 
-        auto r = tst::runIn(dir.path(), p.exe, {"-level_09"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "10"}});
+        auto r = tst::runSteppedIn(dir.path(), p.exe, {"-level_09"}, {{"QF_QUITFRAME", "10"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("boss: stage 9 loaded"), std::string::npos) << r.err;
         EXPECT_EQ(countOf(r.err, "ai: list 5000: no yield after 10000 commands (offset 4), run ended\n"), 1u)

@@ -12,6 +12,7 @@
 #include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -58,13 +59,10 @@ TEST(ChrProgram, StageNinesGuardSpawnsIsDrawnAndRunsItsList) {
         }
         tst::ProcessOptions opt;
         opt.cwd = dirs[i].path();
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_D193A", "1"},
-                      {"QF_WINRECT", "0,0,320,240"},
-                      {"QF_SHOTFRAME", "90"},
-                      {"QF_QUITFRAME", "94"}};
-        opt.timeoutSeconds = 120;
-        runs.push_back([argv, opt] { return tst::runProcess(argv, opt); });
+        opt.setEnv = {
+            {"QF_D193A", "1"}, {"QF_WINRECT", "0,0,320,240"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "94"}};
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        runs.push_back([argv, opt] { return tst::runStepped(argv, opt); });
     }
     const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
     std::string shots[kRuns];

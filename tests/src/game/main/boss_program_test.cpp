@@ -2,6 +2,7 @@
 // named on the command line, frames, and the exit on a quit request.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "fixtures.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -24,11 +26,13 @@ struct Program {
     Program(const char* program, char country) : exe(program) {
         EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), country));
     }
+    // Stepped by frame (tst::runStepped) unless `realTime`.
     tst::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> env,
-                           int timeout = 60) {
+                           bool realTime = false) {
         // The stage heap as the tokens give it: the video settings' room-pool scale stays 1.
         env.emplace("QF_ROOMPOOL", "1");
-        return tst::runIn(dir.path(), exe, std::move(args), std::move(env), timeout);
+        return realTime ? tst::runIn(dir.path(), exe, std::move(args), std::move(env))
+                        : tst::runSteppedIn(dir.path(), exe, std::move(args), std::move(env));
     }
 };
 
@@ -42,7 +46,7 @@ TEST(BossProgram, TitleStageRunsFramesUntilTheQuitFrame) {
                           Case{TAMRO_SYNTH_PAL_EXE, tst::kCartPal, "pal-final"}}) {
         SCOPED_TRACE(c.region);
         Program p(c.exe, c.country);
-        auto r = p.run({}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "12"}});
+        auto r = p.run({}, {{"QF_QUITFRAME", "12"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         tst::expectInOrder(r.err,
                            {
@@ -60,7 +64,7 @@ TEST(BossProgram, TitleStageRunsFramesUntilTheQuitFrame) {
 
 TEST(BossProgram, LevelArgumentBootsStraightIntoTheStageWithItsTokens) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    auto r = p.run({"-level_09", "-hard2"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "5"}});
+    auto r = p.run({"-level_09", "-hard2"}, {{"QF_QUITFRAME", "5"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     // Row 9 of the memory-token table: "-ma150", a heap of 150 KiB.
     EXPECT_NE(r.err.find("[INFO ] boss: stage 9 loaded (1 player(s), difficulty 2, heap 153600 bytes)"),
@@ -89,7 +93,7 @@ TEST(BossProgram, OversizedHeapTokenIsCutToTheStageBank) {
     std::vector<std::function<tst::ProcessResult()>> jobs;
     for (size_t i = 0; i < std::size(cases); i++) {
         jobs.push_back([&p = programs[i], token = cases[i].token] {
-            return p.run({"-level_09", token}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
+            return p.run({"-level_09", token}, {{"QF_QUITFRAME", "3"}});
         });
     }
     const std::vector<tst::ProcessResult> results = tst::runConcurrently(jobs);
@@ -121,9 +125,8 @@ TEST(BossProgram, DeterministicRunsRepeatTickForTick) {
     std::vector<std::function<tst::ProcessResult()>> jobs;
     for (Program& p : programs) {
         jobs.push_back([&p] {
-            return p.run(
-                {"-level_09"},
-                {{"QF_DETERM", "1"}, {"QF_DETERM_TRACE", "1"}, {"QF_QUITFRAME", std::to_string(kFrames)}});
+            return p.run({"-level_09"},
+                         {{"QF_DETERM_TRACE", "1"}, {"QF_QUITFRAME", std::to_string(kFrames)}});
         });
     }
     // Side by side, the two runs also compete for the machine, each in its own way.
@@ -144,11 +147,13 @@ TEST(BossProgram, DeterministicRunsRepeatTickForTick) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-TEST(BossProgram, DiagnosticSwitchesPrintTheirLines) {
+// The frame-rate line is one of the wall clock's seconds: the real-time path, checked only in
+// what a loaded machine cannot move (a slow one makes the 90 frames take longer, not shorter).
+TEST(BossProgram, RealTimeDiagnosticSwitchesPrintTheirLines) {
     // Real-time frames: 90 of them take a second and a half, so the once-a-second lines come.
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    auto r =
-        p.run({"-level_09"}, {{"QF_D193", "1"}, {"QF_D235", "1"}, {"QF_D250", "1"}, {"QF_QUITFRAME", "90"}});
+    auto r = p.run({"-level_09"},
+                   {{"QF_D193", "1"}, {"QF_D235", "1"}, {"QF_D250", "1"}, {"QF_QUITFRAME", "90"}}, true);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The first stage load finds the texture cache empty.
     EXPECT_NE(r.err.find("D235: stage=9 texcache entries purged at load=0\n"), std::string::npos) << r.err;
@@ -168,14 +173,15 @@ TEST(BossProgram, DiagnosticSwitchesPrintTheirLines) {
 TEST(BossProgram, StopTokenKeepsTheGameFromRunning) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
     // The game thread stops before the scheduler exists, so no frame ever comes: the run is
-    // ended two seconds after the game starts, however long the start took.
+    // ended where the boot thread says it stops. Were the token passed over, the first frame
+    // would end the run by itself.
     tst::ProcessOptions opt;
     opt.cwd = p.dir.path();
     opt.setEnv = {{"QF_QUITFRAME", "1"}, {"QF_ROOMPOOL", "1"}};
-    opt.killAfterText = "starting game";
-    opt.killAfterMs = 2000;
-    auto r = tst::runProcess({p.exe, "-d"}, opt);
-    EXPECT_NE(r.err.find("starting game"), std::string::npos) << r.err;
+    opt.killAtText = "the game does not run";
+    auto r = tst::runStepped({p.exe, "-d"}, opt);
+    EXPECT_EQ(r.signal, SIGKILL) << r.err;
+    tst::expectInOrder(r.err, {"starting game", "boot: the stop token (-d) is given: the game does not run"});
     EXPECT_EQ(r.err.find("boss: stage"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("quit requested"), std::string::npos) << r.err;
 }

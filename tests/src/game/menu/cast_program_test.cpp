@@ -19,6 +19,7 @@
 #include "process.h"
 #include "program_trace.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "assets_synth/synth_chr.h"
 #include "tempdir.h"
 
@@ -51,9 +52,7 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns], int quitAt = 0,
                            tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
         tst::ProcessOptions opt;
         opt.cwd = dirs[i].path();
-        opt.timeoutSeconds = 240;
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_WINRECT", "0,0,320,240"},
+        opt.setEnv = {{"QF_WINRECT", "0,0,320,240"},
                       {"QF_SHOTFRAME", std::to_string(shotAt > 0 ? shotAt : castFrame(p))},
                       {"QF_QUITFRAME", std::to_string(quitAt > 0 ? quitAt : castFrame(p) + 2)}};
         opt.setEnv.insert(env.begin(), env.end());
@@ -64,7 +63,7 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns], int quitAt = 0,
                 failed.err = "the data folder could not be readied";
                 return failed;
             }
-            return tst::runProcess(argv, opt);
+            return tst::runStepped(argv, opt);
         });
     }
     return tst::runConcurrently(runs);

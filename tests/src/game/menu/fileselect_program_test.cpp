@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "synth_title.h"
 #include "tempdir.h"
 
@@ -44,12 +45,11 @@ TEST(FileSelectProgram, FourFolderCoversOnTheFileSelect) {
         SCOPED_TRACE(c.region);
         tst::TempDir dir;
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
-        const tst::ProcessResult r = tst::runIn(dir.path(), c.exe, {},
-                                                {{"QF_WINRECT", "0,0,320,240"},
-                                                 {"QF_STARTMENU", "5"},
-                                                 {"QF_SHOTFRAME", "40"},
-                                                 {"QF_QUITFRAME", "44"}},
-                                                90);
+        const tst::ProcessResult r = tst::runSteppedIn(dir.path(), c.exe, {},
+                                                       {{"QF_WINRECT", "0,0,320,240"},
+                                                        {"QF_STARTMENU", "5"},
+                                                        {"QF_SHOTFRAME", "40"},
+                                                        {"QF_QUITFRAME", "44"}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err.find("refused"), std::string::npos) << r.err;
         auto px = tst::runProcess(

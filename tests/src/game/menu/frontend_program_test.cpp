@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -54,10 +55,11 @@ struct ProgramRun {
     tst::ProcessResult r;
     explicit ProgramRun(const Case& c) {
         EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
-        r = tst::runIn(
-            dir.path(), c.exe, {},
-            {{"QF_WINRECT", "0,0,320,240"}, {"QF_SHOTFRAME", "40"}, {"QF_QUITFRAME", "44"}, {"QF_D172", "1"}},
-            90);
+        r = tst::runSteppedIn(dir.path(), c.exe, {},
+                              {{"QF_WINRECT", "0,0,320,240"},
+                               {"QF_SHOTFRAME", "40"},
+                               {"QF_QUITFRAME", "44"},
+                               {"QF_D172", "1"}});
     }
 };
 

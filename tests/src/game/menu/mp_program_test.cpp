@@ -18,6 +18,7 @@
 #include "process.h"
 #include "program_trace.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -28,11 +29,9 @@ constexpr size_t kRuns = std::size(tst::kSynthPrograms);
 constexpr int kShot = 640;
 constexpr int kSetupFrame = 225; // the set-up page, before the START
 
-// The file select's A comes late enough for a busy machine's first frames. The stick is held
-// over ten script entries, so that a busy machine, whose script clock stops at every entry,
-// still moves the pointer at least ten frames (it stops at the screen's edge).
-constexpr const char* kScript = "100:A;140:SDOWN;143:SDOWN;146:SDOWN;149:SDOWN;152:SDOWN;155:SDOWN;158:SDOWN;"
-                                "161:SDOWN;164:SDOWN;167:SDOWN;180:SNONE;190:A;240:START";
+// The stick is held down for 40 frames: the pointer stops at the screen's edge, on the
+// multiplayer line.
+constexpr const char* kScript = "100:A;140:SDOWN;180:SNONE;190:A;240:START";
 // The stage ids of multiplayer rows 1-6.
 constexpr int kStages[] = {38, 31, 50, 48, 45, 46};
 
@@ -52,9 +51,7 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
         const bool ready = readyData(dirs[i].file("data"), p);
         tst::ProcessOptions opt;
         opt.cwd = dirs[i].path();
-        opt.timeoutSeconds = 240;
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_WINRECT", "0,0,320,240"},
+        opt.setEnv = {{"QF_WINRECT", "0,0,320,240"},
                       {"QF_MPVIRT", "1"}, // a second controller
                       {"QF_INPUTSCRIPT", kScript},
                       {"QF_INPUTSCRIPT_P1", "340:SRIGHT"},
@@ -68,7 +65,7 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns]) {
                 failed.err = "the data folder could not be readied";
                 return failed;
             }
-            return tst::runProcess(argv, opt);
+            return tst::runStepped(argv, opt);
         });
     }
     return tst::runConcurrently(jobs);

@@ -10,6 +10,7 @@
 #include "process.h"
 #include "save_kit.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ const Case kPrograms[] = {{TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, "jpn"},
 
 tst::ProcessResult runLevel(const tst::TempDir& dir, const Case& c) {
     EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
-    return tst::runIn(dir.path(), c.exe, {"-level_09"},
-                      {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}, {"QF_ROOMPOOL", "1"}}, 60);
+    return tst::runSteppedIn(dir.path(), c.exe, {"-level_09"}, {{"QF_QUITFRAME", "3"}, {"QF_ROOMPOOL", "1"}});
 }
 
 TEST(SaveProgram, ALevelStartWithoutASaveSetsUpTheFourFolders) {

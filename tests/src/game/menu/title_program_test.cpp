@@ -185,13 +185,13 @@ TEST(TitleProgram, AStartRunsTheLogosAndTheEyeIntroToTheTitle) {
         GTEST_SKIP() << "1,500 frames of the title sequence: plain build only";
     }
     constexpr int kSightFrame = 1450;
-    const tst::SynthPrepare prepare = tst::uncapped([](const std::string& data, const tst::SynthProgram& p) {
+    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
         std::filesystem::create_directories(data);
         std::string err;
         return tst::mkcartMain({"--synth", "--audio", "--region", p.country == 'P' ? "pal" : "jpn",
                                 "--sidecars", data, data + "/tamro." + p.region + ".z64"},
                                err) == 0;
-    });
+    };
     // Every folder readied in this process first, one after the other; the runs then go side
     // by side.
     tst::TempDir sight[kRuns], after[kRuns];

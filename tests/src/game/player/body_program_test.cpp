@@ -45,8 +45,7 @@ std::vector<std::string> shots(int shot, bool killed) {
     if (killed) {
         env["QF_DAMAGESCRIPT"] = "60:0:5";
     }
-    return tst::synthShotRuns({"-level_09"}, env, std::to_string(shot) + (killed ? "_killed" : "_calm"),
-                              tst::uncapped())
+    return tst::synthShotRuns({"-level_09"}, env, std::to_string(shot) + (killed ? "_killed" : "_calm"))
         .shots;
 }
 

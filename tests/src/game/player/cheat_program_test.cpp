@@ -38,7 +38,7 @@ std::vector<tst::ProcessResult> run(const std::string& script) {
                                   {"QF_INPUTSCRIPT", script},
                                   {"QF_DAMAGESCRIPT", "340:0:2"},
                                   {"QF_QUITFRAME", "360"}},
-                                 240, tst::uncapped());
+                                 tst::kSteppedTimeoutSeconds);
 }
 
 TEST(CheatProgram, InvincibilityKeyedOnThePadOutlivesALethalHitAndKeyedAgainItIsOff) {

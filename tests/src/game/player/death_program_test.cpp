@@ -22,9 +22,7 @@ TEST(DeathProgram, TheDeathCameraEndsByItselfAndTheTitleFollows) {
 #endif
     tst::TempDir dirs[std::size(tst::kSynthPrograms)];
     const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
-        dirs, {"-level_09"},
-        {{"QF_DETERM", "1"}, {"QF_DAMAGESCRIPT", "60:0:2"}, {"QF_D160", "1"}, {"QF_QUITFRAME", "900"}}, 240,
-        tst::uncapped({}));
+        dirs, {"-level_09"}, {{"QF_DAMAGESCRIPT", "60:0:2"}, {"QF_D160", "1"}, {"QF_QUITFRAME", "900"}});
     for (size_t i = 0; i < results.size(); i++) {
         const tst::ProcessResult& r = results[i];
         SCOPED_TRACE(tst::kSynthPrograms[i].region);

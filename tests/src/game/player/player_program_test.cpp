@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 TEST(PlayerProgram, StageNineWithOneAndTwoPlayers) {
@@ -39,12 +40,12 @@ TEST(PlayerProgram, StageNineWithOneAndTwoPlayers) {
         EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
-        opt.setEnv = {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}};
+        opt.setEnv = {{"QF_QUITFRAME", "20"}};
         if (c.force2p) {
             opt.setEnv["QF_FORCE2P"] = c.force2p;
         }
-        opt.timeoutSeconds = 120;
-        runs.push_back([exe = c.exe, opt] { return tst::runProcess({exe, "-level_09"}, opt); });
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        runs.push_back([exe = c.exe, opt] { return tst::runStepped({exe, "-level_09"}, opt); });
     }
     const std::vector<tst::ProcessResult> results = tst::runConcurrently(runs);
     for (size_t i = 0; i < std::size(cases); i++) {

@@ -71,14 +71,9 @@ TEST(PickupProgram, AmmunitionTakenSwitchOpensTheDoorAlarmSoundsForItsTime) {
                         .script = script,
                         .quitFrame = s.quit,
                         .shotFrame = -1,
-                        .env = {{"QF_WINRECT", "0,0,80,60"}},
-                        .uncapped = true});
+                        .env = {{"QF_WINRECT", "0,0,80,60"}}});
         for (int shot : {kAfterShot, kBeforeShot}) {
-            runs.push_back({.program = i,
-                            .script = script,
-                            .quitFrame = shot + 10,
-                            .shotFrame = shot,
-                            .uncapped = true});
+            runs.push_back({.program = i, .script = script, .quitFrame = shot + 10, .shotFrame = shot});
         }
     }
     const std::vector<tst::Stage23Outcome> out = tst::runStage23(runs);

@@ -20,6 +20,7 @@
 #include "process.h"
 #include "program_trace.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -51,14 +52,13 @@ std::vector<Outcome> runAll(const std::vector<std::array<int, 2>>& quitFrames) {
         const bool ready = tst::prepareSynthWithAudioAndImages(dirs[r].file("data"), p);
         tst::ProcessOptions opt;
         opt.cwd = dirs[r].path();
-        opt.setEnv = {{"QF_DETERM", "1"},
-                      {"QF_WINRECT", "0,0,320,240"},
+        opt.setEnv = {{"QF_WINRECT", "0,0,320,240"},
                       {"QF_AUDIOTRACE", "1"},
                       {"QF_STARTWEAPON", "4"},
                       {"QF_INPUTSCRIPT", kScript},
                       {"QF_SHOTFRAME", std::to_string(quit - 2)},
                       {"QF_QUITFRAME", std::to_string(quit)}};
-        opt.timeoutSeconds = 280;
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
         const std::vector<std::string> argv = {p.exe, "-level_24", "-hard1"};
         jobs.push_back([ready, argv, opt] {
             if (!ready) {
@@ -66,7 +66,7 @@ std::vector<Outcome> runAll(const std::vector<std::array<int, 2>>& quitFrames) {
                 failed.err = "the data folder could not be readied";
                 return failed;
             }
-            return tst::runProcess(argv, opt);
+            return tst::runStepped(argv, opt);
         });
     }
     const std::vector<tst::ProcessResult> results = tst::runConcurrently(jobs);

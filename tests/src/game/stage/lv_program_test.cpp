@@ -12,6 +12,7 @@
 #include "process.h"
 #include "stage_log.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -29,13 +30,13 @@ tst::ProcessResult run(const Program& p, std::vector<std::string> args,
                        std::map<std::string, std::string> env) {
     tst::TempDir dir;
     EXPECT_TRUE(tst::placeSynthCartridge(dir.file("data"), p.country));
-    return tst::runIn(dir.path(), p.exe, std::move(args), std::move(env));
+    return tst::runSteppedIn(dir.path(), p.exe, std::move(args), std::move(env));
 }
 
 TEST(StageProgram, StageNineWithItsDifficultyRunsFramesAndQuits) {
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.region);
-        auto r = run(p, {"-level_09", "-hard2"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}});
+        auto r = run(p, {"-level_09", "-hard2"}, {{"QF_QUITFRAME", "20"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("boss: stage 9 loaded (1 player(s), difficulty 2"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("video: quit requested (QF_QUITFRAME)"), std::string::npos) << r.err;
@@ -46,7 +47,7 @@ TEST(StageProgram, StageNineWithItsDifficultyRunsFramesAndQuits) {
 TEST(StageProgram, StageNineLoadsBothRoomsOfItsBackground) {
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.region);
-        auto r = run(p, {"-level_09"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "10"}, {"QF_D104", "1"}});
+        auto r = run(p, {"-level_09"}, {{"QF_QUITFRAME", "10"}, {"QF_D104", "1"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("D104 LOAD room=1 OK"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("D104 LOAD room=2 OK"), std::string::npos) << r.err;
@@ -58,7 +59,7 @@ TEST(StageProgram, StageNineLoadsBothRoomsOfItsBackground) {
 TEST(StageProgram, StageNineLoadsItsSetupFileAndWaypoints) {
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.region);
-        auto r = run(p, {"-level_09"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "10"}});
+        auto r = run(p, {"-level_09"}, {{"QF_QUITFRAME", "10"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(tst::setupRefusals(r.err), "") << r.err;
         EXPECT_EQ(r.err.find("path: "), std::string::npos) << "the waypoint check passes\n" << r.err;
@@ -67,7 +68,7 @@ TEST(StageProgram, StageNineLoadsItsSetupFileAndWaypoints) {
 }
 
 TEST(StageProgram, DifficultyDigitPastTheHardestReadsAsZero) {
-    auto r = run(kPrograms[0], {"-level_09", "-hard7"}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "3"}});
+    auto r = run(kPrograms[0], {"-level_09", "-hard7"}, {{"QF_QUITFRAME", "3"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("boss: stage 9 loaded (1 player(s), difficulty 0"), std::string::npos) << r.err;
 }
@@ -75,7 +76,7 @@ TEST(StageProgram, DifficultyDigitPastTheHardestReadsAsZero) {
 TEST(StageProgram, TitleStageReadsTheShortcutsAndRunsFrames) {
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.region);
-        auto r = run(p, {}, {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "20"}, {"QF_STARTMP", "4,7"}});
+        auto r = run(p, {}, {{"QF_QUITFRAME", "20"}, {"QF_STARTMP", "4,7"}});
         const size_t shortcut = r.err.find("QF_STARTMP: players=4 mpstage=7 stage_id=34\n");
         const size_t loaded = r.err.find("boss: stage 90 loaded");
         EXPECT_NE(shortcut, std::string::npos) << r.err;

@@ -9,6 +9,7 @@
 #include "process.h"
 #include "stage_log.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -29,8 +30,8 @@ TEST(StageInitProgram, TexturePoolFromTheMemoryTableOrTheToken) {
         SCOPED_TRACE(std::string(run.program.region) + " " + run.args.back());
         tst::TempDir dir;
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), run.program.country));
-        auto r = tst::runIn(dir.path(), run.program.exe, run.args,
-                            {{"QF_DETERM", "1"}, {"QF_QUITFRAME", "2"}, {"QF_D85TEX", "1"}});
+        auto r = tst::runSteppedIn(dir.path(), run.program.exe, run.args,
+                                   {{"QF_QUITFRAME", "2"}, {"QF_D85TEX", "1"}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find(run.line), std::string::npos) << r.err;
         EXPECT_EQ(tst::setupRefusals(r.err), "") << r.err;

@@ -8,6 +8,7 @@
 #include "cartridge.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -41,15 +42,14 @@ TEST(StageDrawProgram, StageNineShowsBothRoomsAndTheSky) {
         ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), c.country));
         // Without the stage's guard, which stands in front of room 1's wall; the stage's memory
         // tokens given keep "-nochr" on the command line.
-        auto r =
-            tst::runIn(dir.path(), c.exe,
-                       {"-level_09", "-nochr", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"},
-                       {{"QF_WINRECT", "0,0,320,240"},
-                        {"QF_SHOTFRAME", "90"},
-                        {"QF_QUITFRAME", "94"},
-                        {"QF_D104", "1"},
-                        {"QF_D294BANK", "1"}},
-                       120);
+        auto r = tst::runSteppedIn(
+            dir.path(), c.exe,
+            {"-level_09", "-nochr", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"},
+            {{"QF_WINRECT", "0,0,320,240"},
+             {"QF_SHOTFRAME", "90"},
+             {"QF_QUITFRAME", "94"},
+             {"QF_D104", "1"},
+             {"QF_D294BANK", "1"}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // The first frame line: both rooms listed before their first load, the camera's room
         // first over the whole view, then room 2 through the doorway.

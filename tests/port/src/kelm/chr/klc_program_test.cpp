@@ -14,6 +14,7 @@
 #include "process.h"
 #include "program_trace.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -43,11 +44,13 @@ TEST(KlcProgram, StageNinesGuardIsRiggedAndSkinned) {
         ASSERT_TRUE(tst::writeFile(dir.file("data/tamro.ini"), "[Mod]\nKelmHd = 1\n"));
         tst::ProcessOptions opt;
         opt.cwd = dir.path();
-        opt.setEnv = {{"QF_DETERM", "1"},     {"QF_WINRECT", "0,0,320,240"},
-                      {"QF_QUITFRAME", "94"}, {"QF_KLCHARS", "1"},
-                      {"QF_KLCHRRIG", "1"},   {"QF_KELMDUMP", dir.file("kelm/files")}};
-        opt.timeoutSeconds = 120;
-        const auto r = tst::runProcess(
+        opt.setEnv = {{"QF_WINRECT", "0,0,320,240"},
+                      {"QF_QUITFRAME", "94"},
+                      {"QF_KLCHARS", "1"},
+                      {"QF_KLCHRRIG", "1"},
+                      {"QF_KELMDUMP", dir.file("kelm/files")}};
+        opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
+        const auto r = tst::runStepped(
             {c.exe, "-level_09", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"}, opt);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;

@@ -13,6 +13,7 @@
 #include "kelm_dump.h"
 #include "process.h"
 #include "sidecar_builder.h"
+#include "stepped_run.h"
 #include "tempdir.h"
 
 namespace {
@@ -74,9 +75,9 @@ TEST(KlgProgram, StageNineDrawsTheHdLevel) {
             if (run.rooms != nullptr) {
                 env["QF_KLONLYROOMS"] = run.rooms;
             }
-            auto r = tst::runIn(
+            auto r = tst::runSteppedIn(
                 dir.path(), c.exe,
-                {"-level_09", "-nochr", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"}, env, 120);
+                {"-level_09", "-nochr", "-ml0", "-me0", "-mgfx100", "-mvtx50", "-mt700", "-ma150"}, env);
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_NE(r.err.find("kelmlevel: stage 9 built in "), std::string::npos) << r.err;
             EXPECT_NE(
