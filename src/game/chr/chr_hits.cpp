@@ -42,7 +42,6 @@
 #include "game/stage/lv.h"
 #include "game/stage/sparks.h"
 #include "game/stage/stan.h"
-#include "kernel/port_addr.h"
 #include "video/video.h"
 #include "weak_refs.h"
 
