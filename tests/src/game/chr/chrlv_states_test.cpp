@@ -26,6 +26,7 @@
 #include "game/prop/chrprop.h"
 #include "game/stage/lv.h"
 #include "game/stage/frame_trace.h"
+#include "game/stage/stage_init.h"
 #include "game/stage/stanwalk.h"
 #include "facing_model.h"
 #include "players.h"
@@ -66,6 +67,7 @@ class States : public testing::Test {
     void SetUp() override {
         tst::setUpMemoryBanks();
         tst::usePlayers(1);
+        initWeaponAnimGroups(); // the boot counts the hit reactions' lists
         stanSetPropSourceForTest(&kNoProps);
         saved_ = {g_GlobalTimer, g_CurrentPlayer->prop};
         g_CurrentPlayer->prop = &player_;
