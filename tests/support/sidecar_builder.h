@@ -83,15 +83,21 @@ using SynthPrepare = std::function<bool(const std::string& dataDir, const SynthP
 // `prepare` (by default the synthetic cartridge alone), then uncapFrames.
 SynthPrepare uncapped(SynthPrepare prepare = {});
 
-// Runs both synthetic programs side by side, stepped by frame (runStepped), each with `args`
-// from its own folder `dirs[i]` whose "data" folder `prepare` readies (by default the synthetic
-// cartridge alone), with `env` added; the results in kSynthPrograms' order (a failed
-// preparation leaves its result at exit code -1 with the reason on standard error).
+// How runSynthPrograms runs each program: stepped by frame, or on the wall clock for the rungs
+// of the real-time path itself (the presentation schedule), which say so in their names.
+enum class SynthClock { Stepped, RealTime };
+
+// Runs both synthetic programs side by side, stepped by frame (runStepped) unless `clock` says
+// otherwise, each with `args` from its own folder `dirs[i]` whose "data" folder `prepare` readies
+// (by default the synthetic cartridge alone), with `env` added; the results in kSynthPrograms'
+// order (a failed preparation leaves its result at exit code -1 with the reason on standard
+// error).
 inline std::vector<ProcessResult> runSynthPrograms(TempDir (&dirs)[std::size(kSynthPrograms)],
                                                    const std::vector<std::string>& args,
                                                    const std::map<std::string, std::string>& env,
                                                    int timeoutSeconds = kSteppedTimeoutSeconds,
-                                                   const SynthPrepare& prepare = {}) {
+                                                   const SynthPrepare& prepare = {},
+                                                   SynthClock clock = SynthClock::Stepped) {
     std::vector<std::function<ProcessResult()>> runs;
     for (size_t i = 0; i < std::size(kSynthPrograms); i++) {
         const SynthProgram& p = kSynthPrograms[i];
@@ -103,13 +109,13 @@ inline std::vector<ProcessResult> runSynthPrograms(TempDir (&dirs)[std::size(kSy
         opt.timeoutSeconds = timeoutSeconds;
         std::vector<std::string> argv = {p.exe};
         argv.insert(argv.end(), args.begin(), args.end());
-        runs.push_back([ready, argv, opt] {
+        runs.push_back([ready, argv, opt, clock] {
             if (!ready) {
                 ProcessResult failed;
                 failed.err = "the data folder could not be readied";
                 return failed;
             }
-            return runStepped(argv, opt);
+            return clock == SynthClock::Stepped ? runStepped(argv, opt) : runProcess(argv, opt);
         });
     }
     return runConcurrently(runs);

@@ -119,7 +119,7 @@ TEST(DoorwayProgram, RealTimeInBetweenImagesOfATurnShowNoGapAtTheDoorway) {
                                                                         {"QF_PCDUMP", "40-235"},
                                                                         {"QF_PCDUMP_PRESENTS", "1"},
                                                                         {"QF_QUITFRAME", "240"}},
-                                                                       240, prepare);
+                                                                       240, prepare, tst::SynthClock::RealTime);
     int compared = 0;
     for (size_t i = 0; i < runs.size(); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);

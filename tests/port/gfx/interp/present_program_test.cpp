@@ -41,7 +41,7 @@ std::vector<size_t> imagesShown(int fpsCap, int delayUs, std::vector<tst::Proces
                                       {"QF_PCDUMP", "1-100000"},
                                       {"QF_PCDUMP_PRESENTS", "1"},
                                       {"QF_QUITFRAME", "60"}},
-                                     240, prepare);
+                                     240, prepare, tst::SynthClock::RealTime);
     std::vector<size_t> shown;
     for (tst::TempDir& d : dirs) {
         shown.push_back(filesIn(d.file("ppm")));
