@@ -81,7 +81,8 @@ run_one() {
   mkdir -p "$corpus/$name" "$findings/$name"
   local dict=""
   [ -f "$root/tests/fuzz/dict/$name.dict" ] && dict="-dict=$root/tests/fuzz/dict/$name.dict"
-  "$bin" -max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=3 -rss_limit_mb=4096 \
+  # An input that runs 30 s is a hang: a finding, kept, instead of a pass that never ends.
+  "$bin" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -close_fd_mask=3 -rss_limit_mb=4096 \
     -artifact_prefix="$findings/$name/" $dict "$corpus/$name" >"$logs/$name.log" 2>&1 || true
 }
 export -f run_one

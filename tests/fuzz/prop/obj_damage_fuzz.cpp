@@ -101,9 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         hits.push_back(hit);
         hang.push_back(below);
     }
-    // Record i carries the next `hang[i]` records that are not carried yet.
+    // Record i carries the next `hang[i]` records after it that are not carried yet (never
+    // itself, nor one before it: a record that carries none leaves its successor free).
     size_t next = 1;
     for (size_t i = 0; i < records.size() && next < records.size(); i++) {
+        next = next > i ? next : i + 1;
         for (u8 n = 0; n < hang[i] % 4 && next < records.size(); n++, next++) {
             chrpropReparent(records[next]->prop, records[i]->prop);
         }
