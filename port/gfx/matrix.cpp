@@ -434,6 +434,7 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
             d.fog_n = fogVertex ? fogAlphaF : fogAlphaF * w;
         }
     }
+    gfx_tri_slots_loaded(dest, n);
     Vtx first;
     std::memcpy(&first, src, sizeof(first));
     traceVertices(n, dest, addr, first);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "base/system.h"
 #include "gfx/addr.h"
@@ -938,6 +939,9 @@ struct EmitSetup {
     // The units the program samples, in order (finishEmitSetup).
     u8 unitCount;
     const UnitSetup* unitList[2];
+    // No units, fog or grey, and every input the vertex's own colour (finishEmitSetup): the
+    // corner is its position and that colour, written without emitVertex's general steps.
+    bool shadeOnly;
 };
 
 void finishEmitSetup(EmitSetup& e) {
@@ -946,6 +950,11 @@ void finishEmitSetup(EmitSetup& e) {
         if (e.usedTextures[t]) {
             e.unitList[e.unitCount++] = &e.units[t];
         }
+    }
+    e.shadeOnly = e.unitCount == 0 && !e.optFog && !e.optGray;
+    for (int in = 0; in < e.numInputs; in++) {
+        e.shadeOnly = e.shadeOnly && e.comb->shader_input_mapping[0][in] == CC_SRC_SHADE &&
+                      (!e.optAlpha || e.comb->shader_input_mapping[1][in] == CC_SRC_SHADE);
     }
 }
 
@@ -1012,7 +1021,27 @@ RunSetup s_run;
 inline u16 slotVertex(SlotCache& sc, const LoadedVertex& v, const EmitSetup& e, u32 key) {
     if (sc.emitKey != key) {
         sc.index = static_cast<u16>(s_buf_vbo_vertices++);
-        s_buf_vbo_len += emitVertex(v, e, s_buf_vbo + s_buf_vbo_len);
+        if (e.shadeOnly) {
+            // emitVertex's writes for this layout, in its order.
+            float* out = s_buf_vbo + s_buf_vbo_len;
+            out[0] = v.x;
+            out[1] = e.invertY ? -v.y : v.y;
+            out[2] = e.z01 ? (v.z + v.w) / 2.0f : v.z;
+            out[3] = v.w;
+            size_t n = 4;
+            const float r = unit(v.color.r), g = unit(v.color.g), b = unit(v.color.b), a = unit(v.color.a);
+            for (int in = 0; in < e.numInputs; in++) {
+                out[n++] = r;
+                out[n++] = g;
+                out[n++] = b;
+                if (e.optAlpha) {
+                    out[n++] = a;
+                }
+            }
+            s_buf_vbo_len += n;
+        } else {
+            s_buf_vbo_len += emitVertex(v, e, s_buf_vbo + s_buf_vbo_len);
+        }
         sc.emitKey = key;
     }
     return sc.index;
@@ -1122,6 +1151,35 @@ void gfx_tri_slots_touch(void) {
         nextSlotEpoch();
     } else {
         s_slotRun = false;
+    }
+}
+
+void gfx_tri_slots_loaded(size_t first, size_t n) {
+    if (!s_slotRun || first + n > GFX_VERTEX_SLOTS) {
+        return; // the run's next triangle starts an epoch of its own
+    }
+    // Every loaded corner is divided now, two at a time (each lane rounds as the single
+    // division does), rather than when a triangle first finds it: which triangle that is, is
+    // the mesh's pattern, which the facing test's branch would guess at.
+    const LoadedVertex* v = &g_rsp.loaded_vertices[first];
+    SlotCache* sc = &s_slotCache[first];
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128 a = _mm_loadu_ps(&v[i].x), b = _mm_loadu_ps(&v[i + 1].x); // x y z w
+        const __m128 q = _mm_div_ps(_mm_movelh_ps(a, b), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 3, 3, 3)));
+        float r[4];
+        _mm_storeu_ps(r, q);
+        sc[i].sx = r[0];
+        sc[i].sy = r[1];
+        sc[i].projEpoch = s_slotEpoch;
+        sc[i + 1].sx = r[2];
+        sc[i + 1].sy = r[3];
+        sc[i + 1].projEpoch = s_slotEpoch;
+    }
+    if (i < n) {
+        sc[i].sx = v[i].x / v[i].w;
+        sc[i].sy = v[i].y / v[i].w;
+        sc[i].projEpoch = s_slotEpoch;
     }
 }
 

@@ -58,6 +58,8 @@ void gfx_tri_state_touch(void);
 // cached corners are stale, the state a triangle derives from the render state is not, and a
 // run that has set up goes on with new slots.
 void gfx_tri_slots_touch(void);
+// Slots first .. first + n - 1 were just loaded: their corners divided by w for the run.
+void gfx_tri_slots_loaded(size_t first, size_t n);
 // Submits the pending batch; nothing when it is empty.
 void gfx_flush(void);
 // Start of a drawn pass: the cached viewport and scissor are sent again.
