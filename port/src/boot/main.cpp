@@ -356,9 +356,11 @@ int SDL_main(int argc, char** argv) {
         return 1;
     }
 
+    // Input before audio: SDL keeps its hints in a list its audio thread reads unlocked, and
+    // the controller start-up adds to that list.
+    inputInit();
     audioInit();
     mixerInit();
-    inputInit();
 
     sysLogPrintf(LOG_INFO, "ROM mapped at 0x%08X (%u bytes); starting game", 0x10000000u,
                  romdataGetRomSize());

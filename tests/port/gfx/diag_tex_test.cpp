@@ -570,6 +570,13 @@ TEST_F(TexDiag, TickCountsDynamicBytesAndImportTime) {
     blockAt(a + 0x900, 16, 4, 1, 1, 8, 2);
     import_texture(0, 0);
     g_slowUploads = false;
+    // The slow import read alone: on a busy machine any other import may also pass the 2 ms
+    // mark and be the slowest of a longer window.
+    gfx_tick_counts2(&shN, &shUs, &upN, &upUs, &bigN, &bigUs, &bigW, &bigH);
+    EXPECT_EQ(bigN, 1u);
+    EXPECT_GE(bigUs, 3000u);
+    EXPECT_EQ(bigW, 8u);
+    EXPECT_EQ(bigH, 2u);
     blockAt(a + 0x900, 16, 4, 1, 1, 8, 2);
     import_texture(0, 0);
     block(counting(32), 0, 2, 2, 8, 2);
@@ -583,10 +590,6 @@ TEST_F(TexDiag, TickCountsDynamicBytesAndImportTime) {
     EXPECT_EQ(db, 32u);
     EXPECT_GE(us, 3000u) << "the slow upload's 3 ms at least";
     gfx_tick_counts2(&shN, &shUs, &upN, &upUs, &bigN, &bigUs, &bigW, &bigH);
-    EXPECT_GE(bigN, 1u);
-    EXPECT_GE(bigUs, 3000u);
-    EXPECT_EQ(bigW, 8u);
-    EXPECT_EQ(bigH, 2u);
     // Read and zeroed.
     gfx_tick_counts(&b, &t, &tl, &tm, &db, &us);
     EXPECT_EQ(tl, 0u);
