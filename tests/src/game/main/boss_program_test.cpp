@@ -51,6 +51,9 @@ TEST(BossProgram, TitleStageRunsFramesUntilTheQuitFrame) {
         tst::expectInOrder(r.err,
                            {
                                "[INFO ] Quillfern Vex PC port starting (" + std::string(c.region),
+                               // Input first: the controller start-up adds to SDL's hint list,
+                               // which the audio thread reads unlocked.
+                               "[INFO ] input: ready", "[INFO ] audioInit: opened SDL audio device",
                                "[INFO ] ROM mapped at 0x10000000 (12582912 bytes); starting game",
                                "QF_DETERM=1: fixed-tick deterministic mode",
                                "[INFO ] boss: stage 90 loaded (0 player(s), difficulty 0, heap 1024 bytes); "
