@@ -38,7 +38,10 @@ TEST(TexpackThreads, RegisterAndHostAddWhileTheRendererLooksUp) {
         done = true;
     });
     int found = 0;
-    while (!done) {
+    // The reads run while the game thread writes, and once more after it: on a busy machine the
+    // writer may finish before the first read, and the last pass must find what it registered.
+    for (bool last = false; !last;) {
+        last = done;
         for (int i = 0; i < 4096; i += 64) {
             const int n = texpackTexNumFor(data.data() + 16 * i);
             if (n >= 0) {
