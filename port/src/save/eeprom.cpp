@@ -92,8 +92,11 @@ void loadLocked() {
         snprintf(s_path, sizeof s_path, "%s", sysResolvePath("$S/tamro.eep"));
     }
     qfEepImportEmulatorSave(s_path);
-    if (eepImportLeftOriginal()) {
+    // A foreign save that could not be converted in place: its progress plays from memory.
+    if (const u8* kept = eepImportKeptImage()) {
+        memcpy(s_image, kept, sizeof s_image);
         s_keepReason = "its conversion failed";
+        return;
     }
     memset(s_image, 0, sizeof s_image);
     // Through a link to a file not made yet, too: the first write makes it.
