@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fs.h"
 #include "base/system.h"
 #include "save/eep_file.h"
 #include "save/eep_layout.h"
@@ -45,7 +46,8 @@ void writeU32(u8* p, u32 v) {
 // Up to `cap` bytes of the file; false when it cannot be opened or read. `size` is the
 // length read (a longer file reads as `cap` bytes and sets `longer`).
 bool readFileBytes(const char* path, size_t cap, std::vector<u8>& out, bool* longer) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const char* why = nullptr;
+    const int fd = fsOpenRegular(path, &why);
     if (fd < 0) {
         return false;
     }
@@ -75,7 +77,8 @@ bool readFileBytes(const char* path, size_t cap, std::vector<u8>& out, bool* lon
 }
 
 bool startsWithDexMagic(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const char* why = nullptr;
+    const int fd = fsOpenRegular(path, &why);
     if (fd < 0) {
         return false;
     }
