@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fs.h"
 #include "base/logtext.h"
 #include "base/system.h"
 
@@ -395,8 +396,9 @@ bool writeIniFile(const char* path) {
 
     struct stat st;
     bool exists = stat(target, &st) == 0;
-    // A file the user made read-only stays as it is.
-    if (exists && access(target, W_OK) != 0)
+    // A file the user made read-only stays as it is; what is no regular file (a named pipe
+    // would hold the writer until something read it) is neither opened nor replaced.
+    if (exists && (!S_ISREG(st.st_mode) || access(target, W_OK) != 0))
         return false;
 
     char temp[kPathSize + 32];
@@ -577,11 +579,11 @@ namespace {
 // and never writes over the user's file.
 bool s_keepFile = false;
 
-void keepUnreadableFile(const char* path, int err) {
+void keepUnreadableFile(const char* path, const char* why) {
     s_keepFile = true;
     sysLogPrintf(LOG_ERROR,
                  "config: cannot read %s (%s); using defaults for this run, the file is left as it is", path,
-                 strerror(err));
+                 why);
 }
 } // namespace
 
@@ -591,10 +593,22 @@ void configLoad(void) {
     char path[kPathSize];
     if (!resolveIniPath(path))
         return;
-    FILE* f = fopen(path, "r");
+    // Only a regular file is read: a named pipe in its place would hold the start until
+    // something wrote to it.
+    const char* why = nullptr;
+    const int fd = fsOpenRegular(path, &why);
+    if (fd == -2) {
+        keepUnreadableFile(path, why);
+        return;
+    }
+    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (!f) {
-        if (errno != ENOENT) {
-            keepUnreadableFile(path, errno);
+        const int cause = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (cause != ENOENT) {
+            keepUnreadableFile(path, strerror(cause));
             return;
         }
         sysLogPrintf(LOG_INFO, "config: no %s yet; writing defaults", path);
@@ -611,7 +625,7 @@ void configLoad(void) {
     const int readError = ferror(f) ? errno : 0;
     fclose(f);
     if (readError != 0) {
-        keepUnreadableFile(path, readError);
+        keepUnreadableFile(path, strerror(readError));
         return;
     }
     if (!text.empty()) {

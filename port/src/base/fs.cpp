@@ -1,9 +1,14 @@
-// FSFile: one C stream on the heap behind a handle that tolerates null.
+// FSFile: one C stream on the heap behind a handle that tolerates null; opens of files that
+// must be regular ones.
 #include "base/fs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 struct FSFile {
@@ -16,6 +21,26 @@ namespace {
 bool isFolder(FILE* fp) {
     struct stat st;
     return fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What a file of this type is, for a refusal; null for a regular file.
+const char* notRegular(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return nullptr;
+    }
+    if (S_ISDIR(mode)) {
+        return strerror(EISDIR);
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe, not a regular file";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket, not a regular file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device, not a regular file";
+    }
+    return "not a regular file";
 }
 
 } // namespace
@@ -97,4 +122,37 @@ int fsExists(const char* path) {
     }
     fsClose(f);
     return 1;
+}
+
+int fsOpenRegular(const char* path, const char** why) {
+    *why = nullptr;
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Looked at first, so a pipe or a device is never opened at all.
+    struct stat st;
+    if (stat(path, &st) == 0 && (*why = notRegular(st.st_mode)) != nullptr) {
+        return -2;
+    }
+    // Without waiting, should something else have taken its place since.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    if (fstat(fd, &st) != 0) {
+        const int cause = errno;
+        close(fd);
+        errno = cause;
+        return -1;
+    }
+    if ((*why = notRegular(st.st_mode)) != nullptr) {
+        close(fd);
+        return -2;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
 }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/fs.h"
+
 namespace {
 
 constexpr int kLastNumber = 99;
@@ -152,7 +154,8 @@ int eepBackupFile(const char* src, const char* kind, char* name, size_t nameSize
     if (out < 0) {
         return -1;
     }
-    const int in = open(src, O_RDONLY | O_CLOEXEC);
+    const char* why = nullptr;
+    const int in = fsOpenRegular(src, &why);
     bool ok = in >= 0;
     u8 buf[16384];
     while (ok) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fs.h"
 #include "base/system.h"
 #include "save/eep_file.h"
 #include "save/eep_layout.h"
@@ -33,7 +34,9 @@ static_assert(kDexMinBytes == 36928);
 constexpr size_t kPathSize = 1100;
 constexpr size_t kTmpSize = 4096 + 8;
 
-bool s_leftOriginal = false;
+// The save the last import made but could not put in the file's place.
+u8 s_keptImage[EEP_FILE_BYTES];
+bool s_kept = false;
 const char* s_unusableDump = nullptr;
 
 void writeU32(u8* p, u32 v) {
@@ -43,7 +46,8 @@ void writeU32(u8* p, u32 v) {
 // Up to `cap` bytes of the file; false when it cannot be opened or read. `size` is the
 // length read (a longer file reads as `cap` bytes and sets `longer`).
 bool readFileBytes(const char* path, size_t cap, std::vector<u8>& out, bool* longer) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const char* why = nullptr;
+    const int fd = fsOpenRegular(path, &why);
     if (fd < 0) {
         return false;
     }
@@ -73,7 +77,8 @@ bool readFileBytes(const char* path, size_t cap, std::vector<u8>& out, bool* lon
 }
 
 bool startsWithDexMagic(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const char* why = nullptr;
+    const int fd = fsOpenRegular(path, &why);
     if (fd < 0) {
         return false;
     }
@@ -118,9 +123,12 @@ const char* findNotePages(const u8* pak, u32* first, u32* second) {
     return nullptr;
 }
 
-// The DexDrive import; an unusable dump is not logged here but its reason handed back.
-s32 importDexDrive(const char* path, const char** unusable) {
+// The DexDrive import; an unusable dump is not logged here but its reason handed back. A
+// save taken out of the dump that could not replace it (no backup, or the write failed) is
+// handed back in `left`, and `leftMade` is set.
+s32 importDexDrive(const char* path, const char** unusable, u8* left, bool* leftMade) {
     *unusable = nullptr;
+    *leftMade = false;
     if (!path || !startsWithDexMagic(path)) {
         return 0;
     }
@@ -144,6 +152,8 @@ s32 importDexDrive(const char* path, const char** unusable) {
     memcpy(image, pak + first * kDexPageBytes, kDexPageBytes);
     memcpy(image + kDexPageBytes, pak + second * kDexPageBytes, kDexPageBytes);
 
+    memcpy(left, image, sizeof image); // until the extracted save is in place
+    *leftMade = true;
     char backup[kPathSize];
     const int b = eepBackupFile(path, "dexdrive", backup, sizeof backup);
     if (b == -1) {
@@ -163,39 +173,14 @@ s32 importDexDrive(const char* path, const char** unusable) {
         }
         return 0;
     }
+    *leftMade = false;
     sysLogPrintf(LOG_INFO, "eep: extracted Quillfern save from DexDrive dump (backup %s)", backup);
     return 1;
 }
 
-} // namespace
-
-s32 qfEepImportDexDriveSave(const char* path) {
-    const char* unusable = nullptr;
-    const s32 r = importDexDrive(path, &unusable);
-    if (unusable) {
-        sysLogPrintf(LOG_ERROR, "eep: %s looks like a DexDrive dump but is unusable (%s); left untouched",
-                     path, unusable);
-    }
-    return r;
-}
-
-s32 qfEepImportEmulatorSave(const char* path) {
-    s_leftOriginal = false;
-    s_unusableDump = nullptr;
-    if (!path) {
-        return 0;
-    }
-    importDexDrive(path, &s_unusableDump);
-    if (s_unusableDump) {
-        return 0;
-    }
-    std::vector<u8> bytes;
-    bool longer = false;
-    if (!readFileBytes(path, EEP_FILE_BYTES, bytes, &longer) || longer || bytes.size() != EEP_FILE_BYTES) {
-        return 0;
-    }
-    u8 image[EEP_FILE_BYTES];
-    memcpy(image, bytes.data(), sizeof image);
+// Converts the regions whose checksums are stored in the console's byte order; the number
+// converted.
+s32 convertRegions(u8* image) {
     s32 converted = 0;
     for (int r = 0; r < EEP_REGIONS; r++) {
         const EepRegion& reg = kEepRegions[r];
@@ -219,10 +204,54 @@ s32 qfEepImportEmulatorSave(const char* path) {
         }
         converted++;
     }
+    return converted;
+}
+
+} // namespace
+
+s32 qfEepImportDexDriveSave(const char* path) {
+    const char* unusable = nullptr;
+    u8 left[EEP_FILE_BYTES];
+    bool leftMade = false;
+    const s32 r = importDexDrive(path, &unusable, left, &leftMade);
+    if (unusable) {
+        sysLogPrintf(LOG_ERROR, "eep: %s looks like a DexDrive dump but is unusable (%s); left untouched",
+                     path, unusable);
+    }
+    return r;
+}
+
+s32 qfEepImportEmulatorSave(const char* path) {
+    s_kept = false;
+    s_unusableDump = nullptr;
+    if (!path) {
+        return 0;
+    }
+    // A save taken out of a dump that could not replace it is played as this import would
+    // have left it in the file: converted, in memory.
+    bool dumpLeft = false;
+    importDexDrive(path, &s_unusableDump, s_keptImage, &dumpLeft);
+    if (s_unusableDump) {
+        return 0;
+    }
+    if (dumpLeft) {
+        convertRegions(s_keptImage);
+        s_kept = true;
+        return 0;
+    }
+    std::vector<u8> bytes;
+    bool longer = false;
+    if (!readFileBytes(path, EEP_FILE_BYTES, bytes, &longer) || longer || bytes.size() != EEP_FILE_BYTES) {
+        return 0;
+    }
+    u8 image[EEP_FILE_BYTES];
+    memcpy(image, bytes.data(), sizeof image);
+    const s32 converted = convertRegions(image);
     if (converted == 0) {
         return 0;
     }
-    s_leftOriginal = true; // until the converted file is in place
+    memcpy(s_keptImage, image, sizeof image); // until the converted file is in place
+    s_kept = true;
     char backup[kPathSize];
     const int b = eepBackupFile(path, "emulator", backup, sizeof backup);
     if (b == -1) {
@@ -247,14 +276,14 @@ s32 qfEepImportEmulatorSave(const char* path) {
         sysLogPrintf(LOG_ERROR, "eep: cannot replace %s; converted copy at %s, backup %s", path, tmp, backup);
         return 0;
     }
-    s_leftOriginal = false;
+    s_kept = false;
     sysLogPrintf(LOG_INFO, "eep: imported emulator save (%d regions converted, backup %s)", converted,
                  backup);
     return converted;
 }
 
-bool eepImportLeftOriginal(void) {
-    return s_leftOriginal;
+const u8* eepImportKeptImage(void) {
+    return s_kept ? s_keptImage : nullptr;
 }
 
 const char* eepImportUnusableDump(void) {

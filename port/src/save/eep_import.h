@@ -15,9 +15,11 @@ s32 qfEepImportEmulatorSave(const char* path);
 // save extracted from it, else 0 (an unusable dump is logged and left untouched).
 s32 qfEepImportDexDriveSave(const char* path);
 
-// True when the last emulator-save conversion failed and left the unconverted file at its
-// path: the loaded image must then not be written over it.
-bool eepImportLeftOriginal(void);
+// The 2,048-byte save the last emulator-save import made (converted, or taken out of a
+// memory-card dump) but could not put in the file's place (no backup could be made, or the
+// write failed), or null. The file is then as it was found: the run plays this image from
+// memory and must not write over the file, which the next start tries again.
+const u8* eepImportKeptImage(void);
 
 // Why the last emulator-save import found a DexDrive dump at its path unusable, or null.
 const char* eepImportUnusableDump(void);

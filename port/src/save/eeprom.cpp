@@ -1,6 +1,7 @@
 // The save memory backed by a file. A file at the save's path that is not a save is moved
-// aside, never written over; a file that could not be converted or moved is left alone for
-// the whole run (the game plays on with the image in memory).
+// aside, never written over; a file that could not be converted or moved, and anything there
+// that is no regular file (a folder, a named pipe), is left alone for the whole run (the game
+// plays on with the image in memory).
 #include "save/eeprom.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/fs.h"
 #include "base/system.h"
 #include "save/eep_file.h"
 #include "save/eep_import.h"
@@ -44,7 +46,8 @@ long long s_foundSize = -1;
 // `size` is the file's length.
 const char* readSave(u8* out, long long* size) {
     *size = -1;
-    const int fd = open(s_path, O_RDONLY | O_CLOEXEC);
+    const char* why = nullptr;
+    const int fd = fsOpenRegular(s_path, &why);
     if (fd < 0) {
         return "cannot be opened";
     }
@@ -91,9 +94,28 @@ void loadLocked() {
     if (!s_testPath) {
         snprintf(s_path, sizeof s_path, "%s", sysResolvePath("$S/tamro.eep"));
     }
+    // Only a regular file is a save: anything else there (a folder, a named pipe, a socket, a
+    // device) is never opened to wait on it, moved or replaced.
+    const char* why = nullptr;
+    const int fd = fsOpenRegular(s_path, &why);
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (fd == -2) {
+        memset(s_image, 0, sizeof s_image);
+        sysLogPrintf(
+            LOG_ERROR,
+            "eeprom: %s cannot be read (%s); it is left as it is and the save is kept in memory this run",
+            s_path, why);
+        s_keepReason = "it is not a regular file";
+        return;
+    }
     qfEepImportEmulatorSave(s_path);
-    if (eepImportLeftOriginal()) {
+    // A foreign save that could not be converted in place: its progress plays from memory.
+    if (const u8* kept = eepImportKeptImage()) {
+        memcpy(s_image, kept, sizeof s_image);
         s_keepReason = "its conversion failed";
+        return;
     }
     memset(s_image, 0, sizeof s_image);
     // Through a link to a file not made yet, too: the first write makes it.
@@ -103,7 +125,7 @@ void loadLocked() {
         return;
     }
     // A memory-card dump the import could not use gets one account, here, of what became of it.
-    if (const char* why = eepImportUnusableDump()) {
+    if ((why = eepImportUnusableDump()) != nullptr) {
         char aside[kPathSize];
         if (eepMoveAside(s_path, "bad", aside, sizeof aside) == 0) {
             sysLogPrintf(

@@ -102,6 +102,55 @@ const char* keepDamagedCopy() {
     return s_keptNote;
 }
 
+// A folder's new record: the folder, write sequence 0, its own character number, used.
+u8 newFolderFlags(s32 folder) {
+    return static_cast<u8>((folder & 7) | ((folder & 3) << 5));
+}
+
+void sealHeader(smallSave* header) {
+    memset(header, 0, sizeof *header);
+    header->unk[0] = SAVE_HEADER_TAG;
+    u8* b = reinterpret_cast<u8*>(header);
+    fileGenerateCRC(b + 8, b + sizeof *header, reinterpret_cast<save_data*>(header));
+}
+
+// Whether slot i as read holds its checksums (traced with QF_SAVELOG).
+bool slotVerifies(s32 i) {
+    const u8* b = bytes(&saves[i]);
+    u32 c1, c2;
+    computeSums(b, sizeof(save_data), &c1, &c2);
+    const bool ok = static_cast<u32>(saves[i].chksum1) == c1 && static_cast<u32>(saves[i].chksum2) == c2;
+    if (saveLog()) {
+        osSyncPrintf("SAVELOG: fileValidateSaves slot %d: bitflags=%02x stored_crc=%08x,%08x "
+                     "calc_crc=%08x,%08x -> %s\n",
+                     i, saves[i].completion_bitflags, static_cast<u32>(saves[i].chksum1),
+                     static_cast<u32>(saves[i].chksum2), c1, c2, ok ? "OK" : "BAD -> RESET (progress wiped)");
+    }
+    return ok;
+}
+
+// A save never written is made whole in memory (the header, folders 0-3 in slots 0-3, slot 4
+// free) and written as one image, so a run stopped while it is made leaves no save or the
+// whole one: never a half-made save that the next start would take for a damaged one.
+void writeFreshSave(smallSave* header) {
+    sealHeader(header);
+    for (s32 i = 0; i < SAVE_SLOTS; i++) {
+        saves[i] = blank_save_data;
+        if (i < 4) {
+            saves[i].completion_bitflags = newFolderFlags(i);
+        }
+        u8* b = bytes(&saves[i]);
+        fileGenerateCRC(b + 8, b + sizeof(save_data), &saves[i]);
+    }
+    u8 image[sizeof(smallSave) + sizeof(save_data) * SAVE_SLOTS];
+    memcpy(image, header, sizeof(smallSave));
+    memcpy(image + sizeof(smallSave), &saves[0], sizeof(save_data) * SAVE_SLOTS);
+    if (joyGamePakLongWrite(kHeaderBlock, image, sizeof image) != 0) {
+        sysLogPrintf(LOG_ERROR, "save: the new save could not be stored in the save file; its folders are "
+                                "kept in memory only");
+    }
+}
+
 bool hasProgress(s32 folder) {
     s32 stage, difficulty;
     fileGetHighestStageDifficultyCompletedForFolder(folder, &stage, &difficulty);
@@ -281,7 +330,7 @@ void fileBuildWriteNewSave(s32 folder) {
         return;
     }
     saves[i] = blank_save_data;
-    saves[i].completion_bitflags = static_cast<u8>((folder & 7) | ((folder & 3) << 5));
+    saves[i].completion_bitflags = newFolderFlags(folder);
     fileWriteSave(&saves[i]);
 }
 
@@ -301,37 +350,29 @@ void fileValidateSaves(void) {
     for (size_t k = 0; k < sizeof(save_data) * SAVE_SLOTS && fresh; k++) {
         fresh = bytes(&saves[0])[k] == 0;
     }
+    if (fresh) {
+        for (s32 i = 0; i < SAVE_SLOTS; i++) {
+            slotVerifies(i);
+        }
+        writeFreshSave(&header);
+        for (s32 folder = 0; folder < 4; folder++) {
+            save_selected_tolv[folder] = fileGetSelectedTolv(&saves[folder]);
+        }
+        return;
+    }
 
     if (!recordVerifies(reinterpret_cast<const u8*>(&header), sizeof header) ||
         header.unk[0] != SAVE_HEADER_TAG) {
-        if (!fresh) {
-            sysLogPrintf(LOG_ERROR, "save: the save header failed its checksums and was rebuilt; %s",
-                         keepDamagedCopy());
-        }
-        memset(&header, 0, sizeof header);
-        header.unk[0] = SAVE_HEADER_TAG;
-        u8* b = reinterpret_cast<u8*>(&header);
-        fileGenerateCRC(b + 8, b + sizeof header, reinterpret_cast<save_data*>(&header));
-        joyGamePakLongWrite(kHeaderBlock, b, sizeof header);
+        sysLogPrintf(LOG_ERROR, "save: the save header failed its checksums and was rebuilt; %s",
+                     keepDamagedCopy());
+        sealHeader(&header);
+        joyGamePakLongWrite(kHeaderBlock, reinterpret_cast<u8*>(&header), sizeof header);
     }
 
     for (s32 i = 0; i < SAVE_SLOTS; i++) {
-        const u8* b = bytes(&saves[i]);
-        u32 c1, c2;
-        computeSums(b, sizeof(save_data), &c1, &c2);
-        const bool ok = static_cast<u32>(saves[i].chksum1) == c1 && static_cast<u32>(saves[i].chksum2) == c2;
-        if (saveLog()) {
-            osSyncPrintf("SAVELOG: fileValidateSaves slot %d: bitflags=%02x stored_crc=%08x,%08x "
-                         "calc_crc=%08x,%08x -> %s\n",
-                         i, saves[i].completion_bitflags, static_cast<u32>(saves[i].chksum1),
-                         static_cast<u32>(saves[i].chksum2), c1, c2,
-                         ok ? "OK" : "BAD -> RESET (progress wiped)");
-        }
-        if (!ok) {
-            if (!fresh) {
-                sysLogPrintf(LOG_ERROR, "save: slot %d failed its checksums and was reset; %s", i,
-                             keepDamagedCopy());
-            }
+        if (!slotVerifies(i)) {
+            sysLogPrintf(LOG_ERROR, "save: slot %d failed its checksums and was reset; %s", i,
+                         keepDamagedCopy());
             fileResetSave(&saves[i]);
         } else if (!fileGetSaveFlagDoReset(&saves[i]) && fileGetSaveFolder(&saves[i]) > 3) {
             // No folder 4-7 exists; left in place such a slot would keep the rotating

@@ -21,6 +21,7 @@
 
 #include "base/config.h"
 #include "fixtures.h"
+#include "process.h"
 #include "tempdir.h"
 
 namespace {
@@ -632,6 +633,81 @@ TEST_F(ConfigFile, AnUnreadableFileIsNeverWrittenOver) {
         EXPECT_EQ(after.st_mode, before.st_mode);
         chmod("data/tamro.ini", 0600);
     }
+}
+
+// Only a regular file is a settings file. A named pipe in its place is never opened to wait
+// on it (the start would hang until something wrote to it) and never written over: the run
+// goes on with the defaults, as with a folder there. A child with a time limit runs the load
+// and the exit's save, so a regression fails here instead of hanging.
+int g_npValue = 4;
+
+TEST_F(ConfigFile, ANamedPipeInPlaceOfTheFileIsNeitherWaitedOnNorWrittenOver) {
+    configRegisterInt("Np.Value", &g_npValue, 0, 10);
+    const struct {
+        const char* what;
+        const char* pipe; // where the pipe is made
+    } cases[] = {
+        {"a named pipe", "data/tamro.ini"},
+        {"a link to a named pipe", "pipe.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("data/tamro.ini");
+        std::filesystem::remove_all("pipe.ini");
+        ASSERT_EQ(mkfifo(c.pipe, 0644), 0);
+        if (std::string(c.pipe) != "data/tamro.ini") {
+            ASSERT_EQ(symlink("../pipe.ini", "data/tamro.ini"), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(stat("data/tamro.ini", &before), 0);
+        int result = -1;
+        const std::string log = tst::stderrOf([&] {
+            result = tst::runForked([] {
+                g_npValue = 4;
+                configLoad();
+                const bool defaults = g_npValue == 4;
+                configSetValue("Np.Value", 6);
+                configSave();
+                return defaults ? 0 : 1;
+            });
+        });
+        EXPECT_EQ(result, 0) << "defaults kept (-1: the load waited on the pipe)\n" << log;
+        EXPECT_NE(log.find("[ERROR] config: cannot read data/tamro.ini (a named pipe, not a regular file); "
+                           "using defaults for this run, the file is left as it is\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("[WARN ] config: data/tamro.ini was not readable at start; not written over\n"),
+                  std::string::npos)
+            << log;
+        struct stat after;
+        ASSERT_EQ(stat("data/tamro.ini", &after), 0);
+        EXPECT_TRUE(S_ISFIFO(after.st_mode));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator("data")) {
+            names.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"tamro.ini"}) << "no temporary file left";
+    }
+}
+
+// The writer on its own (a pipe made after the load, or a save without a load) never replaces
+// a pipe nor opens one to write: it refuses and the pipe stays.
+TEST_F(ConfigFile, TheWriterRefusesANamedPipe) {
+    configRegisterInt("Np.Value", &g_npValue, 0, 10);
+    ASSERT_EQ(mkfifo("data/tamro.ini", 0644), 0);
+    int result = -1;
+    const std::string log = tst::stderrOf([&] {
+        result = tst::runForked([] {
+            configSave();
+            return 0;
+        });
+    });
+    EXPECT_EQ(result, 0) << "(-1: the save waited on the pipe)\n" << log;
+    EXPECT_EQ(log, "[WARN ] config: cannot write data/tamro.ini\n");
+    struct stat after;
+    ASSERT_EQ(lstat("data/tamro.ini", &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
 }
 
 } // namespace

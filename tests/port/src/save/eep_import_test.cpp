@@ -1,8 +1,12 @@
 // Foreign files at the save's path: saves in the console's byte order and memory-card dumps
 // are converted once, with the original kept under a backup name that replaces nothing.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
 
 #include "eep_test_kit.h"
+#include "process.h"
 #include "save/eep_import.h"
 #include "save/eeprom.h"
 #include "save_fixtures.h"
@@ -57,6 +61,103 @@ TEST_F(Import, NoFreeBackupNameRefusesTheConversionAndTheFileIsNeverWritten) {
         << l;
     EXPECT_EQ(tst::readFile(path), console);
     EXPECT_EQ(tst::readFile(path + ".emulator.bak99"), "b");
+}
+
+// A foreign save whose backup cannot be made (every name of its series taken) is left as it
+// is for the run, and the run plays on with the save it holds: the progress is in memory, not
+// set aside as a stranger's file. The next start finds the file again and tries again.
+TEST_F(Import, AForeignSaveWithoutRoomForItsBackupIsLeftAndPlayedFromMemory) {
+    const std::string host = tst::hostSave(4);
+    const std::string console = tst::consoleOrderSave(host);
+    const std::string dump = tst::DexDriveBuilder()
+                                 .gameNote(0, 6)
+                                 .link(6, 8)
+                                 .link(8, 1)
+                                 .page(6, console.substr(0, 256))
+                                 .page(8, console.substr(256, 256))
+                                 .bytes();
+    const struct {
+        const char* name;
+        std::string file;
+        const char* kind;
+        const char* line;
+    } cases[] = {
+        {"console-order save", console, "emulator", "; save left unconverted\n"},
+        {"memory-card dump", dump, "dexdrive", "; DexDrive save left unconverted\n"},
+    };
+    for (const auto& c : cases) {
+        tst::TempDir own;
+        path = own.file("tamro.eep");
+        eepTestUseFile(path.c_str());
+        const std::string series = path + "." + c.kind + ".bak";
+        ASSERT_TRUE(tst::writeFile(series, "b"));
+        for (int n = 2; n <= 99; n++) {
+            ASSERT_TRUE(tst::writeFile(series + std::to_string(n), "b"));
+        }
+        ASSERT_TRUE(tst::writeFile(path, c.file));
+        log();
+        const std::string& want = host; // the save it holds, in this program's byte order
+        EXPECT_TRUE(readAll() == want) << c.name << ": the save it holds is played";
+        const u8 block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        EXPECT_EQ(qfEepromRW(200, const_cast<u8*>(block), 8, 1), -1) << c.name;
+        EXPECT_EQ(readAll(200, 8), std::string(reinterpret_cast<const char*>(block), 8)) << c.name;
+        EXPECT_TRUE(tst::readFile(path) == c.file) << c.name << ": left as it was";
+        std::string l = log();
+        EXPECT_TRUE(contains(l, "[ERROR] eep: cannot write backup " + series + "99" + c.line))
+            << c.name << "\n"
+            << l;
+        EXPECT_TRUE(contains(l, "progress is kept in memory only")) << c.name << "\n" << l;
+        EXPECT_FALSE(contains(l, "is not a save")) << c.name << "\n" << l;
+        EXPECT_FALSE(contains(l, "bad.bak")) << c.name << "\n" << l;
+        EXPECT_FALSE(tst::fileExists(path + ".bad.bak")) << c.name;
+        if (std::string(c.kind) == "dexdrive") {
+            EXPECT_FALSE(tst::fileExists(path + ".emulator.bak")) << c.name << ": nothing converted on disk";
+        }
+
+        // The next start finds it again; with a name free it is converted.
+        restart();
+        EXPECT_TRUE(readAll() == want) << c.name << ": the save it holds is played";
+        l = log();
+        EXPECT_TRUE(contains(l, "[ERROR] eep: cannot write backup " + series + "99")) << c.name << "\n" << l;
+        ASSERT_EQ(unlink((series + "50").c_str()), 0);
+        restart();
+        EXPECT_TRUE(readAll() == want) << c.name << ": the save it holds is played";
+        EXPECT_TRUE(tst::readFile(series + "50") == c.file) << c.name;
+        EXPECT_TRUE(tst::readFile(path) == want) << c.name << ": converted";
+    }
+}
+
+// The same with a disk too full for the dump's backup (a file size limit stands in for it):
+// the backup falls short and is removed, the dump stays, its save plays from memory.
+TEST_F(Import, ADumpWhoseBackupRunsOutOfSpaceIsLeftAndPlayedFromMemory) {
+    const std::string host = tst::hostSave(5);
+    const std::string console = tst::consoleOrderSave(host);
+    const std::string dump = tst::DexDriveBuilder()
+                                 .gameNote(3, 9)
+                                 .link(9, 5)
+                                 .link(5, 1)
+                                 .page(9, console.substr(0, 256))
+                                 .page(5, console.substr(256, 256))
+                                 .bytes();
+    ASSERT_TRUE(tst::writeFile(path, dump));
+    const int played = tst::runForked([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim = {8192, 8192}; // room for a save, not for the dump's copy
+        setrlimit(RLIMIT_FSIZE, &lim);
+        const bool asHeld = readAll() == host;
+        const u8 block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        const bool refused = qfEepromRW(200, const_cast<u8*>(block), 8, 1) == -1;
+        return asHeld && refused ? 0 : 1;
+    });
+    EXPECT_EQ(played, 0) << "the save plays from memory and nothing is written";
+    const std::string l = log(); // the child's lines went to the same captured stream
+    EXPECT_TRUE(contains(l, "[ERROR] eep: short write on backup " + path +
+                                ".dexdrive.bak; DexDrive save left unconverted\n"))
+        << l;
+    EXPECT_FALSE(contains(l, "bad.bak")) << l;
+    EXPECT_TRUE(tst::readFile(path) == dump);
+    EXPECT_FALSE(tst::fileExists(path + ".dexdrive.bak"));
+    EXPECT_FALSE(tst::fileExists(path + ".bad.bak"));
 }
 
 TEST_F(Import, HostOrderAndShortFilesAreLeftAlone) {

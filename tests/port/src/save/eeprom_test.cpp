@@ -2,7 +2,9 @@
 // set aside, and writes that end part-way (killed, or out of space) leaving a whole save.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "eep_test_kit.h"
+#include "process.h"
 #include "save/eep_file.h"
 #include "save/eeprom.h"
 #include "save_fixtures.h"
@@ -240,6 +243,75 @@ TEST_F(Eeprom, AFileThatCannotBeMovedIsNeverWritten) {
                         " is not a save (10 bytes, no region's checksums hold) and cannot be moved aside"))
         << l;
     EXPECT_TRUE(contains(l, "[ERROR] eeprom: not writing " + path + " this run")) << l;
+}
+
+// A Unix socket bound at `path` (the file it leaves stays when the descriptor is closed).
+bool makeSocketAt(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof addr.sun_path) {
+        return false;
+    }
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+// Only a regular file is a save. A named pipe at the save's path (or anything else that is
+// no file) is never opened to wait on it, never moved, never replaced: the run starts with a
+// fresh save in memory and writes nothing there. A child with a time limit runs the start, so
+// a start that waits on the pipe fails here instead of hanging.
+TEST_F(Eeprom, WhatIsNoRegularFileAtTheSavePathIsLeftAsItIsAndNeverWaitedOn) {
+    const struct {
+        const char* name;
+        const char* why;
+        mode_t type;
+        bool (*make)(const std::string& at);
+    } cases[] = {
+        {"a named pipe", "a named pipe, not a regular file", S_IFIFO,
+         [](const std::string& at) { return mkfifo(at.c_str(), 0644) == 0; }},
+        {"a link to a named pipe", "a named pipe, not a regular file", S_IFIFO,
+         [](const std::string& at) {
+             return mkfifo((at + ".pipe").c_str(), 0644) == 0 &&
+                    symlink((at + ".pipe").c_str(), at.c_str()) == 0;
+         }},
+        {"a socket", "a socket, not a regular file", S_IFSOCK, makeSocketAt},
+        {"a folder", "Is a directory", S_IFDIR,
+         [](const std::string& at) { return mkdir(at.c_str(), 0755) == 0; }},
+    };
+    for (const auto& c : cases) {
+        tst::TempDir own;
+        path = own.file("tamro.eep");
+        ASSERT_TRUE(c.make(path)) << c.name;
+        restart();
+        log();
+        const int played = tst::runForked([] {
+            u8 buf[32];
+            memset(buf, 0x77, sizeof buf);
+            const bool fresh = qfEepromRW(0, buf, 32, 0) == 0 && buf[0] == 0 && buf[31] == 0;
+            const u8 one[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+            const bool refused = qfEepromRW(4, const_cast<u8*>(one), 8, 1) == -1;
+            u8 back[8] = {};
+            const bool kept = qfEepromRW(4, back, 8, 0) == 0 && memcmp(back, one, 8) == 0;
+            return fresh && refused && kept ? 0 : 1;
+        });
+        EXPECT_EQ(played, 0) << c.name << ": a fresh save in memory, nothing written (-1: it waited)";
+        const std::string l = log(); // the child's lines went to the same captured stream
+        EXPECT_TRUE(contains(l, "[ERROR] eeprom: " + path + " cannot be read (" + c.why +
+                                    "); it is left as it is and the save is kept in memory this run\n"))
+            << c.name << "\n"
+            << l;
+        EXPECT_TRUE(contains(l, "[ERROR] eeprom: not writing " + path + " this run")) << c.name << "\n" << l;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name << ": still there, not replaced";
+        EXPECT_FALSE(tst::fileExists(path + ".bad.bak")) << c.name;
+        struct stat none;
+        EXPECT_NE(lstat((path + ".bad.bak").c_str(), &none), 0) << c.name << ": not moved aside";
+        EXPECT_NE(lstat((path + ".tmp").c_str(), &none), 0) << c.name;
+    }
 }
 
 // A save behind a symbolic link (a synced folder, say) stays linked: every write replaces the

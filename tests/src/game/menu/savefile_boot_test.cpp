@@ -338,4 +338,57 @@ TEST_F(SaveFiles, ARotatingWriteKilledAnywhereKeepsTheFolderAndNoCopyPilesUp) {
     }
 }
 
+// The first start makes the save: the header, and folders 0-3 in slots 0-3. It is killed at
+// every moment of every write it makes, from no file and from a blank one; the next start
+// finds no save or a whole one, never a half-made save that it would report as damaged.
+TEST_F(SaveFiles, AFirstStartKilledAnywhereLeavesNoHalfMadeSave) {
+    const struct {
+        const char* name;
+        std::string found;
+    } starts[] = {{"no file", ""}, {"a blank file", std::string(2048, '\0')}};
+    for (const auto& st : starts) {
+        {
+            tst::TempDir own;
+            path = own.file("tamro.eep");
+            s_writes = 0;
+            s_killWrite = 0; // count only
+            eepTestSetWriteHook(killAtMoment);
+            boot(st.found);
+            eepTestSetWriteHook(nullptr);
+        }
+        const int writes = s_writes;
+        ASSERT_GE(writes, 1) << st.name;
+        for (int write = 1; write <= writes; write++) {
+            for (int moment = EEP_MOMENT_TEMP_OPEN; moment <= EEP_MOMENT_RENAMED; moment++) {
+                const std::string name = std::string(st.name) + ", write " + std::to_string(write) +
+                                         " moment " + std::to_string(moment);
+                tst::TempDir own;
+                path = own.file("tamro.eep");
+                if (!st.found.empty()) {
+                    ASSERT_TRUE(tst::writeFile(path, st.found));
+                }
+                fflush(nullptr);
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    use();
+                    s_writes = 0;
+                    s_killWrite = write;
+                    s_killMoment = moment;
+                    eepTestSetWriteHook(killAtMoment);
+                    fileValidateSaves();
+                    _exit(0);
+                }
+                int status = 0;
+                waitpid(pid, &status, 0);
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << name;
+
+                const std::string err = boot("");
+                EXPECT_FALSE(has(err, "[ERROR]")) << name << "\n" << err;
+                EXPECT_FALSE(tst::fileExists(path + ".damaged.bak")) << name;
+                EXPECT_TRUE(file().substr(0, 512) == freshResult().substr(0, 512)) << name;
+            }
+        }
+    }
+}
+
 } // namespace

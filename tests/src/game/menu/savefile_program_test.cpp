@@ -1,7 +1,10 @@
 // Both programs started on a stage from the command line run the boot check on the save
 // file: a missing save is set up with folders 0-3 in slots 0-3, and a damaged slot is reset
-// with the file as found kept beside it.
+// with the file as found kept beside it. Named pipes in place of the save and the settings do
+// not hold the start.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -72,6 +75,38 @@ TEST(SaveProgram, ADamagedSlotIsResetAndTheSaveAsFoundKept) {
         EXPECT_EQ(savekit::slotOf(save, 1), savekit::record(0x21)) << "folder 1 starts again";
         EXPECT_EQ(savekit::slotOf(save, 2), f2) << "a sound slot is never changed";
     }
+}
+
+// Named pipes at the save's and the settings' paths: the start goes on (it used to wait in
+// an open for something to write to the pipe) with the default settings and a save in memory,
+// and leaves both pipes as they were. The settings of a stepped run cannot go into a pipe, so
+// this run has the frame limiter on; it is still stepped and ends at a frame number.
+TEST(SaveProgram, NamedPipesAtTheSaveAndTheSettingsDoNotHoldTheStart) {
+    tst::TempDir dir;
+    ASSERT_TRUE(tst::placeSynthCartridge(dir.file("data"), tst::kCartJpn));
+    const std::string save = dir.file("data/tamro.eep"), ini = dir.file("data/tamro.ini");
+    ASSERT_EQ(mkfifo(save.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0);
+    const auto r = tst::runProcess({TAMRO_SYNTH_JPN_EXE, "-level_09"},
+                                   {.cwd = dir.path(),
+                                    .setEnv = tst::steppedEnv({{"QF_QUITFRAME", "3"}, {"QF_ROOMPOOL", "1"}}),
+                                    .timeoutSeconds = tst::kSteppedTimeoutSeconds});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("[ERROR] config: cannot read data/tamro.ini (a named pipe, not a regular file); "
+                         "using defaults for this run, the file is left as it is\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[ERROR] eeprom: data/tamro.eep cannot be read (a named pipe, not a regular file); "
+                         "it is left as it is and the save is kept in memory this run\n"),
+              std::string::npos)
+        << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat(save.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(ini.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(tst::fileExists(save + ".bad.bak"));
+    EXPECT_FALSE(tst::fileExists(save + ".tmp"));
 }
 
 } // namespace
