@@ -127,6 +127,33 @@ TEST(AudioOutput, BlocksUpToTheLargestFrameAreQueuedAndLargerOnesRefused) {
     audioDestroy();
 }
 
+TEST(AudioOutput, ALongerPeriodWidensTheCushionAndTheQueueLimit) {
+    // 2,048 frames a period, 1,536 more than the default: the cushion is 2,560 frames (10,240
+    // bytes) and a queue limit of 0 becomes 3,072 frames.
+    ASSERT_EQ(configSetValue("Audio.BufferSize", 2048), 1);
+    ASSERT_EQ(configSetValue("Audio.QueueLimit", 0), 1);
+    std::string log = tst::stderrOf([] { ASSERT_EQ(audioInit(), 0); });
+    EXPECT_NE(
+        log.find(
+            "[INFO ] audio: the device takes 2048 frames at a time; 2560 frames are kept queued ahead\n"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(audioConsoleLength(10240, 2944), 0u);
+    EXPECT_EQ(audioConsoleLength(10240 + 100, 2944), 100u);
+    EXPECT_EQ(audioConsoleLength(10240 + 10000, 2944), 2944u);
+    SDL_PauseAudioDevice(audioOutputStats().dev, 1); // the queue holds what is queued
+    auto b = block(784, 3);
+    for (int i = 0; i < 5; i++) {
+        audioSetNextBuffer(b.data(), 784 * 4);
+    }
+    // Four blocks make 3,136 frames, past the limit: the fifth is refused.
+    EXPECT_EQ(audioOutputStats().queuedBlocks, 4u);
+    EXPECT_EQ(audioOutputStats().dropCount, 1u);
+    audioDestroy();
+    configSetValue("Audio.BufferSize", 512);
+    configSetValue("Audio.QueueLimit", 2880);
+}
+
 TEST(AudioOutput, RemovalOfAnotherDeviceChangesNothingOfTheOpenOneFallsBack) {
     ASSERT_EQ(audioInit(), 0);
     auto b = block(100, 1);
