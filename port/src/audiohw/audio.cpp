@@ -62,6 +62,10 @@ u32 s_blocksSinceOpen = 0; // the first block of a device always finds its queue
 bool s_onDefaultForNow = false;
 bool s_openDefaultNext = false; // the reopen after a removal takes the default device
 u32 s_devWatchAtMs = 0;
+// The configured device was in the list at the last look. Only a return to the list is worth a
+// reopen: a device that is listed but will not open stays so, and each reopen would close the
+// playing default and throw its queue away.
+bool s_configuredListed = false;
 s16* gainBuf = nullptr;
 u32 gainCap = 0;
 FILE* s_audioDumpFile = nullptr;
@@ -192,6 +196,7 @@ void deviceOpened(bool byName, const char* name, const SDL_AudioSpec& have) {
                      have.samples, cushionBytes() / 4);
     }
     s_onDefaultForNow = !byName && name[0] != '\0';
+    s_configuredListed = s_onDefaultForNow && deviceListed(name);
     s_devWatchAtMs = s_ticks() + kRetryMs;
 }
 
@@ -234,9 +239,13 @@ void serviceDeviceRequests() {
         copyDeviceName(name, sizeof name);
         if (name[0] == '\0') {
             s_onDefaultForNow = false;
-        } else if (deviceListed(name)) {
-            sysLogPrintf(LOG_INFO, "audio: output device \"%s\" is back; switching to it", name);
-            s_devReopenReq.store(1); // the next block opens it
+        } else {
+            const bool listed = deviceListed(name);
+            if (listed && !s_configuredListed) {
+                sysLogPrintf(LOG_INFO, "audio: output device \"%s\" is back; switching to it", name);
+                s_devReopenReq.store(1); // the next block opens it
+            }
+            s_configuredListed = listed;
         }
     }
 }
