@@ -57,6 +57,9 @@ u32 s_underrunsUnwarned = 0; // since the last warning
 u32 s_underrunWarnAtMs = 0;  // when the last warning was logged
 bool s_underrunWarned = false;
 u32 s_blocksSinceOpen = 0; // the first block of a device always finds its queue empty
+// A block that is not silence has been queued: before it, a dry queue is silence running into
+// silence (the start-up, while nothing plays yet), which nobody hears.
+bool s_soundStarted = false;
 // The configured device is unplugged (or absent): the default device plays for now, and the
 // list is looked at every 2 s for the configured one to come back. "Audio.Device" keeps it.
 bool s_onDefaultForNow = false;
@@ -499,7 +502,10 @@ void audioSetNextBuffer(const s16* buf, u32 len) {
     const int queued = queuedFrames();
     const int limit = queueLimitFrames();
     if (queued < limit) {
-        noteUnderrun(queued == 0 && s_blocksSinceOpen != 0);
+        noteUnderrun(queued == 0 && s_blocksSinceOpen != 0 && s_soundStarted);
+        if (!s_soundStarted) {
+            s_soundStarted = std::any_of(buf, buf + len / 2, [](s16 v) { return v != 0; });
+        }
         SDL_QueueAudio(dev, out, len);
         lastBufferBytes = len;
         s_queuedBlocks++;
