@@ -117,18 +117,20 @@ Playback play(int bufferSize) {
         return run;
     }
     // The device has taken its first period (the queue is empty: silence) at time 0.
-    if (!waitWritten(1)) {
-        ADD_FAILURE() << "the device wrote nothing";
-        return run;
-    }
+    const bool started = waitWritten(1);
+    EXPECT_TRUE(started) << "the device wrote nothing";
     std::vector<s16> frame;
     u32 frameLen = 0;
     u32 musicCounter = 0;
     u64 periodStart = 0;
-    u64 period = g_gate.writeSizes[0] / 4;
+    u64 period = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_gate.mx);
+        period = started ? g_gate.writeSizes[0] / 4 : 0;
+    }
     u32 tick = 0;
     const u32 ticks = kLeadTicks + kMusicTicks + kTailTicks;
-    while (tick < ticks) {
+    while (started && tick < ticks) {
         // The ticks inside this period, before the device takes the next.
         for (; tick < ticks && static_cast<u64>(tick) * kTickFrames < periodStart + period; tick++) {
             if (frameLen != 0) {
