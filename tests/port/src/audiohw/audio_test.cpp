@@ -143,13 +143,14 @@ TEST(AudioOutput, ALongerPeriodWidensTheCushionAndTheQueueLimit) {
     EXPECT_EQ(audioConsoleLength(10240 + 100, 2944), 100u);
     EXPECT_EQ(audioConsoleLength(10240 + 10000, 2944), 2944u);
     SDL_PauseAudioDevice(audioOutputStats().dev, 1); // the queue holds what is queued
+    const AudioOutputStats before = audioOutputStats();
     auto b = block(784, 3);
     for (int i = 0; i < 5; i++) {
         audioSetNextBuffer(b.data(), 784 * 4);
     }
     // Four blocks make 3,136 frames, past the limit: the fifth is refused.
-    EXPECT_EQ(audioOutputStats().queuedBlocks, 4u);
-    EXPECT_EQ(audioOutputStats().dropCount, 1u);
+    EXPECT_EQ(audioOutputStats().queuedBlocks - before.queuedBlocks, 4u);
+    EXPECT_EQ(audioOutputStats().dropCount - before.dropCount, 1u);
     audioDestroy();
     configSetValue("Audio.BufferSize", 512);
     configSetValue("Audio.QueueLimit", 2880);
