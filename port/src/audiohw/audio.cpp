@@ -22,8 +22,16 @@ namespace {
 
 constexpr int kFrequency = 22050;
 constexpr int kMaxDevices = 16;
-constexpr u32 kCushionBytes = 4096; // 1,024 sample frames the game does not see
 constexpr u32 kRetryMs = 2000;
+// SDL takes a whole device period from the queue at a time. The cushion the game does not see
+// (1,024 frames) and the queue limit are sized for the default period of 512 frames: a longer
+// period adds its excess to the cushion, so the queue still holds a period when SDL comes for
+// it, and twice its excess to the limit, so that cushion, a period and the largest block fit.
+constexpr int kDefaultPeriod = 512;
+constexpr u32 kBaseCushionFrames = 1024;
+// The longest period the output takes (372 ms): beyond it the sound would lag the game by a
+// second or more.
+constexpr int kMaxPeriod = 8192;
 
 SDL_AudioDeviceID dev = 0;
 char deviceName[256] = "";
@@ -37,6 +45,7 @@ int s_devCount = 0;
 int bufferSize = 512;
 int queueLimit = 2880;
 int masterVolume = 100;
+int s_periodExcess = 0; // frames the open device's period is longer than the default
 u32 lastBufferBytes = 0;
 u32 dropCount = 0;
 u32 oversizeCount = 0;
@@ -48,11 +57,18 @@ u32 s_underrunsUnwarned = 0; // since the last warning
 u32 s_underrunWarnAtMs = 0;  // when the last warning was logged
 bool s_underrunWarned = false;
 u32 s_blocksSinceOpen = 0; // the first block of a device always finds its queue empty
+// A block that is not silence has been queued: before it, a dry queue is silence running into
+// silence (the start-up, while nothing plays yet), which nobody hears.
+bool s_soundStarted = false;
 // The configured device is unplugged (or absent): the default device plays for now, and the
 // list is looked at every 2 s for the configured one to come back. "Audio.Device" keeps it.
 bool s_onDefaultForNow = false;
 bool s_openDefaultNext = false; // the reopen after a removal takes the default device
 u32 s_devWatchAtMs = 0;
+// The configured device was in the list at the last look. Only a return to the list is worth a
+// reopen: a device that is listed but will not open stays so, and each reopen would close the
+// playing default and throw its queue away.
+bool s_configuredListed = false;
 s16* gainBuf = nullptr;
 u32 gainCap = 0;
 FILE* s_audioDumpFile = nullptr;
@@ -99,6 +115,27 @@ int queuedFrames() {
     return dev != 0 ? static_cast<int>(SDL_GetQueuedAudioSize(dev) / 4) : 0;
 }
 
+u32 cushionBytes() {
+    return (kBaseCushionFrames + static_cast<u32>(s_periodExcess)) * 4;
+}
+
+// "Audio.QueueLimit" with the room the open device's period needs.
+int queueLimitFrames() {
+    return queueLimit + 2 * s_periodExcess;
+}
+
+// The period asked of SDL: "Audio.BufferSize" (0 lets SDL choose), held at the longest period
+// the output takes.
+Uint16 wantedPeriod() {
+    if (bufferSize > kMaxPeriod) {
+        sysLogPrintf(LOG_WARNING,
+                     "audio: Audio.BufferSize %d is more than the output carries; held at %d frames",
+                     bufferSize, kMaxPeriod);
+        return kMaxPeriod;
+    }
+    return static_cast<Uint16>(std::max(bufferSize, 0));
+}
+
 // Opens the named output device, or the default one when the name is empty or does not open;
 // *byName tells which.
 SDL_AudioDeviceID audioOpenConfigured(const char* name, SDL_AudioSpec* have, bool* byName) {
@@ -108,8 +145,7 @@ SDL_AudioDeviceID audioOpenConfigured(const char* name, SDL_AudioSpec* have, boo
     want.freq = kFrequency;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    // SDL's field is 16 bits wide: a larger setting is held at its largest value.
-    want.samples = static_cast<Uint16>(std::clamp(bufferSize, 0, 65535));
+    want.samples = wantedPeriod();
     want.callback = nullptr;
     if (name != nullptr && name[0] != '\0') {
         SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, have, 0);
@@ -153,10 +189,17 @@ bool deviceListed(const char* name) {
     return false;
 }
 
-// A device (re)opened: what it was opened as, and a fresh count of its blocks.
-void deviceOpened(bool byName, const char* name) {
+// A device (re)opened: what it was opened as, the period it takes, and a fresh count of its
+// blocks.
+void deviceOpened(bool byName, const char* name, const SDL_AudioSpec& have) {
     s_blocksSinceOpen = 0;
+    s_periodExcess = std::max(static_cast<int>(have.samples) - kDefaultPeriod, 0);
+    if (s_periodExcess != 0) {
+        sysLogPrintf(LOG_INFO, "audio: the device takes %d frames at a time; %u frames are kept queued ahead",
+                     have.samples, cushionBytes() / 4);
+    }
     s_onDefaultForNow = !byName && name[0] != '\0';
+    s_configuredListed = s_onDefaultForNow && deviceListed(name);
     s_devWatchAtMs = s_ticks() + kRetryMs;
 }
 
@@ -185,7 +228,7 @@ void serviceDeviceRequests() {
         if (dev != 0) {
             SDL_PauseAudioDevice(dev, 0);
             sysLogPrintf(LOG_INFO, "audio: device (re)opened at %d Hz", have.freq);
-            deviceOpened(byName, name);
+            deviceOpened(byName, name, have);
         } else {
             sysLogPrintf(LOG_ERROR, "audio: device reopen failed: %s", SDL_GetError());
             s_devRetryAtMs = s_ticks() + kRetryMs;
@@ -199,9 +242,13 @@ void serviceDeviceRequests() {
         copyDeviceName(name, sizeof name);
         if (name[0] == '\0') {
             s_onDefaultForNow = false;
-        } else if (deviceListed(name)) {
-            sysLogPrintf(LOG_INFO, "audio: output device \"%s\" is back; switching to it", name);
-            s_devReopenReq.store(1); // the next block opens it
+        } else {
+            const bool listed = deviceListed(name);
+            if (listed && !s_configuredListed) {
+                sysLogPrintf(LOG_INFO, "audio: output device \"%s\" is back; switching to it", name);
+                s_devReopenReq.store(1); // the next block opens it
+            }
+            s_configuredListed = listed;
         }
     }
 }
@@ -246,7 +293,7 @@ void poolLine() {
     sysLogPrintf(LOG_NOTE,
                  "D322 pool t=%llus sfx=%d/%d evtq=%d/64 pv free/lame/alloc=%d/%d/%d q=%d/%d drop=%u",
                  static_cast<unsigned long long>((now - s_firstUs) / 1000000), sfx, sfxMax, evtq, pvFree,
-                 pvLame, pvAlloc, queuedFrames(), queueLimit, dropCount);
+                 pvLame, pvAlloc, queuedFrames(), queueLimitFrames(), dropCount);
 }
 
 // The health line every 5 s: real-time ratio, queue, drops, underruns and the largest block.
@@ -275,8 +322,8 @@ void healthLine(u32 len) {
     sysLogPrintf(LOG_NOTE, "D204 audio health t=%llus rt=%llu.%03llu q=%d/%d drop=%u underrun=%u max=%u/%u",
                  static_cast<unsigned long long>(elapsedMs / 1000),
                  static_cast<unsigned long long>(ratioMilli / 1000),
-                 static_cast<unsigned long long>(ratioMilli % 1000), queuedFrames(), queueLimit, dropCount,
-                 underrunCount, s_maxBlock, maxFrame);
+                 static_cast<unsigned long long>(ratioMilli % 1000), queuedFrames(), queueLimitFrames(),
+                 dropCount, underrunCount, s_maxBlock, maxFrame);
 }
 
 void levelTrace(const s16* buf, u32 len) {
@@ -320,7 +367,8 @@ void gainLog(const s16* buf, u32 len) {
 // ---- arithmetic ------------------------------------------------------------------------
 
 u32 audioConsoleLength(u32 queuedBytes, u32 last) {
-    u32 excess = queuedBytes >= kCushionBytes ? queuedBytes - kCushionBytes : 0;
+    const u32 cushion = cushionBytes();
+    u32 excess = queuedBytes >= cushion ? queuedBytes - cushion : 0;
     return last != 0 ? std::min(excess, last) : excess;
 }
 
@@ -352,7 +400,7 @@ int audioInit(void) {
         sysLogPrintf(LOG_ERROR, "audioInit: SDL_OpenAudioDevice: %s", SDL_GetError());
         return -1;
     }
-    deviceOpened(byName, name);
+    deviceOpened(byName, name, have);
     SDL_PauseAudioDevice(dev, 0);
     const char* driver = SDL_GetCurrentAudioDriver();
     sysLogPrintf(LOG_INFO, "audioInit: opened SDL audio device at %d Hz (driver %s)", have.freq,
@@ -451,9 +499,13 @@ void audioSetNextBuffer(const s16* buf, u32 len) {
     if (dev == 0) {
         return;
     }
-    int queued = queuedFrames();
-    if (queued < queueLimit) {
-        noteUnderrun(queued == 0 && s_blocksSinceOpen != 0);
+    const int queued = queuedFrames();
+    const int limit = queueLimitFrames();
+    if (queued < limit) {
+        noteUnderrun(queued == 0 && s_blocksSinceOpen != 0 && s_soundStarted);
+        if (!s_soundStarted) {
+            s_soundStarted = std::any_of(buf, buf + len / 2, [](s16 v) { return v != 0; });
+        }
         SDL_QueueAudio(dev, out, len);
         lastBufferBytes = len;
         s_queuedBlocks++;
@@ -462,7 +514,7 @@ void audioSetNextBuffer(const s16* buf, u32 len) {
     }
     noteUnderrun(false);
     if (dropCount < 8 || dropCount % 128 == 0) {
-        sysLogPrintf(LOG_NOTE, "D204: audio queue full (%d/%d frames), dropped block #%u", queued, queueLimit,
+        sysLogPrintf(LOG_NOTE, "D204: audio queue full (%d/%d frames), dropped block #%u", queued, limit,
                      dropCount + 1);
     }
     dropCount++;

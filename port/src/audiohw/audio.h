@@ -12,8 +12,8 @@ int audioInit(void);
 // refused when the host queue is full or the block is larger than any audio frame. Audio
 // thread only.
 void audioSetNextBuffer(const s16* buf, u32 len);
-// Bytes still playing as the console would report them: the queue less a 1,024-frame
-// cushion, at most the last block.
+// Bytes still playing as the console would report them: the queue less a cushion of 1,024
+// frames (and what the device's period is longer than 512 frames), at most the last block.
 u32 audioGetAiLengthBytes(void);
 // Re-enumerates the output devices (at most 16); the count, 0 without SDL audio.
 int audioDeviceRefresh(void);

@@ -10,7 +10,8 @@ struct AudioOutputStats {
     u32 oversizeCount;
     u32 queuedBlocks; // blocks handed to SDL
     u32 retryAtMs;
-    u32 underrunCount;    // blocks that found the device's queue empty (not the first of a device)
+    u32 underrunCount;    // blocks that found the device's queue empty (not the first of a device,
+                          // nor one before or at the first block that is not silence)
     bool onDefaultForNow; // the configured device is away; the default plays until it returns
 };
 AudioOutputStats audioOutputStats(void);

@@ -17,6 +17,7 @@
 #include "audiohw/audio_testhooks.h"
 #include "base/config.h"
 #include "fixtures.h"
+#include "program_trace.h"
 #include "tempdir.h"
 
 namespace {
@@ -125,6 +126,34 @@ TEST(AudioOutput, BlocksUpToTheLargestFrameAreQueuedAndLargerOnesRefused) {
     EXPECT_EQ(audioOutputStats().oversizeCount, 1u);
     EXPECT_EQ(audioOutputStats().dropCount, 0u);
     audioDestroy();
+}
+
+TEST(AudioOutput, ALongerPeriodWidensTheCushionAndTheQueueLimit) {
+    // 2,048 frames a period, 1,536 more than the default: the cushion is 2,560 frames (10,240
+    // bytes) and a queue limit of 0 becomes 3,072 frames.
+    ASSERT_EQ(configSetValue("Audio.BufferSize", 2048), 1);
+    ASSERT_EQ(configSetValue("Audio.QueueLimit", 0), 1);
+    std::string log = tst::stderrOf([] { ASSERT_EQ(audioInit(), 0); });
+    EXPECT_NE(
+        log.find(
+            "[INFO ] audio: the device takes 2048 frames at a time; 2560 frames are kept queued ahead\n"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(audioConsoleLength(10240, 2944), 0u);
+    EXPECT_EQ(audioConsoleLength(10240 + 100, 2944), 100u);
+    EXPECT_EQ(audioConsoleLength(10240 + 10000, 2944), 2944u);
+    SDL_PauseAudioDevice(audioOutputStats().dev, 1); // the queue holds what is queued
+    const AudioOutputStats before = audioOutputStats();
+    auto b = block(784, 3);
+    for (int i = 0; i < 5; i++) {
+        audioSetNextBuffer(b.data(), 784 * 4);
+    }
+    // Four blocks make 3,136 frames, past the limit: the fifth is refused.
+    EXPECT_EQ(audioOutputStats().queuedBlocks - before.queuedBlocks, 4u);
+    EXPECT_EQ(audioOutputStats().dropCount - before.dropCount, 1u);
+    audioDestroy();
+    configSetValue("Audio.BufferSize", 512);
+    configSetValue("Audio.QueueLimit", 2880);
 }
 
 TEST(AudioOutput, RemovalOfAnotherDeviceChangesNothingOfTheOpenOneFallsBack) {
@@ -245,6 +274,80 @@ TEST(AudioOutput, AnUnpluggedDeviceStaysConfiguredAndIsUsedAgainWhenItReturns) {
         << log;
     EXPECT_FALSE(audioOutputStats().onDefaultForNow);
     EXPECT_NE(audioOutputStats().dev, 0u);
+
+    audioDestroy();
+    audioSetDeviceListForTest(nullptr, nullptr);
+    audioSetTicksForTest(nullptr);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
+// A device the list names but that will not open (the dummy driver opens only its own), and the
+// dummy's own device.
+const char kBrokenDevice[] = "Broken headset";
+bool g_brokenListed = true;
+int brokenListCount() {
+    return g_brokenListed ? 2 : 1;
+}
+const char* brokenListName(int i) {
+    return i == 0 ? kDummyDevice : i == 1 && g_brokenListed ? kBrokenDevice : nullptr;
+}
+
+TEST(AudioOutput, AListedDeviceThatWillNotOpenIsTriedAgainOnlyWhenItReturnsToTheList) {
+    tst::TempDir dir;
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::create_directories(dir.file("data"));
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_TRUE(
+        tst::writeFile(dir.file("data/tamro.ini"), std::string("[Audio]\nDevice = ") + kBrokenDevice + "\n"));
+    configLoad();
+    audioSetTicksForTest(fakeTicks);
+    audioSetDeviceListForTest(brokenListCount, brokenListName);
+    g_now = 1000;
+    std::string log = tst::stderrOf([] { ASSERT_EQ(audioInit(), 0); });
+    const u32 firstDev = audioOutputStats().dev;
+    EXPECT_TRUE(audioOutputStats().onDefaultForNow);
+    // Held, the default device keeps what is queued to it.
+    SDL_PauseAudioDevice(firstDev, 1);
+    auto b = block(100, 1);
+
+    // Ten looks at the list, 2 s apart, find it listed as it was: the default plays on.
+    for (int look = 1; look <= 10; look++) {
+        g_now = 1000 + 2000 * look;
+        log += tst::stderrOf([&] { audioSetNextBuffer(b.data(), 400); });
+    }
+    EXPECT_EQ(audioOutputStats().dev, firstDev);
+    EXPECT_EQ(audioGetSamplesBuffered(), 10 * 100); // nothing thrown away
+    EXPECT_EQ(log.find("is back"), std::string::npos) << log;
+    EXPECT_EQ(log.find("(re)opened"), std::string::npos) << log;
+    EXPECT_EQ(tst::occurrences(log, std::string("audio device \"") + kBrokenDevice + "\" unavailable"), 1u)
+        << log;
+
+    // Gone from the list at one look, back at the next: tried once, and the default again.
+    g_brokenListed = false;
+    g_now += 2000;
+    log = tst::stderrOf([&] { audioSetNextBuffer(b.data(), 400); });
+    EXPECT_EQ(log.find("is back"), std::string::npos) << log;
+    g_brokenListed = true;
+    g_now += 2000;
+    log = tst::stderrOf([&] {
+        audioSetNextBuffer(b.data(), 400);
+        audioSetNextBuffer(b.data(), 400);
+    });
+    EXPECT_NE(
+        log.find(std::string("audio: output device \"") + kBrokenDevice + "\" is back; switching to it"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(tst::occurrences(log, std::string("audio device \"") + kBrokenDevice + "\" unavailable"), 1u)
+        << log;
+    EXPECT_NE(audioOutputStats().dev, 0u);
+    EXPECT_TRUE(audioOutputStats().onDefaultForNow);
+    const u32 secondDev = audioOutputStats().dev;
+    for (int look = 1; look <= 5; look++) {
+        g_now += 2000;
+        log += tst::stderrOf([&] { audioSetNextBuffer(b.data(), 400); });
+    }
+    EXPECT_EQ(audioOutputStats().dev, secondDev);
+    EXPECT_EQ(tst::occurrences(log, "is back"), 1u) << log;
 
     audioDestroy();
     audioSetDeviceListForTest(nullptr, nullptr);

@@ -71,9 +71,10 @@ class StallingMixer {
         cv_.notify_all();
         thread_.join();
     }
-    // Lets n blocks through and waits until they are handed over.
-    void send(int n) {
+    // Lets n blocks of samples `value` through and waits until they are handed over.
+    void send(int n, s16 value = 100) {
         std::unique_lock<std::mutex> lock(mx_);
+        value_ = value;
         owed_ += n;
         cv_.notify_all();
         cv_.wait(lock, [&] { return owed_ == 0; });
@@ -81,13 +82,14 @@ class StallingMixer {
 
   private:
     void run() {
-        std::vector<s16> b(2 * 736, 100);
+        std::vector<s16> b;
         std::unique_lock<std::mutex> lock(mx_);
         for (;;) {
             cv_.wait(lock, [&] { return quit_ || owed_ > 0; });
             if (quit_) {
                 return;
             }
+            b.assign(2 * 736, value_);
             audioSetNextBuffer(b.data(), 736 * 4);
             owed_--;
             cv_.notify_all();
@@ -96,6 +98,7 @@ class StallingMixer {
     std::mutex mx_;
     std::condition_variable cv_;
     int owed_ = 0;
+    s16 value_ = 100;
     bool quit_ = false;
     std::thread thread_;
 };
@@ -153,6 +156,44 @@ TEST(AudioOutput, ABlockThatFindsTheQueueEmptyIsAnUnderrunCountedAndWarnedOnceAM
     EXPECT_NE(log.find(" drop=0 underrun=2 max=2944/3136\n"), std::string::npos) << log;
     EXPECT_EQ(audioOutputStats().dropCount, 0u);
     audioDestroy();
+    audioSetTicksForTest(nullptr);
+}
+
+// At start-up the game hands the output silence until something plays, and a machine busy
+// starting lets the queue run dry unheard: underruns count from the first block that is not
+// silence on, so the once-a-minute warning is not spent before any sound.
+TEST(AudioOutput, UnderrunsCountFromTheFirstSound) {
+    audioSetTicksForTest(fakeTicks);
+    g_now = 1000;
+    ASSERT_EQ(audioInit(), 0);
+    ASSERT_EQ(configSetValue("Audio.QueueLimit", 1048576), 1);
+    const SDL_AudioDeviceID id = audioOutputStats().dev;
+    SDL_PauseAudioDevice(id, 1);
+    std::string log;
+    {
+        StallingMixer mixer;
+        log += tst::stderrOf([&] { mixer.send(3, 0); });
+        ASSERT_TRUE(playOut(id));
+        log += tst::stderrOf([&] { mixer.send(2, 0); }); // silence after silence: unheard
+        EXPECT_EQ(audioOutputStats().underrunCount, 0u);
+
+        ASSERT_TRUE(playOut(id));
+        log += tst::stderrOf([&] { mixer.send(1, 100); }); // the first sound, after silence
+        EXPECT_EQ(audioOutputStats().underrunCount, 0u);
+        EXPECT_EQ(log.find("ran dry"), std::string::npos) << log;
+
+        ASSERT_TRUE(playOut(id));
+        g_now = 2000;
+        log += tst::stderrOf([&] { mixer.send(1, 0); }); // the sound ran dry: heard
+        EXPECT_EQ(audioOutputStats().underrunCount, 1u);
+    }
+    EXPECT_EQ(tst::occurrences(log,
+                               "[WARN ] audio: the output ran dry 1 time (a block found the device's queue "
+                               "empty; 1 in all)"),
+              1u)
+        << log;
+    audioDestroy();
+    configSetValue("Audio.QueueLimit", 2880);
     audioSetTicksForTest(nullptr);
 }
 

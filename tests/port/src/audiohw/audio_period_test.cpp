@@ -1,0 +1,279 @@
+// The output over the range of device periods, on SDL's disk driver stepped one period at a
+// time: the game's blocks, sized as the audio manager sizes them, come out whole, without a
+// silent run inside the music and without a dropped block.
+#include "audiohw/audio.h"
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/audiomgr.h"
+#include "audiohw/audio_testhooks.h"
+#include "base/config.h"
+#include "busy_cores.h"
+#include "fixtures.h"
+#include "program_trace.h"
+#include "tempdir.h"
+
+namespace {
+
+// SDL's disk driver takes a period from the queue and then hands it to fwrite, on the device's
+// own thread. Holding that call holds the device between two periods: the test lets it take
+// one period at a time, so the device runs by the music's own frame count instead of the wall
+// clock, and a busy machine gives the same output as an idle one.
+struct DeviceGate {
+    std::mutex mx;
+    std::condition_variable cv;
+    bool holding = false;
+    u64 written = 0; // periods the device has handed over
+    u64 allowed = 0; // periods it may hand over and go on from
+    std::string out; // the bytes it wrote while held
+    std::vector<size_t> writeSizes;
+} g_gate;
+
+bool onDeviceThread() {
+    char name[16] = "";
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return strncmp(name, "SDLAudioP", 9) == 0;
+}
+
+} // namespace
+
+// Every fwrite of this test program passes through here; only the device thread's are held.
+extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
+    using Fwrite = size_t (*)(const void*, size_t, size_t, FILE*);
+    static const Fwrite real = reinterpret_cast<Fwrite>(dlsym(RTLD_NEXT, "fwrite"));
+    if (onDeviceThread()) {
+        std::unique_lock<std::mutex> lock(g_gate.mx);
+        if (g_gate.holding) {
+            g_gate.out.append(static_cast<const char*>(data), size * count);
+            g_gate.writeSizes.push_back(size * count);
+            g_gate.written++;
+            g_gate.cv.notify_all();
+            g_gate.cv.wait(lock, [] { return !g_gate.holding || g_gate.allowed >= g_gate.written; });
+        }
+    }
+    return real(data, size, count, file);
+}
+
+namespace {
+
+// The audio manager's frame sizes at 22,050 Hz, two retraces a frame at 60 a second, as if it
+// had been created: 736 nominal, 720 to 789.
+[[maybe_unused]] const bool kFrameSizesSet =
+    (g_FrameSize = 736, g_MinFrameSize = 720, g_MaxFrameSize = 789, true);
+constexpr u32 kTickFrames = 735; // 22,050 / 30: the output's frames between two audio frames
+
+constexpr u32 kLeadTicks = 6 * 30;  // silence while the queue settles, as after start-up
+constexpr u32 kMusicTicks = 8 * 30; // 8 s of music
+constexpr u32 kTailTicks = 2 * 30;  // silence until the last music has played
+
+struct Playback {
+    std::string out;                // what the device wrote
+    std::vector<size_t> writeSizes; // bytes of each period
+    u32 musicFrames = 0;            // frames of music handed to the output
+    u32 drops = 0;
+    std::string log;
+};
+
+// Plays the lead-in, the music and the tail: the test stands in for the audio thread, one
+// frame every 735 frames of the device's time, the frame made at one tick queued at the next,
+// and lets the device take its periods in the order the two clocks give.
+Playback play(int bufferSize) {
+    tst::TempDir dir;
+    const std::string file = dir.file("out.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    EXPECT_EQ(configSetValue("Audio.BufferSize", bufferSize), 1);
+    {
+        std::lock_guard<std::mutex> lock(g_gate.mx);
+        g_gate.holding = true;
+        g_gate.written = 0;
+        g_gate.allowed = 0;
+        g_gate.out.clear();
+        g_gate.writeSizes.clear();
+    }
+    const auto waitWritten = [](u64 n) {
+        std::unique_lock<std::mutex> lock(g_gate.mx);
+        // The limit only stops a broken run from hanging: a step never waits on the clock.
+        return g_gate.cv.wait_for(lock, std::chrono::seconds(60), [&] { return g_gate.written >= n; });
+    };
+
+    Playback run;
+    const u32 drops0 = audioOutputStats().dropCount;
+    run.log = tst::stderrOf([&] { EXPECT_EQ(audioInit(), 0); });
+    if (audioOutputStats().dev == 0) {
+        return run;
+    }
+    // The device has taken its first period (the queue is empty: silence) at time 0.
+    const bool started = waitWritten(1);
+    EXPECT_TRUE(started) << "the device wrote nothing";
+    std::vector<s16> frame;
+    u32 frameLen = 0;
+    u32 musicCounter = 0;
+    u64 periodStart = 0;
+    u64 period = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_gate.mx);
+        period = started ? g_gate.writeSizes[0] / 4 : 0;
+    }
+    u32 tick = 0;
+    const u32 ticks = kLeadTicks + kMusicTicks + kTailTicks;
+    while (started && tick < ticks) {
+        // The ticks inside this period, before the device takes the next.
+        for (; tick < ticks && static_cast<u64>(tick) * kTickFrames < periodStart + period; tick++) {
+            if (frameLen != 0) {
+                audioSetNextBuffer(frame.data(), frameLen);
+            }
+            const s32 samples = amNextFrameSamples(audioGetAiLengthBytes());
+            frame.assign(2 * static_cast<size_t>(samples), 0);
+            if (tick >= kLeadTicks && tick < kLeadTicks + kMusicTicks) {
+                for (s32 i = 0; i < samples; i++) {
+                    // Never 0: a silent frame inside the music is a hole.
+                    const s16 v = static_cast<s16>(1 + musicCounter++ % 30000);
+                    frame[2 * i] = v;
+                    frame[2 * i + 1] = static_cast<s16>(-v);
+                }
+                run.musicFrames += static_cast<u32>(samples);
+            }
+            frameLen = static_cast<u32>(samples) * 4;
+        }
+        // The next period.
+        u64 next = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_gate.mx);
+            next = g_gate.written + 1;
+            g_gate.allowed = g_gate.written;
+        }
+        g_gate.cv.notify_all();
+        if (!waitWritten(next)) {
+            ADD_FAILURE() << "the device stopped after " << next - 1 << " periods";
+            break;
+        }
+        periodStart += period;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_gate.mx);
+        run.out = g_gate.out;
+        run.writeSizes = g_gate.writeSizes;
+        g_gate.holding = false;
+    }
+    g_gate.cv.notify_all();
+    audioDestroy();
+    run.drops = audioOutputStats().dropCount - drops0;
+    return run;
+}
+
+struct Holes {
+    int silentRuns = 0;  // runs of silent frames between the first and the last music frame
+    u32 musicFrames = 0; // music frames written
+    bool inOrder = true; // each music frame follows the one before
+    long firstHoleAt = -1;
+};
+
+Holes holesIn(const std::string& out) {
+    Holes h;
+    const size_t frames = out.size() / 4;
+    const auto left = [&](size_t i) {
+        s16 v;
+        memcpy(&v, out.data() + 4 * i, 2);
+        return v;
+    };
+    size_t first = frames;
+    size_t last = 0;
+    for (size_t i = 0; i < frames; i++) {
+        if (left(i) != 0) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    int expect = 1;
+    for (size_t i = first; i < frames && i <= last; i++) {
+        const s16 v = left(i);
+        if (v == 0) {
+            if (left(i - 1) != 0) {
+                h.silentRuns++;
+                if (h.firstHoleAt < 0) {
+                    h.firstHoleAt = static_cast<long>(i - first);
+                }
+            }
+            continue;
+        }
+        h.inOrder = h.inOrder && v == expect;
+        expect = v % 30000 + 1;
+        h.musicFrames++;
+    }
+    return h;
+}
+
+struct Case {
+    int bufferSize;
+    int period; // frames the device takes at a time (0: whatever SDL chooses)
+};
+
+// The music comes out whole; a warning says when the setting was held.
+void expectWhole(const Case& c, bool held) {
+    SCOPED_TRACE("Audio.BufferSize " + std::to_string(c.bufferSize));
+    const Playback run = play(c.bufferSize);
+    ASSERT_FALSE(run.writeSizes.empty());
+    if (c.period != 0) {
+        for (size_t bytes : run.writeSizes) {
+            ASSERT_EQ(bytes, static_cast<size_t>(c.period) * 4);
+        }
+    }
+    const Holes h = holesIn(run.out);
+    EXPECT_EQ(h.silentRuns, 0) << "first at music frame " << h.firstHoleAt;
+    EXPECT_EQ(h.musicFrames, run.musicFrames);
+    EXPECT_TRUE(h.inOrder);
+    EXPECT_EQ(run.drops, 0u);
+    const std::string warning = "[WARN ] audio: Audio.BufferSize " + std::to_string(c.bufferSize) +
+                                " is more than the output carries; held at 8192 frames\n";
+    EXPECT_EQ(tst::occurrences(run.log, warning), held ? 1u : 0u) << run.log;
+    EXPECT_EQ(run.log.find("Audio.BufferSize") != std::string::npos, held) << run.log;
+}
+
+TEST(AudioOutputPeriods, EveryPeriodUpTo8192FramesPlaysTheMusicWhole) {
+    const Case cases[] = {
+        {0, 0}, // SDL's own choice
+        {256, 256},   {512, 512},   {1024, 1024}, {1536, 1536},
+        {2048, 2048}, {3072, 3072}, {4096, 4096}, {8192, 8192},
+    };
+    for (const Case& c : cases) {
+        expectWhole(c, false);
+    }
+    configSetValue("Audio.BufferSize", 512);
+}
+
+TEST(AudioOutputPeriods, ALongerBufferIsHeldAt8192FramesWithAWarning) {
+    // Just above the longest period, and the top of the key's range (beyond SDL's 16-bit field).
+    const Case cases[] = {{8193, 8192}, {1048576, 8192}};
+    for (const Case& c : cases) {
+        expectWhole(c, true);
+    }
+    configSetValue("Audio.BufferSize", 512);
+}
+
+TEST(AudioOutputPeriods, ABusyMachineGivesTheSameOutput) {
+    const Playback idle = play(2048);
+    Playback busy;
+    {
+        tst::BusyCores load;
+        busy = play(2048);
+    }
+    EXPECT_FALSE(idle.out.empty());
+    EXPECT_TRUE(idle.out == busy.out);
+    configSetValue("Audio.BufferSize", 512);
+}
+
+} // namespace
