@@ -558,3 +558,32 @@ void audioSetDeviceListForTest(int (*count)(void), const char* (*name)(int)) {
 void audioSetTicksForTest(u32 (*ticks)(void)) {
     s_ticks = ticks != nullptr ? ticks : SDL_GetTicks;
 }
+
+void audioResetForTest(void) {
+    audioDestroy();
+    lockDeviceName();
+    deviceName[0] = '\0';
+    unlockDeviceName();
+    s_devReopenReq.store(0);
+    s_devRemovedId.store(0);
+    s_devRetryAtMs = 0;
+    s_devCount = 0;
+    s_periodExcess = 0;
+    lastBufferBytes = 0;
+    dropCount = 0;
+    oversizeCount = 0;
+    s_queuedBlocks = 0;
+    underrunCount = 0;
+    s_underrunsUnwarned = 0;
+    s_underrunWarnAtMs = 0;
+    s_underrunWarned = false;
+    s_blocksSinceOpen = 0;
+    s_soundStarted = false;
+    s_onDefaultForNow = false;
+    s_openDefaultNext = false;
+    s_devWatchAtMs = 0;
+    s_configuredListed = false;
+    s_ticks = SDL_GetTicks;
+    s_listCount = sdlDeviceCount;
+    s_listName = sdlDeviceName;
+}

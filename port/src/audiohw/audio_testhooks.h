@@ -24,3 +24,6 @@ void audioScaleBlock(s16* dst, const s16* src, u32 samples, int volume);
 void audioSetTicksForTest(u32 (*ticks)(void));
 // Replaces the output device list the output reads (null: SDL's).
 void audioSetDeviceListForTest(int (*count)(void), const char* (*name)(int));
+// Puts the output back as the program starts it: no device, no configured name, no pending
+// request, every counter at zero, SDL's clock and device list.
+void audioResetForTest(void);

@@ -29,7 +29,26 @@ std::vector<s16> block(u32 pairs, s16 value) {
     return std::vector<s16>(2 * pairs, value);
 }
 
-TEST(AudioOutput, KeysAreRegisteredWithTheirDefaults) {
+// Every case leaves the output as it found it, so the cases pass in one process as well as
+// one a process: no device and SDL's audio shut, the keys at their defaults, SDL's clock and
+// device list, the dummy driver.
+class AudioOutput : public ::testing::Test {
+protected:
+    void TearDown() override {
+        audioResetForTest();
+        while (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        configSetValue("Audio.BufferSize", 512);
+        configSetValue("Audio.QueueLimit", 2880);
+        configSetValue("Audio.MasterVolume", 100);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+};
+
+TEST_F(AudioOutput, KeysAreRegisteredWithTheirDefaults) {
     double v = 0;
     ASSERT_EQ(configGetValue("Audio.BufferSize", &v), 1);
     EXPECT_EQ(v, 512);
@@ -49,7 +68,7 @@ TEST(AudioOutput, KeysAreRegisteredWithTheirDefaults) {
     EXPECT_TRUE(device);
 }
 
-TEST(AudioOutput, MasterVolumeScalesTowardZero) {
+TEST_F(AudioOutput, MasterVolumeScalesTowardZero) {
     const std::vector<s16> in = {-3, 3, 32767, -32768, 1, 0};
     struct Case {
         int volume;
@@ -68,7 +87,7 @@ TEST(AudioOutput, MasterVolumeScalesTowardZero) {
     }
 }
 
-TEST(AudioOutput, ConsoleLengthHidesTheCushionAndShowsAtMostOneBlock) {
+TEST_F(AudioOutput, ConsoleLengthHidesTheCushionAndShowsAtMostOneBlock) {
     EXPECT_EQ(audioConsoleLength(4095, 2944), 0u);
     EXPECT_EQ(audioConsoleLength(4096, 2944), 0u);
     EXPECT_EQ(audioConsoleLength(4096 + 10000, 2944), 2944u);
@@ -77,7 +96,7 @@ TEST(AudioOutput, ConsoleLengthHidesTheCushionAndShowsAtMostOneBlock) {
     EXPECT_EQ(audioGetAiLengthBytes(), 0u); // no device yet
 }
 
-TEST(AudioOutput, WithoutADeviceBlocksAreDiscarded) {
+TEST_F(AudioOutput, WithoutADeviceBlocksAreDiscarded) {
     auto b = block(100, 5);
     audioSetNextBuffer(b.data(), 400);
     EXPECT_EQ(audioOutputStats().queuedBlocks, 0u);
@@ -85,7 +104,7 @@ TEST(AudioOutput, WithoutADeviceBlocksAreDiscarded) {
     EXPECT_EQ(audioGetSamplesBuffered(), 0);
 }
 
-TEST(AudioOutput, OpensTheDummyDeviceAndListsDevices) {
+TEST_F(AudioOutput, OpensTheDummyDeviceAndListsDevices) {
     ASSERT_EQ(audioInit(), 0);
     EXPECT_NE(audioOutputStats().dev, 0u);
     int n = audioDeviceRefresh();
@@ -98,7 +117,7 @@ TEST(AudioOutput, OpensTheDummyDeviceAndListsDevices) {
     EXPECT_EQ(audioOutputStats().dev, 0u);
 }
 
-TEST(AudioOutput, QueueLimitZeroRefusesEveryBlock) {
+TEST_F(AudioOutput, QueueLimitZeroRefusesEveryBlock) {
     ASSERT_EQ(audioInit(), 0);
     ASSERT_EQ(configSetValue("Audio.QueueLimit", 0), 1);
     auto b = block(736, 100);
@@ -114,7 +133,7 @@ TEST(AudioOutput, QueueLimitZeroRefusesEveryBlock) {
     audioDestroy();
 }
 
-TEST(AudioOutput, BlocksUpToTheLargestFrameAreQueuedAndLargerOnesRefused) {
+TEST_F(AudioOutput, BlocksUpToTheLargestFrameAreQueuedAndLargerOnesRefused) {
     ASSERT_EQ(audioInit(), 0);
     ASSERT_EQ(configSetValue("Audio.QueueLimit", 1048576), 1);
     auto b = block(785, 7);
@@ -128,7 +147,7 @@ TEST(AudioOutput, BlocksUpToTheLargestFrameAreQueuedAndLargerOnesRefused) {
     audioDestroy();
 }
 
-TEST(AudioOutput, ALongerPeriodWidensTheCushionAndTheQueueLimit) {
+TEST_F(AudioOutput, ALongerPeriodWidensTheCushionAndTheQueueLimit) {
     // 2,048 frames a period, 1,536 more than the default: the cushion is 2,560 frames (10,240
     // bytes) and a queue limit of 0 becomes 3,072 frames.
     ASSERT_EQ(configSetValue("Audio.BufferSize", 2048), 1);
@@ -156,7 +175,7 @@ TEST(AudioOutput, ALongerPeriodWidensTheCushionAndTheQueueLimit) {
     configSetValue("Audio.QueueLimit", 2880);
 }
 
-TEST(AudioOutput, RemovalOfAnotherDeviceChangesNothingOfTheOpenOneFallsBack) {
+TEST_F(AudioOutput, RemovalOfAnotherDeviceChangesNothingOfTheOpenOneFallsBack) {
     ASSERT_EQ(audioInit(), 0);
     auto b = block(100, 1);
     audioDeviceRequest("no such device here");
@@ -182,7 +201,8 @@ u32 fakeTicks() {
     return g_now;
 }
 
-TEST(AudioOutput, FailedReopenIsRetriedEveryTwoSeconds) {
+TEST_F(AudioOutput, FailedReopenIsRetriedEveryTwoSeconds) {
+    g_now = 1000;
     audioSetTicksForTest(fakeTicks);
     ASSERT_EQ(audioInit(), 0);
     auto b = block(100, 1);
@@ -218,7 +238,7 @@ const char* listName(int i) {
     return g_plugged && i == 0 ? kDummyDevice : nullptr;
 }
 
-TEST(AudioOutput, AnUnpluggedDeviceStaysConfiguredAndIsUsedAgainWhenItReturns) {
+TEST_F(AudioOutput, AnUnpluggedDeviceStaysConfiguredAndIsUsedAgainWhenItReturns) {
     tst::TempDir dir;
     const std::string cwd = std::filesystem::current_path().string();
     std::filesystem::create_directories(dir.file("data"));
@@ -292,7 +312,7 @@ const char* brokenListName(int i) {
     return i == 0 ? kDummyDevice : i == 1 && g_brokenListed ? kBrokenDevice : nullptr;
 }
 
-TEST(AudioOutput, AListedDeviceThatWillNotOpenIsTriedAgainOnlyWhenItReturnsToTheList) {
+TEST_F(AudioOutput, AListedDeviceThatWillNotOpenIsTriedAgainOnlyWhenItReturnsToTheList) {
     tst::TempDir dir;
     const std::string cwd = std::filesystem::current_path().string();
     std::filesystem::create_directories(dir.file("data"));
@@ -355,7 +375,7 @@ TEST(AudioOutput, AListedDeviceThatWillNotOpenIsTriedAgainOnlyWhenItReturnsToThe
     ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
 
-TEST(AudioOutput, DiskDriverPlaysTheScaledBlock) {
+TEST_F(AudioOutput, DiskDriverPlaysTheScaledBlock) {
     tst::TempDir dir;
     std::string file = dir.file("out.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
