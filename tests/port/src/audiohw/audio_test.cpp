@@ -33,7 +33,7 @@ std::vector<s16> block(u32 pairs, s16 value) {
 // one a process: no device and SDL's audio shut, the keys at their defaults, SDL's clock and
 // device list, the dummy driver.
 class AudioOutput : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         audioResetForTest();
         while (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
