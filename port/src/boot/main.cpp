@@ -98,6 +98,18 @@ void freshRemove(const char* rootedPath) {
     }
 }
 
+// A text meant for a message box, one log line per line of it (blank lines left out).
+void logUserText(const char* text) {
+    for (const char* line = text; *line;) {
+        const char* end = strchr(line, '\n');
+        const int len = end ? static_cast<int>(end - line) : static_cast<int>(strlen(line));
+        if (len > 0) {
+            sysLogPrintf(LOG_ERROR, "%.*s", len, line);
+        }
+        line += len + (end ? 1 : 0);
+    }
+}
+
 void jpnGlyphCacheFallback() {
     for (u16& item : jpnItems) {
         item = 0xFFFC; // age 0, code point 0x3FFF: empty
@@ -319,8 +331,14 @@ int SDL_main(int argc, char** argv) {
                      "Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
                      "could not be mapped): see the earlier log lines for the cause");
         const char* text = romdataUserError();
-        if (text && *text && sysMessageBoxWanted()) {
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr);
+        if (text && *text) {
+            // The box's words reach the log and standard error too: a start with no desktop, or
+            // with the box refused, has nowhere else to show them.
+            logUserText(text);
+            if (sysMessageBoxWanted() &&
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr) != 0) {
+                sysLogPrintf(LOG_NOTE, "message box not shown (%s); its text is above", SDL_GetError());
+            }
         }
         return 1;
     }

@@ -125,6 +125,25 @@ TEST(Startup, EmptyFolderWritesDefaultsAndLogThenStopsAtCartridge) {
     EXPECT_TRUE(std::filesystem::is_empty(cwd));
 }
 
+// At a terminal the start shows its text in a message box; where none can be shown (no
+// desktop here) the text is still in the log, with a note that the box was not shown.
+TEST(Startup, TheBoxTextIsLoggedWhenTheBoxCannotBeShown) {
+    DataFolder f;
+    tst::ProcessOptions opt;
+    opt.cwd = f.dir.path();
+    opt.unsetEnv = {"QF_NOMSGBOX", "DISPLAY", "WAYLAND_DISPLAY"};
+    // script(1) gives the program a terminal as its standard error, as a person's start has.
+    auto r = tst::runProcess({"/usr/bin/script", "-qec", std::string("'") + TAMRO_JPN_EXE + "'", "/dev/null"},
+                             opt);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    const std::string log = tst::readFile(f.data("tamro.log"));
+    const size_t text = log.find("[ERROR] No Quillfern Vex ROM was found.\n");
+    EXPECT_NE(text, std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] data/tamro.jpn-final.z64\n"), std::string::npos);
+    EXPECT_GT(log.find("[NOTE ] message box not shown ("), text) << log;
+    EXPECT_NE(r.out.find("No Quillfern Vex ROM was found."), std::string::npos) << r.out;
+}
+
 TEST(Startup, SecondStartKeepsPreviousLog) {
     DataFolder f;
     f.run({});
