@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/config.h"
+#include "base/system_testhooks.h"
+#include "cart/romconvert.h"
 #include "input/input.h"
 #include "options/options_rows.h"
 #include "cartridge.h"
@@ -394,6 +399,42 @@ TEST(Docs, TheReadmeNamesEverySaveBackup) {
     for (const std::string& k : kinds) {
         EXPECT_NE(readme.find("\"tamro.eep." + k + ".bak\""), std::string::npos)
             << "the code keeps \"tamro.eep." << k << ".bak\"; the README does not name it";
+    }
+}
+
+// Every place the README gives for the converter ("`prepare-assets/tamro-convert`", relative to
+// the program's folder) is one the program finds a converter in.
+TEST(Docs, TheReadmesConverterPlacesAreSearched) {
+    const std::string readme = readText(kRoot + "/README.md");
+    const std::regex place("`([^`\\s]*tamro-convert)`");
+    std::set<std::string> places;
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), place); it != std::sregex_iterator();
+         ++it) {
+        places.insert((*it)[1].str());
+    }
+    EXPECT_GE(places.size(), 2u);
+    // The program's folder is fixed once per process, so one folder serves every place in turn.
+    tst::TempDir dir;
+    const std::string exe = dir.file("game/bin");
+    fs::create_directories(exe);
+    fs::create_directories(dir.file("work"));
+    sysTestSetExeDir(exe.c_str());
+    const std::string oldCwd = fs::current_path().string();
+    for (const std::string& rel : places) {
+        SCOPED_TRACE(rel);
+        const fs::path converter = fs::path(exe) / rel;
+        fs::create_directories(converter.parent_path());
+        ASSERT_TRUE(tst::writeFile(converter.string(), "#!/bin/sh\nexit 0\n"));
+        chmod(converter.c_str(), 0755);
+        char found[4096];
+        ASSERT_EQ(chdir(dir.file("work").c_str()), 0);
+        const int rc = romConvertFindConverter(found, sizeof found);
+        ASSERT_EQ(chdir(oldCwd.c_str()), 0);
+        EXPECT_EQ(rc, 1) << "the README names " << rel << ", where the program does not look";
+        if (rc == 1) {
+            EXPECT_EQ(fs::weakly_canonical(found), fs::weakly_canonical(converter));
+        }
+        fs::remove(converter);
     }
 }
 

@@ -609,7 +609,9 @@ TEST(RomdataProgram, RefusalsEndWithCodeOneAndTheirTextInTheLog) {
          cart(),
          false,
          false,
-         "[ERROR] romconvert: sidecars for 'jpn-final' are missing and no tamro-convert binary was found ",
+         "[ERROR] romconvert: sidecars for 'jpn-final' are missing and no tamro-convert binary was found "
+         "(looked in " +
+             r.dir.file("bin") + "/prepare-assets/ and " + r.dir.file("bin") + "/).",
          {"The game found your ROM (tamro.jpn-final.z64) but could not convert its assets."},
          false,
          true},
