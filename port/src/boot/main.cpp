@@ -52,10 +52,10 @@ constexpr SoloLevel kSoloLevels[21] = {
 
 constexpr const char kPlatformTag[] = "x86_64-linux";
 
-constexpr const char kUsage[] = "\nusage: %s [options] [-level_XX]\n\n"
-                                "  --help            this message\n"
+constexpr const char kUsage[] = "\nusage: %s [options] [-level_XX] [file or folder ...]\n\n"
+                                "  --help, -h        this message\n"
                                 "  --version         build id only\n"
-                                "  -fresh            wipe playtest data + config before starting\n"
+                                "  -fresh, --fresh   wipe playtest data + config before starting\n"
                                 "                    (removes tamro.eep save and tamro.ini; the\n"
                                 "                    ini is re-written with defaults on exit)\n"
                                 "  -level_XX         boot straight into a solo level (per-level\n"
@@ -64,6 +64,9 @@ constexpr const char kUsage[] = "\nusage: %s [options] [-level_XX]\n\n"
                                 "                    data/mods/<name>/ (a patch, image or archive\n"
                                 "                    put in data/mods/ is prepared at the next\n"
                                 "                    start; no flag = the F10 Game > Mod choice)\n"
+                                "  file or folder    import it as a mod (a patch of your ROM, a\n"
+                                "                    .z64 image, a .zip or .7z archive, or a\n"
+                                "                    prepared mod folder; at most 8)\n"
                                 "\ndata folder: ./data when the folder you start from has one,\n"
                                 "else data/ beside the program. It holds tamro.ini (written on\n"
                                 "first run), the save tamro.eep, the log tamro.log and mods/.\n"

@@ -73,8 +73,14 @@ TEST(Startup, HelpAndShortHelpPrintUsageAndStages) {
     auto h = f.run({"-h"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out, h.out);
-    EXPECT_NE(help.out.find(std::string("\nusage: ") + TAMRO_JPN_EXE + " [options] [-level_XX]\n"),
+    EXPECT_NE(help.out.find(std::string("\nusage: ") + TAMRO_JPN_EXE +
+                            " [options] [-level_XX] [file or folder ...]\n"),
               std::string::npos);
+    // Every way to start it is listed: both spellings of each option and the bare path.
+    for (const char* line : {"\n  --help, -h ", "\n  --version ", "\n  -fresh, --fresh ", "\n  -level_XX ",
+                             "\n  --mod <name> ", "\n  file or folder "}) {
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+    }
     EXPECT_NE(help.out.find("\nsolo levels (-level_XX):\n"), std::string::npos);
     // It names only tools that ship, and says where the data folder is.
     EXPECT_EQ(help.out.find("tools_pc"), std::string::npos) << help.out;
