@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "mods/modvalidate.h"
 #include "kernel/port_addr.h"
 #include "region.h"
+#include "save/eep_file.h"
 #include "cart/romdata.h"
 #include "mods/rommod.h"
 #include "base/system.h"
@@ -55,9 +57,10 @@ constexpr const char kPlatformTag[] = "x86_64-linux";
 constexpr const char kUsage[] = "\nusage: %s [options] [-level_XX] [file or folder ...]\n\n"
                                 "  --help, -h        this message\n"
                                 "  --version         build id only\n"
-                                "  -fresh, --fresh   wipe playtest data + config before starting\n"
-                                "                    (removes tamro.eep save and tamro.ini; the\n"
-                                "                    ini is re-written with defaults on exit)\n"
+                                "  -fresh, --fresh   start with a fresh save and settings: the save\n"
+                                "                    tamro.eep is kept as tamro.eep.fresh.bak and\n"
+                                "                    tamro.ini is removed (it is re-written with\n"
+                                "                    defaults on exit)\n"
                                 "  -level_XX         boot straight into a solo level (per-level\n"
                                 "                    memory pools are auto-injected)\n"
                                 "  --mod <name>      play a prepared drop-in mod from\n"
@@ -99,6 +102,26 @@ void freshRemove(const char* rootedPath) {
     } else {
         sysLogPrintf(LOG_NOTE, "fresh: no %s to remove", path);
     }
+}
+
+// The save is never thrown away: it is moved aside under the next free backup name, and left
+// where it is when no name can be had.
+void freshKeepSave(const char* rootedPath) {
+    char path[1024];
+    snprintf(path, sizeof path, "%s", sysResolvePath(rootedPath));
+    char kept[1100];
+    if (eepMoveAside(path, "fresh", kept, sizeof kept) == 0) {
+        sysLogPrintf(LOG_INFO, "fresh: removed %s (kept as %s)", path, kept);
+        return;
+    }
+    const int cause = errno;
+    struct stat st;
+    if (stat(path, &st) != 0 && errno == ENOENT) {
+        sysLogPrintf(LOG_NOTE, "fresh: no %s to remove", path);
+        return;
+    }
+    sysLogPrintf(LOG_WARNING, "fresh: %s could not be kept as a backup (%s); it is left as it is", path,
+                 cause == EEXIST ? "every backup name to .bak99 is taken" : strerror(cause));
 }
 
 // A text meant for a message box, one log line per line of it (blank lines left out).
@@ -286,7 +309,7 @@ int SDL_main(int argc, char** argv) {
 
     if (sysArgCheck("-fresh") || sysArgCheck("--fresh")) {
         freshRemove("$S/tamro.ini");
-        freshRemove("$S/tamro.eep");
+        freshKeepSave("$S/tamro.eep");
     }
 
     configLoad();
