@@ -67,6 +67,20 @@ if [ -d "$pngsuite" ]; then
   cp "$pngsuite"/*.png "$corpus/png/" 2>/dev/null || true
 fi
 
+# A hand run as docs/testing.md shows it, checked: a corpus named by a relative path is read
+# and grows, and the harness leaves nothing in the temporary folder.
+mkdir -p "$work/check/tmp" "$work/check/corpus"
+printf '[Game]\nMod = x\n' >"$work/check/corpus/seed.ini"
+check_rc=0
+(cd "$work/check" && TMPDIR="$work/check/tmp" "$build/tests/fuzz/base/fuzz_config" -runs=500 corpus \
+  >"$logs/hand-run-check.log" 2>&1) || check_rc=$?
+if [ $check_rc -ne 0 ] || [ "$(find "$work/check/corpus" -type f | wc -l)" -lt 2 ] ||
+  [ -n "$(ls -A "$work/check/tmp")" ]; then
+  echo "fuzz: a hand run on a relative corpus path did not fuzz it or left its folder behind" \
+    "(exit code $check_rc; see $logs/hand-run-check.log)" >&2
+  exit 1
+fi
+
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in "$build"/tests/fuzz/*/fuzz_*; do

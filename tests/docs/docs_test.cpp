@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/config.h"
+#include "base/system_testhooks.h"
+#include "cart/romconvert.h"
 #include "input/input.h"
 #include "options/options_rows.h"
 #include "cartridge.h"
@@ -319,6 +324,122 @@ TEST(Docs, TheReadmeNamesOnlyKeysThatExist) {
     EXPECT_GT(named, 5);
 }
 
+// Every "`Section.Key = value`" the README gives is a key of the registry with a value it takes:
+// a number within the key's range for a number key (a placeholder such as "<name>" stands for
+// any value).
+TEST(Docs, TheReadmesKeyValueFormsAreSettingsTheProgramTakes) {
+    const std::vector<Setting> all = registry();
+    const std::string readme = readText(kRoot + "/README.md");
+    const std::regex form("`((Game|Video|Window|Audio|Input|Mod|Debug)\\.[A-Za-z0-9.]+) = ([^`]*)`");
+    int named = 0;
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), form); it != std::sregex_iterator();
+         ++it) {
+        named++;
+        const std::string key = (*it)[1].str();
+        const std::string value = (*it)[3].str();
+        SCOPED_TRACE(it->str());
+        const Setting* s = findSetting(all, key);
+        ASSERT_NE(s, nullptr) << "the README sets " << key << ", which is no setting";
+        if (s->type == CONFIG_STRING || (!value.empty() && value.front() == '<')) {
+            continue;
+        }
+        char* end = nullptr;
+        const double v = strtod(value.c_str(), &end);
+        EXPECT_TRUE(!value.empty() && *end == '\0') << value << " is not a number";
+        EXPECT_GE(v, s->min);
+        EXPECT_LE(v, s->max);
+        if (s->type != CONFIG_FLOAT) {
+            EXPECT_EQ(v, static_cast<double>(static_cast<long long>(v))) << value << " is not a whole number";
+        }
+    }
+    EXPECT_GE(named, 3);
+}
+
+// The README's table of the keys that are always there ("Always:") names keys the program's
+// event handling reads, and every function key that handling reads is named there (or, for a
+// test aid, in docs/testing.md).
+TEST(Docs, TheFixedKeysTableIsTheKeysTheProgramReads) {
+    const std::string readme = readText(kRoot + "/README.md");
+    const size_t at = readme.find("\nAlways:\n");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = readme.find("\n\n", readme.find("|---|", at));
+    std::stringstream table(readme.substr(at, end - at));
+
+    // The code that handles window, key, mouse and pad events.
+    std::string code;
+    for (const char* dir : {"port/src/video", "port/src/input", "port/src/options", "port/gfx/sdl"}) {
+        for (const auto& e : fs::recursive_directory_iterator(kRoot + "/" + dir)) {
+            if (e.is_regular_file() && e.path().extension() == ".cpp") {
+                code += readText(e.path().string());
+            }
+        }
+    }
+    const auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto reads = [&](const std::string& symbol) {
+        for (size_t p = code.find(symbol); p != std::string::npos; p = code.find(symbol, p + 1)) {
+            const size_t after = p + symbol.size();
+            if ((p == 0 || !isWordChar(code[p - 1])) && (after >= code.size() || !isWordChar(code[after]))) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // The names a row may use, and the symbols of each (any one of them will do).
+    const std::map<std::string, std::vector<std::string>> kSymbols = {
+        {"Escape", {"SDLK_ESCAPE", "SDL_SCANCODE_ESCAPE"}},
+        {"Return", {"SDLK_RETURN", "SDL_SCANCODE_RETURN"}},
+        {"Backspace", {"SDLK_BACKSPACE", "SDL_SCANCODE_BACKSPACE"}},
+        {"Alt", {"KMOD_ALT"}},
+        {"a pad's Back button", {"SDL_CONTROLLER_BUTTON_BACK"}},
+        {"mouse wheel", {"SDL_MOUSEWHEEL"}},
+    };
+    const std::regex functionKey("\\bF([0-9]+)\\b");
+    std::set<std::string> namedFunctionKeys;
+    std::string line;
+    int rows = 0;
+    while (std::getline(table, line)) {
+        if (line.rfind("| ", 0) != 0 || line.rfind("| key ", 0) == 0) {
+            continue;
+        }
+        rows++;
+        const std::string keys = line.substr(2, line.find(" | ") - 2);
+        SCOPED_TRACE(keys);
+        for (auto it = std::sregex_iterator(keys.begin(), keys.end(), functionKey);
+             it != std::sregex_iterator(); ++it) {
+            namedFunctionKeys.insert("F" + (*it)[1].str());
+            EXPECT_TRUE(reads("SDLK_F" + (*it)[1].str()) || reads("SDL_SCANCODE_F" + (*it)[1].str()))
+                << it->str() << " is named but no event code reads it";
+        }
+        for (const auto& [name, symbols] : kSymbols) {
+            if (line.find(name) == std::string::npos) {
+                continue;
+            }
+            bool found = false;
+            for (const std::string& sym : symbols) {
+                found = found || reads(sym);
+            }
+            EXPECT_TRUE(found) << name << " is named but no event code reads it";
+        }
+    }
+    EXPECT_GE(rows, 5);
+
+    const std::string testing = readText(kRoot + "/docs/testing.md");
+    for (size_t p = code.find("SDLK_F"); p != std::string::npos; p = code.find("SDLK_F", p + 1)) {
+        size_t digits = p + 6;
+        while (digits < code.size() && std::isdigit(static_cast<unsigned char>(code[digits]))) {
+            digits++;
+        }
+        if (digits == p + 6) {
+            continue;
+        }
+        const std::string key = "F" + code.substr(p + 6, digits - p - 6);
+        EXPECT_TRUE(namedFunctionKeys.count(key) ||
+                    std::regex_search(testing, std::regex("\\b" + key + "\\b")))
+            << "the program reads " << key << "; neither the README's table nor docs/testing.md names it";
+    }
+}
+
 // The switches the code reads: every "QF_..." in a string literal of the program code, the
 // region tables and the test kit (whose synthetic programs read their own).
 std::set<std::string> switchesInCode() {
@@ -394,6 +515,42 @@ TEST(Docs, TheReadmeNamesEverySaveBackup) {
     for (const std::string& k : kinds) {
         EXPECT_NE(readme.find("\"tamro.eep." + k + ".bak\""), std::string::npos)
             << "the code keeps \"tamro.eep." << k << ".bak\"; the README does not name it";
+    }
+}
+
+// Every place the README gives for the converter ("`prepare-assets/tamro-convert`", relative to
+// the program's folder) is one the program finds a converter in.
+TEST(Docs, TheReadmesConverterPlacesAreSearched) {
+    const std::string readme = readText(kRoot + "/README.md");
+    const std::regex place("`([^`\\s]*tamro-convert)`");
+    std::set<std::string> places;
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), place); it != std::sregex_iterator();
+         ++it) {
+        places.insert((*it)[1].str());
+    }
+    EXPECT_GE(places.size(), 2u);
+    // The program's folder is fixed once per process, so one folder serves every place in turn.
+    tst::TempDir dir;
+    const std::string exe = dir.file("game/bin");
+    fs::create_directories(exe);
+    fs::create_directories(dir.file("work"));
+    sysTestSetExeDir(exe.c_str());
+    const std::string oldCwd = fs::current_path().string();
+    for (const std::string& rel : places) {
+        SCOPED_TRACE(rel);
+        const fs::path converter = fs::path(exe) / rel;
+        fs::create_directories(converter.parent_path());
+        ASSERT_TRUE(tst::writeFile(converter.string(), "#!/bin/sh\nexit 0\n"));
+        chmod(converter.c_str(), 0755);
+        char found[4096];
+        ASSERT_EQ(chdir(dir.file("work").c_str()), 0);
+        const int rc = romConvertFindConverter(found, sizeof found);
+        ASSERT_EQ(chdir(oldCwd.c_str()), 0);
+        EXPECT_EQ(rc, 1) << "the README names " << rel << ", where the program does not look";
+        if (rc == 1) {
+            EXPECT_EQ(fs::weakly_canonical(found), fs::weakly_canonical(converter));
+        }
+        fs::remove(converter);
     }
 }
 

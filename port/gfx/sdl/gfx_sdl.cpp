@@ -622,6 +622,22 @@ void gfx_sdl_teardown_for_exit(void) {
     }
 }
 
+const char* gfx_sdl_unseen_video_driver(void) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // SDL reads its hint from the variable of the same name; any driver named there was asked for.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver == nullptr || (asked != nullptr && asked[0] != '\0')) {
+        return nullptr;
+    }
+    // SDL falls back to these when it finds no display; a window made there is never seen.
+    for (const char* unseen : {"offscreen", "dummy", "evdev"}) {
+        if (strcmp(driver, unseen) == 0) {
+            return driver;
+        }
+    }
+    return nullptr;
+}
+
 void gfx_sdl_update_cached_size(void) {
     if (wnd == nullptr) {
         return;

@@ -24,6 +24,10 @@ void gfx_sdl_thread_done(void);
 void gfx_sdl_park_for_exit(void);
 // Deletes the context, then destroys the window.
 void gfx_sdl_teardown_for_exit(void);
+// After SDL's video start: the name of the driver SDL chose when it is one that shows no
+// window ("offscreen", "dummy", "evdev": SDL's fall-backs when it finds no display) and
+// SDL_VIDEODRIVER named no driver; null otherwise (main thread).
+const char* gfx_sdl_unseen_video_driver(void);
 // Re-reads the drawable size.
 void gfx_sdl_update_cached_size(void);
 // Re-measures the window display's refresh (main thread; at start and every 120 pumps).

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "mods/modvalidate.h"
 #include "kernel/port_addr.h"
 #include "region.h"
+#include "save/eep_file.h"
 #include "cart/romdata.h"
 #include "mods/rommod.h"
 #include "base/system.h"
@@ -52,18 +54,22 @@ constexpr SoloLevel kSoloLevels[21] = {
 
 constexpr const char kPlatformTag[] = "x86_64-linux";
 
-constexpr const char kUsage[] = "\nusage: %s [options] [-level_XX]\n\n"
-                                "  --help            this message\n"
+constexpr const char kUsage[] = "\nusage: %s [options] [-level_XX] [file or folder ...]\n\n"
+                                "  --help, -h        this message\n"
                                 "  --version         build id only\n"
-                                "  -fresh            wipe playtest data + config before starting\n"
-                                "                    (removes tamro.eep save and tamro.ini; the\n"
-                                "                    ini is re-written with defaults on exit)\n"
+                                "  -fresh, --fresh   start with a fresh save and settings: the save\n"
+                                "                    tamro.eep is kept as tamro.eep.fresh.bak and\n"
+                                "                    tamro.ini is removed (it is re-written with\n"
+                                "                    defaults on exit)\n"
                                 "  -level_XX         boot straight into a solo level (per-level\n"
                                 "                    memory pools are auto-injected)\n"
                                 "  --mod <name>      play a prepared drop-in mod from\n"
                                 "                    data/mods/<name>/ (a patch, image or archive\n"
                                 "                    put in data/mods/ is prepared at the next\n"
                                 "                    start; no flag = the F10 Game > Mod choice)\n"
+                                "  file or folder    import it as a mod (a patch of your ROM, a\n"
+                                "                    .z64 image, a .zip or .7z archive, or a\n"
+                                "                    prepared mod folder; at most 8)\n"
                                 "\ndata folder: ./data when the folder you start from has one,\n"
                                 "else data/ beside the program. It holds tamro.ini (written on\n"
                                 "first run), the save tamro.eep, the log tamro.log and mods/.\n"
@@ -95,6 +101,38 @@ void freshRemove(const char* rootedPath) {
         sysLogPrintf(LOG_INFO, "fresh: removed %s", path);
     } else {
         sysLogPrintf(LOG_NOTE, "fresh: no %s to remove", path);
+    }
+}
+
+// The save is never thrown away: it is moved aside under the next free backup name, and left
+// where it is when no name can be had.
+void freshKeepSave(const char* rootedPath) {
+    char path[1024];
+    snprintf(path, sizeof path, "%s", sysResolvePath(rootedPath));
+    char kept[1100];
+    if (eepMoveAside(path, "fresh", kept, sizeof kept) == 0) {
+        sysLogPrintf(LOG_INFO, "fresh: removed %s (kept as %s)", path, kept);
+        return;
+    }
+    const int cause = errno;
+    struct stat st;
+    if (stat(path, &st) != 0 && errno == ENOENT) {
+        sysLogPrintf(LOG_NOTE, "fresh: no %s to remove", path);
+        return;
+    }
+    sysLogPrintf(LOG_WARNING, "fresh: %s could not be kept as a backup (%s); it is left as it is", path,
+                 cause == EEXIST ? "every backup name to .bak99 is taken" : strerror(cause));
+}
+
+// A text meant for a message box, one log line per line of it (blank lines left out).
+void logUserText(const char* text) {
+    for (const char* line = text; *line;) {
+        const char* end = strchr(line, '\n');
+        const int len = end ? static_cast<int>(end - line) : static_cast<int>(strlen(line));
+        if (len > 0) {
+            sysLogPrintf(LOG_ERROR, "%.*s", len, line);
+        }
+        line += len + (end ? 1 : 0);
     }
 }
 
@@ -271,7 +309,7 @@ int SDL_main(int argc, char** argv) {
 
     if (sysArgCheck("-fresh") || sysArgCheck("--fresh")) {
         freshRemove("$S/tamro.ini");
-        freshRemove("$S/tamro.eep");
+        freshKeepSave("$S/tamro.eep");
     }
 
     configLoad();
@@ -319,8 +357,14 @@ int SDL_main(int argc, char** argv) {
                      "Failed to load the ROM (no .z64 in the data/ dir, asset conversion failed, or it "
                      "could not be mapped): see the earlier log lines for the cause");
         const char* text = romdataUserError();
-        if (text && *text && sysMessageBoxWanted()) {
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr);
+        if (text && *text) {
+            // The box's words reach the log and standard error too: a start with no desktop, or
+            // with the box refused, has nowhere else to show them.
+            logUserText(text);
+            if (sysMessageBoxWanted() &&
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr) != 0) {
+                sysLogPrintf(LOG_NOTE, "message box not shown (%s); its text is above", SDL_GetError());
+            }
         }
         return 1;
     }

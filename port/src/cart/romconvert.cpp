@@ -134,12 +134,13 @@ int romConvertEnsureSidecars(const unsigned char* romImg, const char* romRelPath
     }
     char converter[PATH_MAX];
     if (!romConvertFindConverter(converter, sizeof converter)) {
+        const char* exeDir = sysGetExeDir();
         sysLogPrintf(
             LOG_ERROR,
             "romconvert: sidecars for '%s' are missing and no tamro-convert binary was found (looked in "
-            "<exedir>/prepare-assets/). Put your ROM at data/tamro.%s.z64 and re-run from the bundle "
+            "%s/prepare-assets/ and %s/). Put your ROM at data/tamro.%s.z64 and re-run from the bundle "
             "folder, or run prepare-assets manually.",
-            region, region);
+            region, exeDir, exeDir, region);
         return -1;
     }
     sysLogPrintf(LOG_INFO, "romconvert: sidecars missing — running %s (one-time, a few seconds)…", converter);
@@ -166,12 +167,13 @@ int romConvertImportMod(const char* baseRomPath, const char* modRomPath, const c
     const auto text = [](const char* s) { return std::string(s ? s : ""); };
     char converter[PATH_MAX];
     if (!romConvertFindConverter(converter, sizeof converter)) {
+        const char* exeDir = sysGetExeDir();
         sysLogPrintf(
             LOG_ERROR,
-            "romconvert: no tamro-convert binary was found (looked in <exedir>/prepare-assets/); cannot "
+            "romconvert: no tamro-convert binary was found (looked in %s/prepare-assets/ and %s/); cannot "
             "import mod '%s' — install the converter beside the exe and relaunch (the import is "
             "retried, not given up on)",
-            text(name).c_str());
+            exeDir, exeDir, text(name).c_str());
         return -1;
     }
     std::vector<std::string> args = {converter,         "--mod-import",   text(name),

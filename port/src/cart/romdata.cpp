@@ -46,14 +46,14 @@ constexpr const char kExeStem[] = "tamro";
 struct CartRegion {
     char country;
     const char* label;
-    const char* exeSuffix;
+    const char* exeSuffix; // null: no program of this region is built
     const char* romNames[2];
 };
 
 // Every region's cartridges, in the order the all-regions scan tries them. No NTSC program
 // is built, but its cartridges are still recognised so the user is told what they have.
 constexpr CartRegion kCartRegions[3] = {
-    {'E', "NTSC", "", {"tamro.ntsc-final.z64", "baserom.u.z64"}},
+    {'E', "NTSC", nullptr, {"tamro.ntsc-final.z64", "baserom.u.z64"}},
     {kRegionPal.cartCountry,
      kRegionPal.cartLabel,
      kRegionPal.exeSuffix,
@@ -476,21 +476,30 @@ void relaunch(const CartRegion& other, char* missingName, size_t missingCap) {
 
 int finalFailure(const char* missingName, const CartRegion* other, const char* rejectedName,
                  const char* rejectedWhy) {
-    sysLogPrintf(LOG_ERROR, "romdataInit: no ROM found (tried %s|%s in data/ and exe dir)",
-                 g_region.romNames[0], g_region.romNames[1]);
-    if (missingName[0] != '\0' && other) {
+    if (other && !other->exeSuffix) {
+        sysLogPrintf(LOG_ERROR,
+                     "romdataInit: the ROM on disk is %s; this executable is %s, and only the JPN and PAL "
+                     "programs are built.",
+                     other->label, g_region.cartLabel);
+        snprintf(s_userError, sizeof s_userError,
+                 "Your ROM is the %s version, but this is the %s build of the game.\n\nOnly the JPN and PAL "
+                 "versions of the game are built, so this ROM cannot be played here.",
+                 other->label, g_region.cartLabel);
+    } else if (missingName[0] != '\0' && other) {
         sysLogPrintf(LOG_ERROR, "romdataInit: the ROM on disk is %s; this executable is %s. Run %s instead.",
                      other->label, g_region.cartLabel, missingName);
         snprintf(s_userError, sizeof s_userError,
                  "Your ROM is the %s version, but this is the %s build of the game.\n\nRun %s instead.",
                  other->label, g_region.cartLabel, missingName);
     } else if (rejectedName[0] != '\0') {
+        // Its own warning above says why; it was found, so this is no "not found".
         snprintf(s_userError, sizeof s_userError,
                  "data/%s was found, but it can't be used: %s.\n\nUse an unmodified Quillfern Vex (%s) dump "
-                 "in .z64 "
-                 "(big-endian) byte order and check its SHA-1 against the README (\"What's a ROM?\").",
+                 "in .z64 (big-endian) byte order (see the README, \"What's a ROM?\").",
                  rejectedName, rejectedWhy, g_region.cartLabel);
     } else {
+        sysLogPrintf(LOG_ERROR, "romdataInit: no ROM found (tried %s|%s in data/ and exe dir)",
+                     g_region.romNames[0], g_region.romNames[1]);
         snprintf(s_userError, sizeof s_userError,
                  "No Quillfern Vex ROM was found.\n\nCopy your %s ROM into the game's data folder, named "
                  "exactly\ndata/%s\nthen start the game again (see the README, \"What's a ROM?\").",
@@ -541,7 +550,7 @@ int romdataInit(void) {
         other = scanAllRegions();
     }
     char missingName[201] = "";
-    if (other) {
+    if (other && other->exeSuffix) {
         relaunch(*other, missingName, sizeof missingName);
     }
     return finalFailure(missingName, other, rejectedName, rejectedWhy);

@@ -389,6 +389,15 @@ bool windowAvailable() {
         sysLogPrintf(LOG_ERROR, "video: no window can be opened: %s", SDL_GetError());
         return false;
     }
+    if (const char* driver = gfx_sdl_unseen_video_driver()) {
+        sysLogPrintf(LOG_ERROR,
+                     "video: no display to show the window on: neither an X11 nor a Wayland display was "
+                     "found, and SDL's \"%s\" driver would run the game unseen. Start the program from a "
+                     "desktop session, or name a video driver in SDL_VIDEODRIVER",
+                     driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
         sysLogPrintf(LOG_ERROR, "video: no OpenGL library can be loaded: %s", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

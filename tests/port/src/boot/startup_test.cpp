@@ -73,8 +73,14 @@ TEST(Startup, HelpAndShortHelpPrintUsageAndStages) {
     auto h = f.run({"-h"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out, h.out);
-    EXPECT_NE(help.out.find(std::string("\nusage: ") + TAMRO_JPN_EXE + " [options] [-level_XX]\n"),
+    EXPECT_NE(help.out.find(std::string("\nusage: ") + TAMRO_JPN_EXE +
+                            " [options] [-level_XX] [file or folder ...]\n"),
               std::string::npos);
+    // Every way to start it is listed: both spellings of each option and the bare path.
+    for (const char* line : {"\n  --help, -h ", "\n  --version ", "\n  -fresh, --fresh ", "\n  -level_XX ",
+                             "\n  --mod <name> ", "\n  file or folder "}) {
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+    }
     EXPECT_NE(help.out.find("\nsolo levels (-level_XX):\n"), std::string::npos);
     // It names only tools that ship, and says where the data folder is.
     EXPECT_EQ(help.out.find("tools_pc"), std::string::npos) << help.out;
@@ -125,6 +131,25 @@ TEST(Startup, EmptyFolderWritesDefaultsAndLogThenStopsAtCartridge) {
     EXPECT_TRUE(std::filesystem::is_empty(cwd));
 }
 
+// At a terminal the start shows its text in a message box; where none can be shown (no
+// desktop here) the text is still in the log, with a note that the box was not shown.
+TEST(Startup, TheBoxTextIsLoggedWhenTheBoxCannotBeShown) {
+    DataFolder f;
+    tst::ProcessOptions opt;
+    opt.cwd = f.dir.path();
+    opt.unsetEnv = {"QF_NOMSGBOX", "DISPLAY", "WAYLAND_DISPLAY"};
+    // script(1) gives the program a terminal as its standard error, as a person's start has.
+    auto r = tst::runProcess({"/usr/bin/script", "-qec", std::string("'") + TAMRO_JPN_EXE + "'", "/dev/null"},
+                             opt);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    const std::string log = tst::readFile(f.data("tamro.log"));
+    const size_t text = log.find("[ERROR] No Quillfern Vex ROM was found.\n");
+    EXPECT_NE(text, std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] data/tamro.jpn-final.z64\n"), std::string::npos);
+    EXPECT_GT(log.find("[NOTE ] message box not shown ("), text) << log;
+    EXPECT_NE(r.out.find("No Quillfern Vex ROM was found."), std::string::npos) << r.out;
+}
+
 TEST(Startup, SecondStartKeepsPreviousLog) {
     DataFolder f;
     f.run({});
@@ -134,23 +159,54 @@ TEST(Startup, SecondStartKeepsPreviousLog) {
     EXPECT_EQ(tst::readFile(f.data("tamro.prev.log")), first);
 }
 
-TEST(Startup, FreshRemovesSaveAndSettings) {
+TEST(Startup, FreshKeepsTheSaveAsABackupAndRemovesTheSettings) {
     DataFolder f;
+    const std::string first(2048, '\x5a');
     ASSERT_TRUE(tst::writeFile(f.data("tamro.ini"), "[Game]\nAllUnlocked = 1\n# mine\n"));
-    ASSERT_TRUE(tst::writeFile(f.data("tamro.eep"), std::string(2048, '\x5a')));
+    ASSERT_TRUE(tst::writeFile(f.data("tamro.eep"), first));
     auto r = f.run({"-fresh"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(tst::fileExists(f.data("tamro.eep")));
+    EXPECT_EQ(tst::readFile(f.data("tamro.eep.fresh.bak")), first);
     const std::string log = tst::readFile(f.data("tamro.log"));
     EXPECT_NE(log.find("[INFO ] fresh: removed data/tamro.ini\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[INFO ] fresh: removed data/tamro.eep\n"), std::string::npos);
+    EXPECT_NE(log.find("[INFO ] fresh: removed data/tamro.eep (kept as data/tamro.eep.fresh.bak)\n"),
+              std::string::npos)
+        << log;
     const std::string ini = tst::readFile(f.data("tamro.ini"));
     EXPECT_NE(ini.find("AllUnlocked = 0\n"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("# mine"), std::string::npos);
 
-    auto again = f.run({"--fresh"});
-    const std::string log2 = tst::readFile(f.data("tamro.log"));
-    EXPECT_NE(log2.find("[NOTE ] fresh: no data/tamro.eep to remove\n"), std::string::npos) << log2;
+    // No save: nothing to keep.
+    f.run({"--fresh"});
+    EXPECT_NE(tst::readFile(f.data("tamro.log")).find("[NOTE ] fresh: no data/tamro.eep to remove\n"),
+              std::string::npos);
+
+    // A second fresh start keeps the next save beside the first backup, which stays as it was.
+    const std::string second(2048, '\x33');
+    ASSERT_TRUE(tst::writeFile(f.data("tamro.eep"), second));
+    f.run({"--fresh"});
+    EXPECT_EQ(tst::readFile(f.data("tamro.eep.fresh.bak")), first);
+    EXPECT_EQ(tst::readFile(f.data("tamro.eep.fresh.bak2")), second);
+    EXPECT_FALSE(tst::fileExists(f.data("tamro.eep")));
+}
+
+TEST(Startup, FreshLeavesTheSaveWhenNoBackupNameIsFree) {
+    DataFolder f;
+    ASSERT_TRUE(tst::writeFile(f.data("tamro.eep.fresh.bak"), "old"));
+    for (int n = 2; n <= 99; n++) {
+        ASSERT_TRUE(tst::writeFile(f.data("tamro.eep.fresh.bak" + std::to_string(n)), "old"));
+    }
+    const std::string save(2048, '\x5a');
+    ASSERT_TRUE(tst::writeFile(f.data("tamro.eep"), save));
+    f.run({"-fresh"});
+    EXPECT_EQ(tst::readFile(f.data("tamro.eep")), save);
+    EXPECT_EQ(tst::readFile(f.data("tamro.eep.fresh.bak99")), "old");
+    const std::string log = tst::readFile(f.data("tamro.log"));
+    EXPECT_NE(log.find("[WARN ] fresh: data/tamro.eep could not be kept as a backup (every backup name to "
+                       ".bak99 is taken); it is left as it is\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST(Startup, SettingsLoadedAndAppliedBeforeTheCartridgeStep) {

@@ -29,11 +29,14 @@ constexpr char kPlain[] = "tamro-convert";
 constexpr char kPrepared[] = "prepare-assets/tamro-convert";
 constexpr char kRomName[] = "tamro.jpn-final.z64";
 
-const std::string kNoConverter = "[ERROR] romconvert: sidecars for 'jpn-final' are missing and no "
-                                 "tamro-convert binary was found (looked in "
-                                 "<exedir>/prepare-assets/). Put your ROM at data/tamro.jpn-final.z64 and "
-                                 "re-run from the bundle folder, or "
-                                 "run prepare-assets manually.\n";
+// The line names the program's own folder, where the converter is looked for.
+std::string noConverterLine(const std::string& exe) {
+    return "[ERROR] romconvert: sidecars for 'jpn-final' are missing and no tamro-convert binary was found "
+           "(looked in " +
+           exe + "/prepare-assets/ and " + exe +
+           "/). Put your ROM at data/tamro.jpn-final.z64 and re-run from the bundle folder, or run "
+           "prepare-assets manually.\n";
+}
 
 // The program's folder "$E", and a working folder holding the data folder.
 struct Game {
@@ -185,7 +188,7 @@ TEST(RomConvert, OnlyTheProgramsFolderIsSearched) {
         c.setUp();
         std::string log;
         EXPECT_EQ(ensure(header, &log), -1);
-        EXPECT_THAT(log, HasSubstr(kNoConverter));
+        EXPECT_THAT(log, HasSubstr(noConverterLine(g.exe)));
         EXPECT_EQ(g.runs(kPlain, g.work), "");
     }
 }
@@ -321,7 +324,8 @@ TEST(RomConvert, ModImportPassesEveryPathAsOneArgument) {
     EXPECT_EQ(romConvertImportMod("a.z64", "b.z64", "Big Mod", mods.c_str(), nullptr, 0), -1);
     EXPECT_THAT(
         testing::internal::GetCapturedStderr(),
-        HasSubstr("[ERROR] romconvert: no tamro-convert binary was found (looked in "
-                  "<exedir>/prepare-assets/); cannot import mod 'Big Mod' — install the converter beside the "
-                  "exe and relaunch (the import is retried, not given up on)\n"));
+        HasSubstr("[ERROR] romconvert: no tamro-convert binary was found (looked in " + g.exe +
+                  "/prepare-assets/ and " + g.exe +
+                  "/); cannot import mod 'Big Mod' — install the converter beside the exe and relaunch (the "
+                  "import is retried, not given up on)\n"));
 }

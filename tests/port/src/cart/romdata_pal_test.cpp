@@ -63,9 +63,9 @@ TEST(RomdataPal, PalNamesAndCountry) {
     f.clear();
     ASSERT_TRUE(tst::writeFile(f.file("data/baserom.e.z64"), jpImage));
     EXPECT_EQ(romdataInit(), -1);
-    EXPECT_EQ(
-        romdataUserError(),
-        std::string("data/baserom.e.z64 was found, but it can't be used: country byte at 0x3E is J, expected "
-                    "P.\n\nUse an unmodified Quillfern Vex (PAL) dump in .z64 (big-endian) byte order and "
-                    "check its SHA-1 against the README (\"What's a ROM?\")."));
+    EXPECT_EQ(romdataUserError(),
+              std::string(
+                  "data/baserom.e.z64 was found, but it can't be used: country byte at 0x3E is J, expected "
+                  "P.\n\nUse an unmodified Quillfern Vex (PAL) dump in .z64 (big-endian) byte order (see the "
+                  "README, \"What's a ROM?\")."));
 }

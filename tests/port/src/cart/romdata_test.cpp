@@ -31,14 +31,18 @@ constexpr u32 kMarkAt = 0x123450;
 
 std::string rejectedText(const std::string& name, const std::string& why) {
     return "data/" + name + " was found, but it can't be used: " + why +
-           ".\n\nUse an unmodified Quillfern Vex (JPN) dump in .z64 (big-endian) byte order and check its "
-           "SHA-1 against the README (\"What's a ROM?\").";
+           ".\n\nUse an unmodified Quillfern Vex (JPN) dump in .z64 (big-endian) byte order (see the "
+           "README, \"What's a ROM?\").";
 }
 
 const std::string kNoRomText =
     "No Quillfern Vex ROM was found.\n\nCopy your JPN ROM into the game's data folder, "
     "named exactly\ndata/tamro.jpn-final.z64\nthen start the game again (see the "
     "README, \"What's a ROM?\").";
+
+const std::string kNtscText =
+    "Your ROM is the NTSC version, but this is the JPN build of the game.\n\nOnly "
+    "the JPN and PAL versions of the game are built, so this ROM cannot be played here.";
 
 // A valid image of `country` with `mark` at kMarkAt, so a test can tell which file was mapped.
 std::string cart(char country = tst::kCartJpn, const std::string& mark = "", u32 size = tst::kCartMinSize) {
@@ -381,9 +385,8 @@ TEST(RomdataRelaunch, MissingOtherProgramIsNamed) {
          "Your ROM is the PAL version, but this is the JPN build of the game.\n\nRun tamro.pal instead."},
         {"PAL image found by the scan of every region's names", "tamro.pal-final.z64", cart(tst::kCartPal),
          "Your ROM is the PAL version, but this is the JPN build of the game.\n\nRun tamro.pal instead."},
-        // No NTSC program is built, so an NTSC image always ends here.
-        {"NTSC image", "baserom.u.z64", cart(tst::kCartNtsc),
-         "Your ROM is the NTSC version, but this is the JPN build of the game.\n\nRun tamro instead."},
+        // No NTSC program is built, so an NTSC image always ends here, naming no program.
+        {"NTSC image", "baserom.u.z64", cart(tst::kCartNtsc), kNtscText},
         // The scan only trusts files that carry this game's header.
         {"foreign file with a PAL country byte", "baserom.e.z64",
          tst::CartridgeBuilder(tst::kCartPal).title("SOMETHING").image(), kNoRomText},
@@ -534,36 +537,104 @@ TEST(RomdataProgram, PalImageStartsThePalProgramWithTheSameArguments) {
               std::string::npos);
 }
 
-TEST(RomdataProgram, RefusalsEndWithCodeOne) {
+// Every refusal ends with code 1 and puts its message-box text, line by line, on standard
+// error and in the log (the box itself is never shown here: standard error is a pipe). Only a
+// start that found nothing says "no ROM found".
+TEST(RomdataProgram, RefusalsEndWithCodeOneAndTheirTextInTheLog) {
     Roots r;
     ProgramCopy prog(r);
+    const std::string noRomLine =
+        "[ERROR] romdataInit: no ROM found (tried tamro.jpn-final.z64|baserom.j.z64 in data/ and exe dir)\n";
     struct Case {
         const char* what;
-        const char* name;
-        char country;
+        const char* name; // null: no image at all
+        std::string bytes;
         bool fake;
         bool reexec;
         std::string logLine;
+        std::vector<std::string> textLines;
+        bool noRom;
+        bool noSidecars = false;
     };
     const Case cases[] = {
-        {"loop guard", kSecond, tst::kCartPal, true, true,
+        {"nothing found",
+         nullptr,
+         "",
+         false,
+         false,
+         noRomLine,
+         {"No Quillfern Vex ROM was found.", "Copy your JPN ROM into the game's data folder, named exactly",
+          "data/tamro.jpn-final.z64", "then start the game again (see the README, \"What's a ROM?\")."},
+         true},
+        {"a byte-swapped image",
+         kSecond,
+         tst::CartridgeBuilder(tst::kCartJpn).image(tst::CartOrder::ByteSwapped),
+         false,
+         false,
+         "[WARN ] romdataInit: baserom.j.z64 rejected: bad console magic at 0x00 (got 37804012)\n",
+         {"data/baserom.j.z64 was found, but it can't be used: bad console magic at 0x00 (got 37804012).",
+          "Use an unmodified Quillfern Vex (JPN) dump in .z64 (big-endian) byte order (see the README, "
+          "\"What's a ROM?\")."},
+         false},
+        {"loop guard",
+         kSecond,
+         cart(tst::kCartPal),
+         true,
+         true,
          "[WARN ] romdataInit: QF_REGION_REEXEC is already set; not relaunching " +
-             r.dir.file("bin/tamro.pal") + " (loop guard)\n"},
-        {"missing PAL program", kSecond, tst::kCartPal, false, false,
-         "[ERROR] romdataInit: the ROM on disk is PAL; this executable is JPN. Run tamro.pal instead.\n"},
-        {"NTSC image", "baserom.u.z64", tst::kCartNtsc, true, false,
-         "[ERROR] romdataInit: the ROM on disk is NTSC; this executable is JPN. Run tamro instead.\n"},
+             r.dir.file("bin/tamro.pal") + " (loop guard)\n",
+         {"data/baserom.j.z64 was found, but it can't be used: country byte at 0x3E is P, expected J."},
+         false},
+        {"missing PAL program",
+         kSecond,
+         cart(tst::kCartPal),
+         false,
+         false,
+         "[ERROR] romdataInit: the ROM on disk is PAL; this executable is JPN. Run tamro.pal instead.\n",
+         {"Your ROM is the PAL version, but this is the JPN build of the game.", "Run tamro.pal instead."},
+         false},
+        // A program named "tamro" beside this one is not started: none is built for NTSC.
+        {"NTSC image",
+         "baserom.u.z64",
+         cart(tst::kCartNtsc),
+         true,
+         false,
+         "[ERROR] romdataInit: the ROM on disk is NTSC; this executable is JPN, and only the JPN and PAL "
+         "programs are built.\n",
+         {"Your ROM is the NTSC version, but this is the JPN build of the game.",
+          "Only the JPN and PAL versions of the game are built, so this ROM cannot be played here."},
+         false},
+        {"no converter for the missing sidecars",
+         kFirst,
+         cart(),
+         false,
+         false,
+         "[ERROR] romconvert: sidecars for 'jpn-final' are missing and no tamro-convert binary was found "
+         "(looked in " +
+             r.dir.file("bin") + "/prepare-assets/ and " + r.dir.file("bin") + "/).",
+         {"The game found your ROM (tamro.jpn-final.z64) but could not convert its assets."},
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         r.clear();
         std::error_code ec;
-        fs::remove(r.dir.file("bin/tamro.pal"), ec);
-        fs::remove(r.dir.file("record.txt"), ec);
+        for (const char* p : {"bin/tamro.pal", "bin/tamro", "record.txt"}) {
+            fs::remove(r.dir.file(p), ec);
+        }
         if (c.fake) {
             r.fakeProgram("tamro.pal", 7);
+            r.fakeProgram("tamro", 7);
         }
-        r.put("$S", c.name, cart(c.country));
+        if (c.name) {
+            r.put("$S", c.name, c.bytes);
+        }
+        fs::remove_all(r.dir.file("data/pcmodels-jpn-final"), ec);
+        fs::remove_all(r.dir.file("data/pccg-jpn-final"), ec);
+        if (!c.noSidecars) {
+            ASSERT_TRUE(tst::writeEmptySidecars(r.dir.file("data"), "jpn-final"));
+        }
         tst::ProcessOptions opt;
         if (c.reexec) {
             opt.setEnv["QF_REGION_REEXEC"] = "1";
@@ -571,10 +642,13 @@ TEST(RomdataProgram, RefusalsEndWithCodeOne) {
         const auto res = prog.run({}, opt);
         EXPECT_EQ(res.exitCode, 1);
         EXPECT_NE(res.err.find(c.logLine), std::string::npos) << res.err;
-        EXPECT_NE(
-            res.err.find("[ERROR] romdataInit: no ROM found (tried tamro.jpn-final.z64|baserom.j.z64 in "
-                         "data/ and exe dir)\n"),
-            std::string::npos);
+        const std::string log = tst::readFile(r.dir.file("data/tamro.log"));
+        for (const std::string& line : c.textLines) {
+            EXPECT_NE(res.err.find("[ERROR] " + line + "\n"), std::string::npos) << line << "\n" << res.err;
+            EXPECT_NE(log.find("[ERROR] " + line + "\n"), std::string::npos) << line << "\n" << log;
+        }
+        EXPECT_EQ(res.err.find(noRomLine) != std::string::npos, c.noRom) << res.err;
+        EXPECT_EQ(res.err.find("Run tamro instead"), std::string::npos);
         EXPECT_FALSE(tst::fileExists(r.dir.file("record.txt")));
     }
 }

@@ -169,8 +169,7 @@ TEST(VideoProgram, AWindowSizeFromTheSettingsIsBoundedByTheDesktop) {
     ASSERT_LT(m.h, 16384);
     const std::string desk = std::to_string(m.w) + "x" + std::to_string(m.h);
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    tst::writeFile(p.dir.file("data/tamro.ini"),
-                   "[Window]\nWidth = 99999999999\nHeight = 99999999999\n");
+    tst::writeFile(p.dir.file("data/tamro.ini"), "[Window]\nWidth = 99999999999\nHeight = 99999999999\n");
     // The window's size from the settings: no 320x240 window of the stepped run's.
     auto r = p.run({}, {{"QF_QUITFRAME", "2"}}, tst::SteppedDrawing::Plain, {"QF_WINRECT"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -197,13 +196,66 @@ TEST(VideoProgram, FakeLowEndLowersTheDefaultsOnce) {
     EXPECT_EQ(again.err.find("lowered"), std::string::npos) << "once per configuration file";
 }
 
+// A window nobody can see counts as none: with no X11 or Wayland display SDL falls back to a
+// driver that shows nothing, which is refused unless SDL_VIDEODRIVER names a driver.
 TEST(VideoProgram, NoWindowIsAStartUpFailureWithExitCodeOne) {
     Program p(TAMRO_SYNTH_JPN_EXE, tst::kCartJpn);
-    // Start-up only: no frame is ever made.
-    auto r = p.runRealTime({}, {{"SDL_VIDEODRIVER", "no-such-driver"}, {"QF_QUITFRAME", "2"}});
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    tst::expectInOrder(r.err, {"[ERROR] video: no window can be opened: ", "[ERROR] videoInit failed"});
-    EXPECT_EQ(r.err.find("FATAL"), std::string::npos) << r.err;
+    const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY"};
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> unset;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a driver named that does not exist",
+         {{"SDL_VIDEODRIVER", "no-such-driver"}},
+         noDisplay,
+         "[ERROR] video: no window can be opened: "},
+        {"no display and no driver named",
+         {},
+         {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"},
+         "[ERROR] video: no display to show the window on: neither an X11 nor a Wayland display was found, "
+         "and SDL's \"offscreen\" driver would run the game unseen. Start the program from a desktop "
+         "session, or name a video driver in SDL_VIDEODRIVER\n"},
+        {"an empty driver name names none",
+         {{"SDL_VIDEODRIVER", ""}},
+         noDisplay,
+         "[ERROR] video: no display to show the window on: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tst::ProcessOptions opt;
+        opt.cwd = p.dir.path();
+        opt.setEnv = c.env;
+        opt.setEnv["QF_QUITFRAME"] = "2";
+        opt.unsetEnv = c.unset;
+        // Start-up only: no frame is ever made.
+        auto r = tst::runProcess({p.exe}, opt);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        tst::expectInOrder(r.err, {c.line, "[ERROR] videoInit failed"});
+        EXPECT_EQ(r.err.find("video: 320x240 window"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("FATAL"), std::string::npos) << r.err;
+    }
+
+    // Named by the variable, the same drivers are taken (the tests' own runs depend on it): the
+    // offscreen one draws, the dummy one then has no OpenGL to offer.
+    const struct {
+        const char* driver;
+        int exitCode;
+        const char* line;
+    } named[] = {
+        {"offscreen", 0, "[INFO ] video: 320x240 window (native 640x"},
+        {"dummy", 1, "[ERROR] video: no OpenGL library can be loaded: "},
+    };
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.driver);
+        auto r = p.run({}, {{"SDL_VIDEODRIVER", n.driver}, {"QF_QUITFRAME", "2"}}, tst::SteppedDrawing::Plain,
+                       noDisplay);
+        EXPECT_EQ(r.exitCode, n.exitCode) << r.err;
+        EXPECT_NE(r.err.find(n.line), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("no display to show the window on"), std::string::npos) << r.err;
+    }
 }
 
 } // namespace
