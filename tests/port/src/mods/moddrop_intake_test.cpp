@@ -66,7 +66,12 @@ class DropIntake : public ::testing::Test {
         sysTestSetExeDir(exe.c_str());
         EXPECT_EQ(chdir(work.c_str()), 0);
     }
-    ~DropIntake() override { EXPECT_EQ(chdir(oldCwd.c_str()), 0); }
+    // Each case gives back what it changed, so the program passes run whole as well as a case a
+    // process.
+    ~DropIntake() override {
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        sysTestSetExeDir("");
+    }
 
     std::string mods() const { return work + "/data/mods"; }
 
