@@ -393,8 +393,14 @@ int textPath(const char* text, std::string* path, std::string* why) {
         *path += char(hi * 16 + lo);
         i += 2;
     }
-    if (uri && !path->empty() && (*path)[0] != '/') {
-        // A host before the path: only this machine's own name stands for a local file.
+    // A host before the path (also written "file:////host/share/..."): only this machine's own
+    // name stands for a local file.
+    if (uri && !path->empty() && ((*path)[0] != '/' || path->compare(0, 2, "//") == 0)) {
+        const size_t at = path->find_first_not_of('/');
+        if (at == std::string::npos) {
+            return 0;
+        }
+        path->erase(0, at);
         const size_t slash = path->find('/');
         const std::string host = path->substr(0, slash);
         if (strcasecmp(host.c_str(), "localhost") == 0) {

@@ -17,8 +17,8 @@ void moddropHandleDropText(const char* text);
 // escape that is not two hex digits stays as it is; a host of "localhost" (any case) is this
 // machine. 0 when the text names no path (null, empty, or an escape of a NUL byte, which would
 // cut the path short) or when it does not fit in n bytes with its end; -1 for a URI of another
-// host ("file://host/share/x") or of a drive letter ("file:///C:/x"), which name no file here;
-// else 1 with it in out.
+// host ("file://host/share/x", "file:////host/share/x") or of a drive letter ("file:///C:/x"),
+// which name no file here; else 1 with it in out.
 int moddropTextPath(const char* text, char* out, int n);
 
 // Called by the window's event pump before it polls events, with its frame counter. Window

@@ -292,6 +292,7 @@ TEST(DropText, AUriOfAnotherHostOrADriveNamesNoFileHere) {
     } cases[] = {
         {"file://nas/share/x.bps", -1, nullptr},
         {"file://NAS", -1, nullptr},
+        {"file:////nas/share/x.bps", -1, nullptr},
         {"file://C:/mods/x.bps", -1, nullptr},
         {"file:///C:/mods/x.bps", -1, nullptr},
         {"file:///c:", -1, nullptr},
