@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
-#include <vector>
 
 #include "base/logtext.h"
 #include "base/system.h"
@@ -406,7 +404,7 @@ int textPath(const char* text, std::string* path, std::string* why) {
         if (strcasecmp(host.c_str(), "localhost") == 0) {
             path->erase(0, slash == std::string::npos ? path->size() : slash);
         } else if (isDriveLetter(*path, 0)) {
-            *why = std::string("it is a file:// URI of a Windows drive (file:///") + host +
+            *why = "it is a file:// URI of a Windows drive (file:///" + path->substr(0, 2) +
                    "/...), which names no path on this system; drop the file from one of this system's "
                    "folders";
             return -1;

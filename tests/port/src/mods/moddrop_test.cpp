@@ -294,6 +294,7 @@ TEST(DropText, AUriOfAnotherHostOrADriveNamesNoFileHere) {
         {"file://NAS", -1, nullptr},
         {"file:////nas/share/x.bps", -1, nullptr},
         {"file://C:/mods/x.bps", -1, nullptr},
+        {"file://c:\\mods\\x.bps", -1, nullptr},
         {"file:///C:/mods/x.bps", -1, nullptr},
         {"file:///c:", -1, nullptr},
         {"file:///D:\\mods\\x.bps", -1, nullptr},
