@@ -25,7 +25,8 @@ constexpr int kTraceSlots = 4;
 
 // ---- executable folder ----------------------------------------------------------------
 
-// Filled once. Plain storage: threads may still resolve paths while the process exits.
+// Filled once (a test hook may fill it again). Plain storage: threads may still resolve paths
+// while the process exits.
 char s_exeDir[kPathMax];
 bool s_exeDirKnown;
 pthread_once_t s_exeDirOnce = PTHREAD_ONCE_INIT;
@@ -240,4 +241,8 @@ const void* sysImageBase(void) {
 
 void sysTestSetExeDir(const char* dir) {
     snprintf(s_exeDirOverride, sizeof s_exeDirOverride, "%s", dir ? dir : "");
+    // Taken at once, even after paths were resolved, so each case of a test program can name
+    // its own folder and give the real one back ("") when it ends.
+    pthread_once(&s_exeDirOnce, exeDirInit);
+    exeDirInit();
 }

@@ -6,6 +6,6 @@
 // the writer is parked (at once when no writer runs). sysLogDrain still drains on demand.
 void sysLogTestHoldWriter(int hold);
 
-// Makes "$E/" (and the fallback of "$S/") stand for `dir`. Only effective before the first
-// path is resolved or the executable's folder is asked for.
+// Makes "$E/" (and the fallback of "$S/") stand for `dir` from now on; "" or null gives back the
+// executable's own folder. Call it while no other thread resolves paths.
 void sysTestSetExeDir(const char* dir);

@@ -435,6 +435,27 @@ void sevenZTallyFn(const char* name, u64 size, void* arg) {
     }
 }
 
+// The listing's tally and the paths it saw, for an entry that would replace another.
+struct sevenZListing {
+    sevenZTally tally;
+    std::set<std::string> paths; // as the file system sees them
+    bool twice;
+    char twiceName[kModArchiveNameMax];
+};
+
+void sevenZListFn(const char* name, u64 size, void* arg) {
+    sevenZListing* l = static_cast<sevenZListing*>(arg);
+    sevenZTallyFn(name, size, &l->tally);
+    // Unsafe names are skipped at extraction, so they replace nothing.
+    if (l->twice || !nameShapeIsSafe(name) || !maNameIsSafe(name)) {
+        return;
+    }
+    if (!l->paths.insert(entryPath(name)).second) {
+        l->twice = true;
+        snprintf(l->twiceName, sizeof l->twiceName, "%s", name);
+    }
+}
+
 int sevenZFilterSafe(const char* name, void*) {
     if (!nameShapeIsSafe(name) || !maNameIsSafe(name)) {
         sysLogPrintf(LOG_WARNING, "modarchive: skipping %s (unsafe name)", logEscape(name).c_str());
@@ -444,9 +465,10 @@ int sevenZFilterSafe(const char* name, void*) {
 }
 
 int extract7z(const char* path, const char* destDir, char* reason, size_t reasonN) {
-    sevenZTally t{};
+    sevenZListing listing{};
+    const sevenZTally& t = listing.tally;
     kelmarchivesurvey s{};
-    if (kelmArchiveList(path, sevenZTallyFn, &t) < 0 || kelmArchiveSurvey(path, &s) < 0) {
+    if (kelmArchiveList(path, sevenZListFn, &listing) < 0 || kelmArchiveSurvey(path, &s) < 0) {
         if (kelmArchiveLastCause() != KELMARCHIVE_OTHER) {
             maReason(reason, reasonN, "%s", kelmArchiveLastError());
         } else {
@@ -478,6 +500,11 @@ int extract7z(const char* path, const char* destDir, char* reason, size_t reason
     if (total > kModArchiveTotalCap) {
         maReason(reason, reasonN, "unpacks to %llu bytes (cap %u)", static_cast<unsigned long long>(total),
                  kModArchiveTotalCap);
+        return -1;
+    }
+    // A second entry of the same path would silently replace the first.
+    if (listing.twice) {
+        maReason(reason, reasonN, "holds two entries named %s", listing.twiceName);
         return -1;
     }
     int n = kelmArchiveExtractLimited(path, destDir, sevenZFilterSafe, nullptr, kModArchiveTotalCap);

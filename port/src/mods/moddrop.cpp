@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
-#include <vector>
 
 #include "base/logtext.h"
 #include "base/system.h"
@@ -360,8 +358,18 @@ void moddropHandleDrop(const char* path) {
     SDL_UnlockMutex(s_mx);
 }
 
-int moddropTextPath(const char* text, char* out, int n) {
-    if (text == nullptr || out == nullptr || n <= 0) {
+namespace {
+
+bool isDriveLetter(const std::string& s, size_t at) {
+    const char c = at < s.size() ? s[at] : '\0';
+    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && at + 1 < s.size() && s[at + 1] == ':' &&
+           (at + 2 == s.size() || s[at + 2] == '/' || s[at + 2] == '\\');
+}
+
+// The path a dropped text names: 1 with it in *path, 0 when it names none, -1 when it is a
+// file URI of a form that names no file of this system (the reason in *why).
+int textPath(const char* text, std::string* path, std::string* why) {
+    if (text == nullptr) {
         return 0;
     }
     const bool uri = strncasecmp(text, "file://", 7) == 0;
@@ -369,21 +377,64 @@ int moddropTextPath(const char* text, char* out, int n) {
         text += 7;
     }
     const std::string line(text, strcspn(text, "\r\n"));
-    std::string path;
+    path->clear();
     for (size_t i = 0; i < line.size(); i++) {
         const int hi = uri && line[i] == '%' && i + 2 < line.size() ? hexDigit(line[i + 1]) : -1;
         const int lo = hi >= 0 ? hexDigit(line[i + 2]) : -1;
         if (lo < 0) {
-            path += line[i];
+            *path += line[i];
             continue;
         }
         if (hi == 0 && lo == 0) {
             return 0;
         }
-        path += char(hi * 16 + lo);
+        *path += char(hi * 16 + lo);
         i += 2;
     }
-    if (path.empty() || path.size() >= size_t(n)) {
+    // A host before the path (also written "file:////host/share/..."): only this machine's own
+    // name stands for a local file.
+    if (uri && !path->empty() && ((*path)[0] != '/' || path->compare(0, 2, "//") == 0)) {
+        const size_t at = path->find_first_not_of('/');
+        if (at == std::string::npos) {
+            return 0;
+        }
+        path->erase(0, at);
+        const size_t slash = path->find('/');
+        const std::string host = path->substr(0, slash);
+        if (strcasecmp(host.c_str(), "localhost") == 0) {
+            path->erase(0, slash == std::string::npos ? path->size() : slash);
+        } else if (isDriveLetter(*path, 0)) {
+            *why = "it is a file:// URI of a Windows drive (file:///" + path->substr(0, 2) +
+                   "/...), which names no path on this system; drop the file from one of this system's "
+                   "folders";
+            return -1;
+        } else {
+            *why = "it is a file:// URI of the host '" + logEscape(host.c_str()) +
+                   "' (file://host/share/...), a network share this system does not open; copy the file to "
+                   "this machine and drop the copy";
+            return -1;
+        }
+    }
+    if (uri && isDriveLetter(*path, 1)) {
+        *why = "it is a file:// URI of a Windows drive (file:///" + path->substr(1, 2) +
+               "/...), which names no path on this system; drop the file from one of this system's folders";
+        return -1;
+    }
+    return path->empty() ? 0 : 1;
+}
+
+} // namespace
+
+int moddropTextPath(const char* text, char* out, int n) {
+    if (out == nullptr || n <= 0) {
+        return 0;
+    }
+    std::string path, why;
+    const int r = textPath(text, &path, &why);
+    if (r <= 0) {
+        return r;
+    }
+    if (path.size() >= size_t(n)) {
         return 0;
     }
     memcpy(out, path.c_str(), path.size() + 1);
@@ -391,13 +442,16 @@ int moddropTextPath(const char* text, char* out, int n) {
 }
 
 void moddropHandleDropText(const char* text) {
-    if (text == nullptr) {
+    std::string path, why;
+    const int r = textPath(text, &path, &why);
+    if (r < 0) {
+        const std::string line(text, strcspn(text, "\r\n"));
+        sysLogPrintf(LOG_WARNING, "moddrop: '%s' refused: %s", logEscape(line.c_str()).c_str(), why.c_str());
+        mdNotice(8000, "Not a local file: %.40s", baseName(path.c_str()).c_str());
         return;
     }
-    // Decoding never lengthens the text: its own length holds the path, however long.
-    std::vector<char> path(strlen(text) + 1);
-    if (moddropTextPath(text, path.data(), int(std::min<size_t>(path.size(), INT32_MAX)))) {
-        moddropHandleDrop(path.data());
+    if (r > 0) {
+        moddropHandleDrop(path.c_str());
     }
 }
 

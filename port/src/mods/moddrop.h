@@ -9,14 +9,16 @@
 void moddropHandleDrop(const char* path);
 
 // Dropped text (the window's text-drop event): the path it names (moddropTextPath) goes to
-// moddropHandleDrop.
+// moddropHandleDrop; a URI that names no file of this system is refused in the log and a notice.
 void moddropHandleDropText(const char* text);
 
 // The path a dropped text names: the text up to its first line break; a "file://" URI (the
 // scheme in any case) loses its scheme and has its %XX escapes decoded ("%20" a space). An
-// escape that is not two hex digits stays as it is. 0 when the text names no path (null, empty,
-// or an escape of a NUL byte, which would cut the path short) or when it does not fit in n bytes
-// with its end; else 1 with it in out.
+// escape that is not two hex digits stays as it is; a host of "localhost" (any case) is this
+// machine. 0 when the text names no path (null, empty, or an escape of a NUL byte, which would
+// cut the path short) or when it does not fit in n bytes with its end; -1 for a URI of another
+// host ("file://host/share/x", "file:////host/share/x") or of a drive letter ("file:///C:/x"),
+// which name no file here; else 1 with it in out.
 int moddropTextPath(const char* text, char* out, int n);
 
 // Called by the window's event pump before it polls events, with its frame counter. Window

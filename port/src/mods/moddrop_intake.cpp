@@ -439,6 +439,23 @@ bool reportPastListCap(const mdJob* j, const char* done) {
     return true;
 }
 
+// A listed mod that comes before the list's last one pushes that one out: says which, beside
+// "pick it". False when no mod left the list.
+bool reportPushedOut(const mdJob* j, const char* done) {
+    char out[64]; // a listed name is shorter
+    const int rank = rommodListRank(j->stem);
+    if (rank < 0 || rank >= kModListMax || !rommodListNameAtRank(kModListMax, out, sizeof out)) {
+        return false;
+    }
+    const std::string left = logEscape(out);
+    sysLogPrintf(LOG_WARNING,
+                 "moddrop: mod '%s' left the mod list: it holds the first %d mods by name and '%s' comes "
+                 "before it; remove or rename a mod to pick '%s' in F10 > Game > Mod",
+                 left.c_str(), kModListMax, j->stem, left.c_str());
+    mdNotice(10000, "Mod '%.22s' %s: pick it in F10; '%.22s' left the list", j->stem, done, out);
+    return true;
+}
+
 } // namespace
 
 int mdStat(const char* path) {
@@ -553,7 +570,9 @@ void mdReport(const mdJob* j) {
             return;
         }
         sysLogPrintf(LOG_INFO, "moddrop: mod '%s' added; pick it in F10 > Game > Mod", j->stem);
-        mdNotice(8000, "Mod '%.32s' added: pick it in F10", j->stem);
+        if (!reportPushedOut(j, "added")) {
+            mdNotice(8000, "Mod '%.32s' added: pick it in F10", j->stem);
+        }
         return;
     }
     const std::string dir = std::string(j->root) + "/" + j->stem;
@@ -579,7 +598,9 @@ void mdReport(const mdJob* j) {
                 return;
             }
             sysLogPrintf(LOG_INFO, "moddrop: mod '%s' imported; pick it in F10 > Game > Mod", j->stem);
-            mdNotice(8000, "Mod '%.32s' imported: pick it in F10", j->stem);
+            if (!reportPushedOut(j, "imported")) {
+                mdNotice(8000, "Mod '%.32s' imported: pick it in F10", j->stem);
+            }
             return;
         }
         reason = "the import wrote no .import/mod.json";

@@ -266,6 +266,15 @@ int rommodListRank(const char* name) {
     return at != all.end() && *at == name ? static_cast<int>(at - all.begin()) : -1;
 }
 
+int rommodListNameAtRank(int rank, char* out, size_t n) {
+    const std::vector<std::string> all = importedModNames();
+    if (rank < 0 || static_cast<size_t>(rank) >= all.size() || out == nullptr || n == 0) {
+        return 0;
+    }
+    snprintf(out, n, "%s", all[static_cast<size_t>(rank)].c_str());
+    return 1;
+}
+
 const char* rommodListName(int i) {
     return i >= 0 && i < s_modListN ? s_modList[i] : "";
 }

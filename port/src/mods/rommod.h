@@ -18,6 +18,9 @@ const char* rommodListName(int i);
 // Where name stands among all imported mods by name (0 first; 32 and on are not listed), or -1
 // when it is not an imported mod. Touches no module state: any thread may ask.
 int rommodListRank(const char* name);
+// The imported mod at that rank among all of them by name: 1 with its name in out (cut to n),
+// 0 when there is none. Touches no module state: any thread may ask.
+int rommodListNameAtRank(int rank, char* out, size_t n);
 // Requests a mod: 0 active, -1 refused (logged), -2 prepared for another region. On any
 // failure the state is reset. An empty name returns 0 and changes nothing.
 int rommodRequest(const char* name);

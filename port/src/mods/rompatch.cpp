@@ -404,7 +404,7 @@ int vcdByte(vcdreader* r, u8* v) {
 }
 
 // Runs one instruction; 0 when it is corrupt (writes past the window, reads past a section,
-// addresses something not yet known).
+// addresses something not yet known), -1 when a copy reads past what the source segment holds.
 s32 vcdRunInst(vcdwindow* w, vcdcache* c, u32 inst, u32 size, u32 mode, vcdreader* data, vcdreader* addrs) {
     if (size > w->tgtlen - w->tgtpos) {
         return 0;
@@ -463,7 +463,7 @@ s32 vcdRunInst(vcdwindow* w, vcdcache* c, u32 inst, u32 size, u32 mode, vcdreade
         if (addr < w->srclen) {
             u64 n = std::min<u64>(left, w->srclen - addr);
             if (addr + n > w->srcavail) {
-                return 0;
+                return -1;
             }
             memcpy(dst, w->src + addr, n);
             dst += n;
@@ -746,6 +746,8 @@ unsigned helpersFor(u64 n) {
 
 constexpr const char* kVcdSumMismatch =
     "xdelta window checksum does not match: is this patch for a different base ROM?";
+constexpr const char* kVcdPastRom =
+    "xdelta window reads outside the ROM: is this patch for a different base ROM?";
 
 } // namespace
 
@@ -874,7 +876,7 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
         }
         if (winInd & 0x01) {
             if (srcpos > romlen) {
-                return fail("xdelta window reads outside the ROM: is this patch for a different base ROM?");
+                return fail(kVcdPastRom);
             }
             w.src = rom + srcpos;
             w.srcavail = std::min<u32>(srclen, romlen - srcpos);
@@ -909,7 +911,13 @@ s32 applyXdelta(const u8* rom, u32 romlen, const u8* patch, u32 patchlen, u8** o
                 if (size == 0 && !vcdInt(&inst, &size)) {
                     return fail("xdelta window is truncated");
                 }
-                if (!vcdRunInst(&w, &cache, h[0], size, h[2], &data, &addrs)) {
+                const s32 ran = vcdRunInst(&w, &cache, h[0], size, h[2], &data, &addrs);
+                // The base holds less than the segment the patch names: the base is the likelier
+                // fault. (The output so far is the patch's own making.)
+                if (ran < 0 && (winInd & 0x01)) {
+                    return fail(kVcdPastRom);
+                }
+                if (ran <= 0) {
                     return fail("xdelta instruction stream is corrupt");
                 }
             }

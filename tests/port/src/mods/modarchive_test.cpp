@@ -489,6 +489,62 @@ TEST_F(ModArchive7z, ADamagedEntryOfAWholeBlockFailsTheExtraction) {
     }
 }
 
+TEST_F(ModArchive7z, TwoEntriesOfOnePathAreRefusedBeforeAnythingIsWritten) {
+    // 7zz refuses to store one path twice, so the second name is rewritten in the plain header;
+    // two letters outside ASCII need no rewriting: both are read as "_".
+    const std::string e = "\xC3\xA9", u = "\xC3\xBC";
+    const struct {
+        const char* name;
+        std::vector<std::string> files; // in the order 7zz stores them
+        std::string from, to;           // header rewrite ("" for none)
+        const char* reason;
+    } cases[] = {
+        {"the same name twice",
+         {"m/a.bps", "m/b.bps"},
+         "m/b.bps",
+         "m/a.bps",
+         "holds two entries named m/a.bps"},
+        {"the same path by either separator",
+         {"m/a.bps", "m/b.bps"},
+         "m/b.bps",
+         "m\\a.bps",
+         "holds two entries named m\\a.bps"},
+        {"the same path with a doubled separator",
+         {"m/a.bps", "m/bb.bps"},
+         "m/bb.bps",
+         "m//a.bps",
+         "holds two entries named m//a.bps"},
+        {"two letters read as one",
+         {"m/" + e + ".bps", "m/" + u + ".bps"},
+         "",
+         "",
+         "holds two entries named m/_.bps"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = "dup" + std::to_string(i);
+        for (size_t k = 0; k < c.files.size(); k++) {
+            put(dir.file(src + "/" + c.files[k]), "entry " + std::to_string(k));
+        }
+        const std::string arc = make(src + ".7z", src, {"-mhc=off"});
+        if (!c.from.empty()) {
+            std::string bytes = tst::readFile(arc);
+            ASSERT_TRUE(tst::sevenZPatchHeader(bytes, tst::utf16le(c.from), tst::utf16le(c.to)));
+            ASSERT_TRUE(tst::writeFile(arc, bytes));
+        }
+        const std::string out = dir.file("o" + std::to_string(i++));
+        Result r = extract(arc, out);
+        EXPECT_EQ(r.n, -1);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_TRUE(tst::treeFiles(out).empty());
+    }
+    // Names that differ in letter case are two files here.
+    put(dir.file("case/m/a.bps"), "one");
+    put(dir.file("case/m/A.bps"), "two");
+    EXPECT_EQ(extract(make("case.7z", "case", {}), dir.file("oc")).n, 2);
+}
+
 // Archives behind a password or cut short, made by the zip and 7zz tools themselves: each is
 // refused with the cause a user can act on, and nothing of it is written.
 TEST(ModArchiveRefusals, EncryptedAndCutArchivesNameTheirCause) {

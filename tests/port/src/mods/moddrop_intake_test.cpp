@@ -66,7 +66,12 @@ class DropIntake : public ::testing::Test {
         sysTestSetExeDir(exe.c_str());
         EXPECT_EQ(chdir(work.c_str()), 0);
     }
-    ~DropIntake() override { EXPECT_EQ(chdir(oldCwd.c_str()), 0); }
+    // Each case gives back what it changed, so the program passes run whole as well as a case a
+    // process.
+    ~DropIntake() override {
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        sysTestSetExeDir("");
+    }
 
     std::string mods() const { return work + "/data/mods"; }
 
@@ -478,8 +483,9 @@ TEST_F(DropIntake, ArchivesGiveTheirNameToTheModAndTheirWorkFolderGoes) {
 }
 
 TEST_F(DropIntake, ANewModPastTheListsThirtyTwoIsReportedAsNotListed) {
-    // 32 imported mods already; a drop named before them all is listed, one after is not.
-    for (int i = 0; i < 32; i++) {
+    // 31 imported mods already (m10 ... m40): the 32nd fits; a 33rd named before the list's
+    // last pushes that one out, and one named after them all is not listed.
+    for (int i = 0; i < 31; i++) {
         put(mods() + "/m" + std::to_string(10 + i) + "/.import/mod.json", "{}");
     }
     const struct {
@@ -489,7 +495,13 @@ TEST_F(DropIntake, ANewModPastTheListsThirtyTwoIsReportedAsNotListed) {
     } cases[] = {
         {"a first", "[INFO ] moddrop: mod 'a first' added; pick it in F10 > Game > Mod\n",
          "MOD 'A FIRST' ADDED: PICK IT IN F10"},
-        // mods 'a first', m10 ... m41: 'z last' is the 34th by name.
+        // 'a first', 'b second', m10 ... m40: m40 is the 33rd by name.
+        {"b second",
+         "[INFO ] moddrop: mod 'b second' added; pick it in F10 > Game > Mod\n"
+         "[WARN ] moddrop: mod 'm40' left the mod list: it holds the first 32 mods by name and 'b second' "
+         "comes before it; remove or rename a mod to pick 'm40' in F10 > Game > Mod\n",
+         "MOD 'B SECOND' ADDED: PICK IT IN F10; 'M40' LEFT THE LIST"},
+        // mods 'a first', 'b second', m10 ... m40: 'z last' is the 34th by name.
         {"z last",
          "[WARN ] moddrop: mod 'z last' added, but it is not listed: the mod list holds the first 32 mods "
          "by name and this is mod 34; remove or rename a mod to pick it in F10 > Game > Mod\n",
@@ -506,20 +518,36 @@ TEST_F(DropIntake, ANewModPastTheListsThirtyTwoIsReportedAsNotListed) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
         EXPECT_EQ(notice(), c.notice);
     }
-    // A dropped patch imported into the 35th place.
-    put(mods() + "/zz patch/IMPORT.txt", "importer: 3\n");
-    put(mods() + "/zz patch/.import/mod.json", "{}");
-    mdJob j = {};
-    snprintf(j.root, sizeof j.root, "%s", mods().c_str());
-    snprintf(j.stem, sizeof j.stem, "zz patch");
-    j.kind = 1;
-    testing::internal::CaptureStderr();
-    mdReport(&j);
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "[WARN ] moddrop: mod 'zz patch' imported, but it is not listed: the mod list holds the first 32 "
-        "mods by name and this is mod 35; remove or rename a mod to pick it in F10 > Game > Mod\n");
-    EXPECT_EQ(notice(), "MOD 'ZZ PATCH' IMPORTED: NOT LISTED (OVER 32 MODS)");
+    // Dropped patches imported into the 35th place, and into the third, which pushes m39 out
+    // (the 33rd of 'a first', 'b second', 'c patch', m10 ... m40, 'z last', 'zz patch').
+    const struct {
+        const char* stem;
+        std::string log;
+        const char* notice;
+    } imported[] = {
+        {"zz patch",
+         "[WARN ] moddrop: mod 'zz patch' imported, but it is not listed: the mod list holds the first 32 "
+         "mods by name and this is mod 35; remove or rename a mod to pick it in F10 > Game > Mod\n",
+         "MOD 'ZZ PATCH' IMPORTED: NOT LISTED (OVER 32 MODS)"},
+        {"c patch",
+         "[INFO ] moddrop: mod 'c patch' imported; pick it in F10 > Game > Mod\n"
+         "[WARN ] moddrop: mod 'm39' left the mod list: it holds the first 32 mods by name and 'c patch' "
+         "comes before it; remove or rename a mod to pick 'm39' in F10 > Game > Mod\n",
+         "MOD 'C PATCH' IMPORTED: PICK IT IN F10; 'M39' LEFT THE LIST"},
+    };
+    for (const auto& c : imported) {
+        SCOPED_TRACE(c.stem);
+        put(mods() + "/" + c.stem + "/IMPORT.txt", "importer: 3\n");
+        put(mods() + "/" + c.stem + "/.import/mod.json", "{}");
+        mdJob j = {};
+        snprintf(j.root, sizeof j.root, "%s", mods().c_str());
+        snprintf(j.stem, sizeof j.stem, "%s", c.stem);
+        j.kind = 1;
+        testing::internal::CaptureStderr();
+        mdReport(&j);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+        EXPECT_EQ(notice(), c.notice);
+    }
 }
 
 TEST(DropCopy, ACopyNeverReplacesAnEntryNorWritesThroughALink) {

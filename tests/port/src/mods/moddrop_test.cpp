@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -281,6 +282,64 @@ TEST(DropText, TheNamedPathIsTheFirstLineWithAUrisEscapesDecoded) {
     EXPECT_EQ(moddropTextPath(nullptr, out, sizeof out), 0);
     EXPECT_EQ(moddropTextPath("/a/long/path", out, sizeof out), 0); // never cut to another path
     EXPECT_EQ(moddropTextPath("/a/b.ip", out, sizeof out), 1);
+}
+
+TEST(DropText, AUriOfAnotherHostOrADriveNamesNoFileHere) {
+    const struct {
+        const char* text;
+        int result;
+        const char* path;
+    } cases[] = {
+        {"file://nas/share/x.bps", -1, nullptr},
+        {"file://NAS", -1, nullptr},
+        {"file:////nas/share/x.bps", -1, nullptr},
+        {"file://C:/mods/x.bps", -1, nullptr},
+        {"file://c:\\mods\\x.bps", -1, nullptr},
+        {"file:///C:/mods/x.bps", -1, nullptr},
+        {"file:///c:", -1, nullptr},
+        {"file:///D:\\mods\\x.bps", -1, nullptr},
+        {"file:///C%3A/mods/x.bps", -1, nullptr},
+        // This machine by name, and paths that only look like a drive.
+        {"file://localhost/home/u/a.bps", 1, "/home/u/a.bps"},
+        {"FILE://LocalHost/home/u/a.bps", 1, "/home/u/a.bps"},
+        {"file://localhost", 0, nullptr},
+        {"file:///Ca:/x.bps", 1, "/Ca:/x.bps"},
+        {"/C:/x.bps", 1, "/C:/x.bps"}, // not a URI: taken as it stands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char out[64] = "unchanged";
+        EXPECT_EQ(moddropTextPath(c.text, out, sizeof out), c.result);
+        EXPECT_STREQ(out, c.path != nullptr ? c.path : "unchanged");
+    }
+}
+
+TEST_F(Drops, AUriOfAnotherHostOrADriveIsRefusedByItsForm) {
+    // What the host form would name if it were read as a path from the working folder.
+    put(work + "/nas/share/Cool Mod.bps", "BPS1");
+    const int started = moddropTestJobsStarted();
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"file://nas/share/Cool%20Mod.bps\r\n",
+         "it is a file:// URI of the host 'nas' (file://host/share/...), a network share this system does "
+         "not open; copy the file to this machine and drop the copy"},
+        {"file:///C:/mods/Cool%20Mod.bps",
+         "it is a file:// URI of a Windows drive (file:///C:/...), which names no path on this system; drop "
+         "the file from one of this system's folders"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        moddropHandleDropText(c.text);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string line(c.text, strcspn(c.text, "\r\n"));
+        EXPECT_EQ(log, "[WARN ] moddrop: '" + line + "' refused: " + c.reason + "\n");
+        EXPECT_EQ(notice(), "NOT A LOCAL FILE: COOL MOD.BPS");
+    }
+    EXPECT_EQ(moddropTestJobsStarted(), started);
+    EXPECT_TRUE(fs::is_empty(mods()));
 }
 
 TEST(DropPump, ScriptedDropsArriveAsDropEventsAtTheirFrames) {

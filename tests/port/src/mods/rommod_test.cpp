@@ -407,6 +407,16 @@ TEST(RommodList, FortyModsKeepTheFirstThirtyTwoByNameWhateverTheFolderOrder) {
     EXPECT_EQ(rommodListRank("mod40"), 40);
     EXPECT_EQ(rommodListRank("mod41"), -1);
     EXPECT_EQ(rommodListRank(nullptr), -1);
+    // And which mod stands at a place: the one a drop before it pushes out of the list.
+    char name[8];
+    ASSERT_EQ(rommodListNameAtRank(32, name, sizeof name), 1);
+    EXPECT_STREQ(name, "mod32");
+    ASSERT_EQ(rommodListNameAtRank(40, name, sizeof name), 1);
+    EXPECT_STREQ(name, "mod40");
+    ASSERT_EQ(rommodListNameAtRank(0, name, 4), 1);
+    EXPECT_STREQ(name, "mod"); // cut to the buffer
+    EXPECT_EQ(rommodListNameAtRank(41, name, sizeof name), 0);
+    EXPECT_EQ(rommodListNameAtRank(-1, name, sizeof name), 0);
 }
 
 TEST(RommodBootResident, TheBanksLoadedAtBoot) {

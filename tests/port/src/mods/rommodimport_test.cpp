@@ -72,7 +72,12 @@ class ModImport : public ::testing::Test {
         cart.placeRaw(0x100000, std::string(5000, 'q') + "base rom body");
         base = cart.image();
     }
-    ~ModImport() { EXPECT_EQ(chdir(oldCwd.c_str()), 0); }
+    // Each case gives back what it changed, so the program passes run whole as well as a case a
+    // process.
+    ~ModImport() {
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        sysTestSetExeDir("");
+    }
 
     void putBase() { ASSERT_TRUE(tst::writeFile(work + "/data/tamro.jpn-final.z64", base)); }
     void installConverter(int exitCode = 0) {

@@ -207,8 +207,15 @@ TEST(RomPatchVcdiff, HostilePatchesFailWithTheirReason) {
         {"write past the target window", h + window({0, 0, 0, 3, "abcde", {addCode(5)}, ""}), corrupt},
         {"copy of what is not yet written", h + window({1, 10, 0, 4, "", {copyCode(0, 4)}, vint(10)}),
          corrupt},
-        {"copy beyond the part of the source that exists",
-         h + window({1, 10, 5, 4, "", {copyCode(0, 4)}, vint(6)}), corrupt},
+        // A base shorter than the segment the patch names: the base is the likelier fault.
+        {"copy beyond the part of the base that exists",
+         h + window({1, 10, 5, 4, "", {copyCode(0, 4)}, vint(6)}),
+         "xdelta window reads outside the ROM: is this patch for a different base ROM?"},
+        // The output so far is the patch's own making.
+        {"copy beyond the part of the output so far that exists",
+         h + window({0, 0, 0, 4, "abcd", {addCode(4)}, ""}) +
+             window({2, 10, 0, 4, "", {copyCode(0, 4)}, vint(6)}),
+         corrupt},
         {"here mode reaching before address 0", h + window({1, 10, 0, 4, "", {copyCode(1, 4)}, vint(11)}),
          corrupt},
         {"copy without its address", h + window({1, 10, 0, 4, "", {copyCode(0, 4)}, ""}), corrupt},
@@ -347,6 +354,46 @@ TEST_F(RomPatchXdelta3, AnotherBaseOfTheSameSizeFailsTheChecksum) {
     Applied a = applyPatch(other, encode(base, target, {"-S", "none"}));
     EXPECT_EQ(a.result, -1);
     EXPECT_EQ(a.err, "xdelta window checksum does not match: is this patch for a different base ROM?");
+}
+
+// A patch for one image applied to a shorter one, or to another image, is the base's fault
+// whichever way it shows: the reason always asks whether the patch is for another base.
+TEST_F(RomPatchXdelta3, AShorterOrOtherBaseGetsTheBaseHint) {
+    const std::string base = randomBytes(300000, 11);
+    std::string target = base;
+    target.replace(1000, 4, "mods");
+    target.replace(250000, 4, "tail");
+    target += base.substr(100000, 5000);
+    const std::string other = randomBytes(300000, 12);
+    const struct {
+        const char* name;
+        std::string rom;
+    } bases[] = {
+        {"the base less its last byte", base.substr(0, base.size() - 1)},
+        {"the first half of the base", base.substr(0, 150000)},
+        {"the first 100 bytes of the base", base.substr(0, 100)},
+        {"an empty image", ""},
+        {"another, shorter image", other.substr(0, 200000)},
+        {"another image of the same size", other},
+    };
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"-S", "none"}, {"-S", "none", "-W", "16384"}, {"-S", "none", "-n"}};
+    const std::string hint = "is this patch for a different base ROM?";
+    for (const auto& opts : optionSets) {
+        const std::string patch = encode(base, target, opts);
+        ASSERT_EQ(applyPatch(base, patch).out, target);
+        for (const auto& b : bases) {
+            // Without checksums (-n) another image of the base's size cannot be told apart.
+            if (opts.back() == "-n" && b.rom.size() == base.size()) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(b.name) + " with " + opts.back());
+            Applied a = applyPatch(b.rom, patch);
+            EXPECT_EQ(a.result, -1);
+            ASSERT_GE(a.err.size(), hint.size()) << a.err;
+            EXPECT_EQ(a.err.substr(a.err.size() - hint.size()), hint) << a.err;
+        }
+    }
 }
 
 // Where each window of a VCDIFF keeps its delta indicator and its Adler-32 (offsets into the patch).
