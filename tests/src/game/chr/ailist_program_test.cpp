@@ -86,8 +86,9 @@ TEST(AiListProgram, AGuardListThatLoopsOnAGivePlaysOnAndItsCutRunsAreCounted) {
     };
     const Case cases[] = {{"every give succeeds", synth::kSynthHandgunModel, 4968},
                           {"every give fails", 0, 4936}};
-    // Without reuse of what a give takes, the handgun's case ends near frame 700 on a bank that
-    // is used up ("memp OOM"); this runs well past that.
+    // With neither the bound on a run's creations nor the reuse of the instances a give hands
+    // back, the handgun's case ends near frame 700 on a used-up bank ("memp OOM"); this runs
+    // well past that.
     constexpr int kFrames = 1400;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
