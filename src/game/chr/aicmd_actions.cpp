@@ -520,6 +520,20 @@ bool runOthers(ChrRecord* self, const u8* cmd, s32* label) {
 
 } // namespace
 
+bool aicmdActionsCreates(u8 op) {
+    switch (op) {
+    case AI_TRYDroppingItem:
+    case AI_TRYGiveMeItem:
+    case AI_TRYGiveMeHat:
+    case AI_TRYSpawningChrAtPad:
+    case AI_TRYSpawningChrNextToChr:
+    case AI_TRYCloningChr:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool aicmdActionsRun(const AiRunner& runner, const u8* cmd, s32* label) {
     *label = kAiNoJump;
     return runSelf(runner.chr, cmd, label) || runOthers(runner.chr, cmd, label);

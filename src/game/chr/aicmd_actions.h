@@ -10,3 +10,6 @@
 
 // As aicmdFlowRun, for these commands.
 bool aicmdActionsRun(const AiRunner& runner, const u8* cmd, s32* label);
+// True for the commands that make something: a dropped item, a weapon or hat given, a spawned
+// or cloned character. The run loop bounds how many of them one run may carry out.
+bool aicmdActionsCreates(u8 op);

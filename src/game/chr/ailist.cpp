@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/system.h"
+#include "region.h"
 #include "game/chr/aicmd_actions.h"
 #include "game/chr/aicmd_flow.h"
 #include "game/chr/aicmd_tests.h"
@@ -135,7 +136,25 @@ s32 s_cutLogged[kCutLogRows];
 s32 s_cutLoggedCount = 0;
 s32 s_cutLinesTotal = 0;
 
+// What the ten-second line reports: the play ticks counted so far, the runs cut and the
+// creating commands refused in them.
+s32 s_reportTicks = 0;
+s32 s_reportCut = 0;
+s32 s_reportRefused = 0;
+
+void reportCounts() {
+    if (s_reportCut > 0 || s_reportRefused > 0) {
+        sysLogPrintf(LOG_NOTE,
+                     "ai: in %d ticks of play, %d runs cut after %d commands, %d creating commands refused",
+                     s_reportTicks, s_reportCut, kAiMaxCommandsPerRun, s_reportRefused);
+    }
+    s_reportTicks = 0;
+    s_reportCut = 0;
+    s_reportRefused = 0;
+}
+
 void logCutRun(const u8* list, s32 commands, s32 offset) {
+    s_reportCut++;
     s32 global = 0;
     const s32 id = chraiGetAIListID(reinterpret_cast<AIRecord*>(const_cast<u8*>(list)), &global);
     for (s32 i = 0; i < s_cutLoggedCount; i++) {
@@ -250,6 +269,7 @@ void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturn
         b = blockOf(list);
         offset = 0;
     };
+    s32 creations = 0;
     for (s32 done = 0;; done++) {
         if (done == kAiMaxCommandsPerRun) {
             logCutRun(list, done, offset);
@@ -320,8 +340,10 @@ void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturn
         default: {
             const AiRunner runner{chr, object};
             s32 label = kAiNoJump;
-            if (!aicmdFlowRun(runner, cmd, &label) && !aicmdTestsRun(runner, cmd, &label) &&
-                !aicmdActionsRun(runner, cmd, &label)) {
+            if (aicmdActionsCreates(cmd[0]) && creations++ >= kAiMaxCreationsPerRun) {
+                s_reportRefused++; // as a try that failed
+            } else if (!aicmdFlowRun(runner, cmd, &label) && !aicmdTestsRun(runner, cmd, &label) &&
+                       !aicmdActionsRun(runner, cmd, &label)) {
                 aicmdWorldRun(runner, cmd, &label);
             }
             offset = label != kAiNoJump ? goToLabel(b, offset, static_cast<u8>(label)) : offset + len;
@@ -351,7 +373,15 @@ void ai(void* entity, s32 type) {
 }
 
 void chraiResetRunLog(void) {
+    reportCounts();
     s_cutLoggedCount = 0;
+}
+
+void chraiCountPlayTicks(s32 ticks) {
+    s_reportTicks += ticks > 0 ? ticks : 0;
+    if (s_reportTicks >= 10 * static_cast<s32>(g_region.ticksPerSecond)) {
+        reportCounts();
+    }
 }
 
 s32 chraiCutRunsLogged(void) {

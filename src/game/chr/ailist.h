@@ -37,6 +37,9 @@ constexpr u8 AI_END = AI_EndList;
 constexpr s32 kAiCommandCount = 253;        // opcodes 0 to 252; any above is one byte
 constexpr s32 kAiStageListFirst = 1025;     // lower ids name built-in lists
 constexpr s32 kAiMaxCommandsPerRun = 10000; // a run that never yields is cut here
+// Commands that make something (aicmdActionsCreates) one run carries out; later ones in the
+// same run fall through as failed tries, so a list that loops on a give makes this many at most.
+constexpr s32 kAiMaxCreationsPerRun = 64;
 
 // The special character ids.
 constexpr s32 kChrIdPlayer = 248;
@@ -80,7 +83,11 @@ ChrRecord* chrFindById(ChrRecord* self, s32 id);
 // when the id lies beyond its table.
 PadRecord* chraiGetPad(ChrRecord* self, s32 pad);
 
-// Stage start: a list whose run is cut logs that once per stage.
+// Stage start: a list whose run is cut logs that once per stage. The counts not yet reported
+// are reported first.
 void chraiResetRunLog(void);
+// Once a frame with the ticks it covers: every ten seconds of play in which runs were cut or
+// creations refused, one line with their counts.
+void chraiCountPlayTicks(s32 ticks);
 // Lines logged for cut runs since the process started (for tests).
 s32 chraiCutRunsLogged(void);

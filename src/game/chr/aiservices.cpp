@@ -614,6 +614,7 @@ PropRecord* chrSpawnAtCoord(s32 body, s32 head, coord3d* pos, StandTile* stan, f
     }
     PropRecord* prop = chrAllocate(model, &at, facingAngle, tile, list);
     if (prop == nullptr) {
+        clear_model_obj(model); // given back, or every refused spawn would hold one more
         return nullptr;
     }
     chrpropActivateThisFrame(prop);

@@ -87,6 +87,7 @@ void chrlvActionTick(ChrRecord* chr) {
 }
 
 void chrlvAllChrTick(void) {
+    chraiCountPlayTicks(g_ClockTimer);
     for (s32 i = 0; i < g_ActiveChrsCount && g_ClockTimer > 0; i++) {
         dispatch(&g_ActiveChrs[i], g_ClockTimer);
     }

@@ -94,11 +94,12 @@ s32 measureWidth(const char* text) {
     return w;
 }
 
-// Word-wraps `text` into `buf` (BRIEFING_TEXT_BUF bytes). Each break adds at most the indent, so
-// a source of a third of the buffer always fits; a longer one is cut there.
+// Word-wraps `text` into `buf` (BRIEFING_TEXT_BUF bytes): at most a third of the buffer, and no
+// more than the wrap with the current indent always fits; a longer text is cut there.
 void wrapInto(char* buf, const char* text, s32 width) {
     char src[BRIEFING_TEXT_BUF / 3];
-    std::snprintf(src, sizeof src, "%s", text);
+    const size_t fits = static_cast<size_t>(textWrapSourceMax(BRIEFING_TEXT_BUF)) + 1;
+    std::snprintf(src, std::min(sizeof src, fits), "%s", text);
     textWrap(width, src, buf, ptrFontZurichBoldChars, ptrFontZurichBold);
 }
 

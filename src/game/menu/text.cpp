@@ -564,6 +564,13 @@ void textWrap(s32 wrapwidth, const char* src, char* dst, fontchar* chars, font* 
     }
 }
 
+s32 textWrapSourceMax(s32 dstBytes) {
+    // A source of n bytes writes at most n + (n + 1) * (1 + indent) + 1 bytes.
+    const s64 indent = std::max(text_wordwrap, 0);
+    const s64 n = (static_cast<s64>(dstBytes) - indent - 2) / (indent + 2);
+    return static_cast<s32>(std::max<s64>(n, 0));
+}
+
 Gfx_le* microcode_constructor(Gfx_le* g) {
     g = put(g, kPipeSync, 0);
     g = otherModeH(g, 20, 2, 0);   // one-cycle

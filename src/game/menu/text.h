@@ -83,6 +83,10 @@ void textMeasure(s32* height, s32* width, const char* text, fontchar* chars, fon
 // Copies `src` to `dst` breaking lines at spaces so that none grows wider than `wrapwidth`.
 // `dst` needs room for the text, the inserted indents and the terminator.
 void textWrap(s32 wrapwidth, const char* src, char* dst, fontchar* chars, font* fnt);
+// The longest source textWrap always fits into `dstBytes` with this thread's indent, whatever
+// the font: a line break and the indent may come before every word, a word takes at least one
+// byte of the source, and the last one none. 0 when not even an empty source fits.
+s32 textWrapSourceMax(s32 dstBytes);
 
 // The render-state preamble of 2D text and rectangles, and the return to 3D state.
 Gfx_le* microcode_constructor(Gfx_le* gdl);

@@ -679,7 +679,7 @@ Gfx_le* briefingPage(Gfx_le* gdl, Mtx* at) {
     const s32 top = headingY + hh + 5;
     if (sub < 4) {
         const char* text = get_ptr_text_for_watch_breifing_page(sub + 1);
-        if (text && std::strlen(text) < sizeof buf / 2) {
+        if (text && std::strlen(text) <= static_cast<size_t>(textWrapSourceMax(sizeof buf))) {
             textWrap(210, text, buf, ptrFontZurichBoldChars, ptrFontZurichBold);
             s32 x = 60;
             gdl = textAt(gdl, &x, top, buf, kNormal);
@@ -695,8 +695,10 @@ Gfx_le* briefingPage(Gfx_le* gdl, Mtx* at) {
         if (!text || get_difficulty_for_objective(i) > lvlGetSelectedDifficulty()) {
             continue;
         }
-        char line[2048];
-        std::snprintf(line, sizeof line, "%c: %s", 'a' + letter % 26, text);
+        // Cut where the wrap always fits `buf`: a text bank (a mod's) may hold a longer one.
+        char line[sizeof buf];
+        std::snprintf(line, static_cast<size_t>(textWrapSourceMax(sizeof buf)) + 1, "%c: %s",
+                      'a' + letter % 26, text);
         letter++;
         textWrap(210, line, buf, ptrFontZurichBoldChars, ptrFontZurichBold);
         s32 lh = 0, lw = 0;

@@ -30,12 +30,38 @@ u32* newBuffer(s32 words) {
     return b;
 }
 
-Model* newModel() {
-    auto* m = static_cast<Model*>(mempAllocAlignedInBank(sizeof(Model), MEMPOOL_STAGE, 16));
-    if (m) {
-        memset(static_cast<void*>(m), 0, sizeof(Model));
+// An instance cut from the stage bank outside the pools (a stage-load fallback, or one made
+// during play when no slot fits). Each is kept on its pool's chain, so that once given back
+// with clear_model_obj it is found again: otherwise every later instantiation would cut a new
+// one and a list that keeps giving would use up the bank.
+struct ExtraModel {
+    Model model; // first: the instance handed out
+    ExtraModel* next;
+};
+
+ExtraModel* s_objExtras = nullptr;
+ExtraModel* s_animExtras = nullptr;
+
+Model* newModel(ExtraModel** chain) {
+    auto* e = static_cast<ExtraModel*>(mempAllocAlignedInBank(sizeof(ExtraModel), MEMPOOL_STAGE, 16));
+    if (!e) {
+        return nullptr;
     }
-    return m;
+    memset(static_cast<void*>(e), 0, sizeof(ExtraModel));
+    e->model.rwdatalen = -1;
+    e->next = *chain;
+    *chain = e;
+    return &e->model;
+}
+
+// A given-back instance of the chain that fits `file`, as a pool slot would be taken.
+Model* freeExtra(ExtraModel* chain, ModelFileHeader* file) {
+    for (ExtraModel* e = chain; e; e = e->next) {
+        if (!e->model.obj && modelmgrCanSlotFitRwdata(&e->model, file)) {
+            return &e->model;
+        }
+    }
+    return nullptr;
 }
 
 // The stage bank hands out exact sizes: the pools ask for their fields' alignment, since the
@@ -59,7 +85,8 @@ Model* buildPool(s32 count, s32 spares, s32 spareWords, s32* max) {
 }
 
 // Both pools' rules; `fallbackLine` only for the object pool.
-Model* instantiate(Model* pool, s32 max, s32 spares, ModelFileHeader* file, bool fallbackLine) {
+Model* instantiate(Model* pool, s32 max, s32 spares, ExtraModel** extras, ModelFileHeader* file,
+                   bool fallbackLine) {
     if (!file) {
         return nullptr;
     }
@@ -79,7 +106,7 @@ Model* instantiate(Model* pool, s32 max, s32 spares, ModelFileHeader* file, bool
                 s_fallbacks++;
                 osSyncPrintf("modelmgr: STAGE model fallback #%d (numRecords=%d)\n", s_fallbacks, need);
             }
-            m = newModel();
+            m = newModel(extras);
         }
         if (need > 0) {
             buffer = newBuffer(need);
@@ -92,13 +119,16 @@ Model* instantiate(Model* pool, s32 max, s32 spares, ModelFileHeader* file, bool
                 break;
             }
         }
+        if (!m) {
+            m = freeExtra(*extras, file);
+        }
         if (m) {
             buffer = m->datas;
             len = m->rwdatalen;
         } else if (need <= 0) {
             return nullptr;
         } else {
-            m = newModel();
+            m = newModel(extras);
             buffer = newBuffer(need);
             len = need;
         }
@@ -131,22 +161,28 @@ s32 modelmgrGetLevelResetting(void) {
 void modelmgrResetSlotCounts(void) {
     g_MaxModelSlots = 0;
     g_MaxAnimModelSlots = 0;
+    s_objExtras = nullptr;
+    s_animExtras = nullptr;
 }
 
+// Each pool's chain lived in the bank of the stage before.
 void modelmgrAllocateModelSlots(s32 objects) {
+    s_objExtras = nullptr;
     g_ModelSlots = buildPool(objects, MODEL_OBJ_SPARES, MODEL_OBJ_SPARE_WORDS, &g_MaxModelSlots);
 }
 
 void modelmgrAllocateAnimModelSlots(s32 animated) {
+    s_animExtras = nullptr;
     g_AnimModelSlots = buildPool(animated, MODEL_ANIM_SPARES, MODEL_ANIM_SPARE_WORDS, &g_MaxAnimModelSlots);
 }
 
 Model* modelmgrInstantiateModel(ModelFileHeader* file) {
-    return instantiate(g_ModelSlots, g_MaxModelSlots, MODEL_OBJ_SPARES, file, true);
+    return instantiate(g_ModelSlots, g_MaxModelSlots, MODEL_OBJ_SPARES, &s_objExtras, file, true);
 }
 
 Model* modelmgrInstantiateModelWithAnim(ModelFileHeader* file) {
-    Model* m = instantiate(g_AnimModelSlots, g_MaxAnimModelSlots, MODEL_ANIM_SPARES, file, false);
+    Model* m =
+        instantiate(g_AnimModelSlots, g_MaxAnimModelSlots, MODEL_ANIM_SPARES, &s_animExtras, file, false);
     if (m) {
         modelClearAnimState(m);
     }

@@ -245,6 +245,30 @@ bool takeParts(Rec*& rec, PropRecord*& prop, Model*& model, ModelFileHeader* hea
     return false;
 }
 
+// A run-time slot's record made again keeps the collision block it had: its template drops the
+// pointer and the stage bank never takes a block back, so a list that keeps giving would use
+// the bank up a block at a time. Only the run-time slots are known to hold blocks of their own
+// (a placed record's pointer may come from the setup file); they are emptied every stage.
+template <class Rec, s32 N> bool inSlots(const ObjectRecord* obj, const Rec (&slots)[N]) {
+    for (const Rec& r : slots) {
+        if (&r.base == obj) {
+            return true;
+        }
+    }
+    return false;
+}
+collision_data* ownBlock(const ObjectRecord* obj) {
+    return inSlots(obj, g_WeaponSlots) || inSlots(obj, g_HatSlots) ? obj->ptr_allocated_collisiondata_block
+                                                                   : nullptr;
+}
+// After the set-up: a block the new object does not use stays with the record, unused (its
+// state says there is none), for the record's next life.
+void keepBlock(ObjectRecord* obj, collision_data* kept) {
+    if (kept != nullptr && obj->ptr_allocated_collisiondata_block == nullptr) {
+        obj->ptr_allocated_collisiondata_block = kept;
+    }
+}
+
 // The counter as the destruction code reads it: truncated, held inside s32.
 s32 counterOf(f32 v) {
     if (!(v == v)) {
@@ -520,12 +544,16 @@ PropRecord* something_with_generating_object(ChrRecord* self, s32 propid, s32 it
     if (!takeParts(weapon, prop, model, prop_header, weaponCreate)) {
         return nullptr;
     }
+    collision_data* kept = ownBlock(&weapon->base);
     *weapon = blank_08_object_preset_4001;
     weapon->base.obj = static_cast<s16>(propid);
     weapon->base.flags = flags | PROPFLAG_ASSIGNEDTOCHR;
     weapon->weaponnum = static_cast<u8>(itemid);
     weapon->base.pad = self != nullptr ? self->chrnum : -1;
-    return sub_GAME_7F051F30(weapon, self, prop_header, prop, model);
+    objOfferCollisionBlock(kept);
+    PropRecord* p = sub_GAME_7F051F30(weapon, self, prop_header, prop, model);
+    keepBlock(&weapon->base, kept);
+    return p;
 }
 
 WeaponObjRecord* create_new_item_instance_of_model(s32 modelnum, s32 weaponid) {
@@ -540,10 +568,13 @@ WeaponObjRecord* create_new_item_instance_of_model(s32 modelnum, s32 weaponid) {
     if (!takeParts(weapon, prop, model, header, weaponCreate)) {
         return nullptr;
     }
+    collision_data* kept = ownBlock(&weapon->base);
     *weapon = blank_08_object_preset_1;
     weapon->base.obj = static_cast<s16>(modelnum);
     weapon->weaponnum = static_cast<u8>(weaponid);
+    objOfferCollisionBlock(kept);
     asWeaponProp(objInit(&weapon->base, header, prop, model));
+    keepBlock(&weapon->base, kept);
     return weapon;
 }
 
@@ -559,13 +590,17 @@ PropRecord* hatCreateForChr(ChrRecord* chr, s32 modelnum, u32 flags) {
     if (!takeParts(hat, prop, model, header, hatCreate)) {
         return nullptr;
     }
+    collision_data* kept = ownBlock(&hat->base);
     *hat = HatRecord{};
     ObjectRecord& o = hat->base;
     o = baseTemplate(PROPDEF_HAT, chr != nullptr ? chr->chrnum : -1, flags + PROPFLAG_ASSIGNEDTOCHR);
     o.header.extrascale = 256;
     o.obj = static_cast<s16>(modelnum);
     o.maxdamage = 0.0f;
-    return hatApplyToChr(hat, chr, header, prop, model);
+    objOfferCollisionBlock(kept);
+    PropRecord* p = hatApplyToChr(hat, chr, header, prop, model);
+    keepBlock(&hat->base, kept);
+    return p;
 }
 
 PropRecord* hatApplyToChr(HatRecord* hat, ChrRecord* chr, ModelFileHeader* filedata, PropRecord* prop,

@@ -30,6 +30,8 @@ s32 counterToS32(f32 v) {
 
 constexpr u8 kStageBank = 4;
 
+collision_data* s_offeredBlock = nullptr;
+
 bool g_PlacementNoting = false;
 std::vector<PlacementNote> g_PlacementNotes;
 
@@ -125,7 +127,12 @@ void placeByWalk(ObjectRecord* obj, coord3d* pos, Mtxf* w, StandTile* tile, coor
 
 } // namespace
 
+void objOfferCollisionBlock(collision_data* block) {
+    s_offeredBlock = block;
+}
+
 PropRecord* objInit(ObjectRecord* obj, ModelFileHeader* header, PropRecord* prop, Model* model) {
+    collision_data* offered = std::exchange(s_offeredBlock, nullptr);
     const bool aircraft = obj->header.type == PROPDEF_AIRCRAFT;
     if (prop == nullptr) {
         prop = chrpropAllocate();
@@ -150,7 +157,9 @@ PropRecord* objInit(ObjectRecord* obj, ModelFileHeader* header, PropRecord* prop
     obj->ptr_allocated_collisiondata_block = nullptr;
     if (obj->flags & PROPFLAG_00000100) {
         obj->ptr_allocated_collisiondata_block =
-            static_cast<collision_data*>(mempAllocAlignedInBank(sizeof(collision_data), kStageBank, 8));
+            offered != nullptr
+                ? offered
+                : static_cast<collision_data*>(mempAllocAlignedInBank(sizeof(collision_data), kStageBank, 8));
     }
     if (obj->ptr_allocated_collisiondata_block != nullptr) {
         std::memset(obj->ptr_allocated_collisiondata_block, 0, sizeof(collision_data));

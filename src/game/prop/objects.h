@@ -262,6 +262,10 @@ static_assert(sizeof(HatRecord) == 144);
 // Sets the object up with `prop` and `model`, taking either from its pool when null; null when
 // one of them cannot be had, the other (taken here or given) having been handed back.
 PropRecord* objInit(ObjectRecord* obj, ModelFileHeader* header, PropRecord* prop, Model* model);
+// The next objInit takes `block` (a collision block the record had in an earlier life) as the
+// object's block when it needs one, instead of a new one from the stage bank. Every objInit
+// withdraws the offer, whether it took the block or not.
+void objOfferCollisionBlock(collision_data* block);
 PropRecord* objInitWithModelDef(ObjectRecord* obj, ModelFileHeader* header);
 // With the model of the record's number in the item model table; null for a number outside it.
 PropRecord* objInitWithAutoModel(ObjectRecord* obj);

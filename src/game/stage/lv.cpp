@@ -250,7 +250,21 @@ bool startMultiplayer(const char* value) {
                      count - 1);
         MP_stage_selected = 0;
     }
-    selected_stage = mpStagesTable()[MP_stage_selected].stage_id;
+    // The "Random" row names no stage: a row is drawn as the options page draws one when the
+    // match starts, or the run-stage page would be handed no stage and wait for ever.
+    s32 row = MP_stage_selected;
+    if (mpStagesTable()[row].stage_id < 0) {
+        row = mpDrawRandomStage();
+        if (row < 0) {
+            osSyncPrintf("QF_STARTMP: no stage can be drawn for %d players; to the options page\n", players);
+            prev_keypresses = 1;
+            maybe_is_in_menu = 1;
+            menu_update = MENU_MP_OPTIONS;
+            return true;
+        }
+        osSyncPrintf("QF_STARTMP: mpStage=%d (Random) drew row %d\n", MP_stage_selected, row);
+    }
+    selected_stage = mpStagesTable()[row].stage_id;
     briefingpage = -1;
     prev_keypresses = 1;
     maybe_is_in_menu = 1;
@@ -281,6 +295,13 @@ bool startMenu(const char* value) {
     if (diff < DIFFICULTY_AGENT || diff > DIFFICULTY_VEX) {
         osSyncPrintf("QF_STARTMENU: diff=%d out of range (0..%d); using 0\n", diff, DIFFICULTY_VEX);
         diff = DIFFICULTY_AGENT;
+    }
+    // The boot check the legal screen runs: without it the folders are never read, and a
+    // mission's result later finds no free slot to be saved in.
+    static bool s_checked = false;
+    if (!s_checked) {
+        s_checked = true;
+        fileValidateSaves();
     }
     briefingpage = page;
     selected_stage = mission_folder_setup_entries[page].stage_id;

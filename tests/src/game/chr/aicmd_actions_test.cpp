@@ -3,6 +3,7 @@
 // records; the TRY rows through the jump oracle (the command, a yield, a label and a yield).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -461,6 +462,51 @@ TEST_F(AiActions, GivingAnItemUnderTheEnemyRocketsCheat) {
         g_CheatPlayerActive[CHEAT_ENEMY_ROCKETS] = 1;
         EXPECT_FALSE(jumps(aiAsm({{191}, be16(300), {ITEM_AK47}, be32(0), {kLabel}})))
             << "only the rocket launcher was made";
+    }
+}
+
+TEST_F(AiActions, ARunCarriesOutAtMostSixtyFourCommandsThatMakeSomething) {
+    // Each list tries its command for ever: the try's label is missing (which starts the list
+    // again) and so is the jump's after it, so the run is cut at 10,000 commands.
+    constexpr u8 kNowhere = 0x55;
+    const auto count = [](const Trace& trace, const std::string& note) {
+        return static_cast<size_t>(std::count(trace.begin(), trace.end(), note));
+    };
+    struct Row {
+        const char* name;
+        std::vector<u8> cmd;
+        std::string note; // the service call each try makes; empty: a spawn
+    };
+    const Row rows[] = {
+        {"drop", aiAsm({{27}, be16(300), {ITEM_AK47, kNowhere}}), "create_new_item_instance_of_model 300"},
+        {"give", aiAsm({{191}, be16(300), {ITEM_AK47}, be32(0), {kNowhere}}), "chrGiveWeapon 300"},
+        {"hat", aiAsm({{192}, be16(299), be32(0), {kNowhere}}), "hatCreateForChr 299"},
+        {"spawn at a pad", aiAsm({{189, 3, 0xFF}, be16(1), be16(1031), be32(0), {kNowhere}}), ""},
+        {"spawn next to a character", aiAsm({{190, 4, 2, kOtherNum}, be16(1031), be32(0), {kNowhere}}), ""},
+        {"clone", aiAsm({{193, kChrIdSelf}, be16(1031), {kNowhere}}), ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        reset();
+        self()->bodynum = 2;
+        self()->chrflags |= CHRFLAG_CLONE;
+        std::vector<u8> list = r.cmd;
+        for (u8 b : {u8{AI_GotoFirst}, kNowhere, u8{AI_EndList}}) {
+            list.push_back(b);
+        }
+        tables_.stage({{1030, list}, {1031, {AI_Yield}}});
+        for (size_t run = 1; run <= 2; run++) {
+            self()->ailist = ailistFindById(1030);
+            self()->aioffset = 0;
+            frameTraceOpen();
+            ai(self(), PROP_TYPE_CHR);
+            const Trace trace = frameTraceClose();
+            if (r.note.empty()) {
+                EXPECT_EQ(g_spawns.size(), 64 * run) << "run " << run;
+            } else {
+                EXPECT_EQ(count(trace, r.note), 64u) << "run " << run;
+            }
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // AI lists: command lengths, the run loop's flow, label search, list lookups, special ids and
-// the cut of runs that never yield.
+// the cut of runs that never yield, with their count every ten seconds of play.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai_asm.h"
+#include "fixtures.h"
 #include "game/chr/ailist.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
@@ -478,6 +479,43 @@ TEST_F(AiRun, ARunThatNeverYieldsIsCutAndLoggedOncePerListAndStage) {
     ai(a, PROP_TYPE_CHR);
     EXPECT_EQ(chraiCutRunsLogged() - before, 3) << "a new stage logs again";
     EXPECT_EQ(a->ailist, ailistFindById(1030));
+}
+
+TEST_F(AiRun, TheTenSecondLineCountsTheRunsCutInTenSecondsOfPlay) {
+    tables_.stage({{1030, aiAsm({{AI_Label, 2}, {AI_GotoFirst, 2}, {AI_EndList}})}});
+    chraiResetRunLog();
+    chraiCountPlayTicks(599); // the ticks since the stage began, whatever they were
+    chraiCountPlayTicks(1);
+    ChrRecord* chr = self();
+    chr->ailist = ailistFindById(1030);
+    chr->aioffset = 0;
+    std::string log = tst::stderrOf([&] {
+        for (s32 frame = 0; frame < 299; frame++) {
+            ai(chr, PROP_TYPE_CHR);
+            chraiCountPlayTicks(2); // two ticks a frame
+        }
+    });
+    EXPECT_EQ(log.find("ai: in "), std::string::npos) << "598 ticks are not ten seconds\n" << log;
+    log = tst::stderrOf([&] {
+        ai(chr, PROP_TYPE_CHR);
+        chraiCountPlayTicks(3);
+    });
+    EXPECT_NE(log.find("ai: in 601 ticks of play, 300 runs cut after 10000 commands, 0 creating commands "
+                       "refused\n"),
+              std::string::npos)
+        << log;
+    log = tst::stderrOf([&] { chraiCountPlayTicks(600); });
+    EXPECT_EQ(log, "") << "ten seconds without a cut say nothing";
+    log = tst::stderrOf([&] {
+        ai(chr, PROP_TYPE_CHR);
+        chraiCountPlayTicks(7);
+        chraiResetRunLog();
+    });
+    EXPECT_NE(log.find("ai: in 7 ticks of play, 1 runs cut after 10000 commands, 0 creating commands "
+                       "refused\n"),
+              std::string::npos)
+        << "the stage's end reports what it had\n"
+        << log;
 }
 
 TEST_F(AiRun, ListsAreFoundByIdInTheirTable) {

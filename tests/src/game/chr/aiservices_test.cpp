@@ -265,6 +265,28 @@ TEST_F(AiServices, ASpawnNeedsThreeFreeSlots) {
     }
 }
 
+TEST_F(AiServices, ASpawnRefusedForWantOfAPropGivesItsModelBack) {
+    fresh();
+    modelmgrSetLevelResetting(0);
+    ChrRecord* self = own(0, 300, 300);
+    while (chrpropAllocate() != nullptr) {
+    }
+    const auto inUse = [] {
+        s32 n = 0;
+        for (s32 i = 0; i < g_MaxAnimModelSlots; i++) {
+            n += g_AnimModelSlots[i].obj != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    const s32 before = inUse();
+    const u32 left = mempGetBankSizeLeft(MEMPOOL_STAGE);
+    for (s32 i = 0; i < 50; i++) {
+        ASSERT_EQ(chrSpawnAtPad(self, 0, 2, 5, nullptr, kSpawnOnScreen), nullptr) << "no prop to spawn on";
+    }
+    EXPECT_EQ(inUse(), before) << "each refused spawn's instance went back";
+    EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), left);
+}
+
 TEST_F(AiServices, ASpotInViewMovesToTheFirstHiddenFreeCandidate) {
     struct Case {
         const char* what;

@@ -44,6 +44,7 @@ inline std::map<s32, std::string> g_texts;
 inline std::vector<Print> g_prints;
 inline std::vector<s32> g_wrapWidths;
 inline std::vector<s32> g_wrapIndents;
+inline std::vector<size_t> g_wrapLengths;
 inline std::vector<s32> g_sfx;
 inline std::vector<s32> g_music;
 inline std::vector<s32> g_loadedStages;
@@ -108,6 +109,7 @@ class BriefingPages : public ::testing::Test {
         g_prints.clear();
         g_wrapWidths.clear();
         g_wrapIndents.clear();
+        g_wrapLengths.clear();
         g_sfx.clear();
         g_music.clear();
         g_loadedStages.clear();
@@ -212,9 +214,16 @@ void textMeasure(s32* height, s32* width, const char* text, fontchar*, font*, s3
     *height = 10 * (lines > 0 ? lines : 1);
     *width = briefcases::textWidth(s);
 }
+// The wrap as a copy, recorded. It first fills as many bytes as a wrap of the source may take (a
+// line break and the indent before every word, a word of one byte or none, and the terminator),
+// so that a caller whose buffer lacks that room writes past it and the sanitizers say so.
 void textWrap(s32 wrapwidth, const char* src, char* dst, fontchar*, font*) {
     briefcases::g_wrapWidths.push_back(wrapwidth);
     briefcases::g_wrapIndents.push_back(text_wordwrap);
+    const size_t n = std::strlen(src);
+    briefcases::g_wrapLengths.push_back(n);
+    const size_t indent = text_wordwrap > 0 ? static_cast<size_t>(text_wordwrap) : 0;
+    std::memset(dst, '#', n + (n + 1) * (1 + indent) + 1);
     std::strcpy(dst, src);
 }
 OBJECTIVESTATUS get_status_of_objective(s32 i) {
@@ -369,6 +378,27 @@ TEST_F(BriefingPages, StatusListWrapsNarrowerAndMarksEachObjective) {
     EXPECT_EQ(g_wrapWidths, (std::vector<s32>{220, 220}));
     EXPECT_EQ(g_wrapIndents, (std::vector<s32>{2, 2}));
     EXPECT_EQ(text_wordwrap, 0);
+}
+
+// An objective text longer than any page shows (a mod's text bank may hold one) is cut where
+// its wrap always fits the page's buffer: a third of the 3,000 bytes at most (999 and the
+// terminator), and with the status list's indent of 2, where a line break and two spaces may
+// come before every word, (3,000 - 4) / 4 = 749.
+TEST_F(BriefingPages, ALongObjectiveIsCutWhereItsWrapFitsTheBuffer) {
+    std::string text;
+    while (text.size() < 2000) {
+        text += "go ";
+    }
+    g_texts[kStageText + 1] = text;
+    serveBriefing("UbriefdamZ", briefingFile(kNoPages, {{kStageText + 1, 0}}));
+    load_briefing_text_for_stage();
+    char buf[BRIEFING_TEXT_BUF];
+    std::vector<Gfx_le> dl(64);
+    text_wordwrap = 0;
+    print_objectives_and_status_to_menu(dl.data(), 191, buf, 0);
+    print_objectives_and_status_to_menu(dl.data(), 191, buf, 1);
+    EXPECT_EQ(g_wrapLengths, (std::vector<size_t>{999, 749}));
+    EXPECT_EQ(std::string(buf), text.substr(0, 749));
 }
 
 // ---- a briefing file that is missing, short or names texts the bank lacks ----

@@ -1,15 +1,19 @@
 // Both programs started on a stage from the command line run the boot check on the save
 // file: a missing save is set up with folders 0-3 in slots 0-3, and a damaged slot is reset
 // with the file as found kept beside it. Named pipes in place of the save and the settings do
-// not hold the start.
+// not hold the start. Started on a mission by the menu shortcut, they run the check too, so the
+// mission's result is saved.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "cartridge.h"
+#include "fixtures.h"
 #include "process.h"
 #include "save_kit.h"
 #include "sidecar_builder.h"
@@ -107,6 +111,47 @@ TEST(SaveProgram, NamedPipesAtTheSaveAndTheSettingsDoNotHoldTheStart) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_FALSE(tst::fileExists(save + ".bad.bak"));
     EXPECT_FALSE(tst::fileExists(save + ".tmp"));
+}
+
+TEST(SaveProgram, AMissionStartedByTheMenuShortcutSavesItsResult) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A whole mission in each program: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
+    // Run-stage menu (11) on mission row 1, stage 33, without a save: the stick held forward
+    // walks into room 2, which completes the stage's one objective and ends it (near frame 500
+    // at 60 ticks a second, 380 at 50); back on the title the result is saved.
+    tst::TempDir dirs[std::size(tst::kSynthPrograms)];
+    const tst::SynthPrepare prepare = [](const std::string& data, const tst::SynthProgram& p) {
+        return tst::placeSynthCartridge(data, p.country) &&
+               tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
+    };
+    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(
+        dirs, {}, {{"QF_STARTMENU", "11"}, {"QF_INPUTSCRIPT", "60:SUP"}, {"QF_QUITFRAME", "650"}},
+        tst::kSteppedTimeoutSeconds, tst::uncapped(prepare));
+    for (size_t i = 0; i < results.size(); i++) {
+        SCOPED_TRACE(tst::kSynthPrograms[i].region);
+        const tst::ProcessResult& r = results[i];
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const size_t ended = r.err.find("boss: stage 90 loaded", r.err.find("boss: stage 33 loaded"));
+        ASSERT_NE(ended, std::string::npos) << "the mission ended\n" << r.err;
+        EXPECT_EQ(r.err.find("[ERROR] save:"), std::string::npos) << r.err;
+        // The rotating write: folder 0's record, sequence 1 (flags 0x08), in the spare slot 4,
+        // and its first slot freed (0x80).
+        const std::string save = tst::readFile(dirs[i].file("data/tamro.eep"));
+        ASSERT_EQ(save.size(), 2048u);
+        const std::string kept = savekit::slotOf(save, 4);
+        EXPECT_EQ(static_cast<uint8_t>(kept[8]), 0x08);
+        EXPECT_EQ(static_cast<uint8_t>(savekit::slotOf(save, 0)[8]), 0x80);
+        std::string resealed = kept;
+        savekit::seal(resealed, 0, savekit::kSlotSize);
+        EXPECT_EQ(resealed, kept) << "sealed";
+        // Part 0's time at difficulty 0: ten bits from bit 0 of byte 18, the walk's seconds.
+        const unsigned seconds =
+            (static_cast<uint8_t>(kept[18]) << 8 | static_cast<uint8_t>(kept[19])) >> 6 & 0x3FF;
+        EXPECT_GT(seconds, 0u);
+        EXPECT_LT(seconds, 60u);
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
-// 2D text: pen advances, newlines, measuring, clipping, rotation, wrapping, Japanese glyphs,
-// the texture-load words of a glyph, refused glyphs and bytes, and the 2D helpers. Fonts are
-// built in the cartridge form and loaded through the conversion.
+// 2D text: pen advances, newlines, measuring, clipping, rotation, wrapping and the source bound
+// that keeps a wrap inside its buffer, Japanese glyphs, the texture-load words of a glyph,
+// refused glyphs and bytes, and the 2D helpers. Fonts are built in the cartridge form and loaded
+// through the conversion.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -374,6 +378,74 @@ TEST_F(Text, WrapBreaksBeforeTheWordThatPassesTheWidth) {
     char one = '#';
     textWrap(10, nullptr, &one, f.chars(), f.get());
     EXPECT_EQ(one, 0);
+}
+
+TEST_F(Text, ASourceWithinTheBoundAlwaysWrapsInsideItsBuffer) {
+    // The worst sources for the room a wrap takes: a width below every line, so that a break (a
+    // newline and the indent) comes before every word, and words of one byte or none (runs of
+    // spaces); then mixed texts of long words, pairs, newlines and control bytes. Each is as
+    // long as the bound allows and is wrapped into exactly that many bytes, with guard bytes
+    // after them.
+    std::mt19937 random(107);
+    const auto mixed = [&random](size_t n) {
+        static const std::string kPieces[] = {"A",  "W",    " ",        "  ",
+                                              "\n", "\x01", "\x81\x01", std::string(40, 'W')};
+        std::string out;
+        while (out.size() < n) {
+            out += kPieces[random() % std::size(kPieces)];
+        }
+        out.resize(n);
+        if (!out.empty() && static_cast<u8>(out.back()) >= 128) {
+            out.back() = 'A';
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        s32 dstBytes, indent, width;
+        std::string (*make)(size_t);
+        s32 max; // worked by hand: (dstBytes - indent - 2) / (indent + 2)
+    };
+    const auto spaces = [](size_t n) { return std::string(n, ' '); };
+    const auto oneLetter = [](size_t n) { return n == 0 ? std::string() : "A" + std::string(n - 1, ' '); };
+    const Case cases[] = {
+        {"spaces, every word broken", 2048, 0, -1, spaces, 1023},
+        {"spaces with an indent", 2048, 2, -1, spaces, 511},
+        {"spaces with a wide indent", 64, 7, -1, spaces, 6},
+        {"a letter and spaces", 2048, 0, 0, oneLetter, 1023},
+        {"a letter and spaces with an indent", 3000, 2, 0, oneLetter, 749},
+    };
+    tst::LoadedFont f(tst::buildRomFont(baseSpec()));
+    const auto wrapsInside = [&f](const std::string& src, s32 dstBytes, s32 width) {
+        constexpr size_t kGuard = 64;
+        std::vector<char> dst(static_cast<size_t>(dstBytes) + kGuard, '#');
+        textWrap(width, src.c_str(), dst.data(), f.chars(), f.get());
+        for (size_t i = static_cast<size_t>(dstBytes); i < dst.size(); i++) {
+            if (dst[i] != '#') {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTextWordWrap(c.indent);
+        const s32 n = textWrapSourceMax(c.dstBytes);
+        EXPECT_EQ(n, c.max);
+        EXPECT_TRUE(wrapsInside(c.make(static_cast<size_t>(n)), c.dstBytes, c.width));
+        for (s32 width : {-1, 0, 30, 100}) {
+            for (s32 round = 0; round < 20; round++) {
+                EXPECT_TRUE(wrapsInside(mixed(static_cast<size_t>(n)), c.dstBytes, width)) << width;
+            }
+        }
+    }
+    // The bound is the largest: one byte more of spaces takes a byte more than the buffer.
+    setTextWordWrap(0);
+    std::vector<char> big(4096);
+    textWrap(-1, std::string(1024, ' ').c_str(), big.data(), f.chars(), f.get());
+    EXPECT_EQ(std::strlen(big.data()) + 1, 2048u + 2u);
+    EXPECT_EQ(textWrapSourceMax(1), 0) << "not even an empty source fits";
+    setTextWordWrap(0);
 }
 
 TEST_F(Text, GlyphsReadingOutsideTheirFontAreRefused) {

@@ -124,7 +124,14 @@ void textMeasure(s32* height, s32* width, const char* text, fontchar* /*chars*/,
     *width = best;
     *height = 10 * lines;
 }
+// The wrap as a copy. It first fills as many bytes as a wrap of the source may take (a line break
+// and the indent before every word, a word of one byte or none, and the terminator), so that a
+// caller whose buffer lacks that room writes past it, as the real wrap may, and the sanitizers
+// say so.
 void textWrap(s32 /*width*/, const char* src, char* dst, fontchar* /*chars*/, font* /*fnt*/) {
+    const size_t n = std::strlen(src);
+    const size_t indent = text_wordwrap > 0 ? static_cast<size_t>(text_wordwrap) : 0;
+    std::memset(dst, '#', n + (n + 1) * (1 + indent) + 1);
     std::strcpy(dst, src);
 }
 namespace {
@@ -644,6 +651,29 @@ TEST_F(WatchDraw, BriefingObjectivesWithStatusWords) {
     draw(4);
     EXPECT_EQ(*find(W(56)), (Drawn{65, 40, W(56), kBright, false}));
     EXPECT_EQ(*find("BACKGROUND TEXT"), (Drawn{60, top, "BACKGROUND TEXT", kNormal, false}));
+}
+
+// An objective text from the stage's text bank as long as the line it is formatted into: the
+// line is cut where its wrap always fits the page's 2,048-byte buffer (a line break may come
+// before every word: (2,048 - 2) / 2 = 1,023 bytes, "a: " and the text's first 1,020) instead of
+// being wrapped past the buffer's end. (The wrap itself is a copy here.)
+TEST_F(WatchDraw, ALongObjectiveIsCutWhereItsWrapFitsTheBuffer) {
+    std::string text;
+    while (text.size() < 2040) {
+        text += "WORD ";
+    }
+    g_objectives = {{text.c_str(), 0, OBJECTIVESTATUS_INCOMPLETE}, {"SHORT", 0, OBJECTIVESTATUS_INCOMPLETE}};
+    mission_brief_index = BRIEF_INDEX_OBJECTIVES;
+    draw(4);
+    const Drawn* line = nullptr;
+    for (const Drawn& d : g_texts) {
+        if (d.text.rfind("a: ", 0) == 0) {
+            line = &d;
+        }
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text, "a: " + text.substr(0, 1020));
+    EXPECT_NE(find("b: SHORT"), nullptr) << "the next objective as ever";
 }
 
 TEST(WatchText, LineBreaksAndTheLastLine) {

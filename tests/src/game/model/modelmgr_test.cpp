@@ -1,5 +1,6 @@
 // Instance pools: the stage-load and play rules, the fallback line numbered over the run, the
-// spare buffers, heads and the accessors.
+// spare buffers, instances outside the pools found again once given back, heads and the
+// accessors.
 #include "game/model/modelmgr.h"
 
 #include <gmock/gmock.h>
@@ -109,6 +110,78 @@ TEST_F(ModelPools, PlayReusesOnlySlotsWhoseBuffersFit) {
     Model* extra = modelmgrInstantiateModel(&twelve);
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(extra->rwdatalen, 12);
+}
+
+TEST_F(ModelPools, InstancesMadeOutsideThePoolsAreFoundAgainOnceGivenBack) {
+    // Either pool with every slot taken: each play-time instance then comes from the stage bank,
+    // and one given back must serve the next instantiation, or a list that keeps giving and
+    // taking back would use the bank up.
+    struct Pool {
+        const char* name;
+        s32 slots; // the spares of a stage without objects or animated models
+        Model* (*instantiate)(ModelFileHeader*);
+    };
+    const Pool pools[] = {{"objects", 30, modelmgrInstantiateModel},
+                          {"animated models", 10, modelmgrInstantiateModelWithAnim}};
+    ModelFileHeader big = words(200); // more than any spare's buffer holds
+    ModelFileHeader small = words(4);
+    ModelFileHeader none = words(0);
+    for (const Pool& p : pools) {
+        SCOPED_TRACE(p.name);
+        stage(0, 0);
+        modelmgrSetLevelResetting(0);
+        for (s32 i = 0; i < p.slots; i++) {
+            ASSERT_NE(p.instantiate(&small), nullptr);
+        }
+        Model* a = p.instantiate(&big);
+        Model* b = p.instantiate(&big);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(a->rwdatalen, 200);
+        const u32 left = mempGetBankSizeLeft(MEMPOOL_STAGE);
+        for (s32 round = 0; round < 1000; round++) {
+            clear_model_obj(a);
+            Model* again = p.instantiate(&big);
+            ASSERT_EQ(again, a) << "round " << round;
+            EXPECT_EQ(again->rwdatalen, 200);
+            EXPECT_EQ(again->obj, &big);
+        }
+        EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), left) << "nothing more was cut from the bank";
+        // A given-back instance serves a smaller file and keeps its buffer; and one that needs no
+        // words, which the pools' slots do not otherwise make.
+        clear_model_obj(b);
+        Model* c = p.instantiate(&small);
+        EXPECT_EQ(c, b);
+        EXPECT_EQ(c->rwdatalen, 200) << "a reused instance keeps its buffer's length";
+        EXPECT_EQ(p.instantiate(&none), nullptr) << "every slot and instance in use";
+        clear_model_obj(c);
+        EXPECT_EQ(p.instantiate(&none), b);
+        EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), left);
+    }
+}
+
+TEST_F(ModelPools, AStageLoadFallbackGivenBackServesPlay) {
+    stage(1);
+    ModelFileHeader file = words(100);
+    ASSERT_EQ(modelmgrInstantiateModel(&file), &g_ModelSlots[0]);
+    Model* fallback = nullptr;
+    tst::stderrOf([&] { fallback = modelmgrInstantiateModel(&file); });
+    ASSERT_NE(fallback, nullptr);
+    modelmgrSetLevelResetting(0);
+    clear_model_obj(fallback);
+    const u32 left = mempGetBankSizeLeft(MEMPOOL_STAGE);
+    EXPECT_EQ(modelmgrInstantiateModel(&file), fallback) << "no spare holds 100 words; the fallback does";
+    EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), left);
+
+    // The next stage's bank starts afresh: the last stage's instances are not handed out, even
+    // where their bytes still lie unchanged.
+    clear_model_obj(fallback);
+    stage(0);
+    modelmgrSetLevelResetting(0);
+    Model* fresh = modelmgrInstantiateModel(&file);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, fallback);
+    EXPECT_EQ(fresh->rwdatalen, 100);
 }
 
 TEST_F(ModelPools, AnimatedInstancesHaveTenSparesAndClearedState) {

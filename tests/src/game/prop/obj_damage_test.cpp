@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/sfx.h"
+#include "core/memp.h"
 #include "game/chr/chrrecord.h"
 #include "game/chr/chrslots.h"
 #include "game/model/model.h"
@@ -441,6 +442,65 @@ TEST_F(ObjDamage, ACreationThatCannotHaveAllThreePartsGivesBackWhatItHad) {
     EXPECT_EQ(chrGiveWeapon(&c.chr, kModel, ITEM_AK47, 0), nullptr) << "no record";
     EXPECT_EQ(freeProps(), before);
     EXPECT_EQ(s_modelsFree, kFakeModels) << "the model went back";
+}
+
+TEST_F(ObjDamage, ARunTimeRecordMadeAgainKeepsItsCollisionBlock) {
+    // A weapon whose flags ask for a collision block takes one from the stage bank; once every
+    // slot is in use each give takes a lying weapon's slot, and the block that slot had must
+    // serve the new weapon, or a list that keeps giving would use the bank up.
+    Carrier c;
+    const auto freshModels = [] {
+        for (Model& m : s_models) {
+            m.obj = nullptr;
+        }
+        s_modelsFree = kFakeModels;
+    };
+    const auto give = [&](u32 flags) {
+        freshModels(); // the stand-in objFree does not give models back
+        return chrGiveWeapon(&c.chr, kModel, ITEM_AK47, flags);
+    };
+    for (s32 i = 0; i < kWeaponSlotCount; i++) {
+        ASSERT_NE(give(PROPFLAG_00000100), nullptr) << i; // the first in the hand, the others lying
+    }
+    for (const WeaponObjRecord& w : g_WeaponSlots) {
+        ASSERT_NE(w.base.ptr_allocated_collisiondata_block, nullptr);
+    }
+    const u32 left = mempGetBankSizeLeft(MEMPOOL_STAGE);
+    for (s32 i = 0; i < 100; i++) {
+        PropRecord* p = give(PROPFLAG_00000100);
+        ASSERT_NE(p, nullptr) << i;
+        ObjectRecord& o = p->weapon->base;
+        EXPECT_NE(o.ptr_allocated_collisiondata_block, nullptr);
+        EXPECT_TRUE(o.header.state & PROPSTATE_EXT_COLISION_BLOCK);
+    }
+    EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), left) << "no block cut from the bank";
+
+    // A life without a block keeps it for the next that wants one.
+    for (s32 i = 0; i < 100; i++) {
+        const u32 flags = i % 2 == 0 ? 0u : PROPFLAG_00000100;
+        PropRecord* p = give(flags);
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_EQ((p->weapon->base.header.state & PROPSTATE_EXT_COLISION_BLOCK) != 0, flags != 0) << i;
+    }
+    EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), left);
+
+    // The same for hats, which the character wears: each one given takes a slot, then none.
+    freshModels();
+    for (s32 i = 0; i < kHatSlotCount; i++) {
+        freshModels();
+        ASSERT_NE(hatCreateForChr(&c.chr, kModel, PROPFLAG_00000100), nullptr) << i;
+    }
+    const u32 hatsLeft = mempGetBankSizeLeft(MEMPOOL_STAGE);
+    for (HatRecord& h : g_HatSlots) {
+        chrpropDetach(h.base.prop); // taken off again: each may be reused
+    }
+    for (s32 i = 0; i < 30; i++) {
+        freshModels();
+        PropRecord* p = hatCreateForChr(&c.chr, kModel, PROPFLAG_00000100);
+        ASSERT_NE(p, nullptr) << i;
+        chrpropDetach(p);
+    }
+    EXPECT_EQ(mempGetBankSizeLeft(MEMPOOL_STAGE), hatsLeft);
 }
 
 TEST_F(ObjDamage, AFreeItemIsAWeaponPropOfTheFreeTemplateWithItsFlashHiddenAndNoFlight) {

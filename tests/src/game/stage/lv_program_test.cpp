@@ -1,9 +1,10 @@
 // Both programs on a synthetic cartridge: the title stage and stage 9 through the real stage
-// cycle, frames, and the exit on the quit frame.
+// cycle, frames, and the exit on the quit frame; the multiplayer shortcut's random row.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +90,28 @@ TEST(StageProgram, TitleStageReadsTheShortcutsAndRunsFrames) {
         EXPECT_NE(refused, std::string::npos) << r.err;
         EXPECT_LT(loaded, refused);
         EXPECT_EQ(r.exitCode, 1) << r.err;
+    }
+}
+
+// QF_STARTMP with its default row 0 ("Random"): a row the two players may play is drawn and its
+// stage loads as a two-player match. Without a folder only rows 1-6 are open, whose stages the
+// cartridge carries.
+TEST(StageProgram, TheMultiplayerShortcutOnTheRandomRowStartsAMatch) {
+    const int kOpenStages[] = {-1, 38, 31, 50, 48, 45, 46};
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.region);
+        auto r = run(p, {}, {{"QF_QUITFRAME", "30"}, {"QF_STARTMP", "2"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::string drew = "QF_STARTMP: mpStage=0 (Random) drew row ";
+        const size_t at = r.err.find(drew);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const int row = std::atoi(r.err.c_str() + at + drew.size());
+        ASSERT_GE(row, 1);
+        ASSERT_LE(row, 6);
+        const std::string loaded =
+            "boss: stage " + std::to_string(kOpenStages[row]) + " loaded (2 player(s), difficulty ";
+        EXPECT_NE(r.err.find(loaded), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("video: quit requested (QF_QUITFRAME)"), std::string::npos) << r.err;
     }
 }
 

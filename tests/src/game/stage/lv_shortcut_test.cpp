@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/config.h"
+#include "game/menu/savefile.h"
 #include "lv_fixture.h"
 
 namespace {
@@ -137,11 +138,6 @@ TEST(TitleShortcuts, TableOfSettings) {
     const Case cases[] = {
         {"nothing set", nullptr, nullptr, nullptr, nullptr, 0, 0, 1, "", boot0.c_str()},
         {"empty values count as absent", "", "", "", "", 0, 0, 1, "", boot0.c_str()},
-        {"stage out of range", "3,99", nullptr, nullptr, nullptr, 0, 0, 1,
-         "QF_STARTMP: mpStage=99 out of range (0..11); using 0 (Random)\n"
-         "QF_STARTMP: players=3 mpstage=0 stage_id=-1\n",
-         "mode 1 folder -1 mpstage 0 stage -1 page -1 diff -1 keys 1 inmenu 1 menu 11 scen 0 mpplayers 3 "
-         "first 1"},
         {"players clamped up, the previous stage stands", "9", nullptr, nullptr, nullptr, 0, 4, 1,
          "QF_STARTMP: players=4 mpstage=4 stage_id=48\n",
          "mode 1 folder -1 mpstage 4 stage 48 page -1 diff -1 keys 1 inmenu 1 menu 11 scen 0 mpplayers 4 "
@@ -154,11 +150,6 @@ TEST(TitleShortcuts, TableOfSettings) {
         {"not a number reads as 0, clamped to 2", "abc", nullptr, nullptr, nullptr, 0, 11, 1,
          "QF_STARTMP: players=2 mpstage=11 stage_id=32\n",
          "mode 1 folder -1 mpstage 11 stage 32 page -1 diff -1 keys 1 inmenu 1 menu 11 scen 0 mpplayers 2 "
-         "first 1"},
-        {"negative stage", "2,-1", nullptr, nullptr, nullptr, 0, 0, 1,
-         "QF_STARTMP: mpStage=-1 out of range (0..11); using 0 (Random)\n"
-         "QF_STARTMP: players=2 mpstage=0 stage_id=-1\n",
-         "mode 1 folder -1 mpstage 0 stage -1 page -1 diff -1 keys 1 inmenu 1 menu 11 scen 0 mpplayers 2 "
          "first 1"},
         {"scenario past the eight is ignored", "4,3,9", nullptr, nullptr, nullptr, 0, 0, 1,
          "QF_STARTMP: scenario=9 out of range (0..7); ignored\n"
@@ -212,6 +203,75 @@ TEST(TitleShortcuts, TableOfSettings) {
         EXPECT_EQ(r.out, "") << "standard error only";
         EXPECT_EQ(withoutLogLines(r.err), std::string(c.lines) + c.state) << r.err;
     }
+}
+
+// The "Random" row (row 0, the one a stage out of range becomes and the one selected at boot)
+// names no stage: a row the players may play is drawn, as the options page draws one, and its
+// stage is run. Without a folder only rows 1-6 are open (the others wait for a folder's
+// progress): stages 38, 31, 50, 48, 45 and 46.
+TEST(TitleShortcuts, TheRandomRowDrawsAStageThePlayersMayPlay) {
+    const s32 kOpenStages[] = {-1, 38, 31, 50, 48, 45, 46};
+    struct RandomCase {
+        const char* what;
+        const char* startMp;
+        s32 mpStageBefore;
+        s32 players;
+        const char* outOfRange; // the line before the draw, or ""
+    };
+    const RandomCase cases[] = {
+        {"stage out of range", "3,99", 0, 3,
+         "QF_STARTMP: mpStage=99 out of range (0..11); using 0 (Random)\n"},
+        {"negative stage", "2,-1", 0, 2, "QF_STARTMP: mpStage=-1 out of range (0..11); using 0 (Random)\n"},
+        {"the row selected at boot", "2", 0, 2, ""},
+        {"row 0 named", "4,0", 5, 4, ""},
+    };
+    for (const RandomCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Case run{};
+        run.startMp = c.startMp;
+        run.mpStageBefore = c.mpStageBefore;
+        run.firstVisit = 1;
+        const ChildResult r = runCase(run);
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+        const std::string err = withoutLogLines(r.err);
+        const std::string drew = std::string(c.outOfRange) + "QF_STARTMP: mpStage=0 (Random) drew row ";
+        ASSERT_EQ(err.rfind(drew, 0), 0u) << err;
+        const s32 row = std::atoi(err.c_str() + drew.size());
+        ASSERT_GE(row, 1) << err;
+        ASSERT_LE(row, 6) << "only an open row\n" << err;
+        const s32 stage = kOpenStages[row];
+        char rest[512];
+        snprintf(
+            rest, sizeof rest,
+            "%d\nQF_STARTMP: players=%d mpstage=0 stage_id=%d\n"
+            "mode 1 folder -1 mpstage 0 stage %d page -1 diff -1 keys 1 inmenu 1 menu 11 scen 0 mpplayers %d "
+            "first 1",
+            row, c.players, stage, stage, c.players);
+        EXPECT_EQ(err, drew + rest);
+    }
+}
+
+// QF_STARTMENU runs the boot check of the save folders, as the legal screen would: the four
+// folders are read (a missing save is set up), so a mission's result finds its slot.
+TEST(TitleShortcuts, TheMenuShortcutRunsTheBootCheck) {
+    const ChildResult r = inChild([] {
+        tst::DataFolder folder;
+        stagetest::freshWorld();
+        unsetenv("QF_STARTMP");
+        setenv("QF_STARTMENU", "11", 1);
+        unsetenv("QF_STARTMENU_PAGE");
+        unsetenv("QF_STARTMENU_DIFF");
+        stagetest::loadStage(LEVELID_TITLE, 0);
+        for (s32 f = 0; f < 4; f++) {
+            fprintf(stderr, "folder %d %s\n", f, fileGetSaveForFoldernum(f) != nullptr ? "read" : "missing");
+        }
+        fprintf(stderr, "free slot %d", fileGetSaveFlagDoReset_any_folder());
+    });
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+    EXPECT_EQ(withoutLogLines(r.err), "QF_STARTMENU: menu=0xb page=1 stage=33 diff=0\n"
+                                      "folder 0 read\nfolder 1 read\nfolder 2 read\nfolder 3 read\n"
+                                      "free slot 4")
+        << r.err;
 }
 
 } // namespace
