@@ -10,6 +10,8 @@
 
 u64 segmentPointers[16];
 u64 gfx_dl_work = 0;
+u64 gfx_dl_fill = 0;
+u64 gfx_dl_fill_bound = ~u64{0};
 
 namespace {
 
@@ -31,14 +33,14 @@ const char* const kRefusalNames[GFX_REFUSE_KINDS] = {
     "palette entries outside 0-255",
     "display list runs too long",
     ("display list's work over its bound of 64 MiB (texels read; a bind counts 4 KiB, a cache miss 32 KiB, a "
-     "draw call 4 KiB, a program 512 KiB, a triangle 256 bytes and 1 MiB a viewport it covers, a framebuffer "
-     "copy "
-     "or clear 1 MiB)"),
+     "draw call, a framebuffer copy, target or depth clear 4 KiB, a program 512 KiB, a triangle 32 bytes)"),
+    ("display list's fill over its bound of 12 screens (the pixels its triangles cover in their viewport and "
+     "scissor; a framebuffer copy counts a quarter of its pixels, a clear a thirty-second)"),
 };
 static_assert(GFX_MAX_DL_WORK == u64{64} << 20 && GFX_BIND_WORK == 4u << 10 && GFX_IMPORT_WORK == 32u << 10 &&
-                  GFX_TRIANGLE_WORK == 256 && GFX_DRAW_WORK == 4u << 10 && GFX_PROGRAM_WORK == 512u << 10 &&
-                  GFX_FILL_WORK == 1u << 20,
-              "the refusal names the bound");
+                  GFX_TRIANGLE_WORK == 32 && GFX_DRAW_WORK == 4u << 10 && GFX_PROGRAM_WORK == 512u << 10 &&
+                  GFX_MAX_DL_FILL_SCREENS == 12 && GFX_COPY_FILL_SHIFT == 2 && GFX_CLEAR_FILL_SHIFT == 5,
+              "the refusals name the bounds");
 
 bool inDram(u64 a, u64 size, u32 base) {
     return a >= base && size <= DRAM_SIZE && a - base <= DRAM_SIZE - size;

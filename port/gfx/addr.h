@@ -39,7 +39,8 @@ enum GfxRefusal {
     GFX_REFUSE_SEGMENT, // segment number above 15
     GFX_REFUSE_PALETTE, // palette entries outside 0-255
     GFX_REFUSE_RUNAWAY, // a pass running more than GFX_MAX_DL_COMMANDS commands
-    GFX_REFUSE_WORK,    // a pass causing more texture work than GFX_MAX_DL_WORK
+    GFX_REFUSE_WORK,    // a pass causing more work than GFX_MAX_DL_WORK
+    GFX_REFUSE_FILL,    // a pass filling more than its fill bound
     GFX_REFUSE_KINDS
 };
 constexpr int GFX_MAX_DL_DEPTH = 32;
@@ -49,33 +50,45 @@ constexpr u32 GFX_MAX_DL_COMMANDS = 1u << 22;
 // Costly work one top-level list may cause, counted in bytes: every texture bind (an import,
 // a cache hit, a framebuffer's picture, a return to the window, a cache clear) counts
 // GFX_BIND_WORK, one that misses the cache GFX_IMPORT_WORK more plus the texel bytes it reads,
-// hashing per-frame memory the bytes hashed, every draw call GFX_DRAW_WORK, every program built
-// GFX_PROGRAM_WORK, and every triangle GFX_TRIANGLE_WORK plus GFX_FILL_WORK for the whole of the
-// viewport it covers once clipped to it (its share of it for less; a list's triangle across a side
-// of the view may count up to about twice what it covers). A framebuffer copy, a switch
-// to a framebuffer target (which clears it) and a depth clear each move about a viewport's
-// pixels: GFX_FILL_WORK. Fill is counted in viewports, not pixels, so a frame weighs the same at
-// any window size. A stage's first frame (every texture imported once, its programs built) and
-// a full frame of geometry with its overdraw stay well inside the bound; a list that works in a
-// loop (textures thrashing the cache, the same copy, clear, draw call or full-screen triangle
-// over and over) ends after a few dozen viewports of fill, where the command bound alone let it
-// run for minutes.
+// hashing per-frame memory the bytes hashed, every draw call, framebuffer copy, switch to a
+// framebuffer target and depth clear GFX_DRAW_WORK, every program built GFX_PROGRAM_WORK, and
+// every triangle GFX_TRIANGLE_WORK. A stage's first frame (every texture imported once, its
+// programs built) and a list of a million small triangles with their draw calls stay inside
+// the bound; a list that works in a loop (textures thrashing the cache, the same draw call or
+// program over and over) ends after some ten thousand of those, one of small triangles after
+// about 1.4 million, where the command bound alone let it run for minutes.
 constexpr u64 GFX_BIND_WORK = 4u << 10;
 constexpr u64 GFX_IMPORT_WORK = 32u << 10;
-constexpr u64 GFX_TRIANGLE_WORK = 256;
+constexpr u64 GFX_TRIANGLE_WORK = 32;
 constexpr u64 GFX_DRAW_WORK = 4u << 10;
 constexpr u64 GFX_PROGRAM_WORK = 512u << 10;
-constexpr u64 GFX_FILL_WORK = 1u << 20;
 constexpr u64 GFX_MAX_DL_WORK = u64{64} << 20;
-// The work of the top-level list being interpreted (the interpreter sets it to 0 at its start).
+// Fill has a bound of its own, in pixels, as its cost grows with the window while the rest does
+// not: a triangle counts the pixels it covers in its viewport (its share of the viewport's
+// pixels, at most those of the scissor within the viewport), a framebuffer copy a quarter of the
+// pixels it writes and a clear a thirty-second (each costs a fraction of a drawn pixel). A list
+// may fill GFX_MAX_DL_FILL_SCREENS times the output's pixels (the native screen's at least):
+// some times what a full frame with its overdraw fills, so that a list that fills in a loop
+// ends within a few frames' time at any window size.
+constexpr u32 GFX_COPY_FILL_SHIFT = 2;
+constexpr u32 GFX_CLEAR_FILL_SHIFT = 5;
+constexpr u64 GFX_MAX_DL_FILL_SCREENS = 12;
+// The work and the fill of the top-level list being interpreted, and its fill bound (the
+// interpreter sets them at its start).
 extern u64 gfx_dl_work;
-// Adds to the work of the list being interpreted; the interpreter ends it once over the bound.
+extern u64 gfx_dl_fill;
+extern u64 gfx_dl_fill_bound;
+// Adds to the work or the fill of the list being interpreted; the interpreter ends it once
+// either is over its bound.
 inline void gfx_charge_work(u64 bytes) {
     gfx_dl_work += bytes;
 }
-// The list's work has passed its bound (it ends at its next command).
+inline void gfx_charge_fill(u64 pixels) {
+    gfx_dl_fill += pixels;
+}
+// The list's work or fill has passed its bound (it ends at its next command).
 inline bool gfx_work_over_bound(void) {
-    return gfx_dl_work > GFX_MAX_DL_WORK;
+    return gfx_dl_work > GFX_MAX_DL_WORK || gfx_dl_fill > gfx_dl_fill_bound;
 }
 
 // Logs the refusal (first time per kind) and counts it.

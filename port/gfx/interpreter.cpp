@@ -44,7 +44,8 @@ constexpr int kUnknownLogged = 20;
 u32 s_num_dls = 0;
 u32 s_unknown = 0;
 int s_depth = 0;
-u32 s_commands = 0; // run by the current top-level list
+u32 s_commands = 0;   // run by the current top-level list
+int s_drawTarget = 0; // the framebuffer lists draw into (0: the game's picture), for a depth clear's fill
 // The piece of console memory the lists run in, read without a look-up per command: shared by
 // the lists a top-level list calls, which mostly lie in the same piece.
 struct Piece {
@@ -555,6 +556,11 @@ void gfx_run_dl(u64 cmd) {
     if (s_depth == 0) {
         s_commands = 0;
         gfx_dl_work = 0;
+        gfx_dl_fill = 0;
+        // Screens of the output, counted as the native screen at least (a minimised window).
+        const u64 out = u64{gfx_current_dimensions.width} * gfx_current_dimensions.height;
+        const u64 native = u64{gfx_current_native_viewport.width} * gfx_current_native_viewport.height;
+        gfx_dl_fill_bound = GFX_MAX_DL_FILL_SCREENS * std::max(out, native);
         s_piece = {nullptr, 0, 0};
         gfx_tri_state_touch();
     }
@@ -580,8 +586,10 @@ void gfx_run_dl(u64 cmd) {
         if (++s_commands > GFX_MAX_DL_COMMANDS || gfx_work_over_bound()) {
             if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
                 gfx_refuse(GFX_REFUSE_RUNAWAY, "commands", s_commands - 1);
-            } else if (s_commands <= GFX_MAX_DL_COMMANDS) {
+            } else if (s_commands <= GFX_MAX_DL_COMMANDS && gfx_dl_work > GFX_MAX_DL_WORK) {
                 gfx_refuse(GFX_REFUSE_WORK, "bytes", gfx_dl_work);
+            } else if (s_commands <= GFX_MAX_DL_COMMANDS) {
+                gfx_refuse(GFX_REFUSE_FILL, "pixels", gfx_dl_fill);
             }
             s_commands = GFX_MAX_DL_COMMANDS + 2; // every level stops at its next command
             break;
@@ -789,11 +797,14 @@ void gfx_run_dl(u64 cmd) {
             if (w1 == 0) {
                 gfx_reset_framebuffer();
                 fbActive = false;
+                s_drawTarget = 0;
                 gfx_charge_work(GFX_BIND_WORK);
             } else {
                 gfx_set_framebuffer(static_cast<int>(w1), 1.0f);
                 fbActive = true;
-                gfx_charge_work(GFX_FILL_WORK); // the target is cleared
+                s_drawTarget = static_cast<int>(w1);
+                gfx_charge_work(GFX_DRAW_WORK);
+                gfx_charge_fill(gfx_framebuffer_pixels(s_drawTarget) >> GFX_CLEAR_FILL_SHIFT); // cleared
             }
             break;
         case GFX_OP_TEXTURE_FROM_FB:
@@ -832,7 +843,8 @@ void gfx_run_dl(u64 cmd) {
         case GFX_OP_COPY_FB:
             gfx_copy_framebuffer(bits(w0, 0, 11), bits(w0, 11, 11), s16At(w1, 16), s16At(w1, 0),
                                  bits(w0, 22, 1));
-            gfx_charge_work(GFX_FILL_WORK);
+            gfx_charge_work(GFX_DRAW_WORK);
+            gfx_charge_fill(gfx_framebuffer_pixels(static_cast<int>(bits(w0, 0, 11))) >> GFX_COPY_FILL_SHIFT);
             break;
         case GFX_OP_IMAGE_RECT:
             imageRect(c);
@@ -843,7 +855,8 @@ void gfx_run_dl(u64 cmd) {
         case GFX_OP_CLEAR_DEPTH:
             gfx_flush();
             gfx_rapi->clear_framebuffer(false, true);
-            gfx_charge_work(GFX_FILL_WORK);
+            gfx_charge_work(GFX_DRAW_WORK);
+            gfx_charge_fill(gfx_framebuffer_pixels(s_drawTarget) >> GFX_CLEAR_FILL_SHIFT);
             break;
         case GFX_OP_SUBPIXEL:
             g_rdp.subpixel_ofs_x = s16At(w0, 0);
@@ -974,6 +987,7 @@ void gfx_frame_body(const Gfx_le* commands, bool emit_overlay, const Gfx_le** ov
     clearSideBars();
     g_rdp.depth_bias = 0;
     g_rdp.viewport_or_scissor_changed = true;
+    s_drawTarget = 0;
     gfx_render_state_pass_reset();
     s_interp_seg14 = 0;
     s_qol_sec_seg14 = 0;

@@ -259,6 +259,14 @@ void gfx_resize_framebuffer(int fb, u32 width, u32 height, int upscale, int auto
     framebuffers[fb] = {w, h, w, h, false, true};
 }
 
+u64 gfx_framebuffer_pixels(int fb) {
+    const auto it = framebuffers.find(fb);
+    if (fb != 0 && it != framebuffers.end()) {
+        return u64{it->second.applied_width} * it->second.applied_height;
+    }
+    return u64{gfx_current_window_dimensions.width} * gfx_current_window_dimensions.height;
+}
+
 void gfx_set_framebuffer(int fb, float noise_scale) {
     gfx_rapi->start_draw_to_framebuffer(fb, noise_scale);
     gfx_rapi->clear_framebuffer(true, true);

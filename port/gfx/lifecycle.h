@@ -64,6 +64,9 @@ void gfx_end_frame(void);
 // A framebuffer for lists to draw into (0 x 0: follows the rendered size); returns its id.
 int gfx_create_framebuffer(u32 width, u32 height, int upscale, int autoresize);
 void gfx_resize_framebuffer(int fb, u32 width, u32 height, int upscale, int autoresize);
+// The pixels of framebuffer fb as last sized; the window's for 0 and for the game's own
+// framebuffers and any other id.
+u64 gfx_framebuffer_pixels(int fb);
 // Draw into framebuffer fb (cleared).
 void gfx_set_framebuffer(int fb, float noise_scale);
 // Draw into the window again.

@@ -333,13 +333,32 @@ float clippedShare(const float* px, const float* py, int n) {
     return polygonShare(ax, ay, n);
 }
 
-// What fill weighs in the list's work: GFX_FILL_WORK for the whole viewport (a share that is not
-// a number, from a broken matrix, counts one viewport).
-inline u64 fillWork(float share) {
-    if (!(share >= 0.0f)) {
-        return GFX_FILL_WORK;
-    }
-    return static_cast<u64>(std::min(share, 64.0f) * static_cast<float>(GFX_FILL_WORK));
+// What a triangle's fill weighs while the viewport and scissor last sent hold. The fast paths
+// weigh in eighths of the viewport (the facing test's cross product of corners as x / w and
+// y / w is twice the area of a 2 x 2 viewport's piece): `cap` is the scissor's part of the
+// viewport in those units, which no triangle fills more of, and `pixels` the output pixels of
+// one of them. A share that is not a number (a broken matrix) counts the cap.
+struct FillScale {
+    float cap = 0.0f;
+    float pixels = 0.0f;
+};
+FillScale s_fill;
+
+void setFillScale(const XYWidthHeight& vp, const XYWidthHeight& sc) {
+    const double vpPixels = static_cast<double>(vp.width) * vp.height;
+    const double x0 = std::max<double>(vp.x, sc.x), y0 = std::max<double>(vp.y, sc.y);
+    const double x1 =
+        std::min<double>(vp.x + static_cast<double>(vp.width), sc.x + static_cast<double>(sc.width));
+    const double y1 =
+        std::min<double>(vp.y + static_cast<double>(vp.height), sc.y + static_cast<double>(sc.height));
+    const double inside = x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0.0;
+    s_fill.pixels = static_cast<float>(vpPixels / 8.0);
+    s_fill.cap = vpPixels > 0.0 ? static_cast<float>(8.0 * inside / vpPixels) : 0.0f;
+}
+
+// The pixels of fill in eighths of the viewport, as charged.
+inline u64 fillPixels(float eighths) {
+    return static_cast<u64>(eighths * s_fill.pixels);
 }
 
 // A bound of the share of the viewport a triangle covers once clipped to it, at little cost: its
@@ -1197,18 +1216,18 @@ inline void project(SlotCache& sc, const LoadedVertex& v, u32 epoch) {
 }
 
 // The facing test of a run's triangle (cull: the culled faces, 0 for none) and, when it is
-// drawn, its share of the viewport in *share; false when it is culled. With a corner behind the
-// eye (only without the near test) it counts the whole viewport.
+// drawn, its fill in eighths of the viewport in *share (at most `cap`); false when it is culled.
+// With a corner behind the eye (only without the near test) it counts the cap.
 inline __attribute__((always_inline)) bool facingAndShare(SlotCache& c1, SlotCache& c2, SlotCache& c3,
                                                           const LoadedVertex& v1, const LoadedVertex& v2,
                                                           const LoadedVertex& v3, bool allFront, u32 cull,
-                                                          u32 epoch, float* share) {
+                                                          u32 epoch, float cap, float* share) {
     const auto culled = [cull](float cross) {
         return cull == (GFX_GEO_CULL_FRONT | GFX_GEO_CULL_BACK) ||
                (cull == GFX_GEO_CULL_BACK && cross >= 0.0f) || (cull == GFX_GEO_CULL_FRONT && cross <= 0.0f);
     };
     if (!allFront) {
-        *share = 1.0f;
+        *share = cap;
         return cull == 0 ||
                !culled(-((v3.w * v2.y - v2.w * v3.y) * v1.x - (v3.w * v2.x - v2.w * v3.x) * v1.y +
                          (v2.x * v3.y - v2.y * v3.x) * v1.w));
@@ -1223,12 +1242,13 @@ inline __attribute__((always_inline)) bool facingAndShare(SlotCache& c1, SlotCac
         return false;
     }
     // Inside the view (so at most half of it): its own area; across a side, that or its box in
-    // the view, whichever is less (at most about twice what it covers).
-    *share = std::fabs(cross) * 0.125f;
+    // the view, whichever is less (at most about twice what it covers); the scissor's part at most.
+    float fill = std::fabs(cross);
     if (((v1.clip_rej | v2.clip_rej | v3.clip_rej) & 15) != 0) {
         const float px[3] = {c1.sx, c2.sx, c3.sx}, py[3] = {c1.sy, c2.sy, c3.sy};
-        *share = std::min(*share, boxShare(px, py));
+        fill = std::min(fill, 8.0f * boxShare(px, py));
     }
+    *share = std::min(cap, fill);
     return true;
 }
 
@@ -1257,10 +1277,10 @@ bool runTriangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx) {
     }
     float share;
     if (!facingAndShare(s_slotCache[vtx1_idx], s_slotCache[vtx2_idx], s_slotCache[vtx3_idx], *v1, *v2, *v3,
-                        allFront, s_run.cull, s_slotEpoch, &share)) {
+                        allFront, s_run.cull, s_slotEpoch, s_fill.cap, &share)) {
         return true;
     }
-    gfx_charge_work(fillWork(share));
+    gfx_charge_fill(fillPixels(share));
     makeRoom(1, s_run.perVertex, s_run.sorts, s_run.sid0, s_run.sid1);
     const u8 slots[3] = {vtx1_idx, vtx2_idx, vtx3_idx};
     emitCorners(vs, slots, 1, s_run.e);
@@ -1283,14 +1303,15 @@ namespace {
 // The run's triangles of one four-triangle command from triangle k on, each as runTriangle draws
 // it, with the run's set-up and the batch's counts held in locals. Returns the index of the
 // first triangle the full path must draw (4 when none); `charged` counts the triangles drawn
-// or dropped here and `filled` adds the viewport shares of those drawn, whose work the caller
-// charges (it is read only between commands).
+// or dropped here and `filled` adds the fill of those drawn (in eighths of the viewport), whose
+// work and fill the caller charges (they are read only between commands).
 int runTriangles(u64 w0, u64 w1, int k, u32* charged, float* filled) {
     const RunSetup& r = s_run;
     const bool nearTest = r.nearTest, noReject = r.noReject, sorts = r.sorts;
     const u32 cull = r.cull;
     const size_t maxTris = r.maxTris;
     const u32 epoch = s_slotEpoch;
+    const float cap = s_fill.cap;
     u32 key = s_emitKey;
     size_t tris = s_buf_vbo_num_tris;
     u32 count = 0;
@@ -1314,7 +1335,7 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged, float* filled) {
         }
         SlotCache &c1 = cache[i1], &c2 = cache[i2], &c3 = cache[i3];
         float share;
-        if (!facingAndShare(c1, c2, c3, v1, v2, v3, allFront, cull, epoch, &share)) {
+        if (!facingAndShare(c1, c2, c3, v1, v2, v3, allFront, cull, epoch, cap, &share)) {
             continue;
         }
         fill += share;
@@ -1375,7 +1396,8 @@ void gfx_sp_tri4_listed(u64 w0, u64 w1) {
         }
         k++;
     }
-    gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK} + fillWork(filled));
+    gfx_charge_work(charged * u64{GFX_TRIANGLE_WORK});
+    gfx_charge_fill(fillPixels(filled));
 }
 
 size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max) {
@@ -1552,6 +1574,7 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             gfx_rapi->set_scissor(sc.x, sc.y, static_cast<int>(sc.width), static_cast<int>(sc.height));
             rendering_state.scissor = sc;
         }
+        setFillScale(g_rdp.viewport, sc);
         g_rdp.viewport_or_scissor_changed = false;
     }
     // 5-7. Combiner, texture units, program and blending: derived once and reused while
@@ -1599,7 +1622,7 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
         }
     }
     const size_t added = count == 4 ? 2 : 1;
-    // Its fill, clipped to the view (a corner behind the eye: the whole viewport at most).
+    // Its fill, clipped to the view, the scissor's part at most (a corner behind the eye: that).
     {
         float px[4], py[4];
         bool front = true;
@@ -1608,7 +1631,8 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             px[i] = poly[i]->x / poly[i]->w;
             py[i] = poly[i]->y / poly[i]->w;
         }
-        gfx_charge_work(fillWork(front ? clippedShare(px, py, count) : 1.0f));
+        gfx_charge_fill(
+            fillPixels(front ? std::min(s_fill.cap, 8.0f * clippedShare(px, py, count)) : s_fill.cap));
     }
     if (dbg) {
         const GfxDiagTri dt = {useAlpha,

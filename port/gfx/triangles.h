@@ -50,7 +50,8 @@ void gfx_sp_tri1_listed(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx);
 void gfx_sp_tri4_listed(u64 w0, u64 w1);
 // A row of four-triangle commands as a list holds them (16-byte records from `cmds`, at most
 // `max`, the first of them such a command): each drawn as gfx_sp_tri4_listed draws it, until a
-// record of another kind or until the list's work passes its bound. Returns the commands drawn.
+// record of another kind or until the list's work or fill passes its bound. Returns the commands
+// drawn.
 size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max);
 // Anything but a triangle command of a list may change what a triangle's state derives from.
 void gfx_tri_state_touch(void);

@@ -133,6 +133,13 @@ std::string BgFileBuilder::build() {
         }
         s.append(8, '\0'); // the end entry
     }
+    if (!roomFloats.empty()) {
+        L.roomFloats = static_cast<uint32_t>(s.size());
+        for (float f : roomFloats) {
+            s.append(4, '\0');
+            putLeF32(s, static_cast<uint32_t>(s.size() - 4), f);
+        }
+    }
     align(s, 16);
     L.primaryEnd = static_cast<uint32_t>(s.size());
     // Vertex blocks, then the lists room by room.
@@ -161,7 +168,7 @@ std::string BgFileBuilder::build() {
     putLe32(s, 4, kBgSeg + L.roomTable);
     putLe32(s, 8, kBgSeg + L.portalTable);
     putLe32(s, 12, vis.empty() ? 0 : kBgSeg + L.vis);
-    putLe32(s, 16, 0);
+    putLe32(s, 16, roomFloats.empty() ? 0 : kBgSeg + L.roomFloats);
     // Rooms.
     const auto row = [&](uint32_t i) { return L.roomTable + 24 * i; };
     for (uint32_t i = 0; i < rooms.size(); i++) {

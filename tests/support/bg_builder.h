@@ -54,7 +54,7 @@ struct BgVis {
 
 // Where the last build put the tables (file offsets).
 struct BgLayout {
-    uint32_t roomTable = 0, portalTable = 0, vis = 0, primaryEnd = 0, end = 0;
+    uint32_t roomTable = 0, portalTable = 0, vis = 0, roomFloats = 0, primaryEnd = 0, end = 0;
     std::vector<uint32_t> polygons;
     std::vector<uint32_t> vtxBlock, priBlock, secBlock; // per room (index 0 = room 1), 0: none
 };
@@ -63,7 +63,8 @@ class BgFileBuilder {
   public:
     std::vector<BgRoom> rooms; // rooms[0] is room 1
     std::vector<BgPortal> portals;
-    std::vector<BgVis> vis; // a type-0 end entry is added after them
+    std::vector<BgVis> vis;        // a type-0 end entry is added after them
+    std::vector<float> roomFloats; // the per-room float table (empty: none), after the visibility entries
     uint32_t wholeStageDl = 0;
 
     std::string build();

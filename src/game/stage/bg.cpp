@@ -299,6 +299,20 @@ const char* setUpRoomTables(void) {
 
 f32* g_BgRoomFloats = nullptr;
 
+f32 sub_GAME_7F0B4F9C(s32 room) {
+    if (g_BgRoomFloats == nullptr || ptr_bg_data == nullptr || room < 0) {
+        return 0.0f;
+    }
+    const u64 at =
+        static_cast<u64>(reinterpret_cast<u8*>(g_BgRoomFloats) - ptr_bg_data) + 4 * (u64{1} + room);
+    if (at + 4 > g_BgPrimarySize) {
+        return 0.0f;
+    }
+    f32 v;
+    std::memcpy(&v, ptr_bg_data + at, sizeof v);
+    return v;
+}
+
 void bgInit(void) {
     debTryAdd(&s_bgDebug, "bg_c_debug");
 }

@@ -25,7 +25,10 @@ f32 bgGetLevelVisibilityScale(void);
 extern char* g_BgFileName;
 extern u32 g_BgFileSize;
 extern void* gptr_stan;     // the stand-tile file in the stage bank
-extern f32* g_BgRoomFloats; // the per-room float table, null when absent; nothing reads it
+extern f32* g_BgRoomFloats; // the per-room float table, null when absent
+// Room `room`'s value in the per-room float table (its entry room + 1); 0 without a table or for
+// an entry past the file's primary part.
+f32 sub_GAME_7F0B4F9C(s32 room);
 
 // The index of the portal whose polygon lies at `address`; 0 when none.
 s32 getIndexOfPORTALID(const void* address);

@@ -106,11 +106,6 @@ namespace {
 
 s32 s_lastPattern = -1;
 
-// A plane vertex: world position scaled by k, texture coordinates and colour.
-struct SkyRelated18 {
-    f32 x, y, z, s, t;
-    u8 r, g, b, a;
-};
 // The texture-coordinate origin shared by the triangles of one polygon.
 struct Fold {
     bool set = false;
@@ -126,12 +121,6 @@ Fold foldOf(const SkyRelated38* const* v, s32 n) {
     return {true, std::floor(ms / 2048.0f) * 2048.0f, std::floor(mt / 2048.0f) * 2048.0f};
 }
 
-// Two vertices less than a quarter-pixel unit apart on screen.
-bool degenerate(const SkyRelated38& a, const SkyRelated38& b) {
-    const f32 dx = a.sx - b.sx, dy = a.sy - b.sy;
-    return std::sqrt(dx * dx + dy * dy) < 1.0f;
-}
-
 // The screen-space area term of a triangle is exactly 0.
 bool flat(const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c) {
     return ((b.sy - a.sy) * (c.sx - a.sx) - (b.sx - a.sx) * (c.sy - a.sy)) / 65536.0f == 0.0f;
@@ -141,7 +130,7 @@ bool flat(const SkyRelated38& a, const SkyRelated38& b, const SkyRelated38& c) {
 bool anyDegenerate(const SkyRelated38* const* v, s32 n) {
     for (s32 i = 0; i < n; i++) {
         for (s32 j = i + 1; j < n; j++) {
-            if (degenerate(*v[i], *v[j])) {
+            if (skyVerticesAreTheSame(*v[i], *v[j])) {
                 return true;
             }
         }
@@ -149,15 +138,16 @@ bool anyDegenerate(const SkyRelated38* const* v, s32 n) {
     return false;
 }
 
-void planeColour(SkyRelated18& v, f32 frac, f32 pr, f32 pg, f32 pb, const EnvironmentRecord* e) {
+// The colour rule of both planes, over the sky colour of `e`.
+void planeColour(SkyRelated18* v, f32 frac, f32 pr, f32 pg, f32 pb, const EnvironmentRecord* e) {
     const auto ch = [frac](u8 sky, f32 plane) {
         const f32 sf = static_cast<f32>(sky);
         return static_cast<u8>(static_cast<s32>((1.0f - sf / 255.0f) * plane * (1.0f - frac) + sf));
     };
-    v.r = ch(e->Sky.Red, pr);
-    v.g = ch(e->Sky.Green, pg);
-    v.b = ch(e->Sky.Blue, pb);
-    v.a = 255;
+    v->r = ch(e->Sky.Red, pr);
+    v->g = ch(e->Sky.Green, pg);
+    v->b = ch(e->Sky.Blue, pb);
+    v->a = 255;
 }
 
 bool planePoint(const coord3d* ray, const coord3d* eye, f32 height, bool water, coord3d* dst, f32* frac) {
@@ -208,12 +198,11 @@ SkyRelated38 project(const SkyRelated18& v, f32 k, bool nudge, const Environment
     if (g < 0.0f) {
         g = 32767.0f;
     }
-    const auto clampf = [](f32 a, f32 lo, f32 hi) { return a < lo ? lo : (a > hi ? hi : a); };
     SkyRelated38 o{};
-    o.sx = clampf(clip[0] * g * m * 2.0f * width + 2.0f * width + 4.0f * left, -4090.0f, 4090.0f);
-    o.sy = clampf(2.0f * height + 4.0f * top - clip[1] * g * m * 2.0f * height, -4090.0f, 4090.0f) -
+    o.sx = skyClamp(clip[0] * g * m * 2.0f * width + 2.0f * width + 4.0f * left, -4090.0f, 4090.0f);
+    o.sy = skyClamp(2.0f * height + 4.0f * top - clip[1] * g * m * 2.0f * height, -4090.0f, 4090.0f) -
            4.0f * e->Sky.WaterConcavity;
-    o.depth = clampf(m * g * clip[2] * 511.0f + 511.0f, 0.0f, 32767.0f);
+    o.depth = skyClamp(m * g * clip[2] * 511.0f + 511.0f, 0.0f, 32767.0f);
     o.w = clip[3];
     o.s = v.s * 65535.0f / 65536.0f;
     o.t = v.t * 65535.0f / 65536.0f;
@@ -223,8 +212,8 @@ SkyRelated38 project(const SkyRelated18& v, f32 k, bool nudge, const Environment
     o.a = v.a;
     const f32 x0 = 4.0f * left, x1 = 4.0f * (left + width) - 1.0f;
     const f32 y0 = 4.0f * top, y1 = 4.0f * (top + height) - 1.0f;
-    o.sx = clampf(o.sx, x0, x1);
-    o.sy = clampf(o.sy, y0, y1);
+    o.sx = skyClamp(o.sx, x0, x1);
+    o.sy = skyClamp(o.sy, y0, y1);
     if (nudge && o.sx > x0 + 4.0f && o.sx < x1 - 4.0f && o.sy > y0 + 4.0f && o.sy < y1 - 4.0f) {
         o.sy -= 4.0f;
     }
@@ -322,6 +311,55 @@ Gfx_le* skyRenderFull(Gfx_le* gdl, const SkyRelated38& a, const SkyRelated38& b,
     return skyPortRenderPoly(gdl, v, 4);
 }
 
+void skyChooseCloudVtxColour(SkyRelated18* vertex, f32 frac) {
+    const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
+    if (e != nullptr) {
+        planeColour(vertex, frac, e->Sky.CloudRed, e->Sky.CloudGreen, e->Sky.CloudBlue, e);
+    }
+}
+
+void skyChooseWaterVtxColour(SkyRelated18* vertex, f32 frac) {
+    const EnvironmentRecord* e = fogGetCurrentEnvironmentp();
+    if (e != nullptr) {
+        planeColour(vertex, frac, e->Sky.WaterRed, e->Sky.WaterGreen, e->Sky.WaterBlue, e);
+    }
+}
+
+bool skyVerticesAreTheSame(const SkyRelated38& a, const SkyRelated38& b) {
+    const f32 dx = a.sx - b.sx, dy = a.sy - b.sy;
+    return std::sqrt(dx * dx + dy * dy) < 1.0f;
+}
+
+void skyCalculateEdgeVertex(const coord3d* base, const coord3d* ref, coord3d* out) {
+    const f32 y0 = base->y, y1 = ref->y;
+    const f32 f = y0 != y1 ? y0 / (y0 - y1) : 0.5f;
+    *out = {{base->x + (ref->x - base->x) * f, 0.0f, base->z + (ref->z - base->z) * f}};
+}
+
+f32 skyClamp(f32 v, f32 min, f32 max) {
+    return v < min ? min : (v > max ? max : v);
+}
+
+f32 skyRound(f32 v) {
+    return std::trunc(v + 0.5f);
+}
+
+s32 sub_GAME_7F094298(f32 v) {
+    if (v > 32767.9f) {
+        return 0x7FFFE680;
+    }
+    if (v < -32767.9f) {
+        return static_cast<s32>(0x80001980u);
+    }
+    if (v < 0.0f) {
+        return -static_cast<s32>(std::trunc(-v * 65536.0f));
+    }
+    if (v >= 0.0f) {
+        return static_cast<s32>(std::trunc(v * 65536.0f));
+    }
+    return 0; // not a number
+}
+
 s32 skyLastCornerPattern(void) {
     return s_lastPattern;
 }
@@ -404,10 +442,8 @@ Gfx_le* skyRenderCorners(Gfx_le* gdl, const coord3d rays[4], const coord3d* eye)
         const int a = cornerAt[step], b = cornerAt[(step + 1) % 4];
         ring[nring++] = {cloud[a], water[a], cfrac[a], wfrac[a], sky[a], true};
         if (sky[a] != sky[b]) {
-            const f32 y0 = rays[a].y, y1 = rays[b].y;
-            const f32 f = y0 != y1 ? y0 / (y0 - y1) : 0.5f;
-            coord3d r = {
-                {rays[a].x + (rays[b].x - rays[a].x) * f, 0.0f, rays[a].z + (rays[b].z - rays[a].z) * f}};
+            coord3d r;
+            skyCalculateEdgeVertex(&rays[a], &rays[b], &r);
             Point h{};
             planePoint(&r, eye, e->Sky.CloudRepeat, false, &h.cloud, &h.cfrac);
             planePoint(&r, eye, e->Sky.WaterRepeat, true, &h.water, &h.wfrac);
@@ -441,11 +477,11 @@ Gfx_le* skyRenderCorners(Gfx_le* gdl, const coord3d rays[4], const coord3d* eye)
             if (isWater) {
                 v.s = w.x;
                 v.t = w.z + g_SkyCloudOffset;
-                planeColour(v, q.*frac, e->Sky.WaterRed, e->Sky.WaterGreen, e->Sky.WaterBlue, e);
+                skyChooseWaterVtxColour(&v, q.*frac);
             } else {
                 v.s = 0.1f * w.x;
                 v.t = 0.1f * w.z + g_SkyCloudOffset;
-                planeColour(v, q.*frac, e->Sky.CloudRed, e->Sky.CloudGreen, e->Sky.CloudBlue, e);
+                skyChooseCloudVtxColour(&v, q.*frac);
             }
         }
         return n;

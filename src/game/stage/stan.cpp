@@ -11,6 +11,8 @@
 #include "base/system.h"
 #include "core/token.h"
 #include "debug/deb.h"
+#include "game/main/dyn.h"
+#include "game/stage/bg.h"
 #include "game/stage/frame_trace.h"
 #include "game/stage/stanwalk.h"
 #include "kernel/port_addr.h"
@@ -710,4 +712,14 @@ s32 stanBitwiseCastF32(f32 value) {
     s32 bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+f32 sub_GAME_7F0B2FE0(StandTile* tile) {
+    return tile != nullptr ? sub_GAME_7F0B4F9C(getTileRoom(tile)) : 0.0f;
+}
+s32 sub_GAME_7F0B3044(void) {
+    const u8* half = g_GfxBuffers[g_GfxActiveBufferIndex];
+    if (half == nullptr || g_GfxMemPos == nullptr) {
+        return 0;
+    }
+    return dynGetFreeGfx(half) >= 4096 && dynGetFreeVtx() >= 4096 ? 1 : 0;
 }

@@ -176,3 +176,9 @@ Gfx_le* sub_GAME_7F0B312C(Gfx_le* gdl, u32 colour);                  // regions
 Gfx_le* sub_GAME_7F0B3024(Gfx_le* gdl, StandTile* tile, u32 colour); // one tile outlined
 s32 stanRemovedAnimationRoutine(s32 arg);
 s32 stanBitwiseCastF32(f32 value);
+// The background's value for the tile's room (its per-room float table); 0 for no tile.
+f32 sub_GAME_7F0B2FE0(StandTile* tile);
+// A debug pacing check: 1 while the frame's per-frame memory has room for 4,096 more, display-list
+// commands (its current half, counted from its start: no position is passed) and vertex bytes
+// alike; 0 otherwise or before the memory is set up.
+s32 sub_GAME_7F0B3044(void);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gfx/addr.h"
 #include "gfx/rectangles.h"
@@ -494,6 +496,75 @@ TEST_F(Interp, WorkOfAListIsBounded) {
     // The bound is per top-level list: the next one runs.
     run(DlBuilder().setGeometry(0x400).end());
     EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
+}
+
+TEST_F(Interp, AMillionSmallTrianglesAndWhatFollowsThemAreDrawn) {
+    // A dense view: 4,096 blocks of 4 x 4 vertices on a 64 x 64 grid over the middle quarter of
+    // the view, 16 triangles a block (8 of its 9 quads), drawn 16 times over: 1,048,576 small
+    // triangles filling 16 x 1/4 x 8/9 = 3.56 viewports. Then the gun (a triangle over an eighth
+    // of the view) and the HUD (a fill rectangle), and a mark that the list reached its end.
+    // Nothing may be refused, in a window of the console's size and in the largest one.
+    constexpr int kGrid = 64, kPasses = 16;
+    std::vector<u32> blocks;
+    for (int b = 0; b < kGrid * kGrid; b++) {
+        const float cell = 1.0f / kGrid, x0 = -0.5f + cell * (b % kGrid), y0 = -0.5f + cell * (b / kGrid);
+        std::vector<PortFloatVtx> v;
+        for (int i = 0; i < 16; i++) {
+            v.push_back(gfxtest::fv(x0 + cell / 3 * (i % 4), y0 + cell / 3 * (i / 4), 0, 1));
+        }
+        blocks.push_back(floatVerts(v));
+    }
+    u8 quads[8][6];
+    for (int q = 0; q < 8; q++) {
+        const u8 a = static_cast<u8>(4 * (q / 3) + q % 3); // quad (row, column) = (q / 3, q % 3)
+        const u8 t[6] = {a,
+                         static_cast<u8>(a + 1),
+                         static_cast<u8>(a + 4),
+                         static_cast<u8>(a + 1),
+                         static_cast<u8>(a + 5),
+                         static_cast<u8>(a + 4)};
+        std::memcpy(quads[q], t, sizeof t);
+    }
+    DlBuilder pass;
+    for (const u32 block : blocks) {
+        pass.floatVertices(16, 0, block);
+        for (int k = 0; k < 4; k++) {
+            const u8 idx[4][3] = {{quads[2 * k][0], quads[2 * k][1], quads[2 * k][2]},
+                                  {quads[2 * k][3], quads[2 * k][4], quads[2 * k][5]},
+                                  {quads[2 * k + 1][0], quads[2 * k + 1][1], quads[2 * k + 1][2]},
+                                  {quads[2 * k + 1][3], quads[2 * k + 1][4], quads[2 * k + 1][5]}};
+            pass.tri4(idx);
+        }
+    }
+    const u32 passAt = pass.end().place(arena);
+    const u32 gun = floatVerts({gfxtest::fv(0, -1, 0, 1), gfxtest::fv(1, -1, 0, 1), gfxtest::fv(1, 0, 0, 1)});
+    const Vp full = {{{640, 480, 511, 0}, {640, 480, 511, 0}}};
+    DlBuilder frame = shadeList();
+    frame.colorImage(0x00100000)
+        .depthImage(0x00200000)
+        .moveMem(0x80, arena.put(full))
+        .scissor(0, 0, 1280, 960);
+    for (int p = 0; p < kPasses; p++) {
+        frame.call(passAt);
+    }
+    frame.floatVertices(3, 0, gun).tri1(0, 1, 2);
+    frame.otherMode(3u << 20, 0).fillColor(0x07C1).fillRect(40, 40, 400, 120);
+    frame.setGeometry(0x400);
+    const u32 frameAt = frame.end().place(arena);
+    for (const auto& [w, h] : {std::pair<u32, u32>{320, 240}, {2560, 1920}}) {
+        SCOPED_TRACE(w);
+        tst::installRecordingBackend(w, h);
+        rec().enabled = false; // a million triangles are counted, not kept
+        gfx_refusal_reset();
+        const u64 before = s_perf_tris;
+        gfx_run_dl(frameAt);
+        gfx_flush();
+        rec().enabled = true;
+        EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_WORK), 0u);
+        EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_FILL), 0u);
+        EXPECT_EQ(s_perf_tris - before, 1048576u + 1 + 2);
+        EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
+    }
 }
 
 TEST_F(Interp, SegmentBeyondTheTableIsRefused) {

@@ -32,6 +32,16 @@ inline void openRealBackend(u32 width = 320, u32 height = 240) {
     gfx_interpreter_reset();
 }
 
+// Gives the window the process opened another size: the offscreen surface takes it at the next
+// swap, and the renderer reads it at its next frame start.
+inline void resizeWindow(u32 width, u32 height) {
+    gfx_sdl.set_dimensions(width, height, 0, 0);
+    gfx_sdl.swap_buffers_begin();
+    gfx_sdl.swap_buffers_end();
+    gfx_sdl_update_cached_size();
+    windowHeight() = height;
+}
+
 using Rgb = std::array<int, 3>;
 
 // Draws one frame of `list` and answers the window's back-buffer pixel at (x, y) from the top

@@ -1,12 +1,16 @@
-// The work bound of one list on a real context (SDL's offscreen driver over Mesa): for each
-// costly command, the worst list a cartridge or a mod can hold (the command over and over, by a
-// branch back to it) is refused once its work passes the bound, with one line, after a count of
-// the backend's operations worked out by hand from the weights.
+// The work and fill bounds of one list on a real context (SDL's offscreen driver over Mesa): for
+// each costly command, the worst list a cartridge or a mod can hold (the command over and over,
+// by a branch back to it) is refused once its work or its fill passes the bound, with one line,
+// after a count of the backend's operations worked out by hand from the weights, in a window of
+// 320 x 240 and one of 1920 x 1080. Fill counts pixels of the output against twelve screens of
+// it, so what a full view costs is refused after the same count in both; what covers less of
+// the screen (a framebuffer of its own size, a part of the view) after more in the larger.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gfx/addr.h"
@@ -14,12 +18,11 @@
 #include "gfx/interpreter.h"
 #include "gfx/lifecycle.h"
 #include "gfx/sdl/gfx_sdl.h"
+#include "gfx/textures.h"
 #include "gfx_builder.h"
 #include "gl_context.h"
 
 namespace {
-
-constexpr u32 kW = 320, kH = 240;
 
 // The real backend with the operations of interest counted.
 struct Counts {
@@ -62,71 +65,132 @@ constexpr tst::CombineSel kShade = {15, 15, 31, 4, 7, 7, 7, 4};
 constexpr tst::CombineSel kNone = {15, 15, 31, 7, 7, 7, 7, 7};
 constexpr u32 kPersp = 1u << 19, kFill = 3u << 20;
 constexpr u32 kTranslucent = 0x1000u | 0x100000u; // coverage x alpha over memory
-constexpr u64 kBound = GFX_MAX_DL_WORK;
 
 PortFloatVtx fv(float x, float y, u8 a = 255) {
     return {x, y, 0.0f, 1.0f, 0, 0, 200, 100, 50, a};
 }
+
+struct Window {
+    u32 width, height;
+};
+constexpr Window kWindows[] = {{320, 240}, {1920, 1080}};
+
+// The count of operations at the refusal, for each window, worked out from the weights.
+struct Expect {
+    u64 low, high;
+};
 
 struct Case {
     const char* name;
     // Writes the set-up, then the command that repeats; the test branches back to that command.
     std::function<void(tst::DlBuilder& setup, tst::DlBuilder& loop, tst::GfxArena& arena)> list;
     u64 Counts::*counted;
-    u64 low, high; // the count of operations at the refusal, worked out from the weights
+    GfxRefusal refused;
+    Expect at[2]; // in the windows of kWindows
 };
 
-// The screen and a full viewport, as the game's lists set them up.
+// The screen and a full viewport, as the game's lists set them up. With the safe-area crop on
+// (its default) the full viewport is recorded (240 rows high from row 240 down) and drawn 318
+// native pixels wide from pixel 1 on: in a window of 320 x 240 from x floor(-1 x 320 / 318) = -2
+// to ceil(319 x 320 / 318) = 322, 324 x 240 = 77,760 pixels; in 1920 x 1080 from floor(-6.04) =
+// -7 to ceil(1926.04) = 1927, 1,934 x 1,080 = 2,088,720 pixels. The scissor over the whole
+// screen is the same rectangle. The fill bound is twelve windows: 921,600 and 24,883,200 pixels.
 void screen(tst::DlBuilder& b, tst::GfxArena& arena) {
     const Vp full = {{{640, 480, 511, 0}, {640, 480, 511, 0}}};
     b.colorImage(0x00100000).depthImage(0x00200000).moveMem(0x80, arena.put(full)).scissor(0, 0, 1280, 960);
 }
 
-u32 s_fbA = 0, s_fbB = 0;
-
-// The count of operations at the refusal, which comes at the command after the one whose work
-// first passes the bound: the least n with before + n x weight > bound. A list that draws builds
-// its program first (`before` is then GFX_PROGRAM_WORK, or 0 where an earlier case of the same
-// process built it).
-constexpr u64 firstPast(u64 weight, u64 before = 0) {
-    return (kBound - before) / weight + 1;
+// A view of 160 x 120 native pixels whose upper left corner is at (40, 30), and the scissor over
+// it (the full viewport recorded first, as a frame's first viewport is the full one). Drawn from
+// x floor(39 x w / 318) to ceil(199 x w / 318) and y (240 - 150) x h / 240 to (240 - 30) x h /
+// 240: 162 x 120 = 19,440 pixels in 320 x 240, (1202 - 235) x (945 - 405) = 522,180 in 1920 x
+// 1080.
+void smallView(tst::DlBuilder& b, tst::GfxArena& arena) {
+    screen(b, arena);
+    const Vp part = {{{320, 240, 511, 0}, {480, 360, 511, 0}}};
+    b.moveMem(0x80, arena.put(part)).scissor(160, 120, 800, 600);
 }
 
+void blendedTriangleOverTheView(tst::DlBuilder& setup, tst::GfxArena& arena) {
+    setup.combine(kShade, kShade).otherMode(kPersp, kTranslucent).texture(0xFFFF, 0xFFFF, 0, 0);
+    setup.floatVertices(
+        3, 0, arena.putArray(std::vector<PortFloatVtx>{fv(-1, -1, 128), fv(3, -1, 128), fv(-1, 3, 128)}));
+}
+
+u32 s_fbA = 0, s_fbB = 0; // 640 x 480 each: 307,200 pixels
+
+// Work: 64 MiB. A draw call and a triangle: 4,128 bytes, after a program of 512 KiB where this
+// process had not built it yet: (64 MiB - 512 KiB) / 4,128 = 16,129.98, 64 MiB / 4,128 =
+// 16,256.99. A texture that misses the cache: a bind of 4 KiB, the miss of 32 KiB, 16,384 texel
+// bytes, the draw call of the batch before it (none before the first) and two triangles: 57,408
+// bytes: 1,159.93 or 1,169.05 of them. A program, its draw call and a triangle: 528,416 bytes, 127.00006 (one
+// less when two of the list's combiners share a program before the bound). A bind: 4 KiB, 16,384. The count
+// at the refusal is the first past these.
 const Case kCases[] = {
-    // Two 640 x 480 framebuffers, one copied into the other: each copy weighs a viewport.
+    // Each copy writes 640 x 480 pixels: a quarter of them, 76,800, of fill; 12 in the bound of the
+    // window of 320 x 240, 324 in that of 1920 x 1080.
     {"FramebufferCopy",
      [](tst::DlBuilder&, tst::DlBuilder& loop, tst::GfxArena&) { loop.copyFb(s_fbA, s_fbB, false, -1, -1); },
-     &Counts::copies, firstPast(GFX_FILL_WORK), firstPast(GFX_FILL_WORK)},
-    // A triangle over the whole view, alpha-blended: a viewport of fill and a triangle each time.
+     &Counts::copies,
+     GFX_REFUSE_FILL,
+     {{13, 13}, {325, 325}}},
+    // A triangle over the whole view fills the viewport: 11.85 and 11.91 of them in the bound.
     {"FullScreenBlendedTriangle",
      [](tst::DlBuilder& setup, tst::DlBuilder& loop, tst::GfxArena& arena) {
          screen(setup, arena);
-         setup.combine(kShade, kShade).otherMode(kPersp, kTranslucent).texture(0xFFFF, 0xFFFF, 0, 0);
-         setup.floatVertices(
-             3, 0,
-             arena.putArray(std::vector<PortFloatVtx>{fv(-1, -1, 128), fv(3, -1, 128), fv(-1, 3, 128)}));
+         blendedTriangleOverTheView(setup, arena);
          loop.tri1(0, 1, 2);
      },
-     &Counts::tris, firstPast(GFX_FILL_WORK + GFX_TRIANGLE_WORK, GFX_PROGRAM_WORK),
-     firstPast(GFX_FILL_WORK + GFX_TRIANGLE_WORK)},
+     &Counts::tris,
+     GFX_REFUSE_FILL,
+     {{12, 12}, {12, 12}}},
+    // The same triangle in a view of a sixteenth of the screen: 47.41 and 47.65 of them.
+    {"BlendedTriangleOverASmallView",
+     [](tst::DlBuilder& setup, tst::DlBuilder& loop, tst::GfxArena& arena) {
+         smallView(setup, arena);
+         blendedTriangleOverTheView(setup, arena);
+         loop.tri1(0, 1, 2);
+     },
+     &Counts::tris,
+     GFX_REFUSE_FILL,
+     {{48, 48}, {48, 48}}},
+    // The full view scissored to that small one: it fills no more than the scissor.
+    {"BlendedTriangleInASmallScissor",
+     [](tst::DlBuilder& setup, tst::DlBuilder& loop, tst::GfxArena& arena) {
+         screen(setup, arena);
+         setup.scissor(160, 120, 800, 600);
+         blendedTriangleOverTheView(setup, arena);
+         loop.tri1(0, 1, 2);
+     },
+     &Counts::tris,
+     GFX_REFUSE_FILL,
+     {{48, 48}, {48, 48}}},
     // A fill rectangle over the whole screen: two triangles that share the viewport between them
-    // (each weighed on its own, so a rectangle counts a viewport less at most 2 bytes).
+    // (each weighed on its own, its pixels rounded down): 12 rectangles.
     {"FullScreenFillRectangle",
      [](tst::DlBuilder& setup, tst::DlBuilder& loop, tst::GfxArena& arena) {
          screen(setup, arena);
          setup.otherMode(kFill, 0).fillColor(0x07C1);
          loop.fillRect(0, 0, 1276, 956);
      },
-     &Counts::tris, 2 * firstPast(GFX_FILL_WORK + 2 * GFX_TRIANGLE_WORK, GFX_PROGRAM_WORK),
-     2 * firstPast(GFX_FILL_WORK + 2 * GFX_TRIANGLE_WORK - 2)},
-    // A switch to a framebuffer target clears it whole.
+     &Counts::tris,
+     GFX_REFUSE_FILL,
+     {{24, 24}, {24, 24}}},
+    // A switch to a framebuffer target clears its 640 x 480 pixels: 9,600 of fill, 96 and 2,592
+    // in the bound.
     {"FramebufferTargetSwitch",
-     [](tst::DlBuilder&, tst::DlBuilder& loop, tst::GfxArena&) { loop.drawTarget(s_fbA); }, &Counts::clears,
-     firstPast(GFX_FILL_WORK), firstPast(GFX_FILL_WORK)},
-    {"DepthClear", [](tst::DlBuilder&, tst::DlBuilder& loop, tst::GfxArena&) { loop.clearDepth(); },
-     &Counts::depthClears, firstPast(GFX_FILL_WORK), firstPast(GFX_FILL_WORK)},
-    // A small triangle and a flush: a draw call each time. The triangle covers
-    // 0.01 x 0.01 / 2 of the 2 x 2 viewport: 1.25e-5 of its fill, 13 bytes.
+     [](tst::DlBuilder&, tst::DlBuilder& loop, tst::GfxArena&) { loop.drawTarget(s_fbA); },
+     &Counts::clears,
+     GFX_REFUSE_FILL,
+     {{97, 97}, {2593, 2593}}},
+    // A depth clear of the window: a thirty-second of its pixels, 384 of them in either.
+    {"DepthClear",
+     [](tst::DlBuilder&, tst::DlBuilder& loop, tst::GfxArena&) { loop.clearDepth(); },
+     &Counts::depthClears,
+     GFX_REFUSE_FILL,
+     {{385, 385}, {385, 385}}},
+    // A small triangle and a flush: a draw call each time. The triangle covers 0.01 x 0.01 / 2
+    // of the 2 x 2 viewport: a pixel or 26, far from the fill bound.
     {"DrawCall",
      [](tst::DlBuilder& setup, tst::DlBuilder& loop, tst::GfxArena& arena) {
          screen(setup, arena);
@@ -135,35 +199,35 @@ const Case kCases[] = {
                              arena.putArray(std::vector<PortFloatVtx>{fv(0, 0), fv(0.01f, 0), fv(0, 0.01f)}));
          loop.tri1(0, 1, 2).flush();
      },
-     &Counts::draws, firstPast(GFX_DRAW_WORK + GFX_TRIANGLE_WORK + 14, GFX_PROGRAM_WORK),
-     firstPast(GFX_DRAW_WORK + GFX_TRIANGLE_WORK + 12)},
-    // Texture cache misses: 1,025 textures in a loop over a cache of 1,024. Each is a bind, a
-    // miss, its 64 x 128 x 2 texel bytes, a draw call (the batch before it) and two small
-    // triangles of at most 2 KiB of fill.
-    {"TextureCacheMiss", nullptr, &Counts::uploads,
-     firstPast(GFX_BIND_WORK + GFX_IMPORT_WORK + 16384 + GFX_DRAW_WORK + 2 * GFX_TRIANGLE_WORK + 2048,
-               GFX_PROGRAM_WORK),
-     firstPast(GFX_BIND_WORK + GFX_IMPORT_WORK + 16384 + GFX_DRAW_WORK + 2 * GFX_TRIANGLE_WORK)},
-    // A program for every combiner: distinct combine commands, each with a small triangle (a
-    // program, a draw call for the batch before it, a triangle and at most 64 bytes of fill).
-    {"ProgramBuild", nullptr, &Counts::programs,
-     firstPast(GFX_PROGRAM_WORK + GFX_DRAW_WORK + GFX_TRIANGLE_WORK + 64),
-     firstPast(GFX_PROGRAM_WORK + GFX_DRAW_WORK + GFX_TRIANGLE_WORK)},
-    // A framebuffer's picture as the texture, and the texture cache emptied: binds.
+     &Counts::draws,
+     GFX_REFUSE_WORK,
+     {{16130, 16257}, {16130, 16257}}},
+    // Texture cache misses: 1,025 textures in a loop over a cache of 1,024, each drawn as an 8 x 8
+    // quarter-pixel corner (little fill).
+    {"TextureCacheMiss", nullptr, &Counts::uploads, GFX_REFUSE_WORK, {{1160, 1170}, {1160, 1170}}},
+    // A program for every combiner: distinct combine commands, each with a small triangle. Built
+    // once per process and the same at any size: in the first window only.
+    {"ProgramBuild", nullptr, &Counts::programs, GFX_REFUSE_WORK, {{127, 128}, {0, 0}}},
+    // A framebuffer's picture as the texture: binds.
     {"FramebufferTexture",
      [](tst::DlBuilder&, tst::DlBuilder& loop, tst::GfxArena&) { loop.textureFromFb(s_fbA); },
-     &Counts::fbTextures, firstPast(GFX_BIND_WORK), firstPast(GFX_BIND_WORK)},
+     &Counts::fbTextures,
+     GFX_REFUSE_WORK,
+     {{16385, 16385}, {16385, 16385}}},
 };
 
-class WorkBound : public ::testing::TestWithParam<Case> {
+class WorkBound : public ::testing::TestWithParam<std::tuple<Case, int>> {
   protected:
     void SetUp() override {
-        gltest::openRealBackend(kW, kH);
+        const Window& w = kWindows[std::get<1>(GetParam())];
+        gltest::openRealBackend(w.width, w.height);
         gfx_sdl_make_context_current();
+        gltest::resizeWindow(w.width, w.height);
         if (s_fbA == 0) {
             s_fbA = static_cast<u32>(gfx_create_framebuffer(640, 480, 0, 0));
             s_fbB = static_cast<u32>(gfx_create_framebuffer(640, 480, 0, 0));
         }
+        gfx_texture_cache_clear(); // a case before it in the process may have filled it
         s_counting = countingBackend();
         gfx_rapi = &s_counting;
         gfx_refusal_reset();
@@ -196,8 +260,17 @@ void programList(tst::DlBuilder& b, tst::GfxArena& arena) {
     }
 }
 
+size_t countOf(const std::string& text, const char* what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
+        n++;
+    }
+    return n;
+}
+
 TEST_P(WorkBound, TheWorstListIsRefusedAfterItsBoundedCount) {
-    const Case& c = GetParam();
+    const Case& c = std::get<0>(GetParam());
+    const Expect& want = c.at[std::get<1>(GetParam())];
     tst::GfxArena arena;
     u32 at = 0;
     if (c.list != nullptr) {
@@ -229,20 +302,36 @@ TEST_P(WorkBound, TheWorstListIsRefusedAfterItsBoundedCount) {
     gfx_run(static_cast<const Gfx_le*>(arena.host(at)));
     gfx_end_frame();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_WORK), 1u);
+    const GfxRefusal other = c.refused == GFX_REFUSE_WORK ? GFX_REFUSE_FILL : GFX_REFUSE_WORK;
+    EXPECT_EQ(gfx_refusal_count(c.refused), 1u);
+    EXPECT_EQ(gfx_refusal_count(other), 0u);
     EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 0u);
-    size_t lines = 0;
-    for (size_t p = err.find("display list's work over its bound"); p != std::string::npos;
-         p = err.find("display list's work over its bound", p + 1)) {
-        lines++;
-    }
-    EXPECT_EQ(lines, 1u) << err;
+    EXPECT_EQ(countOf(err, c.refused == GFX_REFUSE_WORK ? "display list's work over its bound of 64 MiB"
+                                                        : "display list's fill over its bound of 12 screens"),
+              1u)
+        << err;
     const u64 n = s_n.*c.counted;
-    EXPECT_GE(n, c.low);
-    EXPECT_LE(n, c.high);
+    EXPECT_GE(n, want.low);
+    EXPECT_LE(n, want.high);
 }
 
-INSTANTIATE_TEST_SUITE_P(CostlyCommands, WorkBound, ::testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+std::vector<std::tuple<Case, int>> casesInWindows() {
+    std::vector<std::tuple<Case, int>> v;
+    for (const Case& c : kCases) {
+        for (int w = 0; w < 2; w++) {
+            if (c.at[w].high != 0) {
+                v.emplace_back(c, w);
+            }
+        }
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(CostlyCommands, WorkBound, ::testing::ValuesIn(casesInWindows()),
+                         [](const testing::TestParamInfo<std::tuple<Case, int>>& i) {
+                             const Window& w = kWindows[std::get<1>(i.param)];
+                             return std::string(std::get<0>(i.param).name) + "_" + std::to_string(w.width) +
+                                    "x" + std::to_string(w.height);
+                         });
 
 } // namespace

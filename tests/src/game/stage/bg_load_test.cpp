@@ -11,6 +11,7 @@
 #include "bg_test_world.h"
 #include "game/math/matrix.h"
 #include "game/stage/levelinfo.h"
+#include "game/stage/stan.h"
 
 using ::testing::HasSubstr;
 
@@ -299,6 +300,34 @@ TEST(BgLoad, RoomWithoutVerticesTakesItsBoxAndOriginFromItsFloorTiles) {
 }
 
 // Outside input the loader refuses, each by a patch of the stage 9 file or its row.
+TEST(BgLoad, PerRoomFloatTableGivesARoomsValueAndItsTilesValue) {
+    // Room r's value is the table's entry r + 1; entries past the primary part, rooms below 0,
+    // a missing table and no tile give 0.
+    {
+        World plain(bgtest::stage9());
+        ASSERT_EQ(plain.loaded, 1) << plain.why;
+        EXPECT_EQ(sub_GAME_7F0B4F9C(1), 0.0f) << "no table";
+    }
+    tst::BgFileBuilder b = tst::synthStage9Background();
+    b.roomFloats = {0.5f, 1.25f, 2.5f, 4.0f};
+    World w(b.build());
+    ASSERT_EQ(w.loaded, 1) << w.why;
+    const s32 pastThePart = static_cast<s32>((b.layout().primaryEnd - b.layout().roomFloats) / 4) - 1;
+    struct Case {
+        s32 room;
+        f32 value;
+    } cases[] = {{0, 1.25f}, {1, 2.5f}, {2, 4.0f}, {-1, 0.0f}, {pastThePart, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        EXPECT_EQ(sub_GAME_7F0B4F9C(c.room), c.value);
+    }
+    ASSERT_NE(firststaninroom[1], nullptr);
+    ASSERT_NE(firststaninroom[2], nullptr);
+    EXPECT_EQ(sub_GAME_7F0B2FE0(firststaninroom[1]), 2.5f);
+    EXPECT_EQ(sub_GAME_7F0B2FE0(firststaninroom[2]), 4.0f);
+    EXPECT_EQ(sub_GAME_7F0B2FE0(nullptr), 0.0f);
+}
+
 TEST(BgLoad, UnfitFilesAndRowsAreRefusedWithTheirReason) {
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,116 @@ inline void fanAndPolygons() {
     ASSERT_EQ(p.n, 3);
     EXPECT_FLOAT_EQ(p.v[0].s, 5000.0f + 2048.0f);
     EXPECT_FLOAT_EQ(p.v[0].t, 3000.0f);
+}
+
+// The plane colour rule over the sky colour (0, 16, 48), per channel trunc((1 - S / 255) x P x
+// (1 - frac) + S) worked by hand: at the horizon (frac 1) the sky colour; steep (frac 0) the
+// plane over it: clouds (170, 100, 230) give 170, 0.937 x 100 + 16 = 109.7 and 0.812 x 230 + 48
+// = 234.7; water (60, 200, 10) gives 60, 203.5 and 56.1; halfway 85, 62.9, 141.4 and 30, 109.7,
+// 52.1. Alpha is 255 throughout; each helper takes its own plane's colour.
+inline void vertexColours() {
+    EnvironmentRecord env{};
+    env.Sky.Red = 0;
+    env.Sky.Green = 16;
+    env.Sky.Blue = 48;
+    env.Sky.CloudRed = 170;
+    env.Sky.CloudGreen = 100;
+    env.Sky.CloudBlue = 230;
+    env.Sky.WaterRed = 60;
+    env.Sky.WaterGreen = 200;
+    env.Sky.WaterBlue = 10;
+    EnvironmentRecord* const before = g_fogCurrentEnvironment;
+    g_fogCurrentEnvironment = &env;
+    struct Case {
+        const char* what;
+        bool water;
+        f32 frac;
+        u8 rgb[3];
+    } cases[] = {
+        {"clouds, steep", false, 0.0f, {170, 109, 234}},
+        {"clouds, halfway", false, 0.5f, {85, 62, 141}},
+        {"clouds, at the horizon", false, 1.0f, {0, 16, 48}},
+        {"water, steep", true, 0.0f, {60, 203, 56}},
+        {"water, halfway", true, 0.5f, {30, 109, 52}},
+        {"water, at the horizon", true, 1.0f, {0, 16, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SkyRelated18 v{1, 2, 3, 4, 5, 9, 9, 9, 9};
+        (c.water ? skyChooseWaterVtxColour : skyChooseCloudVtxColour)(&v, c.frac);
+        EXPECT_EQ(v.r, c.rgb[0]);
+        EXPECT_EQ(v.g, c.rgb[1]);
+        EXPECT_EQ(v.b, c.rgb[2]);
+        EXPECT_EQ(v.a, 255);
+        EXPECT_EQ(v.x, 1.0f) << "only the colour changes";
+    }
+    g_fogCurrentEnvironment = before;
+}
+
+// The float to 16.16 conversion: truncated toward zero on both sides, saturating past
+// +-32767.9. That bound is 32767.900390625 as a float (9 bits of fraction: 461 / 512), so itself
+// converts to 32767 x 65536 + 461 x 128 = 0x7FFFE680, and the next float up (0x7FFFE700
+// converted) already saturates to it; the negative side mirrors it (-0x7FFFE680 = 0x80001980).
+inline void fixedPoint() {
+    const f32 bound = 32767.9f, inf = std::numeric_limits<f32>::infinity();
+    struct Case {
+        f32 v;
+        u32 want;
+    } cases[] = {
+        {0.0f, 0},
+        {1.0f, 0x00010000},
+        {-1.0f, 0xFFFF0000},
+        {0.5f, 0x00008000},
+        {-0.5f, 0xFFFF8000},
+        {1.5f / 65536.0f, 1},
+        {-1.5f / 65536.0f, 0xFFFFFFFF}, // -1, not -2: toward zero
+        {32767.0f, 0x7FFF0000},
+        {bound, 0x7FFFE680},
+        {std::nextafter(bound, inf), 0x7FFFE680},
+        {40000.0f, 0x7FFFE680},
+        {inf, 0x7FFFE680},
+        {-bound, 0x80001980},
+        {std::nextafter(-bound, -inf), 0x80001980},
+        {-40000.0f, 0x80001980},
+        {-inf, 0x80001980},
+        {std::numeric_limits<f32>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(static_cast<u32>(sub_GAME_7F094298(c.v)), c.want);
+    }
+}
+
+// The other helpers of the sky's arithmetic: the horizon point between two rays (a third of
+// the way from (0, 10, 0) to (30, -20, 60), y 0; the middle of two at one height), the screen
+// distance test (below one quarter-pixel unit), the clamp and trunc(v + 0.5).
+inline void arithmeticHelpers() {
+    coord3d out;
+    const coord3d base = {{0, 10, 0}}, ref = {{30, -20, 60}}, level = {{30, 10, 60}};
+    skyCalculateEdgeVertex(&base, &ref, &out);
+    EXPECT_FLOAT_EQ(out.x, 10.0f);
+    EXPECT_EQ(out.y, 0.0f);
+    EXPECT_FLOAT_EQ(out.z, 20.0f);
+    skyCalculateEdgeVertex(&base, &level, &out);
+    EXPECT_FLOAT_EQ(out.x, 15.0f);
+    EXPECT_EQ(out.y, 0.0f);
+    EXPECT_FLOAT_EQ(out.z, 30.0f);
+    const SkyRelated38 a = {100, 100, 0, 1, 0, 0, 0, 0, 0, 255};
+    SkyRelated38 b = a;
+    b.sx += 0.6f;
+    b.sy += 0.6f; // 0.85 apart
+    EXPECT_TRUE(skyVerticesAreTheSame(a, b));
+    b.sy = a.sy;
+    b.sx = a.sx + 1.0f;
+    EXPECT_FALSE(skyVerticesAreTheSame(a, b)) << "one unit apart";
+    EXPECT_EQ(skyClamp(-5, 0, 10), 0.0f);
+    EXPECT_EQ(skyClamp(15, 0, 10), 10.0f);
+    EXPECT_EQ(skyClamp(7, 0, 10), 7.0f);
+    EXPECT_EQ(skyRound(2.5f), 3.0f);
+    EXPECT_EQ(skyRound(2.49f), 2.0f);
+    EXPECT_EQ(skyRound(-1.5f), -1.0f);
+    EXPECT_EQ(skyRound(-1.6f), -1.0f) << "trunc(-1.1)";
+    EXPECT_EQ(skyRound(-2.6f), -2.0f) << "trunc(-2.1)";
 }
 
 } // namespace skytest

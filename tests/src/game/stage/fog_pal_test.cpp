@@ -22,6 +22,15 @@ TEST(SkyPal, PlanePointsAndHorizonFractions) {
 TEST(SkyPal, FansTrianglesAndQuads) {
     skytest::fanAndPolygons();
 }
+TEST(SkyPal, VertexColoursOfBothPlanesAtTheHorizonHalfwayAndSteep) {
+    skytest::vertexColours();
+}
+TEST(SkyPal, FixedPointConversionSaturatesPastItsBounds) {
+    skytest::fixedPoint();
+}
+TEST(SkyPal, HorizonPointScreenDistanceClampAndRound) {
+    skytest::arithmeticHelpers();
+}
 TEST(FogPal, PropFogAndVisibilityThroughFog) {
     fogtest::propFogAndVisibility();
 }

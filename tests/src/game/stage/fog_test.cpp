@@ -25,6 +25,15 @@ TEST(Sky, PlanePointsAndHorizonFractions) {
 TEST(Sky, FansTrianglesAndQuads) {
     skytest::fanAndPolygons();
 }
+TEST(Sky, VertexColoursOfBothPlanesAtTheHorizonHalfwayAndSteep) {
+    skytest::vertexColours();
+}
+TEST(Sky, FixedPointConversionSaturatesPastItsBounds) {
+    skytest::fixedPoint();
+}
+TEST(Sky, HorizonPointScreenDistanceClampAndRound) {
+    skytest::arithmeticHelpers();
+}
 TEST(Fog, PropFogAndVisibilityThroughFog) {
     fogtest::propFogAndVisibility();
 }

@@ -7,10 +7,14 @@
 
 #include "core/token.h"
 #include "debug/deb.h"
+#include "fixtures.h"
+#include "game/main/dyn.h"
+#include "game/stage/lv.h"
 #include "game/stage/stan.h"
 #include "game/stage/stanwalk.h"
 #include "kernel/port_addr.h"
 #include "image_scratch.h"
+#include "players.h"
 #include "stan_builder.h"
 
 namespace {
@@ -424,6 +428,35 @@ TEST(StanLoading, FixUpTranslatesTheImageWindow) {
     EXPECT_EQ(file->ptr_firstroom, reinterpret_cast<StandTile*>(s_inImage + 24));
     EXPECT_EQ(standTileStart, s_inImage + 24 - 128);
     EXPECT_EQ(stanMatchTileName("p1a"), file->ptr_firstroom);
+}
+
+TEST(StanDebug, PacingCheckWantsRoomForFourThousandOfEach) {
+    // 4,096 display-list commands of 16 bytes are a half of 64 KiB ("-mgfx32", 32 x 2,048 bytes);
+    // the vertex half holds 0x60000 bytes.
+    struct Case {
+        const char* tokens;
+        s32 vertexBytesLeft;
+        s32 answer;
+    } cases[] = {
+        {"", 0x60000, 1},
+        {"", 4096, 1},
+        {"", 4080, 0},
+        {"-ml0 -me0 -mgfx32", 0x60000, 1},
+        {"-ml0 -me0 -mgfx31", 0x60000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        SCOPED_TRACE(c.vertexBytesLeft);
+        tst::setUpMemoryBanks(c.tokens);
+        tst::usePlayers(1);
+        g_CurrentStageToLoad = 9;
+        dynInitMemory();
+        if (c.vertexBytesLeft < 0x60000) {
+            ASSERT_NE(dynAllocate(0x60000 - c.vertexBytesLeft), nullptr);
+        }
+        EXPECT_EQ(dynGetFreeVtx(), c.vertexBytesLeft);
+        EXPECT_EQ(sub_GAME_7F0B3044(), c.answer);
+    }
 }
 
 TEST(StanLoading, BootRegistersTheDebugEntry) {
