@@ -54,7 +54,8 @@ struct GfxWindowManagerAPI {
     void (*get_dimensions)(u32* width, u32* height, s32* x, s32* y);
     // Position that centres a window of that size on its display.
     void (*get_centered_positions)(s32 width, s32 height, s32* x, s32* y);
-    // Takes the window events meant for the renderer (render worker; never pumps).
+    // Called at each frame start (render worker); takes no event: the main thread's pump takes
+    // them all and hands the window layer its part.
     void (*handle_events)(void);
     // Whether this frame is drawn; false drops it (render worker).
     bool (*start_frame)(void);

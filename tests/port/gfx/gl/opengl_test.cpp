@@ -608,16 +608,22 @@ TEST_F(GlBackend, WindowRequestsAndSizeEvents) {
     EXPECT_EQ(w, kW);
     EXPECT_EQ(h, kH);
 
-    // The main thread pumps; the renderer's handler then takes the size change.
+    // The main thread's pump hands the window layer its size change.
+    const auto pumpSizes = [] {
+        int taken = 0;
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            taken += gfx_sdl_handle_event(&ev) ? 1 : 0;
+        }
+        return taken;
+    };
     gfx_sdl.set_dimensions(400, 300, 0, 0);
-    SDL_PumpEvents();
-    gfx_sdl.handle_events();
+    EXPECT_GE(pumpSizes(), 1);
     gfx_sdl.get_dimensions(&w, &h, &x, &y);
     EXPECT_EQ(w, 400u);
     EXPECT_EQ(h, 300u);
     gfx_sdl.set_dimensions(kW, kH, 0, 0);
-    SDL_PumpEvents();
-    gfx_sdl.handle_events();
+    EXPECT_GE(pumpSizes(), 1);
     gfx_sdl.get_dimensions(&w, &h, &x, &y);
     EXPECT_EQ(w, kW);
 }
