@@ -72,7 +72,8 @@ struct GfxWindowManagerAPI {
     // The native window handle.
     void* (*get_window_handle)(void);
     void (*set_window_title)(const char* title);
-    // Current swap interval; set returns false (and logs) when refused.
+    // Current swap interval (any thread: the one last set where the context is not current; -1
+    // before any); set returns false (and logs) when refused.
     int (*get_swap_interval)(void);
     bool (*set_swap_interval)(int interval);
 };

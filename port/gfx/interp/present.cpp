@@ -199,6 +199,37 @@ double refreshPeriodUs(void) {
     return hz > 0 ? 1e6 / hz : 0.0;
 }
 
+// The present period the cap stands for: presents never come faster, whatever the swap
+// measures (a swap that returns at once, as offscreen, remote and virtual displays and drivers
+// that ignore the interval do, would otherwise measure the worker's own pace). 0: no rate.
+double capPeriodUs(int hz) {
+    return hz > 0 ? 1e6 / hz : 0.0;
+}
+
+// The period swap-driven presents follow: the window's refresh, else the measured one, else the
+// cap's; never shorter than the cap's.
+double swapPeriodUs(int hz) {
+    const double rp = refreshPeriodUs();
+    const double measured = rp > 0 ? rp : s_vbP;
+    return std::max(measured, capPeriodUs(hz));
+}
+
+// What paces the presents, for the reports: the timer, the swap, or the swap held to the cap
+// because it came back sooner than the cap's period.
+void pacingText(char* buf, size_t cap, bool swap, int hz) {
+    const double rp = refreshPeriodUs();
+    const double measured = rp > 0 ? rp : s_vbP;
+    const double capP = capPeriodUs(hz);
+    if (!swap) {
+        std::snprintf(buf, cap, "timer");
+    } else if (measured > 0 && capP > 0 && measured < 0.99 * capP) {
+        std::snprintf(buf, cap, "swap-driven, held to the cap's %.0f us (the swap's period is %.0f us)", capP,
+                      measured);
+    } else {
+        std::snprintf(buf, cap, "swap-driven");
+    }
+}
+
 void addAlphaText(char* buf, size_t cap, const float* a, const s64* due, int n, s64 now, bool withDue) {
     size_t len = std::strlen(buf);
     for (int j = 0; j < n && len + 24 < cap; j++) {
@@ -214,13 +245,14 @@ void addAlphaText(char* buf, size_t cap, const float* a, const s64* due, int n, 
 
 void reports(s64 now, int hz, bool swap) {
     const int refresh = interpRefreshHz();
+    char pacing[112];
+    pacingText(pacing, sizeof pacing, swap, hz);
     if (!s_repStarted) {
         s_repStarted = true;
         s_repLastUs = now;
         sysLogPrintf(LOG_NOTE,
                      "D578 interp start: target %d Hz, refresh %d Hz, swap interval %d, %s pacing%s", hz,
-                     refresh, s_swapInterval, swap ? "swap-driven" : "timer",
-                     swExtrap() ? ", extrapolated presents (D1187)" : "");
+                     refresh, s_swapInterval, pacing, swExtrap() ? ", extrapolated presents (D1187)" : "");
         return;
     }
     if (now - s_repLastUs < 10000000) {
@@ -248,7 +280,7 @@ void reports(s64 now, int hz, bool swap) {
         LOG_NOTE,
         "D578 interp: %.1f presents/s, target %d Hz, refresh %d Hz, swap interval %d, %s, vblank period %.0f "
         "us, %u game frames, %.0f%% exact",
-        s.presents / secs, hz, refresh, s_swapInterval, swap ? "swap-driven" : "timer", s_vbP, s.ticks,
+        s.presents / secs, hz, refresh, s_swapInterval, pacing, s_vbP, s.ticks,
         s.ticks > 0 ? 100.0 * s.exactTicks / s.ticks : 0.0);
     sysLogPrintf(
         LOG_NOTE,
@@ -635,8 +667,10 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
     if (!swap) {
         p = hz > 0 ? 1e6 / hz : T;
     } else {
-        const double rp = refreshPeriodUs();
-        p = rp > 0 ? rp : s_vbP > 0 ? s_vbP : hz > 0 ? 1e6 / hz : T;
+        p = swapPeriodUs(hz);
+        if (p <= 0) {
+            p = T;
+        }
     }
     double pg = p;
     {
@@ -647,7 +681,9 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
     }
     const bool lattice = latticeMode(swap, T);
     if (lattice) {
-        pg = s_latP;
+        // Whole lattice periods, as many as keep presents no faster than the cap.
+        const double capP = capPeriodUs(hz);
+        pg = s_latP * std::max(1.0, std::ceil(capP / s_latP - 0.01));
     }
 
     // Present count.
@@ -869,8 +905,7 @@ void portInterpPresentNext(void) {
     const int slot = s_qHead;
 
     if (swap && s_vbLast > 0) {
-        const double rp = refreshPeriodUs();
-        const double period = rp > 0 ? rp : s_vbP > 0 ? s_vbP : s_ipHz > 0 ? 1e6 / s_ipHz : 0.0;
+        const double period = swapPeriodUs(s_ipHz);
         const double wait = period > 0 ? 0.7 * period : 11666.0;
         interpWaitUntil(static_cast<s64>(std::ceil(s_vbLast + wait)), nullptr, nullptr);
     }

@@ -40,6 +40,9 @@ std::atomic<int> s_refresh_vtotal{0};
 int s_prev_display = -2, s_prev_w = -1, s_prev_h = -1, s_prev_hz = -1;
 
 u64 s_lastSwapUs = 0; // how long the last swap_buffers_begin took, pacing and hook included
+// The swap interval last set: SDL answers 0 on a thread without the context current (the render
+// worker before its first frame start).
+std::atomic<int> s_swapIntervalSet{-1};
 
 // The pacing clock in 100 ns units: the presentation clock's microseconds.
 u64 now100ns() {
@@ -265,7 +268,9 @@ void gfx_sdl_init(const GfxWindowInitSettings* s) {
                       SDL_GetError());
     }
     SDL_GL_MakeCurrent(wnd, ctx);
-    SDL_GL_SetSwapInterval(1);
+    if (SDL_GL_SetSwapInterval(1) == 0) {
+        s_swapIntervalSet.store(1);
+    }
     setIcon();
     if (fullscreen_state && fullscreen_flag == SDL_WINDOW_FULLSCREEN && !exclusive_mode_chosen) {
         useDesktopMode();
@@ -500,7 +505,10 @@ void gfx_sdl_set_window_title(const char* title) {
 }
 
 int gfx_sdl_get_swap_interval(void) {
-    return SDL_GL_GetSwapInterval();
+    if (ctx != nullptr && SDL_GL_GetCurrentContext() == ctx) {
+        return SDL_GL_GetSwapInterval();
+    }
+    return s_swapIntervalSet.load();
 }
 
 bool gfx_sdl_set_swap_interval(int interval) {
@@ -508,6 +516,7 @@ bool gfx_sdl_set_swap_interval(int interval) {
         sysLogPrintf(LOG_WARNING, "SDL: failed to set vsync %d: %s", interval, SDL_GetError());
         return false;
     }
+    s_swapIntervalSet.store(interval);
     return true;
 }
 

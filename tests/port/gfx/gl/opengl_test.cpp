@@ -595,6 +595,18 @@ TEST_F(GlBackend, MirrorClampOnAModernGl) {
     EXPECT_EQ(wt, GL_REPEAT);
 }
 
+// The render worker asks for the interval before its first frame start makes the context
+// current there; SDL would answer 0 on such a thread, so a vertical sync that is on read as off.
+TEST_F(GlBackend, TheSwapIntervalIsKnownOnAThreadWithoutTheContext) {
+    for (const int interval : {1, 0, 1}) {
+        ASSERT_TRUE(gfx_sdl.set_swap_interval(interval));
+        int seen = -2;
+        std::thread([&seen] { seen = gfx_sdl.get_swap_interval(); }).join();
+        EXPECT_EQ(seen, interval);
+        EXPECT_EQ(gfx_sdl.get_swap_interval(), interval) << "where the context is current";
+    }
+}
+
 // Last: it resizes the window and puts it back.
 TEST_F(GlBackend, WindowRequestsAndSizeEvents) {
     EXPECT_TRUE(gfx_sdl.set_swap_interval(0));

@@ -698,6 +698,62 @@ TEST_F(Present, SwapDrivenNeedsVsyncRateAndInterval) {
     EXPECT_EQ(portInterpSwapDriven(), 0);
 }
 
+// A swap that returns at once (offscreen, remote and virtual displays, drivers that ignore the
+// interval) on a display that reports no rate: the measured period is wherever the worker's own
+// presents fell, here 2,000 us (left by presents that followed a display reporting 500 Hz, which
+// then stopped reporting). The presents still come no faster than the cap of 144:
+// the grid on 1,000,000 / 144 = 6,944.4 us, two or three images a tick (never the four of a
+// 2,000 us grid crowded into 6 ms), each at least 0.7 x 6,944.4 = 4,861.1 us after the one
+// before, and the start line names the pacing in force.
+TEST_F(Present, ASwapThatReturnsAtOnceIsStillHeldToTheCap) {
+    swapDriven(500000, 144);
+    g.presentUs = 0;
+    for (int i = 0; i < 20; i++) {
+        presentAt(kS0 - 100'000 + 2000 * i);
+    }
+    g.mhz = 0;
+    ASSERT_DOUBLE_EQ(pfake::view().vbP, 2000.0);
+    g.presents.clear();
+    testing::internal::CaptureStderr();
+    pfake::runTicks(120, kS0, kT, 1000, 144);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err,
+                HasSubstr("D578 interp start: target 144 Hz, refresh 0 Hz, swap interval 1, swap-driven, "
+                          "held to the cap's 6944 us (the swap's period is 2000 us) pacing\n"));
+    EXPECT_NEAR(pfake::view().gPeriod, 6944.44, 0.01);
+    for (size_t i = 1; i < g.ticks.size(); i++) {
+        EXPECT_TRUE(g.ticks[i].size() == 2 || g.ticks[i].size() == 3) << "tick " << i;
+    }
+    ASSERT_GT(g.presents.size(), 200u);
+    size_t inLastSecond = 0;
+    for (size_t i = 1; i < g.presents.size(); i++) {
+        EXPECT_GE(g.presents[i].start - g.presents[i - 1].start, 4861) << "present " << i;
+        inLastSecond += g.presents[i].start >= kS0 + 60 * kT ? 1 : 0;
+    }
+    EXPECT_LE(inLastSecond, 145u) << "the last 60 ticks, one second of game time";
+}
+
+// The swap-driven grid follows the display's refresh, but never runs faster than the present
+// rate asked for: 120 a second on a 144 Hz display is T / 2 = 8,333 us (6,944.4 would show 144).
+TEST_F(Present, SwapDrivenGridFollowsTheRefreshNeverFasterThanTheRate) {
+    const struct {
+        int mhz, hz;
+        double pg;
+    } cases[] = {
+        {144000, 144, 6944.44}, // the refresh itself
+        {144000, 120, 8333.0},  // the rate's period, snapped to half the tick
+        {60000, 144, 16666.0},  // a slower display: its own period (the tick)
+        {240000, 100, 10000.0}, // 100 a second: 10,000 us, 1.67 a tick
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mhz) + " mHz, " + std::to_string(c.hz) + " Hz");
+        pfake::install();
+        swapDriven(c.mhz, c.hz);
+        pfake::runTicks(3, kS0, kT, 1000, c.hz);
+        EXPECT_NEAR(pfake::view().gPeriod, c.pg, 0.01);
+    }
+}
+
 TEST_F(Present, FrameNotesAndReports) {
     g.hz = 120;
     testing::internal::CaptureStderr();
