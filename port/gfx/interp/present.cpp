@@ -270,17 +270,23 @@ double swapPeriodUs(int hz) {
     return std::max(measured, capPeriodUs(hz));
 }
 
-// What paces the presents, for the reports: the timer, the swap, or the swap held to the cap
-// because it came back sooner than the cap's period.
+// What paces the presents, for the reports: the timer, the swap, or the cap's period when the
+// swap would be faster (the window's rate above the cap's) or cannot be told from it (no rate,
+// and a measured period no longer than the cap's: presents that return at once measure only
+// the pace they were given).
 void pacingText(char* buf, size_t cap, bool swap, int hz) {
     const double rp = refreshPeriodUs();
     const double measured = rp > 0 ? rp : s_vbP;
     const double capP = capPeriodUs(hz);
+    const bool held = capP > 0 && (rp > 0 ? rp < 0.99 * capP : s_vbP < 1.01 * capP);
     if (!swap) {
         std::snprintf(buf, cap, "timer");
-    } else if (measured > 0 && capP > 0 && measured < 0.99 * capP) {
-        std::snprintf(buf, cap, "swap-driven, held to the cap's %.0f us (the swap's period is %.0f us)", capP,
+    } else if (held && measured > 0 && measured < 0.99 * capP) {
+        std::snprintf(buf, cap,
+                      "swap-driven, held to the cap's %.0f us a present (the swap's period is %.0f us)", capP,
                       measured);
+    } else if (held) {
+        std::snprintf(buf, cap, "swap-driven, held to the cap's %.0f us a present", capP);
     } else {
         std::snprintf(buf, cap, "swap-driven");
     }

@@ -844,7 +844,7 @@ TEST_F(Present, ASwapThatReturnsAtOnceIsStillHeldToTheCap) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_THAT(err,
                 HasSubstr("D578 interp start: target 144 Hz, refresh 0 Hz, swap interval 1, swap-driven, "
-                          "held to the cap's 6944 us (the swap's period is 2000 us) pacing\n"));
+                          "held to the cap's 6944 us a present (the swap's period is 2000 us) pacing\n"));
     EXPECT_NEAR(pfake::view().gPeriod, 6944.44, 0.01);
     for (size_t i = 1; i < g.ticks.size(); i++) {
         EXPECT_TRUE(g.ticks[i].size() == 2 || g.ticks[i].size() == 3) << "tick " << i;
@@ -856,6 +856,14 @@ TEST_F(Present, ASwapThatReturnsAtOnceIsStillHeldToTheCap) {
         inLastSecond += g.presents[i].start >= kS0 + 60 * kT ? 1 : 0;
     }
     EXPECT_LE(inLastSecond, 145u) << "the last 60 ticks, one second of game time";
+
+    // Ten seconds on, the estimate has only the worker's own pace to measure, the cap's: the
+    // report still names the cap as what paces.
+    testing::internal::CaptureStderr();
+    pfake::runTicks(600, kS0 + 120 * kT, kT, 1000, 144);
+    const std::string later = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(later, HasSubstr("swap interval 1, swap-driven, held to the cap's 6944 us a present, vblank "
+                                 "period "));
 }
 
 // The swap-driven grid follows the display's refresh, but never runs faster than the present
