@@ -128,6 +128,7 @@ int s_fbTicks = 0;
 u32 s_fbDrawn = 0, s_fbMissed = 0;
 int s_fbClean = 0;
 int s_fbRaiseWait = kFbRaiseFirst;
+bool s_fbWarming = true; // the first window after a start carries its one-time costs: not judged
 
 // ---- present grid -----------------------------------------------------------------------
 double s_gNext = 0, s_gPeriod = 0, s_gAcc = 0;
@@ -214,6 +215,7 @@ void feedbackReset(void) {
     s_fbDrawn = s_fbMissed = 0;
     s_fbClean = 0;
     s_fbRaiseWait = kFbRaiseFirst;
+    s_fbWarming = true;
 }
 
 // One tick drawn with `drawn` images; at a window's end, the cap follows the share missed.
@@ -223,7 +225,10 @@ void feedbackTick(int drawn) {
         return;
     }
     const double share = s_fbDrawn > 0 ? static_cast<double>(s_fbMissed) / s_fbDrawn : 0.0;
-    if (share > kFbHighShare && s_fbCap > 1) {
+    if (s_fbWarming) {
+        // First shader builds and blits, first uploads: what they cost says nothing of the next.
+        s_fbWarming = false;
+    } else if (share > kFbHighShare && s_fbCap > 1) {
         // As many as were shown a tick, one fewer at least.
         const double shown = static_cast<double>(s_fbDrawn) * (1.0 - share) / s_fbTicks;
         const int cap = std::clamp(static_cast<int>(std::floor(shown)), 1, s_fbCap - 1);
@@ -530,9 +535,16 @@ void refreshEstimate(double end) {
 // measured time of a pass and of its present says they would take more than 0.8 of the tick,
 // and no more than the missed-image feedback allows.
 int passLimit(double T) {
+    if (vid().overlayOpen() != 0) {
+        return 1;
+    }
+    const int fixed = synthInterpPasses != nullptr ? synthInterpPasses() : 0;
+    if (fixed > 0) {
+        return std::min(fixed, kMaxPasses);
+    }
     const double A = s_ipPassEma;
     const double each = A + s_ipSwapEma;
-    int limit = vid().overlayOpen() != 0 ? 1 : std::min(kMaxPasses, s_fbCap);
+    int limit = std::min(kMaxPasses, s_fbCap);
     if (A > 0 && limit * each > 0.8 * T) {
         limit = std::max(1, static_cast<int>(std::floor(0.8 * T / each)));
     }

@@ -191,18 +191,17 @@ TEST_F(Present, PlainFramesBringThePresentAverageDownAgain) {
 // (as when other threads hold the processor). Passes of 500 us, four a tick on the 240 Hz grid,
 // due S + 4,500, 8,666, 12,833 and 17,000; at the next pickup, S + 17,666, the first three are
 // overdue and dropped, the last shown 666 us late (less than half the 4,166 us spacing). The
-// first tick, with nothing measured, has its images due at S + 2,500 ... 15,000: its last is
-// shown 2,666 us late and counts too. After 30 ticks 29 x 3 + 1 = 88 of 120 were missed, so a
-// tick may have 120 x (1 - 88 / 120) / 30 = 1.07 -> 1 image, due S + 17,000. The drops of tick
-// 30's images spoil the next window; 8 clean ones later (the wait doubled from 4 by the
-// lowering), at tick 300, two are tried: one of them dropped each tick (29 in the window, the
+// first 30 ticks are a start's and are not judged. Over the next 30, 30 x 3 = 90 of 120 were
+// missed, so a tick may have 120 x (1 - 90 / 120) / 30 = 1 image, due S + 17,000. The drops of
+// tick 60's images spoil the next window; 8 clean ones later (the wait doubled from 4 by the
+// lowering), at tick 330, two are tried: one of them dropped each tick (29 in the window, the
 // last at the window after), so after 30 ticks it is one again. That last drop leaves the next
-// window unclean (1 of 30); the try after waits 16 clean windows: ticks 361 to 840.
+// window unclean (1 of 30); the try after waits 16 clean windows: ticks 391 to 870.
 TEST_F(Present, ImagesMissedOverAWindowLowerThePassesAndTriesBackOff) {
     g.hz = 240;
     g.passUs = 500;
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 880; i++) {
+    for (int i = 0; i < 900; i++) {
         const s64 S = kS0 + i * kT;
         g.now = std::max(g.now, S + 1000);
         while (portInterpQueueLen() > 0 && portInterpHeadDueUs() <= g.now) {
@@ -218,14 +217,13 @@ TEST_F(Present, ImagesMissedOverAWindowLowerThePassesAndTriesBackOff) {
     const auto count = [&](size_t from, size_t to, size_t n) {
         return static_cast<size_t>(std::count(per.begin() + from, per.begin() + to, n));
     };
-    EXPECT_EQ(count(0, 30, 4), 30u);
-    EXPECT_EQ(count(30, 300, 1), 270u);
-    EXPECT_EQ(count(300, 330, 2), 30u);
-    EXPECT_EQ(count(330, 840, 1), 510u);
-    EXPECT_EQ(count(840, 870, 2), 30u);
-    EXPECT_THAT(err,
-                HasSubstr("D583 passes: 88 of 120 images of the last 30 ticks were dropped or late -> at "
-                          "most 1 a tick\n"));
+    EXPECT_EQ(count(0, 60, 4), 60u);
+    EXPECT_EQ(count(60, 330, 1), 270u);
+    EXPECT_EQ(count(330, 360, 2), 30u);
+    EXPECT_EQ(count(360, 870, 1), 510u);
+    EXPECT_EQ(count(870, 900, 2), 30u);
+    EXPECT_THAT(err, HasSubstr("D583 passes: 90 of 120 images of the last 30 ticks were dropped or late -> at "
+                               "most 1 a tick\n"));
     EXPECT_THAT(err, HasSubstr("D583 passes: 8 clean windows -> trying 2 a tick\n"));
     EXPECT_THAT(err, HasSubstr("D583 passes: 29 of 60 images of the last 30 ticks were dropped or late -> at "
                                "most 1 a tick\n"));
