@@ -113,7 +113,8 @@ bool s_shownSinceDraw = true; // an image was presented since the last tick was 
 
 // ---- passes that keep their images: the missed-image feedback ---------------------------
 // What the pass and present averages do not see (other threads on the same processor, a
-// draw that lands on a present's time) shows as images dropped overdue or shown late. Over
+// draw that lands on a present's time) shows as images dropped overdue, or shown so late that
+// they stand in the next one's place. Over
 // windows of ticks, a high share of those lowers the passes a tick may have; after clean
 // windows one more is tried, and every lowering doubles the clean windows the next try waits
 // for, so that a machine at the edge settles instead of switching back and forth.
@@ -1003,8 +1004,8 @@ void portInterpPresentNext(void) {
     const double T = g_tickIntervalUs.load(std::memory_order_relaxed);
     const s64 late = start - s_ipTimes[slot];
     const double spacing = std::max(s_gPeriod, s_lastN > 0 ? T / s_lastN : 0.0);
-    if (spacing > 0 && static_cast<double>(late) > 0.5 * spacing) {
-        s_fbMissed++; // shown, but half the images' spacing late: its motion is out of step
+    if (spacing > 0 && static_cast<double>(late) > spacing) {
+        s_fbMissed++; // shown, but in the next image's place: as good as dropped
     }
     if (latticeMode(swap, T) && late > 1300) {
         s_latMissN++;
@@ -1118,6 +1119,7 @@ void interpTestView(InterpTestView* o) {
     o->delayEma = s_ipDelayEma;
     o->presentEma = s_ipSwapEma;
     o->passCap = s_fbCap;
+    o->windowMissed = s_fbMissed;
     o->prevS = s_ipPrevS;
     o->curS = s_ipCurS;
     o->dropped = s_st.dropped;

@@ -47,8 +47,8 @@ s64 portInterpHeadDueUs(void);
 int portInterpDrainBeforeDraw(u64 viUs, s64* dueUs);
 // Passes the next tick would get (portRenderGfxTaskInterp's limit): 1 while the options overlay
 // is open or when a pass and its present take more than 0.4 of a tick together, or while images
-// keep being dropped or shown late (over windows of 30 ticks, more than 5 % of those drawn); the
-// worker then draws the tick the plain way.
+// keep being dropped or shown a whole spacing late (over windows of 30 ticks, more than 5 % of
+// those drawn); the worker then draws the tick the plain way.
 int portInterpPassLimit(void);
 // A tick drawn the plain way while interpolation is on (drawUs: its drawing, the swap left
 // out; swapUs: the swap): the pass and present averages learn from it, the image counts as

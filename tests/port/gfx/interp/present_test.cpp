@@ -190,7 +190,7 @@ TEST_F(Present, PlainFramesBringThePresentAverageDownAgain) {
 // What the averages cannot see: a worker that gets to its queue only when the next task comes
 // (as when other threads hold the processor). Passes of 500 us, four a tick on the 240 Hz grid,
 // due S + 4,500, 8,666, 12,833 and 17,000; at the next pickup, S + 17,666, the first three are
-// overdue and dropped, the last shown 666 us late (less than half the 4,166 us spacing). The
+// overdue and dropped, the last shown 666 us late (less than the 4,166 us spacing). The
 // first 30 ticks are a start's and are not judged. Over the next 30, 30 x 3 = 90 of 120 were
 // missed, so a tick may have 120 x (1 - 90 / 120) / 30 = 1 image, due S + 17,000. The drops of
 // tick 60's images spoil the next window; 8 clean ones later (the wait doubled from 4 by the
@@ -222,13 +222,32 @@ TEST_F(Present, ImagesMissedOverAWindowLowerThePassesAndTriesBackOff) {
     EXPECT_EQ(count(330, 360, 2), 30u);
     EXPECT_EQ(count(360, 870, 1), 510u);
     EXPECT_EQ(count(870, 900, 2), 30u);
-    EXPECT_THAT(err, HasSubstr("D583 passes: 90 of 120 images of the last 30 ticks were dropped or late -> at "
-                               "most 1 a tick\n"));
+    EXPECT_THAT(err,
+                HasSubstr("D583 passes: 90 of 120 images of the last 30 ticks were dropped or late -> at "
+                          "most 1 a tick\n"));
     EXPECT_THAT(err, HasSubstr("D583 passes: 8 clean windows -> trying 2 a tick\n"));
     EXPECT_THAT(err, HasSubstr("D583 passes: 29 of 60 images of the last 30 ticks were dropped or late -> at "
                                "most 1 a tick\n"));
     EXPECT_THAT(err, HasSubstr("D583 passes: 16 clean windows -> trying 2 a tick\n"));
     EXPECT_EQ(pfake::view().passCap, 1);
+}
+
+// An image shown late but still before the next one's time is only late; one shown later than
+// the spacing of its tick's images stands in the next one's place and counts as missed. 120 Hz:
+// two images a tick, 8,333 us apart.
+TEST_F(Present, AnImageShownInTheNextOnesPlaceCountsAsMissed) {
+    g.hz = 120;
+    pfake::runTicks(1, kS0, kT, 1000, 120);
+    auto v = pfake::view();
+    ASSERT_EQ(v.qLen, 2);
+    const s64 due1 = v.times[(v.qHead + 1) % 8];
+    g.now = v.times[v.qHead] + 8000;
+    portInterpPresentNext(); // the next is not due yet: shown 8,000 us late
+    EXPECT_EQ(pfake::view().windowMissed, 0u);
+    g.now = due1 + 8400;
+    portInterpPresentNext(); // the last one, 8,400 us late
+    EXPECT_EQ(pfake::view().windowMissed, 1u);
+    EXPECT_EQ(pfake::view().dropped, 0u);
 }
 
 // A tick five ticks after the previous one starts over: alpha 1, the queue dropped, the
