@@ -54,7 +54,8 @@ struct GfxWindowManagerAPI {
     void (*get_dimensions)(u32* width, u32* height, s32* x, s32* y);
     // Position that centres a window of that size on its display.
     void (*get_centered_positions)(s32 width, s32 height, s32* x, s32* y);
-    // Takes the window events meant for the renderer (render worker; never pumps).
+    // Called at each frame start (render worker); takes no event: the main thread's pump takes
+    // them all and hands the window layer its part.
     void (*handle_events)(void);
     // Whether this frame is drawn; false drops it (render worker).
     bool (*start_frame)(void);
@@ -71,7 +72,8 @@ struct GfxWindowManagerAPI {
     // The native window handle.
     void* (*get_window_handle)(void);
     void (*set_window_title)(const char* title);
-    // Current swap interval; set returns false (and logs) when refused.
+    // Current swap interval (any thread: the one last set where the context is not current; -1
+    // before any); set returns false (and logs) when refused.
     int (*get_swap_interval)(void);
     bool (*set_swap_interval)(int interval);
 };

@@ -20,3 +20,6 @@ void synthTraceRegenFade(s32 ticksLeft, s32 alpha) __attribute__((weak));
 // test aid of the synthetic programs (their data twin defines it): drawing an image takes no
 // added time.
 void synthPassDelay(void) __attribute__((weak));
+// test aid of the synthetic programs (their data twin defines it): the interpolation passes a
+// tick draws, whatever they cost or miss; 0 (and without it): as the schedule measures.
+int synthInterpPasses(void) __attribute__((weak));

@@ -97,13 +97,16 @@ u32 s_gl_upN = 0, s_gl_upN_reported = 0;
 u64 s_gl_upNs = 0;
 u32 s_gl_upW = 0, s_gl_upH = 0;
 
-// GPU timer (QF_PERFSTAT): two queries in flight, each read two frames after it began.
+// GPU timer (QF_PERFSTAT): two queries in flight, each read two frames after it began. The
+// report counts the timer's own frames: the interpolation passes rewind frame_count.
 bool s_timer_decided = false, s_timer_on = false;
 GLuint s_timer_q[2] = {0, 0};
 bool s_timer_valid[2] = {false, false};
+u64 s_timer_began_ns[2] = {0, 0};
 int s_timer_cur = 0;
 double s_timer_ms = 0.0;
 int s_timer_n = 0;
+u32 s_timer_frames = 0;
 
 // Texture dumps (QF_TEXDUMP).
 int s_dump_fire = 0, s_dump_count = 0, s_dump_numbered = 0;
@@ -718,8 +721,16 @@ void gfx_opengl_start_frame(void) {
     frame_count++;
     if (!s_timer_decided) {
         s_timer_decided = true;
-        s_timer_on = envSet("QF_PERFSTAT") && gl.GenQueries != nullptr && gl.GetQueryObjectui64v != nullptr &&
+        const bool want = envSet("QF_PERFSTAT");
+        s_timer_on = want && gl.GenQueries != nullptr && gl.GetQueryObjectui64v != nullptr &&
                      gl.BeginQuery != nullptr && gl.EndQuery != nullptr && gl.GetQueryObjectiv != nullptr;
+        if (s_timer_on && gfx_gl_renderer_draws_on_cpu(gl_renderer_str)) {
+            // Its elapsed-time queries measure when the processor got round to them (the frame
+            // interval, or seconds at first), not drawing: no figure beats a wrong one.
+            s_timer_on = false;
+            std::fprintf(stderr, "PERFSTAT gpu timer off: %s draws on the processor (its time is in run=)\n",
+                         gl_renderer_str);
+        }
         if (s_timer_on) {
             gl.GenQueries(2, s_timer_q);
             const char* version = glStr(GL_VERSION);
@@ -737,11 +748,14 @@ void gfx_opengl_start_frame(void) {
         if (ready) {
             GLuint64 ns = 0;
             gl.GetQueryObjectui64v(s_timer_q[s_timer_cur], GL_QUERY_RESULT, &ns);
-            s_timer_ms += static_cast<double>(ns) / 1e6;
-            s_timer_n++;
+            if (gfx_gl_timer_result_plausible(ns, nowNs() - s_timer_began_ns[s_timer_cur])) {
+                s_timer_ms += static_cast<double>(ns) / 1e6;
+                s_timer_n++;
+            }
         }
         s_timer_valid[s_timer_cur] = false;
     }
+    s_timer_began_ns[s_timer_cur] = nowNs();
     gl.BeginQuery(GL_TIME_ELAPSED, s_timer_q[s_timer_cur]);
 }
 
@@ -753,7 +767,7 @@ void gfx_opengl_end_frame(void) {
     gl.EndQuery(GL_TIME_ELAPSED);
     s_timer_valid[s_timer_cur] = true;
     s_timer_cur ^= 1;
-    if (frame_count % 300 == 0 && s_timer_n > 0) {
+    if (++s_timer_frames % 300 == 0 && s_timer_n > 0) {
         std::fprintf(stderr, "PERFSTAT gpu=%.2fms/frame (avg over %d frames)\n", s_timer_ms / s_timer_n,
                      s_timer_n);
         s_timer_ms = 0.0;
@@ -1550,3 +1564,20 @@ const GfxRenderingAPI gfx_opengl_api = {
     gfx_opengl_get_max_anisotropy_level,
     gfx_opengl_draw_indexed_triangles,
 };
+
+bool gfx_gl_renderer_draws_on_cpu(const char* renderer) {
+    if (renderer == nullptr) {
+        return false;
+    }
+    static const char* const kSoftware[] = {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"};
+    for (const char* name : kSoftware) {
+        if (std::strstr(renderer, name) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool gfx_gl_timer_result_plausible(u64 gpuNs, u64 sinceBeginNs) {
+    return gpuNs <= sinceBeginNs;
+}

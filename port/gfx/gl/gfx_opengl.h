@@ -52,5 +52,12 @@ u32 gfx_opengl_build_program(const char* vs, const char* fs, const char** stage,
 // no such framebuffer.
 bool gfx_opengl_framebuffer_info(int fb_id, u32* width, u32* height, u32* msaa_level, bool* has_depth);
 
+// Whether a GL_RENDERER string names a renderer that draws on the processor: its elapsed-time
+// queries do not measure drawing, so the QF_PERFSTAT GPU timer stays off for it.
+bool gfx_gl_renderer_draws_on_cpu(const char* renderer);
+// Whether a GPU timer result can be a frame's drawing time: no longer than the wall time from
+// the query's begin to its reading.
+bool gfx_gl_timer_result_plausible(u64 gpuNs, u64 sinceBeginNs);
+
 // The GLSL version string chosen at init ("130" before).
 const char* gfx_opengl_glsl_version(void);

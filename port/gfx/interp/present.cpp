@@ -111,6 +111,26 @@ int s_ipHz = 0;
 s64 s_taskSubmitUs = 0, s_taskTakenUs = 0, s_prevTaskEndUs = 0;
 bool s_shownSinceDraw = true; // an image was presented since the last tick was drawn
 
+// ---- passes that keep their images: the missed-image feedback ---------------------------
+// What the pass and present averages do not see (other threads on the same processor, a
+// draw that lands on a present's time) shows as images dropped overdue, or shown so late that
+// they stand in the next one's place. Over
+// windows of ticks, a high share of those lowers the passes a tick may have; after clean
+// windows one more is tried, and every lowering doubles the clean windows the next try waits
+// for, so that a machine at the edge settles instead of switching back and forth.
+constexpr int kFbWindowTicks = 30;
+constexpr double kFbHighShare = 0.05;
+constexpr double kFbCleanShare = 0.01;
+constexpr int kFbRaiseFirst = 4; // clean windows before one more pass is tried
+constexpr int kFbRaiseMax = 64;
+constexpr int kMaxPasses = 4;
+int s_fbCap = kMaxPasses;
+int s_fbTicks = 0;
+u32 s_fbDrawn = 0, s_fbMissed = 0;
+int s_fbClean = 0;
+int s_fbRaiseWait = kFbRaiseFirst;
+bool s_fbWarming = true; // the first window after a start carries its one-time costs: not judged
+
 // ---- present grid -----------------------------------------------------------------------
 double s_gNext = 0, s_gPeriod = 0, s_gAcc = 0;
 int s_gWin = 0;
@@ -187,6 +207,48 @@ void dropHead(void) {
     s_qHead = (s_qHead + 1) % kSlots;
     s_qLen--;
     s_st.dropped++;
+    s_fbMissed++;
+}
+
+void feedbackReset(void) {
+    s_fbCap = kMaxPasses;
+    s_fbTicks = 0;
+    s_fbDrawn = s_fbMissed = 0;
+    s_fbClean = 0;
+    s_fbRaiseWait = kFbRaiseFirst;
+    s_fbWarming = true;
+}
+
+// One tick drawn with `drawn` images; at a window's end, the cap follows the share missed.
+void feedbackTick(int drawn) {
+    s_fbDrawn += static_cast<u32>(std::max(drawn, 0));
+    if (++s_fbTicks < kFbWindowTicks) {
+        return;
+    }
+    const double share = s_fbDrawn > 0 ? static_cast<double>(s_fbMissed) / s_fbDrawn : 0.0;
+    if (s_fbWarming) {
+        // First shader builds and blits, first uploads: what they cost says nothing of the next.
+        s_fbWarming = false;
+    } else if (share > kFbHighShare && s_fbCap > 1) {
+        // As many as were shown a tick, one fewer at least.
+        const double shown = static_cast<double>(s_fbDrawn) * (1.0 - share) / s_fbTicks;
+        const int cap = std::clamp(static_cast<int>(std::floor(shown)), 1, s_fbCap - 1);
+        s_fbRaiseWait = std::min(2 * s_fbRaiseWait, kFbRaiseMax);
+        sysLogPrintf(LOG_NOTE,
+                     "D583 passes: %u of %u images of the last %d ticks were dropped or late -> at most %d a "
+                     "tick",
+                     s_fbMissed, s_fbDrawn, s_fbTicks, cap);
+        s_fbCap = cap;
+        s_fbClean = 0;
+    } else if (share <= kFbCleanShare && s_fbCap < kMaxPasses && ++s_fbClean >= s_fbRaiseWait) {
+        s_fbCap++;
+        s_fbClean = 0;
+        sysLogPrintf(LOG_NOTE, "D583 passes: %d clean windows -> trying %d a tick", s_fbRaiseWait, s_fbCap);
+    } else if (share > kFbCleanShare) {
+        s_fbClean = 0;
+    }
+    s_fbTicks = 0;
+    s_fbDrawn = s_fbMissed = 0;
 }
 
 void clearWindow(void) {
@@ -197,6 +259,43 @@ void clearWindow(void) {
 double refreshPeriodUs(void) {
     const int hz = interpRefreshHz();
     return hz > 0 ? 1e6 / hz : 0.0;
+}
+
+// The present period the cap stands for: presents never come faster, whatever the swap
+// measures (a swap that returns at once, as offscreen, remote and virtual displays and drivers
+// that ignore the interval do, would otherwise measure the worker's own pace). 0: no rate.
+double capPeriodUs(int hz) {
+    return hz > 0 ? 1e6 / hz : 0.0;
+}
+
+// The period swap-driven presents follow: the window's refresh, else the measured one, else the
+// cap's; never shorter than the cap's.
+double swapPeriodUs(int hz) {
+    const double rp = refreshPeriodUs();
+    const double measured = rp > 0 ? rp : s_vbP;
+    return std::max(measured, capPeriodUs(hz));
+}
+
+// What paces the presents, for the reports: the timer, the swap, or the cap's period when the
+// swap would be faster (the window's rate above the cap's) or cannot be told from it (no rate,
+// and a measured period no longer than the cap's: presents that return at once measure only
+// the pace they were given).
+void pacingText(char* buf, size_t cap, bool swap, int hz) {
+    const double rp = refreshPeriodUs();
+    const double measured = rp > 0 ? rp : s_vbP;
+    const double capP = capPeriodUs(hz);
+    const bool held = capP > 0 && (rp > 0 ? rp < 0.99 * capP : s_vbP < 1.01 * capP);
+    if (!swap) {
+        std::snprintf(buf, cap, "timer");
+    } else if (held && measured > 0 && measured < 0.99 * capP) {
+        std::snprintf(buf, cap,
+                      "swap-driven, held to the cap's %.0f us a present (the swap's period is %.0f us)", capP,
+                      measured);
+    } else if (held) {
+        std::snprintf(buf, cap, "swap-driven, held to the cap's %.0f us a present", capP);
+    } else {
+        std::snprintf(buf, cap, "swap-driven");
+    }
 }
 
 void addAlphaText(char* buf, size_t cap, const float* a, const s64* due, int n, s64 now, bool withDue) {
@@ -214,13 +313,14 @@ void addAlphaText(char* buf, size_t cap, const float* a, const s64* due, int n, 
 
 void reports(s64 now, int hz, bool swap) {
     const int refresh = interpRefreshHz();
+    char pacing[112];
+    pacingText(pacing, sizeof pacing, swap, hz);
     if (!s_repStarted) {
         s_repStarted = true;
         s_repLastUs = now;
         sysLogPrintf(LOG_NOTE,
                      "D578 interp start: target %d Hz, refresh %d Hz, swap interval %d, %s pacing%s", hz,
-                     refresh, s_swapInterval, swap ? "swap-driven" : "timer",
-                     swExtrap() ? ", extrapolated presents (D1187)" : "");
+                     refresh, s_swapInterval, pacing, swExtrap() ? ", extrapolated presents (D1187)" : "");
         return;
     }
     if (now - s_repLastUs < 10000000) {
@@ -248,7 +348,7 @@ void reports(s64 now, int hz, bool swap) {
         LOG_NOTE,
         "D578 interp: %.1f presents/s, target %d Hz, refresh %d Hz, swap interval %d, %s, vblank period %.0f "
         "us, %u game frames, %.0f%% exact",
-        s.presents / secs, hz, refresh, s_swapInterval, swap ? "swap-driven" : "timer", s_vbP, s.ticks,
+        s.presents / secs, hz, refresh, s_swapInterval, pacing, s_vbP, s.ticks,
         s.ticks > 0 ? 100.0 * s.exactTicks / s.ticks : 0.0);
     sysLogPrintf(
         LOG_NOTE,
@@ -433,12 +533,21 @@ void refreshEstimate(double end) {
 }
 
 // Passes that fit a tick: one while the options overlay is open, else four, fewer when the
-// measured pass time says they would take more than 0.8 of the tick.
+// measured time of a pass and of its present says they would take more than 0.8 of the tick,
+// and no more than the missed-image feedback allows.
 int passLimit(double T) {
+    if (vid().overlayOpen() != 0) {
+        return 1;
+    }
+    const int fixed = synthInterpPasses != nullptr ? synthInterpPasses() : 0;
+    if (fixed > 0) {
+        return std::min(fixed, kMaxPasses);
+    }
     const double A = s_ipPassEma;
-    int limit = vid().overlayOpen() != 0 ? 1 : 4;
-    if (A > 0 && limit * A > 0.8 * T) {
-        limit = std::max(1, static_cast<int>(std::floor(0.8 * T / A)));
+    const double each = A + s_ipSwapEma;
+    int limit = std::min(kMaxPasses, s_fbCap);
+    if (A > 0 && limit * each > 0.8 * T) {
+        limit = std::max(1, static_cast<int>(std::floor(0.8 * T / each)));
     }
     return limit;
 }
@@ -551,6 +660,8 @@ void portInterpFocusReset(void) {
     s_ipLag = 0;
     s_ipPassEma = 0;
     s_ipDrawPk = 0;
+    s_ipSwapEma = 0;
+    feedbackReset();
     vid().passReset();
     sysLogPrintf(LOG_NOTE, "D974 focus change: present pacing re-measured");
 }
@@ -559,15 +670,19 @@ int portInterpPassLimit(void) {
     return passLimit(g_tickIntervalUs.load(std::memory_order_relaxed));
 }
 
-void portInterpPlainDrawn(s64 drawUs, int hz) {
+void portInterpPlainDrawn(s64 drawUs, s64 swapUs, int hz) {
     const double per = static_cast<double>(std::max<s64>(drawUs, 0));
     s_ipPassEma = s_ipPassEma <= 0 ? per : 0.9 * s_ipPassEma + 0.1 * std::min(1.5 * s_ipPassEma, per);
+    // The present average learns from the swap too, or a slow first present (a blit's first
+    // use) would keep the pass limit at one, and the ticks drawn the plain way, for good.
+    s_ipSwapEma = 0.95 * s_ipSwapEma + 0.05 * static_cast<double>(std::max<s64>(swapUs, 0));
     s_ipHz = hz;
     s_shownSinceDraw = true;
     s_st.ticks++;
     s_st.exactTicks++;
     s_st.perTick[0]++;
     s_st.presents++;
+    feedbackTick(1);
     const s64 now = interpNowUs();
     countGap(static_cast<double>(now));
     s_havePrevShown = false; // the motion steps count between in-between images only
@@ -580,6 +695,12 @@ int portInterpPlainTask(void) {
         return 0;
     }
     clearEstimates();
+    if (vid().interpHz() == 0) {
+        feedbackReset(); // interpolation stopped: a new start measures afresh
+    }
+    // The peak of the passes drawn before would hold the first images of passes drawn again
+    // later than their drawing needs, a gap in the picture at the switch.
+    s_ipDrawPk = 0;
     vid().passReset();
     s_ipWasOn = 0;
     return 1;
@@ -635,8 +756,10 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
     if (!swap) {
         p = hz > 0 ? 1e6 / hz : T;
     } else {
-        const double rp = refreshPeriodUs();
-        p = rp > 0 ? rp : s_vbP > 0 ? s_vbP : hz > 0 ? 1e6 / hz : T;
+        p = swapPeriodUs(hz);
+        if (p <= 0) {
+            p = T;
+        }
     }
     double pg = p;
     {
@@ -647,7 +770,9 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
     }
     const bool lattice = latticeMode(swap, T);
     if (lattice) {
-        pg = s_latP;
+        // Whole lattice periods, as many as keep presents no faster than the cap.
+        const double capP = capPeriodUs(hz);
+        pg = s_latP * std::max(1.0, std::ceil(capP / s_latP - 0.01));
     }
 
     // Present count.
@@ -814,6 +939,7 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
         if (allOne) {
             s_st.exactTicks++;
         }
+        feedbackTick(filled);
     }
     // The renderer's tick counters are read (and cleared) every tick, printed for slow ones.
     u32 batches, tris, texloads, texmiss, dynbytes, texus;
@@ -869,8 +995,7 @@ void portInterpPresentNext(void) {
     const int slot = s_qHead;
 
     if (swap && s_vbLast > 0) {
-        const double rp = refreshPeriodUs();
-        const double period = rp > 0 ? rp : s_vbP > 0 ? s_vbP : s_ipHz > 0 ? 1e6 / s_ipHz : 0.0;
+        const double period = swapPeriodUs(s_ipHz);
         const double wait = period > 0 ? 0.7 * period : 11666.0;
         interpWaitUntil(static_cast<s64>(std::ceil(s_vbLast + wait)), nullptr, nullptr);
     }
@@ -878,6 +1003,10 @@ void portInterpPresentNext(void) {
     const s64 start = interpNowUs();
     const double T = g_tickIntervalUs.load(std::memory_order_relaxed);
     const s64 late = start - s_ipTimes[slot];
+    const double spacing = std::max(s_gPeriod, s_lastN > 0 ? T / s_lastN : 0.0);
+    if (spacing > 0 && static_cast<double>(late) > spacing) {
+        s_fbMissed++; // shown, but in the next image's place: as good as dropped
+    }
     if (latticeMode(swap, T) && late > 1300) {
         s_latMissN++;
         s_latSkipNext = 1;
@@ -988,6 +1117,9 @@ void interpTestView(InterpTestView* o) {
     o->passEma = s_ipPassEma;
     o->drawPk = s_ipDrawPk;
     o->delayEma = s_ipDelayEma;
+    o->presentEma = s_ipSwapEma;
+    o->passCap = s_fbCap;
+    o->windowMissed = s_fbMissed;
     o->prevS = s_ipPrevS;
     o->curS = s_ipCurS;
     o->dropped = s_st.dropped;
@@ -1009,6 +1141,7 @@ void interpTestReset(void) {
     s_ipHz = 0;
     s_taskSubmitUs = s_taskTakenUs = s_prevTaskEndUs = 0;
     s_shownSinceDraw = true;
+    feedbackReset();
     s_gNext = s_gPeriod = s_gAcc = 0;
     clearWindow();
     s_vbLast = s_vbP = 0;

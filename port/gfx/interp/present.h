@@ -46,12 +46,14 @@ s64 portInterpHeadDueUs(void);
 // second case no later than the draw estimate + 300 us from now.
 int portInterpDrainBeforeDraw(u64 viUs, s64* dueUs);
 // Passes the next tick would get (portRenderGfxTaskInterp's limit): 1 while the options overlay
-// is open or when one pass takes more than 0.4 of a tick; the worker then draws the tick the
-// plain way.
+// is open or when a pass and its present take more than 0.4 of a tick together, or while images
+// keep being dropped or shown a whole spacing late (over windows of 30 ticks, more than 5 % of
+// those drawn); the worker then draws the tick the plain way.
 int portInterpPassLimit(void);
 // A tick drawn the plain way while interpolation is on (drawUs: its drawing, the swap left
-// out): the pass average learns from it, the image counts as presented, the reports go on.
-void portInterpPlainDrawn(s64 drawUs, int hz);
+// out; swapUs: the swap): the pass and present averages learn from it, the image counts as
+// presented, the reports go on.
+void portInterpPlainDrawn(s64 drawUs, s64 swapUs, int hz);
 // A focus change: forgets the pacing estimates (last vertical blank, refresh period, outliers,
 // the queue, the next grid time, the lag, the pass average, the draw peak) and the passes'
 // previous tick, so pacing is measured afresh.

@@ -13,7 +13,9 @@ struct InterpTestView {
     int latInit, latValid, latGood, latVrr, latVrrEvid, latSkip, tickLocked;
     double latRef, latP, latRms;
     u32 latJumps, latMiss, latSamples;
-    double passEma, drawPk, delayEma;
+    double passEma, drawPk, delayEma, presentEma;
+    int passCap;      // the passes a tick the missed-image feedback allows
+    u32 windowMissed; // images the feedback's current window counts as missed
     s64 prevS, curS;
     u32 dropped, reanchors, trims;
     int lastN, lastWant, lastFresh;

@@ -15,7 +15,6 @@
 #include "base/system.h"
 #include "boot/main.h"
 #include "gfx/interp/clock_seam.h"
-#include "input/input.h"
 #include "video/video.h"
 #include "weak_refs.h"
 #include "video/render_worker.h"
@@ -41,6 +40,9 @@ std::atomic<int> s_refresh_vtotal{0};
 int s_prev_display = -2, s_prev_w = -1, s_prev_h = -1, s_prev_hz = -1;
 
 u64 s_lastSwapUs = 0; // how long the last swap_buffers_begin took, pacing and hook included
+// The swap interval last set: SDL answers 0 on a thread without the context current (the render
+// worker before its first frame start).
+std::atomic<int> s_swapIntervalSet{-1};
 
 // The pacing clock in 100 ns units: the presentation clock's microseconds.
 u64 now100ns() {
@@ -266,7 +268,9 @@ void gfx_sdl_init(const GfxWindowInitSettings* s) {
                       SDL_GetError());
     }
     SDL_GL_MakeCurrent(wnd, ctx);
-    SDL_GL_SetSwapInterval(1);
+    if (SDL_GL_SetSwapInterval(1) == 0) {
+        s_swapIntervalSet.store(1);
+    }
     setIcon();
     if (fullscreen_state && fullscreen_flag == SDL_WINDOW_FULLSCREEN && !exclusive_mode_chosen) {
         useDesktopMode();
@@ -433,22 +437,8 @@ void gfx_sdl_get_centered_positions(s32 width, s32 height, s32* x, s32* y) {
 }
 
 void gfx_sdl_handle_events(void) {
-    // Only the kinds this pump acts on are taken, and SDL's queue is never pumped here:
-    // pumping belongs to the main thread, and everything else stays for its pump.
-    static const Uint32 kTypes[][2] = {
-        {SDL_QUIT, SDL_QUIT},
-        {SDL_WINDOWEVENT, SDL_WINDOWEVENT},
-        {SDL_KEYDOWN, SDL_KEYDOWN},
-        {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN},
-        {SDL_MOUSEWHEEL, SDL_MOUSEWHEEL},
-        {SDL_CONTROLLERDEVICEADDED, SDL_CONTROLLERDEVICEREMOVED},
-    };
-    SDL_Event ev;
-    for (const auto& t : kTypes) {
-        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, t[0], t[1]) > 0) {
-            gfx_sdl_handle_event(&ev);
-        }
-    }
+    // Nothing is taken here: the main thread's pump takes every event and passes this layer
+    // its own (gfx_sdl_handle_event), so each key is acted on in one place.
 }
 
 bool gfx_sdl_start_frame(void) {
@@ -515,7 +505,10 @@ void gfx_sdl_set_window_title(const char* title) {
 }
 
 int gfx_sdl_get_swap_interval(void) {
-    return SDL_GL_GetSwapInterval();
+    if (ctx != nullptr && SDL_GL_GetCurrentContext() == ctx) {
+        return SDL_GL_GetSwapInterval();
+    }
+    return s_swapIntervalSet.load();
 }
 
 bool gfx_sdl_set_swap_interval(int interval) {
@@ -523,63 +516,21 @@ bool gfx_sdl_set_swap_interval(int interval) {
         sysLogPrintf(LOG_WARNING, "SDL: failed to set vsync %d: %s", interval, SDL_GetError());
         return false;
     }
+    s_swapIntervalSet.store(interval);
     return true;
 }
 
 } // namespace
 
 bool gfx_sdl_handle_event(const SDL_Event* ev) {
-    switch (ev->type) {
-    case SDL_QUIT:
-        videoRequestQuit("quit event (render pump)");
-        return true;
-    case SDL_WINDOWEVENT:
-        switch (ev->window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            gfx_sdl_update_cached_size();
-            if (!fullscreen_state && wnd != nullptr) {
-                maximized_state = (SDL_GetWindowFlags(wnd) & SDL_WINDOW_MAXIMIZED) != 0;
-            }
-            return true;
-        case SDL_WINDOWEVENT_CLOSE:
-            if (wnd != nullptr && ev->window.windowID == SDL_GetWindowID(wnd)) {
-                videoRequestQuit("window closed (render pump)");
-            }
-            return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-            const int gained = ev->window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-            inputSetMouseGrab(gained);
-            portPresentFocusChanged(gained);
-            return true;
-        }
-        default:
-            return false;
-        }
-    case SDL_KEYDOWN: {
-        const bool alt = (ev->key.keysym.mod & KMOD_ALT) != 0;
-        if (alt && ev->key.keysym.sym == SDLK_RETURN) {
-            gfx_sdl_set_fullscreen(!fullscreen_state);
-        } else if (alt && ev->key.keysym.sym == SDLK_F4) {
-            videoRequestQuit("Alt+F4 (render pump)");
-        } else if (ev->key.keysym.sym == SDLK_ESCAPE && ev->key.repeat == 0) {
-            inputReleaseCapture();
-        }
-        return true;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-        inputNotifyClick();
-        return true;
-    case SDL_MOUSEWHEEL:
-        inputPostWheel(ev->wheel.y);
-        return true;
-    case SDL_CONTROLLERDEVICEADDED:
-    case SDL_CONTROLLERDEVICEREMOVED:
-        inputRequestRescan();
-        return true;
-    default:
+    if (ev == nullptr || ev->type != SDL_WINDOWEVENT || ev->window.event != SDL_WINDOWEVENT_SIZE_CHANGED) {
         return false;
     }
+    gfx_sdl_update_cached_size();
+    if (!fullscreen_state && wnd != nullptr) {
+        maximized_state = (SDL_GetWindowFlags(wnd) & SDL_WINDOW_MAXIMIZED) != 0;
+    }
+    return true;
 }
 
 void gfx_sdl_make_context_current(void) {

@@ -2,8 +2,8 @@
 // The SDL2 window backend: the window and its GL context (tried over a list of context
 // versions), fullscreen and display modes, the renderer's view of window events, vertical
 // sync and swap pacing, plus the hand-over of the context between threads and the display
-// measurements. The table's init and window requests run on the main thread; handle_events,
-// the swap and the timing functions on the thread that draws.
+// measurements. The table's init, window requests and events run on the main thread; the swap
+// and the timing functions on the thread that draws.
 #include "gfx/window_api.h"
 #include "types.h"
 
@@ -38,10 +38,9 @@ int gfx_sdl_get_refresh_mhz(void);
 // The current scanline as a fraction of the frame, or -1: no query exists on this system.
 double gfx_sdl_scanline_frac(void);
 
-// Acts on one window event as the renderer does (quit, close, size, focus, Alt+Return,
-// Alt+F4, Escape, clicks, wheel, pads). True when the event was one of those. The main
-// thread's pump passes its events here; handle_events takes only these kinds from the queue
-// without pumping it.
+// The window layer's part of an event, for the main thread's pump (the program's one pump;
+// the table's handle_events takes nothing): a size change re-reads the drawable size and,
+// out of fullscreen, the maximised state. True when the event was one of those.
 bool gfx_sdl_handle_event(const SDL_Event* ev);
 
 // ---- Pieces with plain arithmetic, open to tests ----

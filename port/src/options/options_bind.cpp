@@ -269,8 +269,8 @@ int optionsBindingKeyDown(const SDL_Event* ev) {
         return 0;
     }
     const SDL_Scancode sc = ev->key.keysym.scancode;
-    if (sc == SDL_SCANCODE_F4 && (ev->key.keysym.mod & KMOD_ALT)) {
-        return 0; // still quits
+    if ((sc == SDL_SCANCODE_F4 || sc == SDL_SCANCODE_RETURN) && (ev->key.keysym.mod & KMOD_ALT)) {
+        return 0; // the window's keys: still quit and switch fullscreen
     }
     if (ev->key.repeat || sc == SDL_SCANCODE_F10 || sc == SDL_SCANCODE_F12) {
         return 1;

@@ -62,8 +62,7 @@ struct Tip {
 };
 const Tip kRowHelp[] = {
     {"__DisplayMode", "Modern, original or custom graphics presets."},
-    {"Video.FpsCap",
-     "Auto matches your display. Above 60 adds blended in-between frames. The game still runs at 60."},
+    {"Video.FpsCap", "Auto follows your display. Above the game's rate, images are blended."},
     {"Video.AspectMode", "Fill window fits the picture to the whole window."},
     {"Video.CrosshairHide", "When off, the crosshair stays hidden, even with Sight on screen."},
     {"Video.CrosshairPersistent",

@@ -392,7 +392,8 @@ void drawPlainWhileInterpolating(const Gfx_le* dl, u64 viUs, int hz) {
         portRenderGfxFrame(dl);
     }
     const s64 end = interpNowUs();
-    portInterpPlainDrawn(end - start - static_cast<s64>(gfx_sdl_last_swap_us()), hz);
+    const s64 swapUs = static_cast<s64>(gfx_sdl_last_swap_us());
+    portInterpPlainDrawn(end - start - swapUs, swapUs, hz);
     iplogDraw(start, end, viUs, qBefore, " plain");
 }
 

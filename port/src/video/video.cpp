@@ -243,6 +243,42 @@ void writeScreenshot() {
     }
 }
 
+// The window's own keys: Alt+F4 quits and Alt+Return switches fullscreen even while the
+// overlay captures a key for a binding (it lets both through); F12 (a screenshot) and F11 (a
+// burst) only when no capture runs. True when the key was one of them.
+bool windowKeyDown(const SDL_Event& ev, bool started) {
+    const SDL_Keycode k = ev.key.keysym.sym;
+    const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+    if (alt && k == SDLK_F4) {
+        videoRequestQuit("Alt+F4");
+        return true;
+    }
+    if (alt && k == SDLK_RETURN) {
+        if (!ev.key.repeat && started) {
+            // Through the window requests, as the overlay's row does: the setting follows.
+            videoRequestFullscreen(videoIsFullscreen() ? 0 : 1);
+            videoDrainWindowRequests();
+        }
+        return true;
+    }
+    if (optionsBindingCaptureActive()) {
+        return false;
+    }
+    if (k == SDLK_F12) {
+        if (!ev.key.repeat) {
+            videoRequestScreenshot();
+        }
+        return true;
+    }
+    if (k == SDLK_F11) {
+        if (!ev.key.repeat && burstLength() > 0) {
+            s_burstReq.store(1);
+        }
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 u32 videoNowMs(void) {
@@ -279,6 +315,8 @@ void videoPumpEvents(void) {
         exit(0);
     }
     moddropPumpTick(frames.load());
+    // This is the program's one event pump: every event is taken here, and each kind (each key)
+    // is acted on in one place. The renderer's handle_events takes nothing.
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
@@ -288,39 +326,20 @@ void videoPumpEvents(void) {
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
                 videoRequestQuit("window closed");
-            } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                gfx_sdl_update_cached_size();
             } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
                        ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 const int gained = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                 inputSetMouseGrab(gained);
                 portPresentFocusChanged(gained);
+            } else {
+                gfx_sdl_handle_event(&ev); // size and maximised state
             }
             break;
-        case SDL_KEYDOWN: {
-            // A key the overlay is capturing for a binding is the overlay's alone.
-            if (!optionsBindingCaptureActive()) {
-                const SDL_Keycode k = ev.key.keysym.sym;
-                if (k == SDLK_F4 && (ev.key.keysym.mod & KMOD_ALT) != 0) {
-                    videoRequestQuit("Alt+F4");
-                    break;
-                }
-                if (k == SDLK_F12) {
-                    if (!ev.key.repeat) {
-                        videoRequestScreenshot();
-                    }
-                    break;
-                }
-                if (k == SDLK_F11) {
-                    if (!ev.key.repeat && burstLength() > 0) {
-                        s_burstReq.store(1);
-                    }
-                    break;
-                }
+        case SDL_KEYDOWN:
+            if (!windowKeyDown(ev, started)) {
+                inputHandleEvent(&ev); // binding capture, F10 and Escape
             }
-            inputHandleEvent(&ev); // binding capture, F10 and Escape
             break;
-        }
         case SDL_KEYUP:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEWHEEL:

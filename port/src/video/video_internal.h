@@ -48,7 +48,7 @@ bool videoLowEndMatch(const char* renderer, const char** why);
 // The pacing choice for a cap (after the automatic rule) on a display of `refreshHz` (0
 // unknown). interpHz 0 means interpolation off; heldAtV is set when a cap above V was held.
 struct VideoPaceChoice {
-    int cap;      // effective cap after the automatic rule
+    int cap;      // effective cap after the automatic rule (1-29 held at 30)
     int interpHz; // presents per second, 0: off
     int ownCadence;
     int target;     // the window pacer's target (0: none)

@@ -213,6 +213,8 @@ int vRate() {
 int lRate() {
     return g_region.pal ? 55 : 65;
 }
+// The lowest cap the window's pacer takes; a lower one is held here (the pacer refuses below it).
+constexpr int kLowestCap = 30;
 
 bool interpForce() {
     static const bool v = envSet("QF_INTERP_FORCE");
@@ -498,10 +500,10 @@ int videoInit(void) {
     considerLowEnd();
 
     gfx_sdl.set_swap_interval(s_cfgVSync ? 1 : 0);
-    if (s_cfgFpsCap >= 1 && s_cfgFpsCap <= 29) {
-        sysLogPrintf(LOG_WARNING, "video: Video.FpsCap=%d too low (throttles the sim); using 0 (uncapped)",
-                     s_cfgFpsCap);
-        configSetValue("Video.FpsCap", 0);
+    if (s_cfgFpsCap >= 1 && s_cfgFpsCap < kLowestCap) {
+        sysLogPrintf(LOG_WARNING, "video: Video.FpsCap=%d is below the lowest cap; using %d", s_cfgFpsCap,
+                     kLowestCap);
+        configSetValue("Video.FpsCap", kLowestCap);
     }
     gfx_sdl_poll_refresh_rate();
     videoApplyFpsCap();
@@ -801,6 +803,9 @@ VideoPaceChoice videoPaceDecide(int cfgCap, int refreshHz, bool force, bool tick
     int cap = cfgCap;
     if (cap == -1) {
         cap = R > L ? (R < 4 * V ? R : 4 * V) : V;
+    }
+    if (cap >= 1 && cap < kLowestCap) {
+        cap = kLowestCap; // a low cap asked for, not no cap
     }
     c.cap = cap;
     if (cap > V) {

@@ -48,16 +48,45 @@ TEST_F(BackendSwitches, UploadsAreDumpedAsPpmAndRawFiles) {
         << "the fire texture has its own counter";
 }
 
-TEST_F(BackendSwitches, GpuTimerReportsEveryThreeHundredFrames) {
+// The test machine's renderer draws on the processor: its elapsed-time queries read the frame
+// interval (or seconds at first), so the timer says why it gives no figure and gives none.
+TEST_F(BackendSwitches, GpuTimerGivesNoFigureForARendererThatDrawsOnTheProcessor) {
+    ASSERT_TRUE(gfx_gl_renderer_draws_on_cpu(gfx_opengl_renderer_string())) << gfx_opengl_renderer_string();
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 300; i++) {
+    for (int i = 0; i < 600; i++) {
         gfx_opengl_api.start_frame();
         gfx_opengl_api.end_frame();
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("PERFSTAT gpu timer on: "), std::string::npos) << err;
-    EXPECT_NE(err.find("PERFSTAT gpu="), std::string::npos) << err;
-    EXPECT_NE(err.find("ms/frame (avg over "), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("PERFSTAT gpu timer off: ") + gfx_opengl_renderer_string() +
+                       " draws on the processor"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("PERFSTAT gpu="), std::string::npos) << err;
+    EXPECT_EQ(err.find("PERFSTAT gpu timer on"), std::string::npos) << err;
+}
+
+TEST(GpuTimer, RenderersThatDrawOnTheProcessorAndPlausibleResults) {
+    const struct {
+        const char* renderer;
+        bool cpu;
+    } renderers[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI Software Rasterizer", true},
+        {"swrast", true},
+        {"Example GPU 3000 (generic driver)", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& r : renderers) {
+        EXPECT_EQ(gfx_gl_renderer_draws_on_cpu(r.renderer), r.cpu) << (r.renderer ? r.renderer : "(null)");
+    }
+    // A frame begun 33.3 ms before its result was read drew in 33.3 ms at most; 9.8 s is no
+    // drawing time at all.
+    EXPECT_TRUE(gfx_gl_timer_result_plausible(2'500'000, 33'333'333));
+    EXPECT_TRUE(gfx_gl_timer_result_plausible(33'333'333, 33'333'333));
+    EXPECT_FALSE(gfx_gl_timer_result_plausible(9'765'000'000ull, 33'333'333));
 }
 
 TEST_F(BackendSwitches, CaptureFromTheCompositedSource) {

@@ -595,6 +595,18 @@ TEST_F(GlBackend, MirrorClampOnAModernGl) {
     EXPECT_EQ(wt, GL_REPEAT);
 }
 
+// The render worker asks for the interval before its first frame start makes the context
+// current there; SDL would answer 0 on such a thread, so a vertical sync that is on read as off.
+TEST_F(GlBackend, TheSwapIntervalIsKnownOnAThreadWithoutTheContext) {
+    for (const int interval : {1, 0, 1}) {
+        ASSERT_TRUE(gfx_sdl.set_swap_interval(interval));
+        int seen = -2;
+        std::thread([&seen] { seen = gfx_sdl.get_swap_interval(); }).join();
+        EXPECT_EQ(seen, interval);
+        EXPECT_EQ(gfx_sdl.get_swap_interval(), interval) << "where the context is current";
+    }
+}
+
 // Last: it resizes the window and puts it back.
 TEST_F(GlBackend, WindowRequestsAndSizeEvents) {
     EXPECT_TRUE(gfx_sdl.set_swap_interval(0));
@@ -608,16 +620,22 @@ TEST_F(GlBackend, WindowRequestsAndSizeEvents) {
     EXPECT_EQ(w, kW);
     EXPECT_EQ(h, kH);
 
-    // The main thread pumps; the renderer's handler then takes the size change.
+    // The main thread's pump hands the window layer its size change.
+    const auto pumpSizes = [] {
+        int taken = 0;
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            taken += gfx_sdl_handle_event(&ev) ? 1 : 0;
+        }
+        return taken;
+    };
     gfx_sdl.set_dimensions(400, 300, 0, 0);
-    SDL_PumpEvents();
-    gfx_sdl.handle_events();
+    EXPECT_GE(pumpSizes(), 1);
     gfx_sdl.get_dimensions(&w, &h, &x, &y);
     EXPECT_EQ(w, 400u);
     EXPECT_EQ(h, 300u);
     gfx_sdl.set_dimensions(kW, kH, 0, 0);
-    SDL_PumpEvents();
-    gfx_sdl.handle_events();
+    EXPECT_GE(pumpSizes(), 1);
     gfx_sdl.get_dimensions(&w, &h, &x, &y);
     EXPECT_EQ(w, kW);
 }

@@ -101,7 +101,8 @@ Compared compare(const std::string& runDir, const std::string& log) {
 
 // A rung that must see the real-time path (interpolation draws on the render worker, paced by
 // the clock): how many in-between images come depends on the machine; each that comes is
-// checked.
+// checked. Two passes a tick whatever they cost (QF_SYNTH_PASSES): the schedule would draw a
+// busy machine's ticks the plain way, with no in-between image to check.
 TEST(DoorwayProgram, RealTimeInBetweenImagesOfATurnShowNoGapAtTheDoorway) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "seconds of frames under the sanitizers: the plain build runs it";
@@ -111,15 +112,17 @@ TEST(DoorwayProgram, RealTimeInBetweenImagesOfATurnShowNoGapAtTheDoorway) {
         return tst::placeSynthCartridge(data, p.country) &&
                tst::writeFile(data + "/tamro.ini", "[Video]\nVSync = 0\nFpsCap = 120\n");
     };
-    const std::vector<tst::ProcessResult> runs = tst::runSynthPrograms(dirs, {"-level_09"},
-                                                                       {{"QF_WINRECT", "0,0,320,240"},
-                                                                        {"QF_INTERP_FORCE", "1"},
-                                                                        {"QF_INPUTSCRIPT", "30:SRIGHT"},
-                                                                        {"QF_INTERPLOG", "100000"},
-                                                                        {"QF_PCDUMP", "40-235"},
-                                                                        {"QF_PCDUMP_PRESENTS", "1"},
-                                                                        {"QF_QUITFRAME", "240"}},
-                                                                       240, prepare, tst::SynthClock::RealTime);
+    const std::vector<tst::ProcessResult> runs =
+        tst::runSynthPrograms(dirs, {"-level_09"},
+                              {{"QF_WINRECT", "0,0,320,240"},
+                               {"QF_INTERP_FORCE", "1"},
+                               {"QF_SYNTH_PASSES", "2"},
+                               {"QF_INPUTSCRIPT", "30:SRIGHT"},
+                               {"QF_INTERPLOG", "100000"},
+                               {"QF_PCDUMP", "40-235"},
+                               {"QF_PCDUMP_PRESENTS", "1"},
+                               {"QF_QUITFRAME", "240"}},
+                              240, prepare, tst::SynthClock::RealTime);
     int compared = 0;
     for (size_t i = 0; i < runs.size(); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);

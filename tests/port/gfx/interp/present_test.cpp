@@ -131,6 +131,125 @@ TEST_F(Present, PassLimitFollowsThePassTime) {
     EXPECT_EQ(g.ticks[2].size(), 2u);
 }
 
+// The limit counts each pass's present too: N x (pass + present) <= 0.8 x 16,666 = 13,332.8.
+// Frames drawn the plain way teach both averages (the draw and the swap); after 200 of them the
+// present average is within 0.95^200 (4 parts in 100,000) of the swap.
+TEST_F(Present, PassLimitCountsThePresentToo) {
+    const struct {
+        s64 passUs, presentUs;
+        int passes;
+    } cases[] = {
+        {3000, 0, 4},    // 13,332.8 / 3,000 = 4.4: the four a tick can have
+        {3000, 2000, 2}, // 13,332.8 / 5,000 = 2.7
+        {1500, 3000, 2}, // 13,332.8 / 4,500 = 2.96
+        {500, 6000, 2},  // 13,332.8 / 6,500 = 2.05
+        {500, 7000, 1},  // 13,332.8 / 7,500 = 1.78
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.passUs) + " + " + std::to_string(c.presentUs));
+        pfake::install();
+        g.hz = 240;
+        for (int i = 0; i < 200; i++) {
+            portInterpPlainDrawn(c.passUs, c.presentUs, 240);
+        }
+        EXPECT_EQ(portInterpPassLimit(), c.passes);
+    }
+    // The ticks the limit allows, as drawn: two passes of 3,000 us with 2,000 us presents.
+    pfake::install();
+    g.hz = 240;
+    for (int i = 0; i < 200; i++) {
+        portInterpPlainDrawn(3000, 2000, 240);
+    }
+    g.passUs = 3000;
+    pfake::runTicks(1, kS0, kT, 1000, 240);
+    EXPECT_EQ(g.ticks[0].size(), 2u);
+}
+
+// A slow present (a blit's first use) raises the present average; ticks drawn the plain way then
+// bring it down with their swaps, or the limit would stay low for good. A plain frame drawn in
+// 3,000 us, then an image shown in 60,000 us: 0.05 x 60,000 = 3,000, so 13,332.8 / 6,000 -> 2.
+// Plain frames of 3,000 us with swaps of 100 us take it to 3,000 x 0.95^n + 100 x (1 - 0.95^n),
+// at most 333.2 for four passes (13,332.8 / 4 - 3,000) from n = 50 on.
+TEST_F(Present, PlainFramesBringThePresentAverageDownAgain) {
+    g.hz = 240;
+    portInterpPlainDrawn(3000, 0, 240);
+    g.presentUs = 60000;
+    interpTestPush(g.now, 0, 0);
+    portInterpPresentNext();
+    ASSERT_NEAR(pfake::view().presentEma, 3000.0, 0.001);
+    EXPECT_EQ(portInterpPassLimit(), 2);
+    for (int n = 1; n <= 50; n++) {
+        portInterpPlainDrawn(3000, 100, 240);
+        if (n == 49) {
+            EXPECT_EQ(portInterpPassLimit(), 3);
+        }
+    }
+    EXPECT_EQ(portInterpPassLimit(), 4);
+}
+
+// What the averages cannot see: a worker that gets to its queue only when the next task comes
+// (as when other threads hold the processor). Passes of 500 us, four a tick on the 240 Hz grid,
+// due S + 4,500, 8,666, 12,833 and 17,000; at the next pickup, S + 17,666, the first three are
+// overdue and dropped, the last shown 666 us late (less than the 4,166 us spacing). The
+// first 30 ticks are a start's and are not judged. Over the next 30, 30 x 3 = 90 of 120 were
+// missed, so a tick may have 120 x (1 - 90 / 120) / 30 = 1 image, due S + 17,000. The drops of
+// tick 60's images spoil the next window; 8 clean ones later (the wait doubled from 4 by the
+// lowering), at tick 330, two are tried: one of them dropped each tick (29 in the window, the
+// last at the window after), so after 30 ticks it is one again. That last drop leaves the next
+// window unclean (1 of 30); the try after waits 16 clean windows: ticks 391 to 870.
+TEST_F(Present, ImagesMissedOverAWindowLowerThePassesAndTriesBackOff) {
+    g.hz = 240;
+    g.passUs = 500;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 900; i++) {
+        const s64 S = kS0 + i * kT;
+        g.now = std::max(g.now, S + 1000);
+        while (portInterpQueueLen() > 0 && portInterpHeadDueUs() <= g.now) {
+            portInterpPresentNext();
+        }
+        portRenderGfxTaskInterp(nullptr, static_cast<u64>(S), 240);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<size_t> per;
+    for (const auto& t : g.ticks) {
+        per.push_back(t.size());
+    }
+    const auto count = [&](size_t from, size_t to, size_t n) {
+        return static_cast<size_t>(std::count(per.begin() + from, per.begin() + to, n));
+    };
+    EXPECT_EQ(count(0, 60, 4), 60u);
+    EXPECT_EQ(count(60, 330, 1), 270u);
+    EXPECT_EQ(count(330, 360, 2), 30u);
+    EXPECT_EQ(count(360, 870, 1), 510u);
+    EXPECT_EQ(count(870, 900, 2), 30u);
+    EXPECT_THAT(err,
+                HasSubstr("D583 passes: 90 of 120 images of the last 30 ticks were dropped or late -> at "
+                          "most 1 a tick\n"));
+    EXPECT_THAT(err, HasSubstr("D583 passes: 8 clean windows -> trying 2 a tick\n"));
+    EXPECT_THAT(err, HasSubstr("D583 passes: 29 of 60 images of the last 30 ticks were dropped or late -> at "
+                               "most 1 a tick\n"));
+    EXPECT_THAT(err, HasSubstr("D583 passes: 16 clean windows -> trying 2 a tick\n"));
+    EXPECT_EQ(pfake::view().passCap, 1);
+}
+
+// An image shown late but still before the next one's time is only late; one shown later than
+// the spacing of its tick's images stands in the next one's place and counts as missed. 120 Hz:
+// two images a tick, 8,333 us apart.
+TEST_F(Present, AnImageShownInTheNextOnesPlaceCountsAsMissed) {
+    g.hz = 120;
+    pfake::runTicks(1, kS0, kT, 1000, 120);
+    auto v = pfake::view();
+    ASSERT_EQ(v.qLen, 2);
+    const s64 due1 = v.times[(v.qHead + 1) % 8];
+    g.now = v.times[v.qHead] + 8000;
+    portInterpPresentNext(); // the next is not due yet: shown 8,000 us late
+    EXPECT_EQ(pfake::view().windowMissed, 0u);
+    g.now = due1 + 8400;
+    portInterpPresentNext(); // the last one, 8,400 us late
+    EXPECT_EQ(pfake::view().windowMissed, 1u);
+    EXPECT_EQ(pfake::view().dropped, 0u);
+}
+
 // A tick five ticks after the previous one starts over: alpha 1, the queue dropped, the
 // passes' previous tick forgotten. Four ticks later still continues (with at most 2 passes,
 // the gap being over 1.5 ticks).
@@ -349,6 +468,29 @@ TEST_F(Present, PlainTaskMakesTheNextTickFresh) {
     EXPECT_EQ(portInterpPlainTask(), 0);
     pfake::runTicks(1, kS0 + 2 * kT, kT, 1000, 120);
     EXPECT_EQ(pfake::view().lastFresh, 1) << "one tick later, but after a plain one";
+}
+
+// Ticks drawn the plain way end the peak of the slow passes before them: once passes fit again,
+// the first images are due as soon as their passes can be drawn. A tick of two 6,000 us passes
+// leaves a peak of 0.4 x 16,666 = 6,666 us; forty plain frames of 2,000 us take the pass average
+// to 2,000 + 4,000 x 0.9^40 = 2,059 us, so the fresh tick after them is due 2 x 2,059 + 500 +
+// 1,000 = 5,618 us after its pickup (not 6,666 + 1,500).
+TEST_F(Present, AfterThePlainWayTheFirstImagesAreDueWhenTheirPassesAreDrawn) {
+    g.hz = 120;
+    g.passUs = 6000;
+    pfake::runTicks(1, kS0, kT, 1000, 120);
+    ASSERT_NEAR(pfake::view().drawPk, 6666.4, 0.01);
+    portInterpPlainTask();
+    for (int i = 0; i < 40; i++) {
+        portInterpPlainDrawn(2000, 0, 120);
+    }
+    g.passUs = 2000;
+    const s64 pickup = kS0 + 41 * kT + 1000;
+    g.now = pickup;
+    portRenderGfxTaskInterp(nullptr, static_cast<u64>(kS0 + 41 * kT), 120);
+    const auto v = pfake::view();
+    EXPECT_EQ(v.lastFresh, 1);
+    EXPECT_EQ(v.times[v.qHead], pickup + 5618);
 }
 
 // A focus change re-measures: the queue, the refresh estimate, the lag and the draw estimates
@@ -696,6 +838,70 @@ TEST_F(Present, SwapDrivenNeedsVsyncRateAndInterval) {
     EXPECT_EQ(portInterpSwapDriven(), 1);
     g.now += 1000;
     EXPECT_EQ(portInterpSwapDriven(), 0);
+}
+
+// A swap that returns at once (offscreen, remote and virtual displays, drivers that ignore the
+// interval) on a display that reports no rate: the measured period is wherever the worker's own
+// presents fell, here 2,000 us (left by presents that followed a display reporting 500 Hz, which
+// then stopped reporting). The presents still come no faster than the cap of 144:
+// the grid on 1,000,000 / 144 = 6,944.4 us, two or three images a tick (never the four of a
+// 2,000 us grid crowded into 6 ms), each at least 0.7 x 6,944.4 = 4,861.1 us after the one
+// before, and the start line names the pacing in force.
+TEST_F(Present, ASwapThatReturnsAtOnceIsStillHeldToTheCap) {
+    swapDriven(500000, 144);
+    g.presentUs = 0;
+    for (int i = 0; i < 20; i++) {
+        presentAt(kS0 - 100'000 + 2000 * i);
+    }
+    g.mhz = 0;
+    ASSERT_DOUBLE_EQ(pfake::view().vbP, 2000.0);
+    g.presents.clear();
+    testing::internal::CaptureStderr();
+    pfake::runTicks(120, kS0, kT, 1000, 144);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err,
+                HasSubstr("D578 interp start: target 144 Hz, refresh 0 Hz, swap interval 1, swap-driven, "
+                          "held to the cap's 6944 us a present (the swap's period is 2000 us) pacing\n"));
+    EXPECT_NEAR(pfake::view().gPeriod, 6944.44, 0.01);
+    for (size_t i = 1; i < g.ticks.size(); i++) {
+        EXPECT_TRUE(g.ticks[i].size() == 2 || g.ticks[i].size() == 3) << "tick " << i;
+    }
+    ASSERT_GT(g.presents.size(), 200u);
+    size_t inLastSecond = 0;
+    for (size_t i = 1; i < g.presents.size(); i++) {
+        EXPECT_GE(g.presents[i].start - g.presents[i - 1].start, 4861) << "present " << i;
+        inLastSecond += g.presents[i].start >= kS0 + 60 * kT ? 1 : 0;
+    }
+    EXPECT_LE(inLastSecond, 145u) << "the last 60 ticks, one second of game time";
+
+    // Ten seconds on, the estimate has only the worker's own pace to measure, the cap's: the
+    // report still names the cap as what paces.
+    testing::internal::CaptureStderr();
+    pfake::runTicks(600, kS0 + 120 * kT, kT, 1000, 144);
+    const std::string later = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(later, HasSubstr("swap interval 1, swap-driven, held to the cap's 6944 us a present, vblank "
+                                 "period "));
+}
+
+// The swap-driven grid follows the display's refresh, but never runs faster than the present
+// rate asked for: 120 a second on a 144 Hz display is T / 2 = 8,333 us (6,944.4 would show 144).
+TEST_F(Present, SwapDrivenGridFollowsTheRefreshNeverFasterThanTheRate) {
+    const struct {
+        int mhz, hz;
+        double pg;
+    } cases[] = {
+        {144000, 144, 6944.44}, // the refresh itself
+        {144000, 120, 8333.0},  // the rate's period, snapped to half the tick
+        {60000, 144, 16666.0},  // a slower display: its own period (the tick)
+        {240000, 100, 10000.0}, // 100 a second: 10,000 us, 1.67 a tick
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mhz) + " mHz, " + std::to_string(c.hz) + " Hz");
+        pfake::install();
+        swapDriven(c.mhz, c.hz);
+        pfake::runTicks(3, kS0, kT, 1000, c.hz);
+        EXPECT_NEAR(pfake::view().gPeriod, c.pg, 0.01);
+    }
 }
 
 TEST_F(Present, FrameNotesAndReports) {

@@ -243,7 +243,9 @@ TEST(GfxSdl, FullscreenKindSwitching) {
     gfx_sdl.set_fullscreen_changed_callback(nullptr);
 }
 
-TEST(GfxSdl, RendererEventsAreTakenWithoutTheOthers) {
+// The main thread's pump is the program's one pump: the renderer's handle_events leaves every
+// event queued for it, a quit as much as one meant for nobody here.
+TEST(GfxSdl, TheRenderersEventStepTakesNoEvent) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_Event user{};
@@ -252,13 +254,24 @@ TEST(GfxSdl, RendererEventsAreTakenWithoutTheOthers) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
-    EXPECT_EQ(videoQuitRequested(), 0);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.mod = KMOD_LALT;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
     gfx_sdl.handle_events();
-    EXPECT_EQ(videoQuitRequested(), 1);
+    EXPECT_EQ(videoQuitRequested(), 0);
+    EXPECT_EQ(gfx_sdl.get_fullscreen_state(), 0);
     SDL_Event left[4];
     const int n = SDL_PeepEvents(left, 4, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    ASSERT_EQ(n, 1) << "the event meant for the main pump stays queued";
+    ASSERT_EQ(n, 3) << "all three stay queued for the main pump";
     EXPECT_EQ(left[0].type, static_cast<Uint32>(SDL_USEREVENT));
+    EXPECT_EQ(left[1].type, static_cast<Uint32>(SDL_QUIT));
+    EXPECT_EQ(left[2].type, static_cast<Uint32>(SDL_KEYDOWN));
+    // Of those the window layer acts on none: its part is a size change alone.
+    for (int i = 0; i < n; i++) {
+        EXPECT_FALSE(gfx_sdl_handle_event(&left[i]));
+    }
 }
 
 TEST(GfxSdl, MeasurementsWithoutAWindow) {

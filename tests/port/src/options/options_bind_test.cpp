@@ -88,7 +88,7 @@ class BindCapture : public testing::Test {
     int padFire_ = -1;
 };
 
-TEST_F(BindCapture, KeyCaptureTakesEveryKeyButAltF4AndBindsTheFirst) {
+TEST_F(BindCapture, KeyCaptureTakesEveryKeyButTheWindowsAndBindsTheFirst) {
     optionsRowBeginBind(fire_);
     EXPECT_TRUE(optionsBindingCaptureActive());
     EXPECT_EQ(textOf(fire_), "Press a key...");
@@ -96,8 +96,9 @@ TEST_F(BindCapture, KeyCaptureTakesEveryKeyButAltF4AndBindsTheFirst) {
         SDL_Event ev;
         int taken;
     } events[] = {
-        {keyDown(SDL_SCANCODE_F4, KMOD_LALT), 0}, // still quits
-        {keyDown(SDL_SCANCODE_F10), 1},           // neither binds nor toggles
+        {keyDown(SDL_SCANCODE_F4, KMOD_LALT), 0},     // still quits
+        {keyDown(SDL_SCANCODE_RETURN, KMOD_RALT), 0}, // still switches fullscreen
+        {keyDown(SDL_SCANCODE_F10), 1},               // neither binds nor toggles
         {keyDown(SDL_SCANCODE_F12), 1},
         {keyDown(SDL_SCANCODE_G, 0, 1), 1}, // a repeat is ignored
         {keyDown(SDL_SCANCODE_K), 1},       // the first accepted key

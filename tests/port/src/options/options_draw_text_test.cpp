@@ -32,6 +32,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 constexpr u32 kBrightInk = 0x55FF55FF;
 constexpr u32 kDimInk = 0x006F00AF;
@@ -596,6 +597,8 @@ TEST_F(OverlayText, StartUpCheckMeasuresEveryTipAndHint) {
         tips += optionsRowHelp(i) && *optionsRowHelp(i);
     }
     EXPECT_THAT(log, HasSubstr("optionsoverlay: tip wrap check: " + std::to_string(tips) + " tips, "));
+    // The frame-rate cap's tip, region-true, fits its two lines.
+    EXPECT_THAT(log, Not(HasSubstr("tip Video.FpsCap needs more than 2 lines")));
     // Six states of two lines each.
     EXPECT_THAT(log, HasSubstr("optionsoverlay: hint check: 12 lines, "));
 }

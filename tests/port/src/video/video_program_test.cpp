@@ -158,6 +158,24 @@ TEST(VideoProgram, WindowStateAndMigrationsAreSavedAtExit) {
     EXPECT_NE(video.find("\nLowEndConsidered = 1\n"), std::string::npos) << ini;
 }
 
+// A cap below the lowest the pacer takes is a low cap asked for, not none: held at 30 with a
+// warning, and the settings file says so at exit. Real time, as a stepped run lifts the cap.
+TEST(VideoProgram, RealTimeACapBelowThirtyIsHeldAtThirtyAndSaved) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.region);
+        Program p(c.exe, c.country);
+        tst::writeFile(p.dir.file("data/tamro.ini"), "[Video]\nFpsCap = 20\n");
+        auto r = p.runRealTime({}, {{"QF_WINRECT", "0,0,160,120"}, {"QF_QUITFRAME", "3"}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("[WARN ] video: Video.FpsCap=20 is below the lowest cap; using 30\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("uncapped"), std::string::npos) << r.err;
+        const std::string ini = tst::readFile(p.dir.file("data/tamro.ini"));
+        EXPECT_NE(section(ini, "Video").find("\nFpsCap = 30\n"), std::string::npos) << ini;
+    }
+}
+
 // A window size in the settings file past any screen (the registry holds it at 16384) opens a
 // window no larger than the desktop, whose size SDL itself reports here.
 TEST(VideoProgram, AWindowSizeFromTheSettingsIsBoundedByTheDesktop) {

@@ -163,6 +163,9 @@ TEST(VideoPacing, ChoiceForCapAndDisplay) {
         {120, 60, true, false, 120, 1, 0, false},  // QF_INTERP_FORCE
         {120, 0, false, false, 120, 1, 0, false},  // unknown rate: the cap itself
         {45, 60, false, false, 0, 0, 45, false},   // a plain cap
+        {30, 60, false, true, 0, 0, 30, false},    // 30 images a second, the tick or not
+        {29, 60, false, false, 0, 0, 30, false},   // below the lowest cap: held at 30
+        {1, 144, false, false, 0, 0, 30, false},   // ... not taken as no cap
         {0, 60, false, false, 0, 1, 0, false},     // uncapped: no pacing at all
     };
     for (const Case& c : cases) {
