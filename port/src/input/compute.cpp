@@ -91,13 +91,20 @@ int mouseButtons(int* x, int* y) {
     return s_testMouseButtons >= 0 ? s_testMouseButtons : static_cast<int>(b);
 }
 
+// Return and F4 with Alt held are the window's (fullscreen, quit): the game does not see them
+// then, or Alt+Return would also press what Return is bound to.
+bool windowCombination(int sc) {
+    return (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_F4) &&
+           (keyHeld(SDL_SCANCODE_LALT) || keyHeld(SDL_SCANCODE_RALT));
+}
+
 bool bindHeld(int i, bool mouseOk) {
     for (int code : g_bind[i]) {
         if (code > 512) {
             if (mouseOk && (mouseButtons(nullptr, nullptr) & SDL_BUTTON(code - 512))) {
                 return true;
             }
-        } else if (code > 0 && keyHeld(code)) {
+        } else if (code > 0 && keyHeld(code) && !windowCombination(code)) {
             return true;
         }
     }

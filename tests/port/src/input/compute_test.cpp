@@ -232,6 +232,21 @@ TEST_F(Compute, MenuTapStaysPressedFor70Milliseconds) {
     EXPECT_EQ(poll() & kStart, 0);
 }
 
+TEST_F(Compute, AltReturnIsTheWindowsAndPressesNothingOfTheGame) {
+    // Return is bound to Start; with either Alt held it switches fullscreen instead.
+    for (const SDL_Scancode alt : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}) {
+        SCOPED_TRACE(alt);
+        keys[alt] = 1;
+        keys[SDL_SCANCODE_RETURN] = 1;
+        EXPECT_EQ(poll() & kStart, 0);
+        keys[alt] = 0;
+        EXPECT_EQ(poll() & kStart, kStart); // Alt let go first: Return is Start again
+        keys[SDL_SCANCODE_RETURN] = 0;
+        s_now += 1000000;
+        poll();
+    }
+}
+
 TEST_F(Compute, CrouchToggleSquatsAndStands) {
     ASSERT_EQ(configSetValue("Input.CrouchMode", 1), 1);
     keys[SDL_SCANCODE_LCTRL] = 1;
