@@ -518,6 +518,34 @@ TEST(Docs, TheReadmeNamesEverySaveBackup) {
     }
 }
 
+// The README's table of areas names every area folder of port/src and src/game, and no other:
+// a row's list of areas is its names in backticks after "<area>/".
+TEST(Docs, TheReadmesAreaTableNamesEveryAreaFolder) {
+    const std::string readme = readText(kRoot + "/README.md");
+    const size_t dev = readme.find("## Development");
+    ASSERT_NE(dev, std::string::npos);
+    for (const char* top : {"port/src", "src/game"}) {
+        SCOPED_TRACE(top);
+        const std::string head = std::string("| `") + top + "/<area>/` |";
+        const size_t row = readme.find(head, dev);
+        ASSERT_NE(row, std::string::npos) << "no row " << head;
+        const std::string line = readme.substr(row + head.size(), readme.find('\n', row) - row - head.size());
+        std::set<std::string> listed;
+        const std::regex name("`([a-z0-9_]+)`");
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), name); it != std::sregex_iterator();
+             ++it) {
+            listed.insert((*it)[1].str());
+        }
+        std::set<std::string> folders;
+        for (const auto& e : fs::directory_iterator(kRoot + "/" + top)) {
+            if (e.is_directory() && fs::exists(e.path() / "CMakeLists.txt")) {
+                folders.insert(e.path().filename().string());
+            }
+        }
+        EXPECT_EQ(listed, folders);
+    }
+}
+
 // Every place the README gives for the converter ("`prepare-assets/tamro-convert`", relative to
 // the program's folder) is one the program finds a converter in.
 TEST(Docs, TheReadmesConverterPlacesAreSearched) {
