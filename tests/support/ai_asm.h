@@ -90,7 +90,8 @@ struct AiVehicle {
 static_assert(sizeof(AiVehicle) == 208);
 
 // Installs lists as the stage's table or the built-in table (each row bounded by its own
-// bytes) and puts the previous tables back when it goes.
+// bytes), with their label tables made as a stage load makes them, and puts the previous
+// tables back when it goes.
 class AiTables {
   public:
     AiTables() : savedStage_(g_CurrentSetup.ailists), savedGlobal_(g_GlobalAILists) {}
@@ -104,10 +105,12 @@ class AiTables {
     void stage(std::vector<std::pair<s32, std::vector<u8>>> lists) {
         install(stage_, stageBytes_, std::move(lists));
         g_CurrentSetup.ailists = stage_.data();
+        ailistIndexLabels();
     }
     void global(std::vector<std::pair<s32, std::vector<u8>>> lists) {
         install(global_, globalBytes_, std::move(lists));
         g_GlobalAILists = global_.data();
+        ailistIndexLabels();
     }
     // The bytes of a list by id, stage table first.
     u8* list(s32 id) {
