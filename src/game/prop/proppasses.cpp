@@ -209,10 +209,10 @@ s32 drawingRoom(const PropRecord* prop) {
     }
     if (prop->type == PROP_TYPE_VIEWER && prop->chr == nullptr) {
         const s32 room = prop->stan->room;
-        return getROOMID_isRendered(room) ? room : -1;
+        return bgRoomIsRendered(room) ? room : -1;
     }
     for (s32 i = 0; i < kPropRoomsLen - 1 && prop->rooms[i] != kPropRoomsEnd; i++) {
-        if (getROOMID_isRendered(prop->rooms[i])) {
+        if (bgRoomIsRendered(prop->rooms[i])) {
             return prop->rooms[i];
         }
     }
