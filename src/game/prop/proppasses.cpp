@@ -297,19 +297,13 @@ void chraiUpdateOnscreenPropCount(void) {
     g_LastOnScreenProp = &g_OnScreenPropList[count];
 
     // Selection sort, largest key first: only a strictly larger key displaces the running
-    // best, so equal keys keep their order and a NaN is never chosen. The keys are copied out
-    // beside the list and swapped with it, so the search reads them in a row instead of through
-    // each prop.
-    static f32 keys[kOnScreenPropListLen];
-    for (s32 i = 0; i < count; i++) {
-        keys[i] = g_OnScreenPropList[i]->zDepth;
-    }
+    // best, so equal keys keep their order and a NaN is never chosen.
     for (s32 i = 0; i < count; i++) {
         f32 best = -4294967296.0f;
         s32 bestAt = -1;
         for (s32 j = i; j < count; j++) {
-            if (keys[j] > best) {
-                best = keys[j];
+            if (g_OnScreenPropList[j]->zDepth > best) {
+                best = g_OnScreenPropList[j]->zDepth;
                 bestAt = j;
             }
         }
@@ -317,8 +311,6 @@ void chraiUpdateOnscreenPropCount(void) {
             PropRecord* const tmp = g_OnScreenPropList[i];
             g_OnScreenPropList[i] = g_OnScreenPropList[bestAt];
             g_OnScreenPropList[bestAt] = tmp;
-            keys[bestAt] = keys[i];
-            keys[i] = best;
         }
     }
 }
