@@ -31,8 +31,8 @@ inline std::vector<u8> aiAsm(std::initializer_list<std::vector<u8>> parts) {
 // A guard's patrol-and-watch loop of realistic length: each tick it checks whether it is dead,
 // sees or heard the player or saw someone shot or die, keeps its patrol going, now and then
 // looks about, and yields. Jump targets: 0x10 dead, 0x20 attack, 0x21 go to the player,
-// 0x03 look about.
-inline std::vector<u8> patrolAndWatchList(s32 selfId) {
+// 0x03 look about. Its patrol is path `path`.
+inline std::vector<u8> patrolAndWatchList(s32 selfId, u8 path = 1) {
     constexpr u8 kIfChrDyingOrDead = 48, kIfISeeTolv = 50, kIfIHeardTolvRecently = 63,
                  kIfISeeSomeoneShot = 58, kIfISeeSomeoneDie = 59, kIfImOnPatrolOrStopped = 47,
                  kStartPatrol = 32, kSetNewRandom = 51, kIfRandomLessThan = 52, kMyTimerStart = 174,
@@ -45,7 +45,7 @@ inline std::vector<u8> patrolAndWatchList(s32 selfId) {
         {kIfISeeSomeoneShot, 0x21},
         {kIfISeeSomeoneDie, 0x21},
         {kIfImOnPatrolOrStopped, 0x02}, // patrolling: keep watching
-        {kStartPatrol, 1},              // else back on path 1
+        {kStartPatrol, path},           // else back on its path
         {AI_Label, 0x02},
         {kSetNewRandom},
         {kIfRandomLessThan, 2, 0x03}, // now and then look about
@@ -90,7 +90,8 @@ struct AiVehicle {
 static_assert(sizeof(AiVehicle) == 208);
 
 // Installs lists as the stage's table or the built-in table (each row bounded by its own
-// bytes) and puts the previous tables back when it goes.
+// bytes), with their label tables made as a stage load makes them, and puts the previous
+// tables back when it goes.
 class AiTables {
   public:
     AiTables() : savedStage_(g_CurrentSetup.ailists), savedGlobal_(g_GlobalAILists) {}
@@ -104,10 +105,12 @@ class AiTables {
     void stage(std::vector<std::pair<s32, std::vector<u8>>> lists) {
         install(stage_, stageBytes_, std::move(lists));
         g_CurrentSetup.ailists = stage_.data();
+        ailistIndexLabels();
     }
     void global(std::vector<std::pair<s32, std::vector<u8>>> lists) {
         install(global_, globalBytes_, std::move(lists));
         g_GlobalAILists = global_.data();
+        ailistIndexLabels();
     }
     // The bytes of a list by id, stage table first.
     u8* list(s32 id) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -69,8 +70,10 @@ u64 ffGameUsLocked(u64 now) {
 
 // Brings the fast-forward state up to date at `now`; returns the speed and the game clock.
 double ffUpdate(u64 now, u64* gameUs) {
-    enum { kNone, kStarted, kEnded } logWhat = kNone;
+    enum { kNone, kStarted, kEnded, kRefused } logWhat = kNone;
     int logFrame = 0;
+    char refusedText[32] = "";
+    u32 maxSpeed = 0;
     while (s_ffLock.test_and_set(std::memory_order_acquire)) {
         sysCpuRelax();
     }
@@ -79,6 +82,14 @@ double ffUpdate(u64 now, u64* gameUs) {
         int endFrame = INT_MAX; // a speed without an end frame lasts for the whole run
         if (const char* v = getenv("QF_REPLAYSPEED"); v && v[0]) {
             if (sscanf(v, "%lf,%d", &speed, &endFrame) < 1) {
+                speed = 1.0;
+            }
+            // Past one retrace a microsecond the period truncates to 0, and a speed far past it
+            // carries the clock's product beyond 64 bits within microseconds.
+            maxSpeed = g_tickNominalUs.load(std::memory_order_relaxed);
+            if (!std::isfinite(speed) || speed > maxSpeed) {
+                snprintf(refusedText, sizeof refusedText, "%s", v);
+                logWhat = kRefused;
                 speed = 1.0;
             }
         }
@@ -109,6 +120,11 @@ double ffUpdate(u64 now, u64* gameUs) {
         sysLogPrintf(LOG_NOTE, "D1196 fast-forward x%.1f until frame %d", speed, logFrame);
     } else if (logWhat == kEnded) {
         sysLogPrintf(LOG_NOTE, "D1196 fast-forward ends at frame %d", logFrame);
+    } else if (logWhat == kRefused) {
+        sysLogPrintf(LOG_WARNING,
+                     "D1196 fast-forward refused: QF_REPLAYSPEED \"%s\" is not a finite speed of at most "
+                     "x%u (one retrace a microsecond); the game clock runs at real time",
+                     refusedText, maxSpeed);
     }
     return speed;
 }
@@ -223,7 +239,9 @@ void tickPass() {
     if (now >= due) {
         g_lastViUs.store(due);
         const double speed = ffUpdate(now, nullptr);
-        const u64 period = static_cast<u64>(static_cast<double>(g_tickIntervalUs.load()) / speed);
+        // At the top speed a display-locked interval just under nominal would truncate to 0.
+        const u64 period =
+            std::max<u64>(1, static_cast<u64>(static_cast<double>(g_tickIntervalUs.load()) / speed));
         const s64 nudge = g_tickNudgeUs.exchange(0);
         s64 next = static_cast<s64>(due + period) + nudge;
         if (static_cast<s64>(now) > next) {

@@ -1,5 +1,8 @@
 #include "kernel/port_addr.h"
 
+#include <link.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -125,12 +128,84 @@ int portAddrSelfTest(void) {
     return failures;
 }
 
+int portAddrSegmentPages(const PortAddrSegment* segments, int count, u64 base, u64 page, PortAddrRange* out,
+                         int max) {
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        if (segments[i].memsz == 0) {
+            continue;
+        }
+        const u64 lo = (base + segments[i].vaddr) & ~(page - 1);
+        const u64 hi = (base + segments[i].vaddr + segments[i].memsz + page - 1) & ~(page - 1);
+        if (n > 0 && lo <= out[n - 1].hi) {
+            out[n - 1].hi = hi > out[n - 1].hi ? hi : out[n - 1].hi;
+        } else if (n < max) {
+            out[n++] = {lo, hi};
+        }
+    }
+    return n;
+}
+
+namespace {
+
+// The readable loaded segments of the object that holds this code's image.
+struct SegmentSearch {
+    uintptr_t self;
+    uintptr_t base = 0;
+    int count = 0;
+    PortAddrSegment segments[16];
+};
+
+int findOwnSegments(dl_phdr_info* info, size_t, void* data) {
+    auto* search = static_cast<SegmentSearch*>(data);
+    bool ours = false;
+    int count = 0;
+    for (int i = 0; i < info->dlpi_phnum && count < 16; i++) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD) {
+            continue;
+        }
+        const uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
+        ours = ours || (search->self >= lo && search->self - lo < ph.p_memsz);
+        if ((ph.p_flags & PF_R) != 0) {
+            search->segments[count++] = {ph.p_vaddr, ph.p_memsz};
+        }
+    }
+    if (!ours) {
+        return 0;
+    }
+    search->count = count;
+    search->base = info->dlpi_addr;
+    return 1;
+}
+
+// The image never moves: its segments are told to the backed-range question, which then
+// answers for them without a lookup in the process's memory map. Each segment apart: a page
+// the linker left unmapped between two would make the image as a whole a range that is not
+// backed, and every question about it a lookup.
+bool registerImage() {
+    SegmentSearch search;
+    search.self = reinterpret_cast<uintptr_t>(__ehdr_start);
+    if (dl_iterate_phdr(findOwnSegments, &search) == 0 || search.count == 0) {
+        return false;
+    }
+    PortAddrRange ranges[16];
+    const int n = portAddrSegmentPages(search.segments, search.count, search.base,
+                                       static_cast<u64>(sysconf(_SC_PAGESIZE)), ranges, 16);
+    bool all = n > 0;
+    for (int i = 0; i < n; i++) {
+        all = dramRegisterHostRange(hostPtr(ranges[i].lo), ranges[i].hi - ranges[i].lo) != 0 && all;
+    }
+    return all;
+}
+
+} // namespace
+
 void portAddrInit(void) {
     g_portImageBase = imageBase();
     g_portUseImageRel = g_portImageBase >= k4GiB ? 1 : 0;
-    // The image never moves: let the backed-range question answer for it without a lookup.
-    if (!s_imageRegistered && dramHostAddrValid(__ehdr_start, imageEnd() - imageBase())) {
-        s_imageRegistered = dramRegisterHostRange(__ehdr_start, imageEnd() - imageBase()) != 0;
+    if (!s_imageRegistered) {
+        s_imageRegistered = registerImage();
     }
     portAddrSelfTest();
 }

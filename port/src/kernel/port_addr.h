@@ -30,6 +30,20 @@ int portAddrImageRangeOk(u64 base, u64 end);
     "console addresses of executable data would be corrupted"
 // clang-format on
 
+// The pages a loaded image's segments cover: for each of the `count` segments (load address
+// and memory size, relative to the image base `base`) the range from its first page to the end
+// of its last, merged where they touch, in order. The linker may leave a page between two
+// segments unmapped, so the image is not one backed range. Returns the ranges written (at most
+// `max`).
+struct PortAddrSegment {
+    u64 vaddr, memsz;
+};
+struct PortAddrRange {
+    u64 lo, hi;
+};
+int portAddrSegmentPages(const PortAddrSegment* segments, int count, u64 base, u64 page, PortAddrRange* out,
+                         int max);
+
 // Host pointer to console address, and back.
 u32 osVirtualToPhysical(const void* p);
 void* osPhysicalToVirtual(u32 addr);

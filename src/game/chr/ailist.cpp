@@ -1,7 +1,10 @@
 #include "game/chr/ailist.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/system.h"
 #include "region.h"
@@ -55,12 +58,40 @@ struct ObjectAiHead {
 static_assert(offsetof(ObjectAiHead, ailist) == 144 && offsetof(ObjectAiHead, aioffset) == 152 &&
               offsetof(ObjectAiHead, aireturnlist) == 154);
 
-// Where a list may be read: up to `size` bytes from its start, and whether AI_PRINT is one byte.
+struct ListLabels;
+
+// Where a list may be read: up to `size` bytes from its start, whether AI_PRINT is one byte,
+// and the list's label table when it has one.
 struct ListBlock {
     const u8* list;
     u32 size;
     bool builtin;
+    const ListLabels* labels = nullptr;
 };
+
+// The labels of a list on its walk from its start, made when its table is put in use: where
+// each command of that walk begins (up to its end command, or the command its block cuts), each
+// label's first label command and the later ones. A search from an offset of that walk is then
+// one lookup (two when the label comes again); from any other offset (one inside a command,
+// past the walk's end) it walks as before.
+struct ListLabels {
+    const u8* list = nullptr;
+    u32 end = 0;                  // where the walk stops: its end command or a cut command
+    std::vector<u64> starts;      // bit n: a command of the walk starts at offset n (n <= end)
+    std::array<u16, 256> first{}; // each label's first offset, kNoLabel when it has none
+    std::vector<u32> again;       // the other occurrences: label << 16 | offset, ascending
+};
+
+// Walks this long or longer keep searching command by command.
+constexpr u32 kLabelWalkLimit = 0xFFFF;
+constexpr u16 kNoLabel = 0xFFFF;
+
+struct LabelTables {
+    const AIListRecord* stage = nullptr;
+    const AIListRecord* global = nullptr;
+    std::vector<ListLabels> stageRows, globalRows; // by row; a list without a table: no `list`
+};
+LabelTables s_labelTables;
 
 const AIListRecord* stageTable() {
     return static_cast<const AIListRecord*>(g_CurrentSetup.ailists);
@@ -75,12 +106,22 @@ const AIListRecord* findRow(const AIListRecord* table, const u8* list) {
     return nullptr;
 }
 
+// Row `row` of `table`'s label table, when `table` is the one the tables were made for.
+const ListLabels* labelsOf(const AIListRecord* table, const AIListRecord* made,
+                           const std::vector<ListLabels>& rows, const AIListRecord* row) {
+    const size_t i = static_cast<size_t>(row - table);
+    return table == made && i < rows.size() && rows[i].list == row->list ? &rows[i] : nullptr;
+}
+
 ListBlock blockOf(const u8* list) {
+    const LabelTables& t = s_labelTables;
     if (const AIListRecord* row = findRow(stageTable(), list)) {
-        return {list, row->size != 0 ? row->size : kUnbounded, false};
+        return {list, row->size != 0 ? row->size : kUnbounded, false,
+                labelsOf(stageTable(), t.stage, t.stageRows, row)};
     }
     if (const AIListRecord* row = findRow(g_GlobalAILists, list)) {
-        return {list, row->size != 0 ? row->size : kUnbounded, true};
+        return {list, row->size != 0 ? row->size : kUnbounded, true,
+                labelsOf(g_GlobalAILists, t.global, t.globalRows, row)};
     }
     return {list, kUnbounded, false};
 }
@@ -109,7 +150,60 @@ s32 itemSize(const ListBlock& b, s32 offset) {
     return len <= b.size - at ? static_cast<s32>(len) : 0;
 }
 
+// The label table of a list in its block: the walk from its start, command by command, as a
+// search takes it. None for a list read up to its end command only, or walking too far.
+ListLabels walkLabels(const ListBlock& b) {
+    ListLabels t;
+    if (b.size == kUnbounded) {
+        return t;
+    }
+    t.first.fill(kNoLabel);
+    u32 at = 0;
+    for (;;) {
+        if (at >= kLabelWalkLimit) {
+            return ListLabels{};
+        }
+        if ((at >> 6) >= t.starts.size()) {
+            t.starts.resize((at >> 6) + 1, 0);
+        }
+        t.starts[at >> 6] |= u64{1} << (at & 63);
+        const s32 len = itemSize(b, static_cast<s32>(at));
+        if (len == 0) {
+            break;
+        }
+        const u8 op = b.list[at];
+        if (op == AI_Label) {
+            const u8 label = b.list[at + 1];
+            if (t.first[label] == kNoLabel) {
+                t.first[label] = static_cast<u16>(at);
+            } else {
+                t.again.push_back(u32{label} << 16 | at);
+            }
+        }
+        if (op == AI_EndList) {
+            break;
+        }
+        at += static_cast<u32>(len);
+    }
+    t.end = at;
+    std::sort(t.again.begin(), t.again.end());
+    t.list = b.list;
+    return t;
+}
+
 s32 goToLabel(const ListBlock& b, s32 offset, u8 label) {
+    if (const ListLabels* t = b.labels) {
+        const u32 at = static_cast<u32>(offset);
+        if (offset >= 0 && at <= t->end && (t->starts[at >> 6] >> (at & 63) & 1) != 0) {
+            const u16 first = t->first[label];
+            if (first == kNoLabel || first >= at) {
+                return first == kNoLabel ? 0 : first;
+            }
+            const u32 key = u32{label} << 16 | at;
+            const auto it = std::lower_bound(t->again.begin(), t->again.end(), key);
+            return it != t->again.end() && (*it >> 16) == label ? static_cast<s32>(*it & 0xFFFF) : 0;
+        }
+    }
     for (;;) {
         const s32 len = itemSize(b, offset);
         if (len == 0) {
@@ -171,6 +265,22 @@ void logCutRun(const u8* list, s32 commands, s32 offset) {
 }
 
 } // namespace
+
+void ailistIndexLabels(void) {
+    LabelTables& t = s_labelTables;
+    t.stage = nullptr; // no table is in force while they are made
+    t.global = nullptr;
+    const auto make = [](const AIListRecord* table, std::vector<ListLabels>& rows) {
+        rows.clear();
+        for (const AIListRecord* row = table; row != nullptr && row->list != nullptr; row++) {
+            rows.push_back(walkLabels(blockOf(row->list)));
+        }
+    };
+    make(stageTable(), t.stageRows);
+    make(g_GlobalAILists, t.globalRows);
+    t.stage = stageTable();
+    t.global = g_GlobalAILists;
+}
 
 AIRecord* ailistFindById(s32 id) {
     const AIListRecord* table = id >= kAiStageListFirst ? stageTable() : g_GlobalAILists;

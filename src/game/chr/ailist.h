@@ -63,6 +63,12 @@ void ai(void* entity, s32 type);
 void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist,
                  ObjectRecord* object = nullptr);
 
+// Makes the label tables of the lists in use (the stage's table and the built-in one), so that
+// a jump is one lookup instead of a walk over the list; the setup load calls it once the
+// stage's lists are in place. A table put in use since (another table pointer) is searched by
+// walking, as is a search from an offset that no walk from its list's start reaches.
+void ailistIndexLabels(void);
+
 // Ids above 1024 in the stage's table, others among the built-in lists; first match; null when
 // there is none.
 AIRecord* ailistFindById(s32 id);

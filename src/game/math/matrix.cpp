@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 f32 D_80032310[2] = {65536.0f, 65536.0f};
 // Starts at the plain scale so that a restore with nothing saved changes nothing.
 f32 flt_CODE_bss_80075DA0 = 65536.0f;
@@ -315,6 +319,24 @@ void matrix_4x4_multiply_in_place(Mtxf* lhs, Mtxf* rhs) {
 }
 
 void matrix_4x4_multiply_homogeneous(Mtxf* lhs, Mtxf* rhs, Mtxf* result) {
+#if defined(__SSE2__)
+    // Four rows at once: each lane is the scalar expression below, its products and sums in the
+    // same order, so the floats are the same. The fourth lane is worked out too and then set by
+    // the affine row.
+    const __m128 l0 = _mm_loadu_ps(lhs->m[0]), l1 = _mm_loadu_ps(lhs->m[1]), l2 = _mm_loadu_ps(lhs->m[2]),
+                 l3 = _mm_loadu_ps(lhs->m[3]);
+    __m128 out[4];
+    for (int c = 0; c < 4; c++) {
+        const __m128 a =
+            _mm_add_ps(_mm_mul_ps(l0, _mm_set1_ps(rhs->m[c][0])), _mm_mul_ps(l1, _mm_set1_ps(rhs->m[c][1])));
+        out[c] = _mm_add_ps(a, _mm_mul_ps(l2, _mm_set1_ps(rhs->m[c][2])));
+    }
+    out[3] = _mm_add_ps(out[3], l3);
+    for (int c = 0; c < 4; c++) {
+        _mm_storeu_ps(result->m[c], out[c]);
+    }
+    setFourthRowAffine(result);
+#else
     Mtxf out;
     for (int c = 0; c < 4; c++) {
         for (int r = 0; r < 3; r++) {
@@ -327,6 +349,7 @@ void matrix_4x4_multiply_homogeneous(Mtxf* lhs, Mtxf* rhs, Mtxf* result) {
     }
     setFourthRowAffine(&out);
     *result = out;
+#endif
 }
 
 void matrix_4x4_multiply_homogeneous_in_place(Mtxf* lhs, Mtxf* rhs) {

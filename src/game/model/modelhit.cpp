@@ -347,6 +347,46 @@ void sub_GAME_7F06B29C(ModelHitEntry* list) {
 }
 
 ModelHitEntry* sub_GAME_7F06BB28(ModelHitEntry* list) {
+    // A short, well-linked list (a model's joints: all of them in practice) is put in the order
+    // the picking below gives without its walk over the list for every place: the entries it
+    // can pick, far to near with equal depths in their order, then those it never picks (not a
+    // number, or no larger than its start) in theirs.
+    constexpr s32 kShort = 64;
+    constexpr f32 kNeverPicked = -4294967296.0f;
+    ModelHitEntry* picked[kShort];
+    ModelHitEntry* kept[kShort];
+    s32 np = 0, nk = 0;
+    ModelHitEntry* at = list;
+    ModelHitEntry* before = nullptr;
+    for (; at != nullptr && np + nk < kShort && at->prev == before; before = at, at = at->next) {
+        if (at->sortvalue > kNeverPicked) {
+            s32 i = np++;
+            for (; i > 0 && picked[i - 1]->sortvalue < at->sortvalue; i--) {
+                picked[i] = picked[i - 1];
+            }
+            picked[i] = at;
+        } else {
+            kept[nk++] = at;
+        }
+    }
+    if (at == nullptr) {
+        ModelHitEntry* prev = nullptr;
+        ModelHitEntry* first = nullptr;
+        for (s32 i = 0; i < np + nk; i++) {
+            ModelHitEntry* e = i < np ? picked[i] : kept[i - np];
+            e->prev = prev;
+            if (prev) {
+                prev->next = e;
+            } else {
+                first = e;
+            }
+            prev = e;
+        }
+        if (prev) {
+            prev->next = nullptr;
+        }
+        return first;
+    }
     ModelHitEntry* head = nullptr;
     ModelHitEntry* tail = nullptr;
     s32 rounds = kListCap;

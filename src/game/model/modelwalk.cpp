@@ -29,7 +29,7 @@ bool firstReport(const char* what) {
 
 } // namespace
 
-bool ModelWalk::step() {
+bool ModelWalk::lastStep() {
     if (left <= 0) {
         return false;
     }

@@ -15,8 +15,18 @@ struct ModelWalk {
     // that has one; null when the climb reaches `stop` (or passes the top) or the bound is hit.
     ModelNode* next(ModelNode* node, const ModelNode* stop);
     // Counts one node visit; false once the bound is spent (logged the first time a walk of
-    // this `what` hits it in the run).
-    bool step();
+    // this `what` hits it in the run). Inline: a walk counts every node it passes.
+    bool step() {
+        if (left > 1) {
+            left--;
+            return true;
+        }
+        return lastStep();
+    }
+
+  private:
+    // The visit that spends the bound, or one past it.
+    bool lastStep();
 };
 
 // The node's nearest sibling chain step under the bound: at most kModelWalkCap links.

@@ -200,13 +200,20 @@ s32 playerPassTick(PropRecord* prop) {
     }
 }
 
-// The room that draws a prop: the first of its rooms drawn this frame, -1 for none.
-s32 drawingRoom(PropRecord* prop) {
-    s32 rooms[kPropRoomsLen];
-    chraiGetPropRoomIds(prop, rooms);
-    for (s32 i = 0; rooms[i] >= 0; i++) {
-        if (getROOMID_isRendered(rooms[i])) {
-            return rooms[i];
+// The room that draws a prop: the first of its rooms (as chraiGetPropRoomIds lists them) drawn
+// this frame, -1 for none. Read in place: each render pass asks it of every prop on screen
+// once for every drawn room.
+s32 drawingRoom(const PropRecord* prop) {
+    if (prop->stan == nullptr) {
+        return -1;
+    }
+    if (prop->type == PROP_TYPE_VIEWER && prop->chr == nullptr) {
+        const s32 room = prop->stan->room;
+        return bgRoomIsRendered(room) ? room : -1;
+    }
+    for (s32 i = 0; i < kPropRoomsLen - 1 && prop->rooms[i] != kPropRoomsEnd; i++) {
+        if (bgRoomIsRendered(prop->rooms[i])) {
+            return prop->rooms[i];
         }
     }
     return -1;

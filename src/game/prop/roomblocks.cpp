@@ -1,6 +1,8 @@
 // The per-room prop lists (see roomblocks.h).
 #include "game/prop/roomblocks.h"
 
+#include <cstring>
+
 #include "base/system.h"
 #include "core/memp.h"
 #include "game/chr/chrai.h"
@@ -24,6 +26,11 @@ s16 s_noProps[1] = {-1};
 s32 s_numRooms = 0;
 // The exhaustion note is written once per stage.
 bool s_exhaustionLogged = false;
+// Which props the running query has listed: its serial in each prop's slot. Nothing is cleared
+// between queries (until the serial wraps), and marking a prop never waits on the mark of the
+// one before, as a bit per prop does when a room's props share a word.
+u16 s_listedIn[kPropPoolLen];
+u16 s_querySerial = 0;
 
 // A projectile whose floor walk lost its tile keeps its rooms itself.
 constexpr u32 kProjectileLostTile = 0x8;
@@ -239,30 +246,41 @@ void roomGetProps(const s16* rooms) {
         num_obj_position_data_entries = 1;
         return;
     }
-    // Which props are listed already: a bit per pool record rather than a search of the list,
+    // Which props are listed already: a mark per pool record rather than a search of the list,
     // so a query over a crowded area stays linear.
-    u64 seen[kPropPoolLen / 64] = {};
+    if (++s_querySerial == 0) {
+        std::memset(s_listedIn, 0, sizeof s_listedIn);
+        s_querySerial = 1;
+    }
+    const u16 serial = s_querySerial;
     for (; *rooms >= 0; rooms++) {
         if (!roomInRange(*rooms)) {
             continue;
         }
         for (s32 i = RoomPropListBlockIndices[*rooms]; i >= 0; i = block(i)[kRoomPropsPerBlock]) {
             const s16* b = block(i);
+            if (n + kRoomPropsPerBlock < kPropLookupEntries) {
+                // Room for the whole block.
+                for (s32 j = 0; j < kRoomPropsPerBlock; j++) {
+                    const s16 propnum = b[j];
+                    if (propnum < 0 || propnum >= kPropPoolLen || s_listedIn[propnum] == serial) {
+                        continue;
+                    }
+                    s_listedIn[propnum] = serial;
+                    out[n++] = propnum;
+                }
+                continue;
+            }
             for (s32 j = 0; j < kRoomPropsPerBlock; j++) {
                 const s16 propnum = b[j];
-                if (propnum < 0 || propnum >= kPropPoolLen) {
-                    continue;
-                }
-                u64& word = seen[propnum >> 6];
-                const u64 bit = u64{1} << (propnum & 63);
-                if ((word & bit) != 0) {
+                if (propnum < 0 || propnum >= kPropPoolLen || s_listedIn[propnum] == serial) {
                     continue;
                 }
                 if (n == kPropLookupEntries - 1) {
                     // Full: what has been collected is kept.
                     goto done;
                 }
-                word |= bit;
+                s_listedIn[propnum] = serial;
                 out[n++] = propnum;
             }
         }

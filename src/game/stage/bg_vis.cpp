@@ -734,7 +734,7 @@ s32 parse_global_vis_command_list(s32 pos, s32 execute) {
 }
 
 s32 getROOMID_isRendered(s32 room) {
-    return room >= 0 && room < kBgMaxRooms ? g_BgRoomInfo[room].room_rendered : 0;
+    return bgRoomIsRendered(room);
 }
 s32 getROOMID_isNeighborToRendered(s32 room) {
     return room >= 0 && room < kBgMaxRooms ? g_BgRoomInfo[room].room_neighbor_to_rendered : 0;

@@ -34,6 +34,13 @@ extern f32 g_BgSegmentPortalOffset;
 s32 parse_global_vis_command_list(s32 pos, s32 execute);
 
 s32 getROOMID_isRendered(s32 room);
+#ifdef TAMRO_REGION_PAL
+// The same, inline for region code: the prop passes ask it for every prop on screen once for
+// every drawn room.
+inline s32 bgRoomIsRendered(s32 room) {
+    return room >= 0 && room < kBgMaxRooms ? g_BgRoomInfo[room].room_rendered : 0;
+}
+#endif
 s32 getROOMID_isNeighborToRendered(s32 room);
 s32 portBgRoomWalkSeen(s32 room);
 // The room's box in the drawn list and 1; a zero box and 0 when it is not there.

@@ -317,6 +317,7 @@ void relocatePad(u8* file, PadRecord* pad, f32 s) {
 // No setup: empty tables, the spare slots only, and the background-list step.
 void runWithoutSetup(void) {
     g_CurrentSetup = {};
+    ailistIndexLabels();
     alloc_init_GUARDdata_entries(0);
     modelmgrAllocateModelSlots(0);
     modelmgrAllocateAnimModelSlots(0);
@@ -395,6 +396,7 @@ bool setupLoadFile(u8* file, u32 size, s32 stage, const char* name) {
         // A list is read no further than the file's end (the checker kept it inside).
         a->size = size - static_cast<u32>(relocate<u8>(file, &a->list) - file);
     }
+    ailistIndexLabels();
     for (PathRecord* p = s.patrolpaths; !slotEnds(&p->waypoints); p++) {
         s32* list = relocate<s32>(file, &p->waypoints);
         u16 len = 0;

@@ -121,6 +121,11 @@ bool sub_GAME_7F0B07BC(const coord2d* a, const coord2d* b, const coord2d* p, con
     const f32 abx = b->x - a->x, abz = b->y - a->y;
     const s32 e = getRotationalDirectionBetween(abx, abz, p->x - a->x, p->y - a->y) *
                   getRotationalDirectionBetween(abx, abz, q->x - a->x, q->y - a->y);
+    // The answer is the larger of the two products below a bound: a first product at or above it
+    // (p and q on one side of ab, the usual case) decides alone.
+    if (e >= (passable ? 1 : 0)) {
+        return false;
+    }
     const f32 pqx = q->x - p->x, pqz = q->y - p->y;
     const s32 h = getRotationalDirectionBetween(pqx, pqz, a->x - p->x, a->y - p->y) *
                   getRotationalDirectionBetween(pqx, pqz, b->x - p->x, b->y - p->y);

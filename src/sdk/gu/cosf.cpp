@@ -9,6 +9,11 @@ extern "C" f32 __cosf(f32 x) noexcept {
     if (std::isnan(ax)) {
         return x;
     }
+    if (ax < gu::kTinyArg) {
+        // cos x lies within x^2 / 2 < 2^-25 of 1 here, nearer 1 than any other float (what the
+        // reduction below gives too, for every such argument).
+        return 1.0f;
+    }
     if (ax >= gu::kHugeArg) {
         return 0.0f;
     }

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "trunc.h"
 
 namespace {
@@ -30,9 +34,27 @@ void guMtxIdent(Mtx* m) {
 }
 
 void guMtxF2L(f32 mf[4][4], Mtx* m) {
+    u32 e[16];
+#if defined(__SSE2__)
+    // Four elements a conversion: the products and truncations are the scalar ones. The vector
+    // conversion answers 0x80000000 for NaN and for anything out of range, so a matrix with
+    // that value anywhere (-32768.0 gives it too, rightly) is converted element by element.
+    const __m128 scale = _mm_set1_ps(65536.0f);
+    __m128i any = _mm_setzero_si128();
+    for (int r = 0; r < 4; r++) {
+        const __m128i v = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(mf[r]), scale));
+        any = _mm_or_si128(any, _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<s32>(0x80000000u))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(e + 4 * r), v);
+    }
+    if (_mm_movemask_epi8(any) != 0)
+#endif
+    {
+        for (int i = 0; i < 16; i++) {
+            e[i] = static_cast<u32>(toFixed(mf[i / 4][i % 4]));
+        }
+    }
     for (int k = 0; k < 8; k++) {
-        u32 e0 = static_cast<u32>(toFixed(mf[k / 2][(k % 2) * 2]));
-        u32 e1 = static_cast<u32>(toFixed(mf[k / 2][(k % 2) * 2 + 1]));
+        const u32 e0 = e[2 * k], e1 = e[2 * k + 1];
         m->m[k / 4][k % 4] = static_cast<s32>((e0 & 0xFFFF0000u) | ((e1 >> 16) & 0xFFFFu));
         m->m[2 + k / 4][k % 4] = static_cast<s32>((e0 << 16) | (e1 & 0xFFFFu));
     }

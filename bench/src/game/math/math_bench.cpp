@@ -23,6 +23,22 @@ static void BM_matrix_4x4_multiply(benchmark::State& state) {
 }
 BENCHMARK(BM_matrix_4x4_multiply);
 
+// The product that places each model joint: the parent's matrix times the joint's own.
+static void BM_matrix_4x4_multiply_homogeneous(benchmark::State& state) {
+    Mtxf a, b, out;
+    coord3d angles = {{0.3f, -1.1f, 2.0f}};
+    matrix_4x4_set_rotation_around_xyz(&angles, &a);
+    a.m[3][0] = 12.5f;
+    matrix_4x4_set_rotation_around_y(0.7f, &b);
+    b.m[3][2] = -40.0f;
+    bench::FramePercent frame(state);
+    for (auto _ : state) {
+        matrix_4x4_multiply_homogeneous(&a, &b, &out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_matrix_4x4_multiply_homogeneous);
+
 static void BM_matrix_4x4_f32_to_s32(benchmark::State& state) {
     Mtxf f;
     coord3d angles = {{0.3f, -1.1f, 2.0f}};

@@ -1,14 +1,18 @@
 // One frame of the heads-up ammunition display of all four players per iteration: each player
 // holds a pistol in each hand over a 40-entry inventory ring (32 guns and 8 pairs); the frame
-// draws both counters (icons, numbers in the HUD font over black boxes) and the sight, counts
-// the held pair's time and cycles forward once. The goal is under 0.5% of a 60 Hz tick (83 us)
-// on one core; `tick_share` is the time of one iteration over 16,667 us, and `ratio` the time of
-// one iteration over a reference measured in the same run: 64 products of two 4 x 4 matrices.
+// draws both counters (icons, numbers in the HUD font over black boxes) and the sight, counts the
+// held pair's time and cycles forward once; its images load once from the synthetic texture table
+// (bench_textures.h) and are found in the pool after. The goal is under 0.5% of a 60 Hz tick
+// (83 us) on one core; `tick_share` is the time of one iteration over 16,667 us, and `ratio` the time
+// of one iteration over a reference measured in the same run: 64 products of two 4 x 4 matrices.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_textures.h"
+#include "fixtures.h"
 #include "font_builder.h"
 #include "game/math/matrix.h"
 #include "game/menu/text.h"
@@ -52,6 +56,11 @@ void arm(player* p) {
 } // namespace
 
 void BM_HudAmmoAndSight(benchmark::State& state) {
+    static BenchTextures textures; // mapped once a process; each run starts with nothing loaded
+    tst::setUpMemoryBanks();
+    textures.install();
+    std::memset(s_table, 0, sizeof s_table);
+    s_cross = sImageTableEntry{0, 32, 32, 1, 0, 0, 0, 0, 0};
     const std::string rom = tst::synthFontBytes(1);
     tst::LoadedFont font(std::vector<u8>(rom.begin(), rom.end()));
     ptrFontZurichBold = font.get();

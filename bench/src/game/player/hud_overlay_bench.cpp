@@ -1,18 +1,21 @@
-// One frame of the whole heads-up overlay of all four players per iteration: each player holds
-// two pistols (the synthetic twin's shape) and fires both, shows the health and armour arcs,
-// a bottom and a top message (queued again as they run out), the tint, the sight and both
-// ammunition counters. The goal is under 3% of a 60 Hz tick (500 us) on one core; `tick_share`
-// is the time of one iteration over 16,667 us, and `ratio` the time of one iteration over a
-// reference measured in the same run: 64 products of two 4 x 4 matrices.
+// One frame of the whole heads-up overlay of all four players per iteration: each player holds two
+// pistols (the synthetic twin's shape) and fires both, shows the health and armour arcs, a bottom
+// and a top message (queued again as they run out), the tint, the sight and both ammunition
+// counters; the images load once from the synthetic texture table (bench_textures.h). The goal is
+// under 3% of a 60 Hz tick (500 us) on one core; `tick_share` is the time of one iteration over
+// 16,667 us, and `ratio` the time of one iteration over a reference measured in the same run: 64
+// products of two 4 x 4 matrices.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_textures.h"
 #include "bg_world.h"
 #include "chr_model.h"
 #include "font_builder.h"
+#include "game/file/ob.h"
 #include "game/main/dyn.h"
 #include "game/menu/text.h"
 #include "game/player/fpgun_model.h"
@@ -51,7 +54,13 @@ void arm(player* p, const BenchPistol& pistol) {
 } // namespace
 
 void BM_HudOverlay(benchmark::State& state) {
-    tst::stage9FilesOnce();
+    static BenchTextures textures; // mapped once a process; each run starts with nothing loaded
+    tst::setUpMemoryBanks();
+    obInit();
+    tst::resetStageHeap(0x40000);
+    textures.install();
+    std::memset(s_table, 0, sizeof s_table);
+    s_cross = sImageTableEntry{0, 32, 32, 1, 0, 0, 0, 0, 0};
     tst::usePlayers(4);
     dynInitMemory();
     const std::string rom = tst::synthFontBytes(1);

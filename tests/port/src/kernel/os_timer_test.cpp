@@ -250,6 +250,66 @@ TEST(ConsoleClock, ReplaySpeedBelowOneIsRealTime) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A speed the microsecond clock cannot carry: with a 16,666 us retrace, anything above x16,666
+// would make the period shorter than a microsecond (truncated to 0), and 1e18 carries the
+// clock past 2^64 within 18 us. Each case runs in its own process, as the speed is read once.
+struct ReplaySpeedCase {
+    const char* name;
+    const char* value;
+    u64 gameUsPerMs;  // game microseconds a real millisecond moves the clock
+    u64 retraceUs;    // the period from one retrace to the next
+    u64 lockedUs;     // the same with the tick locked to a display just under its nominal length
+    const char* line; // what the log says of it
+};
+
+class ReplaySpeedEdge : public testing::TestWithParam<ReplaySpeedCase> {};
+
+TEST_P(ReplaySpeedEdge, RunsOrIsRefusedWithALine) {
+    const ReplaySpeedCase& c = GetParam();
+    setenv("QF_REPLAYSPEED", c.value, 1);
+    useFakeClock();
+    osCreateMesgQueue(&s_viQ, s_viBuf, 8);
+    osViSetEvent(&s_viQ, M(666), 1);
+    testing::internal::CaptureStderr();
+    const u64 t0 = portGameUs();
+    tst::FakeClock::advance(1000);
+    EXPECT_EQ(portGameUs() - t0, c.gameUsPerMs);
+    firstTick();
+    const u64 due = g_lastViUs.load();
+    kernelTestTickOnce();
+    EXPECT_EQ(g_lastViUs.load() - due, c.retraceUs);
+    g_tickIntervalUs.store(16500);
+    kernelTestTickOnce();
+    const u64 due2 = g_lastViUs.load();
+    kernelTestTickOnce();
+    EXPECT_EQ(g_lastViUs.load() - due2, c.lockedUs);
+    g_tickIntervalUs.store(16666);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    EXPECT_LT(err.size(), 400u) << "the speed is not printed digit by digit";
+}
+
+constexpr const char* kRefusedTail =
+    "is not a finite speed of at most x16666 (one retrace a microsecond); the game clock runs at real time\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ConsoleClock, ReplaySpeedEdge,
+    testing::Values(
+        ReplaySpeedCase{"Infinite", "inf", 1000, 16666, 16500, kRefusedTail},
+        ReplaySpeedCase{
+            "InfiniteWithEndFrame", "inf,600", 1000, 16666, 16500,
+            "[WARN ] D1196 fast-forward refused: QF_REPLAYSPEED \"inf,600\" is not a finite speed"},
+        ReplaySpeedCase{"NotANumber", "nan", 1000, 16666, 16500, kRefusedTail},
+        ReplaySpeedCase{"Huge", "1e300", 1000, 16666, 16500,
+                        "QF_REPLAYSPEED \"1e300\" is not a finite speed"},
+        ReplaySpeedCase{"PastTheClock", "1e18", 1000, 16666, 16500,
+                        "QF_REPLAYSPEED \"1e18\" is not a finite speed"},
+        ReplaySpeedCase{"JustPastOneRetraceAMicrosecond", "16667", 1000, 16666, 16500,
+                        "QF_REPLAYSPEED \"16667\" is not a finite speed"},
+        ReplaySpeedCase{"OneRetraceAMicrosecond", "16666", 16666000, 1, 1,
+                        "D1196 fast-forward x16666.0 until frame"}),
+    [](const testing::TestParamInfo<ReplaySpeedCase>& info) { return std::string(info.param.name); });
+
 std::vector<std::string> splitLines(const std::string& s) {
     std::vector<std::string> out;
     size_t at = 0;

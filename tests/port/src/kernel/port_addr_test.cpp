@@ -180,3 +180,42 @@ TEST(PortAddr, ImageMustLieAbove4GiBAndFitTheWindow) {
     }
     EXPECT_TRUE(portAddrImageBaseOk()) << "the game's code is a position-independent image";
 }
+
+// The backed ranges of a loaded image are its segments' pages, merged where they touch: the
+// page a linker leaves unmapped between the read-only data after relocation and the data is
+// no part of them. Two layouts of one linker: one with that page (a program of 14 MiB), one
+// without; a segment of no size adds nothing, and no more ranges are written than asked for.
+TEST(PortAddr, TheImagesBackedRangesAreItsSegmentsPages) {
+    constexpr u64 kBase = 0x555555554000ull, kPage = 0x1000;
+    struct Case {
+        const char* what;
+        std::vector<PortAddrSegment> segments;
+        int max;
+        std::vector<std::pair<u64, u64>> want; // offsets from the base
+    };
+    const Case cases[] = {
+        {"a page unmapped after the read-only data",
+         {{0x0, 0xc2cfc}, {0xc3d00, 0x2a3220}, {0x367f20, 0xb0c8}, {0x374000, 0xa971c0}},
+         16,
+         {{0x0, 0x373000}, {0x374000, 0xe0c000}}},
+        {"every page mapped",
+         {{0x0, 0x92d6c}, {0x93d70, 0x204460}, {0x2991d0, 0x8e58}, {0x2a3040, 0xa17a30}},
+         16,
+         {{0x0, 0xcbb000}}},
+        {"a segment of no size",
+         {{0x0, 0x1000}, {0x5000, 0}, {0x8000, 0x10}},
+         16,
+         {{0x0, 0x1000}, {0x8000, 0x9000}}},
+        {"one range asked for", {{0x0, 0x1000}, {0x8000, 0x10}}, 1, {{0x0, 0x1000}}},
+    };
+    for (const Case& c : cases) {
+        PortAddrRange out[16] = {};
+        const int n = portAddrSegmentPages(c.segments.data(), static_cast<int>(c.segments.size()), kBase,
+                                           kPage, out, c.max);
+        std::vector<std::pair<u64, u64>> got;
+        for (int i = 0; i < n; i++) {
+            got.push_back({out[i].lo - kBase, out[i].hi - kBase});
+        }
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+}

@@ -560,6 +560,34 @@ TEST_F(AiRun, ListsAreFoundByIdInTheirTable) {
     EXPECT_EQ(ailistFindById(1030), nullptr) << "a stage without a table";
 }
 
+// A search answers as the walk from its offset does, also where that offset is none of the
+// walk from the list's start reaches: inside a command, where its operand byte reads as a label
+// command, or past the end command.
+TEST_F(AiRun, LabelSearchesFromOffsetsOffTheListsOwnWalk) {
+    constexpr u8 kIfRandomLessThan = 52, L = AI_Label;
+    // 0: if random < 2 go to label 7 (three bytes, the 2 at offset 1); 3: label 7; 5: yield;
+    // 6: end; 7: label 5, after the end.
+    tables_.stage({{1030, {kIfRandomLessThan, 2, 7, L, 7, AI_Yield, AI_EndList, L, 5}}});
+    AIRecord* list = ailistFindById(1030);
+    const struct {
+        s32 from;
+        u8 label;
+        s32 want;
+    } cases[] = {
+        {0, 7, 3}, // the walk: the label at 3
+        {3, 7, 3}, // at the label itself
+        {5, 7, 0}, // past it: the end comes first
+        {1, 7, 1}, // inside the first command: its operand bytes 2, 7 read as label 7
+        {2, 3, 0}, // inside it: 7 is one byte, then label 7, the yield and the end
+        {6, 5, 0}, // at the end command
+        {7, 5, 7}, // past the end: the label after it
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chraiGoToLabel(list, c.from, c.label), c.want)
+            << "from " << c.from << ", label " << +c.label;
+    }
+}
+
 TEST_F(AiRun, SpecialCharacterIdsResolveAgainstTheRunningCharacter) {
     ChrRecord* me = self(); // number 7
     me->chrseeshot = 9;

@@ -402,6 +402,27 @@ TEST(MatrixProduct, FullAndAffineProducts) {
     expectMatrixEq(b, kABAffine, "affine in place writes rhs");
 }
 
+// Each element of a product is summed left to right, whichever way the machine works it out:
+// with 1e8 among the terms a 1 is lost or kept by the order alone (1e8 + 1 is 1e8 in floats).
+TEST(MatrixProduct, EachElementIsSummedLeftToRight) {
+    Mtxf lhs{}, rhs{}, out;
+    // Element (0, 0) of the full product: 1e8 + 1 - 1e8 + 1, by rows 0 to 3 of column 0.
+    lhs.m[0][0] = 1e8f;
+    lhs.m[1][0] = 1.0f;
+    lhs.m[2][0] = -1e8f;
+    lhs.m[3][0] = 1.0f;
+    for (f32& v : rhs.m[0]) {
+        v = 1.0f;
+    }
+    matrix_4x4_multiply(&lhs, &rhs, &out);
+    EXPECT_EQ(out.m[0][0], 1.0f) << "((1e8 + 1) - 1e8) + 1; in pairs it would be 0";
+    // The affine product's element (0, 0): 1e8 - 1e8 + 1, by rows 0 to 2.
+    lhs.m[1][0] = -1e8f;
+    lhs.m[2][0] = 1.0f;
+    matrix_4x4_multiply_homogeneous(&lhs, &rhs, &out);
+    EXPECT_EQ(out.m[0][0], 1.0f) << "(1e8 - 1e8) + 1; from the right it would be 0";
+}
+
 TEST(MatrixProduct, SparsePerspectiveTimesAffine) {
     const f32 proj[16] = {1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1.25f, -1, 0, 0, -4.5f, 0};
     const f32 b[16] = {0.5f, 0.25f, 1, 0, -1, 2, 0.75f, 0, 0.125f, -0.5f, 3, 0, 10, -20, 30, 1};

@@ -297,6 +297,38 @@ TEST_F(ModelHit, SortRunsFarToNearAndEqualDepthsKeepTheirOrder) {
     EXPECT_EQ(got.back()->next, nullptr);
 }
 
+// Lists of 20 and of 70 joints, depths (3i mod 10) with a not-a-number every 16th: the
+// deepest first, equal depths in list order, the not-a-numbers last in theirs, however long.
+TEST_F(ModelHit, LongListsSortAsShortOnes) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    for (size_t n : {20u, 70u}) {
+        SCOPED_TRACE(n);
+        Tree t(static_cast<int>(n));
+        std::vector<f32> values;
+        for (size_t i = 0; i < n; i++) {
+            values.push_back(i % 16 == 5 ? nan : static_cast<f32>((3 * i) % 10));
+        }
+        ModelHitEntry* list = listOf(t, values);
+        auto before = entries(list);
+        std::vector<ModelHitEntry*> want;
+        for (int depth = 9; depth >= 0; depth--) {
+            for (size_t i = 0; i < n; i++) {
+                if (values[i] == static_cast<f32>(depth)) {
+                    want.push_back(before[i]);
+                }
+            }
+        }
+        for (size_t i = 0; i < n; i++) {
+            if (std::isnan(values[i])) {
+                want.push_back(before[i]);
+            }
+        }
+        ModelHitEntry* sorted = sub_GAME_7F06BB28(list);
+        EXPECT_EQ(entries(sorted), want);
+        expectWellLinked(sorted);
+    }
+}
+
 TEST_F(ModelHit, AListOfOneSortsToItself) {
     Tree t;
     ModelHitEntry* list = listOf(t, {3});

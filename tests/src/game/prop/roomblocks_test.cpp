@@ -160,6 +160,24 @@ TEST_F(RoomLists, CollectionListsEachPropOnceInRoomAndChainOrder) {
     EXPECT_TRUE(listed({8}).empty());
 }
 
+// A collection's marks of what it listed never leak into a later one, however many came
+// between: a room's props are listed again after 65,534 collections of another room, the
+// count of the 16-bit marks' cycle (the two collections of the first room come with the same
+// mark).
+TEST_F(RoomLists, EachCollectionStartsWithNothingListedHoweverManyCameBefore) {
+    registerRange(10, 12, 1);
+    registerRange(20, 22, 4);
+    const std::vector<s16> first = {10, 11, 12}, other = {20, 21, 22};
+    EXPECT_EQ(listed({1}), first);
+    for (s32 i = 0; i < 65534; i++) {
+        if (listed({4}) != other) {
+            ADD_FAILURE() << "collection " << i << " of room 4";
+            break;
+        }
+    }
+    EXPECT_EQ(listed({1}), first);
+}
+
 TEST_F(RoomLists, PropsOfTheRoomListsFollowTheirRoomList) {
     P(3)->rooms[0] = 2;
     P(3)->rooms[1] = 5;

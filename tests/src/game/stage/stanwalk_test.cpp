@@ -572,6 +572,7 @@ TEST(StanPlanar, TurnRuleAndCrossings) {
         {"a T: the end on the edge", {{0, 0}}, {{5, 5}}, {{0, 10}}, {{10, 0}}, true, false},
         {"through the edge's end", {{0, 5}}, {{10, 5}}, {{5, 5}}, {{5, 10}}, true, false},
         {"apart", {{0, 0}}, {{1, 1}}, {{5, 0}}, {{5, 10}}, false, false},
+        {"across ab's line, short of pq", {{0, 0}}, {{1, 0}}, {{5, -5}}, {{5, 5}}, false, false},
         {"along the same line, apart", {{0, 0}}, {{1, 0}}, {{2, 0}}, {{3, 0}}, false, false},
     };
     for (const Cross& c : crosses) {

@@ -81,6 +81,12 @@ TEST(GuSinf, SpecialArguments) {
         EXPECT_EQ(__cosf(x), 1.0f) << x;
     }
     EXPECT_TRUE(std::signbit(__sinf(-0.0f)));
+    // cos x is 1 - x^2 / 2 to float precision: 1 for 0.000244 (x^2 / 2 below half the spacing
+    // under 1, 2^-25), one step under 1 for 0.0002674 (3.6e-8, nearer 2^-24 than 0).
+    EXPECT_EQ(__cosf(0.000244f), 1.0f);
+    EXPECT_EQ(__cosf(-0.000244f), 1.0f);
+    EXPECT_EQ(__cosf(0.0002674f), 1.0f - 0x1p-24f);
+    EXPECT_EQ(__cosf(-0.0002674f), 1.0f - 0x1p-24f);
 
     EXPECT_TRUE(std::isnan(__sinf(nan)));
     EXPECT_TRUE(std::isnan(__cosf(nan)));
