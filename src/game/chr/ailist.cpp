@@ -91,7 +91,8 @@ struct LabelTables {
     const AIListRecord* global = nullptr;
     std::vector<ListLabels> stageRows, globalRows; // by row; a list without a table: no `list`
 };
-LabelTables s_labelTables;
+// Never destroyed: the game thread may still run lists while the process exits.
+LabelTables& s_labelTables = *new LabelTables;
 
 const AIListRecord* stageTable() {
     return static_cast<const AIListRecord*>(g_CurrentSetup.ailists);
