@@ -298,32 +298,36 @@ void poolLine() {
 
 // The health line every 5 s: real-time ratio, queue, drops, underruns and the largest block.
 // Its clock is the one the device retry reads (milliseconds).
+struct HealthClock {
+    bool started = false;
+    u32 firstMs = 0;
+    u32 nextMs = 0;
+    u64 frames = 0;
+    u32 maxBlock = 0;
+} s_health;
+
 void healthLine(u32 len) {
-    static bool s_started = false;
-    static u32 s_firstMs = 0;
-    static u32 s_nextMs = 0;
-    static u64 s_frames = 0;
-    static u32 s_maxBlock = 0;
+    HealthClock& h = s_health;
     const u32 now = s_ticks();
-    if (!s_started) {
-        s_started = true;
-        s_firstMs = now;
-        s_nextMs = now + 5000;
+    if (!h.started) {
+        h.started = true;
+        h.firstMs = now;
+        h.nextMs = now + 5000;
     }
-    s_frames += len / 4;
-    s_maxBlock = std::max(s_maxBlock, len);
-    if (static_cast<s32>(now - s_nextMs) < 0) {
+    h.frames += len / 4;
+    h.maxBlock = std::max(h.maxBlock, len);
+    if (static_cast<s32>(now - h.nextMs) < 0) {
         return;
     }
-    s_nextMs = now + 5000;
-    const u64 elapsedMs = now - s_firstMs;
-    u64 ratioMilli = elapsedMs == 0 ? 0 : s_frames * 1000000ull / kFrequency / elapsedMs;
+    h.nextMs = now + 5000;
+    const u64 elapsedMs = now - h.firstMs;
+    u64 ratioMilli = elapsedMs == 0 ? 0 : h.frames * 1000000ull / kFrequency / elapsedMs;
     u32 maxFrame = g_MaxFrameSize * 4;
     sysLogPrintf(LOG_NOTE, "D204 audio health t=%llus rt=%llu.%03llu q=%d/%d drop=%u underrun=%u max=%u/%u",
                  static_cast<unsigned long long>(elapsedMs / 1000),
                  static_cast<unsigned long long>(ratioMilli / 1000),
                  static_cast<unsigned long long>(ratioMilli % 1000), queuedFrames(), queueLimitFrames(),
-                 dropCount, underrunCount, s_maxBlock, maxFrame);
+                 dropCount, underrunCount, h.maxBlock, maxFrame);
 }
 
 void levelTrace(const s16* buf, u32 len) {
@@ -583,6 +587,7 @@ void audioResetForTest(void) {
     s_openDefaultNext = false;
     s_devWatchAtMs = 0;
     s_configuredListed = false;
+    s_health = HealthClock{};
     s_ticks = SDL_GetTicks;
     s_listCount = sdlDeviceCount;
     s_listName = sdlDeviceName;

@@ -31,6 +31,10 @@ u32 fakeTicks() {
     return g_now.load();
 }
 
+// The health line's switch is read once, at the first block of the program: it is set before
+// any case runs, so the cases read the same in one process as one a process.
+[[maybe_unused]] const bool kHealthLineOn = (setenv("QF_D204", "1", 1), true);
+
 TEST(AudioOutputThreads, RequestsAndRemovalsFromOtherThreadsReachTheAudioThread) {
     ASSERT_EQ(audioInit(), 0);
     std::atomic<bool> stop{false};
@@ -114,15 +118,28 @@ bool playOut(SDL_AudioDeviceID id) {
     return SDL_GetQueuedAudioSize(id) == 0;
 }
 
-TEST(AudioOutput, ABlockThatFindsTheQueueEmptyIsAnUnderrunCountedAndWarnedOnceAMinute) {
-    setenv("QF_D204", "1", 1);
-    audioSetTicksForTest(fakeTicks);
-    g_now = 1000;
-    ASSERT_EQ(audioInit(), 0);
-    ASSERT_EQ(configSetValue("Audio.QueueLimit", 1048576), 1);
-    // Held, the device takes nothing from its queue: what the queue holds is the test's doing.
-    const SDL_AudioDeviceID id = audioOutputStats().dev;
-    SDL_PauseAudioDevice(id, 1);
+// The output opened on the dummy driver with the fake clock at 1 s and room for every block,
+// its device held, so what the queue holds is the test's doing; each case leaves the output as
+// it found it.
+class AudioOutput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        audioResetForTest();
+        audioSetTicksForTest(fakeTicks);
+        g_now = 1000;
+        ASSERT_EQ(audioInit(), 0);
+        ASSERT_EQ(configSetValue("Audio.QueueLimit", 1048576), 1);
+        id = audioOutputStats().dev;
+        SDL_PauseAudioDevice(id, 1);
+    }
+    void TearDown() override {
+        audioResetForTest();
+        configSetValue("Audio.QueueLimit", 2880);
+    }
+    SDL_AudioDeviceID id = 0;
+};
+
+TEST_F(AudioOutput, ABlockThatFindsTheQueueEmptyIsAnUnderrunCountedAndWarnedOnceAMinute) {
     std::string log;
     {
         StallingMixer mixer;
@@ -155,20 +172,12 @@ TEST(AudioOutput, ABlockThatFindsTheQueueEmptyIsAnUnderrunCountedAndWarnedOnceAM
     EXPECT_NE(log.find(" drop=0 underrun=1 max=2944/3136\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" drop=0 underrun=2 max=2944/3136\n"), std::string::npos) << log;
     EXPECT_EQ(audioOutputStats().dropCount, 0u);
-    audioDestroy();
-    audioSetTicksForTest(nullptr);
 }
 
 // At start-up the game hands the output silence until something plays, and a machine busy
 // starting lets the queue run dry unheard: underruns count from the first block that is not
 // silence on, so the once-a-minute warning is not spent before any sound.
-TEST(AudioOutput, UnderrunsCountFromTheFirstSound) {
-    audioSetTicksForTest(fakeTicks);
-    g_now = 1000;
-    ASSERT_EQ(audioInit(), 0);
-    ASSERT_EQ(configSetValue("Audio.QueueLimit", 1048576), 1);
-    const SDL_AudioDeviceID id = audioOutputStats().dev;
-    SDL_PauseAudioDevice(id, 1);
+TEST_F(AudioOutput, UnderrunsCountFromTheFirstSound) {
     std::string log;
     {
         StallingMixer mixer;
@@ -192,9 +201,6 @@ TEST(AudioOutput, UnderrunsCountFromTheFirstSound) {
                                "empty; 1 in all)"),
               1u)
         << log;
-    audioDestroy();
-    configSetValue("Audio.QueueLimit", 2880);
-    audioSetTicksForTest(nullptr);
 }
 
 } // namespace
