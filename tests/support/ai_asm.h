@@ -31,8 +31,8 @@ inline std::vector<u8> aiAsm(std::initializer_list<std::vector<u8>> parts) {
 // A guard's patrol-and-watch loop of realistic length: each tick it checks whether it is dead,
 // sees or heard the player or saw someone shot or die, keeps its patrol going, now and then
 // looks about, and yields. Jump targets: 0x10 dead, 0x20 attack, 0x21 go to the player,
-// 0x03 look about.
-inline std::vector<u8> patrolAndWatchList(s32 selfId) {
+// 0x03 look about. Its patrol is path `path`.
+inline std::vector<u8> patrolAndWatchList(s32 selfId, u8 path = 1) {
     constexpr u8 kIfChrDyingOrDead = 48, kIfISeeTolv = 50, kIfIHeardTolvRecently = 63,
                  kIfISeeSomeoneShot = 58, kIfISeeSomeoneDie = 59, kIfImOnPatrolOrStopped = 47,
                  kStartPatrol = 32, kSetNewRandom = 51, kIfRandomLessThan = 52, kMyTimerStart = 174,
@@ -45,7 +45,7 @@ inline std::vector<u8> patrolAndWatchList(s32 selfId) {
         {kIfISeeSomeoneShot, 0x21},
         {kIfISeeSomeoneDie, 0x21},
         {kIfImOnPatrolOrStopped, 0x02}, // patrolling: keep watching
-        {kStartPatrol, 1},              // else back on path 1
+        {kStartPatrol, path},           // else back on its path
         {AI_Label, 0x02},
         {kSetNewRandom},
         {kIfRandomLessThan, 2, 0x03}, // now and then look about

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assets_synth/synth_files.h"
+#include "busy_stage.h"
 #include "props_stage_a.h"
 #include "props_stage_c.h"
 #include "stage9_models.h"
@@ -313,6 +314,11 @@ std::string synthBuiltFileBytes(int built) {
     }
     if (built == kSynthMpSetup) {
         return synthMpSetupFile();
+    }
+    if (built == kSynthBusyBg || built == kSynthBusyStan || built == kSynthBusySetup) {
+        return built == kSynthBusyBg     ? synthBusyStageBackground()
+               : built == kSynthBusyStan ? synthBusyStageStanFile()
+                                         : synthBusyStageSetupFile();
     }
     if (built == kSynthChrBody || built == kSynthChrHead) {
         return built == kSynthChrBody ? synthBodyModelFile() : synthHeadModelFile();

@@ -74,7 +74,11 @@ enum SynthBuilt {
     kSynthPropRegen = 33,
     // Stage 23's camera and autogun models (synth_security.h).
     kSynthPropCamera = 34,
-    kSynthPropAutogun = 35
+    kSynthPropAutogun = 35,
+    // Stage 27, the busiest stage: 20 rooms, 40 patrolling guards, 100 props (busy_stage.h).
+    kSynthBusyBg = 36,
+    kSynthBusyStan = 37,
+    kSynthBusySetup = 38
 };
 
 // Row i + 1 of the table is kSynthFiles[i]; row 0 is empty and the closing row follows. A
@@ -212,10 +216,14 @@ inline constexpr SynthFile kSynthFiles[] = {
     // Stage 23's camera and autogun (synth_security.h).
     {"Psynth_cctvZ", 0x131D40, 1, 0, true, kSynthPropCamera},
     {"Psynth_autogunZ", 0x131F40, 1, 0, true, kSynthPropAutogun},
+    // Stage 27, the busiest stage, on its own rooms, stand tiles and setup (busy_stage.h).
+    {"bg/bg_sevb_all_p.seg", 0x132340, 1, 0, false, kSynthBusyBg},
+    {"Tbg_sevb_all_p_stanZ", 0x137B40, 1, 0, true, kSynthBusyStan},
+    {"UsetupsevbZ", 0x13A640, 1, 0, true, kSynthBusySetup},
 };
 inline constexpr int kSynthFileCount = sizeof kSynthFiles / sizeof kSynthFiles[0];
 inline constexpr const char* kSynthEndName = "ob/ob_end.seg";
-inline constexpr uint32_t kSynthEndOffset = 0x132340;  // the closing row: end of the file area
+inline constexpr uint32_t kSynthEndOffset = 0x13B840;  // the closing row: end of the file area
 inline constexpr int kSynthRows = kSynthFileCount + 2; // file_entry_max of the table
 
 // Switches the sight and the ammunition counters on (hud_options.cpp); the file table's
