@@ -152,13 +152,17 @@ void gfx_matrix_mul(float res[4][4], const float a[4][4], const float b[4][4]) {
 }
 
 void gfx_mtx_to_float(const Mtx* m, float out[4][4]) {
-    const s32* w = &m->m[0][0];
-    for (int e = 0; e < 16; e++) {
-        const u32 iw = static_cast<u32>(w[e / 2]);
-        const u32 fw = static_cast<u32>(w[8 + e / 2]);
-        const u32 ip = (e & 1) ? (iw & 0xFFFF) : (iw >> 16);
-        const u32 fp = (e & 1) ? (fw & 0xFFFF) : (fw >> 16);
-        out[e / 4][e % 4] = static_cast<float>(static_cast<s32>(ip << 16 | fp)) / 65536.0f;
+    // Element 2k is the high halves of integer word k and fraction word k, element 2k + 1 the low
+    // halves; four elements a lane each, converted as one int each and scaled by 2^-16 (exact).
+    const auto* w = reinterpret_cast<const __m128i*>(m);
+    const __m128i high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u)), low = _mm_set1_epi32(0xFFFF);
+    const __m128 scale = _mm_set1_ps(1.0f / 65536.0f);
+    for (int h = 0; h < 2; h++) {
+        const __m128i iw = _mm_loadu_si128(w + h), fw = _mm_loadu_si128(w + 2 + h);
+        const __m128i even = _mm_or_si128(_mm_and_si128(iw, high), _mm_srli_epi32(fw, 16));
+        const __m128i odd = _mm_or_si128(_mm_slli_epi32(iw, 16), _mm_and_si128(fw, low));
+        _mm_storeu_ps(out[2 * h], _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi32(even, odd)), scale));
+        _mm_storeu_ps(out[2 * h + 1], _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi32(even, odd)), scale));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "base/system.h"
 #include "video/video.h"
 #include "core/vi.h"
+#include "gfx/matrix.h"
 #include "gfx/interp/portal_replay.h"
 #include "options/options_overlay.h"
 #include "weak_refs.h"
@@ -250,20 +251,58 @@ float len3(const float* r) {
     return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
 }
 
+// The parts of the pairing distance, each summed in its own order.
+inline float rotationDiff(const float prev[4][4], const float cur[4][4]) {
+    float rot = 0.0f;
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            const float d = prev[i][j] - cur[i][j];
+            rot += d * d;
+        }
+    }
+    return rot;
+}
+inline float translationDiff(const float prev[4][4], const float cur[4][4]) {
+    float dt2 = 0.0f;
+    for (int j = 0; j < 3; j++) {
+        const float d = prev[3][j] - cur[3][j];
+        dt2 += d * d;
+    }
+    return dt2;
+}
+inline float translationSquare(const float cur[4][4]) {
+    float tc2 = 0.0f;
+    for (int j = 0; j < 3; j++) {
+        tc2 += cur[3][j] * cur[3][j];
+    }
+    return tc2;
+}
+
 // Recording, pairing and blending of one matrix.
 // The previous matrix nearest to `m` (the first of equals) among those not taken in this pass
-// (a projection may take one again); -1 when none is left.
+// (a projection may take one again); -1 when none is left. The distance is its translation part
+// plus a part that is never below 0, so a candidate whose translation part alone is not below
+// the best distance so far cannot replace it and is passed over without the rest (a best of 0,
+// or one that is not a number, then stands to the end).
 int nearestFree(const MtxList& prevs, const std::vector<u32>& taken, const float m[4][4], bool anyTaken) {
     int best = -1;
     float bestD = 0.0f;
+    const float weight = 1.0f + translationSquare(m);
     for (size_t i = 0; i < prevs.size(); i++) {
         if (taken[i] == s_pass_epoch && !anyTaken) {
             continue;
         }
-        const float d = gfx_interp_dist(prevs[i].m, m);
+        const float dt2 = translationDiff(prevs[i].m, m);
+        if (best >= 0 && !(dt2 < bestD)) {
+            continue;
+        }
+        const float d = weight * rotationDiff(prevs[i].m, m) / 3.0f + dt2;
         if (best < 0 || d < bestD) {
             best = static_cast<int>(i);
             bestD = d;
+            if (!(bestD > 0.0f)) {
+                break;
+            }
         }
     }
     return best;
@@ -660,13 +699,10 @@ bool gfx_pcam_get(float expected[4][4], float fixed[4][4]) {
 }
 
 void gfx_decode_mtx_words(const u32 words[16], float out[4][4]) {
-    for (int e = 0; e < 16; e++) {
-        const u32 iw = words[e / 2], fw = words[8 + e / 2];
-        const u32 ip = (e & 1) ? (iw & 0xFFFF) : (iw >> 16);
-        const u32 fp = (e & 1) ? (fw & 0xFFFF) : (fw >> 16);
-        const s32 ih = static_cast<s16>(ip);
-        out[e / 4][e % 4] = static_cast<float>((static_cast<double>(ih) * 65536.0 + fp) / 65536.0);
-    }
+    // The matrix command's conversion: each element's 32 bits rounded once to a float.
+    Mtx m;
+    std::memcpy(&m, words, sizeof(m));
+    gfx_mtx_to_float(&m, out);
 }
 
 bool gfx_mat4_inverse_d(const double in[4][4], double out[4][4]) {
@@ -728,20 +764,7 @@ bool gfx_mat4_inverse(const float in[4][4], float out[4][4]) {
 }
 
 float gfx_interp_dist(const float prev[4][4], const float cur[4][4]) {
-    float rot = 0.0f;
-    for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) {
-            const float d = prev[i][j] - cur[i][j];
-            rot += d * d;
-        }
-    }
-    float tc2 = 0.0f, dt2 = 0.0f;
-    for (int j = 0; j < 3; j++) {
-        tc2 += cur[3][j] * cur[3][j];
-        const float d = prev[3][j] - cur[3][j];
-        dt2 += d * d;
-    }
-    return (1.0f + tc2) * rot / 3.0f + dt2;
+    return (1.0f + translationSquare(cur)) * rotationDiff(prev, cur) / 3.0f + translationDiff(prev, cur);
 }
 
 bool gfx_interp_plausible(const float prev[4][4], const float cur[4][4], bool proj) {

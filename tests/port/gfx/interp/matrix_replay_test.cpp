@@ -79,6 +79,48 @@ TEST(MatrixHelpers, DecodesConsoleFixedPoint) {
     EXPECT_EQ(out[2][2], 0.0f);
 }
 
+TEST(MatrixHelpers, EveryElementTakesItsOwnHalvesRoundedOnce) {
+    // Element e holds the 32 bits raw[e]: its high half in integer word e / 2, its low half in
+    // fraction word e / 2, the even element of a pair in the high halves of the two words.
+    const u32 raw[16] = {0x00010000, 0xFFFF0000, 0x00028000, 0xFFFD4000,  // 1, -1, 2.5, -2.75
+                         0x01000001, 0x01000003, 0x7FFFFFFF, 0x80000001,  // 25 bits and more
+                         0x00000001, 0xFFFFFFFF, 0x00640000, 0xFF9C0000,  // 2^-16, -2^-16, 100, -100
+                         0x00004000, 0x0000C000, 0x7FFF0000, 0x80000000}; // 0.25, 0.75, 32767, -32768
+    // 2^24 + 1 and 2^24 + 3 lie halfway between floats and go to the even one; 2^31 - 1 and
+    // -(2^31 - 1) round to ±2^31.
+    const float want[16] = {1.0f,
+                            -1.0f,
+                            2.5f,
+                            -2.75f,
+                            256.0f,
+                            16777220.0f / 65536.0f,
+                            32768.0f,
+                            -32768.0f,
+                            1.0f / 65536.0f,
+                            -1.0f / 65536.0f,
+                            100.0f,
+                            -100.0f,
+                            0.25f,
+                            0.75f,
+                            32767.0f,
+                            -32768.0f};
+    u32 w[16];
+    for (int e = 0; e < 16; e++) {
+        const u32 hi = raw[e] >> 16, lo = raw[e] & 0xFFFF;
+        const int k = e / 2;
+        if (e % 2 == 0) {
+            w[k] = hi << 16, w[8 + k] = lo << 16;
+        } else {
+            w[k] |= hi, w[8 + k] |= lo;
+        }
+    }
+    float out[4][4];
+    gfx_decode_mtx_words(w, out);
+    for (int e = 0; e < 16; e++) {
+        EXPECT_EQ(out[e / 4][e % 4], want[e]) << "element " << e;
+    }
+}
+
 TEST(MatrixHelpers, InvertsWithPivotingAndRefusesSingular) {
     // Rows swapped and scaled: the inverse needs a row exchange.
     const float a[4][4] = {{0, 2, 0, 0}, {4, 0, 0, 0}, {0, 0, 1, 0}, {3, 0, 0, 1}};
@@ -230,6 +272,24 @@ TEST_F(MatrixReplay, TwoAndTwoPairByNearestEachPreviousOnce) {
     gfx_interp_matrix(z.m, false, true);
     EXPECT_FLOAT_EQ(z.m[3][0], 3.0f);
     EXPECT_EQ(s_interp_unmatched, 1);
+}
+
+TEST_F(MatrixReplay, PairingWeighsRotationAndTranslationTogether) {
+    s_interp_next_geo = 0x5000;
+    gfx_interp_pass_begin(2, 1.0f, true, true);
+    // At translation (1, 0, 0) the first lies (1 + 1) x 4 / 3 = 2.67 away (turned 90 degrees, not
+    // moved), the second 1 (moved by 1, not turned): nearer, though it moved further.
+    M4 turned = mv(90, 1, 0, 0), moved = mv(0, 2, 0, 0);
+    gfx_interp_matrix(turned.m, false, true);
+    gfx_interp_matrix(moved.m, false, true);
+    gfx_interp_tick_end();
+    gfx_interp_pass_begin(2, 0.5f, true, true);
+    s_gun_sec = true;
+    M4 x = mv(0, 1, 0, 0);
+    gfx_interp_matrix(x.m, false, true);
+    EXPECT_FLOAT_EQ(x.m[3][0], 1.5f) << "blended halfway from the second";
+    EXPECT_FLOAT_EQ(x.m[0][0], 1.0f);
+    EXPECT_EQ(s_interp_gun_blends, 1);
 }
 
 TEST_F(MatrixReplay, NonGunModelViewIsDrawnAsRecorded) {
