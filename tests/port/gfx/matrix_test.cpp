@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gfx/matrix.h"
 #include "gfx_test_common.h"
@@ -124,6 +125,37 @@ TEST_F(Matrices, TransformTextureCoordinatesAndClipFlags) {
     EXPECT_EQ(g_rsp.loaded_vertices[0].u, 32.0f) << "(64 x 0x8000) >> 16";
     EXPECT_EQ(g_rsp.loaded_vertices[0].v, -16.0f);
     EXPECT_EQ(g_rsp.loaded_vertices[0].w, 1.0f);
+}
+
+TEST_F(Matrices, TextureCoordinatesAtTheFactorsExtremesLoadedFiveAtOnce) {
+    // (tc x factor) >> 16, the shift rounding down: with 0xFFFF, -32768 x 65535 / 65536 =
+    // -32767.5 gives -32768, 32767 x 65535 / 65536 = 32766.5 gives 32766; with 0x8000 half of each,
+    // rounded down.
+    struct Case {
+        s16 s, t;
+        float u, v;
+    } cases[] = {{-32768, -32768, -32768, -16384},
+                 {32767, 32767, 32766, 16383},
+                 {-1, -1, -1, -1},
+                 {1, 1, 0, 0},
+                 {-3, 3, -3, 1}};
+    run(DlBuilder().texture(0xFFFF, 0x8000, 0, 0).end());
+    std::vector<Vtx> verts;
+    for (const Case& c : cases) {
+        Vtx v{};
+        v.tc[0] = c.s, v.tc[1] = c.t;
+        v.ob[0] = static_cast<s16>(verts.size());
+        verts.push_back(v);
+    }
+    g_rsp.loaded_vertices[7].u = 5.0f;
+    gfx_sp_vertex(verts.size(), 2, arena.putArray(verts));
+    for (size_t i = 0; i < verts.size(); i++) {
+        const LoadedVertex& d = g_rsp.loaded_vertices[2 + i];
+        EXPECT_EQ(d.u, cases[i].u) << i;
+        EXPECT_EQ(d.v, cases[i].v) << i;
+        EXPECT_EQ(d.x, static_cast<float>(i)) << i;
+    }
+    EXPECT_EQ(g_rsp.loaded_vertices[7].u, 5.0f) << "the slot after the load keeps its value";
 }
 
 class Lighting : public Matrices {
