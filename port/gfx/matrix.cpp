@@ -143,13 +143,19 @@ inline void vertexFog(float z, float w, bool clamp_zw, u8* fog, float* fog_n) {
 } // namespace
 
 void gfx_matrix_mul(float res[4][4], const float a[4][4], const float b[4][4]) {
-    float tmp[4][4];
+    // A row of the product four columns at once, each lane summing its four products in order.
+    const __m128 b0 = _mm_loadu_ps(b[0]), b1 = _mm_loadu_ps(b[1]), b2 = _mm_loadu_ps(b[2]),
+                 b3 = _mm_loadu_ps(b[3]);
+    __m128 rows[4];
     for (int i = 0; i < 4; i++) {
-        for (int j = 0; j < 4; j++) {
-            tmp[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j];
-        }
+        rows[i] = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[i][0]), b0), _mm_mul_ps(_mm_set1_ps(a[i][1]), b1)),
+                       _mm_mul_ps(_mm_set1_ps(a[i][2]), b2)),
+            _mm_mul_ps(_mm_set1_ps(a[i][3]), b3));
     }
-    std::memcpy(res, tmp, sizeof(tmp));
+    for (int i = 0; i < 4; i++) {
+        _mm_storeu_ps(res[i], rows[i]);
+    }
 }
 
 void gfx_mtx_to_float(const Mtx* m, float out[4][4]) {

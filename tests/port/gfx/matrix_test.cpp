@@ -73,6 +73,23 @@ TEST_F(Matrices, MultiplyAppliesTheNewMatrixFirst) {
     EXPECT_EQ(g_rsp.modelview_matrix_stack[0][0][0], 2.0f);
 }
 
+TEST(MatrixProduct, EachElementSumsItsFourProductsInOrder) {
+    // Row (1, 1, 1, 1) against a column whose products are 1e8, 1, -1e8 and 0.5 in turn: left to
+    // right 1e8 + 1 is 1e8 in floats and the element 0.5; in pairs it would be 0, with the large
+    // ones first 1.5.
+    const float a[4][4] = {{1, 1, 1, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}, {2, 0, 0, 1}};
+    const float b[4][4] = {{1e8f, 0, 1, 0}, {1, 1, 0, 0}, {-1e8f, 0, 1, 0}, {0.5f, 0, 0, 1}};
+    float r[4][4];
+    gfx_matrix_mul(r, a, b);
+    EXPECT_EQ(r[0][0], 0.5f);
+    const float want[4][4] = {{0.5f, 1, 2, 1}, {1, 1, 0, 0}, {-1e8f, 0, 1, 0}, {2e8f + 0.5f, 0, 2, 1}};
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(r[i / 4][i % 4], want[i / 4][i % 4]) << i;
+    }
+    gfx_matrix_mul(r, r, b); // the result may be one of the inputs
+    EXPECT_EQ(r[1][0], 1e8f + 1);
+}
+
 TEST_F(Matrices, StackHoldsElevenEntries) {
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     for (int i = 1; i <= 11; i++) {
