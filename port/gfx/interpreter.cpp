@@ -503,12 +503,30 @@ inline u32 commandBytes(u8 op) {
     }
 }
 
+// `size` bytes of list at `at`, as gfx_mem gives them: from the piece of console memory the
+// lists run in without a look-up, else through gfx_mem (which then finds the piece).
+const void* listBytes(u64 at, u64 size) {
+    const Piece& pc = s_piece;
+    if (pc.host != nullptr && at >= pc.at && at - pc.at <= pc.bytes && pc.bytes - (at - pc.at) >= size) {
+        return pc.host + (at - pc.at);
+    }
+    const void* q = gfx_mem(at, size);
+    if (q != nullptr) {
+        u64 bytes = 0;
+        const u8* host = gfx_mem_run(at, &bytes);
+        if (host != nullptr) {
+            s_piece = {host, at, bytes};
+        }
+    }
+    return q;
+}
+
 // The geometry a matrix command transforms, the key of its matrix replay: the address of the
 // first vertex load, list call or float-vertex command among the next 24 commands; 0 when an
 // end of list or another matrix comes first, or none is found.
 u64 nextGeometry(u64 pc) {
     for (int i = 0; i < 24; i++) {
-        const void* p = gfx_mem(pc, sizeof(Gfx_le));
+        const void* p = listBytes(pc, sizeof(Gfx_le));
         if (p == nullptr) {
             return 0;
         }
@@ -567,21 +585,7 @@ void gfx_run_dl(u64 cmd) {
     s_depth++;
     s_num_dls++;
     u64 pc = cmd;
-    const auto read = [](u64 at, u64 size) -> const void* {
-        const Piece& pc = s_piece;
-        if (pc.host != nullptr && at >= pc.at && at - pc.at <= pc.bytes && pc.bytes - (at - pc.at) >= size) {
-            return pc.host + (at - pc.at);
-        }
-        const void* q = gfx_mem(at, size);
-        if (q != nullptr) {
-            u64 bytes = 0;
-            const u8* host = gfx_mem_run(at, &bytes);
-            if (host != nullptr) {
-                s_piece = {host, at, bytes};
-            }
-        }
-        return q;
-    };
+    const auto read = listBytes;
     for (;;) {
         if (++s_commands > GFX_MAX_DL_COMMANDS || gfx_work_over_bound()) {
             if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
