@@ -188,21 +188,25 @@ void clearInstances(void) {
     s_obj.clear();
 }
 
-// Sorted by lo (a stable insertion sort: the snapshot lists them nearly in order); every instance
-// whose range meets another's is emptied, so a joint address never belongs to two instances and
-// the lookup's bisection stays exact.
+// Sorted by lo, those of one lo in the snapshot's order; every instance whose range meets
+// another's is emptied, so a joint address never belongs to two instances and the lookup's
+// bisection stays exact. The sort orders indices and then moves each instance once, into
+// storage kept from tick to tick.
 void emptyOverlaps(void) {
-    for (size_t i = 1; i < s_obj.size(); i++) {
-        if (s_obj[i].lo >= s_obj[i - 1].lo) {
-            continue;
-        }
-        ObjInst moving = std::move(s_obj[i]);
-        size_t j = i;
-        for (; j > 0 && moving.lo < s_obj[j - 1].lo; j--) {
-            s_obj[j] = std::move(s_obj[j - 1]);
-        }
-        s_obj[j] = std::move(moving);
+    static std::vector<u32> order;
+    static std::vector<ObjInst> sorted;
+    order.resize(s_obj.size());
+    for (size_t i = 0; i < order.size(); i++) {
+        order[i] = static_cast<u32>(i);
     }
+    std::sort(order.begin(), order.end(), [](u32 x, u32 y) {
+        return s_obj[x].lo < s_obj[y].lo || (s_obj[x].lo == s_obj[y].lo && x < y);
+    });
+    sorted.clear();
+    for (const u32 i : order) {
+        sorted.push_back(std::move(s_obj[i]));
+    }
+    s_obj.swap(sorted);
     static std::vector<u64> hiOrig;
     hiOrig.resize(s_obj.size());
     for (size_t i = 0; i < s_obj.size(); i++) {
