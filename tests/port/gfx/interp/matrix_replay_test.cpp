@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/vi.h"
 #include "gfx/interp/matrix_replay.h"
@@ -290,6 +291,65 @@ TEST_F(MatrixReplay, PairingWeighsRotationAndTranslationTogether) {
     EXPECT_FLOAT_EQ(x.m[3][0], 1.5f) << "blended halfway from the second";
     EXPECT_FLOAT_EQ(x.m[0][0], 1.0f);
     EXPECT_EQ(s_interp_gun_blends, 1);
+}
+
+TEST_F(MatrixReplay, ManyPreviousOfOneMatrixAreTakenOneByOneThenTheNextNearest) {
+    // The tick before drew, under one key, runs of one matrix at x = 4 and of another at x = 0
+    // and one far off at x = 100 (or, marked -100, at 100 with an element that is not a number:
+    // a broken matrix); this tick eleven at x = 2. From x = 2 the matrices at 4 and at 0 lie 4
+    // away each (their translations), the far one 9604: the first of the nearest in the list
+    // pairs first, one by one, then the others, then the far ones, too far to blend. Blended
+    // halfway, one at 4 is drawn at 3 and one at 0 at 1; a far one or none left, as drawn at 2.
+    struct Case {
+        const char* what;
+        std::vector<float> prevX;
+        std::vector<float> want;
+        int blends, unmatched;
+    };
+    const std::vector<float> fourThenFive = {4, 4, 4, 4, 0, 0, 0, 0, 0};
+    auto with = [](std::vector<float> v, std::initializer_list<float> front,
+                   std::initializer_list<float> back) {
+        v.insert(v.begin(), front);
+        v.insert(v.end(), back);
+        return v;
+    };
+    const Case cases[] = {
+        {"four at 4 first", with(fourThenFive, {}, {100}), {3, 3, 3, 3, 1, 1, 1, 1, 1, 2, 2}, 9, 1},
+        {"five at 0 first", {0, 0, 0, 0, 0, 4, 4, 4, 4, 100}, {1, 1, 1, 1, 1, 3, 3, 3, 3, 2, 2}, 9, 1},
+        {"the far one broken", with(fourThenFive, {}, {-100}), {3, 3, 3, 3, 1, 1, 1, 1, 1, 2, 2}, 9, 1},
+        {"a far one first, a broken one last",
+         with(fourThenFive, {100}, {-100}),
+         {3, 3, 3, 3, 1, 1, 1, 1, 1, 2, 2},
+         9,
+         0},
+        {"far ones before the near",
+         {100, 100, 100, 100, 4, 0, 0, 0, 0, -100},
+         {3, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2},
+         5,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_interp_reset();
+        s_gun_sec = false;
+        s_interp_next_geo = 0x6000;
+        gfx_interp_pass_begin(2, 1.0f, true, true);
+        for (const float x : c.prevX) {
+            M4 p = mv(0, std::fabs(x), 0, 0);
+            p.m[0][1] = x < 0 ? std::nanf("") : 0.0f;
+            gfx_interp_matrix(p.m, false, true);
+        }
+        gfx_interp_tick_end();
+        gfx_interp_pass_begin(2, 0.5f, true, true);
+        s_gun_sec = true;
+        for (size_t k = 0; k < c.want.size(); k++) {
+            M4 x = mv(0, 2, 0, 0);
+            gfx_interp_matrix(x.m, false, true);
+            EXPECT_FLOAT_EQ(x.m[3][0], c.want[k]) << "load " << k;
+        }
+        EXPECT_EQ(s_interp_gun_blends, c.blends);
+        EXPECT_EQ(s_interp_unmatched, c.unmatched);
+    }
 }
 
 TEST_F(MatrixReplay, NonGunModelViewIsDrawnAsRecorded) {
