@@ -505,11 +505,7 @@ inline u32 commandBytes(u8 op) {
 
 // `size` bytes of list at `at`, as gfx_mem gives them: from the piece of console memory the
 // lists run in without a look-up, else through gfx_mem (which then finds the piece).
-const void* listBytes(u64 at, u64 size) {
-    const Piece& pc = s_piece;
-    if (pc.host != nullptr && at >= pc.at && at - pc.at <= pc.bytes && pc.bytes - (at - pc.at) >= size) {
-        return pc.host + (at - pc.at);
-    }
+const void* listBytesLookedUp(u64 at, u64 size) {
     const void* q = gfx_mem(at, size);
     if (q != nullptr) {
         u64 bytes = 0;
@@ -519,6 +515,13 @@ const void* listBytes(u64 at, u64 size) {
         }
     }
     return q;
+}
+inline __attribute__((always_inline)) const void* listBytes(u64 at, u64 size) {
+    const Piece& pc = s_piece;
+    if (pc.host != nullptr && at >= pc.at && at - pc.at <= pc.bytes && pc.bytes - (at - pc.at) >= size) {
+        return pc.host + (at - pc.at);
+    }
+    return listBytesLookedUp(at, size);
 }
 
 // The geometry a matrix command transforms, the key of its matrix replay: the address of the
@@ -585,7 +588,7 @@ void gfx_run_dl(u64 cmd) {
     s_depth++;
     s_num_dls++;
     u64 pc = cmd;
-    const auto read = listBytes;
+    const auto read = [](u64 at, u64 size) { return listBytes(at, size); };
     for (;;) {
         if (++s_commands > GFX_MAX_DL_COMMANDS || gfx_work_over_bound()) {
             if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
