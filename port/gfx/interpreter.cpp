@@ -655,9 +655,10 @@ void gfx_run_dl(u64 cmd) {
             }
             callList(w1, seg_addr(w1));
             break;
-        case GFX_OP_TRI4: {
-            // The four-triangle commands that follow in the same piece of memory are drawn in
-            // one call; the commands' count goes on as if each had come round the loop.
+        case GFX_OP_TRI4:
+        case GFX_OP_TRI1: {
+            // The triangle commands of this kind that follow in the same piece of memory are
+            // drawn in one call; the commands' count goes on as if each had come round the loop.
             size_t row = 1;
             const Piece& at = s_piece;
             if (at.host != nullptr && pc >= at.at && pc - at.at < at.bytes && p == at.host + (pc - at.at)) {
@@ -665,10 +666,17 @@ void gfx_run_dl(u64 cmd) {
                                     u64{GFX_MAX_DL_COMMANDS} + 1 - s_commands);
             }
             size_t ran = 1;
-            if (row > 1) {
-                ran = gfx_sp_tri4_listed_row(static_cast<const u8*>(p), row);
+            const auto* cmds = static_cast<const u8*>(p);
+            if (op == GFX_OP_TRI4) {
+                if (row > 1) {
+                    ran = gfx_sp_tri4_listed_row(cmds, row);
+                } else {
+                    gfx_sp_tri4_listed(w0, w1);
+                }
+            } else if (row > 1) {
+                ran = gfx_sp_tri1_listed_row(cmds, row);
             } else {
-                gfx_sp_tri4_listed(w0, w1);
+                gfx_sp_tri1_listed(bits(w1, 16, 8) / 10, bits(w1, 8, 8) / 10, bits(w1, 0, 8) / 10);
             }
             s_commands += static_cast<u32>(ran - 1);
             pc += sizeof(Gfx_le) * (ran - 1);
@@ -710,9 +718,6 @@ void gfx_run_dl(u64 cmd) {
             break;
         case GFX_OP_POP_MATRIX:
             gfx_sp_pop_matrix();
-            break;
-        case GFX_OP_TRI1:
-            gfx_sp_tri1_listed(bits(w1, 16, 8) / 10, bits(w1, 8, 8) / 10, bits(w1, 0, 8) / 10);
             break;
         case GFX_OP_NOOP:
             if (static_cast<u32>(w1) == kTagXhEnter) {

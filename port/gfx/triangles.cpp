@@ -1425,6 +1425,24 @@ size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max) {
     }
 }
 
+size_t gfx_sp_tri1_listed_row(const u8* cmds, size_t max) {
+    size_t done = 0;
+    for (;;) {
+        u64 w1;
+        std::memcpy(&w1, cmds + 16 * done + 8, sizeof w1);
+        gfx_sp_tri1_listed(static_cast<u8>(((w1 >> 16) & 0xFF) / 10),
+                           static_cast<u8>(((w1 >> 8) & 0xFF) / 10), static_cast<u8>((w1 & 0xFF) / 10));
+        if (++done == max || gfx_work_over_bound()) {
+            return done;
+        }
+        u64 next;
+        std::memcpy(&next, cmds + 16 * done, sizeof next);
+        if ((next >> 24) != GFX_OP_TRI1) { // bits 32-63 set make it no command of this kind
+            return done;
+        }
+    }
+}
+
 void gfx_render_state_reset(void) {
     gfx_tri_state_invalidate();
     std::memset(&rendering_state, 0, sizeof(rendering_state));
