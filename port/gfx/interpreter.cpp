@@ -503,12 +503,33 @@ inline u32 commandBytes(u8 op) {
     }
 }
 
+// `size` bytes of list at `at`, as gfx_mem gives them: from the piece of console memory the
+// lists run in without a look-up, else through gfx_mem (which then finds the piece).
+const void* listBytesLookedUp(u64 at, u64 size) {
+    const void* q = gfx_mem(at, size);
+    if (q != nullptr) {
+        u64 bytes = 0;
+        const u8* host = gfx_mem_run(at, &bytes);
+        if (host != nullptr) {
+            s_piece = {host, at, bytes};
+        }
+    }
+    return q;
+}
+inline __attribute__((always_inline)) const void* listBytes(u64 at, u64 size) {
+    const Piece& pc = s_piece;
+    if (pc.host != nullptr && at >= pc.at && at - pc.at <= pc.bytes && pc.bytes - (at - pc.at) >= size) {
+        return pc.host + (at - pc.at);
+    }
+    return listBytesLookedUp(at, size);
+}
+
 // The geometry a matrix command transforms, the key of its matrix replay: the address of the
 // first vertex load, list call or float-vertex command among the next 24 commands; 0 when an
 // end of list or another matrix comes first, or none is found.
 u64 nextGeometry(u64 pc) {
     for (int i = 0; i < 24; i++) {
-        const void* p = gfx_mem(pc, sizeof(Gfx_le));
+        const void* p = listBytes(pc, sizeof(Gfx_le));
         if (p == nullptr) {
             return 0;
         }
@@ -567,21 +588,7 @@ void gfx_run_dl(u64 cmd) {
     s_depth++;
     s_num_dls++;
     u64 pc = cmd;
-    const auto read = [](u64 at, u64 size) -> const void* {
-        const Piece& pc = s_piece;
-        if (pc.host != nullptr && at >= pc.at && at - pc.at <= pc.bytes && pc.bytes - (at - pc.at) >= size) {
-            return pc.host + (at - pc.at);
-        }
-        const void* q = gfx_mem(at, size);
-        if (q != nullptr) {
-            u64 bytes = 0;
-            const u8* host = gfx_mem_run(at, &bytes);
-            if (host != nullptr) {
-                s_piece = {host, at, bytes};
-            }
-        }
-        return q;
-    };
+    const auto read = [](u64 at, u64 size) { return listBytes(at, size); };
     for (;;) {
         if (++s_commands > GFX_MAX_DL_COMMANDS || gfx_work_over_bound()) {
             if (s_commands == GFX_MAX_DL_COMMANDS + 1) {
@@ -648,9 +655,10 @@ void gfx_run_dl(u64 cmd) {
             }
             callList(w1, seg_addr(w1));
             break;
-        case GFX_OP_TRI4: {
-            // The four-triangle commands that follow in the same piece of memory are drawn in
-            // one call; the commands' count goes on as if each had come round the loop.
+        case GFX_OP_TRI4:
+        case GFX_OP_TRI1: {
+            // The triangle commands of this kind that follow in the same piece of memory are
+            // drawn in one call; the commands' count goes on as if each had come round the loop.
             size_t row = 1;
             const Piece& at = s_piece;
             if (at.host != nullptr && pc >= at.at && pc - at.at < at.bytes && p == at.host + (pc - at.at)) {
@@ -658,10 +666,17 @@ void gfx_run_dl(u64 cmd) {
                                     u64{GFX_MAX_DL_COMMANDS} + 1 - s_commands);
             }
             size_t ran = 1;
-            if (row > 1) {
-                ran = gfx_sp_tri4_listed_row(static_cast<const u8*>(p), row);
+            const auto* cmds = static_cast<const u8*>(p);
+            if (op == GFX_OP_TRI4) {
+                if (row > 1) {
+                    ran = gfx_sp_tri4_listed_row(cmds, row);
+                } else {
+                    gfx_sp_tri4_listed(w0, w1);
+                }
+            } else if (row > 1) {
+                ran = gfx_sp_tri1_listed_row(cmds, row);
             } else {
-                gfx_sp_tri4_listed(w0, w1);
+                gfx_sp_tri1_listed(bits(w1, 16, 8) / 10, bits(w1, 8, 8) / 10, bits(w1, 0, 8) / 10);
             }
             s_commands += static_cast<u32>(ran - 1);
             pc += sizeof(Gfx_le) * (ran - 1);
@@ -703,9 +718,6 @@ void gfx_run_dl(u64 cmd) {
             break;
         case GFX_OP_POP_MATRIX:
             gfx_sp_pop_matrix();
-            break;
-        case GFX_OP_TRI1:
-            gfx_sp_tri1_listed(bits(w1, 16, 8) / 10, bits(w1, 8, 8) / 10, bits(w1, 0, 8) / 10);
             break;
         case GFX_OP_NOOP:
             if (static_cast<u32>(w1) == kTagXhEnter) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include "base/system.h"
 #include "gfx/addr.h"
@@ -142,23 +143,33 @@ inline void vertexFog(float z, float w, bool clamp_zw, u8* fog, float* fog_n) {
 } // namespace
 
 void gfx_matrix_mul(float res[4][4], const float a[4][4], const float b[4][4]) {
-    float tmp[4][4];
+    // A row of the product four columns at once, each lane summing its four products in order.
+    const __m128 b0 = _mm_loadu_ps(b[0]), b1 = _mm_loadu_ps(b[1]), b2 = _mm_loadu_ps(b[2]),
+                 b3 = _mm_loadu_ps(b[3]);
+    __m128 rows[4];
     for (int i = 0; i < 4; i++) {
-        for (int j = 0; j < 4; j++) {
-            tmp[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j];
-        }
+        rows[i] = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[i][0]), b0), _mm_mul_ps(_mm_set1_ps(a[i][1]), b1)),
+                       _mm_mul_ps(_mm_set1_ps(a[i][2]), b2)),
+            _mm_mul_ps(_mm_set1_ps(a[i][3]), b3));
     }
-    std::memcpy(res, tmp, sizeof(tmp));
+    for (int i = 0; i < 4; i++) {
+        _mm_storeu_ps(res[i], rows[i]);
+    }
 }
 
 void gfx_mtx_to_float(const Mtx* m, float out[4][4]) {
-    const s32* w = &m->m[0][0];
-    for (int e = 0; e < 16; e++) {
-        const u32 iw = static_cast<u32>(w[e / 2]);
-        const u32 fw = static_cast<u32>(w[8 + e / 2]);
-        const u32 ip = (e & 1) ? (iw & 0xFFFF) : (iw >> 16);
-        const u32 fp = (e & 1) ? (fw & 0xFFFF) : (fw >> 16);
-        out[e / 4][e % 4] = static_cast<float>(static_cast<s32>(ip << 16 | fp)) / 65536.0f;
+    // Element 2k is the high halves of integer word k and fraction word k, element 2k + 1 the low
+    // halves; four elements a lane each, converted as one int each and scaled by 2^-16 (exact).
+    const auto* w = reinterpret_cast<const __m128i*>(m);
+    const __m128i high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u)), low = _mm_set1_epi32(0xFFFF);
+    const __m128 scale = _mm_set1_ps(1.0f / 65536.0f);
+    for (int h = 0; h < 2; h++) {
+        const __m128i iw = _mm_loadu_si128(w + h), fw = _mm_loadu_si128(w + 2 + h);
+        const __m128i even = _mm_or_si128(_mm_and_si128(iw, high), _mm_srli_epi32(fw, 16));
+        const __m128i odd = _mm_or_si128(_mm_slli_epi32(iw, 16), _mm_and_si128(fw, low));
+        _mm_storeu_ps(out[2 * h], _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi32(even, odd)), scale));
+        _mm_storeu_ps(out[2 * h + 1], _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi32(even, odd)), scale));
     }
 }
 
@@ -329,45 +340,134 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
     std::memcpy(lookatCoeffs, g_rsp.current_lookat_coeffs, sizeof lookatCoeffs);
     LoadedVertex* slots = &g_rsp.loaded_vertices[dest];
     static_assert(offsetof(LoadedVertex, y) == 4 && offsetof(LoadedVertex, z) == 8 &&
-                  offsetof(LoadedVertex, w) == 12);
-    // The four products of a row side by side: each lane adds in the order of the scalar sum
-    // (x then y then z then the translation), so every lane rounds as it does.
-    const __m128 row0 = _mm_loadu_ps(mp[0]), row1 = _mm_loadu_ps(mp[1]), row2 = _mm_loadu_ps(mp[2]),
-                 row3 = _mm_loadu_ps(mp[3]);
-    const __m128 negEven =
-        _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
-    for (size_t i = 0; i < n; i++) {
-        Vtx v;
-        std::memcpy(&v, src + i * sizeof(Vtx), sizeof(v));
-        LoadedVertex& d = slots[i];
-        const float ox = v.ob[0], oy = v.ob[1], oz = v.ob[2];
-        const __m128 p = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ox), row0), _mm_mul_ps(_mm_set1_ps(oy), row1)),
-                       _mm_mul_ps(_mm_set1_ps(oz), row2)),
-            row3);
-        const float x = _mm_cvtss_f32(p);
-        const float z = _mm_cvtss_f32(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
-        const __m128 wv = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
-        const float w = _mm_cvtss_f32(wv);
-        const float ax = toTarget ? x : (x + aspectOfs * w) * aspectScale / aspectRatio;
-        const __m128 pa = _mm_move_ss(p, _mm_set_ss(ax));
-        _mm_storeu_ps(&d.x, pa);
-        // The side flags: (x, x, y, y) against (-w, w, -w, w), below in the even lanes and above
-        // in the odd ones, in the bits' order.
-        const __m128 xxyy = _mm_unpacklo_ps(pa, pa), bounds = _mm_xor_ps(wv, negEven);
-        const int sides = (_mm_movemask_ps(_mm_cmplt_ps(xxyy, bounds)) & 5) |
-                          (_mm_movemask_ps(_mm_cmpgt_ps(xxyy, bounds)) & 10);
-        d.u = static_cast<s16>((v.tc[0] * S) >> 16);
-        d.v = static_cast<s16>((v.tc[1] * T) >> 16);
-        if (!lighting) {
-            static_assert(sizeof(RGBA) == 4);
-            std::memcpy(&d.color, v.cn, sizeof(RGBA)); // the colour's bytes in their order
+                  offsetof(LoadedVertex, w) == 12 && offsetof(LoadedVertex, u) == 16 &&
+                  offsetof(LoadedVertex, v) == 20 && offsetof(LoadedVertex, color) == 24 &&
+                  offsetof(LoadedVertex, fog) == 28 && offsetof(LoadedVertex, clip_rej) == 29 &&
+                  offsetof(LoadedVertex, fog_n) == 32);
+    // Four vertices side by side, a lane each: every lane takes its vertex through the steps of
+    // one vertex in their order (the products of a row x then y then z then the translation,
+    // the aspect's sum, product and quotient, the fog's guard, quotient and clamp), so every
+    // value rounds as it does alone.
+    const auto all = [](float f) { return _mm_set1_ps(f); };
+    const __m128 m00 = all(mp[0][0]), m01 = all(mp[0][1]), m02 = all(mp[0][2]), m03 = all(mp[0][3]);
+    const __m128 m10 = all(mp[1][0]), m11 = all(mp[1][1]), m12 = all(mp[1][2]), m13 = all(mp[1][3]);
+    const __m128 m20 = all(mp[2][0]), m21 = all(mp[2][1]), m22 = all(mp[2][2]), m23 = all(mp[2][3]);
+    const __m128 m30 = all(mp[3][0]), m31 = all(mp[3][1]), m32 = all(mp[3][2]), m33 = all(mp[3][3]);
+    const __m128 ofsV = all(aspectOfs), scaleV = all(aspectScale), ratioV = all(aspectRatio);
+    const __m128 fogMulV = all(fogMul), fogOffsetV = all(fogOffset), fogAlphaV = all(fogAlphaF);
+    const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
+    const __m128 zero = _mm_setzero_ps();
+    const auto pick = [](__m128 mask, __m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); // mask ? a : b
+    };
+    // The texture factors against each vertex's (s, t) pair, as 16-bit lanes; a factor from
+    // 0x8000 up reads as negative there, which adding the coordinate back corrects.
+    const __m128i factors = _mm_set1_epi32(static_cast<int>(static_cast<u32>(S) | static_cast<u32>(T) << 16));
+    const __m128i factorCarry =
+        _mm_set1_epi32(static_cast<int>((S >= 0x8000 ? 0xFFFFu : 0u) | (T >= 0x8000 ? 0xFFFF0000u : 0u)));
+    const __m128i zbit = _mm_set1_epi32(zflag ? 32 : 0);
+    Vtx tail[4] = {}; // the last few are read from a copy (lanes past the load hold zeros, not stored)
+    for (size_t i = 0; i < n; i += 4) {
+        const size_t lanes = n - i < 4 ? n - i : 4;
+        const u8* at = src + i * sizeof(Vtx);
+        if (lanes < 4) {
+            std::memcpy(tail, at, lanes * sizeof(Vtx));
+            at = reinterpret_cast<const u8*>(tail);
+        }
+        const Vtx* vs = reinterpret_cast<const Vtx*>(at);
+        // Words of the four vertices, transposed: (ob 0, ob 1), (ob 2, flag), (tc 0, tc 1), colour.
+        __m128 w0 = _mm_loadu_ps(reinterpret_cast<const float*>(at));
+        __m128 w1 = _mm_loadu_ps(reinterpret_cast<const float*>(at + 16));
+        __m128 w2 = _mm_loadu_ps(reinterpret_cast<const float*>(at + 32));
+        __m128 w3 = _mm_loadu_ps(reinterpret_cast<const float*>(at + 48));
+        _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+        const __m128i obXY = _mm_castps_si128(w0), obZ = _mm_castps_si128(w1), tc = _mm_castps_si128(w2);
+        const __m128 ox = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(obXY, 16), 16));
+        const __m128 oy = _mm_cvtepi32_ps(_mm_srai_epi32(obXY, 16));
+        const __m128 oz = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(obZ, 16), 16));
+        const auto row = [&](__m128 a, __m128 b, __m128 c, __m128 t) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, a), _mm_mul_ps(oy, b)), _mm_mul_ps(oz, c)),
+                              t);
+        };
+        const __m128 x = row(m00, m10, m20, m30), y = row(m01, m11, m21, m31);
+        const __m128 z = row(m02, m12, m22, m32), w = row(m03, m13, m23, m33);
+        const __m128 ax =
+            toTarget ? x : _mm_div_ps(_mm_mul_ps(_mm_add_ps(x, _mm_mul_ps(ofsV, w)), scaleV), ratioV);
+        // The side flags: x, then y, against -w and w.
+        const __m128 nw = _mm_xor_ps(w, sign);
+        const __m128i sides = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(ax, nw)), _mm_set1_epi32(1)),
+                         _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(ax, w)), _mm_set1_epi32(2))),
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(y, nw)), _mm_set1_epi32(4)),
+                                      _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(y, w)), _mm_set1_epi32(8))),
+                         _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(z, w)), zbit)));
+        // (tc * factor) >> 16 of each coordinate: the high half of its product.
+        const __m128i st = _mm_add_epi16(_mm_mulhi_epi16(tc, factors), _mm_and_si128(tc, factorCarry));
+        const __m128 u = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(st, 16), 16));
+        const __m128 v = _mm_cvtepi32_ps(_mm_srai_epi32(st, 16));
+        __m128i fog;
+        __m128 fogN;
+        if (fogOn) {
+            const __m128 W = pick(_mm_cmplt_ps(_mm_andnot_ps(sign, w), all(0.001f)), all(0.001f), w);
+            __m128 value;
+            if (fogLinear) {
+                value = _mm_add_ps(_mm_mul_ps(W, fogMulV), fogOffsetV);
+                fogN = value;
+            } else {
+                __m128 inv = _mm_div_ps(all(1.0f), W);
+                if (!fogVertex) {
+                    inv = pick(_mm_cmplt_ps(inv, zero), all(32767.0f), inv);
+                }
+                value = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(inv, z), fogMulV), fogOffsetV);
+            }
+            // Not a number (from a broken matrix) gives 0.
+            const __m128 c = pick(_mm_cmpgt_ps(value, zero),
+                                  pick(_mm_cmplt_ps(value, all(255.0f)), value, all(255.0f)), zero);
+            fog = _mm_cvttps_epi32(c);
+            if (!fogLinear) {
+                fogN = fogVertex ? _mm_cvtepi32_ps(fog)
+                                 : _mm_add_ps(_mm_mul_ps(z, fogMulV), _mm_mul_ps(w, fogOffsetV));
+            }
         } else {
+            fog = _mm_set1_epi32(fogAlpha);
+            fogN = fogVertex ? fogAlphaV : _mm_mul_ps(fogAlphaV, w);
+        }
+        // Back to one vertex a row: position; then u, v, colour and the fog and flag bytes.
+        __m128 p0 = ax, p1 = y, p2 = z, p3 = w;
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+        __m128 q0 = u, q1 = v, q2 = w3, q3 = _mm_castsi128_ps(_mm_or_si128(fog, _mm_slli_epi32(sides, 8)));
+        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+        const auto put = [&](size_t k, __m128 pos, __m128 rest, __m128 fogNLane) {
+            LoadedVertex& d = slots[i + k];
+            _mm_storeu_ps(&d.x, pos);
+            _mm_storeu_ps(&d.u, rest);
+            _mm_store_ss(&d.fog_n, fogNLane);
+        };
+        put(0, p0, q0, fogN);
+        if (lanes == 4) {
+            put(1, p1, q1, _mm_shuffle_ps(fogN, fogN, _MM_SHUFFLE(1, 1, 1, 1)));
+            put(2, p2, q2, _mm_shuffle_ps(fogN, fogN, _MM_SHUFFLE(2, 2, 2, 2)));
+            put(3, p3, q3, _mm_shuffle_ps(fogN, fogN, _MM_SHUFFLE(3, 3, 3, 3)));
+        } else {
+            float fogNs[4];
+            _mm_storeu_ps(fogNs, fogN);
+            const __m128 pos[4] = {p0, p1, p2, p3}, rest[4] = {q0, q1, q2, q3};
+            for (size_t k = 1; k < lanes; k++) {
+                put(k, pos[k], rest[k], _mm_set_ss(fogNs[k]));
+            }
+        }
+        if (!lighting) {
+            continue;
+        }
+        for (size_t k = 0; k < lanes; k++) {
+            Vtx vtx;
+            std::memcpy(&vtx, &vs[k], sizeof(vtx));
+            LoadedVertex& d = slots[i + k];
             // The three channels side by side: each lane converts, multiplies, adds and truncates
             // as the channel's own int + float sum does.
             __m128i rgb = ambLanes;
             for (int l = 0; l < directional; l++) {
-                const float in = dot3(coeffs[l], v.normal.n) / 127.0f;
+                const float in = dot3(coeffs[l], vtx.normal.n) / 127.0f;
                 if (in > 0.0f) {
                     rgb = _mm_cvttps_epi32(
                         _mm_add_ps(_mm_cvtepi32_ps(rgb), _mm_mul_ps(_mm_set1_ps(in), colourLanes[l])));
@@ -376,15 +476,16 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
             // At most 255 (the sums are never below 0): both packs saturate there.
             const __m128i words = _mm_packs_epi32(rgb, rgb);
             const u32 lit = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-            d.color = {static_cast<u8>(lit), static_cast<u8>(lit >> 8), static_cast<u8>(lit >> 16), v.cn[3]};
+            d.color = {static_cast<u8>(lit), static_cast<u8>(lit >> 8), static_cast<u8>(lit >> 16),
+                       vtx.cn[3]};
             if (texgen) {
                 float dx, dy;
                 if (lookat) {
-                    dx = dot3(lookatCoeffs[0], v.normal.n) / 127.0f;
-                    dy = dot3(lookatCoeffs[1], v.normal.n) / 127.0f;
+                    dx = dot3(lookatCoeffs[0], vtx.normal.n) / 127.0f;
+                    dy = dot3(lookatCoeffs[1], vtx.normal.n) / 127.0f;
                 } else {
-                    const float nn[3] = {v.normal.n[0] / 127.0f, v.normal.n[1] / 127.0f,
-                                         v.normal.n[2] / 127.0f};
+                    const float nn[3] = {vtx.normal.n[0] / 127.0f, vtx.normal.n[1] / 127.0f,
+                                         vtx.normal.n[2] / 127.0f};
                     const float(*mv)[4] = top();
                     float t[3];
                     for (int r = 0; r < 3; r++) {
@@ -407,31 +508,6 @@ void gfx_sp_vertex(size_t n, size_t dest, u64 addr) {
                 d.u = static_cast<s16>(static_cast<s32>(S * gx));
                 d.v = static_cast<s16>(static_cast<s32>(T * gy));
             }
-        }
-        d.clip_rej = static_cast<u8>(sides | (zflag && z > w ? 32 : 0));
-        // The fog of vertexFog, with its inputs read once for the load.
-        if (fogOn) {
-            const float W = std::fabs(w) < 0.001f ? 0.001f : w;
-            float value;
-            if (fogLinear) {
-                value = W * fogMul + fogOffset;
-                d.fog_n = value;
-            } else {
-                float inv = 1.0f / W;
-                if (inv < 0.0f && !fogVertex) {
-                    inv = 32767.0f;
-                }
-                const float zw = inv * z;
-                value = zw * fogMul + fogOffset;
-            }
-            const float c = value > 0.0f ? (value < 255.0f ? value : 255.0f) : 0.0f;
-            d.fog = static_cast<u8>(c);
-            if (!fogLinear) {
-                d.fog_n = fogVertex ? static_cast<float>(d.fog) : z * fogMul + w * fogOffset;
-            }
-        } else {
-            d.fog = fogAlpha;
-            d.fog_n = fogVertex ? fogAlphaF : fogAlphaF * w;
         }
     }
     gfx_tri_slots_loaded(dest, n);

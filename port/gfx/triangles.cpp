@@ -1036,13 +1036,15 @@ struct RunSetup {
 };
 RunSetup s_run;
 
-// Writes the vertex of a run's slot into the batch when it is not there yet; its index.
-inline u16 slotVertex(SlotCache& sc, const LoadedVertex& v, const EmitSetup& e, u32 key) {
+// Writes the vertex of a run's slot into the batch when it is not there yet (the batch's
+// floats and vertices so far in len and vertices); its index.
+inline u16 slotVertex(SlotCache& sc, const LoadedVertex& v, const EmitSetup& e, u32 key, size_t& len,
+                      size_t& vertices) {
     if (sc.emitKey != key) {
-        sc.index = static_cast<u16>(s_buf_vbo_vertices++);
+        sc.index = static_cast<u16>(vertices++);
         if (e.shadeOnly) {
             // emitVertex's writes for this layout, in its order.
-            float* out = s_buf_vbo + s_buf_vbo_len;
+            float* out = s_buf_vbo + len;
             out[0] = v.x;
             out[1] = e.invertY ? -v.y : v.y;
             out[2] = e.z01 ? (v.z + v.w) / 2.0f : v.z;
@@ -1057,13 +1059,16 @@ inline u16 slotVertex(SlotCache& sc, const LoadedVertex& v, const EmitSetup& e, 
                     out[n++] = a;
                 }
             }
-            s_buf_vbo_len += n;
+            len += n;
         } else {
-            s_buf_vbo_len += emitVertex(v, e, s_buf_vbo + s_buf_vbo_len);
+            len += emitVertex(v, e, s_buf_vbo + len);
         }
         sc.emitKey = key;
     }
     return sc.index;
+}
+inline u16 slotVertex(SlotCache& sc, const LoadedVertex& v, const EmitSetup& e, u32 key) {
+    return slotVertex(sc, v, e, key, s_buf_vbo_len, s_buf_vbo_vertices);
 }
 
 // Emits `added` triangles over poly (fan order): the run's slots' vertices when given (once a
@@ -1353,9 +1358,12 @@ int runTriangles(u64 w0, u64 w1, int k, u32* charged, float* filled) {
         }
         // The corners, each vertex written once a batch.
         u16* idx = s_buf_idx + 3 * tris;
-        idx[0] = slotVertex(c1, v1, r.e, key);
-        idx[1] = slotVertex(c2, v2, r.e, key);
-        idx[2] = slotVertex(c3, v3, r.e, key);
+        size_t len = s_buf_vbo_len, vertices = s_buf_vbo_vertices;
+        idx[0] = slotVertex(c1, v1, r.e, key, len, vertices);
+        idx[1] = slotVertex(c2, v2, r.e, key, len, vertices);
+        idx[2] = slotVertex(c3, v3, r.e, key, len, vertices);
+        s_buf_vbo_len = len;
+        s_buf_vbo_vertices = vertices;
         // closeTriangles(1); the flush may end the run, which the next triangle then finds.
         if (++tris >= GFX_MAX_BATCH_TRIS) {
             s_buf_vbo_num_tris = tris;
@@ -1412,6 +1420,24 @@ size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max) {
         u64 next;
         std::memcpy(&next, cmds + 16 * done, sizeof next);
         if ((next >> 24) != GFX_OP_TRI4) { // bits 32-63 set make it no command of this kind
+            return done;
+        }
+    }
+}
+
+size_t gfx_sp_tri1_listed_row(const u8* cmds, size_t max) {
+    size_t done = 0;
+    for (;;) {
+        u64 w1;
+        std::memcpy(&w1, cmds + 16 * done + 8, sizeof w1);
+        gfx_sp_tri1_listed(static_cast<u8>(((w1 >> 16) & 0xFF) / 10),
+                           static_cast<u8>(((w1 >> 8) & 0xFF) / 10), static_cast<u8>((w1 & 0xFF) / 10));
+        if (++done == max || gfx_work_over_bound()) {
+            return done;
+        }
+        u64 next;
+        std::memcpy(&next, cmds + 16 * done, sizeof next);
+        if ((next >> 24) != GFX_OP_TRI1) { // bits 32-63 set make it no command of this kind
             return done;
         }
     }

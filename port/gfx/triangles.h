@@ -53,6 +53,10 @@ void gfx_sp_tri4_listed(u64 w0, u64 w1);
 // record of another kind or until the list's work or fill passes its bound. Returns the commands
 // drawn.
 size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max);
+// A row of triangle commands (indices ten times over in w1's three low bytes) likewise: each drawn
+// as gfx_sp_tri1_listed draws it, until a record of another kind or until the list's work or
+// fill passes its bound. Returns the commands drawn.
+size_t gfx_sp_tri1_listed_row(const u8* cmds, size_t max);
 // Anything but a triangle command of a list may change what a triangle's state derives from.
 void gfx_tri_state_touch(void);
 // The vertex slots were loaded again (or the list moved between lists or matrices): the slots'

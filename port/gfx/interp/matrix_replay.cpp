@@ -7,10 +7,12 @@
 #include <cstring>
 #include <unordered_map>
 #include <vector>
+#include <xmmintrin.h>
 
 #include "base/system.h"
 #include "video/video.h"
 #include "core/vi.h"
+#include "gfx/matrix.h"
 #include "gfx/interp/portal_replay.h"
 #include "options/options_overlay.h"
 #include "weak_refs.h"
@@ -48,6 +50,14 @@ using MtxList = std::vector<InterpMtx>;
 // The matrices recorded under a key, and for each the pass that paired it last (taken in the
 // pass whose number `s_pass_epoch` holds). Entries stay in their maps from tick to tick with
 // their lists emptied, so that a steady scene records and pairs without allocating.
+// Bit-identical previous matrices of a key (a list that draws many parts with one matrix): a
+// pairing measures each group once and takes its first member not taken yet.
+struct MtxGroup {
+    u32 begin, end; // its members in KeyRecord::members, in ascending order
+    u32 cursor;     // no member before it is free in the pass of cursorEpoch
+    u32 cursorEpoch;
+};
+
 struct KeyRecord {
     MtxList mtx;
     std::vector<u32> taken;
@@ -56,10 +66,17 @@ struct KeyRecord {
     MtxList pending;
     u32 uses = 0;
     u32 usesEpoch = 0;
+    // The previous list's groups, made for the tick of s_prev_serial at its first pairing; in use
+    // when every element is finite and the groups are at most half as many as the matrices.
+    std::vector<MtxGroup> groups;
+    std::vector<u32> members;
+    u32 groupSerial = 0;
+    bool grouped = false;
 };
 using RecordMap = std::unordered_map<u64, KeyRecord>;
 RecordMap s_interp_cur, s_interp_prev;
 u32 s_pass_epoch = 1;
+u32 s_prev_serial = 1; // moves on whenever the previous tick's lists change
 
 // Empties the lists of a map, keeping the entries; a map holding many more keys than were in
 // use (geometry no longer drawn) is emptied whole.
@@ -250,20 +267,187 @@ float len3(const float* r) {
     return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
 }
 
+// The parts of the pairing distance, each summed in its own order.
+inline float rotationDiff(const float prev[4][4], const float cur[4][4]) {
+    float rot = 0.0f;
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            const float d = prev[i][j] - cur[i][j];
+            rot += d * d;
+        }
+    }
+    return rot;
+}
+inline float translationDiff(const float prev[4][4], const float cur[4][4]) {
+    float dt2 = 0.0f;
+    for (int j = 0; j < 3; j++) {
+        const float d = prev[3][j] - cur[3][j];
+        dt2 += d * d;
+    }
+    return dt2;
+}
+inline float translationSquare(const float cur[4][4]) {
+    float tc2 = 0.0f;
+    for (int j = 0; j < 3; j++) {
+        tc2 += cur[3][j] * cur[3][j];
+    }
+    return tc2;
+}
+
+// x - x is 0 exactly for every finite x and not a number for the others.
+bool allFinite(const float m[4][4]) {
+    __m128 ok = _mm_setzero_ps();
+    for (int i = 0; i < 4; i++) {
+        const __m128 r = _mm_loadu_ps(m[i]);
+        ok = _mm_or_ps(ok, _mm_cmpneq_ps(_mm_sub_ps(r, r), _mm_setzero_ps()));
+    }
+    return _mm_movemask_ps(ok) == 0;
+}
+
+u64 mtxHash(const InterpMtx& m) {
+    u64 w[8];
+    std::memcpy(w, m.m, sizeof(w));
+    u64 h = 0x9E3779B97F4A7C15ull;
+    for (const u64 x : w) {
+        h = (h ^ x) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+// Groups a key's previous matrices (lists this short are searched as they are).
+constexpr size_t kGroupFrom = 8;
+void groupPrevs(KeyRecord& rec) {
+    rec.groupSerial = s_prev_serial;
+    rec.grouped = false;
+    rec.groups.clear();
+    rec.members.clear();
+    const size_t n = rec.mtx.size();
+    if (n < kGroupFrom) {
+        return;
+    }
+    // Lists of a repeated matrix repeat it next to itself; one without that is not grouped.
+    size_t repeats = 0;
+    for (size_t i = 1; i < n; i++) {
+        repeats += std::memcmp(rec.mtx[i].m, rec.mtx[i - 1].m, sizeof(InterpMtx)) == 0 ? 1 : 0;
+    }
+    if (4 * repeats < n) {
+        return;
+    }
+    static std::vector<std::pair<u64, u32>> hashed;
+    hashed.clear();
+    for (size_t i = 0; i < n; i++) {
+        if (!allFinite(rec.mtx[i].m)) {
+            return;
+        }
+        hashed.emplace_back(mtxHash(rec.mtx[i]), static_cast<u32>(i));
+    }
+    std::sort(hashed.begin(), hashed.end()); // a hash's members in ascending order
+    for (size_t k = 0; k < n; k++) {
+        const u32 i = hashed[k].second;
+        const bool same = k > 0 && hashed[k].first == hashed[k - 1].first &&
+                          std::memcmp(rec.mtx[i].m, rec.mtx[rec.members[rec.groups.back().begin]].m,
+                                      sizeof(InterpMtx)) == 0;
+        if (!same) {
+            const u32 at = static_cast<u32>(rec.members.size());
+            rec.groups.push_back({at, at, at, 0});
+        }
+        rec.members.push_back(i);
+        rec.groups.back().end = static_cast<u32>(rec.members.size());
+    }
+    rec.grouped = 2 * rec.groups.size() <= n;
+}
+
 // Recording, pairing and blending of one matrix.
 // The previous matrix nearest to `m` (the first of equals) among those not taken in this pass
-// (a projection may take one again); -1 when none is left.
-int nearestFree(const MtxList& prevs, const std::vector<u32>& taken, const float m[4][4], bool anyTaken) {
+// (a projection may take one again); -1 when none is left. The distance is its translation part
+// plus a part that is never below 0, so a candidate whose translation part alone is not below
+// the best distance so far cannot replace it and is passed over without the rest (a best of 0,
+// or one that is not a number, then stands to the end). Where every distance is a number (all
+// matrices finite) the nearest is the first of the least, so a group of identical matrices is
+// measured once, for its first member still free.
+int nearestFree(KeyRecord& rec, const float m[4][4], bool anyTaken) {
+    const MtxList& prevs = rec.mtx;
+    const std::vector<u32>& taken = rec.taken;
     int best = -1;
     float bestD = 0.0f;
-    for (size_t i = 0; i < prevs.size(); i++) {
-        if (taken[i] == s_pass_epoch && !anyTaken) {
-            continue;
+    const float weight = 1.0f + translationSquare(m);
+    if (rec.groupSerial != s_prev_serial) {
+        groupPrevs(rec);
+    }
+    if (rec.grouped && allFinite(m)) {
+        for (MtxGroup& g : rec.groups) {
+            if (g.cursorEpoch != s_pass_epoch) {
+                g.cursorEpoch = s_pass_epoch;
+                g.cursor = g.begin;
+            }
+            while (g.cursor < g.end && taken[rec.members[g.cursor]] == s_pass_epoch) {
+                g.cursor++;
+            }
+            const u32 at = anyTaken ? g.begin : g.cursor;
+            if (at == g.end) {
+                continue;
+            }
+            const int i = static_cast<int>(rec.members[at]);
+            const float dt2 = translationDiff(prevs[i].m, m);
+            if (best >= 0 && dt2 > bestD) {
+                continue;
+            }
+            const float d = weight * rotationDiff(prevs[i].m, m) / 3.0f + dt2;
+            if (best < 0 || d < bestD || (d == bestD && i < best)) {
+                best = i;
+                bestD = d;
+            }
         }
-        const float d = gfx_interp_dist(prevs[i].m, m);
+        return best;
+    }
+    const size_t n = prevs.size();
+    // One candidate: false once the best can no longer change.
+    const auto consider = [&](size_t i, float dt2) {
+        if (taken[i] == s_pass_epoch && !anyTaken) {
+            return true;
+        }
+        if (best >= 0 && !(dt2 < bestD)) {
+            return true;
+        }
+        const float d = weight * rotationDiff(prevs[i].m, m) / 3.0f + dt2;
         if (best < 0 || d < bestD) {
             best = static_cast<int>(i);
             bestD = d;
+            return bestD > 0.0f;
+        }
+        return true;
+    };
+    size_t i = 0;
+    for (; i < n && best < 0; i++) {
+        if (!consider(i, translationDiff(prevs[i].m, m))) {
+            return best;
+        }
+    }
+    // Then four translation parts at once, each lane summing as translationDiff does: a lane not
+    // below the best so far is passed over (the best only falls), the others are taken in order.
+    const __m128 cx = _mm_set1_ps(m[3][0]), cy = _mm_set1_ps(m[3][1]), cz = _mm_set1_ps(m[3][2]);
+    for (; i + 4 <= n; i += 4) {
+        __m128 x = _mm_loadu_ps(prevs[i].m[3]), y = _mm_loadu_ps(prevs[i + 1].m[3]),
+               z = _mm_loadu_ps(prevs[i + 2].m[3]), w = _mm_loadu_ps(prevs[i + 3].m[3]);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 dx = _mm_sub_ps(x, cx), dy = _mm_sub_ps(y, cy), dz = _mm_sub_ps(z, cz);
+        const __m128 dt2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const int below = _mm_movemask_ps(_mm_cmplt_ps(dt2, _mm_set1_ps(bestD)));
+        if (below == 0) {
+            continue;
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, dt2);
+        for (size_t k = 0; k < 4; k++) {
+            if ((below & (1 << k)) != 0 && !consider(i + k, lanes[k])) {
+                return best;
+            }
+        }
+    }
+    for (; i < n; i++) {
+        if (!consider(i, translationDiff(prevs[i].m, m))) {
+            return best;
         }
     }
     return best;
@@ -311,11 +495,11 @@ void body(float m[4][4], bool proj, bool load) {
         return;
     }
     for (const InterpMtx& earlier : rec.pending) {
-        const int b = nearestFree(prevs, rec.taken, earlier.m, false);
+        const int b = nearestFree(rec, earlier.m, false);
         rec.taken[b] = s_pass_epoch;
     }
     rec.pending.clear();
-    const int best = nearestFree(prevs, rec.taken, raw.m, proj);
+    const int best = nearestFree(rec, raw.m, proj);
     if (best < 0) {
         s_interp_unmatched++;
         return;
@@ -397,6 +581,9 @@ void gfx_interp_pass_begin(int mode, float alpha, bool recording, bool first_pas
         // Wrapped: no flag may be mistaken for this pass's.
         for (auto& [key, rec] : s_interp_prev) {
             std::fill(rec.taken.begin(), rec.taken.end(), 0u);
+            for (MtxGroup& g : rec.groups) {
+                g.cursorEpoch = 0;
+            }
         }
         s_pass_epoch = 1;
     }
@@ -424,6 +611,7 @@ void gfx_interp_pass_begin(int mode, float alpha, bool recording, bool first_pas
 
 void gfx_interp_tick_end(void) {
     s_interp_prev.swap(s_interp_cur);
+    s_prev_serial++;
     for (auto& [key, rec] : s_interp_prev) {
         rec.taken.assign(rec.mtx.size(), 0u);
     }
@@ -437,6 +625,7 @@ void gfx_interp_tick_end(void) {
 void gfx_interp_reset(void) {
     s_interp_cur.clear();
     s_interp_prev.clear();
+    s_prev_serial++;
     s_cur_keys = s_last_keys = 0;
     s_interp_pmemo_n = 0;
     s_fb_engaged = false;
@@ -660,13 +849,10 @@ bool gfx_pcam_get(float expected[4][4], float fixed[4][4]) {
 }
 
 void gfx_decode_mtx_words(const u32 words[16], float out[4][4]) {
-    for (int e = 0; e < 16; e++) {
-        const u32 iw = words[e / 2], fw = words[8 + e / 2];
-        const u32 ip = (e & 1) ? (iw & 0xFFFF) : (iw >> 16);
-        const u32 fp = (e & 1) ? (fw & 0xFFFF) : (fw >> 16);
-        const s32 ih = static_cast<s16>(ip);
-        out[e / 4][e % 4] = static_cast<float>((static_cast<double>(ih) * 65536.0 + fp) / 65536.0);
-    }
+    // The matrix command's conversion: each element's 32 bits rounded once to a float.
+    Mtx m;
+    std::memcpy(&m, words, sizeof(m));
+    gfx_mtx_to_float(&m, out);
 }
 
 bool gfx_mat4_inverse_d(const double in[4][4], double out[4][4]) {
@@ -728,20 +914,7 @@ bool gfx_mat4_inverse(const float in[4][4], float out[4][4]) {
 }
 
 float gfx_interp_dist(const float prev[4][4], const float cur[4][4]) {
-    float rot = 0.0f;
-    for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) {
-            const float d = prev[i][j] - cur[i][j];
-            rot += d * d;
-        }
-    }
-    float tc2 = 0.0f, dt2 = 0.0f;
-    for (int j = 0; j < 3; j++) {
-        tc2 += cur[3][j] * cur[3][j];
-        const float d = prev[3][j] - cur[3][j];
-        dt2 += d * d;
-    }
-    return (1.0f + tc2) * rot / 3.0f + dt2;
+    return (1.0f + translationSquare(cur)) * rotationDiff(prev, cur) / 3.0f + translationDiff(prev, cur);
 }
 
 bool gfx_interp_plausible(const float prev[4][4], const float cur[4][4], bool proj) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <xmmintrin.h>
 
 #include "base/system.h"
 #include "gfx/addr.h"
@@ -92,7 +93,8 @@ float dot3(const float* a, const float* b) {
 }
 
 // One joint of this tick against its carried previous pose: translation step, axis lengths
-// and directions.
+// and directions. The three axes side by side, a lane each, every lane working its axis out as
+// one axis alone does (sums in order, the same quotients and roots).
 bool gatePasses(const float cur[4][4], const float a[4][4]) {
     const float d[3] = {cur[3][0] - a[3][0], cur[3][1] - a[3][1], cur[3][2] - a[3][2]};
     const float step = std::sqrt(dot3(d, d));
@@ -100,20 +102,24 @@ bool gatePasses(const float cur[4][4], const float a[4][4]) {
     if (!(step <= stepMax())) {
         return false;
     }
-    for (int r = 0; r < 3; r++) {
-        const float c2 = dot3(cur[r], cur[r]), a2 = dot3(a[r], a[r]);
-        if (!(c2 >= 1e-12f) || !(a2 >= 1e-12f)) {
-            return false;
-        }
-        const float ratio = std::sqrt(c2 / a2);
-        if (!(ratio >= 0.8f && ratio <= 1.25f)) {
-            return false;
-        }
-        if (!(dot3(cur[r], a[r]) / std::sqrt(c2 * a2) >= cosMin())) {
-            return false;
-        }
-    }
-    return true;
+    __m128 c0 = _mm_loadu_ps(cur[0]), c1 = _mm_loadu_ps(cur[1]), c2 = _mm_loadu_ps(cur[2]),
+           c3 = _mm_setzero_ps();
+    __m128 a0 = _mm_loadu_ps(a[0]), a1 = _mm_loadu_ps(a[1]), a2 = _mm_loadu_ps(a[2]), a3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3); // c0: the x of each axis, c1 the y, c2 the z
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    const auto dot = [](__m128 x0, __m128 y0, __m128 z0, __m128 x1, __m128 y1, __m128 z1) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x0, x1), _mm_mul_ps(y0, y1)), _mm_mul_ps(z0, z1));
+    };
+    const __m128 cc = dot(c0, c1, c2, c0, c1, c2), aa = dot(a0, a1, a2, a0, a1, a2);
+    const __m128 ca = dot(c0, c1, c2, a0, a1, a2);
+    const __m128 ratio = _mm_sqrt_ps(_mm_div_ps(cc, aa));
+    const __m128 cosine = _mm_div_ps(ca, _mm_sqrt_ps(_mm_mul_ps(cc, aa)));
+    const __m128 tiny = _mm_set1_ps(1e-12f);
+    const __m128 ok = _mm_and_ps(_mm_and_ps(_mm_and_ps(_mm_cmpge_ps(cc, tiny), _mm_cmpge_ps(aa, tiny)),
+                                            _mm_and_ps(_mm_cmpge_ps(ratio, _mm_set1_ps(0.8f)),
+                                                       _mm_cmple_ps(ratio, _mm_set1_ps(1.25f)))),
+                                 _mm_cmpge_ps(cosine, _mm_set1_ps(cosMin())));
+    return (_mm_movemask_ps(ok) & 7) == 7;
 }
 
 // Largest element difference of a pose that should not have moved; translations relative to
@@ -153,12 +159,56 @@ bool readJoints(const IpObjInst& in, std::vector<InterpMtx>* out) {
     return true;
 }
 
-// Sorted by lo; every instance whose range meets another's is emptied, so a joint address
-// never belongs to two instances and the lookup's bisection stays exact.
+// Matrix lists no longer in use, kept with their storage for the next tick's instances and
+// poses, so a steady scene allocates nothing from tick to tick.
+std::vector<std::vector<InterpMtx>> s_spare;
+
+std::vector<InterpMtx> takeSpare(void) {
+    if (s_spare.empty()) {
+        return {};
+    }
+    std::vector<InterpMtx> v = std::move(s_spare.back());
+    s_spare.pop_back();
+    v.clear();
+    return v;
+}
+
+void giveSpare(std::vector<InterpMtx>&& v) {
+    if (v.capacity() != 0) {
+        s_spare.push_back(std::move(v));
+    }
+}
+
+// Empties this tick's instances, their lists kept as spares.
+void clearInstances(void) {
+    for (ObjInst& in : s_obj) {
+        giveSpare(std::move(in.cur));
+        giveSpare(std::move(in.a));
+    }
+    s_obj.clear();
+}
+
+// Sorted by lo, those of one lo in the snapshot's order; every instance whose range meets
+// another's is emptied, so a joint address never belongs to two instances and the lookup's
+// bisection stays exact. The sort orders indices and then moves each instance once, into
+// storage kept from tick to tick.
 void emptyOverlaps(void) {
-    std::stable_sort(s_obj.begin(), s_obj.end(),
-                     [](const ObjInst& x, const ObjInst& y) { return x.lo < y.lo; });
-    std::vector<u64> hiOrig(s_obj.size());
+    static std::vector<u32> order;
+    static std::vector<ObjInst> sorted;
+    order.resize(s_obj.size());
+    for (size_t i = 0; i < order.size(); i++) {
+        order[i] = static_cast<u32>(i);
+    }
+    std::sort(order.begin(), order.end(), [](u32 x, u32 y) {
+        return s_obj[x].lo < s_obj[y].lo || (s_obj[x].lo == s_obj[y].lo && x < y);
+    });
+    sorted.clear();
+    for (const u32 i : order) {
+        sorted.push_back(std::move(s_obj[i]));
+    }
+    s_obj.swap(sorted);
+    static std::vector<u64> hiOrig;
+    hiOrig.resize(s_obj.size());
     for (size_t i = 0; i < s_obj.size(); i++) {
         hiOrig[i] = s_obj[i].hi;
     }
@@ -181,14 +231,22 @@ void emptyOverlaps(void) {
     s_obj_win_hi = s_obj.empty() ? 0 : hiOrig[reach];
 }
 
-// Previous poses carried through C and gated; then the verdict of each prop group.
+// Previous poses carried through C and gated; then the verdict of each prop group: it blends
+// when every instance of it passed.
 void decide(const float C[4][4]) {
-    std::unordered_map<s32, bool> groupOk;
-    for (ObjInst& in : s_obj) {
+    static std::vector<std::pair<s32, u32>> byGroup; // (group, instance), then sorted
+    static std::vector<u8> passed;
+    byGroup.clear();
+    passed.assign(s_obj.size(), 0);
+    for (size_t i = 0; i < s_obj.size(); i++) {
+        ObjInst& in = s_obj[i];
         bool ok = false;
         const auto it = s_obj_prev.find(in.key);
         if (it != s_obj_prev.end() && it->second.mtx.size() == in.cur.size()) {
             const ObjPose& prev = it->second;
+            if (in.a.capacity() == 0) {
+                in.a = takeSpare();
+            }
             in.a.resize(in.cur.size());
             ok = true;
             for (size_t k = 0; k < in.cur.size(); k++) {
@@ -205,25 +263,32 @@ void decide(const float C[4][4]) {
                 s_cnt.resid_n++;
             }
         }
-        const auto g = groupOk.find(in.group);
-        groupOk[in.group] = (g == groupOk.end() || g->second) && ok;
+        passed[i] = ok ? 1 : 0;
+        byGroup.emplace_back(in.group, static_cast<u32>(i));
     }
-    for (ObjInst& in : s_obj) {
-        in.blend = groupOk[in.group];
-    }
-    for (const auto& g : groupOk) {
-        if (g.second) {
+    std::sort(byGroup.begin(), byGroup.end());
+    for (size_t g = 0; g < byGroup.size();) {
+        size_t end = g;
+        bool all = true;
+        for (; end < byGroup.size() && byGroup[end].first == byGroup[g].first; end++) {
+            all = all && passed[byGroup[end].second] != 0;
+        }
+        for (size_t k = g; k < end; k++) {
+            s_obj[byGroup[k].second].blend = all;
+        }
+        if (all) {
             s_cnt.groups_blended++;
         } else {
             s_cnt.groups_exact++;
         }
+        g = end;
     }
 }
 
 } // namespace
 
 void gfx_interp_obj_prepare(void) {
-    s_obj.clear();
+    clearInstances();
     s_obj_frame = false;
     if (objOff()) {
         return;
@@ -255,7 +320,9 @@ void gfx_interp_obj_prepare(void) {
     for (int i = 0; i < n; i++) {
         const IpObjInst& in = snap[static_cast<size_t>(i)];
         ObjInst o{};
+        o.cur = takeSpare();
         if (!readJoints(in, &o.cur)) {
+            giveSpare(std::move(o.cur));
             continue;
         }
         o.lo = canonical(in.render_pos);
@@ -328,23 +395,44 @@ void gfx_interp_obj_matrix(u64 addr, float m[4][4]) {
 }
 
 void gfx_interp_obj_tick_end(void) {
-    s_obj_prev.clear();
+    // The poses are replaced by those of the instances hit; their map nodes and lists are kept
+    // for them rather than freed and made again.
+    using Node = decltype(s_obj_prev)::node_type;
+    static std::vector<Node> nodes;
+    while (!s_obj_prev.empty()) {
+        Node nh = s_obj_prev.extract(s_obj_prev.begin());
+        giveSpare(std::move(nh.mapped().mtx));
+        nodes.push_back(std::move(nh));
+    }
     s_obj_have_prev = s_obj_frame;
     if (s_obj_frame) {
         for (ObjInst& in : s_obj) {
-            if (in.hit) {
-                ObjPose& p = s_obj_prev[in.key];
-                p.mtx = std::move(in.cur);
-                std::memcpy(p.pos, in.pos, sizeof(p.pos));
+            if (!in.hit) {
+                continue;
             }
+            auto it = s_obj_prev.find(in.key);
+            if (it == s_obj_prev.end()) {
+                if (nodes.empty()) {
+                    it = s_obj_prev.emplace(in.key, ObjPose{}).first;
+                } else {
+                    Node nh = std::move(nodes.back());
+                    nodes.pop_back();
+                    nh.key() = in.key;
+                    it = s_obj_prev.insert(std::move(nh)).position;
+                }
+            }
+            ObjPose& p = it->second;
+            giveSpare(std::move(p.mtx));
+            p.mtx = std::move(in.cur);
+            std::memcpy(p.pos, in.pos, sizeof(p.pos));
         }
     }
-    s_obj.clear();
+    clearInstances();
     s_obj_frame = false;
 }
 
 void gfx_interp_obj_reset(void) {
-    s_obj.clear();
+    clearInstances();
     s_obj_prev.clear();
     s_obj_have_prev = false;
     s_obj_frame = false;

@@ -498,6 +498,42 @@ TEST_F(Interp, WorkOfAListIsBounded) {
     EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
 }
 
+TEST_F(Interp, ARowOfTriangleCommandsEndsAtTheFillBoundAsOneCommandAtATimeDoes) {
+    // Forty triangles over the whole view, one after another and with a no-op after each: the
+    // view as the safe-area crop draws it is 646 x 480 pixels of the 640 x 480 window (x from
+    // floor(-640 / 318) = -3 to ceil(319 x 640 / 318) = 643), so the twelfth triangle passes the
+    // bound of twelve windows (3,686,400 pixels, 11.89 views) and the list ends at the next
+    // command, its mark not reached.
+    const u32 verts =
+        floatVerts({gfxtest::fv(-1, -1, 0, 1), gfxtest::fv(3, -1, 0, 1), gfxtest::fv(-1, 3, 0, 1)});
+    const Vp full = {{{640, 480, 511, 0}, {640, 480, 511, 0}}};
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "a no-op after each" : "one after another");
+        DlBuilder b = shadeList();
+        b.colorImage(0x00100000)
+            .depthImage(0x00200000)
+            .moveMem(0x80, arena.put(full))
+            .scissor(0, 0, 1280, 960);
+        b.floatVertices(3, 0, verts);
+        for (int i = 0; i < 40; i++) {
+            b.tri1(0, 1, 2);
+            if (apart) {
+                b.noop(0);
+            }
+        }
+        b.setGeometry(0x400).end();
+        g_rsp.geometry_mode = 0;
+        gfx_refusal_reset();
+        testing::internal::CaptureStderr();
+        const size_t before = drawnTris();
+        run(b);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(drawnTris() - before, 12u);
+        EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_FILL), 1u);
+        EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0u);
+    }
+}
+
 TEST_F(Interp, AMillionSmallTrianglesAndWhatFollowsThemAreDrawn) {
     // A dense view: 4,096 blocks of 4 x 4 vertices on a 64 x 64 grid over the middle quarter of
     // the view, 16 triangles a block (8 of its 9 quads), drawn 16 times over: 1,048,576 small

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gfx/matrix.h"
 #include "gfx_test_common.h"
@@ -72,6 +73,23 @@ TEST_F(Matrices, MultiplyAppliesTheNewMatrixFirst) {
     EXPECT_EQ(g_rsp.modelview_matrix_stack[0][0][0], 2.0f);
 }
 
+TEST(MatrixProduct, EachElementSumsItsFourProductsInOrder) {
+    // Row (1, 1, 1, 1) against a column whose products are 1e8, 1, -1e8 and 0.5 in turn: left to
+    // right 1e8 + 1 is 1e8 in floats and the element 0.5; in pairs it would be 0, with the large
+    // ones first 1.5.
+    const float a[4][4] = {{1, 1, 1, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}, {2, 0, 0, 1}};
+    const float b[4][4] = {{1e8f, 0, 1, 0}, {1, 1, 0, 0}, {-1e8f, 0, 1, 0}, {0.5f, 0, 0, 1}};
+    float r[4][4];
+    gfx_matrix_mul(r, a, b);
+    EXPECT_EQ(r[0][0], 0.5f);
+    const float want[4][4] = {{0.5f, 1, 2, 1}, {1, 1, 0, 0}, {-1e8f, 0, 1, 0}, {2e8f + 0.5f, 0, 2, 1}};
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(r[i / 4][i % 4], want[i / 4][i % 4]) << i;
+    }
+    gfx_matrix_mul(r, r, b); // the result may be one of the inputs
+    EXPECT_EQ(r[1][0], 1e8f + 1);
+}
+
 TEST_F(Matrices, StackHoldsElevenEntries) {
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     for (int i = 1; i <= 11; i++) {
@@ -124,6 +142,37 @@ TEST_F(Matrices, TransformTextureCoordinatesAndClipFlags) {
     EXPECT_EQ(g_rsp.loaded_vertices[0].u, 32.0f) << "(64 x 0x8000) >> 16";
     EXPECT_EQ(g_rsp.loaded_vertices[0].v, -16.0f);
     EXPECT_EQ(g_rsp.loaded_vertices[0].w, 1.0f);
+}
+
+TEST_F(Matrices, TextureCoordinatesAtTheFactorsExtremesLoadedFiveAtOnce) {
+    // (tc x factor) >> 16, the shift rounding down: with 0xFFFF, -32768 x 65535 / 65536 =
+    // -32767.5 gives -32768, 32767 x 65535 / 65536 = 32766.5 gives 32766; with 0x8000 half of each,
+    // rounded down.
+    struct Case {
+        s16 s, t;
+        float u, v;
+    } cases[] = {{-32768, -32768, -32768, -16384},
+                 {32767, 32767, 32766, 16383},
+                 {-1, -1, -1, -1},
+                 {1, 1, 0, 0},
+                 {-3, 3, -3, 1}};
+    run(DlBuilder().texture(0xFFFF, 0x8000, 0, 0).end());
+    std::vector<Vtx> verts;
+    for (const Case& c : cases) {
+        Vtx v{};
+        v.tc[0] = c.s, v.tc[1] = c.t;
+        v.ob[0] = static_cast<s16>(verts.size());
+        verts.push_back(v);
+    }
+    g_rsp.loaded_vertices[7].u = 5.0f;
+    gfx_sp_vertex(verts.size(), 2, arena.putArray(verts));
+    for (size_t i = 0; i < verts.size(); i++) {
+        const LoadedVertex& d = g_rsp.loaded_vertices[2 + i];
+        EXPECT_EQ(d.u, cases[i].u) << i;
+        EXPECT_EQ(d.v, cases[i].v) << i;
+        EXPECT_EQ(d.x, static_cast<float>(i)) << i;
+    }
+    EXPECT_EQ(g_rsp.loaded_vertices[7].u, 5.0f) << "the slot after the load keeps its value";
 }
 
 class Lighting : public Matrices {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/vi.h"
 #include "gfx/interp/matrix_replay.h"
@@ -77,6 +78,48 @@ TEST(MatrixHelpers, DecodesConsoleFixedPoint) {
     EXPECT_EQ(out[0][1], -2.25f);
     EXPECT_EQ(out[3][3], -0.5f);
     EXPECT_EQ(out[2][2], 0.0f);
+}
+
+TEST(MatrixHelpers, EveryElementTakesItsOwnHalvesRoundedOnce) {
+    // Element e holds the 32 bits raw[e]: its high half in integer word e / 2, its low half in
+    // fraction word e / 2, the even element of a pair in the high halves of the two words.
+    const u32 raw[16] = {0x00010000, 0xFFFF0000, 0x00028000, 0xFFFD4000,  // 1, -1, 2.5, -2.75
+                         0x01000001, 0x01000003, 0x7FFFFFFF, 0x80000001,  // 25 bits and more
+                         0x00000001, 0xFFFFFFFF, 0x00640000, 0xFF9C0000,  // 2^-16, -2^-16, 100, -100
+                         0x00004000, 0x0000C000, 0x7FFF0000, 0x80000000}; // 0.25, 0.75, 32767, -32768
+    // 2^24 + 1 and 2^24 + 3 lie halfway between floats and go to the even one; 2^31 - 1 and
+    // -(2^31 - 1) round to ±2^31.
+    const float want[16] = {1.0f,
+                            -1.0f,
+                            2.5f,
+                            -2.75f,
+                            256.0f,
+                            16777220.0f / 65536.0f,
+                            32768.0f,
+                            -32768.0f,
+                            1.0f / 65536.0f,
+                            -1.0f / 65536.0f,
+                            100.0f,
+                            -100.0f,
+                            0.25f,
+                            0.75f,
+                            32767.0f,
+                            -32768.0f};
+    u32 w[16];
+    for (int e = 0; e < 16; e++) {
+        const u32 hi = raw[e] >> 16, lo = raw[e] & 0xFFFF;
+        const int k = e / 2;
+        if (e % 2 == 0) {
+            w[k] = hi << 16, w[8 + k] = lo << 16;
+        } else {
+            w[k] |= hi, w[8 + k] |= lo;
+        }
+    }
+    float out[4][4];
+    gfx_decode_mtx_words(w, out);
+    for (int e = 0; e < 16; e++) {
+        EXPECT_EQ(out[e / 4][e % 4], want[e]) << "element " << e;
+    }
 }
 
 TEST(MatrixHelpers, InvertsWithPivotingAndRefusesSingular) {
@@ -230,6 +273,83 @@ TEST_F(MatrixReplay, TwoAndTwoPairByNearestEachPreviousOnce) {
     gfx_interp_matrix(z.m, false, true);
     EXPECT_FLOAT_EQ(z.m[3][0], 3.0f);
     EXPECT_EQ(s_interp_unmatched, 1);
+}
+
+TEST_F(MatrixReplay, PairingWeighsRotationAndTranslationTogether) {
+    s_interp_next_geo = 0x5000;
+    gfx_interp_pass_begin(2, 1.0f, true, true);
+    // At translation (1, 0, 0) the first lies (1 + 1) x 4 / 3 = 2.67 away (turned 90 degrees, not
+    // moved), the second 1 (moved by 1, not turned): nearer, though it moved further.
+    M4 turned = mv(90, 1, 0, 0), moved = mv(0, 2, 0, 0);
+    gfx_interp_matrix(turned.m, false, true);
+    gfx_interp_matrix(moved.m, false, true);
+    gfx_interp_tick_end();
+    gfx_interp_pass_begin(2, 0.5f, true, true);
+    s_gun_sec = true;
+    M4 x = mv(0, 1, 0, 0);
+    gfx_interp_matrix(x.m, false, true);
+    EXPECT_FLOAT_EQ(x.m[3][0], 1.5f) << "blended halfway from the second";
+    EXPECT_FLOAT_EQ(x.m[0][0], 1.0f);
+    EXPECT_EQ(s_interp_gun_blends, 1);
+}
+
+TEST_F(MatrixReplay, ManyPreviousOfOneMatrixAreTakenOneByOneThenTheNextNearest) {
+    // The tick before drew, under one key, runs of one matrix at x = 4 and of another at x = 0
+    // and one far off at x = 100 (or, marked -100, at 100 with an element that is not a number:
+    // a broken matrix); this tick eleven at x = 2. From x = 2 the matrices at 4 and at 0 lie 4
+    // away each (their translations), the far one 9604: the first of the nearest in the list
+    // pairs first, one by one, then the others, then the far ones, too far to blend. Blended
+    // halfway, one at 4 is drawn at 3 and one at 0 at 1; a far one or none left, as drawn at 2.
+    struct Case {
+        const char* what;
+        std::vector<float> prevX;
+        std::vector<float> want;
+        int blends, unmatched;
+    };
+    const std::vector<float> fourThenFive = {4, 4, 4, 4, 0, 0, 0, 0, 0};
+    auto with = [](std::vector<float> v, std::initializer_list<float> front,
+                   std::initializer_list<float> back) {
+        v.insert(v.begin(), front);
+        v.insert(v.end(), back);
+        return v;
+    };
+    const Case cases[] = {
+        {"four at 4 first", with(fourThenFive, {}, {100}), {3, 3, 3, 3, 1, 1, 1, 1, 1, 2, 2}, 9, 1},
+        {"five at 0 first", {0, 0, 0, 0, 0, 4, 4, 4, 4, 100}, {1, 1, 1, 1, 1, 3, 3, 3, 3, 2, 2}, 9, 1},
+        {"the far one broken", with(fourThenFive, {}, {-100}), {3, 3, 3, 3, 1, 1, 1, 1, 1, 2, 2}, 9, 1},
+        {"a far one first, a broken one last",
+         with(fourThenFive, {100}, {-100}),
+         {3, 3, 3, 3, 1, 1, 1, 1, 1, 2, 2},
+         9,
+         0},
+        {"far ones before the near",
+         {100, 100, 100, 100, 4, 0, 0, 0, 0, -100},
+         {3, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2},
+         5,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_interp_reset();
+        s_gun_sec = false;
+        s_interp_next_geo = 0x6000;
+        gfx_interp_pass_begin(2, 1.0f, true, true);
+        for (const float x : c.prevX) {
+            M4 p = mv(0, std::fabs(x), 0, 0);
+            p.m[0][1] = x < 0 ? std::nanf("") : 0.0f;
+            gfx_interp_matrix(p.m, false, true);
+        }
+        gfx_interp_tick_end();
+        gfx_interp_pass_begin(2, 0.5f, true, true);
+        s_gun_sec = true;
+        for (size_t k = 0; k < c.want.size(); k++) {
+            M4 x = mv(0, 2, 0, 0);
+            gfx_interp_matrix(x.m, false, true);
+            EXPECT_FLOAT_EQ(x.m[3][0], c.want[k]) << "load " << k;
+        }
+        EXPECT_EQ(s_interp_gun_blends, c.blends);
+        EXPECT_EQ(s_interp_unmatched, c.unmatched);
+    }
 }
 
 TEST_F(MatrixReplay, NonGunModelViewIsDrawnAsRecorded) {
