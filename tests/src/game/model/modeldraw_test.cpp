@@ -928,10 +928,10 @@ class ModelDrawRendered : public ::testing::Test {
         const tst::ModelRef rec = b.dlCollision(list, {}, fileVerts, 3, {}, 0, {});
         b.raw(rec.plus(48), std::string(2, '\0')); // model type 0: no render modes of its own
         b.node(MODELNODE_OPCODE_DLCOLLISION, root, rec);
-        // One cartridge for the suite: its file table keeps the names it is given.
+        // One cartridge for the suite: its file table keeps the names it is given. It ends with
+        // the process, its folder with it.
         const std::string bytes = b.build();
-        static mdl::ModelWorld* world = new mdl::ModelWorld({{"PdrawZ", bytes}});
-        (void)world;
+        static mdl::ModelWorld world({{"PdrawZ", bytes}});
         tst::setUpMemoryBanks();
         file.numMatrices = 2;
         fileLoad(&file, mdl::nm("PdrawZ"));
