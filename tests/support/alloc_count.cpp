@@ -23,10 +23,14 @@ namespace {
 std::atomic<bool> s_counting{false};
 std::atomic<int64_t> s_held{0};
 std::atomic<int64_t> s_peak{0};
+std::atomic<int64_t> s_blocks{0}; // blocks asked for
 
 void counted(int64_t bytes) {
     if (!s_counting.load(std::memory_order_relaxed)) {
         return;
+    }
+    if (bytes > 0) {
+        s_blocks.fetch_add(1, std::memory_order_relaxed);
     }
     const int64_t now = s_held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
     int64_t peak = s_peak.load(std::memory_order_relaxed);
@@ -121,17 +125,29 @@ void* pvalloc(size_t n) {
 
 namespace tst {
 
-int64_t peakAllocated(const std::function<void()>& fn) {
+namespace {
+void count(const std::function<void()>& fn) {
 #ifdef TST_SANITIZED_ALLOCATOR
     static const bool hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
     (void)hooked;
 #endif
     s_held.store(0);
     s_peak.store(0);
+    s_blocks.store(0);
     s_counting.store(true);
     fn();
     s_counting.store(false);
+}
+} // namespace
+
+int64_t peakAllocated(const std::function<void()>& fn) {
+    count(fn);
     return s_peak.load();
+}
+
+int64_t allocationsDuring(const std::function<void()>& fn) {
+    count(fn);
+    return s_blocks.load();
 }
 
 } // namespace tst

@@ -2,46 +2,10 @@
 // whole frame runs without a single heap allocation. This program counts every allocation.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "alloc_count.h"
 #include "gfx_test_common.h"
-
-namespace {
-std::atomic<long> s_allocations{0};
-std::atomic<bool> s_counting{false};
-
-void* counted(size_t n) {
-    if (s_counting.load(std::memory_order_relaxed)) {
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    void* p = std::malloc(n != 0 ? n : 1);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-} // namespace
-
-void* operator new(size_t n) {
-    return counted(n);
-}
-void* operator new[](size_t n) {
-    return counted(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -64,14 +28,14 @@ TEST_F(NoAllocation, ASecondFrameAllocatesNothing) {
     gfx_run_dl(list);
     gfx_flush();
     rec().enabled = false;
-    s_counting = true;
-    for (int f = 0; f < 3; f++) {
-        gfx_run_dl(list);
-        gfx_flush();
-    }
-    s_counting = false;
+    const int64_t blocks = tst::allocationsDuring([&] {
+        for (int f = 0; f < 3; f++) {
+            gfx_run_dl(list);
+            gfx_flush();
+        }
+    });
     rec().enabled = true;
-    EXPECT_EQ(s_allocations.load(), 0);
+    EXPECT_EQ(blocks, 0);
     EXPECT_GT(s_perf_tris, 4u * 600) << "the frames did draw";
 }
 

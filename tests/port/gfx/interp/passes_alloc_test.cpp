@@ -4,13 +4,12 @@
 // counts every allocation.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "fake_clock.h"
 #include "game/main/dyn.h"
 #include "gfx/interp/clock_seam.h"
@@ -20,41 +19,6 @@
 #include "gfx/triangles.h"
 #include "gfx_builder.h"
 #include "recording_backend.h"
-
-namespace {
-std::atomic<long> s_allocations{0};
-std::atomic<bool> s_counting{false};
-
-void* counted(size_t n) {
-    if (s_counting.load(std::memory_order_relaxed)) {
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    void* p = std::malloc(n != 0 ? n : 1);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-} // namespace
-
-void* operator new(size_t n) {
-    return counted(n);
-}
-void* operator new[](size_t n) {
-    return counted(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -176,20 +140,18 @@ class SteadyPasses : public ::testing::Test {
 TEST_F(SteadyPasses, TicksAfterTheFirstAllocateNothing) {
     const Gfx_le* dl = list();
     const float alphas[3] = {0.25f, 0.5f, 1.0f};
-    long counted = 0;
     for (int t = 0; t < 6; t++) {
         scene(t);
         interpPortalSnapshot(dl); // the game's side, at its send
         tst::recorder().enabled = false;
-        s_counting = t >= 3;
-        EXPECT_EQ(gfx_interp_tick(dl, alphas, 3, 3 * t), 3) << t;
-        s_counting = false;
+        int drawn = 0;
+        const int64_t blocks = tst::allocationsDuring([&] { drawn = gfx_interp_tick(dl, alphas, 3, 3 * t); });
         tst::recorder().enabled = true;
+        EXPECT_EQ(drawn, 3) << t;
         if (t >= 3) {
-            counted = s_allocations.load();
+            EXPECT_EQ(blocks, 0) << "tick " << t;
         }
     }
-    EXPECT_EQ(counted, 0);
     InterpReplayStats stats;
     gfx_interp_replay_stats(&stats);
     EXPECT_GT(stats.gun_blended, 0u) << "the gun's matrices were paired and blended";
