@@ -354,12 +354,15 @@ void setSegment(u32 seg, u64 value) {
         }
     }
     if (seg == 15) {
-        // The first-person gun's part of the list begins.
+        // The room pass begins (the background data): the props drawn in it follow the blended
+        // room camera, and the gun's part comes after it, at the gun's perspective value. A
+        // second room pass (another player's view) ends the gun's part before it.
         if (s_interp_mode == 2) {
             gfx_pcam_arm();
         }
         if (s_interp_mode != 0) {
-            s_gun_sec = true;
+            s_gun_world = true;
+            s_gun_sec = false;
         }
     }
 }
@@ -371,6 +374,9 @@ void perspNormalize(u32 value) {
     if (gfx_pcam_end(g_rsp.P_matrix)) {
         const int n = g_rsp.modelview_matrix_stack_size > 0 ? g_rsp.modelview_matrix_stack_size : 1;
         gfx_matrix_mul(g_rsp.MP_matrix, g_rsp.modelview_matrix_stack[n - 1], g_rsp.P_matrix);
+    }
+    if (s_gun_world) {
+        s_gun_sec = true; // the first-person gun's part of the list begins
     }
     if (s_gun_sec) {
         if (!s_gun_have_pn) {
@@ -1185,6 +1191,7 @@ void gfx_interp_flags_tick_end(void) {
     s_xh_new_tick = false;
     s_xh_pass_n = 0;
     s_gun_sec = false;
+    s_gun_world = false;
     s_gun_pn = 0;
     s_gun_have_pn = false;
     s_gun_pn_changed = false;

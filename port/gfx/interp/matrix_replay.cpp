@@ -38,6 +38,7 @@ int s_interp_gun_blends = 0;
 int s_interp_memo_hits = 0;
 bool s_fb_engaged = false;
 bool s_gun_sec = false;
+bool s_gun_world = false;
 u32 s_gun_pn = 0;
 bool s_gun_have_pn = false;
 bool s_gun_pn_changed = false;
@@ -601,6 +602,7 @@ void gfx_interp_pass_begin(int mode, float alpha, bool recording, bool first_pas
     s_pcam_armed = false;
     s_pcam_applied = false;
     s_gun_sec = false;
+    s_gun_world = false;
     s_gun_pn = 0;
     s_gun_have_pn = false;
     s_gun_pn_changed = false;

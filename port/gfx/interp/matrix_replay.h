@@ -42,6 +42,10 @@ extern int s_interp_gun_blends;  // gun matrices blended
 extern int s_interp_memo_hits;   // projection loads replaced by the memo's result
 extern bool s_fb_engaged;        // a fast turn is in progress (kept across ticks)
 extern bool s_gun_sec;           // the interpreter is in the gun's part of the list
+// The list's room pass has begun (segment 15, the background data, is set at its start): the
+// next perspective normalisation, the first gun's own, opens the gun's part. Every model-view
+// load between the two is a prop's or a character's, never the gun's.
+extern bool s_gun_world;
 // Perspective normalisation inside the gun's part: the first value, whether one was met, and
 // whether a later one differed. Set by the interpreter, cleared at every pass start.
 extern u32 s_gun_pn;

@@ -381,7 +381,16 @@ void snapshotInto(const void* dl) {
 }
 
 // ---- reader side (render worker) ----
-IpRoomPart s_snap;     // the pass's snapshot (room part)
+IpRoomPart s_snap; // the pass's snapshot (room part)
+// The room of the last room key asked about and its place in the snapshot's drawn list: a
+// room's props each set a scissor, so the same key is asked for many times in a row. Valid
+// for the snapshot it was found in (cleared wherever the snapshot is read or cleared).
+struct RoomAt {
+    bool valid;
+    u32 seg14;
+    int room, drawn;
+};
+RoomAt s_roomAt = {};
 IpRoomPart s_prevSnap; // the previous tick's, same portal table
 
 bool s_have_snap = false;
@@ -1182,6 +1191,7 @@ void interpPortalSnapshot(const void* dl) {
 }
 
 void interpPortalPassBegin(const void* dl) {
+    s_roomAt.valid = false;
     s_passDl = addrOf(dl);
     s_have_snap = false;
     s_have_prev = false;
@@ -1364,14 +1374,18 @@ int interpPortalScissor(u32 seg14, float rl, float rt, float rr, float rb, int r
         collectExtras();
     }
     s_replay_blend_pass = true;
-    int room = -1;
-    for (int i = 0; i < kRooms; i++) {
-        if (s_snap.vphys[i] != 0 && s_snap.vphys[i] == seg14) {
-            room = i;
-            break;
+    if (!s_roomAt.valid || s_roomAt.seg14 != seg14) {
+        int found = -1;
+        for (int i = 0; i < kRooms; i++) {
+            if (s_snap.vphys[i] != 0 && s_snap.vphys[i] == seg14) {
+                found = i;
+                break;
+            }
         }
+        s_roomAt = {true, seg14, found, found >= 0 ? drawnIndex(s_snap, found) : -1};
     }
-    const int di = room >= 0 ? drawnIndex(s_snap, room) : -1;
+    const int room = s_roomAt.room;
+    const int di = s_roomAt.drawn;
     if (di < 0) {
         s_cnt_noroom++;
         return 0;
@@ -1522,6 +1536,7 @@ void interpPortalResetForTest(void) {
     s_reported = {};
     s_torn.store(0);
     std::memset(&s_snap, 0, sizeof(s_snap));
+    s_roomAt.valid = false;
     s_snapFrom = s_prevFrom = {};
 }
 
@@ -1549,6 +1564,7 @@ bool interpPortalPassProbeForTest(IpPassProbe* out) {
 
 void interpPortalRunVisForTest(const void* records, int count, int curroom, IpVisProbe* out) {
     std::memset(&s_snap, 0, sizeof(s_snap));
+    s_roomAt.valid = false;
     s_snapFrom = {};
     s_snap.nvis = count < kIpMaxVis ? count : kIpMaxVis;
     std::memcpy(s_snap.vis, records, sizeof(bg_vis_command) * s_snap.nvis);

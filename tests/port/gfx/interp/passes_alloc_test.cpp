@@ -122,7 +122,7 @@ class SteadyPasses : public ::testing::Test {
                     .tri1(0, 1, 2);
             }
         }
-        b.segment(15, pool_ + 0x2C00);
+        b.segment(15, pool_ + 0x2C00).moveWord(GFX_MW_PERSPNORM, 0, 0x20);
         for (int g = 0; g < kJoints; g++) {
             b.matrix(GFX_MTX_LOAD, pool_ + 0x2000 + 64 * static_cast<u32>(g))
                 .vertices(3, 0, verts)

@@ -382,7 +382,7 @@ void gunStore(int slot, u32 w, u32 h) {
     g_gun.push_back({s_gun_sec, s_gun_have_pn, s_gun_pn, s_gun_pn_changed});
 }
 
-TEST_F(Passes, GunPartOpensAtSegment15AndKeepsItsFirstPerspectiveValue) {
+TEST_F(Passes, GunPartOpensAtTheFirstPerspectiveValueAfterSegment15AndKeepsIt) {
     struct Case {
         const char* what;
         int mode;
@@ -409,6 +409,58 @@ TEST_F(Passes, GunPartOpensAtSegment15AndKeepsItsFirstPerspectiveValue) {
         EXPECT_EQ((GunSeen{s_gun_sec, s_gun_have_pn, s_gun_pn, s_gun_pn_changed}), c.seen);
         gfx_interp_pass_begin(0, 1.0f, false, false);
     }
+}
+
+TEST_F(Passes, OnlyTheGunsPartIsBlendedByTheGunRule) {
+    // The game sets segment 15 (its background data) where the room pass begins; the props and
+    // characters drawn in that pass load their own model-view matrices before the gun's part
+    // begins at its perspective value. A prop moved 8 units in x, as the gun did: the prop is
+    // drawn where this tick has it, the gun halfway (8 is within the gun rule's 16 + 0.35 x 8).
+    float proj[4][4] = {{0.01f, 0, 0, 0}, {0, 0.01f, 0, 0}, {0, 0, 0.01f, 0}, {0, 0, 0, 1}};
+    const u32 projAt = arena.putBytes(proj, sizeof(proj));
+    const u32 propVerts = tst::putWhiteVertices(arena, {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}});
+    const u32 gunVerts =
+        tst::putWhiteVertices(arena, {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}}); // a key of its own
+    auto list = [&](float x) {
+        float mv[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}};
+        const u32 mvAt = arena.putBytes(mv, sizeof(mv));
+        DlBuilder b;
+        b.combine(kShade, kNone)
+            .otherMode(1u << 19, 0)
+            .texture(0xFFFF, 0xFFFF, 0, 0)
+            .matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, projAt)
+            .segment(15, 0x100)
+            .matrix(0x80 | GFX_MTX_LOAD, mvAt)
+            .vertices(3, 0, propVerts)
+            .tri1(0, 1, 2)
+            .moveWord(GFX_MW_PERSPNORM, 0, 0x20)
+            .matrix(0x80 | GFX_MTX_LOAD, mvAt)
+            .vertices(3, 0, gunVerts)
+            .tri1(0, 1, 2)
+            .end();
+        return static_cast<const Gfx_le*>(arena.host(b.place(arena)));
+    };
+    const float one[1] = {1.0f}, half[2] = {0.5f, 1.0f};
+    ASSERT_EQ(gfx_interp_tick(list(0), one, 1, 0), 1);
+    InterpReplayStats stats;
+    gfx_interp_replay_stats(&stats); // clears the counts
+    tst::recorder().clear();
+    ASSERT_EQ(gfx_interp_tick(list(8), half, 2, 1), 2);
+    ASSERT_EQ(gfx_interp_last_exact(), 0);
+    const auto draws = tst::recorder().draws();
+    ASSERT_EQ(draws.size(), 2u); // the pass at 0.5, then the one at 1
+    ASSERT_EQ(draws[0]->tris, 2u);
+    ASSERT_EQ(draws[1]->tris, 2u);
+    const size_t stride = draws[0]->vbo.size() / 6;
+    // First corner's x of the prop (triangle 0) and the gun (triangle 1), each at (0, 0, 0).
+    const float propHalf = draws[0]->vbo[0], gunHalf = draws[0]->vbo[3 * stride];
+    const float propNow = draws[1]->vbo[0], gunNow = draws[1]->vbo[3 * stride];
+    ASSERT_GT(gunNow, 0.0f);
+    EXPECT_FLOAT_EQ(propHalf, propNow) << "the prop is drawn as this tick has it";
+    EXPECT_FLOAT_EQ(gunHalf, gunNow / 2) << "the gun is drawn halfway, at x 4";
+    gfx_interp_replay_stats(&stats);
+    EXPECT_EQ(stats.gun_paired, 1u);
+    EXPECT_EQ(stats.gun_blended, 1u);
 }
 
 TEST_F(Passes, GunFlagsStartClearInEveryPassAndAreClearedAtTheTicksEnd) {
@@ -492,7 +544,8 @@ TEST_F(Passes, TenSecondReportCountsTheDecisionsAndClearsThem) {
 }
 
 TEST_F(Passes, TenSecondReportCountsTheReplaysWorkAndClearsIt) {
-    // Camera loaded twice, then the gun's part with one model-view load of the gun; the gun's
+    // Camera loaded twice, the room pass, then the gun's part (its perspective value) with one
+    // model-view load of the gun; the gun's
     // vertices are the same in every tick (they key its matrix).
     std::vector<Vtx> v(1);
     std::memset(v.data(), 0, sizeof(Vtx));
@@ -507,6 +560,7 @@ TEST_F(Passes, TenSecondReportCountsTheReplaysWorkAndClearsIt) {
         b.matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj)
             .matrix(0x80 | GFX_MTX_PROJECTION | GFX_MTX_LOAD, proj)
             .segment(15, 0x100)
+            .moveWord(GFX_MW_PERSPNORM, 0, 0x20)
             .matrix(0x80 | GFX_MTX_LOAD, mv)
             .vertices(1, 0, verts)
             .end();

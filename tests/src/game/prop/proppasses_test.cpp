@@ -476,6 +476,26 @@ TEST_F(PropPasses, TheOnScreenListRunsFromTheLargestKeyWithEqualKeysInFoundOrder
     EXPECT_EQ(g_LastOnScreenProp, &g_OnScreenPropList[5]);
 }
 
+TEST_F(PropPasses, TheOnScreenListNeverChoosesAKeyAtOrBelowItsStartAndTakesZerosOfEitherSignAsEqual) {
+    reset(8);
+    activate(6);
+    const f32 start = -4294967296.0f, justAbove = -4294967040.0f; // -2^32 and the next float up
+    const f32 keys[6] = {0.0f, -0.0f, start, -std::numeric_limits<f32>::infinity(), 2.0f, justAbove};
+    for (s32 i = 0; i < 6; i++) {
+        P(i)->zDepth = keys[i];
+        P(i)->flags = PROPFLAG_ONSCREEN | PROPFLAG_ENABLED;
+    }
+    // Found order: 5, 4, 3, 2, 1, 0. Worked by hand: position 0 takes 4 (2); position 1 takes 1
+    // (-0, found before 0, which is no larger); position 2 takes 0, swapping 3 (-inf) to the
+    // end; position 3 takes 5 (just above the start); 2 (at the start) and 3 are never chosen.
+    chraiUpdateOnscreenPropCount();
+    ASSERT_EQ(g_OnScreenPropCount, 6);
+    const s32 want[6] = {4, 1, 0, 5, 2, 3};
+    for (s32 i = 0; i < 6; i++) {
+        EXPECT_EQ(g_OnScreenPropList[i], P(want[i])) << i;
+    }
+}
+
 // ---- drawing room by room ----
 
 class RoomDrawing : public PropPasses {
