@@ -93,17 +93,7 @@ StageFrames::~StageFrames() = default;
 Gfx_le* StageFrames::frame(s32 ticks) {
     auto* first = static_cast<Gfx_le*>(dynGetMasterDisplayList());
     speedgraphframes = ticks;
-    lvlManageMpGame();
-    shuffle_player_ids();
-    for (s32 i = 0; i < getPlayerCount(); i++) {
-        set_cur_player(get_nth_player_from_shuffled(i));
-        if (g_CurrentPlayer) {
-            viSetViewSize(g_CurrentPlayer->viewx, g_CurrentPlayer->viewy);
-            viSetViewPosition(g_CurrentPlayer->viewleft, g_CurrentPlayer->viewtop);
-        }
-        lvlViewMoveTick();
-    }
-    Gfx_le* gdl = lvlRender(first);
+    Gfx_le* gdl = bossWorldFrame(first);
     gdl->w0 = 0xE9000000u; // full sync
     gdl->w1 = 0;
     gdl++;

@@ -293,6 +293,30 @@ void renderTimeNote(u64 us) {
     }
 }
 
+} // namespace
+
+Gfx_le* bossWorldFrame(Gfx_le* gdl) {
+    lvlManageMpGame();
+    shuffle_player_ids();
+    if (g_StageNum != kTitleStage) {
+        const s32 count = getPlayerCount();
+        for (s32 i = 0; i < count; i++) {
+            set_cur_player(get_nth_player_from_shuffled(i));
+            if (g_CurrentPlayer) {
+                viSetViewSize(g_CurrentPlayer->viewx, g_CurrentPlayer->viewy);
+                viSetViewPosition(g_CurrentPlayer->viewleft, g_CurrentPlayer->viewtop);
+            }
+            lvlViewMoveTick();
+        }
+    }
+    const u64 renderStart = sysGetMicroseconds();
+    gdl = lvlRender(gdl);
+    renderTimeNote(sysGetMicroseconds() - renderStart);
+    return gdl;
+}
+
+namespace {
+
 void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
     if (get_is_ramrom_flag()) {
         iterate_ramrom_entries_handle_camera_out();
@@ -313,22 +337,7 @@ void runFrame(OSScMsg* doneMsg, s32* pendingGfx) {
                                                joyGetButtonsPressedThisFrame(0, 0xFFFF));
     }
 
-    lvlManageMpGame();
-    shuffle_player_ids();
-    if (g_StageNum != kTitleStage) {
-        const s32 count = getPlayerCount();
-        for (s32 i = 0; i < count; i++) {
-            set_cur_player(get_nth_player_from_shuffled(i));
-            if (g_CurrentPlayer) {
-                viSetViewSize(g_CurrentPlayer->viewx, g_CurrentPlayer->viewy);
-                viSetViewPosition(g_CurrentPlayer->viewleft, g_CurrentPlayer->viewtop);
-            }
-            lvlViewMoveTick();
-        }
-    }
-    const u64 renderStart = sysGetMicroseconds();
-    gdl = lvlRender(gdl);
-    renderTimeNote(sysGetMicroseconds() - renderStart);
+    gdl = bossWorldFrame(gdl);
 
     if (g_region.hasDebugMenu) {
         gdl = debugDrawCoverageView(gdl, viGetViewWidth(), viGetViewHeight());

@@ -3,6 +3,7 @@
 // endless cycle of stages. Per stage: reset the stage memory, carve the stage heap, build the
 // players, set up per-frame memory and load the stage; then run frames, each started by a
 // retrace when the renderer is not behind, until another stage is requested.
+#include "PR/gbi_types.h"
 #include "core/sched.h"
 #include "types.h"
 
@@ -47,6 +48,11 @@ const char* bossMemTokensForStage(s32 stage, bool multiplayer);
 // Whether a retrace starts a frame: at least half a tick (rounded down) since the last frame
 // start, fewer than two tasks pending and no stage change requested.
 bool bossFrameGateOpen(u32 elapsed, s32 pendingGfx, bool changeRequested);
+
+// A frame's world part, after the controllers are read: the match rules, each player's move
+// step in the shuffled order (none on the title stage), then the render pass writing the list
+// from `gdl`. Returns where the list goes on.
+Gfx_le* bossWorldFrame(Gfx_le* gdl);
 
 // One message of the frame cycle: what the cycle does with it. `pendingGfx` counts graphics
 // tasks submitted and not yet done (the caller adds one per frame it starts); the cycle is left
