@@ -45,13 +45,12 @@ TEST(PassesProgram, RealTimeFrameCapAboveTheTickRateDrawsExtraPassesAndPresentsT
     tst::expectInOrder(r.err,
                        {"video: frame interpolation on: 120 fps presents",
                         "frame 1 rendered (2 interp pass(es)", "video: quit requested (QF_QUITFRAME)"});
-    // The pass limit holds a tick to one pass whenever the measured pass time says two would
-    // not fit (the first frame's shader builds, or a busy machine under the sanitizers), so
-    // how many ticks draw two depends on the machine; that some do is what this run shows.
-    const size_t ticks = countOf(r.err, "IPLOG tick ");
+    // The pass limit holds a tick to one pass whenever the measured pass and present times say
+    // two would not fit (the first frame's shader builds, or a busy machine), and a tick where
+    // only one fits is drawn the plain way, with no IPLOG line: how many ticks interpolate, and
+    // how many of them draw two, depends on the machine; that some do is what this run shows.
     const size_t twoPass = countOf(r.err, " n=2: ");
     const size_t presents = countOf(r.err, "IPLOG present ");
-    EXPECT_GE(ticks, 30u) << r.err;
     EXPECT_GE(twoPass, 1u) << r.err;
     // Likewise the presents: above the tick rate when passes are quick, but a loaded machine
     // (passes of 100 ms under the sanitizers) presents what it can; the schedule's own tests
