@@ -92,7 +92,21 @@ bool rangeOk(u32 addr, u32 len) {
            end - PORT_ADDR_IMAGE_WINDOW <= PORT_ADDR_IMAGE_SPAN;
 }
 
+// Bits [bit, bit + count) of the stream, first bit highest. Up to 32 bits are read a byte at a
+// time, touching only the bytes that hold them (at most five).
 u32 readBits(const u8* data, u32 bit, s32 count) {
+    if (count <= 0) {
+        return 0;
+    }
+    if (count <= 32) {
+        const u32 first = bit / 8, last = (bit + static_cast<u32>(count) - 1) / 8;
+        u64 acc = 0;
+        for (u32 i = first; i <= last; i++) {
+            acc = (acc << 8) | data[i];
+        }
+        acc >>= 7 - (bit + static_cast<u32>(count) - 1) % 8;
+        return static_cast<u32>(acc & (~0ull >> (64 - count)));
+    }
     u32 v = 0;
     for (s32 i = 0; i < count; i++) {
         const u32 b = bit + static_cast<u32>(i);

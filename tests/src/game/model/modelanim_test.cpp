@@ -47,6 +47,20 @@ class ModelAnim : public testing::Test {
     }
 };
 
+TEST_F(ModelAnim, AngleReadsSpanBytes) {
+    // 10100101 00111100 11110000, read from the first bit highest and left-aligned to 16 bits.
+    u8 data[] = {0xA5, 0x3C, 0xF0};
+    struct Case {
+        s32 width, offset;
+        u16 want;
+    } const cases[] = {
+        {1, 0, 0x8000}, {16, 4, 0x53CF}, {5, 6, 0x4800}, {12, 7, 0x9E70}, {8, 16, 0xF000}, {3, 21, 0x0000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(modelAnimReadBitsAsU16Angle(data, c.width, c.offset), c.want) << c.width << " at " << c.offset;
+    }
+}
+
 TEST_F(ModelAnim, AnglesAreLeftAlignedAndMirrored) {
     EXPECT_EQ(modelAnimReadBitsAsU16Angle(reinterpret_cast<u8*>(const_cast<char*>("\xA0")), 4, 0), 0xA000);
     // Joint 0's angles start at angle 3 (bit 12), mirrored at angle 0; 4-bit angles.
