@@ -47,6 +47,34 @@ coord2d pt2(f32 x, f32 z) {
     return p;
 }
 
+// The walks and crossings ask these for every edge they pass: kept inline in them.
+[[gnu::always_inline]] inline s32 rotDir(f32 ux, f32 uz, f32 vx, f32 vz) {
+    const f32 a = ux * vz;
+    const f32 b = uz * vx;
+    if (a > b) {
+        return 1;
+    }
+    if (a < b || ux * vx < 0.0f || uz * vz < 0.0f) {
+        return -1;
+    }
+    return vx * vx + vz * vz > ux * ux + uz * uz ? 1 : 0;
+}
+
+[[gnu::always_inline]] inline bool segmentsMeet(const coord2d* a, const coord2d* b, const coord2d* p,
+                                                const coord2d* q, bool passable) {
+    const f32 abx = b->x - a->x, abz = b->y - a->y;
+    const s32 e = rotDir(abx, abz, p->x - a->x, p->y - a->y) * rotDir(abx, abz, q->x - a->x, q->y - a->y);
+    // The answer is the larger of the two products below a bound: a first product at or above it
+    // (p and q on one side of ab, the usual case) decides alone.
+    if (e >= (passable ? 1 : 0)) {
+        return false;
+    }
+    const f32 pqx = q->x - p->x, pqz = q->y - p->y;
+    const s32 h = rotDir(pqx, pqz, a->x - p->x, a->y - p->y) * rotDir(pqx, pqz, b->x - p->x, b->y - p->y);
+    const s32 m = e > h ? e : h;
+    return passable ? m < 1 : m < 0;
+}
+
 // The props of the rooms (ended by -1), one call per prop of the kinds with an outline.
 template <class F> void forEachProp(const s32* rooms, s32 count, u32 cdtypes, F&& f) {
     s16 list[kPropRooms + 1];
@@ -80,7 +108,7 @@ void forEachCrossing(const coord2d* outline, s32 points, const coord2d& s, const
     for (s32 j = 0; j < points; j++) {
         const coord2d& a = outline[j];
         const coord2d& b = outline[(j + 1) % points];
-        if (doSegmentsIntersect(s.x, s.y, e.x, e.y, a.x, a.y, b.x, b.y)) {
+        if (segmentsMeet(&s, &e, &a, &b, true)) {
             f(a, b, calculateSegmentIntersectionFraction(&s, &e, &a, &b));
         }
     }
@@ -105,37 +133,17 @@ void stanSetPropSourceForTest(const StanPropSource* source) {
 // ---- planar helpers ----
 
 s32 getRotationalDirectionBetween(f32 ux, f32 uz, f32 vx, f32 vz) {
-    const f32 a = ux * vz;
-    const f32 b = uz * vx;
-    if (a > b) {
-        return 1;
-    }
-    if (a < b || ux * vx < 0.0f || uz * vz < 0.0f) {
-        return -1;
-    }
-    return vx * vx + vz * vz > ux * ux + uz * uz ? 1 : 0;
+    return rotDir(ux, uz, vx, vz);
 }
 
 bool sub_GAME_7F0B07BC(const coord2d* a, const coord2d* b, const coord2d* p, const coord2d* q,
                        bool passable) {
-    const f32 abx = b->x - a->x, abz = b->y - a->y;
-    const s32 e = getRotationalDirectionBetween(abx, abz, p->x - a->x, p->y - a->y) *
-                  getRotationalDirectionBetween(abx, abz, q->x - a->x, q->y - a->y);
-    // The answer is the larger of the two products below a bound: a first product at or above it
-    // (p and q on one side of ab, the usual case) decides alone.
-    if (e >= (passable ? 1 : 0)) {
-        return false;
-    }
-    const f32 pqx = q->x - p->x, pqz = q->y - p->y;
-    const s32 h = getRotationalDirectionBetween(pqx, pqz, a->x - p->x, a->y - p->y) *
-                  getRotationalDirectionBetween(pqx, pqz, b->x - p->x, b->y - p->y);
-    const s32 m = e > h ? e : h;
-    return passable ? m < 1 : m < 0;
+    return segmentsMeet(a, b, p, q, passable);
 }
 
 bool doSegmentsIntersect(f32 s1x, f32 s1z, f32 e1x, f32 e1z, f32 s2x, f32 s2z, f32 e2x, f32 e2z) {
     const coord2d a = pt2(s1x, s1z), b = pt2(e1x, e1z), p = pt2(s2x, s2z), q = pt2(e2x, e2z);
-    return sub_GAME_7F0B07BC(&a, &b, &p, &q, true);
+    return segmentsMeet(&a, &b, &p, &q, true);
 }
 
 f32 calculateSegmentIntersectionFraction(const coord2d* s1, const coord2d* e1, const coord2d* s2,
@@ -286,7 +294,7 @@ bool sub_GAME_7F0B0914(StandTile** tilep, f32 sx, f32 sz, f32 dx, f32 dz, StanWa
             }
             const coord2d pp = pt2(p->x, p->z);
             const coord2d qq = pt2(q->x, q->z);
-            if (!sub_GAME_7F0B07BC(&start, &dest, &pp, &qq, p->link > 15)) {
+            if (!segmentsMeet(&start, &dest, &pp, &qq, p->link > 15)) {
                 continue;
             }
             crossed++;
