@@ -535,15 +535,34 @@ StanCollisionResult sub_GAME_7F0B1DDC(StandTile** start, f32 x, f32 z, f32 radiu
             callbackA(tile, record);
         }
         const s32 points = stanPointCount(tile);
+        const StandTilePoint* pts = stanPoints(tile);
         for (s32 i = 0; i < points; i++) {
-            const f32 d = getShortest2dDispToInfTileEdge(tile, i, fx, fz);
+            // getShortest2dDispToInfTileEdge, distToTilePnt2D and stanPointProjectsOntoTileEdge
+            // worked in place, the same steps in the same order.
+            const StandTilePoint* ps = pts + i;
+            const StandTilePoint* pe = pts + (i + 1) % points;
+            const f32 sx = ps->x, sz = ps->z, ex = pe->x, ez = pe->z;
+            const f32 edx = ex - sx, edz = ez - sz;
+            const f32 len = std::sqrt(edx * edx + edz * edz);
+            f32 d;
+            if (len == 0.0f) {
+                const f32 dx = fx - ex, dz = fz - ez;
+                d = std::sqrt(dx * dx + dz * dz);
+            } else {
+                d = ((fx - sx) * edz - (fz - sz) * edx) / len;
+            }
             if (!(fr > d)) {
                 continue;
             }
-            const f32 da = distToTilePnt2D(tile, i, fx, fz);
-            const f32 db = distToTilePnt2D(tile, (i + 1) % points, fx, fz);
-            if (!(fr > da || fr > db || stanPointProjectsOntoTileEdge(tile, i, fx, fz))) {
-                continue;
+            const f32 dax = fx - sx, daz = fz - sz;
+            const f32 da = std::sqrt(dax * dax + daz * daz);
+            const f32 dbx = fx - ex, dbz = fz - ez;
+            const f32 db = std::sqrt(dbx * dbx + dbz * dbz);
+            if (!(fr > da || fr > db)) {
+                const f32 dot = (fx - sx) * edx + (fz - sz) * edz;
+                if (!(dot > 0.0f && dot < edx * edx + edz * edz)) {
+                    continue;
+                }
             }
             const s32 m = callbackB ? callbackB(tile, i, d, da, db, record) : 0;
             StandTile* across = stanLinkedTile(stanPoints(tile) + i);
