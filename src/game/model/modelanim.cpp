@@ -92,20 +92,25 @@ bool rangeOk(u32 addr, u32 len) {
            end - PORT_ADDR_IMAGE_WINDOW <= PORT_ADDR_IMAGE_SPAN;
 }
 
-// Bits [bit, bit + count) of the stream, first bit highest. Up to 32 bits are read a byte at a
-// time, touching only the bytes that hold them (at most five).
+// Bits [bit, bit + count) for a count of 1 to 48, first bit highest: read a byte at a time,
+// touching only the bytes that hold them (at most seven).
+u64 readBits48(const u8* data, u32 bit, s32 count) {
+    const u32 first = bit / 8, last = (bit + static_cast<u32>(count) - 1) / 8;
+    u64 acc = 0;
+    for (u32 i = first; i <= last; i++) {
+        acc = (acc << 8) | data[i];
+    }
+    acc >>= 7 - (bit + static_cast<u32>(count) - 1) % 8;
+    return acc & (~0ull >> (64 - count));
+}
+
+// Bits [bit, bit + count) of the stream, first bit highest; past 32 bits only the last 32.
 u32 readBits(const u8* data, u32 bit, s32 count) {
     if (count <= 0) {
         return 0;
     }
     if (count <= 32) {
-        const u32 first = bit / 8, last = (bit + static_cast<u32>(count) - 1) / 8;
-        u64 acc = 0;
-        for (u32 i = first; i <= last; i++) {
-            acc = (acc << 8) | data[i];
-        }
-        acc >>= 7 - (bit + static_cast<u32>(count) - 1) % 8;
-        return static_cast<u32>(acc & (~0ull >> (64 - count)));
+        return static_cast<u32>(readBits48(data, bit, count));
     }
     u32 v = 0;
     for (s32 i = 0; i < count; i++) {
@@ -193,9 +198,12 @@ void sub_GAME_7F06DEC0(s32 joint, s32 mirrored, ModelSkeleton* skel, ModelAnimat
         refuse(anim, "joint angles past the frame's bits");
         return;
     }
+    // The three angles sit side by side: one read of their bits (at most 48), split in three.
+    const u64 all = readBits48(data, static_cast<u32>(w * k), 3 * w);
+    const u64 mask = (1ull << w) - 1;
     u16 v[3];
     for (s32 i = 0; i < 3; i++) {
-        v[i] = modelAnimReadBitsAsU16Angle(data, w, w * (k + i));
+        v[i] = static_cast<u16>(((all >> (w * (2 - i))) & mask) << (16 - w));
     }
     if (mirrored) {
         v[1] = negate16(v[1]);
