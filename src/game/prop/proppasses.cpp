@@ -1,6 +1,10 @@
 // The per-frame passes over the active props and the room-by-room drawing of on-screen props.
 #include "game/prop/proppasses.h"
 
+#include <emmintrin.h>
+
+#include <limits>
+
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "game/chr/aisound.h"
@@ -297,20 +301,43 @@ void chraiUpdateOnscreenPropCount(void) {
     g_LastOnScreenProp = &g_OnScreenPropList[count];
 
     // Selection sort, largest key first: only a strictly larger key displaces the running
-    // best, so equal keys keep their order and a NaN is never chosen.
+    // best, so a NaN or a key at or below the start is never chosen. The keys are copied out
+    // (those never chosen as -inf, which no max picks either) and swapped beside their props;
+    // each place takes the first key equal to the largest left, as the one-by-one scan did.
+    static f32 keys[kOnScreenPropListLen + 4];
+    constexpr f32 kStart = -4294967296.0f;
+    const f32 never = -std::numeric_limits<f32>::infinity();
     for (s32 i = 0; i < count; i++) {
-        f32 best = -4294967296.0f;
-        s32 bestAt = -1;
-        for (s32 j = i; j < count; j++) {
-            if (g_OnScreenPropList[j]->zDepth > best) {
-                best = g_OnScreenPropList[j]->zDepth;
-                bestAt = j;
-            }
+        const f32 k = g_OnScreenPropList[i]->zDepth;
+        keys[i] = k > kStart ? k : never;
+    }
+    for (s32 i = count; i < count + 4; i++) {
+        keys[i] = never;
+    }
+    for (s32 i = 0; i < count; i++) {
+        __m128 m = _mm_set1_ps(never);
+        s32 j = i;
+        for (; j + 4 <= count; j += 4) {
+            m = _mm_max_ps(m, _mm_loadu_ps(keys + j));
+        }
+        m = _mm_max_ps(m, _mm_loadu_ps(keys + j)); // the tail, padded with -inf
+        m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+        m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+        const f32 best = _mm_cvtss_f32(m);
+        if (!(best > kStart)) {
+            continue;
+        }
+        s32 bestAt = i;
+        while (!(keys[bestAt] == best)) {
+            bestAt++;
         }
         if (bestAt > i) {
             PropRecord* const tmp = g_OnScreenPropList[i];
             g_OnScreenPropList[i] = g_OnScreenPropList[bestAt];
             g_OnScreenPropList[bestAt] = tmp;
+            const f32 k = keys[i];
+            keys[i] = keys[bestAt];
+            keys[bestAt] = k;
         }
     }
 }

@@ -57,7 +57,8 @@ TEST_F(ModelAnim, AngleReadsSpanBytes) {
         {1, 0, 0x8000}, {16, 4, 0x53CF}, {5, 6, 0x4800}, {12, 7, 0x9E70}, {8, 16, 0xF000}, {3, 21, 0x0000},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(modelAnimReadBitsAsU16Angle(data, c.width, c.offset), c.want) << c.width << " at " << c.offset;
+        EXPECT_EQ(modelAnimReadBitsAsU16Angle(data, c.width, c.offset), c.want)
+            << c.width << " at " << c.offset;
     }
 }
 

@@ -496,6 +496,28 @@ TEST_F(PropPasses, TheOnScreenListNeverChoosesAKeyAtOrBelowItsStartAndTakesZeros
     }
 }
 
+TEST_F(PropPasses, ALongOnScreenListIsSortedAsTheSwapsOfTheScanLeaveIt) {
+    reset(12);
+    activate(10);
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const f32 keys[10] = {-0.0f, 3.0f, 9.0f, 1.0f, 8.0f, -inf, 8.0f, 3.0f, nan, 3.0f};
+    for (s32 i = 0; i < 10; i++) {
+        P(i)->zDepth = keys[i];
+        P(i)->flags = PROPFLAG_ONSCREEN | PROPFLAG_ENABLED;
+    }
+    // Found order: 9 8 7 6 5 4 3 2 1 0. Worked by hand, place by place: 2 (9) swaps 9 to the
+    // eighth place; 6 (8) swaps 8 to the fourth; 4 (the other 8) swaps 7 to the sixth; 7 (3)
+    // swaps 8 to the sixth; 9 (3) swaps 5 to the eighth; 1 (3) swaps 8 to the ninth; 3 (1)
+    // stays; 0 (-0) swaps 5 to the end; the NaN and -inf are never chosen.
+    chraiUpdateOnscreenPropCount();
+    ASSERT_EQ(g_OnScreenPropCount, 10);
+    const s32 want[10] = {2, 6, 4, 7, 9, 1, 3, 0, 8, 5};
+    for (s32 i = 0; i < 10; i++) {
+        EXPECT_EQ(g_OnScreenPropList[i], P(want[i])) << i;
+    }
+}
+
 // ---- drawing room by room ----
 
 class RoomDrawing : public PropPasses {
