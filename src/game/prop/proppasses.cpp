@@ -362,6 +362,37 @@ void propsTickPlayer(void) {
     }
 }
 
+namespace {
+
+// Between chrpropsBeginRenderPasses and chrpropsEndRenderPasses: each on-screen prop's drawing
+// room and pass flags, worked once for all the rooms' passes of the frame.
+bool s_passesReady = false;
+s16 s_passRoom[kOnScreenPropListLen];
+u8 s_passFlags[kOnScreenPropListLen];
+
+s32 passRoom(s32 i) {
+    return s_passesReady ? s_passRoom[i] : drawingRoom(g_OnScreenPropList[i]);
+}
+
+u8 passFlags(s32 i) {
+    return s_passesReady ? s_passFlags[i] : g_OnScreenPropList[i]->flags;
+}
+
+} // namespace
+
+void chrpropsBeginRenderPasses(void) {
+    const s32 count = g_OnScreenPropCount < kOnScreenPropListLen ? g_OnScreenPropCount : kOnScreenPropListLen;
+    for (s32 i = 0; i < count; i++) {
+        s_passRoom[i] = static_cast<s16>(drawingRoom(g_OnScreenPropList[i]));
+        s_passFlags[i] = g_OnScreenPropList[i]->flags;
+    }
+    s_passesReady = true;
+}
+
+void chrpropsEndRenderPasses(void) {
+    s_passesReady = false;
+}
+
 Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 roomid, s32 renderpass) {
     if (g_CurrentStageToLoad == LEVELID_CUBA) {
         if (renderpass == 0) {
@@ -374,21 +405,20 @@ Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 roomid, s32 renderpass) {
     if (renderpass == 0 || renderpass == 2) {
         const u8 want = renderpass == 0 ? 0 : PROPFLAG_RENDERPOSTBG;
         for (s32 i = g_OnScreenPropCount - 1; i >= 0; i--) {
-            PropRecord* prop = g_OnScreenPropList[i];
-            if ((prop->flags & (PROPFLAG_RENDERPOSTBG | PROPFLAG_OPAQUEINXLU)) != want) {
+            if ((passFlags(i) & (PROPFLAG_RENDERPOSTBG | PROPFLAG_OPAQUEINXLU)) != want) {
                 continue;
             }
-            if (drawingRoom(prop) == roomid) {
-                gdl = chrpropRender(gdl, prop, 0);
+            if (passRoom(i) == roomid) {
+                gdl = chrpropRender(gdl, g_OnScreenPropList[i], 0);
             }
         }
     } else {
         for (s32 i = 0; i < g_OnScreenPropCount; i++) {
             PropRecord* prop = g_OnScreenPropList[i];
-            if (drawingRoom(prop) != roomid) {
+            if (passRoom(i) != roomid) {
                 continue;
             }
-            if (prop->flags & PROPFLAG_OPAQUEINXLU) {
+            if (passFlags(i) & PROPFLAG_OPAQUEINXLU) {
                 gdl = chrpropRender(gdl, prop, 0);
             }
             gdl = chrpropRender(gdl, prop, 1);

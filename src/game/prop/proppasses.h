@@ -29,6 +29,11 @@ void propsTickPlayer(void);
 // Draws the on-screen props whose first drawn room is `roomid` for pass 0 (opaque), 2 (after
 // the background) or any other (translucent), then restores the view's scissor.
 Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 roomid, s32 renderpass);
+// Around a frame's room passes: the on-screen props' drawing rooms and pass flags are worked
+// once at the start and read by every pass until the end (drawing changes neither the props'
+// rooms, the rooms drawn nor those flags). Without them each pass works them itself.
+void chrpropsBeginRenderPasses(void);
+void chrpropsEndRenderPasses(void);
 
 // 1 when no player's prop lies within 400 units of the prop (also with no players), else 0.
 s32 chrpropIsFarFromPlayers(PropRecord* prop);

@@ -420,7 +420,9 @@ Gfx_le* bgLevelRender(Gfx_le* gdl) {
         gdl = put(gdl, kGDl, g_BgWholeStageDl);
     } else {
         gdl = fogSetRenderFogColor(gdl);
+        chrpropsBeginRenderPasses();
         gdl = roomAndPropPass(gdl);
+        chrpropsEndRenderPasses();
         gdl = bgScissorCurrentPlayerViewDefault(gdl);
         gdl = fogRenderClearFogMode(gdl);
     }

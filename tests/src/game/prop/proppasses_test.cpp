@@ -597,6 +597,40 @@ TEST_F(RoomDrawing, APropIsDrawnByTheFirstOfItsRoomsThatIsDrawn) {
     EXPECT_TRUE(draw(5, 1).empty());
 }
 
+TEST_F(RoomDrawing, AFramesPassesDrawWhatEachPassWouldAndReadTheRoomsWorkedAtTheirStart) {
+    rooms_[1].room_rendered = 1;
+    rooms_[4].room_rendered = 1;
+    onScreen(PROP_TYPE_OBJ, 0, {3, 4});
+    onScreen(PROP_TYPE_EXPLOSION, PROPFLAG_OPAQUEINXLU, {1});
+    onScreen(PROP_TYPE_SMOKE, PROPFLAG_RENDERPOSTBG, {4, 1});
+    onScreen(PROP_TYPE_VIEWER, 0, {});
+    tile_.room = 1;
+    auto frame = [&] {
+        std::vector<std::string> all;
+        for (s32 room : {1, 4, 3}) {
+            for (s32 pass : {0, 2, 1}) {
+                for (const std::string& line : draw(room, pass)) {
+                    all.push_back(std::to_string(room) + "/" + std::to_string(pass) + " " + line);
+                }
+            }
+        }
+        return all;
+    };
+    // Worked by hand: room 1 draws the viewer (by its tile) in pass 0, the explosion (opaque in
+    // translucent) twice and the viewer in pass 1; room 4 the object in 0, the smoke in 2 and
+    // both in 1; room 3 nothing.
+    const std::vector<std::string> plain = frame();
+    ASSERT_EQ(plain.size(), 8u);
+    chrpropsBeginRenderPasses();
+    EXPECT_EQ(frame(), plain);
+    // Worked at the start: a change while the passes run is not seen by them.
+    rooms_[1].room_rendered = 0;
+    EXPECT_EQ(frame(), plain);
+    chrpropsEndRenderPasses();
+    const std::vector<std::string> after = frame();
+    EXPECT_EQ(after.size(), 4u) << "only room 4's props are drawn now";
+}
+
 TEST_F(RoomDrawing, ACarriedPropHasNoRoomsAndIsNeverDrawn) {
     rooms_[1].room_rendered = 1;
     PropRecord* p = onScreen(PROP_TYPE_OBJ, 0, {1});
