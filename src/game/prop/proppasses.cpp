@@ -364,27 +364,57 @@ void propsTickPlayer(void) {
 
 namespace {
 
-// Between chrpropsBeginRenderPasses and chrpropsEndRenderPasses: each on-screen prop's drawing
-// room and pass flags, worked once for all the rooms' passes of the frame.
+// Between chrpropsBeginRenderPasses and chrpropsEndRenderPasses: the on-screen props grouped by
+// drawing room (room r at r + 1, none at 0), each group in list order, with their pass flags,
+// worked once for all the rooms' passes of the frame.
+constexpr s32 kPassRooms = 257;
 bool s_passesReady = false;
-s16 s_passRoom[kOnScreenPropListLen];
+s32 s_passFirst[kPassRooms + 1];
+s32 s_passProps[kOnScreenPropListLen];
 u8 s_passFlags[kOnScreenPropListLen];
+s16 s_passRoom[kOnScreenPropListLen];
 
-s32 passRoom(s32 i) {
-    return s_passesReady ? s_passRoom[i] : drawingRoom(g_OnScreenPropList[i]);
-}
-
-u8 passFlags(s32 i) {
-    return s_passesReady ? s_passFlags[i] : g_OnScreenPropList[i]->flags;
+Gfx_le* renderPassOf(Gfx_le* gdl, PropRecord* prop, u8 flags, s32 renderpass) {
+    if (renderpass == 0 || renderpass == 2) {
+        const u8 want = renderpass == 0 ? 0 : PROPFLAG_RENDERPOSTBG;
+        if ((flags & (PROPFLAG_RENDERPOSTBG | PROPFLAG_OPAQUEINXLU)) == want) {
+            gdl = chrpropRender(gdl, prop, 0);
+        }
+        return gdl;
+    }
+    if (flags & PROPFLAG_OPAQUEINXLU) {
+        gdl = chrpropRender(gdl, prop, 0);
+    }
+    return chrpropRender(gdl, prop, 1);
 }
 
 } // namespace
 
 void chrpropsBeginRenderPasses(void) {
-    const s32 count = g_OnScreenPropCount < kOnScreenPropListLen ? g_OnScreenPropCount : kOnScreenPropListLen;
+    const s32 count = g_OnScreenPropCount;
+    s_passesReady = false;
+    if (count < 0 || count > kOnScreenPropListLen) {
+        return;
+    }
+    for (s32 r = 0; r <= kPassRooms; r++) {
+        s_passFirst[r] = 0;
+    }
     for (s32 i = 0; i < count; i++) {
-        s_passRoom[i] = static_cast<s16>(drawingRoom(g_OnScreenPropList[i]));
+        const s32 room = drawingRoom(g_OnScreenPropList[i]);
+        if (room < -1 || room + 1 >= kPassRooms) {
+            return; // no room a pass is drawn for: each pass works it as it goes
+        }
+        s_passRoom[i] = static_cast<s16>(room);
         s_passFlags[i] = g_OnScreenPropList[i]->flags;
+        s_passFirst[room + 2]++;
+    }
+    for (s32 r = 1; r <= kPassRooms; r++) {
+        s_passFirst[r] += s_passFirst[r - 1];
+    }
+    // s_passFirst[g] is now where group g starts; filling moves it on to where it ends, so
+    // afterwards group g runs from s_passFirst[g - 1] (0 for g = 0) to s_passFirst[g].
+    for (s32 i = 0; i < count; i++) {
+        s_passProps[s_passFirst[s_passRoom[i] + 1]++] = i;
     }
     s_passesReady = true;
 }
@@ -402,26 +432,22 @@ Gfx_le* chrpropsRenderPass(Gfx_le* gdl, s32 roomid, s32 renderpass) {
             renderpass = 0;
         }
     }
-    if (renderpass == 0 || renderpass == 2) {
-        const u8 want = renderpass == 0 ? 0 : PROPFLAG_RENDERPOSTBG;
-        for (s32 i = g_OnScreenPropCount - 1; i >= 0; i--) {
-            if ((passFlags(i) & (PROPFLAG_RENDERPOSTBG | PROPFLAG_OPAQUEINXLU)) != want) {
-                continue;
-            }
-            if (passRoom(i) == roomid) {
-                gdl = chrpropRender(gdl, g_OnScreenPropList[i], 0);
+    const bool backwards = renderpass == 0 || renderpass == 2;
+    if (s_passesReady) {
+        if (roomid >= -1 && roomid + 1 < kPassRooms) {
+            const s32 g = roomid + 1;
+            const s32 first = g > 0 ? s_passFirst[g - 1] : 0, end = s_passFirst[g];
+            for (s32 k = 0; k < end - first; k++) {
+                const s32 i = s_passProps[backwards ? end - 1 - k : first + k];
+                gdl = renderPassOf(gdl, g_OnScreenPropList[i], s_passFlags[i], renderpass);
             }
         }
     } else {
-        for (s32 i = 0; i < g_OnScreenPropCount; i++) {
-            PropRecord* prop = g_OnScreenPropList[i];
-            if (passRoom(i) != roomid) {
-                continue;
+        for (s32 k = 0; k < g_OnScreenPropCount; k++) {
+            PropRecord* prop = g_OnScreenPropList[backwards ? g_OnScreenPropCount - 1 - k : k];
+            if (drawingRoom(prop) == roomid) {
+                gdl = renderPassOf(gdl, prop, prop->flags, renderpass);
             }
-            if (passFlags(i) & PROPFLAG_OPAQUEINXLU) {
-                gdl = chrpropRender(gdl, prop, 0);
-            }
-            gdl = chrpropRender(gdl, prop, 1);
         }
     }
     return bgScissorCurrentPlayerViewDefault(gdl);

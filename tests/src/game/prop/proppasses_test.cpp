@@ -607,7 +607,7 @@ TEST_F(RoomDrawing, AFramesPassesDrawWhatEachPassWouldAndReadTheRoomsWorkedAtThe
     tile_.room = 1;
     auto frame = [&] {
         std::vector<std::string> all;
-        for (s32 room : {1, 4, 3}) {
+        for (s32 room : {1, 4, 3, -1}) {
             for (s32 pass : {0, 2, 1}) {
                 for (const std::string& line : draw(room, pass)) {
                     all.push_back(std::to_string(room) + "/" + std::to_string(pass) + " " + line);
@@ -618,7 +618,7 @@ TEST_F(RoomDrawing, AFramesPassesDrawWhatEachPassWouldAndReadTheRoomsWorkedAtThe
     };
     // Worked by hand: room 1 draws the viewer (by its tile) in pass 0, the explosion (opaque in
     // translucent) twice and the viewer in pass 1; room 4 the object in 0, the smoke in 2 and
-    // both in 1; room 3 nothing.
+    // both in 1; room 3 and "no room" (-1) nothing.
     const std::vector<std::string> plain = frame();
     ASSERT_EQ(plain.size(), 8u);
     chrpropsBeginRenderPasses();
@@ -627,8 +627,13 @@ TEST_F(RoomDrawing, AFramesPassesDrawWhatEachPassWouldAndReadTheRoomsWorkedAtThe
     rooms_[1].room_rendered = 0;
     EXPECT_EQ(frame(), plain);
     chrpropsEndRenderPasses();
+    // Room 1 is no longer drawn: its two props have no drawing room now, and a pass for -1
+    // draws them.
     const std::vector<std::string> after = frame();
-    EXPECT_EQ(after.size(), 4u) << "only room 4's props are drawn now";
+    ASSERT_EQ(after.size(), 8u);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& l) { return l.rfind("-1/", 0) == 0; }),
+              4);
 }
 
 TEST_F(RoomDrawing, ACarriedPropHasNoRoomsAndIsNeverDrawn) {
