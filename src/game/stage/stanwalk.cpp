@@ -75,29 +75,57 @@ coord2d pt2(f32 x, f32 z) {
     return passable ? m < 1 : m < 0;
 }
 
-// The props of the rooms (ended by -1), one call per prop of the kinds with an outline.
-template <class F> void forEachProp(const s32* rooms, s32 count, u32 cdtypes, F&& f) {
+// The prop services called directly (the usual case) or through a test's source.
+struct DirectProps {
+    static void getProps(const s16* rooms) { roomGetProps(rooms); }
+    static s16* list() { return lookupList(); }
+    static PropRecord* prop(s16 index) { return propByIndex(index); }
+    static s32 isOfCdType(PropRecord* prop, u32 kinds) { return propIsOfCdType(prop, kinds); }
+    static void bounds(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
+        chraiGetCollisionBounds(prop, outline, count, top, bottom);
+    }
+};
+struct SourceProps {
+    static void getProps(const s16* rooms) { s_props->getProps(rooms); }
+    static s16* list() { return s_props->list(); }
+    static PropRecord* prop(s16 index) { return s_props->prop(index); }
+    static s32 isOfCdType(PropRecord* prop, u32 kinds) { return s_props->isOfCdType(prop, kinds); }
+    static void bounds(PropRecord* prop, coord2d** outline, s32* count, f32* top, f32* bottom) {
+        s_props->bounds(prop, outline, count, top, bottom);
+    }
+};
+
+template <class Props, class F> void forEachPropOf(const s32* rooms, s32 count, u32 cdtypes, F& f) {
     s16 list[kPropRooms + 1];
     s32 n = 0;
     for (; n < count && n < kPropRooms; n++) {
         list[n] = static_cast<s16>(rooms[n]);
     }
     list[n] = -1;
-    s_props->getProps(list);
-    const s16* indices = s_props->list();
+    Props::getProps(list);
+    const s16* indices = Props::list();
     for (s32 k = 0; indices && indices[k] >= 0; k++) {
-        PropRecord* prop = s_props->prop(indices[k]);
-        if (!prop || !s_props->isOfCdType(prop, cdtypes)) {
+        PropRecord* prop = Props::prop(indices[k]);
+        if (!prop || !Props::isOfCdType(prop, cdtypes)) {
             continue;
         }
         coord2d* outline = nullptr;
         s32 points = 0;
         f32 top = 0.0f;
         f32 bottom = 0.0f;
-        s_props->bounds(prop, &outline, &points, &top, &bottom);
+        Props::bounds(prop, &outline, &points, &top, &bottom);
         if (outline && points > 0) {
             f(prop, outline, points, top, bottom);
         }
+    }
+}
+
+// The props of the rooms (ended by -1), one call per prop of the kinds with an outline.
+template <class F> void forEachProp(const s32* rooms, s32 count, u32 cdtypes, F&& f) {
+    if (s_props == &kPropServices) {
+        forEachPropOf<DirectProps>(rooms, count, cdtypes, f);
+    } else {
+        forEachPropOf<SourceProps>(rooms, count, cdtypes, f);
     }
 }
 
