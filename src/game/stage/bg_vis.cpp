@@ -28,6 +28,8 @@ constexpr s32 kCradleRoom = 9;
 struct PortalCache {
     s32 count; // -1: not computed this frame
     bbox2d box;
+    bool planeKnown; // plane: sub_GAME_7F0B96CC's answer, kept for the visibility pass
+    f32 plane[5];
 };
 
 struct VisCommandState {
@@ -38,6 +40,7 @@ struct VisCommandState {
 bg_queued_portal_entry g_BgPortalQueue[kBgPortalQueueSize];
 s32 s_queueRead = 0, s_queueWrite = 0;
 PortalCache s_portalCache[kBgMaxPortals];
+bool s_inVisPass = false; // within bgDetermineVisibleRoomsImpl: the portal table stays as it is
 VisCommandState s_cmd;
 s32 current_visibility = 0; // 1: the work box may not add rooms
 u8 list_visible_rooms_in_cur_global_vis_packet[kBgMaxCommandRooms];
@@ -56,6 +59,23 @@ bool commandRoom(s32 room) {
 
 bool validPortal(s32 portal) {
     return portal >= 0 && portal < g_BgPortalCount;
+}
+
+// A portal's plane (normal, then its lowest and highest offset); worked once a visibility pass,
+// which queues a portal again for every way into it.
+void portalPlane(s32 portal, f32 nm[5]) {
+    if (!s_inVisPass || portal < 0 || portal >= kBgMaxPortals) {
+        sub_GAME_7F0B96CC(portal, nm);
+        return;
+    }
+    PortalCache& c = s_portalCache[portal];
+    if (!c.planeKnown) {
+        sub_GAME_7F0B96CC(portal, c.plane);
+        c.planeKnown = true;
+    }
+    for (int i = 0; i < 5; i++) {
+        nm[i] = c.plane[i];
+    }
 }
 
 bool emptyBox(const bbox2d& b) {
@@ -170,7 +190,7 @@ bool bgProcessNextQueuedPortal(void) {
         return true;
     }
     f32 nm[5];
-    sub_GAME_7F0B96CC(q.portal, nm);
+    portalPlane(q.portal, nm);
     const coord3d* eye = tolvviewGetCurrentPlayersPosition();
     const f32 em = (nm[0] * eye->x + nm[1] * eye->y + nm[2] * eye->z) * room_data_float1;
     const f32 t = bgPortalTolerance(e.controlbytes2);
@@ -445,7 +465,9 @@ void bgDetermineVisibleRoomsImpl(void) {
     }
     for (PortalCache& c : s_portalCache) {
         c.count = -1;
+        c.planeKnown = false;
     }
+    s_inVisPass = true;
     s_queueRead = s_queueWrite = 0;
     // 3
     current_visibility = 0;
@@ -479,6 +501,7 @@ void bgDetermineVisibleRoomsImpl(void) {
             g_BgRoomInfo[a].room_neighbor_to_rendered = 1;
         }
     }
+    s_inVisPass = false;
 }
 
 s32 findCameraRoom(void) {
@@ -636,7 +659,7 @@ s32 sub_GAME_7F0B5864(s32 portal, bbox2d* out) {
     const coord3d* pts = bgPortalPoints(poly);
     const s32 np = poly->numPoints;
     f32 nm[5];
-    sub_GAME_7F0B96CC(portal, nm);
+    portalPlane(portal, nm);
     const f32 t = bgPortalTolerance(e.controlbytes2);
     const f32 far = farDistance();
     const f32 offsets[2] = {t, -t};
