@@ -166,7 +166,51 @@ void bgQueuePortalTraversal(s32 from, s32 portal, s32 depth, const bbox2d& box) 
     }
 }
 
+// The portals of each room in table order, made at the start of a visibility pass, which
+// asks for a room's portals once for every way into it.
+s32 s_roomPortalEnd[256];
+s16 s_roomPortals[2 * kBgMaxPortals];
+bool s_roomPortalsReady = false;
+
+void listRoomPortals() {
+    s_roomPortalsReady = false;
+    if (g_BgPortals == nullptr || g_BgPortalCount < 0 || g_BgPortalCount > kBgMaxPortals) {
+        return;
+    }
+    s32 start[257] = {};
+    for (s32 p = 0; p < g_BgPortalCount; p++) {
+        const bg_portal_data_entry& e = g_BgPortals[p];
+        start[e.connectedRoom1 + 1]++;
+        if (e.connectedRoom2 != e.connectedRoom1) {
+            start[e.connectedRoom2 + 1]++;
+        }
+    }
+    for (s32 r = 1; r <= 256; r++) {
+        start[r] += start[r - 1];
+    }
+    for (s32 p = 0; p < g_BgPortalCount; p++) {
+        const bg_portal_data_entry& e = g_BgPortals[p];
+        s_roomPortals[start[e.connectedRoom1]++] = static_cast<s16>(p);
+        if (e.connectedRoom2 != e.connectedRoom1) {
+            s_roomPortals[start[e.connectedRoom2]++] = static_cast<s16>(p);
+        }
+    }
+    // Each room's list now ends where the next one starts.
+    for (s32 r = 0; r < 256; r++) {
+        s_roomPortalEnd[r] = start[r];
+    }
+    s_roomPortalsReady = true;
+}
+
 void queuePortalsOf(s32 room, s32 except, s32 depth, const bbox2d& box) {
+    if (s_inVisPass && s_roomPortalsReady && room >= 0 && room < 256) {
+        for (s32 k = room > 0 ? s_roomPortalEnd[room - 1] : 0; k < s_roomPortalEnd[room]; k++) {
+            if (s_roomPortals[k] != except) {
+                bgQueuePortalTraversal(room, s_roomPortals[k], depth, box);
+            }
+        }
+        return;
+    }
     for (s32 p = 0; p < g_BgPortalCount; p++) {
         const bg_portal_data_entry& e = g_BgPortals[p];
         if (p != except && (e.connectedRoom1 == room || e.connectedRoom2 == room)) {
@@ -468,6 +512,7 @@ void bgDetermineVisibleRoomsImpl(void) {
         c.planeKnown = false;
     }
     s_inVisPass = true;
+    listRoomPortals();
     s_queueRead = s_queueWrite = 0;
     // 3
     current_visibility = 0;
