@@ -441,16 +441,6 @@ void modelRenderNodeDl(ModelRenderData* rd, Model* inst, ModelNode* node) {
     }
 }
 
-bool modelGdlHasRoom(const Gfx_le* gdl, s32 commands) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(gdl);
-    const uintptr_t lo = reinterpret_cast<uintptr_t>(g_GfxBuffers[0]);
-    const uintptr_t hi = reinterpret_cast<uintptr_t>(g_GfxBuffers[2]);
-    if (lo == 0 || hi == 0 || at < lo || at > hi) {
-        return true;
-    }
-    return dynGetFreeGfx(gdl) >= commands;
-}
-
 void sub_GAME_7F074534(ModelRenderData* rd, Model* inst, ModelNode* node) {
     if (!node->Data) {
         return; // every kind drawn here reads its record

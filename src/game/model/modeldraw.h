@@ -4,7 +4,10 @@
 // replacements) to the caller's list, in an opaque and a translucent pass. Game thread only;
 // the walk re-links the shared file (levels of detail, switches, BSP order, heads). Region
 // code (reads the file layout).
+#include <cstdint>
+
 #include "PR/gbi_types.h"
+#include "game/main/dyn.h"
 #include "game/model/model.h"
 #include "game/model/modelfile.h"
 #include "game/tex/tex.h"
@@ -21,8 +24,19 @@ extern Model* s_gundlModel;
 // Commands one node may append at most (tube strips check their own entries).
 constexpr s32 MODEL_NODE_COMMANDS = 96;
 // False when `gdl` lies in the frame's display-list memory with fewer than `commands` left
-// before the end of its half; a list elsewhere was sized by its owner.
-bool modelGdlHasRoom(const Gfx_le* gdl, s32 commands);
+// before the end of its half; a list elsewhere was sized by its owner. Inline:
+// the walks ask it for every node they draw.
+inline bool modelGdlHasRoom(const Gfx_le* gdl, s32 commands) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(gdl);
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(g_GfxBuffers[0]);
+    const uintptr_t hi = reinterpret_cast<uintptr_t>(g_GfxBuffers[2]);
+    if (lo == 0 || hi == 0 || at < lo || at > hi) {
+        return true;
+    }
+    // dynGetFreeGfx's count, worked in place: within the memory it is far inside an int.
+    const s64 bytes = g_GfxBuffers[g_GfxActiveBufferIndex + 1] - reinterpret_cast<const u8*>(gdl);
+    return bytes / DYN_GFX_COMMAND_BYTES >= commands;
+}
 
 void subdraw(ModelRenderData* rd, Model* inst);
 // The step of one node, shared with the per-joint lists.
