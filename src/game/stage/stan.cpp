@@ -308,13 +308,6 @@ StandTile* stanNextTile(StandTile* tile) {
     return next < s_end ? next : nullptr;
 }
 
-StandTile* stanLinkedTile(const StandTilePoint* point) {
-    if (point->link <= 15 || !standTileStart) {
-        return nullptr;
-    }
-    return reinterpret_cast<StandTile*>(standTileStart + 8u * point->link);
-}
-
 // ---- names ----
 
 void stanPackId(const char* name, u16* hi, u8* lo) {

@@ -111,8 +111,13 @@ void stanInit(void);
 
 // The number of records the loaded file holds.
 s32 stanGetTileCount(void);
-// The tile a link names, or null for a wall.
-StandTile* stanLinkedTile(const StandTilePoint* point);
+// The tile a link names, or null for a wall. Inline: the walks ask it at every edge they cross.
+inline StandTile* stanLinkedTile(const StandTilePoint* point) {
+    if (point->link <= 15 || !standTileStart) {
+        return nullptr;
+    }
+    return reinterpret_cast<StandTile*>(standTileStart + 8u * point->link);
+}
 // The next record after `tile`, or null at the end of the records.
 StandTile* stanNextTile(StandTile* tile);
 StandTile* stanFirstTile(void);
