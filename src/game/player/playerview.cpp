@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/player/player.h"
 #include "game/player/tolv.h"
 
@@ -361,26 +365,49 @@ s32 camIsPosInScreenBox(const coord3d* pos, f32 margin, const bbox2d* box) {
     }
     const f32 w = p->c_halfwidth;
     const f32 h = p->c_halfheight;
-    struct Plane {
-        coord3d n;
+    // The four side planes of the box, left, right, top, bottom: their slopes a.
+    const f32 a0 = (box->minx - p->c_screenleft - w) * p->c_scalex;
+    const f32 a1 = -(box->maxx - p->c_screenleft - w) * p->c_scalex;
+    const f32 a2 = (h - (box->miny - p->c_screentop)) * p->c_scaley;
+    const f32 a3 = -(h - (box->maxy - p->c_screentop)) * p->c_scaley;
+#if defined(__SSE2__)
+    // One plane a lane, each the scalar steps in their order: k = 1 / sqrt(a * a + 1), the
+    // normal k' * u + (a k)' * vz (u the side axis, the primes signs: -k, -a k for the left;
+    // k, -a k right; k, a k top; -k, a k bottom; a negated product is the product negated) and
+    // the test dot(n, pos) > dot(n, eye) + margin. The scalar tests ask nothing else: any
+    // plane outside answers 0.
+    const __m128 av = _mm_setr_ps(a0, a1, a2, a3);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 kv = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(av, av), one)));
+    const __m128 s1 = _mm_xor_ps(kv, _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f));
+    const __m128 s2 = _mm_xor_ps(_mm_mul_ps(av, kv), _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f));
+    const __m128 nx =
+        _mm_add_ps(_mm_mul_ps(s1, _mm_setr_ps(vx.x, vx.x, vy.x, vy.x)), _mm_mul_ps(s2, _mm_set1_ps(vz.x)));
+    const __m128 ny =
+        _mm_add_ps(_mm_mul_ps(s1, _mm_setr_ps(vx.y, vx.y, vy.y, vy.y)), _mm_mul_ps(s2, _mm_set1_ps(vz.y)));
+    const __m128 nz =
+        _mm_add_ps(_mm_mul_ps(s1, _mm_setr_ps(vx.z, vx.z, vy.z, vy.z)), _mm_mul_ps(s2, _mm_set1_ps(vz.z)));
+    auto dot4 = [&](const coord3d& c) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, _mm_set1_ps(c.x)), _mm_mul_ps(ny, _mm_set1_ps(c.y))),
+                          _mm_mul_ps(nz, _mm_set1_ps(c.z)));
     };
-    Plane planes[4];
-    f32 a = (box->minx - p->c_screenleft - w) * p->c_scalex;
-    f32 k = 1.0f / std::sqrt(a * a + 1.0f);
-    planes[0].n = combine(-k, vx, -a * k, vz);
-    a = -(box->maxx - p->c_screenleft - w) * p->c_scalex;
-    k = 1.0f / std::sqrt(a * a + 1.0f);
-    planes[1].n = combine(k, vx, -a * k, vz);
-    a = (h - (box->miny - p->c_screentop)) * p->c_scaley;
-    k = 1.0f / std::sqrt(a * a + 1.0f);
-    planes[2].n = combine(k, vy, a * k, vz);
-    a = -(h - (box->maxy - p->c_screentop)) * p->c_scaley;
-    k = 1.0f / std::sqrt(a * a + 1.0f);
-    planes[3].n = combine(-k, vy, a * k, vz);
-    for (const Plane& pl : planes) {
-        if (outside(pl.n, dot(pl.n, eye), *pos, margin)) {
+    const __m128 limit = _mm_add_ps(dot4(eye), _mm_set1_ps(margin));
+    if (_mm_movemask_ps(_mm_cmpgt_ps(dot4(*pos), limit)) != 0) {
+        return 0;
+    }
+#else
+    const f32 as[4] = {a0, a1, a2, a3};
+    for (s32 i = 0; i < 4; i++) {
+        const f32 a = as[i];
+        const f32 k = 1.0f / std::sqrt(a * a + 1.0f);
+        const coord3d n = i == 0   ? combine(-k, vx, -a * k, vz)
+                          : i == 1 ? combine(k, vx, -a * k, vz)
+                          : i == 2 ? combine(k, vy, a * k, vz)
+                                   : combine(-k, vy, a * k, vz);
+        if (outside(n, dot(n, eye), *pos, margin)) {
             return 0;
         }
     }
+#endif
     return 1;
 }
