@@ -1408,39 +1408,38 @@ void gfx_sp_tri4_listed(u64 w0, u64 w1) {
     gfx_charge_fill(fillPixels(filled));
 }
 
-size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max) {
+namespace {
+
+// Draws the commands of one kind that follow each other in a list, up to `max` or until the work
+// bound is passed; `draw` takes a command's two words.
+template <u8 Op, class Draw> size_t listedRow(const u8* cmds, size_t max, Draw draw) {
     size_t done = 0;
     for (;;) {
         u64 w[2];
         std::memcpy(w, cmds + 16 * done, sizeof w);
-        gfx_sp_tri4_listed(w[0], w[1]);
+        draw(w[0], w[1]);
         if (++done == max || gfx_work_over_bound()) {
             return done;
         }
         u64 next;
         std::memcpy(&next, cmds + 16 * done, sizeof next);
-        if ((next >> 24) != GFX_OP_TRI4) { // bits 32-63 set make it no command of this kind
+        if ((next >> 24) != Op) { // bits 32-63 set make it no command of this kind
             return done;
         }
     }
 }
 
+} // namespace
+
+size_t gfx_sp_tri4_listed_row(const u8* cmds, size_t max) {
+    return listedRow<GFX_OP_TRI4>(cmds, max, [](u64 w0, u64 w1) { gfx_sp_tri4_listed(w0, w1); });
+}
+
 size_t gfx_sp_tri1_listed_row(const u8* cmds, size_t max) {
-    size_t done = 0;
-    for (;;) {
-        u64 w1;
-        std::memcpy(&w1, cmds + 16 * done + 8, sizeof w1);
+    return listedRow<GFX_OP_TRI1>(cmds, max, [](u64, u64 w1) {
         gfx_sp_tri1_listed(static_cast<u8>(((w1 >> 16) & 0xFF) / 10),
                            static_cast<u8>(((w1 >> 8) & 0xFF) / 10), static_cast<u8>((w1 & 0xFF) / 10));
-        if (++done == max || gfx_work_over_bound()) {
-            return done;
-        }
-        u64 next;
-        std::memcpy(&next, cmds + 16 * done, sizeof next);
-        if ((next >> 24) != GFX_OP_TRI1) { // bits 32-63 set make it no command of this kind
-            return done;
-        }
-    }
+    });
 }
 
 void gfx_render_state_reset(void) {

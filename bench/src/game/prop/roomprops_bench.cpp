@@ -84,18 +84,11 @@ BENCHMARK(BM_RoomGetProps);
 void BM_RoomGetPropsReference(benchmark::State& state) {
     stageWithProps();
     roomGetProps(kQuery);
-    s16 src[kPropLookupEntries];
-    std::memcpy(src, ptr_list_object_lookup_indices, sizeof src);
-    s16 dst[kPropLookupEntries];
+    static CopyReference copy;
+    copy = CopyReference();
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
-        s32 n = 0;
-        for (; src[n] >= 0; n++) {
-            dst[n] = src[n];
-        }
-        dst[n] = -1;
-        benchmark::DoNotOptimize(dst);
-        benchmark::ClobberMemory();
+        copy.run();
     }
     state.counters["tick_share"] = tickShare(state, Clock::now() - start);
 }
