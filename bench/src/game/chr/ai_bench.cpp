@@ -32,6 +32,18 @@ double tickShare(const benchmark::State& state, Clock::duration spent) {
     return perIteration * 60.0;
 }
 
+// The guards at rest, each on its own list (1030 + its number).
+void standGuards(ChrRecord* guards, Model* model) {
+    std::memset(static_cast<void*>(guards), 0, sizeof(ChrRecord) * kGuards);
+    for (s32 i = 0; i < kGuards; i++) {
+        guards[i].chrnum = static_cast<s16>(i);
+        guards[i].model = model;
+        guards[i].actiontype = ACT_STAND;
+        guards[i].ailist = ailistFindById(1030 + i);
+        guards[i].aireturnlist = -1;
+    }
+}
+
 void BM_AiTick40(benchmark::State& state) {
     tst::AiTables tables;
     std::vector<std::pair<s32, std::vector<u8>>> lists;
@@ -41,14 +53,7 @@ void BM_AiTick40(benchmark::State& state) {
     tables.stage(lists);
     static ChrRecord guards[kGuards];
     static Model model{};
-    std::memset(static_cast<void*>(guards), 0, sizeof(guards));
-    for (s32 i = 0; i < kGuards; i++) {
-        guards[i].chrnum = static_cast<s16>(i);
-        guards[i].model = &model;
-        guards[i].actiontype = ACT_STAND;
-        guards[i].ailist = ailistFindById(1030 + i);
-        guards[i].aireturnlist = -1;
-    }
+    standGuards(guards, &model);
     ChrRecord* savedSlots = g_ChrSlots;
     const s32 savedCount = g_NumChrSlots;
     g_ChrSlots = guards;
@@ -102,14 +107,7 @@ class JumpGuards {
             lists.push_back({1030 + i, jumpList(far)});
         }
         tables_.stage(lists);
-        std::memset(static_cast<void*>(guards_), 0, sizeof(guards_));
-        for (s32 i = 0; i < kGuards; i++) {
-            guards_[i].chrnum = static_cast<s16>(i);
-            guards_[i].model = &model_;
-            guards_[i].actiontype = ACT_STAND;
-            guards_[i].ailist = ailistFindById(1030 + i);
-            guards_[i].aireturnlist = -1;
-        }
+        standGuards(guards_, &model_);
         g_ChrSlots = guards_;
         g_NumChrSlots = kGuards;
         g_ClockTimer = 1;
