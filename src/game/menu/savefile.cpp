@@ -410,7 +410,7 @@ void fileValidateSaves(void) {
                              "and was freed",
                              slotIndex(older), folder);
             } else {
-                sysLogPrintf(LOG_INFO, "save: slot %d held an older copy of folder %d and was freed; %s",
+                sysLogPrintf(LOG_ERROR, "save: slot %d held an older copy of folder %d and was freed; %s",
                              slotIndex(older), folder, keepDamagedCopy());
             }
             fileResetSave(older);

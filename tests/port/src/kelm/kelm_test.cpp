@@ -146,6 +146,13 @@ TEST_F(KelmDiscovery, ReadmeWrittenOnceWithCrLf) {
     }
     EXPECT_EQ(lines, 17u);
     EXPECT_EQ(text.find('\n', 0), text.find("\r\n") + 1) << "no bare line feeds";
+    // The folders it names are written as the program and a Linux shell write them.
+    EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+    for (const char* path : {"deep, so added-content/Vosk and added-content/something/Vosk both work.",
+                             "it is unpacked once into data/kelm-cache and reused.",
+                             "converts the textures into mods/kelm/textures (a few seconds)"}) {
+        EXPECT_NE(text.find(path), std::string::npos) << path;
+    }
     ASSERT_TRUE(tst::writeFile("added-content/WHAT GOES HERE.txt", "mine"));
     kelmTestReset();
     setPack("kelm");

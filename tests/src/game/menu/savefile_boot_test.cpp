@@ -107,11 +107,12 @@ TEST_F(SaveFiles, CraftedImagesAreRepairedAndKeptAsFound) {
          sealedHeader(),
          nullptr,
          false},
+        // Any other pair is damage like the rest: logged at the same level, the file kept.
         {"sequences 1 then 3",
          image({f0, f1seq1, f2, f1seq3, f3}),
          {f0, f1seq1, f2, record(0x80), f3},
          sealedHeader(),
-         nullptr,
+         "[ERROR] save: slot 3 held an older copy of folder 1 and was freed; the save as found is kept as ",
          true},
         {"folder 5",
          image({f0, ghost, f2, f3, ""}),
