@@ -508,6 +508,10 @@ void videoRequestScreenshot(void) {
     screenshotReq.store(1);
 }
 
+int videoTestTakeScreenshotRequest(void) {
+    return screenshotReq.exchange(0) != 0 ? 1 : 0;
+}
+
 f32 videoGetFPS(void) {
     return vidAvgFPS.load();
 }

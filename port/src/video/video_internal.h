@@ -78,5 +78,7 @@ std::atomic<u32>& videoTestFrameCounter(void);
 void videoTestSetWindowAspect(float aspect);
 // Marks the render worker inside a frame (1) or not (0), as a frame start and end do.
 void videoTestSetInFrame(int on);
+// Takes a screenshot request the next frame end would act on: 1 when one was waiting.
+int videoTestTakeScreenshotRequest(void);
 // Forgets the pacing and window state between tests.
 void videoTestReset(void);
