@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -579,6 +580,279 @@ TEST(Docs, TheReadmesConverterPlacesAreSearched) {
             EXPECT_EQ(fs::weakly_canonical(found), fs::weakly_canonical(converter));
         }
         fs::remove(converter);
+    }
+}
+
+// ---- messages the README quotes against the program's own texts ----------------------------
+
+// A text as a pattern: its characters and, where something stands for any text (kStar), a star;
+// runs of white space are one space.
+constexpr int kStar = -1;
+constexpr int kWord = -2; // a placeholder such as "<name>": one value, a word of no slash
+using Pattern = std::vector<int>;
+
+void pushChar(Pattern* p, unsigned char c) {
+    if (std::isspace(c)) {
+        if (!p->empty() && p->back() != ' ') {
+            p->push_back(' ');
+        }
+        return;
+    }
+    p->push_back(c);
+}
+
+void pushStar(Pattern* p) {
+    if (p->empty() || p->back() != kStar) {
+        p->push_back(kStar);
+    }
+}
+
+void trimSpaces(Pattern* p) {
+    while (!p->empty() && p->back() == ' ') {
+        p->pop_back();
+    }
+    if (!p->empty() && p->front() == ' ') {
+        p->erase(p->begin());
+    }
+}
+
+// A message as the README quotes it: "..." stands for any text, "<name>" for one value.
+Pattern readmePattern(const std::string& text) {
+    Pattern p;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text.compare(i, 3, "...") == 0) {
+            pushStar(&p);
+            i += 2;
+        } else if (text[i] == '<' && text.find('>', i) != std::string::npos &&
+                   text.find_first_of(" \"", i) > text.find('>', i)) {
+            p.push_back(kWord);
+            i = text.find('>', i);
+        } else {
+            pushChar(&p, static_cast<unsigned char>(text[i]));
+        }
+    }
+    trimSpaces(&p);
+    return p;
+}
+
+// A string of the program's code as a pattern: each printf conversion (and a macro between two
+// pieces of one string) stands for any text.
+Pattern codePattern(const std::string& text) {
+    static const std::regex conversion("^%[-+ #0]*[0-9*]*(\\.[0-9*]+)?(hh|h|ll|l|z|j|t|L)?[diouxXeEfgGcspa]");
+    Pattern p;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\x01') {
+            pushStar(&p);
+        } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+            p.push_back('%');
+            i++;
+        } else if (std::smatch m; text[i] == '%' && std::regex_search(text.begin() + static_cast<long>(i),
+                                                                      text.end(), m, conversion)) {
+            pushStar(&p);
+            i += m.length(0) - 1;
+        } else {
+            pushChar(&p, static_cast<unsigned char>(text[i]));
+        }
+    }
+    trimSpaces(&p);
+    return p;
+}
+
+// Whether the README's quote (a) can be what the program writes with its string (b): a star of
+// the quote stands for any part of the string, a conversion of the string for one word of the
+// quote (a value such as "PAL" or "tamro.pal"), or for nothing.
+bool patternsMeet(const Pattern& a, const Pattern& b) {
+    std::vector<std::vector<signed char>> memo(a.size() + 1, std::vector<signed char>(b.size() + 1, -1));
+    std::function<bool(size_t, size_t)> meet = [&](size_t i, size_t j) -> bool {
+        signed char& m = memo[i][j];
+        if (m >= 0) {
+            return m != 0;
+        }
+        bool r;
+        if (i == a.size() && j == b.size()) {
+            r = true;
+        } else if (i < a.size() && a[i] == kStar) {
+            r = meet(i + 1, j) || (j < b.size() && meet(i, j + 1));
+        } else if (i < a.size() && a[i] == kWord) {
+            // One conversion of the string, or a run of its characters that holds no space or slash.
+            if (j < b.size() && b[j] == kStar) {
+                r = meet(i + 1, j + 1);
+            } else {
+                r = false;
+                for (size_t k = j; k < b.size() && b[k] >= 0 && b[k] != ' ' && b[k] != '/' && !r; k++) {
+                    r = meet(i + 1, k + 1);
+                }
+            }
+        } else if (j < b.size() && b[j] == kStar) {
+            r = meet(i, j + 1) || (i < a.size() && a[i] != ' ' && meet(i + 1, j));
+        } else {
+            r = i < a.size() && j < b.size() && a[i] == b[j] && meet(i + 1, j + 1);
+        }
+        m = r ? 1 : 0;
+        return r;
+    };
+    return meet(0, 0);
+}
+
+// Every string of the program's code, pieces written one after the other joined into one (a
+// macro between them, such as PRIu64, marked with \x01), escapes read.
+std::vector<std::string> codeStrings() {
+    std::vector<std::string> out;
+    for (const char* top : {"port", "src", "include", "assets"}) {
+        for (const auto& e : fs::recursive_directory_iterator(kRoot + "/" + top)) {
+            const std::string ext = e.path().extension().string();
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) {
+                continue;
+            }
+            const std::string t = readText(e.path().string());
+            std::string cur;
+            bool open = false; // a string whose next piece may follow
+            size_t i = 0;
+            const auto flush = [&] {
+                if (open) {
+                    out.push_back(cur);
+                }
+                cur.clear();
+                open = false;
+            };
+            while (i < t.size()) {
+                const char c = t[i];
+                if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+                    i = t.find('\n', i);
+                    i = i == std::string::npos ? t.size() : i;
+                } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+                    i = t.find("*/", i + 2);
+                    i = i == std::string::npos ? t.size() : i + 2;
+                } else if (c == '\'') {
+                    flush();
+                    for (i++; i < t.size() && t[i] != '\''; i++) {
+                        i += t[i] == '\\' ? 1 : 0;
+                    }
+                    i++;
+                } else if (c == '"') {
+                    if (i > 0 && t[i - 1] == 'R') { // raw strings hold no messages here
+                        flush();
+                        i = t.find(")\"", i);
+                        i = i == std::string::npos ? t.size() : i + 2;
+                        continue;
+                    }
+                    open = true;
+                    for (i++; i < t.size() && t[i] != '"'; i++) {
+                        if (t[i] != '\\' || i + 1 >= t.size()) {
+                            cur += t[i];
+                            continue;
+                        }
+                        const char n = t[++i];
+                        if (n == 'n' || n == 't' || n == 'r') {
+                            cur += ' ';
+                        } else if (n == 'x') {
+                            size_t end = i + 1;
+                            while (end < t.size() && end < i + 3 &&
+                                   std::isxdigit(static_cast<unsigned char>(t[end]))) {
+                                end++;
+                            }
+                            cur += static_cast<char>(std::stoi(t.substr(i + 1, end - i - 1), nullptr, 16));
+                            i = end - 1;
+                        } else {
+                            cur += n;
+                        }
+                    }
+                    i++;
+                } else if (std::isspace(static_cast<unsigned char>(c))) {
+                    i++;
+                } else if (open && std::isupper(static_cast<unsigned char>(c))) {
+                    // A macro between two pieces of one string.
+                    size_t end = i;
+                    while (end < t.size() &&
+                           (std::isupper(static_cast<unsigned char>(t[end])) ||
+                            std::isdigit(static_cast<unsigned char>(t[end])) || t[end] == '_')) {
+                        end++;
+                    }
+                    size_t next = end;
+                    while (next < t.size() && std::isspace(static_cast<unsigned char>(t[next]))) {
+                        next++;
+                    }
+                    if (next < t.size() && t[next] == '"') {
+                        cur += '\x01';
+                        i = next;
+                    } else {
+                        flush();
+                        i = end;
+                    }
+                } else {
+                    flush();
+                    i++;
+                }
+            }
+            flush();
+        }
+    }
+    return out;
+}
+
+// The texts quoted in the first column of the README's table of start-up failures.
+std::vector<std::string> startFailureMessages() {
+    const std::string readme = readText(kRoot + "/README.md");
+    std::vector<std::string> out;
+    const size_t at = readme.find("| message | what to do |");
+    if (at == std::string::npos) {
+        return out;
+    }
+    const size_t end = readme.find("\n\n", at);
+    std::stringstream table(readme.substr(at, end - at));
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.rfind("| \"", 0) != 0) {
+            continue;
+        }
+        const std::string first = line.substr(2, line.find(" | ") - 2);
+        for (size_t q = first.find('"'); q != std::string::npos;
+             q = first.find('"', first.find('"', q + 1) + 1)) {
+            const size_t close = first.find('"', q + 1);
+            if (close == std::string::npos) {
+                break;
+            }
+            out.push_back(first.substr(q + 1, close - q - 1));
+        }
+    }
+    return out;
+}
+
+// Each message the README's troubleshooting table quotes is the start of a text the program
+// writes: word for word, where the README's "..." or "<name>" and the program's conversions
+// ("%s") may stand for anything.
+TEST(Docs, TheTroubleshootingTablesMessagesAreThePrograms) {
+    const std::vector<std::string> messages = startFailureMessages();
+    ASSERT_GE(messages.size(), 10u);
+    std::vector<Pattern> code;
+    for (const std::string& s : codeStrings()) {
+        code.push_back(codePattern(s));
+    }
+    ASSERT_GT(code.size(), 5000u);
+    for (const std::string& m : messages) {
+        Pattern want = readmePattern(m);
+        // Only the start is quoted: the program's text may go on.
+        pushStar(&want);
+        size_t lead = 0;
+        while (lead < want.size() && want[lead] != kStar) {
+            lead++;
+        }
+        bool found = false;
+        for (const Pattern& c : code) {
+            // The two must begin alike up to the first star of either.
+            size_t k = 0;
+            while (k < lead && k < c.size() && c[k] != kStar && c[k] == want[k]) {
+                k++;
+            }
+            if (k < std::min<size_t>(3, lead) || (k < lead && k < c.size() && c[k] != kStar)) {
+                continue;
+            }
+            if (patternsMeet(want, c)) {
+                found = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(found) << "the README quotes \"" << m << "\", which the program never writes";
     }
 }
 
