@@ -219,6 +219,22 @@ s32 thrownObjectTimer(s32 item) {
     return kFuseTicks;
 }
 
+// The rooms the player stands in: those his body prop is listed in when it has any (a body
+// with a character finds its own), else the one room he is registered in. Alone he has no
+// character, so his prop's list stays empty and a flight seeded from it would meet nothing.
+void playerRooms(const player* pl, const PropRecord* me, u8 (&out)[kPropRoomsLen]) {
+    if (me->rooms[0] != kPropRoomsEnd) {
+        std::memcpy(out, me->rooms, sizeof out);
+        out[kPropRoomsLen - 1] = kPropRoomsEnd;
+        return;
+    }
+    s32 n = 0;
+    if (pl->registeredroom >= 0 && pl->registeredroom < kPropRoomsEnd) {
+        out[n++] = static_cast<u8>(pl->registeredroom);
+    }
+    out[n] = kPropRoomsEnd;
+}
+
 // The rocket's matrices for drawing, as the object pass builds a weapon's.
 void rocketMatrices(ObjectRecord* obj) {
     Model* model = obj->model;
@@ -306,9 +322,11 @@ void gunInitProjectileFromPlayer(ObjectRecord* obj, coord3d* target, Mtxf* matri
         }
     }
     if (Projectile* p = projectileOf(obj); p != nullptr && me != nullptr) {
+        u8 rooms[kPropRoomsLen];
+        playerRooms(g_CurrentPlayer, me, rooms);
         s32 traversed[kMaxSegmentRooms];
         s32 count = 0;
-        bgFindRoomsAlongSegment(&from, target, me->rooms, p->unkCC, traversed, &count, kMaxSegmentRooms);
+        bgFindRoomsAlongSegment(&from, target, rooms, p->unkCC, traversed, &count, kMaxSegmentRooms);
     }
 }
 

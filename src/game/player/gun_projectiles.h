@@ -24,7 +24,8 @@ void gunInitProjectileObject(ObjectRecord* obj, coord3d* pos, StandTile* tile, M
                              coord3d* velocity, Mtxf* spinmatrix, PropRecord* owner);
 // Launches the object from the current player towards `target`: there when the floor walk
 // reaches it, else at the player with the target kept for the flight (flag 0x100). The
-// projectile's rooms are those the segment ends in.
+// projectile's rooms are those the segment ends in, walked from the player's rooms (his body
+// prop's list, or the room he is registered in when that list is empty).
 void gunInitProjectileFromPlayer(ObjectRecord* obj, coord3d* target, Mtxf* matrix, coord3d* velocity,
                                  Mtxf* spinmatrix);
 

@@ -231,6 +231,43 @@ TEST_F(Launches, EachLaunchMakesItsObjectWithItsTimerSpeedAndFlight) {
     }
 }
 
+// The flight's rooms start from the player's: alone he has no body character, so his prop's
+// list stays empty and only the room he is registered in says where he stands.
+TEST_F(Launches, TheFlightStartsFromTheRoomsThePlayerStandsIn) {
+    struct Case {
+        const char* what;
+        std::vector<s32> propRooms; // the rooms his prop lists
+        s16 registered;             // the room he is registered in (-1 none)
+        std::vector<s32> flight;    // the rooms the projectile starts with
+    };
+    const Case cases[] = {
+        {"alone: registered in room 1, his prop lists none", {}, 1, {1}},
+        // With a body character (several players) his prop lists the rooms it stands in.
+        {"a body that lists its rooms keeps them", {1}, 1, {1}},
+        {"the body's list stands over the registered room", {3}, 1, {3}},
+        {"a body in two rooms", {1, 2}, -1, {1, 2}},
+        {"nowhere: no rooms to start from", {}, -1, {}},
+    };
+    for (const Case& c : cases) {
+        setUp(1);
+        size_t n = 0;
+        for (s32 room : c.propRooms) {
+            me->rooms[n++] = static_cast<u8>(room);
+        }
+        me->rooms[n] = 255;
+        p->registeredroom = c.registered;
+        hold(ITEM_GRENADE);
+        generate_player_thrown_grenade(0);
+        ASSERT_NE(tst::madeItem(0), nullptr) << c.what;
+        const Projectile* pr = proj(&tst::madeItem(0)->base);
+        std::vector<s32> flight;
+        for (s32 i = 0; i < 8 && pr->unkCC[i] != 255; i++) {
+            flight.push_back(pr->unkCC[i]);
+        }
+        EXPECT_EQ(flight, c.flight) << c.what;
+    }
+}
+
 TEST_F(Launches, OwnerBitsCarryThePlayerNumber) {
     setUp(3);
     set_cur_player(2);
