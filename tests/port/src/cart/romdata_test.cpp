@@ -537,6 +537,31 @@ TEST(RomdataProgram, PalImageStartsThePalProgramWithTheSameArguments) {
               std::string::npos);
 }
 
+// The real PAL program beside the JP one: a PAL image saved under the JP name makes the JP
+// program start it, and it names the image it found, its version and the name it needs
+// instead of saying that no image was found.
+TEST(RomdataProgram, APalImageUnderTheJpNameIsNamedByThePalProgram) {
+    Roots r;
+    ProgramCopy prog(r);
+    std::error_code ec;
+    fs::copy_file(TAMRO_PAL_EXE, r.dir.file("bin/tamro.pal"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    r.put("$S", kFirst, cart(tst::kCartPal));
+    const auto res = prog.run({});
+    EXPECT_EQ(res.exitCode, 1) << res.err;
+    EXPECT_NE(res.err.find("romdata: ROM is region PAL; relaunching " + r.dir.file("bin/tamro.pal") + "\n"),
+              std::string::npos)
+        << res.err;
+    EXPECT_NE(
+        res.err.find("[ERROR] data/tamro.jpn-final.z64 is a PAL ROM, but it is named for another version "
+                     "of the game.\n[ERROR] This PAL build looks for its ROM as tamro.pal-final.z64 (or "
+                     "baserom.e.z64): rename the file to tamro.pal-final.z64, then start the game "
+                     "again.\n"),
+        std::string::npos)
+        << res.err;
+    EXPECT_EQ(res.err.find("No Quillfern Vex ROM was found"), std::string::npos) << res.err;
+}
+
 // Every refusal ends with code 1 and puts its message-box text, line by line, on standard
 // error and in the log (the box itself is never shown here: standard error is a pipe). Only a
 // start that found nothing says "no ROM found".
