@@ -32,12 +32,21 @@ constexpr int kUnknownKeySize = 48;
 constexpr int kLineSize = 512; // 511 bytes a read; the rest of a longer line comes next
 constexpr int kPathSize = 4096;
 
+// A number key's line that did not hold a number: the user's text, written back as it was
+// while the key still holds the value it had when the line was refused.
+template <typename T> struct Refusal {
+    char* text; // malloc'd; null when the last load refused nothing
+    T heldValue;
+    bool active;
+};
+
 struct IntOption {
     char key[kKeySize];
     int* value;
     int min;
     int max;
     int seen;
+    Refusal<int> refused;
 };
 
 struct UIntOption {
@@ -46,6 +55,7 @@ struct UIntOption {
     unsigned min;
     unsigned max;
     int seen;
+    Refusal<unsigned> refused;
 };
 
 struct FloatOption {
@@ -54,6 +64,7 @@ struct FloatOption {
     float min;
     float max;
     int seen;
+    Refusal<float> refused;
 };
 
 struct StrOption {
@@ -161,22 +172,37 @@ const OptionMeta* findMeta(const char* key) {
     return nullptr;
 }
 
-// Optional blanks and tabs, an optional sign, decimal digits up to the first non-digit;
-// no digits gives 0. On purpose, runs of digits beyond any 32-bit value saturate instead of
-// wrapping, so a large number never loads as one of the other sign.
-long long parseInteger(const char* s) {
-    constexpr long long kCap = 1LL << 40;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// What may follow a number: blanks, then the end of the line or a comment.
+bool onlyCommentAfter(const char* s) {
     while (*s == ' ' || *s == '\t')
         ++s;
+    return *s == '\0' || *s == ';' || *s == '#';
+}
+
+// A whole number: an optional sign and decimal digits (the value comes trimmed). Anything
+// else ("abc", "12x", "1.5", "0x10", "true") is no number and false. On purpose, runs of
+// digits beyond any 32-bit value saturate instead of wrapping, so a large number never loads
+// as one of the other sign.
+bool parseInteger(const char* s, long long* out) {
+    constexpr long long kCap = 1LL << 40;
     bool negative = false;
     if (*s == '+' || *s == '-')
         negative = *s++ == '-';
+    if (!isDigit(*s))
+        return false;
     long long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
+    for (; isDigit(*s); ++s) {
         if (v < kCap)
             v = v * 10 + (*s - '0');
     }
-    return negative ? -v : v;
+    if (!onlyCommentAfter(s))
+        return false;
+    *out = negative ? -v : v;
+    return true;
 }
 
 int saturateInt(long long v) {
@@ -195,12 +221,35 @@ unsigned saturateUInt(long long v) {
     return (unsigned)v;
 }
 
-// Text that does not convert gives 0; so does "nan", which no setting can use.
-float parseFloat(const char* s) {
-    while (*s == ' ' || *s == '\t')
-        ++s;
-    float v = strtof(s, nullptr);
-    return std::isnan(v) ? 0.0f : v;
+// A decimal number: an optional sign, digits with an optional point, an optional exponent.
+// "nan", "inf" and hexadecimal forms, which the C library would also take, are no setting's.
+bool parseFloat(const char* s, float* out) {
+    const char* p = s;
+    if (*p == '+' || *p == '-')
+        ++p;
+    bool digits = false;
+    for (; isDigit(*p); ++p)
+        digits = true;
+    if (*p == '.') {
+        for (++p; isDigit(*p); ++p)
+            digits = true;
+    }
+    if (!digits)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (!isDigit(*q))
+            return false;
+        while (isDigit(*q))
+            ++q;
+        p = q;
+    }
+    if (!onlyCommentAfter(p))
+        return false;
+    *out = strtof(std::string(s, p).c_str(), nullptr);
+    return true;
 }
 
 template <typename T> T clampTo(T v, T min, T max) {
@@ -231,16 +280,73 @@ bool isRetiredKey(const char* key) {
     return false;
 }
 
+template <typename T> void forgetRefusal(Refusal<T>& r) {
+    free(r.text);
+    r.text = nullptr;
+    r.active = false;
+}
+
+std::string formatNumber(int v) {
+    return std::to_string(v);
+}
+std::string formatNumber(unsigned v) {
+    return std::to_string(v);
+}
+std::string formatNumber(float v) {
+    char text[32];
+    snprintf(text, sizeof text, "%g", (double)v);
+    return text;
+}
+
+// A line whose value is no number of the key's kind leaves the key as it is, says so once,
+// and keeps the user's text for the file.
+template <class Option> void refuseValue(Option& o, const char* value, const char* kind) {
+    forgetRefusal(o.refused);
+    o.refused.text = strdup(value);
+    o.refused.heldValue = *o.value;
+    o.refused.active = o.refused.text != nullptr;
+    std::string range;
+    if (o.min != o.max)
+        range = " (" + formatNumber(o.min) + " to " + formatNumber(o.max) + ")";
+    sysLogPrintf(LOG_WARNING,
+                 "config: %s = '%s' is not %s%s: refused, %s is used and the line is kept as written", o.key,
+                 logEscapeAscii(value).c_str(), kind, range.c_str(), formatNumber(*o.value).c_str());
+}
+
+// The line the writer gives a refused key: the user's text while the key still holds what it
+// held then; null once the key has been given a value since.
+template <class Option> const char* refusedText(const Option& o) {
+    return o.refused.active && *o.value == o.refused.heldValue ? o.refused.text : nullptr;
+}
+
 // One key = value line with its full key already built.
 void applyValue(const char* fullKey, const char* value) {
     if (IntOption* o = findOption(s_intOptions, s_numIntOptions, fullKey)) {
-        setInt(*o, saturateInt(parseInteger(value)));
+        long long v = 0;
+        if (parseInteger(value, &v)) {
+            setInt(*o, saturateInt(v));
+            forgetRefusal(o->refused);
+        } else {
+            refuseValue(*o, value, "a whole number");
+        }
         o->seen = 1;
     } else if (UIntOption* o = findOption(s_uintOptions, s_numUIntOptions, fullKey)) {
-        setUInt(*o, saturateUInt(parseInteger(value)));
+        long long v = 0;
+        if (parseInteger(value, &v)) {
+            setUInt(*o, saturateUInt(v));
+            forgetRefusal(o->refused);
+        } else {
+            refuseValue(*o, value, "a whole number");
+        }
         o->seen = 1;
     } else if (FloatOption* o = findOption(s_floatOptions, s_numFloatOptions, fullKey)) {
-        setFloat(*o, parseFloat(value));
+        float v = 0;
+        if (parseFloat(value, &v)) {
+            setFloat(*o, v);
+            forgetRefusal(o->refused);
+        } else {
+            refuseValue(*o, value, "a number");
+        }
         o->seen = 1;
     } else if (StrOption* o = findOption(s_strOptions, s_numStrOptions, fullKey)) {
         copyCut(o->value, o->bufSize, value);
@@ -282,12 +388,18 @@ void parseLine(char* raw, char* section) {
 void resetLoadRecord() {
     s_unknownKeyCount = 0;
     s_unknownKeyFirst[0] = '\0';
-    for (int i = 0; i < s_numIntOptions; ++i)
+    for (int i = 0; i < s_numIntOptions; ++i) {
         s_intOptions[i].seen = 0;
-    for (int i = 0; i < s_numUIntOptions; ++i)
+        forgetRefusal(s_intOptions[i].refused);
+    }
+    for (int i = 0; i < s_numUIntOptions; ++i) {
         s_uintOptions[i].seen = 0;
-    for (int i = 0; i < s_numFloatOptions; ++i)
+        forgetRefusal(s_uintOptions[i].refused);
+    }
+    for (int i = 0; i < s_numFloatOptions; ++i) {
         s_floatOptions[i].seen = 0;
+        forgetRefusal(s_floatOptions[i].refused);
+    }
     for (int i = 0; i < s_numStrOptions; ++i)
         s_strOptions[i].seen = 0;
 }
@@ -342,6 +454,14 @@ int buildWalk(WalkEntry* walk) {
 
 void writeKeyLine(FILE* f, const WalkEntry& e) {
     const char* name = nameOf(e.key);
+    const char* kept = e.type == CONFIG_INT     ? refusedText(s_intOptions[e.index])
+                       : e.type == CONFIG_UINT  ? refusedText(s_uintOptions[e.index])
+                       : e.type == CONFIG_FLOAT ? refusedText(s_floatOptions[e.index])
+                                                : nullptr;
+    if (kept) {
+        fprintf(f, "%s = %s\n", name, kept);
+        return;
+    }
     switch (e.type) {
     case CONFIG_INT:
         fprintf(f, "%s = %d\n", name, *s_intOptions[e.index].value);
@@ -455,6 +575,7 @@ void registerNumber(Option* table, int& count, const char* key, T* value, T min,
     o.min = min;
     o.max = max;
     o.seen = 0;
+    o.refused = {};
 }
 
 } // namespace
@@ -529,16 +650,19 @@ int configSetValue(const char* key, double v) {
         // Half away from zero; out-of-range doubles saturate rather than overflow.
         double r = std::isnan(v) ? 0.0 : std::round(v);
         setInt(*o, r <= (double)INT_MIN ? INT_MIN : r >= (double)INT_MAX ? INT_MAX : (int)r);
+        o->refused.active = false; // a value given now replaces a refused line in the file
         return 1;
     }
     if (UIntOption* o = findOption(s_uintOptions, s_numUIntOptions, key)) {
         double r = (std::isnan(v) || v <= 0.0) ? 0.0 : std::trunc(v + 0.5);
         setUInt(*o, r >= (double)UINT_MAX ? UINT_MAX : (unsigned)r);
+        o->refused.active = false;
         return 1;
     }
     if (FloatOption* o = findOption(s_floatOptions, s_numFloatOptions, key)) {
         float f = v > FLT_MAX ? HUGE_VALF : v < -FLT_MAX ? -HUGE_VALF : (float)v;
         setFloat(*o, f);
+        o->refused.active = false;
         return 1;
     }
     return 0;

@@ -136,6 +136,39 @@ void logUserText(const char* text) {
     }
 }
 
+// A start that ends at once: the text reaches the log (or standard error) line by line and,
+// from a desktop, a message box.
+void showStartFailure(const char* text) {
+    // The box's words reach the log and standard error too: a start with no desktop, or with
+    // the box refused, has nowhere else to show them.
+    logUserText(text);
+    if (sysMessageBoxWanted() &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr) != 0) {
+        sysLogPrintf(LOG_NOTE, "message box not shown (%s); its text is above", SDL_GetError());
+    }
+}
+
+// The data folder is "data" in the working folder when that exists, else "data" beside the
+// program (the path roots resolve it so). A file of that name in its place would be taken
+// for the folder: nothing could be read or written there, so the start ends with why.
+bool dataFolderIsAFile(char* shown, size_t n) {
+    struct stat st;
+    const char* path = "data";
+    if (stat(path, &st) != 0) {
+        path = sysResolvePath("$E/data");
+        if (stat(path, &st) != 0) {
+            return false;
+        }
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    char* real = realpath(path, nullptr);
+    snprintf(shown, n, "%s", real ? real : path);
+    free(real);
+    return true;
+}
+
 void jpnGlyphCacheFallback() {
     for (u16& item : jpnItems) {
         item = 0xFFFC; // age 0, code point 0x3FFF: empty
@@ -301,6 +334,19 @@ int SDL_main(int argc, char** argv) {
         return 0;
     }
 
+    char dataFile[1024];
+    if (dataFolderIsAFile(dataFile, sizeof dataFile)) {
+        char text[1400];
+        snprintf(
+            text, sizeof text,
+            "%s is a file, not a folder.\n\nThe game keeps its settings, save and log in a folder named "
+            "data, in the folder you start it from or beside the program. Move or rename that file, then "
+            "start the game again.",
+            dataFile);
+        showStartFailure(text);
+        return 1;
+    }
+
     sysLogOpenFile();
     sysLogPrintf(LOG_INFO, "Quillfern Vex PC port starting (%s, %s %s) -- %s", g_region.tag,
                  TAMRO_BUILD_REVISION, TAMRO_BUILD_BRANCH, TAMRO_BUILD_HOME);
@@ -358,13 +404,7 @@ int SDL_main(int argc, char** argv) {
                      "could not be mapped): see the earlier log lines for the cause");
         const char* text = romdataUserError();
         if (text && *text) {
-            // The box's words reach the log and standard error too: a start with no desktop, or
-            // with the box refused, has nowhere else to show them.
-            logUserText(text);
-            if (sysMessageBoxWanted() &&
-                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillfern Vex", text, nullptr) != 0) {
-                sysLogPrintf(LOG_NOTE, "message box not shown (%s); its text is above", SDL_GetError());
-            }
+            showStartFailure(text);
         }
         return 1;
     }

@@ -138,10 +138,10 @@ int romConvertEnsureSidecars(const unsigned char* romImg, const char* romRelPath
         sysLogPrintf(
             LOG_ERROR,
             "romconvert: sidecars for '%s' are missing and no tamro-convert binary was found (looked in "
-            "%s/prepare-assets/ and %s/). Put your ROM at data/tamro.%s.z64 and re-run from the bundle "
-            "folder, or run prepare-assets manually.",
-            region, exeDir, exeDir, region);
-        return -1;
+            "%s/prepare-assets/ and %s/). The converter is not part of this project: put it in one of "
+            "those two folders as tamro-convert, then start the game again.",
+            region, exeDir, exeDir);
+        return ROMCONVERT_NO_CONVERTER;
     }
     sysLogPrintf(LOG_INFO, "romconvert: sidecars missing — running %s (one-time, a few seconds)…", converter);
     const int code = runConverter(
@@ -170,9 +170,10 @@ int romConvertImportMod(const char* baseRomPath, const char* modRomPath, const c
         const char* exeDir = sysGetExeDir();
         sysLogPrintf(
             LOG_ERROR,
-            "romconvert: no tamro-convert binary was found (looked in %s/prepare-assets/ and %s/); cannot "
-            "import mod '%s' — install the converter beside the exe and relaunch (the import is "
-            "retried, not given up on)",
+            "romconvert: no tamro-convert binary was found (looked in %s/prepare-assets/ and %s/); "
+            "cannot import mod '%s' — a patch or a .z64 mod needs the converter, which is not part of "
+            "this project: put it in one of those two folders as tamro-convert (a prepared mod folder, "
+            "or a .zip/.7z of one, needs none). The import is tried again at the next start.",
             exeDir, exeDir, text(name).c_str());
         return -1;
     }

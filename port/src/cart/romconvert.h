@@ -8,10 +8,12 @@
 // shell, no quoting) and waited for without a time limit.
 #include <cstddef>
 
+constexpr int ROMCONVERT_NO_CONVERTER = -2;
+
 // 1 when both blobs ("$S/pcmodels-<region>/pcmodels.bin", "$S/pccg-<region>/pccg.bin") are
 // present, if need be after running the converter with "--rom" (the resolved `romRelPath`)
 // and "--out" (the data folder); also 1 for a header of no known region. -1 when the blobs
-// are still missing.
+// are still missing after it ran; ROMCONVERT_NO_CONVERTER when there is no converter to run.
 int romConvertEnsureSidecars(const unsigned char* romImg, const char* romRelPath);
 
 // Runs the converter's mod import ("--mod-import", "--mod-rom", "--rom", "--out" and, when

@@ -91,10 +91,33 @@ void rootedImagePath(const char* name, char* out, size_t n) {
     }
 }
 
-bool sidecarsEnsure(const u8* img, const char* name) {
+int sidecarsEnsure(const u8* img, const char* name) {
     char rooted[kPathMax];
     rootedImagePath(name, rooted, sizeof rooted);
-    return romConvertEnsureSidecars(img, rooted) == 1;
+    return romConvertEnsureSidecars(img, rooted);
+}
+
+// The user text for an image whose sidecars could not be made: what stopped it and what to do.
+void sidecarFailureText(const char* name, int why) {
+    if (why == ROMCONVERT_NO_CONVERTER) {
+        snprintf(s_userError, sizeof s_userError,
+                 "The game found your ROM (%s) but could not convert its assets.\n\nThe converter "
+                 "tamro-convert, which makes them from your ROM once, was not found. It is not part of this "
+                 "project: put it in the program's folder %s, as prepare-assets/tamro-convert or "
+                 "tamro-convert, then start the game again (see the README, \"Your own cartridge image\"). "
+                 "Details are in data/tamro.log.",
+                 name, sysGetExeDir());
+        return;
+    }
+    char converter[kPathMax] = "tamro-convert";
+    romConvertFindConverter(converter, sizeof converter);
+    char dataDir[kPathMax];
+    snprintf(dataDir, sizeof dataDir, "%s", sysResolvePath("$S/"));
+    snprintf(s_userError, sizeof s_userError,
+             "The game found your ROM (%s) but could not convert its assets.\n\nThe converter %s ran but "
+             "did not make them; its messages are in data/tamro.log. Make sure the data folder %s is "
+             "writable, then start the game again.",
+             name, converter[0] ? converter : "tamro-convert", dataDir);
 }
 u32 sidecarModelReserveSize(const u8* img) {
     return pcmodelsReserveSize(img);
@@ -237,8 +260,9 @@ const CartRegion* otherRegionOf(const u8* header) {
     return nullptr;
 }
 
-// Every region's names in every root, headers only.
-const CartRegion* scanAllRegions() {
+// Every region's names in every root, headers only. An image of this build's region found
+// under another region's name is kept in `misnamed` (its resolved path), for the message.
+const CartRegion* scanAllRegions(char* misnamed, size_t misnamedCap) {
     for (const CartRegion& r : kCartRegions) {
         for (const char* name : r.romNames) {
             for (const char* root : kRoots) {
@@ -256,6 +280,10 @@ const CartRegion* scanAllRegions() {
                 }
                 if (const CartRegion* other = otherRegionOf(header)) {
                     return other;
+                }
+                if (r.country != g_region.cartCountry && misnamed[0] == '\0' && headerNamesThisGame(header) &&
+                    header[kCountryOffset] == static_cast<u8>(g_region.cartCountry)) {
+                    snprintf(misnamed, misnamedCap, "%s", sysResolvePath(rooted));
                 }
             }
         }
@@ -336,13 +364,9 @@ bool reserveWindow(u64 len) {
 }
 
 int mapImage(const char* name, Image& img) {
-    if (!sidecarsEnsure(img.data.get(), name)) {
-        snprintf(
-            s_userError, sizeof s_userError,
-            "The game found your ROM (%s) but could not convert its assets.\n\nMake sure the game folder is "
-            "writable (not inside a system folder such as /usr or /opt), then start it again. Details are in "
-            "data/tamro.log.",
-            name);
+    const int sidecars = sidecarsEnsure(img.data.get(), name);
+    if (sidecars != 1) {
+        sidecarFailureText(name, sidecars);
         return -1;
     }
     const u32 modelReserve = sidecarModelReserveSize(img.data.get());
@@ -475,7 +499,7 @@ void relaunch(const CartRegion& other, char* missingName, size_t missingCap) {
 }
 
 int finalFailure(const char* missingName, const CartRegion* other, const char* rejectedName,
-                 const char* rejectedWhy) {
+                 const char* rejectedWhy, const char* misnamed) {
     if (other && !other->exeSuffix) {
         sysLogPrintf(LOG_ERROR,
                      "romdataInit: the ROM on disk is %s; this executable is %s, and only the JPN and PAL "
@@ -497,6 +521,16 @@ int finalFailure(const char* missingName, const CartRegion* other, const char* r
                  "data/%s was found, but it can't be used: %s.\n\nUse an unmodified Quillfern Vex (%s) dump "
                  "in .z64 (big-endian) byte order (see the README, \"What's a ROM?\").",
                  rejectedName, rejectedWhy, g_region.cartLabel);
+    } else if (misnamed[0] != '\0') {
+        // An image that would do, under a name this build does not look for.
+        sysLogPrintf(LOG_ERROR,
+                     "romdataInit: no ROM found (tried %s|%s in data/ and exe dir); %s is a %s ROM",
+                     g_region.romNames[0], g_region.romNames[1], misnamed, g_region.cartLabel);
+        snprintf(s_userError, sizeof s_userError,
+                 "%s is a %s ROM, but it is named for another version of the game.\n\nThis %s build looks "
+                 "for its ROM as %s (or %s): rename the file to %s, then start the game again.",
+                 misnamed, g_region.cartLabel, g_region.cartLabel, g_region.romNames[0], g_region.romNames[1],
+                 g_region.romNames[0]);
     } else {
         sysLogPrintf(LOG_ERROR, "romdataInit: no ROM found (tried %s|%s in data/ and exe dir)",
                      g_region.romNames[0], g_region.romNames[1]);
@@ -546,14 +580,15 @@ int romdataInit(void) {
         }
     }
 
+    char misnamed[kPathMax] = "";
     if (!other) {
-        other = scanAllRegions();
+        other = scanAllRegions(misnamed, sizeof misnamed);
     }
     char missingName[201] = "";
     if (other && other->exeSuffix) {
         relaunch(*other, missingName, sizeof missingName);
     }
-    return finalFailure(missingName, other, rejectedName, rejectedWhy);
+    return finalFailure(missingName, other, rejectedName, rejectedWhy, misnamed);
 }
 
 const char* romdataUserError(void) {

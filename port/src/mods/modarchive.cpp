@@ -74,6 +74,22 @@ bool isDeviceName(const char* part, size_t len) {
     return false;
 }
 
+bool hasNonAscii(const char* name, size_t len) {
+    for (size_t i = 0; i < len; i++) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c > 0x7E) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void countSkipped(maSkipped* skipped, const char* name, size_t len) {
+    if (skipped != nullptr) {
+        (hasNonAscii(name, len) ? skipped->nonAscii : skipped->unsafe)++;
+    }
+}
+
 } // namespace
 
 void maReason(char* reason, size_t reasonN, const char* fmt, ...) {
@@ -310,7 +326,7 @@ std::string entryPath(const char* name) {
     return path;
 }
 
-int extractZip(const char* path, int destFd, char* reason, size_t reasonN) {
+int extractZip(const char* path, int destFd, char* reason, size_t reasonN, maSkipped* skipped) {
     std::unique_ptr<FILE, fileCloser> f(fopen(path, "rb"));
     if (!f) {
         maReason(reason, reasonN, "could not open the file");
@@ -378,6 +394,7 @@ int extractZip(const char* path, int destFd, char* reason, size_t reasonN) {
             sysLogPrintf(LOG_WARNING, "modarchive: skipping %s in %s (unsafe name)",
                          logEscapeN(reinterpret_cast<const char*>(h + 46), nameLen).c_str(),
                          logEscape(path).c_str());
+            countSkipped(skipped, reinterpret_cast<const char*>(h + 46), nameLen);
             continue;
         }
         // A second entry of the same path would silently replace the first.
@@ -456,15 +473,16 @@ void sevenZListFn(const char* name, u64 size, void* arg) {
     }
 }
 
-int sevenZFilterSafe(const char* name, void*) {
+int sevenZFilterSafe(const char* name, void* arg) {
     if (!nameShapeIsSafe(name) || !maNameIsSafe(name)) {
         sysLogPrintf(LOG_WARNING, "modarchive: skipping %s (unsafe name)", logEscape(name).c_str());
+        countSkipped(static_cast<maSkipped*>(arg), name, strlen(name));
         return 0;
     }
     return 1;
 }
 
-int extract7z(const char* path, const char* destDir, char* reason, size_t reasonN) {
+int extract7z(const char* path, const char* destDir, char* reason, size_t reasonN, maSkipped* skipped) {
     sevenZListing listing{};
     const sevenZTally& t = listing.tally;
     kelmarchivesurvey s{};
@@ -507,7 +525,7 @@ int extract7z(const char* path, const char* destDir, char* reason, size_t reason
         maReason(reason, reasonN, "holds two entries named %s", listing.twiceName);
         return -1;
     }
-    int n = kelmArchiveExtractLimited(path, destDir, sevenZFilterSafe, nullptr, kModArchiveTotalCap);
+    int n = kelmArchiveExtractLimited(path, destDir, sevenZFilterSafe, skipped, kModArchiveTotalCap);
     if (n < 0) {
         maReason(reason, reasonN, "a block would not decode: %s", kelmArchiveLastError());
         return n;
@@ -571,7 +589,8 @@ void maScanDir(const std::string& dir, int depth1, modarchiveiscandidatefn isCan
 
 } // namespace
 
-int modArchiveExtract(const char* path, const char* destDir, char* reason, size_t reasonN) {
+int modArchiveExtract(const char* path, const char* destDir, char* reason, size_t reasonN,
+                      maSkipped* skipped) {
     if (!modArchiveIsSupported(path) || destDir == nullptr) {
         maReason(reason, reasonN, "not a .zip or .7z");
         return -1;
@@ -584,15 +603,15 @@ int modArchiveExtract(const char* path, const char* destDir, char* reason, size_
     int n;
     if (!endsWithNoCase(path, ".zip")) {
         close(destFd);
-        return extract7z(path, destDir, reason, reasonN);
+        return extract7z(path, destDir, reason, reasonN, skipped);
     }
-    n = extractZip(path, destFd, reason, reasonN);
+    n = extractZip(path, destFd, reason, reasonN, skipped);
     close(destFd);
     return n;
 }
 
 int modArchiveFindCandidate(const char* root, modarchiveiscandidatefn isCandidate, void* arg, char* out,
-                            size_t outN, char* why, size_t whyN) {
+                            size_t outN, char* why, size_t whyN, const maSkipped* skipped) {
     maCandList c{};
     if (holdsManifest(root)) {
         addCandidate(&c, 2, root);
@@ -606,7 +625,29 @@ int modArchiveFindCandidate(const char* root, modarchiveiscandidatefn isCandidat
         return c.kind[0];
     }
     if (c.n == 0) {
-        maReason(why, whyN, "no patch/.z64 file or mod folder (.import/mod.json) found inside");
+        const uint32_t nonAscii = skipped != nullptr ? skipped->nonAscii : 0;
+        const uint32_t unsafe = skipped != nullptr ? skipped->unsafe : 0;
+        const uint32_t all = nonAscii + unsafe;
+        // What was skipped may well be what was looked for: say so rather than "nothing inside".
+        if (all == 0) {
+            maReason(why, whyN, "no patch/.z64 file or mod folder (.import/mod.json) found inside");
+        } else if (unsafe == 0) {
+            maReason(
+                why, whyN,
+                "no patch/.z64 file or mod folder (.import/mod.json) found inside: %u %s skipped for names "
+                "outside plain ASCII; rename them in plain ASCII and pack the archive again",
+                all, all == 1 ? "entry was" : "entries were");
+        } else {
+            char ascii[48] = "";
+            if (nonAscii != 0) {
+                snprintf(ascii, sizeof ascii, " (%u outside plain ASCII)", nonAscii);
+            }
+            maReason(
+                why, whyN,
+                "no patch/.z64 file or mod folder (.import/mod.json) found inside: %u %s skipped for unsafe "
+                "names%s; rename them and pack the archive again",
+                all, all == 1 ? "entry was" : "entries were", ascii);
+        }
         return 0;
     }
     std::string list;

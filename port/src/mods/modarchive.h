@@ -42,18 +42,29 @@ struct maCandList {
 
 typedef int (*modarchiveiscandidatefn)(const char* name, void* arg);
 
+// Entries an extraction skipped for their names: those with a character outside printable
+// ASCII, and those unsafe for another reason (a ".." part, a colon, a device name ...).
+struct maSkipped {
+    uint32_t nonAscii;
+    uint32_t unsafe;
+};
+
 // 1 for a name ending in ".zip" (at least 5 characters) or ".7z" (at least 4), any case.
 int modArchiveIsSupported(const char* path);
 
 // Extracts every safe entry of the archive into destDir (created with its parents). The number
 // of files written (0 for an empty ZIP), or -1 (or the 7z layer's negative result) with a
-// reason in reason (cut to reasonN). Entries already written stay on failure.
-int modArchiveExtract(const char* path, const char* destDir, char* reason, size_t reasonN);
+// reason in reason (cut to reasonN). Entries already written stay on failure. The entries
+// skipped for their names are counted into `skipped` when given.
+int modArchiveExtract(const char* path, const char* destDir, char* reason, size_t reasonN,
+                      maSkipped* skipped = nullptr);
 
 // Looks below root for exactly one candidate: 1 a file that isCandidate accepts, 2 a prepared
 // mod folder (holding ".import/mod.json"), its path in out; 0 with a reason in why otherwise.
+// When nothing is found and the extraction skipped entries for their names (`skipped`), the
+// reason says how many and asks for them to be renamed.
 int modArchiveFindCandidate(const char* root, modarchiveiscandidatefn isCandidate, void* arg, char* out,
-                            size_t outN, char* why, size_t whyN);
+                            size_t outN, char* why, size_t whyN, const maSkipped* skipped = nullptr);
 
 // Helpers, exposed for their tests.
 void maReason(char* reason, size_t reasonN, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

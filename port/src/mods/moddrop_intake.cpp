@@ -295,13 +295,14 @@ int intakeInRoot(const char* in, mdJob* j) {
         mdRemoveTree(work.c_str());
         snprintf(j->archTmp, sizeof j->archTmp, "%s", work.c_str());
         char reason[256] = "";
-        if (modArchiveExtract(src.c_str(), work.c_str(), reason, sizeof reason) < 0) {
+        maSkipped skipped{};
+        if (modArchiveExtract(src.c_str(), work.c_str(), reason, sizeof reason, &skipped) < 0) {
             return refuse(in, "Archive refused", reason);
         }
         char cand[1024] = "";
         char why[512] = "";
         const int found = modArchiveFindCandidate(work.c_str(), mdIsImportableCand, nullptr, cand,
-                                                  sizeof cand, why, sizeof why);
+                                                  sizeof cand, why, sizeof why, &skipped);
         if (found == 0) {
             return refuse(in, "Ambiguous archive", why);
         }

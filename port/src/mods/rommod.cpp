@@ -84,6 +84,11 @@ struct RommodConfigInit {
 
 const char* const kRoots[] = {"$S/mods", "$E/mods", "./mods"};
 
+// How a mod is imported again, for the messages that ask for it: the import runs for a
+// source in the mods folder whose mod folder holds no finished import.
+constexpr char kReimportHow[] =
+    "delete the mod's folder in data/mods/ and start again with its patch, .z64 or archive there";
+
 bool fileExists(const char* path) {
     struct stat st;
     return stat(path, &st) == 0;
@@ -344,8 +349,7 @@ int rommodReadFile(const char* path, u8** out, u32* outSize) {
 int rommodReadExact(const char* path, u8* dst, u32 want) {
     FILE* f = fopen(path, "rb");
     if (!f) {
-        sysLogPrintf(LOG_ERROR, "rommod: mod file %s is missing; re-import the mod (tools_pc/modprepare)",
-                     path);
+        sysLogPrintf(LOG_ERROR, "rommod: mod file %s is missing; re-import the mod (%s)", path, kReimportHow);
         return 0;
     }
     struct stat st;
@@ -499,6 +503,31 @@ void rommodResetState(void) {
     g_MaxProps = kDefaultMaxProps;
 }
 
+namespace {
+
+// No prepared mod of that name: the folders searched, what a mod folder holds and how one
+// is made, and where its import said how it went when it has a stamp.
+void logNoManifest(const char* name) {
+    std::string searched;
+    for (size_t i = 0; i < sizeof kRoots / sizeof kRoots[0]; i++) {
+        searched += i == 0 ? "" : i + 1 == sizeof kRoots / sizeof kRoots[0] ? " and " : ", ";
+        searched += std::string(sysResolvePath(kRoots[i])) + "/" + name + "/";
+    }
+    const std::string mods = std::string(sysResolvePath(kRoots[0])) + "/";
+    std::string stamp;
+    char found[2048];
+    if (rommodFindDataFile((std::string("mods/") + name + "/IMPORT.txt").c_str(), found, sizeof found)) {
+        stamp = std::string("; ") + found + " tells how its import went";
+    }
+    sysLogPrintf(
+        LOG_ERROR,
+        "rommod: mods/%s/.import/mod.json not found (searched %s). A mod folder holds .import/mod.json "
+        "and the files it names; an import makes one from a patch, .z64, .zip or .7z put into %s%s",
+        name, searched.c_str(), mods.c_str(), stamp.c_str());
+}
+
+} // namespace
+
 int rommodRequestOne(const char* name) {
     if (!name || !*name) {
         return 0;
@@ -518,10 +547,7 @@ int rommodRequestOne(const char* name) {
     snprintf(rel, sizeof rel, "mods/%s/.import/mod.json", name);
     char path[2048];
     if (!rommodFindDataFile(rel, path, sizeof path)) {
-        sysLogPrintf(LOG_ERROR,
-                     "rommod: mods/%s/.import/mod.json not found (run tools_pc/modprepare first; searched "
-                     "$S/, $E/, ./)",
-                     name);
+        logNoManifest(name);
         return -1;
     }
     u8* text = nullptr;
@@ -560,15 +586,14 @@ int rommodRequestOne(const char* name) {
     // 4. Importer version.
     if (s_importerVersion != ROMMOD_IMPORTER_VERSION) {
         if (s_importerVersionHave) {
-            sysLogPrintf(LOG_ERROR,
-                         "rommod: mod '%s' was imported by importer v%d, this build needs v%d: re-import it "
-                         "(tools_pc/modprepare)",
-                         name, s_importerVersion, ROMMOD_IMPORTER_VERSION);
-        } else {
             sysLogPrintf(
                 LOG_ERROR,
-                "rommod: mod '%s' has no compat stamp (legacy manifest): re-import it (tools_pc/modprepare)",
-                name);
+                "rommod: mod '%s' was imported by importer v%d, this build needs v%d: re-import it (%s)",
+                name, s_importerVersion, ROMMOD_IMPORTER_VERSION, kReimportHow);
+        } else {
+            sysLogPrintf(LOG_ERROR,
+                         "rommod: mod '%s' has no compat stamp (legacy manifest): re-import it (%s)", name,
+                         kReimportHow);
         }
         return -1;
     }

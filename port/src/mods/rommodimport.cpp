@@ -357,9 +357,10 @@ int rommodImportFile(const char* root, const char* fn, int background) {
     char reason[221] = "";
     char cand[1024] = "";
     int kind = 0;
-    if (modArchiveExtract(src.c_str(), work.c_str(), reason, sizeof reason) >= 0) {
+    maSkipped skipped{};
+    if (modArchiveExtract(src.c_str(), work.c_str(), reason, sizeof reason, &skipped) >= 0) {
         kind = modArchiveFindCandidate(work.c_str(), rmiIsPatchOrRom, nullptr, cand, sizeof cand, reason,
-                                       sizeof reason);
+                                       sizeof reason, &skipped);
     }
     if (kind == 0) {
         sysLogPrintf(LOG_ERROR, "rommod: '%s' refused: %s", shown.c_str(), logEscape(reason).c_str());

@@ -134,11 +134,11 @@ TEST_F(ConfigFile, LinesAreReadByTheFileGrammar) {
 
 // ---- values and ranges ------------------------------------------------------------------
 
-int g_ciFlag, g_ciRange = 15, g_ciFree;
-unsigned g_cuFree, g_cuRange = 7;
-float g_cfRange = 1.0f, g_cfFree;
+int g_ciFlag = 1, g_ciRange = 15, g_ciFree = 5;
+unsigned g_cuFree = 9, g_cuRange = 7;
+float g_cfRange = 1.0f, g_cfFree = 2.5f;
 
-TEST_F(ConfigFile, LoadedNumbersParseAsFarAsTheyGoAndAreClamped) {
+void registerValueKeys() {
     configRegisterInt("Ci.Flag", &g_ciFlag, 0, 1);
     configRegisterInt("Ci.Range", &g_ciRange, 10, 20);
     configRegisterInt("Ci.Free", &g_ciFree, 0, 0);
@@ -146,7 +146,16 @@ TEST_F(ConfigFile, LoadedNumbersParseAsFarAsTheyGoAndAreClamped) {
     configRegisterUInt("Cu.Range", &g_cuRange, 5, 10);
     configRegisterFloat("Cf.Range", &g_cfRange, 0.5f, 2.0f);
     configRegisterFloat("Cf.Free", &g_cfFree, 3.0f, 3.0f);
+}
 
+void resetValueKeys() {
+    g_ciFlag = 1, g_ciRange = 15, g_ciFree = 5;
+    g_cuFree = 9, g_cuRange = 7;
+    g_cfRange = 1.0f, g_cfFree = 2.5f;
+}
+
+TEST_F(ConfigFile, LoadedNumbersAreClampedToTheirRange) {
+    registerValueKeys();
     struct Case {
         const char* key;
         const char* text;
@@ -154,14 +163,12 @@ TEST_F(ConfigFile, LoadedNumbersParseAsFarAsTheyGoAndAreClamped) {
     } cases[] = {
         {"Ci.Flag", "7", 1},
         {"Ci.Flag", "-3", 0},
-        {"Ci.Flag", "abc", 0},
         {"Ci.Flag", "\t+1", 1},
-        {"Ci.Flag", "1x", 1},
-        {"Ci.Range", "abc", 10},
+        {"Ci.Flag", "0", 0},
         {"Ci.Range", "25", 20},
-        {"Ci.Range", "- 5", 10},
+        {"Ci.Range", "-5", 10},
         {"Ci.Free", "-3", -3},
-        {"Ci.Free", "1.9", 1},
+        {"Ci.Free", "007", 7},
         // Numbers past 32 bits stop at the type's end rather than wrap to the other sign.
         {"Ci.Free", "99999999999", INT_MAX},
         {"Ci.Free", "-99999999999", INT_MIN},
@@ -172,18 +179,139 @@ TEST_F(ConfigFile, LoadedNumbersParseAsFarAsTheyGoAndAreClamped) {
         {"Cu.Range", "12", 10},
         {"Cf.Range", "1.25", 1.25},
         {"Cf.Range", "3.5", 2},
-        {"Cf.Range", "abc", 0.5},
+        {"Cf.Range", "-1", 0.5},
+        {"Cf.Range", ".75", 0.75},
+        {"Cf.Range", "2.", 2},
         {"Cf.Free", " 1.5e1", 15},
-        {"Cf.Free", "-7.25xyz", -7.25},
-        {"Cf.Free", "abc", 0},
-        {"Cf.Free", "nan", 0},
+        {"Cf.Free", "-7.25", -7.25},
+        {"Cf.Free", "+25E-1", 2.5},
+        // A comment may follow a number on its line.
+        {"Ci.Free", "12 ; my note", 12},
+        {"Cf.Free", "0.5\t# half", 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+        resetValueKeys();
         setIni(std::string(c.key) + " = " + c.text + "\n");
-        tst::stderrOf([] { configLoad(); });
+        const std::string log = tst::stderrOf([] { configLoad(); });
         EXPECT_EQ(valueOf(c.key), c.expected);
+        EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     }
+}
+
+// A value that is no number of its key's kind is refused: one warning names the key and the
+// value, the key keeps what it held, and the file keeps the line as the user wrote it, so a
+// typo is neither read as 0 nor replaced by a value nobody wrote.
+TEST_F(ConfigFile, ValuesThatAreNoNumbersAreRefusedAndKeptAsWritten) {
+    registerValueKeys();
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* warning; // after "[WARN ] config: "
+    } cases[] = {
+        {"Ci.Flag", "abc",
+         "Ci.Flag = 'abc' is not a whole number (0 to 1): refused, 1 is used and the line is kept as "
+         "written"},
+        {"Ci.Flag", "true",
+         "Ci.Flag = 'true' is not a whole number (0 to 1): refused, 1 is used and the line is kept as "
+         "written"},
+        {"Ci.Range", "12x",
+         "Ci.Range = '12x' is not a whole number (10 to 20): refused, 15 is used and the line is kept as "
+         "written"},
+        {"Ci.Range", "- 5",
+         "Ci.Range = '- 5' is not a whole number (10 to 20): refused, 15 is used and the line is kept as "
+         "written"},
+        {"Ci.Free", "1.9",
+         "Ci.Free = '1.9' is not a whole number: refused, 5 is used and the line is kept as written"},
+        {"Ci.Free", "0x10",
+         "Ci.Free = '0x10' is not a whole number: refused, 5 is used and the line is kept as written"},
+        {"Ci.Free", "",
+         "Ci.Free = '' is not a whole number: refused, 5 is used and the line is kept as written"},
+        {"Ci.Free", "1 2",
+         "Ci.Free = '1 2' is not a whole number: refused, 5 is used and the line is kept as written"},
+        {"Cu.Free", "lots",
+         "Cu.Free = 'lots' is not a whole number: refused, 9 is used and the line is kept as written"},
+        {"Cu.Range", "+",
+         "Cu.Range = '+' is not a whole number (5 to 10): refused, 7 is used and the line is kept as "
+         "written"},
+        {"Cf.Range", "abc",
+         "Cf.Range = 'abc' is not a number (0.5 to 2): refused, 1 is used and the line is kept as written"},
+        {"Cf.Range", "1,5",
+         "Cf.Range = '1,5' is not a number (0.5 to 2): refused, 1 is used and the line is kept as written"},
+        {"Cf.Free", "-7.25xyz",
+         "Cf.Free = '-7.25xyz' is not a number: refused, 2.5 is used and the line is kept as written"},
+        {"Cf.Free", "nan",
+         "Cf.Free = 'nan' is not a number: refused, 2.5 is used and the line is kept as written"},
+        {"Cf.Free", "inf",
+         "Cf.Free = 'inf' is not a number: refused, 2.5 is used and the line is kept as written"},
+        {"Cf.Free", "0x1p3",
+         "Cf.Free = '0x1p3' is not a number: refused, 2.5 is used and the line is kept as written"},
+        {"Cf.Free", "1e",
+         "Cf.Free = '1e' is not a number: refused, 2.5 is used and the line is kept as written"},
+        {"Cf.Free", ".",
+         "Cf.Free = '.' is not a number: refused, 2.5 is used and the line is kept as written"},
+        // The log shows a damaged value escaped; the file gets its bytes back.
+        {"Ci.Free", "\x1b[2J",
+         "Ci.Free = '\\x1B[2J' is not a whole number: refused, 5 is used and the line is kept "
+         "as written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+        resetValueKeys();
+        const double before = valueOf(c.key);
+        const std::string name = strchr(c.key, '.') + 1;
+        const std::string section = std::string(c.key, strchr(c.key, '.'));
+        setIni("[" + section + "]\n" + name + " = " + c.text + "  \n");
+        std::string log = tst::stderrOf([] { configLoad(); });
+        EXPECT_EQ(valueOf(c.key), before);
+        EXPECT_EQ(countOf(log, "[WARN ] config: " + std::string(c.warning) + "\n"), 1) << log;
+        EXPECT_EQ(countOf(log, "refused"), 1) << log;
+
+        tst::stderrOf([] { configSave(); });
+        const std::string line = "\n" + name + " = " + c.text + "\n";
+        EXPECT_EQ(countOf(ini(), "\n[" + section + "]\n"), 1) << ini();
+        EXPECT_NE(ini().find(line), std::string::npos) << ini();
+        // Read again, the line is refused again and the key still holds what it held.
+        log = tst::stderrOf([] { configLoad(); });
+        EXPECT_EQ(valueOf(c.key), before);
+        EXPECT_EQ(countOf(log, "[WARN ] config: " + std::string(c.warning) + "\n"), 1) << log;
+    }
+}
+
+int g_rvCap = -1;
+
+// Once the key is given a value, by the options overlay through the registry or by its own
+// module, that value is what the file gets.
+TEST_F(ConfigFile, ARefusedLineGivesWayToAValueSetSince) {
+    configRegisterInt("Rv.Cap", &g_rvCap, -1, 1000);
+    struct Case {
+        const char* what;
+        void (*change)();
+        const char* written;
+    } cases[] = {
+        {"nothing changed", [] {}, "\n[Rv]\nCap = abc\n"},
+        {"the overlay sets a value", [] { configSetValue("Rv.Cap", 144); }, "\n[Rv]\nCap = 144\n"},
+        {"the overlay sets the value it held", [] { configSetValue("Rv.Cap", -1); }, "\n[Rv]\nCap = -1\n"},
+        {"its module changes it", [] { g_rvCap = 60; }, "\n[Rv]\nCap = 60\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_rvCap = -1;
+        setIni("[Rv]\nCap = abc\n");
+        tst::stderrOf([] { configLoad(); });
+        EXPECT_EQ(g_rvCap, -1);
+        c.change();
+        tst::stderrOf([] { configSave(); });
+        EXPECT_NE(ini().find(c.written), std::string::npos) << ini();
+    }
+
+    // A later line of the key with a number takes its place.
+    setIni("[Rv]\nCap = abc\nCap = 30\n");
+    const std::string log = tst::stderrOf([] { configLoad(); });
+    EXPECT_EQ(g_rvCap, 30);
+    EXPECT_NE(log.find("'abc' is not a whole number"), std::string::npos) << log;
+    tst::stderrOf([] { configSave(); });
+    EXPECT_NE(ini().find("\n[Rv]\nCap = 30\n"), std::string::npos) << ini();
 }
 
 TEST_F(ConfigFile, StringsAreCutToTheirBuffer) {

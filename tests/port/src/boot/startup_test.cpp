@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -225,20 +226,35 @@ TEST(Startup, SettingsLoadedAndAppliedBeforeTheCartridgeStep) {
 }
 
 TEST(Startup, ModRequestsBeforeTheCartridge) {
+    const std::string exeDir = std::filesystem::canonical(TAMRO_JPN_EXE).parent_path().string();
+    const std::string noManifest =
+        "/.import/mod.json not found (searched data/mods/%1/, " + exeDir +
+        "/mods/%1/ and ./mods/%1/). A mod folder holds .import/mod.json and the files it names; an import "
+        "makes one from a patch, .z64, .zip or .7z put into data/mods/";
+    const auto named = [&](const std::string& name) {
+        std::string line = "[ERROR] rommod: mods/" + name + noManifest;
+        for (size_t at; (at = line.find("%1")) != std::string::npos;) {
+            line.replace(at, 2, name);
+        }
+        return line;
+    };
     struct Case {
         std::vector<std::string> args;
         std::string ini;
         std::string logHas;
         std::string iniHas;
+        std::string stamp = ""; // an import stamp left in data/mods/<the --mod name>/
     };
     const Case cases[] = {
-        // A refused "--mod" ends the start at once.
-        {{"--mod", "nosuchmod"},
+        // A refused "--mod" ends the start at once, naming the folders searched and what a mod
+        // folder holds.
+        {{"--mod", "nosuchmod"}, "", named("nosuchmod") + "\n", ""},
+        // A failed import left its stamp: the line says where to read why.
+        {{"--mod", "broken"},
          "",
-         "[ERROR] rommod: mods/nosuchmod/.import/mod.json not found (run tools_pc/modprepare first; searched "
-         "$S/, "
-         "$E/, ./)",
-         ""},
+         named("broken") + "; data/mods/broken/IMPORT.txt tells how its import went\n",
+         "",
+         "importer: 3\nerror: the converter failed\n"},
         // A name that could leave the mods folder is refused before any path is built.
         {{"--mod", "../escape"}, "", "[ERROR] rommod: mod name '../escape' refused", ""},
         // "--mod" as the last argument counts as absent: the configured mod applies, fails,
@@ -254,6 +270,10 @@ TEST(Startup, ModRequestsBeforeTheCartridge) {
         if (!c.ini.empty()) {
             ASSERT_TRUE(tst::writeFile(f.data("tamro.ini"), c.ini));
         }
+        if (!c.stamp.empty()) {
+            std::filesystem::create_directories(f.data("mods/" + c.args[1]));
+            ASSERT_TRUE(tst::writeFile(f.data("mods/" + c.args[1] + "/IMPORT.txt"), c.stamp));
+        }
         auto r = f.run(c.args);
         EXPECT_EQ(r.exitCode, 1);
         const std::string log = tst::readFile(f.data("tamro.log"));
@@ -265,4 +285,82 @@ TEST(Startup, ModRequestsBeforeTheCartridge) {
             EXPECT_EQ(log.find("Failed to load the ROM"), std::string::npos);
         }
     }
+}
+
+// A plain file named "data" where the data folder is looked for would be taken for the
+// folder: nothing could be read or written there. The start ends at once saying so, writes
+// nothing, and leaves the file as it is.
+TEST(Startup, AFileNamedDataEndsTheStartWithWhy) {
+    tst::TempDir dir;
+    const std::string bin = dir.file("bin");
+    const std::string work = dir.file("work");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(work);
+    const std::string exe = bin + "/tamro.jpn";
+    std::filesystem::copy_file(TAMRO_JPN_EXE, exe);
+    struct Case {
+        const char* what;
+        std::string file;  // the file named "data"
+        std::string image; // where a usable-looking image lies
+    };
+    const Case cases[] = {
+        {"in the folder started from", work + "/data", bin + "/tamro.jpn-final.z64"},
+        {"beside the program", bin + "/data", work + "/tamro.jpn-final.z64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(work + "/data");
+        std::filesystem::remove(bin + "/data");
+        ASSERT_TRUE(tst::writeFile(c.file, "notes"));
+        ASSERT_TRUE(tst::writeFile(c.image, "image"));
+        tst::ProcessOptions opt;
+        opt.cwd = work;
+        opt.setEnv = {{"QF_NOMSGBOX", "1"}};
+        const auto r = tst::runProcess({exe}, opt);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(
+            r.err,
+            "[ERROR] " + c.file +
+                " is a file, not a folder.\n"
+                "[ERROR] The game keeps its settings, save and log in a folder named data, in the folder you "
+                "start it from or beside the program. Move or rename that file, then start the game "
+                "again.\n");
+        EXPECT_EQ(tst::readFile(c.file), "notes");
+        std::vector<std::string> left;
+        for (const std::string& folder : {bin, work}) {
+            for (const auto& e : std::filesystem::directory_iterator(folder)) {
+                left.push_back(e.path().string());
+            }
+        }
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {exe, c.file, c.image};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected) << "nothing written beside them";
+        std::filesystem::remove(c.image);
+    }
+}
+
+// The settings file as the review found it: values that are no numbers are refused with a
+// line each, the keys keep their defaults, and the exit's rewrite keeps the lines as written.
+TEST(Startup, SettingsThatAreNoNumbersKeepTheirLines) {
+    DataFolder f;
+    ASSERT_TRUE(
+        tst::writeFile(f.data("tamro.ini"), "[Video]\nFpsCap = abc\nMSAA = lots\nDrawDistance = 12x\n"));
+    const auto r = f.run({});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string log = tst::readFile(f.data("tamro.log"));
+    for (const char* line :
+         {"[WARN ] config: Video.FpsCap = 'abc' is not a whole number (-1 to 1000): refused, -1 "
+          "is used and the line is kept as written\n",
+          "[WARN ] config: Video.MSAA = 'lots' is not a whole number (1 to 16): refused, 2 is "
+          "used and the line is kept as written\n",
+          "[WARN ] config: Video.DrawDistance = '12x' is not a whole number (100 to 800): "
+          "refused, 200 is used and the line is kept as written\n"}) {
+        EXPECT_EQ(countLines(log, line), 1) << line << log;
+    }
+    const std::string ini = tst::readFile(f.data("tamro.ini"));
+    for (const char* line : {"\nFpsCap = abc\n", "\nMSAA = lots\n", "\nDrawDistance = 12x\n"}) {
+        EXPECT_EQ(countLines(ini, line), 1) << line << ini;
+    }
+    EXPECT_EQ(ini.find("FpsCap = 0"), std::string::npos) << ini;
 }

@@ -34,8 +34,8 @@ std::string noConverterLine(const std::string& exe) {
     return "[ERROR] romconvert: sidecars for 'jpn-final' are missing and no tamro-convert binary was found "
            "(looked in " +
            exe + "/prepare-assets/ and " + exe +
-           "/). Put your ROM at data/tamro.jpn-final.z64 and re-run from the bundle folder, or run "
-           "prepare-assets manually.\n";
+           "/). The converter is not part of this project: put it in one of those two folders as "
+           "tamro-convert, then start the game again.\n";
 }
 
 // The program's folder "$E", and a working folder holding the data folder.
@@ -187,7 +187,7 @@ TEST(RomConvert, OnlyTheProgramsFolderIsSearched) {
         g.clear();
         c.setUp();
         std::string log;
-        EXPECT_EQ(ensure(header, &log), -1);
+        EXPECT_EQ(ensure(header, &log), ROMCONVERT_NO_CONVERTER);
         EXPECT_THAT(log, HasSubstr(noConverterLine(g.exe)));
         EXPECT_EQ(g.runs(kPlain, g.work), "");
     }
@@ -259,11 +259,12 @@ TEST(RomConvert, StartFailsWithTheUserTextWhenNothingIsConverted) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(romdataInit(), -1);
     testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(
-        romdataUserError(),
-        "The game found your ROM (tamro.jpn-final.z64) but could not convert its assets.\n\nMake sure the "
-        "game folder is writable (not inside a system folder such as /usr or /opt), then start it again. "
-        "Details are in data/tamro.log.");
+    EXPECT_EQ(std::string(romdataUserError()),
+              "The game found your ROM (tamro.jpn-final.z64) but could not convert its assets.\n\nThe "
+              "converter " +
+                  g.exe + "/" + kPrepared +
+                  " ran but did not make them; its messages are in data/tamro.log. Make sure the data folder "
+                  "data/ is writable, then start the game again.");
     EXPECT_EQ(romdataGetRom(), nullptr);
 
     // Converted once, the start goes on and the next one converts nothing.
@@ -272,6 +273,38 @@ TEST(RomConvert, StartFailsWithTheUserTextWhenNothingIsConverted) {
     romdataDestroy();
     EXPECT_EQ(romdataInit(), 0);
     EXPECT_EQ(countRuns(g.runs(kPrepared)), 2);
+}
+
+// Without a converter the text says that it was not found and where it goes, not that a
+// folder might be unwritable.
+TEST(RomConvert, StartWithoutAConverterSaysWhereItGoes) {
+    Game g;
+    g.putRom();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(romdataInit(), -1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr(noConverterLine(g.exe)));
+    EXPECT_EQ(std::string(romdataUserError()),
+              "The game found your ROM (tamro.jpn-final.z64) but could not convert its assets.\n\nThe "
+              "converter tamro-convert, which makes them from your ROM once, was not found. It is not part "
+              "of this project: put it in the program's folder " +
+                  g.exe +
+                  ", as prepare-assets/tamro-convert or tamro-convert, then start the game again (see the "
+                  "README, \"Your own cartridge image\"). Details are in data/tamro.log.");
+    EXPECT_EQ(romdataGetRom(), nullptr);
+    EXPECT_EQ(ensure(g.putRom()), ROMCONVERT_NO_CONVERTER);
+
+    // Put where the text says, it is found and run.
+    for (const char* rel : {kPrepared, kPlain}) {
+        SCOPED_TRACE(rel);
+        g.clear();
+        g.install(rel, "");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(romdataInit(), 0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countRuns(g.runs(rel)), 1);
+        romdataDestroy();
+    }
 }
 
 TEST(RomConvert, ModImportPassesEveryPathAsOneArgument) {
@@ -324,8 +357,10 @@ TEST(RomConvert, ModImportPassesEveryPathAsOneArgument) {
     EXPECT_EQ(romConvertImportMod("a.z64", "b.z64", "Big Mod", mods.c_str(), nullptr, 0), -1);
     EXPECT_THAT(
         testing::internal::GetCapturedStderr(),
-        HasSubstr("[ERROR] romconvert: no tamro-convert binary was found (looked in " + g.exe +
-                  "/prepare-assets/ and " + g.exe +
-                  "/); cannot import mod 'Big Mod' — install the converter beside the exe and relaunch (the "
-                  "import is retried, not given up on)\n"));
+        HasSubstr(
+            "[ERROR] romconvert: no tamro-convert binary was found (looked in " + g.exe +
+            "/prepare-assets/ and " + g.exe +
+            "/); cannot import mod 'Big Mod' — a patch or a .z64 mod needs the converter, which is not "
+            "part of this project: put it in one of those two folders as tamro-convert (a prepared mod "
+            "folder, or a .zip/.7z of one, needs none). The import is tried again at the next start.\n"));
 }

@@ -42,9 +42,22 @@ TEST(RomdataPal, PalNamesAndCountry) {
     const Case cases[] = {
         {"tamro.pal-final.z64", palImage, 0, ""},
         {"baserom.e.z64", palImage, 0, ""},
+        // A PAL image under a JP name is found and named, with the name it needs.
         {"baserom.j.z64", palImage, -1,
-         "No Quillfern Vex ROM was found.\n\nCopy your PAL ROM into the game's data folder, named "
-         "exactly\ndata/tamro.pal-final.z64\nthen start the game again (see the README, \"What's a ROM?\")."},
+         "data/baserom.j.z64 is a PAL ROM, but it is named for another version of the game.\n\nThis PAL "
+         "build "
+         "looks for its ROM as tamro.pal-final.z64 (or baserom.e.z64): rename the file to "
+         "tamro.pal-final.z64, then start the game again."},
+        {"tamro.jpn-final.z64", palImage, -1,
+         "data/tamro.jpn-final.z64 is a PAL ROM, but it is named for another version of the game.\n\nThis "
+         "PAL "
+         "build looks for its ROM as tamro.pal-final.z64 (or baserom.e.z64): rename the file to "
+         "tamro.pal-final.z64, then start the game again."},
+        {"baserom.u.z64", palImage, -1,
+         "data/baserom.u.z64 is a PAL ROM, but it is named for another version of the game.\n\nThis PAL "
+         "build "
+         "looks for its ROM as tamro.pal-final.z64 (or baserom.e.z64): rename the file to "
+         "tamro.pal-final.z64, then start the game again."},
         {"baserom.e.z64", jpImage, -1,
          "Your ROM is the JPN version, but this is the PAL build of the game.\n\nRun tamro.jpn instead."},
         {"tamro.jpn-final.z64", jpImage, -1,

@@ -169,6 +169,40 @@ TEST(RomdataHeader, NothingFoundAsksForTheFirstName) {
     EXPECT_EQ(romdataUserError(), kNoRomText);
 }
 
+// A JP image under another region's name, in any root: the text names the file where it lies,
+// says it is a JPN image and gives the name it needs.
+TEST(RomdataHeader, AnImageUnderAnotherRegionsNameIsNamed) {
+    Roots r;
+    struct Case {
+        const char* root;
+        const char* name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"$S", "tamro.pal-final.z64", "data/tamro.pal-final.z64"},
+        {"$E", "baserom.e.z64", r.path("$E", "baserom.e.z64")},
+        {".", "baserom.u.z64", "./baserom.u.z64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.clear();
+        r.put(c.root, c.name, cart(tst::kCartJpn));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(romdataInit(), -1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(romdataUserError(),
+                  c.shown + " is a JPN ROM, but it is named for another version of the game.\n\nThis "
+                            "JPN build looks for its ROM as tamro.jpn-final.z64 (or baserom.j.z64): "
+                            "rename the file to tamro.jpn-final.z64, then start the game again.");
+        EXPECT_NE(
+            log.find("[ERROR] romdataInit: no ROM found (tried tamro.jpn-final.z64|baserom.j.z64 in data/ "
+                     "and exe dir); " +
+                     c.shown + " is a JPN ROM\n"),
+            std::string::npos)
+            << log;
+    }
+}
+
 TEST(RomdataWindow, ImageIsMappedReadWriteAtTheCartridgeBase) {
     Roots r;
     r.put("$S", kFirst, cart(tst::kCartJpn, "MARK"));
@@ -535,6 +569,31 @@ TEST(RomdataProgram, PalImageStartsThePalProgramWithTheSameArguments) {
         << res.err;
     EXPECT_NE(res.err.find("romdata: ROM is region PAL; relaunching " + r.dir.file("bin/tamro.pal") + "\n"),
               std::string::npos);
+}
+
+// The real PAL program beside the JP one: a PAL image saved under the JP name makes the JP
+// program start it, and it names the image it found, its version and the name it needs
+// instead of saying that no image was found.
+TEST(RomdataProgram, APalImageUnderTheJpNameIsNamedByThePalProgram) {
+    Roots r;
+    ProgramCopy prog(r);
+    std::error_code ec;
+    fs::copy_file(TAMRO_PAL_EXE, r.dir.file("bin/tamro.pal"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    r.put("$S", kFirst, cart(tst::kCartPal));
+    const auto res = prog.run({});
+    EXPECT_EQ(res.exitCode, 1) << res.err;
+    EXPECT_NE(res.err.find("romdata: ROM is region PAL; relaunching " + r.dir.file("bin/tamro.pal") + "\n"),
+              std::string::npos)
+        << res.err;
+    EXPECT_NE(
+        res.err.find("[ERROR] data/tamro.jpn-final.z64 is a PAL ROM, but it is named for another version "
+                     "of the game.\n[ERROR] This PAL build looks for its ROM as tamro.pal-final.z64 (or "
+                     "baserom.e.z64): rename the file to tamro.pal-final.z64, then start the game "
+                     "again.\n"),
+        std::string::npos)
+        << res.err;
+    EXPECT_EQ(res.err.find("No Quillfern Vex ROM was found"), std::string::npos) << res.err;
 }
 
 // Every refusal ends with code 1 and puts its message-box text, line by line, on standard

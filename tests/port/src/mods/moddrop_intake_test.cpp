@@ -16,6 +16,7 @@
 
 #include "base/system_testhooks.h"
 #include "mods/moddrop.h"
+#include "process.h"
 #include "sevenz.h"
 #include "tempdir.h"
 #include "zipmake.h"
@@ -180,6 +181,20 @@ TEST_F(DropIntake, RefusedDropsLeaveEveryModsRootAsItWas) {
              return d + "/pair.zip";
          },
          "found 2 candidates (", "AMBIGUOUS ARCHIVE: PAIR.ZIP"},
+        // The zip tool keeps the name's bytes: every entry is skipped, and the reason says so.
+        {"archive whose entries were all skipped for their names",
+         [](const std::string& d) {
+             const std::string folder = "M\xC3\xB3"
+                                        "d";
+             put(d + "/src/" + folder + "/.import/mod.json", "{}");
+             const auto r =
+                 tst::runIn(d + "/src", "/usr/bin/zip", {"-q", "-r", d + "/accent.zip", folder}, {});
+             EXPECT_EQ(r.exitCode, 0) << r.err;
+             return d + "/accent.zip";
+         },
+         "no patch/.z64 file or mod folder (.import/mod.json) found inside: 1 entry was skipped for names "
+         "outside plain ASCII; rename them in plain ASCII and pack the archive again",
+         "AMBIGUOUS ARCHIVE: ACCENT.ZIP"},
         {"archive with a bad CRC",
          [](const std::string& d) {
              tst::ZipItem bad{"a.bps", "patch bytes", true};

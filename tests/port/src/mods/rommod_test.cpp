@@ -115,13 +115,14 @@ TEST(RommodRequest, RefusalsSayWhy) {
     const std::vector<std::pair<std::string, std::string>> aBin = {{"data/a.bin", "abc"}};
     const Case cases[] = {
         {"oldimport", m.stamped(oneFile, "jpn-final", 2), aBin, -1,
-         "rommod: mod 'oldimport' was imported by importer v2, this build needs v3: re-import it "
-         "(tools_pc/modprepare)"},
+         "rommod: mod 'oldimport' was imported by importer v2, this build needs v3: re-import it (delete the "
+         "mod's folder in data/mods/ and start again with its patch, .z64 or archive there)"},
         {"nostamp",
          "{\"base_rom_size\": 5, \"base_rom_sha1\": \"" + m.sha1 + "\", \"region\": \"jpn-final\", " +
              oneFile + "}",
          aBin, -1,
-         "rommod: mod 'nostamp' has no compat stamp (legacy manifest): re-import it (tools_pc/modprepare)"},
+         "rommod: mod 'nostamp' has no compat stamp (legacy manifest): re-import it (delete the mod's folder "
+         "in data/mods/ and start again with its patch, .z64 or archive there)"},
         {"unstamped",
          "{\"base_rom_size\": 5, \"base_rom_sha1\": \"" + m.sha1 + "\", \"importer_version\": 3, " + oneFile +
              "}",
@@ -139,7 +140,12 @@ TEST(RommodRequest, RefusalsSayWhy) {
          -1,
          "rommod: files[0] (data/UbriefarchZ) refused: 513 bytes; a briefing is loaded into a 0x200-byte "
          "buffer"},
-        {"missingfile", m.stamped(oneFile), {}, -1, "re-import the mod (tools_pc/modprepare)"},
+        {"missingfile",
+         m.stamped(oneFile),
+         {},
+         -1,
+         "re-import the mod (delete the mod's folder in data/mods/ and start again with its patch, .z64 or "
+         "archive there)"},
         {"wrongsize",
          m.stamped(oneFile),
          {{"data/a.bin", "abcd"}},
@@ -163,6 +169,7 @@ TEST(RommodRequest, RefusalsSayWhy) {
         const Request r = request(c.name);
         EXPECT_EQ(r.rc, c.rc) << r.log;
         EXPECT_THAT(r.log, HasSubstr(c.line)) << r.log;
+        EXPECT_THAT(r.log, Not(HasSubstr("tools_pc"))) << "a tool that does not ship";
         EXPECT_STREQ(rommodActiveName(), "") << "a refusal leaves no mod";
         EXPECT_EQ(g_MaxProps, kDefaultMaxProps);
     }

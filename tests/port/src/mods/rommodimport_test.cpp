@@ -279,6 +279,63 @@ TEST_F(ModImport, APreparedModArchiveIsImportedOnceAcrossStarts) {
     EXPECT_EQ(runs(), "");
 }
 
+// An archive whose entries were all skipped for their names is refused for that, not for
+// holding nothing: the reason counts them and asks for them to be renamed. The archives are
+// the zip tool's (it keeps a name's bytes as they are); 7zz's of the same folder is taken in,
+// its reader giving each letter outside ASCII as "_".
+TEST_F(ModImport, AnArchiveWhoseEntriesWereSkippedForTheirNamesSaysSo) {
+    const std::string src = dir.file("names");
+    const std::string accent = "M\xC3\xB3"
+                               "d"; // "Mod" with an accented o, in UTF-8
+    for (const std::string& f :
+         {accent + "/.import/mod.json", accent + "/files/a.bin", std::string("plain/aux.bps"),
+          std::string("plain/readme.txt"), std::string("CON.ips")}) {
+        fs::create_directories(fs::path(src + "/" + f).parent_path());
+        ASSERT_TRUE(tst::writeFile(src + "/" + f, "{\"importer_version\":3}"));
+    }
+    const std::string nothing = "no patch/.z64 file or mod folder (.import/mod.json) found inside";
+    struct Case {
+        const char* archive;
+        std::vector<std::string> paths; // packed from the folder above
+        std::string why;
+    };
+    const Case cases[] = {
+        {"accent.zip",
+         {accent},
+         nothing + ": 2 entries were skipped for names outside plain ASCII; rename them in plain ASCII and "
+                   "pack the archive again"},
+        {"device.zip",
+         {"plain"},
+         nothing + ": 1 entry was skipped for unsafe names; rename them and pack the archive again"},
+        {"both.zip",
+         {accent, "CON.ips"},
+         nothing +
+             ": 3 entries were skipped for unsafe names (2 outside plain ASCII); rename them and pack the "
+             "archive again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        std::vector<std::string> args = {"-q", "-r", mods + "/" + c.archive};
+        args.insert(args.end(), c.paths.begin(), c.paths.end());
+        const auto zipped = tst::runIn(src, "/usr/bin/zip", args, {});
+        ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+        std::string log;
+        EXPECT_EQ(import(c.archive, &log), RMI_FAILED_STAMPED) << log;
+        EXPECT_NE(log.find("rommod: '" + std::string(c.archive) + "' refused: " + c.why + "\n"),
+                  std::string::npos)
+            << log;
+        const std::string mod = std::string(c.archive).substr(0, std::string(c.archive).find('.'));
+        EXPECT_EQ(stamp(mod), "importer: 3\nerror: " + c.why + "\n");
+        EXPECT_TRUE(workFilesGone());
+    }
+
+    ASSERT_TRUE(tst::run7zz({"a", "-bd", mods + "/accent7.7z", accent}, src));
+    std::string log;
+    EXPECT_EQ(import("accent7.7z", &log), RMI_IMPORTED) << log;
+    EXPECT_EQ(tst::readFile(mods + "/accent7/.import/mod.json"), "{\"importer_version\":3}");
+    EXPECT_EQ(runs(), "");
+}
+
 TEST_F(ModImport, ADamagedEntryInAWholeBlockOfA7zIsStampedWithItsReason) {
     // One flipped byte of a Copy 7z: the mod is not taken in without its file.
     fs::create_directories(dir.file("dm/Ready/.import"));
