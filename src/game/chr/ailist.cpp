@@ -283,6 +283,44 @@ void ailistIndexLabels(void) {
     t.global = g_GlobalAILists;
 }
 
+s32 ailistFirstUnresumable(const u8* block, u32 size, const u32* starts, s32 count) {
+    // The last yield on the walk on from each command start, found once: walks that meet go on
+    // together, so the check takes one pass over the block whatever the lists share.
+    constexpr u32 kUnknown = UINT32_MAX, kNone = UINT32_MAX - 1;
+    if (count <= 0) {
+        return -1;
+    }
+    std::vector<u32> lastYield(size, kUnknown);
+    std::vector<u32> walk;
+    const ListBlock b{block, size, false};
+    for (s32 i = 0; i < count; i++) {
+        walk.clear();
+        u32 last = kNone;
+        for (u32 at = starts[i]; at < size;) {
+            if (lastYield[at] != kUnknown) {
+                last = lastYield[at];
+                break;
+            }
+            walk.push_back(at);
+            const s32 len = itemSize(b, static_cast<s32>(at));
+            if (len == 0 || block[at] == AI_EndList) {
+                break;
+            }
+            at += static_cast<u32>(len);
+        }
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            if (last == kNone && block[*it] == AI_Yield) {
+                last = *it;
+            }
+            lastYield[*it] = last;
+        }
+        if (last != kNone && last - starts[i] + 1 > kAiMaxResumeOffset) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 AIRecord* ailistFindById(s32 id) {
     const AIListRecord* table = id >= kAiStageListFirst ? stageTable() : g_GlobalAILists;
     for (const AIListRecord* row = table; row != nullptr && row->list != nullptr; row++) {

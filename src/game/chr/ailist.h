@@ -63,6 +63,14 @@ void ai(void* entity, s32 type);
 void aiRunEntity(ChrRecord* chr, AIRecord** ailist, u16* aioffset, s16* aireturnlist,
                  ObjectRecord* object = nullptr);
 
+// A list's place between runs is a 16-bit offset: the offset after a yield may be this at most.
+constexpr u32 kAiMaxResumeOffset = 0xFFFF;
+// For the setup check: the first of `count` stage lists at the offsets `starts` of a block of
+// `size` bytes that yields where the offset after the yield exceeds kAiMaxResumeOffset, on its
+// walk from its start to its end command or the command the block cuts (which holds every
+// command a run reaches); -1 when none does.
+s32 ailistFirstUnresumable(const u8* block, u32 size, const u32* starts, s32 count);
+
 // Makes the label tables of the lists in use (the stage's table and the built-in one), so that
 // a jump is one lookup instead of a walk over the list; the setup load calls it once the
 // stage's lists are in place. A table put in use since (another table pointer) is searched by

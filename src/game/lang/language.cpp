@@ -67,6 +67,16 @@ constexpr JpnFont kJpnFontUnknown = {0, 0};
 int s_staleWarnings;
 u8 s_emptyText[1];
 
+// What each bank's loader found: its address, its table and its loaded size. A bank address put
+// in g_LangBanks otherwise has none and is read by its offsets alone.
+struct BankExtent {
+    const u8* at;
+    u32 tableBytes, size;
+};
+BankExtent s_extents[LANG_BANK_COUNT];
+// Banks already named for a text outside them.
+bool s_outsideLogged[LANG_BANK_COUNT];
+
 const char* bankFile(s32 bank) {
     if (bank <= 0 || bank >= LANG_BANK_COUNT) {
         return nullptr;
@@ -74,9 +84,31 @@ const char* bankFile(s32 bank) {
     return LnameX_lookuptable[bank][j_text_trigger ? 1 : 0];
 }
 
+u32 readBE32(const u8* p) {
+    return static_cast<u32>(p[0]) << 24 | static_cast<u32>(p[1]) << 16 | static_cast<u32>(p[2]) << 8 | p[3];
+}
+
+// The bytes of the table of a bank still in cartridge order: the offsets that the byte-order
+// fix turns round, up to where the texts begin (its smallest offset) at the latest.
+u32 tableBytes(const u8* bank, u32 size) {
+    u32 texts = size;
+    u32 at = 0;
+    for (; at < texts && size - at >= 4; at += 4) {
+        const u32 off = readBE32(bank + at);
+        if (off != 0 && (off <= at || off >= size)) {
+            break; // the fix stops here
+        }
+        if (off != 0 && off < texts) {
+            texts = off;
+        }
+    }
+    return at;
+}
+
 // The byte-order fix with the file's loaded size (never past the buffer the bank was loaded
 // into). A bank that loaded nothing is forgotten: its memory holds no table.
-u8* fixBank(const char* name, u8* bank, u32 room) {
+u8* fixBank(s32 index, const char* name, u8* bank, u32 room) {
+    s_extents[index] = {};
     if (!name || !bank) {
         return nullptr;
     }
@@ -89,8 +121,23 @@ u8* fixBank(const char* name, u8* bank, u32 room) {
         sysLogPrintf(LOG_ERROR, "lang: text bank %s did not load", name);
         return nullptr;
     }
+    s_extents[index] = {bank, tableBytes(bank, size), size};
     romdataFixupLangBank(bank, size);
     return bank;
+}
+
+// A text of a loaded bank outside its table or its bytes (a mod's bank with fewer slots, a
+// file cut short): an empty text, and the bank named once.
+u8* outsideBank(s32 slotID, s32 bankIndex, const BankExtent& e) {
+    if (!s_outsideLogged[bankIndex]) {
+        s_outsideLogged[bankIndex] = true;
+        sysLogPrintf(LOG_WARNING,
+                     "D582: langGet text 0x%x lies outside bank %d (a table of %u bytes, %u bytes in all); "
+                     "such texts read as empty",
+                     static_cast<u32>(slotID), bankIndex, e.tableBytes, e.size);
+    }
+    s_emptyText[0] = 0;
+    return s_emptyText;
 }
 
 u16 itemKey(u16 item) {
@@ -132,7 +179,7 @@ void langInit(void) {
     for (s32 id = LANG_FIRST_SHARED_BANK; id < LANG_BANK_COUNT; id++) {
         char* name = const_cast<char*>(bankFile(id));
         u8* bank = static_cast<u8*>(_fileNameLoadToBank(name, FILELOADMETHOD_DEFAULT, 0, MEMPOOL_PERMANENT));
-        g_LangBanks[id] = fixBank(name, bank, UINT32_MAX);
+        g_LangBanks[id] = fixBank(id, name, bank, UINT32_MAX);
     }
 }
 
@@ -143,7 +190,7 @@ void langLoadToAddr(u32 id) {
         return;
     }
     u8* bank = static_cast<u8*>(_fileNameLoadToBank(name, FILELOADMETHOD_DEFAULT, 0, MEMPOOL_STAGE));
-    g_LangBanks[id] = fixBank(name, bank, UINT32_MAX);
+    g_LangBanks[id] = fixBank(static_cast<s32>(id), name, bank, UINT32_MAX);
 }
 
 void langLoadToBank(int id, u8* target, int size) {
@@ -153,12 +200,13 @@ void langLoadToBank(int id, u8* target, int size) {
         return;
     }
     _fileNameLoadToAddr(name, FILELOADMETHOD_DEFAULT, target, size);
-    g_LangBanks[id] = fixBank(name, target, static_cast<u32>(size));
+    g_LangBanks[id] = fixBank(id, name, target, static_cast<u32>(size));
 }
 
 void langClearBank(s32 textBank) {
     if (textBank >= 0 && textBank < LANG_BANK_COUNT) {
         g_LangBanks[textBank] = nullptr;
+        s_extents[textBank] = {};
     }
 }
 
@@ -169,7 +217,15 @@ u8* langGet(s32 slotID) {
     const s32 bankIndex = slotID >> 10;
     const u32 slot = static_cast<u32>(slotID) & (LANG_SLOTS - 1);
     u8* bank = g_LangBanks[bankIndex];
-    if (!bank || !portAddrIsMapped(bank) || !portAddrIsMapped(bank + 4 * slot + 3)) {
+    if (!bank || !portAddrIsMapped(bank)) {
+        return nullptr;
+    }
+    const BankExtent& e = s_extents[bankIndex];
+    const bool sized = e.at == bank;
+    if (sized && 4 * slot >= e.tableBytes) {
+        return outsideBank(slotID, bankIndex, e);
+    }
+    if (!portAddrIsMapped(bank + 4 * slot + 3)) {
         return nullptr;
     }
     u32 offset;
@@ -178,6 +234,9 @@ u8* langGet(s32 slotID) {
         return nullptr;
     }
     if (offset <= kMaxStringOffset) {
+        if (sized && (offset >= e.size || !memchr(bank + offset, 0, e.size - offset))) {
+            return outsideBank(slotID, bankIndex, e);
+        }
         return bank + offset;
     }
     if (s_staleWarnings < kStaleWarnings) {
@@ -266,4 +325,7 @@ jpncharpixels* langGetJpnCharPixels(s32 codepoint) {
 
 void langResetWarningsForTest(void) {
     s_staleWarnings = 0;
+    for (bool& logged : s_outsideLogged) {
+        logged = false;
+    }
 }

@@ -44,7 +44,9 @@ void langLoadToBank(int id, u8* target, int size);
 void langClearBank(s32 textBank);
 
 // The text of `slotID`, or null (invalid id, bank not loaded, no text in the slot). A bank
-// whose memory was reused since it was loaded gives an empty text and a rationed warning.
+// whose memory was reused since it was loaded gives an empty text and a rationed warning; a
+// slot past a loaded bank's table, or a text that does not end inside the bank's loaded size,
+// an empty text and one warning for the bank.
 u8* langGet(s32 slotID);
 // The same, with an empty text in place of null, for callers that print the result.
 u8* langGetOrEmpty(s32 slotID);
@@ -58,5 +60,5 @@ void langTick(void);
 // slots). A full cache gives the first slot's bitmap.
 jpncharpixels* langGetJpnCharPixels(s32 codepoint);
 
-// Test seam: the stale-bank warnings logged so far start again from 0.
+// Test seam: the stale-bank and outside-the-bank warnings logged so far start again.
 void langResetWarningsForTest(void);

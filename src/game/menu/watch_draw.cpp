@@ -651,6 +651,20 @@ Gfx_le* gameOptionsPage(Gfx_le* gdl, Mtx* at) {
 
 // ---- page 4 ----
 
+// Ends `text` after `max` bytes at most, on a whole character: a byte from 128 up starts a
+// two-byte one. A lead byte the text's own end cuts counts as one (the drawing skips it).
+void cutWhole(char* text, s32 max) {
+    s32 n = 0;
+    while (text[n] != 0) {
+        const s32 len = static_cast<u8>(text[n]) >= 128 && text[n + 1] != 0 ? 2 : 1;
+        if (n + len > max) {
+            break;
+        }
+        n += len;
+    }
+    text[n] = 0;
+}
+
 Gfx_le* briefingPage(Gfx_le* gdl, Mtx* at) {
     gdl = draw_background_health_and_armor(gdl, at, 0);
     if (pageZoomRunning()) {
@@ -677,10 +691,16 @@ Gfx_le* briefingPage(Gfx_le* gdl, Mtx* at) {
     s32 hh = 0, hw = 0;
     textMeasure(&hh, &hw, heading, ptrFontZurichBoldChars, ptrFontZurichBold, 0);
     const s32 top = headingY + hh + 5;
+    // A text bank (a mod's) may hold longer texts than the wrap always fits into `buf`: they are
+    // cut there.
+    const s32 fits = textWrapSourceMax(sizeof buf);
     if (sub < 4) {
         const char* text = get_ptr_text_for_watch_breifing_page(sub + 1);
-        if (text && std::strlen(text) <= static_cast<size_t>(textWrapSourceMax(sizeof buf))) {
-            textWrap(210, text, buf, ptrFontZurichBoldChars, ptrFontZurichBold);
+        if (text) {
+            char src[sizeof buf];
+            std::snprintf(src, sizeof src, "%s", text);
+            cutWhole(src, fits);
+            textWrap(210, src, buf, ptrFontZurichBoldChars, ptrFontZurichBold);
             s32 x = 60;
             gdl = textAt(gdl, &x, top, buf, kNormal);
         }
@@ -695,10 +715,9 @@ Gfx_le* briefingPage(Gfx_le* gdl, Mtx* at) {
         if (!text || get_difficulty_for_objective(i) > lvlGetSelectedDifficulty()) {
             continue;
         }
-        // Cut where the wrap always fits `buf`: a text bank (a mod's) may hold a longer one.
         char line[sizeof buf];
-        std::snprintf(line, static_cast<size_t>(textWrapSourceMax(sizeof buf)) + 1, "%c: %s",
-                      'a' + letter % 26, text);
+        std::snprintf(line, sizeof line, "%c: %s", 'a' + letter % 26, text);
+        cutWhole(line, fits);
         letter++;
         textWrap(210, line, buf, ptrFontZurichBoldChars, ptrFontZurichBold);
         s32 lh = 0, lw = 0;

@@ -121,10 +121,15 @@ class SetupChecker {
                 return "patrol path list";
             }
         }
+        std::vector<u32> listStarts;
         for (s32 i = 0; i < nLists_; i++) {
-            if (!readable(slot(off[5] + 16 * i), 1)) {
+            listStarts.push_back(slot(off[5] + 16 * i));
+            if (!readable(listStarts.back(), 1)) {
                 return "AI list";
             }
+        }
+        if (ailistFirstUnresumable(f_, size_, listStarts.data(), nLists_) >= 0) {
+            return "AI list yield past byte 65,534";
         }
         for (s32 i = 0; i < nPads_; i++) {
             if (!name(slot(off[6] + 56 * i + 40))) {

@@ -3,8 +3,8 @@
 // tiles, the pool sizes it implies, and the record-list services. Game thread only.
 //
 // The file is outside input: every slot, list, name and record is checked against the loaded
-// size before anything is relocated; a file that fails is refused with a D988 line and the
-// stage runs with no setup.
+// size before anything is relocated, and every AI list's yields against the 16-bit offset a run
+// resumes from; a file that fails is refused with a D988 line and the stage runs with no setup.
 #include "game/math/matrix_types.h"
 #include "types.h"
 

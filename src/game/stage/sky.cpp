@@ -173,8 +173,35 @@ bool planePoint(const coord3d* ray, const coord3d* eye, f32 height, bool water, 
     return true;
 }
 
-// The projection of a plane vertex into screen quarter pixels (clamped to the view).
-SkyRelated38 project(const SkyRelated18& v, f32 k, bool nudge, const EnvironmentRecord* e) {
+// Triangles of a polygon: four vertices (in top-pair, bottom-pair order) as (0, 1, 3) and
+// (3, 2, 0), five as a fan from 0, three as one.
+Gfx_le* drawPolygon(Gfx_le* gdl, SkyRelated38* v, s32 n, bool lowerSecond) {
+    skyPortBeginFan(v, n);
+    if (n == 4) {
+        gdl = skyRenderTri(gdl, v[0], v[1], v[3]);
+        if (lowerSecond) {
+            SkyRelated38 a = v[3], b = v[2], c = v[0];
+            a.sy += 1;
+            b.sy += 1;
+            c.sy += 1;
+            gdl = skyRenderTri(gdl, a, b, c);
+        } else {
+            gdl = skyRenderTri(gdl, v[3], v[2], v[0]);
+        }
+    } else if (n == 5) {
+        gdl = skyRenderTri(gdl, v[0], v[1], v[2]);
+        gdl = skyRenderTri(gdl, v[0], v[2], v[3]);
+        gdl = skyRenderTri(gdl, v[0], v[3], v[4]);
+    } else if (n == 3) {
+        gdl = skyRenderTri(gdl, v[0], v[1], v[2]);
+    }
+    s_fold.set = false;
+    return gdl;
+}
+
+} // namespace
+
+SkyRelated38 sub_GAME_7F097388(const SkyRelated18& v, f32 k, bool nudge, const EnvironmentRecord* e) {
     const s32 left = viGetViewLeft(), top = viGetViewTop();
     const f32 width = viGetViewWidth(), height = viGetViewHeight();
     const coord3d p = {{v.x / k, v.y / k, v.z / k}};
@@ -219,34 +246,6 @@ SkyRelated38 project(const SkyRelated18& v, f32 k, bool nudge, const Environment
     }
     return o;
 }
-
-// Triangles of a polygon: four vertices (in top-pair, bottom-pair order) as (0, 1, 3) and
-// (3, 2, 0), five as a fan from 0, three as one.
-Gfx_le* drawPolygon(Gfx_le* gdl, SkyRelated38* v, s32 n, bool lowerSecond) {
-    skyPortBeginFan(v, n);
-    if (n == 4) {
-        gdl = skyRenderTri(gdl, v[0], v[1], v[3]);
-        if (lowerSecond) {
-            SkyRelated38 a = v[3], b = v[2], c = v[0];
-            a.sy += 1;
-            b.sy += 1;
-            c.sy += 1;
-            gdl = skyRenderTri(gdl, a, b, c);
-        } else {
-            gdl = skyRenderTri(gdl, v[3], v[2], v[0]);
-        }
-    } else if (n == 5) {
-        gdl = skyRenderTri(gdl, v[0], v[1], v[2]);
-        gdl = skyRenderTri(gdl, v[0], v[2], v[3]);
-        gdl = skyRenderTri(gdl, v[0], v[3], v[4]);
-    } else if (n == 3) {
-        gdl = skyRenderTri(gdl, v[0], v[1], v[2]);
-    }
-    s_fold.set = false;
-    return gdl;
-}
-
-} // namespace
 
 void skyPortBeginFan(const SkyRelated38* v, s32 n) {
     const SkyRelated38* p[5];
@@ -500,7 +499,7 @@ Gfx_le* skyRenderCorners(Gfx_le* gdl, const coord3d rays[4], const coord3d* eye)
     if (nw >= 3) {
         SkyRelated38 pw[5];
         for (int i = 0; i < nw; i++) {
-            pw[i] = project(wv[i], kk, true, e);
+            pw[i] = sub_GAME_7F097388(wv[i], kk, true, e);
         }
         zOrder(pw, nw);
         if (e->Sky.IsWater) {
@@ -535,7 +534,7 @@ Gfx_le* skyRenderCorners(Gfx_le* gdl, const coord3d rays[4], const coord3d* eye)
     if (nc >= 3) {
         SkyRelated38 pc[5];
         for (int i = 0; i < nc; i++) {
-            pc[i] = project(cv[i], kk, false, e);
+            pc[i] = sub_GAME_7F097388(cv[i], kk, false, e);
         }
         zOrder(pc, nc);
         gdl = put(gdl, 0xE7000000u, 0);

@@ -6,6 +6,8 @@
 #include "game/math/matrix_types.h"
 #include "types.h"
 
+struct EnvironmentRecord;
+
 extern f32 g_SkyCloudOffset;
 extern s32 g_SkyStageNum;
 
@@ -39,6 +41,11 @@ struct SkyRelated38 {
     f32 sx, sy, depth, w, s, t;
     u8 r, g, b, a;
 };
+// The projection of plane vertex `v` (world position times `k`) through the current player's
+// world-to-screen and projection matrices: screen x and y in quarter pixels clamped to the view,
+// y raised by the environment's water concavity, depth 0 to 32767. With `nudge` (the water
+// plane) a vertex more than one pixel inside the view moves one pixel up.
+SkyRelated38 sub_GAME_7F097388(const SkyRelated18& v, f32 k, bool nudge, const EnvironmentRecord* e);
 // The fold of the next polygon's texture coordinates, from its n vertices: the smallest s and
 // t rounded down to a multiple of 2048. It holds until the polygon is drawn.
 void skyPortBeginFan(const SkyRelated38* v, s32 n);

@@ -62,12 +62,12 @@ std::string bigBank(const std::string& first, const std::string& last) {
 
 // The shared banks (38 to 44), a stage bank (11) and a briefing bank (2) under their JP file
 // names, and glyphs of the Japanese font, on a mapped synthetic cartridge; console memory and
-// the banks as the boot leaves them.
+// the banks as the boot leaves them. `files` replaces banks by file name or adds others.
 struct World {
     tst::TempDir dir;
     std::string oldCwd = fs::current_path().string();
 
-    World() {
+    explicit World(std::vector<std::pair<std::string, std::string>> files = {}) {
         fs::create_directories(dir.file("data"));
         sysTestSetExeDir(dir.file("exe").c_str());
         EXPECT_EQ(chdir(dir.path().c_str()), 0);
@@ -75,7 +75,14 @@ struct World {
         tst::CartridgeBuilder c(tst::kCartJpn);
         u32 at = 0x200000;
         int row = 1;
-        const auto place = [&](const char* name, const std::string& bytes) {
+        const auto place = [&](const char* name, std::string bytes) {
+            for (auto it = files.begin(); it != files.end(); ++it) {
+                if (it->first == name) {
+                    bytes = it->second;
+                    files.erase(it);
+                    break;
+                }
+            }
             file_resource_table[row].filename = name;
             file_resource_table[row].hw_address = tst::kCartBase + at;
             at = (c.placeCompressed(at, bytes) + 15) & ~15u;
@@ -88,6 +95,11 @@ struct World {
         place("LmiscJ", bigBank("misc first", "misc last"));
         place("LdamJ", tst::TextBankBuilder(8).text(3, "dam three").build());
         place("LarchJ", tst::TextBankBuilder(2).text(0, "brief zero").text(1, "brief one").build());
+        names_.reserve(files.size());
+        while (!files.empty()) {
+            names_.push_back(files.front().first);
+            place(names_.back().c_str(), files.front().second);
+        }
         file_resource_table[row].filename = nullptr;
         file_resource_table[row].hw_address = tst::kCartBase + at;
 
@@ -108,6 +120,9 @@ struct World {
         romdataDestroy();
         EXPECT_EQ(chdir(oldCwd.c_str()), 0);
     }
+
+  private:
+    std::vector<std::string> names_; // the added files' names, as the file table points at them
 };
 
 } // namespace
@@ -203,6 +218,90 @@ TEST(Language, AReusedBankGivesAnEmptyTextAndEightWarnings) {
         warnings++;
     }
     EXPECT_EQ(warnings, 8u);
+}
+
+// Texts are outside data (a mod's banks): a slot past a bank's table, or a text past its loaded
+// size or running to its end without the terminator, reads as an empty text, as a reused bank's
+// does, and never as what lies beyond the bank; each such bank is named once in the log.
+TEST(Language, TextsOutsideTheirBankReadAsEmpty) {
+    // Bank 2 leaves its table and texts in the briefing buffer: slot 5's text at 24 + 12,328.
+    const std::string stale = "STALE TEXT FROM AN EARLIER BANK";
+    const std::string earlier =
+        tst::TextBankBuilder(6).text(0, std::string(12327, 'x')).text(5, stale).build();
+    // Bank 11 is 11 bytes: one slot and "HELLO!".
+    const std::string tiny = tst::TextBankBuilder(1).text(0, "HELLO!").build();
+    // Bank 12's last text runs to its end: its terminator is cut off.
+    std::string cut = tst::TextBankBuilder(3).text(0, "zero").text(1, "one").text(2, "TAIL").build();
+    cut.pop_back();
+    // Bank 13's slot 2 holds an offset past its 21 bytes; slot 3 lies among its texts.
+    const std::string far =
+        tst::TextBankBuilder(3).text(0, "zero").text(1, "one").rawWord(2, 0x40000000).build();
+    ASSERT_EQ(earlier.size(), 24u + 12328 + stale.size() + 1);
+    ASSERT_EQ(tiny.size(), 11u);
+    ASSERT_EQ(far.size(), 21u);
+    World w({{"LarchJ", earlier}, {"LdamJ", tiny}, {"LdepoJ", cut}, {"LdestJ", far}});
+    langInit();
+    langResetWarningsForTest();
+    constexpr s32 kBuf = 16384;
+    u8* buf = static_cast<u8*>(mempAllocBytesInBank(kBuf, MEMPOOL_STAGE));
+    std::memset(buf, 'Q', kBuf);
+    langLoadToBank(2, buf, kBuf);
+    ASSERT_EQ(text(langGet(2 * 1024 + 5)), stale);
+    langClearBank(2);
+    langLoadToBank(11, buf, kBuf);
+    ASSERT_EQ(g_LangBanks[11], buf);
+    u8* cutBuf = static_cast<u8*>(mempAllocBytesInBank(4096, MEMPOOL_STAGE));
+    std::memset(cutBuf, 'Q', 4096);
+    langLoadToBank(12, cutBuf, 4096);
+    langLoadToAddr(13);
+
+    struct Case {
+        const char* what;
+        s32 id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the tiny bank's one text", 11 * 1024, "HELLO!"},
+        {"a slot past the tiny bank, 12,341 bytes before the earlier text", 11 * 1024 + 5, ""},
+        {"the next slot past it", 11 * 1024 + 1, ""},
+        {"the last slot a bank may have", 11 * 1024 + 1023, ""},
+        {"a text before the cut one", 12 * 1024 + 1, "one"},
+        {"a text running to the bank's end", 12 * 1024 + 2, ""},
+        {"a text ending on the bank's last byte", 13 * 1024 + 1, "one"},
+        {"an offset past the bank's end", 13 * 1024 + 2, ""},
+        {"a slot among the texts", 13 * 1024 + 3, ""},
+    };
+    std::string log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u8* got = nullptr;
+        log += logOf([&] { got = langGet(c.id); });
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(text(got), c.text);
+    }
+    // Once more: no more lines.
+    log += logOf([] {
+        langGet(11 * 1024 + 5);
+        langGet(12 * 1024 + 2);
+    });
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) {
+            n++;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("[WARN ] D582: langGet text 0x2c05 lies outside bank 11 (a table of 4 bytes, 11 "
+                    "bytes in all); such texts read as empty"),
+              1u)
+        << log;
+    EXPECT_EQ(count("D582: langGet text 0x3002 lies outside bank 12 (a table of 12 bytes, 25 bytes in all)"),
+              1u)
+        << log;
+    EXPECT_EQ(count("D582: langGet text 0x3402 lies outside bank 13 (a table of 8 bytes, 21 bytes in all)"),
+              1u)
+        << log;
+    EXPECT_EQ(count("D582:"), 3u) << log;
 }
 
 TEST(Language, BanksOutsideMappedMemoryReadAsNull) {

@@ -60,6 +60,7 @@ struct Objective {
     OBJECTIVESTATUS status;
 };
 std::vector<Objective> g_objectives;
+std::string g_briefingText; // the sub-pages' text when set
 std::vector<s32> g_sounds;
 struct ItemDrawn {
     s32 item;
@@ -263,6 +264,9 @@ DIFFICULTY lvlGetSelectedDifficulty(void) {
 }
 char* get_ptr_text_for_watch_breifing_page(s32 page) {
     static char title[] = "TITLE", page1[] = "BACKGROUND TEXT";
+    if (page > 0 && !g_briefingText.empty()) {
+        return g_briefingText.data();
+    }
     return page == 0 ? title : page1;
 }
 
@@ -277,6 +281,7 @@ class WatchDraw : public testing::Test {
         g_zoom = false;
         g_items.clear();
         g_objectives.clear();
+        g_briefingText.clear();
         g_allComplete = false;
         g_itemDraws.clear();
         init_watch_at_start_of_stage();
@@ -674,6 +679,64 @@ TEST_F(WatchDraw, ALongObjectiveIsCutWhereItsWrapFitsTheBuffer) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text, "a: " + text.substr(0, 1020));
     EXPECT_NE(find("b: SHORT"), nullptr) << "the next objective as ever";
+}
+
+// Briefing texts and objectives from a stage's text bank (a mod's, a longer translation) too long
+// for the page's 2,048-byte wrap buffer: with a line break before every word the wrap fits a
+// source of (2,048 - 2) / 2 = 1,023 bytes, so the text is cut there and drawn, never dropped; a
+// two-byte character (lead byte from 128 up) that the cut would halve is left out whole.
+TEST_F(WatchDraw, LongBriefingTextsAreCutOnAWholeCharacter) {
+    const std::string pair = "\x82\xA0";
+    const auto repeat = [](const std::string& piece, size_t bytes) {
+        std::string s;
+        while (s.size() < bytes) {
+            s += piece;
+        }
+        return s;
+    };
+    const std::string words = repeat("WORD ", 2040), kana = repeat(pair, 1200);
+    const struct Case {
+        const char* what;
+        s32 sub;
+        std::string text, drawn;
+    } cases[] = {
+        {"a 1,023-byte text whole", BRIEF_INDEX_BACKGROUND, words.substr(0, 1023), words.substr(0, 1023)},
+        {"a 1,024-byte one cut", BRIEF_INDEX_BRANNATH, words.substr(0, 1024), words.substr(0, 1023)},
+        {"a long one cut", BRIEF_INDEX_DORRIMAY, words, words.substr(0, 1023)},
+        // Pairs from byte 0: the 512th would start at byte 1,022 and end past the cut; it goes
+        // whole, 511 pairs remain.
+        {"a pair the cut would halve", BRIEF_INDEX_PIMLOW, kana, kana.substr(0, 1022)},
+        {"the same after two bytes", BRIEF_INDEX_PIMLOW, "AB" + kana, "AB" + kana.substr(0, 1020)},
+        // Pairs from byte 1: the 511th ends on byte 1,022, just inside.
+        {"pairs ending on the cut", BRIEF_INDEX_DORRIMAY, "A" + kana, "A" + kana.substr(0, 1022)},
+        // A pair cut by the text's own end is left as it is (the wrap and the text drawing skip it).
+        {"a short text ending in a lead byte", BRIEF_INDEX_BACKGROUND, "AB\x82", "AB\x82"},
+        // The objective line: "a: " then the text.
+        {"an objective of pairs", BRIEF_INDEX_OBJECTIVES, kana, "a: " + kana.substr(0, 1020)},
+        {"an objective whose cut halves a pair", BRIEF_INDEX_OBJECTIVES, "X" + kana,
+         "a: X" + kana.substr(0, 1018)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_briefingText = c.text;
+        g_objectives = {{g_briefingText.c_str(), 0, OBJECTIVESTATUS_INCOMPLETE}};
+        mission_brief_index = c.sub;
+        draw(4);
+        const Drawn* text = nullptr;
+        for (const Drawn& d : g_texts) {
+            if (d.y == 40 + 10 + 5) {
+                text = &d;
+            }
+        }
+        if (text == nullptr) {
+            ADD_FAILURE() << "nothing drawn below the heading";
+            continue;
+        }
+        EXPECT_EQ(text->text.size(), c.drawn.size());
+        EXPECT_EQ(text->text, c.drawn);
+        EXPECT_EQ(text->x, 60);
+        EXPECT_EQ(text->colour, kNormal);
+    }
 }
 
 TEST(WatchText, LineBreaksAndTheLastLine) {

@@ -560,4 +560,57 @@ inline void arithmeticHelpers() {
     EXPECT_EQ(skyRound(-2.6f), -2.0f) << "trunc(-2.1)";
 }
 
+// The vertex projection in the view of view() (320 x 240 at (0, 0), 60 degrees, aspect 4/3,
+// near 10, far 10000, the eye at (0, 175, 0) looking along +z), with the vertices scaled by k = 2
+// and a water concavity of 2 pixels (8 quarter pixels up). At depth 1000 the view spans
+// 1000 x tan 30 = 577.35 up and 4/3 of that, 769.80, to each side (world -x is to the right): a
+// vertex on the axis lands on the centre (640, 480), one half-way to the top-right corner at
+// (960, 240). Depth is (z'/w') x 511 + 511, z'/w' = 10010/9990 - 2 x 10 x 10000 / (9990 x 1000)
+// = 0.981982 at 1000 away: 1012.79. A vertex outside the view is clamped to its edge (x 0, y
+// 4 x 240 - 1); one behind the eye has g = 32767 and depth 0. The nudge moves a vertex more
+// than a pixel inside the view 4 up; texture coordinates are scaled by 65535/65536. A view at
+// (16, 8) moves every position by 4 x (16, 8).
+inline void projection() {
+    view();
+    EnvironmentRecord e{};
+    e.Sky.WaterConcavity = 2.0f;
+    const f32 k = 2.0f;
+    const auto vertex = [&](f32 x, f32 y, f32 z) {
+        SkyRelated18 v{x * k, y * k, z * k, 1000.0f, 500.0f, 10, 20, 30, 255};
+        return v;
+    };
+    const struct Case {
+        const char* what;
+        SkyRelated18 v;
+        bool nudge;
+        s32 left, top;
+        f32 sx, sy, depth;
+    } cases[] = {
+        {"on the axis", vertex(0, 175, 1000), false, 0, 0, 640, 472, 1012.79f},
+        {"on the axis, nudged", vertex(0, 175, 1000), true, 0, 0, 640, 468, 1012.79f},
+        {"half-way to the top right", vertex(-384.90f, 175 + 288.675f, 1000), false, 0, 0, 960, 232,
+         1012.79f},
+        {"half-way to the top right, nudged", vertex(-384.90f, 175 + 288.675f, 1000), true, 0, 0, 960, 228,
+         1012.79f},
+        {"left of and below the view", vertex(2000, 175 - 2000, 1000), true, 0, 0, 0, 959, 1012.79f},
+        {"behind the eye", vertex(0, 175, -1000), false, 0, 0, 640, 472, 0},
+        {"a view at (16, 8)", vertex(0, 175, 1000), true, 16, 8, 704, 500, 1012.79f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viSetViewPosition(c.left, c.top);
+        const SkyRelated38 o = sub_GAME_7F097388(c.v, k, c.nudge, &e);
+        EXPECT_NEAR(o.sx, c.sx, 0.05f);
+        EXPECT_NEAR(o.sy, c.sy, 0.05f);
+        EXPECT_NEAR(o.depth, c.depth, 0.05f);
+        EXPECT_FLOAT_EQ(o.s, 1000.0f * 65535.0f / 65536.0f);
+        EXPECT_FLOAT_EQ(o.t, 500.0f * 65535.0f / 65536.0f);
+        EXPECT_EQ(o.r, 10);
+        EXPECT_EQ(o.g, 20);
+        EXPECT_EQ(o.b, 30);
+        EXPECT_EQ(o.a, 255);
+    }
+    viSetViewPosition(0, 0);
+}
+
 } // namespace skytest

@@ -34,6 +34,9 @@ TEST(Sky, FixedPointConversionSaturatesPastItsBounds) {
 TEST(Sky, HorizonPointScreenDistanceClampAndRound) {
     skytest::arithmeticHelpers();
 }
+TEST(Sky, PlaneVerticesProjectToQuarterPixelsInTheView) {
+    skytest::projection();
+}
 TEST(Fog, PropFogAndVisibilityThroughFog) {
     fogtest::propFogAndVisibility();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "ai_asm.h"
 #include "fixtures.h"
 #include "game/chr/chrai.h"
 #include "game/prop/chrprop.h"
@@ -426,6 +427,90 @@ TEST_F(SetupTest, MalformedFilesAreRefusedWithTheirReason) {
     odd.object(PROPDEF_PROP, 1, 0);
     const std::string log = tst::stderrOf([&] { EXPECT_FALSE(tst::LoadedSetup(odd.bytes()).ok()); });
     EXPECT_NE(log.find("malformed (record list)"), std::string::npos) << log;
+}
+
+// A list keeps its place between runs as a 16-bit offset: the one after a yield must fit it, or
+// the run would resume inside some earlier command (a yield at 65,702 resumes at 65,703, stored
+// as 167). Each list jumps over label commands (a three-byte command first where its yield's
+// offset is odd) to its first yield; after it come `more` commands, then it stores 0x1234 as its
+// return list and ends; `trailing` follows its end command. The file is refused where a yield on
+// a list's walk cannot resume; a yield no run reaches (past the end command) or a yield byte
+// among a command's operands does not count. A list may start inside another (`inside`: the
+// table's first list then starts that far into it), and counts from its own start. A list that
+// loads runs twice: to the yield, then on.
+TEST_F(SetupTest, AnAiListYieldsOnlyWhereItCanResume) {
+    const auto listYieldingAt = [](u32 yield, const std::vector<u8>& more, const std::vector<u8>& trailing) {
+        std::vector<u8> list = tst::aiAsm({{AI_GotoNext, 0x05}});
+        if (yield % 2 != 0) {
+            const std::vector<u8> odd = tst::aiAsm({{AI_SetReturnAiList}, tst::be16(7)});
+            list.insert(list.end(), odd.begin(), odd.end());
+        }
+        while (list.size() < yield - 2) {
+            list.insert(list.end(), {AI_Label, 0x01});
+        }
+        list.insert(list.end(), {AI_Label, 0x05, AI_Yield});
+        EXPECT_EQ(list.size(), yield + 1);
+        const std::vector<u8> tail = tst::aiAsm({{AI_SetReturnAiList}, tst::be16(0x1234), {AI_EndList}});
+        for (const std::vector<u8>* part : {&more, &tail, &trailing}) {
+            list.insert(list.end(), part->begin(), part->end());
+        }
+        return list;
+    };
+    std::vector<u8> labelsThenYield(40000, AI_Label);
+    labelsThenYield.push_back(AI_Yield);
+    const struct Case {
+        const char* what;
+        u32 yield;
+        std::vector<u8> more, trailing;
+        bool loads;
+        u32 inside = 0;
+    } cases[] = {
+        {"a yield at 65,534 resumes at 65,535", 65534, {}, {}, true},
+        {"a yield at 65,535 would resume at 0", 65535, {}, {}, false},
+        {"a yield at 65,702 would resume at 167", 65702, {}, {}, false},
+        {"a second yield at 70,001", 30000, labelsThenYield, {}, false},
+        {"a yield byte as a label's operand at 65,536", 65534, {AI_Label, AI_Yield}, {}, true},
+        {"a yield after the end command", 65534, {}, labelsThenYield, true},
+        {"a list from 200 bytes in, which the longer one's check meets", 65600, {}, {}, false, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tst::StanFile stan(twoTiles());
+        SetupFileBuilder b;
+        b.pad({{0, 0, 0}, "p1a"});
+        b.aiList(tst::aiAsm({{AI_Yield}, {AI_EndList}}), 1025);
+        b.aiList(listYieldingAt(c.yield, c.more, c.trailing), 1026);
+        bool ok = false;
+        const std::string log = tst::stderrOf([&] {
+            SetupLayout l;
+            std::string bytes = b.bytes(&l);
+            if (c.inside != 0) {
+                uint32_t second;
+                std::memcpy(&second, &bytes[l.ailists + 16], 4);
+                const uint32_t first = second + c.inside;
+                std::memcpy(&bytes[l.ailists], &first, 4);
+            }
+            tst::LoadedSetup setup(bytes);
+            ok = setup.ok();
+            if (ok) {
+                AIRecord* list = ailistFindById(1026);
+                u16 offset = 0;
+                s16 ret = 0;
+                aiRunEntity(nullptr, &list, &offset, &ret);
+                EXPECT_EQ(offset, c.yield + 1);
+                aiRunEntity(nullptr, &list, &offset, &ret);
+                EXPECT_EQ(ret, 0x1234) << "the run went on after the yield";
+            }
+        });
+        EXPECT_EQ(ok, c.loads) << log;
+        if (!c.loads) {
+            EXPECT_NE(log.find("D988: level 9 setup 'UsetupsevbunkerZ' malformed (AI list yield past byte "
+                               "65,534); running with no object setup"),
+                      std::string::npos)
+                << log;
+        }
+        g_CurrentSetup = {};
+    }
 }
 
 } // namespace
