@@ -104,13 +104,11 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
         nx += toPixels(ow * g_rsp.aspect_ofs * 0.5f);
         nwid = toPixels(nwid * k);
     }
+    // The game area's place in the window. The game's multisampled framebuffer has the
+    // window's size and is shown 1:1, so the picture takes the same place in it.
     const XYWidthHeight& ga = gfx_current_game_window_viewport;
-    const bool fbGameSized =
-        gfx_current_window_dimensions.width == ga.width && gfx_current_window_dimensions.height == ga.height;
-    if (!game_renders_to_framebuffer || (gfx_msaa_level > 1 && fbGameSized)) {
-        nx += ga.x;
-        ny += static_cast<s32>(gfx_current_window_dimensions.height) - ga.y - static_cast<s32>(ga.height);
-    }
+    nx += ga.x;
+    ny += static_cast<s32>(gfx_current_window_dimensions.height) - ga.y - static_cast<s32>(ga.height);
     area->x = static_cast<s16>(nx);
     area->y = static_cast<s16>(ny);
     area->width = static_cast<u32>(nwid < 0 ? 0 : nwid);
