@@ -5,6 +5,7 @@
 
 #include "gfx/lifecycle.h"
 #include "gfx/triangles.h"
+#include "region.h"
 
 float g_gpSafeTop = 0.0f, g_gpSafeHeight = 0.0f;
 bool g_overlay_window_space = false;
@@ -84,6 +85,13 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
         if (g_gpSafeHeight > 0.0f) {
             top = g_gpSafeTop;
             scaleY = oh / g_gpSafeHeight;
+            // The PAL picture fills the screen's height, and its scissor stays one line inside
+            // it at the top and the bottom: those lines are cropped as the side columns are.
+            // (The JP one is 220 lines of 240 with its scissor on its edges.)
+            if (g_region.pal && g_gpSafeHeight >= nh && g_gpSafeHeight > 2.0f) {
+                top -= 1.0f;
+                scaleY = oh / (g_gpSafeHeight - 2.0f);
+            }
         }
         usable = nw - 2.0f;
         inset = 1.0f;

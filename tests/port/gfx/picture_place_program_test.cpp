@@ -1,5 +1,6 @@
 // Where the game's picture lies in the window, measured on screenshots of stage 9: centred in
-// every fixed output aspect at every multisample count, the bands beside it black.
+// every fixed output aspect at every multisample count, the bands beside it black; and the
+// picture reaching the window's top and bottom edges in both programs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -144,6 +145,61 @@ TEST(PicturePlaceProgram, TheFixedAspectPictureIsCentredAtEveryMultisampleCount)
                 EXPECT_NEAR(b.top, b.bottom, 1);
             }
         }
+    }
+}
+
+// The pixels of a picture's row that differ from another row's: more than 24 apart on some
+// channel.
+int rowDifference(const std::string& rgb, int w, int row, int neighbour) {
+    int n = 0;
+    for (int x = 0; x < w; x++) {
+        const size_t a = (static_cast<size_t>(row) * w + x) * 3,
+                     b = (static_cast<size_t>(neighbour) * w + x) * 3;
+        for (int k = 0; k < 3; k++) {
+            if (std::abs(static_cast<unsigned char>(rgb[a + k]) - static_cast<unsigned char>(rgb[b + k])) >
+                24) {
+                n++;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+// With the safe-area crop (on by default) the scene reaches the window's top and bottom rows: the
+// last row shows what the row 4 above it shows (stage 9's floor), not a band of the clear colour.
+// The PAL scissor stays one native line inside its screen at the top and bottom, a band of 1 row
+// at 480 (480 / 272 = 1.76 rows a line, the scissor's edge at 1.76 and 478.2) and of 2 at 652;
+// the JP picture has none.
+TEST(PicturePlaceProgram, TheSceneReachesTheTopAndBottomRows) {
+    struct Case {
+        const char* why;
+        const char* exe;
+        char country;
+        int w, h, msaa;
+    };
+    const Case cases[] = {
+        {"PAL, 640x480", TAMRO_SYNTH_PAL_EXE, tst::kCartPal, 640, 480, 1},
+        {"PAL, 869x652", TAMRO_SYNTH_PAL_EXE, tst::kCartPal, 869, 652, 1},
+        {"PAL, 640x480 at MSAA 2", TAMRO_SYNTH_PAL_EXE, tst::kCartPal, 640, 480, 2},
+        {"JP, 640x480", TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, 640, 480, 1},
+    };
+    ShotRun runs[std::size(cases)];
+    std::vector<std::function<tst::ProcessResult()>> jobs;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        jobs.push_back(shotJob(runs[i], c.exe, c.country, c.w, c.h,
+                               "AspectMode = 0\nMSAA = " + std::to_string(c.msaa) + "\n", {}));
+    }
+    const std::vector<tst::ProcessResult> results = tst::runConcurrently(jobs);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(results[i].exitCode, 0) << results[i].err;
+        const std::string rgb = tst::shotRgb(runs[i].dir.file("screenshots/shot_000.png"));
+        ASSERT_EQ(rgb.size(), static_cast<size_t>(c.w * c.h * 3)) << results[i].err;
+        EXPECT_LT(rowDifference(rgb, c.w, c.h - 1, c.h - 5), c.w / 10) << "the bottom row";
+        EXPECT_LT(rowDifference(rgb, c.w, 0, 4), c.w / 10) << "the top row";
     }
 }
 
