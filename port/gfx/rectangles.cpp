@@ -85,9 +85,10 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
         if (g_gpSafeHeight > 0.0f) {
             top = g_gpSafeTop;
             scaleY = oh / g_gpSafeHeight;
-            // The PAL picture fills the screen's height, and its scissor stays one line inside
-            // it at the top and the bottom: those lines are cropped as the side columns are.
-            // (The JP one is 220 lines of 240 with its scissor on its edges.)
+            // The PAL stage's picture fills the screen's height and its scissor stays one line
+            // inside it at the top and the bottom: in the PAL program a full-height picture
+            // loses those lines to the crop as every picture loses its side columns. (The JP
+            // stage's is 220 lines of 240 with its scissor on its edges; JP keeps its lines.)
             if (g_region.pal && g_gpSafeHeight >= nh && g_gpSafeHeight > 2.0f) {
                 top -= 1.0f;
                 scaleY = oh / (g_gpSafeHeight - 2.0f);

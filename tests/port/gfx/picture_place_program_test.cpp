@@ -59,14 +59,13 @@ Bands measureBands(const std::string& rgb, int w, int h) {
     return b;
 }
 
-// A stepped run of stage 9 in a window of w x h with the drawing settings `video` (lines of the
-// [Video] section), one screenshot at frame 60 read back as RGB (empty when the run failed).
+// The folder of one run.
 struct ShotRun {
     tst::TempDir dir;
-    tst::ProcessResult result;
-    std::string rgb;
 };
 
+// A stepped run of stage 9 in `run`'s folder, in a window of w x h with the drawing settings
+// `video` (lines of the [Video] section) and one screenshot at frame 60.
 std::function<tst::ProcessResult()> shotJob(ShotRun& run, const char* exe, char country, int w, int h,
                                             const std::string& video, std::vector<std::string> args) {
     return [&run, exe, country, w, h, video, args]() mutable {
