@@ -5,6 +5,7 @@
 
 #include "gfx/lifecycle.h"
 #include "gfx/triangles.h"
+#include "region.h"
 
 float g_gpSafeTop = 0.0f, g_gpSafeHeight = 0.0f;
 bool g_overlay_window_space = false;
@@ -84,6 +85,14 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
         if (g_gpSafeHeight > 0.0f) {
             top = g_gpSafeTop;
             scaleY = oh / g_gpSafeHeight;
+            // The PAL stage's picture fills the screen's height and its scissor stays one line
+            // inside it at the top and the bottom: in the PAL program a full-height picture
+            // loses those lines to the crop as every picture loses its side columns. (The JP
+            // stage's is 220 lines of 240 with its scissor on its edges; JP keeps its lines.)
+            if (g_region.pal && g_gpSafeHeight >= nh && g_gpSafeHeight > 2.0f) {
+                top -= 1.0f;
+                scaleY = oh / (g_gpSafeHeight - 2.0f);
+            }
         }
         usable = nw - 2.0f;
         inset = 1.0f;
@@ -104,13 +113,11 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
         nx += toPixels(ow * g_rsp.aspect_ofs * 0.5f);
         nwid = toPixels(nwid * k);
     }
+    // The game area's place in the window. The game's multisampled framebuffer has the
+    // window's size and is shown 1:1, so the picture takes the same place in it.
     const XYWidthHeight& ga = gfx_current_game_window_viewport;
-    const bool fbGameSized =
-        gfx_current_window_dimensions.width == ga.width && gfx_current_window_dimensions.height == ga.height;
-    if (!game_renders_to_framebuffer || (gfx_msaa_level > 1 && fbGameSized)) {
-        nx += ga.x;
-        ny += static_cast<s32>(gfx_current_window_dimensions.height) - ga.y - static_cast<s32>(ga.height);
-    }
+    nx += ga.x;
+    ny += static_cast<s32>(gfx_current_window_dimensions.height) - ga.y - static_cast<s32>(ga.height);
     area->x = static_cast<s16>(nx);
     area->y = static_cast<s16>(ny);
     area->width = static_cast<u32>(nwid < 0 ? 0 : nwid);

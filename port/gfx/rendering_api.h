@@ -101,4 +101,8 @@ struct GfxRenderingAPI {
     // program expects. Optional: a backend without it (null) gets every corner written out
     // through draw_triangles, the same triangles in the same order.
     void (*draw_indexed_triangles)(float buf_vbo[], size_t buf_vbo_len, const u16 indices[], size_t num_tris);
+    // As create_and_load_new_shader, but a program that does not build is answered with null,
+    // logging nothing, and the process goes on (the prewarm's keys come from a file). Optional:
+    // without it (null) the prewarm builds through create_and_load_new_shader.
+    ShaderProgram* (*try_create_and_load_new_shader)(u64 shader_id0, u32 shader_id1);
 };

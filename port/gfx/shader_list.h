@@ -2,7 +2,8 @@
 // The shader list: every combiner key the renderer has built is remembered in
 // "$S/tamro.shaders" and, with a built-in set of common keys, compiled before the first
 // frame (and again after the program pool was emptied), so that play does not stutter on
-// first use. Render thread only.
+// first use. The file is only a cache: a damaged line is skipped and a listed key whose
+// program does not build is dropped from it, never ending a start. Render thread only.
 #include <cstddef>
 
 #include "gfx/rendering_api.h"

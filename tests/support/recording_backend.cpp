@@ -197,6 +197,7 @@ const GfxRenderingAPI kRapi = {
         c.text = "draw_triangles(" + num(double(c.vbo.size())) + "," + num(double(tris)) + ")";
         recorder().calls.push_back(std::move(c));
     },
+    nullptr, // try_create_and_load_new_shader: the prewarm records its builds as create_and_load_new_shader
 };
 
 const GfxWindowManagerAPI kWapi = {

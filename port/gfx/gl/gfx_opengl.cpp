@@ -268,7 +268,9 @@ void gfx_opengl_load_shader(ShaderProgram* prg) {
     }
 }
 
-ShaderProgram* gfx_opengl_create_and_load_new_shader(u64 shader_id0, u32 shader_id1) {
+// Builds, stores and loads the program of a key. A program that does not build ends the
+// process when `fatal`, else it is answered with null and nothing is kept or logged.
+ShaderProgram* buildShader(u64 shader_id0, u32 shader_id1, bool fatal) {
     const u64 t0 = nowNs();
     CCFeatures cc;
     gfx_cc_get_features(shader_id0, shader_id1, &cc);
@@ -280,6 +282,9 @@ ShaderProgram* gfx_opengl_create_and_load_new_shader(u64 shader_id0, u32 shader_
     const GLuint prog = gfx_opengl_build_program(vs.c_str(), fs.c_str(), &stage, &log);
     const unsigned long long id0 = shader_id0;
     if (prog == 0) {
+        if (!fatal) {
+            return nullptr;
+        }
         if (std::strcmp(stage, "vertex") == 0) {
             sysLogPrintf(LOG_ERROR, "Failed to compile this vertex shader (ID %llx, %x):\n%s", id0,
                          shader_id1, vs.c_str());
@@ -326,6 +331,14 @@ ShaderProgram* gfx_opengl_create_and_load_new_shader(u64 shader_id0, u32 shader_
     s_gl_shN++;
     s_gl_shNs += nowNs() - t0;
     return &p;
+}
+
+ShaderProgram* gfx_opengl_create_and_load_new_shader(u64 shader_id0, u32 shader_id1) {
+    return buildShader(shader_id0, shader_id1, true);
+}
+
+ShaderProgram* gfx_opengl_try_create_and_load_new_shader(u64 shader_id0, u32 shader_id1) {
+    return buildShader(shader_id0, shader_id1, false);
 }
 
 ShaderProgram* gfx_opengl_lookup_shader(u64 shader_id0, u32 shader_id1) {
@@ -1563,6 +1576,7 @@ const GfxRenderingAPI gfx_opengl_api = {
     gfx_opengl_set_anisotropy_level,
     gfx_opengl_get_max_anisotropy_level,
     gfx_opengl_draw_indexed_triangles,
+    gfx_opengl_try_create_and_load_new_shader,
 };
 
 bool gfx_gl_renderer_draws_on_cpu(const char* renderer) {

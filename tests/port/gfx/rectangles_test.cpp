@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "gfx/rectangles.h"
 #include "gfx_test_common.h"
@@ -105,6 +106,43 @@ TEST_F(Rects, ViewportAndScissorConversionTable) {
         EXPECT_EQ(a.width, c.out.width) << c.name;
         EXPECT_EQ(a.height, c.out.height) << c.name;
     }
+}
+
+// A fixed output aspect puts the game area inside the window; the game's multisampled
+// framebuffer has the window's size, so the full screen lands on the game area whether the game
+// draws straight into the window or into that framebuffer, and so does the options overlay's
+// rectangle.
+TEST_F(Rects, TheGameAreaKeepsItsPlaceAtEveryMultisampleCount) {
+    struct Case {
+        const char* name;
+        u32 windowW, windowH, outW, outH;
+        XYWidthHeight screen; // the full screen, from the window's lower left corner
+    };
+    const Case cases[] = {
+        {"4:3 in 1920x1080: 1440 wide from 240", 1920, 1080, 1440, 1080, {240, 0, 1440, 1080}},
+        {"16:9 in 1440x1080: 810 high from 135", 1440, 1080, 1440, 810, {0, 135, 1440, 810}},
+    };
+    native(320, 240);
+    for (const Case& c : cases) {
+        for (const u32 msaa : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + ", MSAA " + std::to_string(msaa));
+            gfx_msaa_level = msaa;
+            game_renders_to_framebuffer = msaa > 1;
+            gfx_set_dimensions(c.windowW, c.windowH, c.outW, c.outH);
+            XYWidthHeight a = {0, 240, 320, 240};
+            gfx_adjust_viewport_or_scissor(&a, false, false);
+            EXPECT_EQ(a.x, c.screen.x);
+            EXPECT_EQ(a.y, c.screen.y);
+            EXPECT_EQ(a.width, c.screen.width);
+            EXPECT_EQ(a.height, c.screen.height);
+            s32 left = 0, top = 0, width = 0, height = 0;
+            gfx_get_ui_screen_rect(&left, &top, &width, &height);
+            EXPECT_EQ(left, c.screen.x);
+            EXPECT_EQ(width, static_cast<s32>(c.screen.width));
+        }
+    }
+    gfx_msaa_level = 1;
+    game_renders_to_framebuffer = false;
 }
 
 TEST_F(Rects, SafeAreaCropMapsTheRecordedViewportOntoTheWholeHeight) {

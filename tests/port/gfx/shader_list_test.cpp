@@ -1,5 +1,7 @@
 // The shader list "$S/tamro.shaders": created with its header, new keys appended once, read
-// and prewarmed at the next start, wrong headers replaced, the switch and the 1,024-key cap.
+// and prewarmed at the next start, wrong headers replaced, the switch and the 1,024-key cap;
+// damaged lines skipped, a cut last line ended before the next key, and a listed key whose
+// program does not build dropped from the list.
 #include "gfx/shader_list.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@ using Key = std::pair<u64, u32>;
 // A backend pool the test can empty (a new process, as far as the list can tell).
 std::set<Key> s_pool;
 std::vector<Key> s_created;
+std::set<Key> s_failing; // keys whose program does not build
+std::vector<Key> s_tried;
 int s_unloads = 0;
 char s_programs[64];
 
@@ -38,6 +42,15 @@ GfxRenderingAPI makeTable() {
         return s_pool.count({a, b}) != 0 ? fakeProgram({a, b}) : nullptr;
     };
     t.create_and_load_new_shader = [](u64 a, u32 b) {
+        s_pool.insert({a, b});
+        s_created.push_back({a, b});
+        return fakeProgram({a, b});
+    };
+    t.try_create_and_load_new_shader = [](u64 a, u32 b) -> ShaderProgram* {
+        s_tried.push_back({a, b});
+        if (s_failing.count({a, b}) != 0) {
+            return nullptr;
+        }
         s_pool.insert({a, b});
         s_created.push_back({a, b});
         return fakeProgram({a, b});
@@ -74,6 +87,8 @@ class ShaderList : public ::testing::Test {
         gfx_rapi = &s_table;
         s_pool.clear();
         s_created.clear();
+        s_failing.clear();
+        s_tried.clear();
         s_unloads = 0;
         rendering_state.shader_program = nullptr;
         gfx_shader_list_reset_for_tests();
@@ -111,13 +126,13 @@ TEST_F(ShaderList, NextRunWarmsTheRecordedKeys) {
                                                                           "not a key\n"
                                                                           "12345\n"
                                                                           "020d020d818a818a 00000013\n"
-                                                                          "00000000000000ff 1\n"));
+                                                                          "00000000000000ee 1\n"));
     testing::internal::CaptureStderr();
     gfx_shader_prewarm();
     const std::string log = testing::internal::GetCapturedStderr();
     std::vector<Key> expected = kSeeds;
     expected.push_back({0x1234, 7});
-    expected.push_back({0xff, 1});
+    expected.push_back({0xee, 1});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(s_created, expected);
     EXPECT_NE(log.find("SHADERWARM: compiled 6 of 6 in "), std::string::npos) << log;
@@ -157,9 +172,10 @@ TEST_F(ShaderList, AListThatCannotBeCreatedIsUnused) {
 
 TEST_F(ShaderList, TheListStopsGrowingAt1024Keys) {
     std::string text = kHeader;
+    // 1,030 keys told apart by option bits 0-10, which the set-up sets.
     for (int i = 0; i < 1030; i++) {
         char line[40];
-        std::snprintf(line, sizeof(line), "%016llx %08x\n", 0x5000ull + static_cast<unsigned>(i), 3u);
+        std::snprintf(line, sizeof(line), "%016llx %08x\n", 0x5000ull, static_cast<unsigned>(i));
         text += line;
     }
     ASSERT_TRUE(tst::writeFile(dir_.file("data/tamro.shaders"), text));
@@ -168,6 +184,109 @@ TEST_F(ShaderList, TheListStopsGrowingAt1024Keys) {
     gfx_lookup_or_create_shader_program(0x77, 0);
     EXPECT_EQ(file(), text) << "nothing appended past the cap";
     EXPECT_EQ(s_created.back(), (Key{0x77, 0})) << "but the program is built";
+}
+
+// Each case one line after the header; the built-in keys are warmed in every case, the line's
+// key only when it is a state the combiner makes. The nibbles are read from the low end: per
+// cycle four colour items, then four alpha items; the options as the set-up sets them.
+TEST_F(ShaderList, LinesThatNameNoCombinerStateAreSkipped) {
+    struct Case {
+        const char* line;
+        bool warmed;
+        Key key;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"0000000010001000 00000001", true, {0x10001000, 1}, "a one-cycle key"},
+        {"000000001000100000000010001000 00000001", false, {}, "two keys run together overflow 64 bits"},
+        {"0000000010001000 100000001", false, {}, "a second id of nine digits overflows 32 bits"},
+        {"0000000000000000000000000010001000 00000001", true, {0x10001000, 1}, "leading zeros fit"},
+        {"00ffffffffffffff 00000000", false, {}, "item 15 and a second cycle in a one-cycle key"},
+        {"000000000000000f 00000000", false, {}, "colour item 15"},
+        {"0000000000090000 00000000", false, {}, "alpha item 9 (alpha of texel 0)"},
+        {"00000000000b0000 00000000", false, {}, "alpha item 11 (alpha of texel 1)"},
+        {"0000000000e00000 00000000", false, {}, "alpha item 14 (noise)"},
+        {"00000000000000e9 00000000", true, {0xe9, 0}, "colour items 9 and 14"},
+        {"0000000100000000 00000000", false, {}, "a second cycle without the two-cycle option"},
+        {"0000000100000000 00000010", true, {0x100000000ull, 0x10}, "a second cycle with it"},
+        {"0000000000001234 00010000", false, {}, "option bit 16, which the set-up never sets"},
+        {"0000000000001234 40000000", false, {}, "option bit 30"},
+        {"0000000000001234 3000ffff", true, {0x1234, 0x3000ffff}, "every option bit the set-up sets"},
+        {"00000000100010", false, {}, "one number"},
+        {"", false, {}, "an empty line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        newProcess();
+        ASSERT_TRUE(tst::writeFile(dir_.file("data/tamro.shaders"), kHeader + c.line + "\n"));
+        gfx_shader_prewarm();
+        std::vector<Key> expected = kSeeds;
+        if (c.warmed) {
+            expected.push_back(c.key);
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(s_created, expected);
+    }
+}
+
+// A list whose last write was cut short (a full disk, a kill): the next key starts a line of
+// its own, so the next start reads both.
+TEST_F(ShaderList, AKeyIsNeverAppendedOntoACutLine) {
+    const struct {
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {kHeader + "0000000010001000 00000000\n00000000100010",
+         kHeader + "0000000010001000 00000000\n00000000100010\n0000000010001000 00000001\n"},
+        {"tamro-shaders v2", kHeader + "0000000010001000 00000001\n"},
+        {kHeader + "0000000010001000 0000", kHeader + "0000000010001000 0000\n0000000010001000 00000001\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        newProcess();
+        ASSERT_TRUE(tst::writeFile(dir_.file("data/tamro.shaders"), c.before));
+        gfx_shader_prewarm();
+        gfx_lookup_or_create_shader_program(0x10001000, 1);
+        EXPECT_EQ(file(), c.after);
+
+        newProcess();
+        gfx_shader_prewarm();
+        EXPECT_NE(std::find(s_created.begin(), s_created.end(), Key{0x10001000, 1}), s_created.end())
+            << "the key appended is read at the next start";
+    }
+}
+
+// A listed key that passes the reading but whose program does not build is dropped with one
+// line, the list is rewritten without it (every other line as it was), and the start goes on.
+TEST_F(ShaderList, AListedKeyThatDoesNotBuildIsDroppedAndTheListRewritten) {
+    ASSERT_TRUE(tst::writeFile(dir_.file("data/tamro.shaders"), kHeader + "0000000000001234 00000007\n"
+                                                                          "0000000000005000 00000000\n"
+                                                                          "not a key\n"
+                                                                          "0000000000005000 00000000\n"
+                                                                          "0000000000000043 00000000\n"));
+    s_failing = {{0x5000, 0}};
+    testing::internal::CaptureStderr();
+    gfx_shader_prewarm();
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string dropped =
+        "[WARN ] SHADERWARM: dropped 0000000000005000 00000000 from the list: its program does not build\n";
+    ASSERT_NE(log.find(dropped), std::string::npos) << log;
+    EXPECT_EQ(log.find(dropped, log.find(dropped) + 1), std::string::npos) << "one line: " << log;
+    EXPECT_NE(log.find("SHADERWARM: compiled 6 of 6 in "), std::string::npos) << log;
+    EXPECT_EQ(file(), kHeader + "0000000000001234 00000007\nnot a key\n0000000000000043 00000000\n");
+    EXPECT_FALSE(tst::fileExists(dir_.file("data/tamro.shaders.tmp")));
+    EXPECT_EQ(gfx_shader_list_known_count(), 6u);
+    EXPECT_EQ(s_pool.count({0x5000, 0}), 0u);
+
+    // A filter change warms again without trying it; nor does the next start.
+    s_pool.clear();
+    s_tried.clear();
+    gfx_shader_prewarm();
+    EXPECT_EQ(std::count(s_tried.begin(), s_tried.end(), Key{0x5000, 0}), 0);
+    newProcess();
+    gfx_shader_prewarm();
+    EXPECT_EQ(std::count(s_tried.begin(), s_tried.end(), Key{0x5000, 0}), 0);
+    EXPECT_EQ(s_tried.size(), 6u);
 }
 
 } // namespace

@@ -315,6 +315,19 @@ TEST_F(GlBackend, MultisampledGamePictureReachesTheWindow) {
     EXPECT_FALSE(game_renders_to_framebuffer);
 }
 
+// The prewarm's build of a listed key: a program that does not compile is answered with null
+// and nothing is kept, where the play path's build would end the process.
+TEST_F(GlBackend, ATriedBuildThatDoesNotCompileAnswersNullAndKeepsNothing) {
+    ASSERT_NE(gfx_opengl_api.try_create_and_load_new_shader, nullptr);
+    // Colour item 3 of the first cycle is input 5; the generated program has four.
+    EXPECT_EQ(gfx_opengl_api.try_create_and_load_new_shader(0x5000, 0), nullptr);
+    EXPECT_EQ(gfx_opengl_api.lookup_shader(0x5000, 0), nullptr);
+    ShaderProgram* p = gfx_opengl_api.try_create_and_load_new_shader(0x0000000001080108ull, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(gfx_opengl_api.lookup_shader(0x0000000001080108ull, 0), p);
+    gfx_opengl_api.unload_shader(p);
+}
+
 TEST_F(GlBackend, RegionClearOfNoWidthLeavesTheScissorAlone) {
     gfx_opengl_api.start_draw_to_framebuffer(0, 0.0f);
     gfx_opengl_api.set_scissor(1, 2, 3, 4);
