@@ -32,6 +32,7 @@ constexpr u32 kBaseCushionFrames = 1024;
 // The longest period the output takes (372 ms): beyond it the sound would lag the game by a
 // second or more.
 constexpr int kMaxPeriod = 8192;
+constexpr u32 kMaxCushionFrames = kBaseCushionFrames + kMaxPeriod - kDefaultPeriod;
 
 SDL_AudioDeviceID dev = 0;
 char deviceName[256] = "";
@@ -57,6 +58,8 @@ u32 s_underrunsUnwarned = 0; // since the last warning
 u32 s_underrunWarnAtMs = 0;  // when the last warning was logged
 bool s_underrunWarned = false;
 u32 s_blocksSinceOpen = 0; // the first block of a device always finds its queue empty
+// Zeros the first block of a device is queued behind.
+const s16 kStartSilence[2 * kMaxCushionFrames] = {};
 // A block that is not silence has been queued: before it, a dry queue is silence running into
 // silence (the start-up, while nothing plays yet), which nobody hears.
 bool s_soundStarted = false;
@@ -251,6 +254,14 @@ void serviceDeviceRequests() {
             s_configuredListed = listed;
         }
     }
+}
+
+// The device has played from its open while the game had no block for it, and takes a whole
+// period from the queue at a time: its first block alone would leave a period short, a gap
+// inside the sound that follows. That block goes in behind a cushion of silence, so the queue
+// starts as it goes on: the cushion ahead and the game's block playing.
+void queueStartSilence() {
+    SDL_QueueAudio(dev, kStartSilence, std::min<u32>(cushionBytes(), sizeof kStartSilence));
 }
 
 // Counts an underrun and warns at most once a minute, with the count since the last warning.
@@ -509,6 +520,9 @@ void audioSetNextBuffer(const s16* buf, u32 len) {
         noteUnderrun(queued == 0 && s_blocksSinceOpen != 0 && s_soundStarted);
         if (!s_soundStarted) {
             s_soundStarted = std::any_of(buf, buf + len / 2, [](s16 v) { return v != 0; });
+        }
+        if (s_blocksSinceOpen == 0) {
+            queueStartSilence();
         }
         SDL_QueueAudio(dev, out, len);
         lastBufferBytes = len;

@@ -9,8 +9,8 @@
 // opened (the game runs on; blocks are discarded until a device request succeeds).
 int audioInit(void);
 // Queues one block of `len` bytes (interleaved stereo) after servicing device requests;
-// refused when the host queue is full or the block is larger than any audio frame. Audio
-// thread only.
+// refused when the host queue is full or the block is larger than any audio frame. A device's
+// first block goes in behind a cushion of silence. Audio thread only.
 void audioSetNextBuffer(const s16* buf, u32 len);
 // Bytes still playing as the console would report them: the queue less a cushion of 1,024
 // frames (and what the device's period is longer than 512 frames), at most the last block.

@@ -1,6 +1,7 @@
 // The output over the range of device periods, on SDL's disk driver stepped one period at a
 // time: the game's blocks, sized as the audio manager sizes them, come out whole, without a
-// silent run inside the music and without a dropped block.
+// silent run inside the music and without a dropped block, also when the first of them comes
+// late, after a stage load.
 #include "audiohw/audio.h"
 
 #include <SDL2/SDL.h>
@@ -78,18 +79,31 @@ constexpr u32 kLeadTicks = 6 * 30;  // silence while the queue settles, as after
 constexpr u32 kMusicTicks = 8 * 30; // 8 s of music
 constexpr u32 kTailTicks = 2 * 30;  // silence until the last music has played
 
+// What the test plays: silence while the queue settles, music, silence until it has played;
+// the first audio frame comes `startFrames` of the device's time after it opened.
+struct Script {
+    int bufferSize = 512;
+    u32 startFrames = 0;
+    u32 leadTicks = kLeadTicks;
+    u32 musicTicks = kMusicTicks;
+    u32 tailTicks = kTailTicks;
+};
+
 struct Playback {
     std::string out;                // what the device wrote
     std::vector<size_t> writeSizes; // bytes of each period
     u32 musicFrames = 0;            // frames of music handed to the output
     u32 drops = 0;
+    u32 underruns = 0;
     std::string log;
 };
 
 // Plays the lead-in, the music and the tail: the test stands in for the audio thread, one
-// frame every 735 frames of the device's time, the frame made at one tick queued at the next,
-// and lets the device take its periods in the order the two clocks give.
-Playback play(int bufferSize) {
+// frame every 735 frames of the device's time from the script's start, the frame made at one
+// tick queued at the next, and lets the device take its periods in the order the two clocks
+// give.
+Playback play(const Script& script) {
+    const int bufferSize = script.bufferSize;
     tst::TempDir dir;
     const std::string file = dir.file("out.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -112,6 +126,7 @@ Playback play(int bufferSize) {
 
     Playback run;
     const u32 drops0 = audioOutputStats().dropCount;
+    const u32 underruns0 = audioOutputStats().underrunCount;
     run.log = tst::stderrOf([&] { EXPECT_EQ(audioInit(), 0); });
     if (audioOutputStats().dev == 0) {
         return run;
@@ -129,16 +144,20 @@ Playback play(int bufferSize) {
         period = started ? g_gate.writeSizes[0] / 4 : 0;
     }
     u32 tick = 0;
-    const u32 ticks = kLeadTicks + kMusicTicks + kTailTicks;
+    const u32 musicFrom = script.leadTicks;
+    const u32 musicTo = script.leadTicks + script.musicTicks;
+    const u32 ticks = musicTo + script.tailTicks;
     while (started && tick < ticks) {
         // The ticks inside this period, before the device takes the next.
-        for (; tick < ticks && static_cast<u64>(tick) * kTickFrames < periodStart + period; tick++) {
+        for (;
+             tick < ticks && script.startFrames + static_cast<u64>(tick) * kTickFrames < periodStart + period;
+             tick++) {
             if (frameLen != 0) {
                 audioSetNextBuffer(frame.data(), frameLen);
             }
             const s32 samples = amNextFrameSamples(audioGetAiLengthBytes());
             frame.assign(2 * static_cast<size_t>(samples), 0);
-            if (tick >= kLeadTicks && tick < kLeadTicks + kMusicTicks) {
+            if (tick >= musicFrom && tick < musicTo) {
                 for (s32 i = 0; i < samples; i++) {
                     // Never 0: a silent frame inside the music is a hole.
                     const s16 v = static_cast<s16>(1 + musicCounter++ % 30000);
@@ -172,7 +191,14 @@ Playback play(int bufferSize) {
     g_gate.cv.notify_all();
     audioDestroy();
     run.drops = audioOutputStats().dropCount - drops0;
+    run.underruns = audioOutputStats().underrunCount - underruns0;
     return run;
+}
+
+Playback play(int bufferSize) {
+    Script script;
+    script.bufferSize = bufferSize;
+    return play(script);
 }
 
 struct Holes {
@@ -260,6 +286,42 @@ TEST(AudioOutputPeriods, ALongerBufferIsHeldAt8192FramesWithAWarning) {
     const Case cases[] = {{8193, 8192}, {1048576, 8192}};
     for (const Case& c : cases) {
         expectWhole(c, true);
+    }
+    configSetValue("Audio.BufferSize", 512);
+}
+
+// A stage start: the device has played silence since the output opened, and the first audio
+// frame comes only once the stage has loaded (0.6 s of the device's time, or later, at another
+// point of the device's period). The music starts after a few silent frames, as the game's own
+// does, or with the first frame; the device's first periods must not run out inside it.
+TEST(AudioOutputPeriods, TheFirstMusicAfterAStageLoadPlaysWhole) {
+    constexpr u32 kStageLoad = 13230; // 0.6 s
+    struct StartCase {
+        int bufferSize;
+        u32 later; // device frames after 0.6 s
+        u32 silentTicks;
+    };
+    const StartCase cases[] = {
+        {8192, 5120, 4}, {8192, 0, 0}, {4096, 3072, 4}, {2048, 1024, 0},
+        {1024, 0, 0},    {512, 0, 4},  {512, 256, 0},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE("Audio.BufferSize " + std::to_string(c.bufferSize) + ", " + std::to_string(c.later) +
+                     " frames after 0.6 s, " + std::to_string(c.silentTicks) + " silent frames");
+        Script script;
+        script.bufferSize = c.bufferSize;
+        script.startFrames = kStageLoad + c.later;
+        script.leadTicks = c.silentTicks;
+        script.musicTicks = 2 * 30;
+        script.tailTicks = 30;
+        const Playback run = play(script);
+        ASSERT_FALSE(run.writeSizes.empty());
+        const Holes h = holesIn(run.out);
+        EXPECT_EQ(h.silentRuns, 0) << "first at music frame " << h.firstHoleAt;
+        EXPECT_EQ(h.musicFrames, run.musicFrames);
+        EXPECT_TRUE(h.inOrder);
+        EXPECT_EQ(run.underruns, 0u);
+        EXPECT_EQ(run.drops, 0u);
     }
     configSetValue("Audio.BufferSize", 512);
 }

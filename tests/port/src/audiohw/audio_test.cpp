@@ -161,9 +161,14 @@ TEST_F(AudioOutput, ALongerPeriodWidensTheCushionAndTheQueueLimit) {
     EXPECT_EQ(audioConsoleLength(10240, 2944), 0u);
     EXPECT_EQ(audioConsoleLength(10240 + 100, 2944), 100u);
     EXPECT_EQ(audioConsoleLength(10240 + 10000, 2944), 2944u);
-    SDL_PauseAudioDevice(audioOutputStats().dev, 1); // the queue holds what is queued
-    const AudioOutputStats before = audioOutputStats();
+    const SDL_AudioDeviceID id = audioOutputStats().dev;
+    SDL_PauseAudioDevice(id, 1); // the queue holds what is queued
     auto b = block(784, 3);
+    // The device's first block goes in behind the cushion of silence; the queue is then emptied.
+    audioSetNextBuffer(b.data(), 784 * 4);
+    EXPECT_EQ(audioGetSamplesBuffered(), 2560 + 784);
+    SDL_ClearQueuedAudio(id);
+    const AudioOutputStats before = audioOutputStats();
     for (int i = 0; i < 5; i++) {
         audioSetNextBuffer(b.data(), 784 * 4);
     }
@@ -336,7 +341,8 @@ TEST_F(AudioOutput, AListedDeviceThatWillNotOpenIsTriedAgainOnlyWhenItReturnsToT
         log += tst::stderrOf([&] { audioSetNextBuffer(b.data(), 400); });
     }
     EXPECT_EQ(audioOutputStats().dev, firstDev);
-    EXPECT_EQ(audioGetSamplesBuffered(), 10 * 100); // nothing thrown away
+    // Nothing thrown away: the cushion of silence the first block went in behind, and the ten.
+    EXPECT_EQ(audioGetSamplesBuffered(), 1024 + 10 * 100);
     EXPECT_EQ(log.find("is back"), std::string::npos) << log;
     EXPECT_EQ(log.find("(re)opened"), std::string::npos) << log;
     EXPECT_EQ(tst::occurrences(log, std::string("audio device \"") + kBrokenDevice + "\" unavailable"), 1u)
