@@ -93,6 +93,10 @@ std::function<tst::ProcessResult()> shotJob(ShotRun& run, const char* exe, char 
 // covers half a row), so a band measures within 3 of the worked size, and the two bands of a
 // pair within 1 of each other.
 TEST(PicturePlaceProgram, TheFixedAspectPictureIsCentredAtEveryMultisampleCount) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Twelve program runs with screenshots: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     struct Case {
         const char* why;
         int w, h;

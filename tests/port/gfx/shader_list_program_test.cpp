@@ -40,6 +40,10 @@ bool wholeRecord(const std::string& line) {
 }
 
 TEST(ShaderListProgram, ADamagedListNeverStopsAStart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Six program starts: the plain build runs it.
+    GTEST_SKIP() << "runs in the plain build";
+#endif
     struct Case {
         const char* why;
         std::string list;
