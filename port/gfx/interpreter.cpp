@@ -590,6 +590,7 @@ void gfx_run_dl(u64 cmd) {
         gfx_dl_fill_bound = GFX_MAX_DL_FILL_SCREENS * std::max(out, native);
         s_piece = {nullptr, 0, 0};
         gfx_tri_state_touch();
+        gfx_tri_fill_list_start();
     }
     s_depth++;
     s_num_dls++;

@@ -333,11 +333,11 @@ float clippedShare(const float* px, const float* py, int n) {
     return polygonShare(ax, ay, n);
 }
 
-// What a triangle's fill weighs while the viewport and scissor last sent hold. The fast paths
-// weigh in eighths of the viewport (the facing test's cross product of corners as x / w and
-// y / w is twice the area of a 2 x 2 viewport's piece): `cap` is the scissor's part of the
-// viewport in those units, which no triangle fills more of, and `pixels` the output pixels of
-// one of them. A share that is not a number (a broken matrix) counts the cap.
+// What a triangle's fill weighs under the viewport and scissor the backend draws with. The
+// fast paths weigh in eighths of the viewport (the facing test's cross product of corners as
+// x / w and y / w is twice the area of a 2 x 2 viewport's piece): `cap` is the scissor's part
+// of the viewport in those units, which no triangle fills more of, and `pixels` the output
+// pixels of one of them. A share that is not a number (a broken matrix) counts the cap.
 struct FillScale {
     float cap = 0.0f;
     float pixels = 0.0f;
@@ -354,6 +354,22 @@ void setFillScale(const XYWidthHeight& vp, const XYWidthHeight& sc) {
     const double inside = x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0.0;
     s_fill.pixels = static_cast<float>(vpPixels / 8.0);
     s_fill.cap = vpPixels > 0.0 ? static_cast<float>(8.0 * inside / vpPixels) : 0.0f;
+}
+
+// What the backend draws with, as its fill is weighed: the viewport last sent to it (none sent
+// yet: its own, the window's), and the scissor sent in this pass (none yet: it holds whatever an
+// earlier pass or a clear left, so it is counted as no limit).
+struct Drawn {
+    XYWidthHeight viewport;
+    bool viewportSent, scissorSent;
+};
+Drawn s_drawn;
+
+void weighDrawnArea() {
+    const XYWidthHeight window = {0, 0, gfx_current_window_dimensions.width,
+                                  gfx_current_window_dimensions.height};
+    const XYWidthHeight& vp = s_drawn.viewportSent ? s_drawn.viewport : window;
+    setFillScale(vp, s_drawn.scissorSent ? rendering_state.scissor : vp);
 }
 
 // The pixels of fill in eighths of the viewport, as charged.
@@ -1450,12 +1466,18 @@ void gfx_render_state_reset(void) {
     s_buf_vbo_num_tris = 0;
     newEmitKey();
     s_qol_batch_sort = false;
+    s_drawn = {};
 }
 
 void gfx_render_state_pass_reset(void) {
     s_slotRun = false;
     rendering_state.viewport = {};
     rendering_state.scissor = {};
+    s_drawn.scissorSent = false;
+}
+
+void gfx_tri_fill_list_start(void) {
+    weighDrawnArea();
 }
 
 void gfx_flush(void) {
@@ -1589,6 +1611,8 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             gfx_rapi->set_viewport(g_rdp.viewport.x, g_rdp.viewport.y, static_cast<int>(g_rdp.viewport.width),
                                    static_cast<int>(g_rdp.viewport.height));
             rendering_state.viewport = g_rdp.viewport;
+            s_drawn.viewport = g_rdp.viewport;
+            s_drawn.viewportSent = true;
         }
         const XYWidthHeight sc = gfx_apply_scissor();
         if (gfx_qol_grate()) {
@@ -1598,8 +1622,9 @@ void triangle(u8 vtx1_idx, u8 vtx2_idx, u8 vtx3_idx, bool is_rect) {
             gfx_flush();
             gfx_rapi->set_scissor(sc.x, sc.y, static_cast<int>(sc.width), static_cast<int>(sc.height));
             rendering_state.scissor = sc;
+            s_drawn.scissorSent = true;
         }
-        setFillScale(g_rdp.viewport, sc);
+        weighDrawnArea();
         g_rdp.viewport_or_scissor_changed = false;
     }
     // 5-7. Combiner, texture units, program and blending: derived once and reused while

@@ -71,6 +71,9 @@ void gfx_flush(void);
 void gfx_render_state_pass_reset(void);
 // Start-up values of the cached state (nothing sent yet).
 void gfx_render_state_reset(void);
+// A top-level list starts: until it sends a viewport or scissor, its triangles' fill is
+// weighed by the viewport and scissor the backend draws with (the window where none was sent).
+void gfx_tri_fill_list_start(void);
 // Drops the set-up state derived for the last triangle (its combiner or program is going away).
 void gfx_tri_state_invalidate(void);
 

@@ -142,7 +142,8 @@ void buildFrame() {
     gfx_init(&init);
     gfx_interpreter_reset();
 
-    // A 4 x 8 grid of lit vertices in front of the camera (model units of 1/128).
+    // A 4 x 8 grid of lit vertices in front of the camera (model units of 1/512: the frame's
+    // 96 meshes over one spot fill some four screens, inside a list's fill bound).
     std::vector<Vtx> grid;
     for (int y = 0; y < 8; y++) {
         for (int x = 0; x < 4; x++) {
@@ -158,7 +159,7 @@ void buildFrame() {
         }
     }
     const u32 verts = put(grid.data(), grid.size() * sizeof(Vtx));
-    float m[4][4] = {{1 / 128.0f, 0, 0, 0}, {0, 1 / 128.0f, 0, 0}, {0, 0, 1 / 128.0f, 0}, {0, 0, 0.5f, 1}};
+    float m[4][4] = {{1 / 512.0f, 0, 0, 0}, {0, 1 / 512.0f, 0, 0}, {0, 0, 1 / 512.0f, 0}, {0, 0, 0.5f, 1}};
     const u32 mtx = put(m, sizeof(m));
     Light_t lights[2] = {{{200, 180, 160}, 0, {200, 180, 160}, 0, {0, 0, 127}, 0},
                          {{40, 40, 40}, 0, {40, 40, 40}, 0, {0, 0, 0}, 0}};

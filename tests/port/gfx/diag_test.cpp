@@ -250,7 +250,7 @@ TEST_F(Diag, FrameRecordsOfTheWindow) {
 TEST_F(Diag, FrameRecordSequenceIsTruncated) {
     setenv("QF_D75D", "1-2", 1);
     s_frame = 1;
-    std::string err = draw({tall()}, 4100);
+    std::string err = draw({atDepth(0)}, 4100); // small: 4,100 of them fill well under a screen
     s_frame = 2;
     err += draw({tall()});
     EXPECT_NE(err.find("D75D: f=2 nv=1 nt=4100 "), std::string::npos) << err.substr(0, 300);

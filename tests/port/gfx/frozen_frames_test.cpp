@@ -153,6 +153,15 @@ class FrozenFrames : public GfxTest {
         b.matrix(GFX_MTX_PROJECTION | GFX_MTX_LOAD, fixedMtx(c.behind ? persp : flat));
         b.setGeometry(c.geometry);
 
+        // The seeded triangles cover the view many times over, more than one list may fill:
+        // the commands run as lists of one block, or of eight triangle commands, each, which
+        // send the backend the same calls as one list of them.
+        int commandsInList = 0;
+        const auto nextList = [&] {
+            run(b.end());
+            b = DlBuilder();
+            commandsInList = 0;
+        };
         for (int blk = 0; blk < c.blocks; blk++) {
             // A model-view per block: scale, a turn and a translation, pushed and popped.
             const float s = 1.0f / static_cast<float>(rng.range(90, 400));
@@ -178,11 +187,13 @@ class FrozenFrames : public GfxTest {
                     }
                     b.tri4(idx);
                     i += 4;
+                    commandsInList++;
                 } else if (mode == 1) {
                     b.tri1(static_cast<u8>(dest + rng.range(0, n - 1)),
                            static_cast<u8>(dest + rng.range(0, n - 1)),
                            static_cast<u8>(dest + rng.range(0, n - 1)));
                     i++;
+                    commandsInList++;
                 } else {
                     // A state change between triangles of the same vertices.
                     b.depthBias(static_cast<s16>(rng.range(0, 3)))
@@ -191,8 +202,12 @@ class FrozenFrames : public GfxTest {
                         b.otherMode(c.omh ^ kBilinear, c.oml);
                     }
                 }
+                if (commandsInList == 8) {
+                    nextList();
+                }
             }
             b.popMatrix();
+            nextList();
         }
         if (c.target) {
             b.drawTarget(0);

@@ -15,8 +15,9 @@ using tst::DlBuilder;
 class NoAllocation : public gfxtest::GfxTest {};
 
 TEST_F(NoAllocation, ASecondFrameAllocatesNothing) {
+    // 600 triangles of 1/800 of the view each: a frame's fill well inside its bound.
     const u32 verts =
-        floatVerts({fv(0, 0, 0, 1), fv(0.5f, 0, 0, 1), fv(0, 0.5f, 0, 1), fv(0.5f, 0.5f, 0, 1)});
+        floatVerts({fv(0, 0, 0, 1), fv(0.1f, 0, 0, 1), fv(0, 0.1f, 0, 1), fv(0.1f, 0.1f, 0, 1)});
     const u32 inner = (DlBuilder().floatVertices(4, 0, verts).tri1(0, 1, 2).tri1(1, 3, 2).end()).place(arena);
     DlBuilder b = shadeList();
     b.colorImage(0x00200000).fillColor(0xFFFF);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -600,6 +601,143 @@ TEST_F(Interp, AMillionSmallTrianglesAndWhatFollowsThemAreDrawn) {
         EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_FILL), 0u);
         EXPECT_EQ(s_perf_tris - before, 1048576u + 1 + 2);
         EXPECT_EQ(g_rsp.geometry_mode & 0x400, 0x400u);
+    }
+}
+
+TEST_F(Interp, AListsFillIsWeighedByWhatTheBackendDrawsWith) {
+    // The worst list: a blended triangle over the whole view (clip corners (-1, -1), (3, -1),
+    // (-1, 3), w 1) drawn over and over by a branch back to it, sending no viewport or scissor
+    // first. The backend then draws with what it was last sent, or where nothing was, with its
+    // own viewport (the window) and no scissor: each triangle fills the window, and the 13th
+    // passes the bound of twelve windows (76,800 and 2,073,600 pixels a triangle in windows of
+    // 320 x 240 and 1920 x 1080). Where an earlier frame left a viewport and a scissor, the list
+    // draws with them, and they weigh it:
+    // - a scissor of 16 x 16 console pixels at (40, 30) under the full viewport: x from
+    //   floor(39 x w / 318) to ceil(55 x w / 318), y from (240 - 46) x h / 240 to
+    //   (240 - 30) x h / 240: 17 x 16 = 272 pixels in 320 x 240, 98 x 72 = 7,056 in 1920 x
+    //   1080, 3,388.2 and 3,526.5 of them in the bound (a pixel less a triangle where the
+    //   scale's rounding takes one: 3,400.7 and 3,527.0);
+    // - an empty viewport (scale 0 at the safe area's lower left corner: 0 x 0 at (0, 0) in the
+    //   window, what a frame starts out holding as sent, so nothing is sent for it) after a
+    //   frame drew with one four screens wide: the backend keeps that one, over x from
+    //   floor(-481 x w / 318) to ceil(799 x w / 318), 1,290 x 240 or 7,730 x 1,080 pixels, the
+    //   window's from clip x -0.248 to 0.248. A triangle over clip x from -0.25 on covers the
+    //   window whole, and fills the full scissor left behind: 324 x 240 = 77,760 or 1,934 x
+    //   1,080 = 2,088,720 pixels, 11.85 and 11.91 of them in the bound. (Weighed in the window
+    //   instead it would count the 5/8 of it the triangle covers in clip space: 20 of them.)
+    // A full-screen fill rectangle sends its own viewport, but no scissor: its two triangles
+    // fill the full viewport, 12 rectangles in the bound (as the same rectangles under a
+    // full-screen scissor are weighed).
+    const auto floatTri = [this](DlBuilder& b, float x0) {
+        b.floatVertices(3, 0,
+                        floatVerts({gfxtest::fv(x0, -1, 0, 1, 200, 100, 50, 128),
+                                    gfxtest::fv(x0 + 4, -1, 0, 1, 200, 100, 50, 128),
+                                    gfxtest::fv(x0, 3, 0, 1, 200, 100, 50, 128)}));
+    };
+    const auto blended = [](DlBuilder& b) {
+        b.combine(gfxtest::kShade, gfxtest::kShade)
+            .otherMode(gfxtest::kPersp, 0x1000u | 0x100000u)
+            .texture(0xFFFF, 0xFFFF, 0, 0);
+    };
+    const Vp full = {{{640, 480, 511, 0}, {640, 480, 511, 0}}};
+    const Vp wide = {{{2560, 480, 511, 0}, {640, 480, 511, 0}}};
+    const Vp empty = {{{0, 0, 511, 0}, {4, 960, 511, 0}}};
+    struct Case {
+        const char* name;
+        // The frame before (none when empty), the list's set-up and the commands it repeats by
+        // a branch back to them.
+        std::function<void(DlBuilder& before)> before;
+        std::function<void(DlBuilder& setup)> setup;
+        std::function<void(DlBuilder& loop)> loop;
+        size_t low[2], high[2]; // triangles drawn, in 320 x 240 and 1920 x 1080
+    };
+    const auto tri = [](DlBuilder& loop) { loop.tri1(0, 1, 2); };
+    const auto drawnBefore = [&](const Vp& vp, DlBuilder& before, u32 ulx, u32 uly, u32 lrx, u32 lry) {
+        before.moveMem(0x80, arena.put(vp)).scissor(ulx, uly, lrx, lry);
+        blended(before);
+        floatTri(before, -1);
+        before.tri1(0, 1, 2);
+    };
+    const Case cases[] = {
+        {"float vertices",
+         nullptr,
+         [&](DlBuilder& setup) {
+             blended(setup);
+             floatTri(setup, -1);
+         },
+         tri,
+         {13, 13},
+         {13, 13}},
+        {"console vertices",
+         nullptr,
+         [&](DlBuilder& setup) {
+             blended(setup);
+             std::vector<Vtx> v(3);
+             const s16 corners[3][2] = {{-1, -1}, {3, -1}, {-1, 3}};
+             for (int i = 0; i < 3; i++) {
+                 v[i] = {{corners[i][0], corners[i][1], 0}, 0, {0, 0}, {{200, 100, 50, 128}}};
+             }
+             setup.vertices(3, 0, arena.putArray(v));
+         },
+         tri,
+         {13, 13},
+         {13, 13}},
+        {"a tiny scissor left by the frame before",
+         [&](DlBuilder& before) { drawnBefore(full, before, 160, 120, 224, 184); },
+         [&](DlBuilder& setup) {
+             blended(setup);
+             floatTri(setup, -1);
+         },
+         tri,
+         {3389, 3527},
+         {3401, 3528}},
+        {"an empty viewport after a frame drawn with a wide one",
+         [&](DlBuilder& before) { drawnBefore(wide, before, 0, 0, 1280, 960); },
+         [&](DlBuilder& setup) {
+             setup.moveMem(0x80, arena.put(empty));
+             blended(setup);
+             floatTri(setup, -0.25f);
+         },
+         tri,
+         {12, 12},
+         {12, 12}},
+        {"full-screen fill rectangles",
+         nullptr,
+         [](DlBuilder& setup) { setup.colorImage(0x00100000).otherMode(3u << 20, 0).fillColor(0x07C1); },
+         [](DlBuilder& loop) { loop.fillRect(0, 0, 1276, 956); },
+         {24, 24},
+         {24, 24}},
+    };
+    const std::pair<u32, u32> windows[] = {{320, 240}, {1920, 1080}};
+    for (const Case& c : cases) {
+        for (int w = 0; w < 2; w++) {
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(windows[w].first) + " x " +
+                         std::to_string(windows[w].second));
+            tst::installRecordingBackend(windows[w].first, windows[w].second);
+            if (c.before) {
+                DlBuilder b;
+                c.before(b);
+                gfx_run(static_cast<const Gfx_le*>(arena.host(b.end().place(arena))));
+            }
+            DlBuilder b;
+            c.setup(b);
+            const size_t loopFrom = b.size();
+            c.loop(b);
+            const u32 at = arena.alloc((b.size() + 1) * sizeof(Gfx_le));
+            b.branch(at + static_cast<u32>(loopFrom * sizeof(Gfx_le)));
+            std::memcpy(arena.host(at), b.commands().data(), b.size() * sizeof(Gfx_le));
+            rec().clear();
+            gfx_refusal_reset();
+            testing::internal::CaptureStderr();
+            gfx_run(static_cast<const Gfx_le*>(arena.host(at)));
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_GE(drawnTris(), c.low[w]);
+            EXPECT_LE(drawnTris(), c.high[w]);
+            EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_FILL), 1u);
+            EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_WORK), 0u);
+            EXPECT_EQ(gfx_refusal_count(GFX_REFUSE_RUNAWAY), 0u);
+            EXPECT_EQ(countOf(err, "display list's fill over its bound of 12 screens"), 1u) << err;
+        }
     }
 }
 

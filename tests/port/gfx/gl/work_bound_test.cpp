@@ -144,6 +144,16 @@ const Case kCases[] = {
      &Counts::tris,
      GFX_REFUSE_FILL,
      {{12, 12}, {12, 12}}},
+    // The same list sending no viewport or scissor first: the backend draws with its own viewport,
+    // the window, and each triangle fills the window; the 13th passes the bound.
+    {"FullScreenBlendedTriangleWithoutAViewport",
+     [](tst::DlBuilder& setup, tst::DlBuilder& loop, tst::GfxArena& arena) {
+         blendedTriangleOverTheView(setup, arena);
+         loop.tri1(0, 1, 2);
+     },
+     &Counts::tris,
+     GFX_REFUSE_FILL,
+     {{13, 13}, {13, 13}}},
     // The same triangle in a view of a sixteenth of the screen: 47.41 and 47.65 of them.
     {"BlendedTriangleOverASmallView",
      [](tst::DlBuilder& setup, tst::DlBuilder& loop, tst::GfxArena& arena) {
