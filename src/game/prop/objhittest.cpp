@@ -711,7 +711,88 @@ void keepOnFloor(ObjectRecord* obj, Projectile* proj, u8* crossed) {
     }
 }
 
+// The rooms a step from `from` to `to` is tested in: those the segment crosses from
+// `startRooms` (ended by 0xFF), then those drawn this frame, ended by -1.
+struct StepRooms {
+    s16 all[kFlightCrossedRooms + kFlightVisibleRooms + 1];
+    s32 n = 0;
+    u8 crossed[kFlightCrossedRooms + 1];
+    s32 nCrossed = 0;
+};
+
+void listStepRooms(const u8* startRooms, s32 maxStart, coord3d* from, coord3d* to, StepRooms& out) {
+    u8 start[kFlightStoredRooms + 1];
+    s32 k = 0;
+    for (; k < kFlightStoredRooms && k < maxStart && startRooms[k] != 0xFF; k++) {
+        start[k] = startRooms[k];
+    }
+    start[k] = 0xFF;
+    u8 endRooms[kFlightStoredRooms + 1];
+    s32 traversed[kFlightCrossedRooms];
+    s32 crossed = 0;
+    bgFindRoomsAlongSegment(from, to, start, endRooms, traversed, &crossed, kFlightCrossedRooms);
+    crossed = std::clamp<s32>(crossed, 0, kFlightCrossedRooms);
+    u8 visible[kFlightVisibleRooms];
+    const s32 nVisible =
+        std::clamp<s32>(bgCopyVisibleRoomsToList(visible, kFlightVisibleRooms), 0, kFlightVisibleRooms);
+    out.n = 0;
+    for (s32 i = 0; i < crossed; i++) {
+        out.all[out.n++] = static_cast<s16>(traversed[i]);
+        out.crossed[i] = static_cast<u8>(traversed[i]);
+    }
+    for (s32 i = 0; i < nVisible; i++) {
+        out.all[out.n++] = visible[i];
+    }
+    out.all[out.n] = -1;
+    out.nCrossed = crossed;
+    out.crossed[crossed] = 0xFF;
+}
+
+// A wall of the rooms between `from` and `to` (on each axis, ends included, not `from` itself):
+// the one of the room last in the list stands. A hit comes back through the rooms' file units:
+// each axis allows that rounding, or a step that keeps its height (a slide) would meet no wall.
+bool wallOnStep(const coord3d& from, const coord3d& to, const StepRooms& rooms, coord3d* at,
+                coord3d* normal) {
+    bool wall = false;
+    const f32 scale = get_room_data_float2();
+    for (s32 i = 0; i < rooms.n; i++) {
+        HitThing h{};
+        coord3d a = from, b = to;
+        if (!bgTestBulletHitBackground(&a, &b, rooms.all[i], &h)) {
+            continue;
+        }
+        const coord3d p = {{h.hitpos.x * scale, h.hitpos.y * scale, h.hitpos.z * scale}};
+        bool within = true;
+        for (int k = 0; k < 3; k++) {
+            const f32 lo = std::min(from.f[k], to.f[k]), hi = std::max(from.f[k], to.f[k]);
+            const f32 slack = 1e-5f * std::max({1.0f, std::fabs(lo), std::fabs(hi)});
+            within = within && p.f[k] >= lo - slack && p.f[k] <= hi + slack;
+        }
+        if (!within || std::memcmp(&p, &from, sizeof(coord3d)) == 0) {
+            continue;
+        }
+        wall = true;
+        *at = p;
+        *normal = unitOr001(h.normal);
+    }
+    return wall;
+}
+
 } // namespace
+
+s32 projectileWayIsBlocked(ObjectRecord* obj, coord3d* from, coord3d* to) {
+    D_80030B0C = nullptr;
+    if (obj == nullptr || obj->prop == nullptr || std::memcmp(from, to, sizeof(coord3d)) == 0) {
+        return 0;
+    }
+    StepRooms rooms;
+    listStepRooms(obj->prop->rooms, kPropRoomsLen, from, to, rooms);
+    coord3d at{}, normal{};
+    if (wallOnStep(*from, *to, rooms, &at, &normal)) {
+        return 1;
+    }
+    return projectileFindCollidingProp(obj->prop, from, to, CDTYPE_HIT_ALL, &at, &normal, rooms.all);
+}
 
 s32 handles_projectile_motion(ObjectRecord* obj, coord3d* target, coord3d* outPos, coord3d* outNormal,
                               s32 stick, s32 probe) {
@@ -730,57 +811,13 @@ s32 handles_projectile_motion(ObjectRecord* obj, coord3d* target, coord3d* outPo
     PropRecord* prop = obj->prop;
     coord3d from = obj->runtime_pos;
 
-    // The rooms the segment crosses, then those drawn this frame.
-    u8 startRooms[kFlightStoredRooms + 1];
-    s32 k = 0;
-    for (; k < kFlightStoredRooms && proj->unkCC[k] != 0xFF; k++) {
-        startRooms[k] = proj->unkCC[k];
-    }
-    startRooms[k] = 0xFF;
-    u8 endRooms[kFlightStoredRooms + 1];
-    s32 traversed[kFlightCrossedRooms];
-    s32 crossed = 0;
-    bgFindRoomsAlongSegment(&from, target, startRooms, endRooms, traversed, &crossed, kFlightCrossedRooms);
-    crossed = std::clamp<s32>(crossed, 0, kFlightCrossedRooms);
-    u8 visible[kFlightVisibleRooms];
-    const s32 nVisible =
-        std::clamp<s32>(bgCopyVisibleRoomsToList(visible, kFlightVisibleRooms), 0, kFlightVisibleRooms);
-    s16 rooms[kFlightCrossedRooms + kFlightVisibleRooms + 1];
-    s32 nRooms = 0;
-    for (s32 i = 0; i < crossed; i++) {
-        rooms[nRooms++] = static_cast<s16>(traversed[i]);
-    }
-    for (s32 i = 0; i < nVisible; i++) {
-        rooms[nRooms++] = visible[i];
-    }
-    rooms[nRooms] = -1;
-    u8 crossedRooms[kFlightCrossedRooms + 1];
-    for (s32 i = 0; i < crossed; i++) {
-        crossedRooms[i] = static_cast<u8>(traversed[i]);
-    }
-    crossedRooms[crossed] = 0xFF;
+    StepRooms stepRooms;
+    listStepRooms(proj->unkCC, kFlightStoredRooms, &from, target, stepRooms);
+    s16* rooms = stepRooms.all;
+    u8* crossedRooms = stepRooms.crossed;
+    const s32 crossed = stepRooms.nCrossed;
 
-    // Walls: the last listed room that reports a hit within the step stands.
-    bool wall = false;
-    const f32 scale = get_room_data_float2();
-    for (s32 i = 0; i < nRooms; i++) {
-        HitThing h{};
-        if (!bgTestBulletHitBackground(&from, target, rooms[i], &h)) {
-            continue;
-        }
-        const coord3d at = {{h.hitpos.x * scale, h.hitpos.y * scale, h.hitpos.z * scale}};
-        bool within = true;
-        for (int a = 0; a < 3; a++) {
-            const f32 lo = std::min(from.f[a], target->f[a]), hi = std::max(from.f[a], target->f[a]);
-            within = within && at.f[a] >= lo && at.f[a] <= hi;
-        }
-        if (!within || std::memcmp(&at, &from, sizeof(coord3d)) == 0) {
-            continue;
-        }
-        wall = true;
-        *outPos = at;
-        *outNormal = unitOr001(h.normal);
-    }
+    const bool wall = wallOnStep(from, *target, stepRooms, outPos, outNormal);
 
     s32 result;
     coord3d hitPos{}, hitNormal{};
@@ -816,6 +853,9 @@ s32 handles_projectile_motion(ObjectRecord* obj, coord3d* target, coord3d* outPo
             result = FLIGHTSTEP_STOPPED;
         }
     } else if (projectileFindCollidingProp(prop, &from, target, CDTYPE_HIT_ALL, &hitPos, &hitNormal, rooms)) {
+        // The contact and its normal are the prop's: the caller meets its face as it meets a wall.
+        *outPos = hitPos;
+        *outNormal = hitNormal;
         if (probe) {
             return FLIGHTSTEP_MOVED;
         }

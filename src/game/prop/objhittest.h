@@ -89,6 +89,10 @@ constexpr u32 PROJECTILEFLAG_LOSTTILE = 0x8;
 // mode nothing moves.
 s32 handles_projectile_motion(ObjectRecord* obj, coord3d* target, coord3d* outPos, coord3d* outNormal,
                               s32 stick, s32 probe);
+// 1 when the way from `from` to `to` meets what a flight step would meet there: a wall of the
+// rooms it crosses from the object's own or of those drawn this frame, or a prop other than the
+// object's own (then the last hit; else none). Nothing moves.
+s32 projectileWayIsBlocked(ObjectRecord* obj, coord3d* from, coord3d* to);
 // The flight step of any object: the sticky one above, any other the object's own motion.
 s32 sub_GAME_7F042EB4(ObjectRecord* obj, coord3d* target, coord3d* outPos, coord3d* outNormal, s32 stick,
                       s32 probe);

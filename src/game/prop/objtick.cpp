@@ -227,6 +227,27 @@ void wallContact(Flight& f, const coord3d& contactPoint, const coord3d& n) {
     }
 }
 
+// A prop stopped the step (r = 0 with a hit prop): the object stops against it. Its speed into
+// the prop's face goes and it keeps the rest, so it drops at the prop's foot instead of sliding on
+// into it once it has settled, and a guard it meets is not thrown back off.
+void propContact(Flight& f, const coord3d& contactPoint, const coord3d& n) {
+    Projectile* proj = f.proj;
+    const f32 len = std::sqrt(n.x * n.x + n.z * n.z);
+    if (len > 0.0f) {
+        const f32 nx = n.x / len, nz = n.z / len;
+        const f32 vn = proj->speed.x * nx + proj->speed.z * nz;
+        if (vn < 0.0f) {
+            proj->speed.x -= vn * nx;
+            proj->speed.z -= vn * nz;
+        }
+    }
+    if (proj->flags & PROJECTILEFLAG_STOPONCONTACT) {
+        countContact(f);
+    } else {
+        landingTest(f, true, false, contactPoint);
+    }
+}
+
 void rocketHits(ObjectRecord* obj, PropRecord* hit) {
     if (hit->type == PROP_TYPE_CHR) {
         chrlvExplosionDamage(hit->chr, &obj->prop->pos, 2.0f, 1);
@@ -379,7 +400,9 @@ s32 flight(ObjectRecord* obj, Projectile* proj) {
         weaponReacts(f, hit, n);
     }
     if (!f.done) {
-        if (wall) {
+        if (wall && hit != nullptr) {
+            propContact(f, contactPoint, n);
+        } else if (wall) {
             wallContact(f, contactPoint, n);
         } else if (freeMoveTest && !(proj->flags & PROJECTILEFLAG_STOPONCONTACT)) {
             landingTest(f, false, false, contactPoint);
@@ -465,10 +488,26 @@ void slide(ObjectRecord* obj, Projectile* proj) {
             proj->speed.z *= 0.9f;
         }
     }
+    const coord3d runtimeFrom = obj->runtime_pos, propFrom = prop->pos;
+    StandTile* const tileFrom = prop->stan;
     coord3d contactPoint{}, n{};
     sub_GAME_7F042EB4(obj, &pos, &contactPoint, &n, 0, 0);
     if (prop->stan) {
         setHeight(obj, stanGetPositionYValue(prop->stan, prop->pos.x, prop->pos.z) - boxBottom(obj) + 4.0f);
+    }
+    // The floor's walk meets only its own edges and the props with a collision block: a wall it
+    // runs under (a doorway's floor behind a shut wall) or a prop without a block would let the
+    // object through. Where its way meets what a flight would meet, it stays where it was. The way
+    // is tested level at the higher of its two heights, so the edge of a step it climbs or drops
+    // down is not taken for a wall.
+    const f32 level = std::fmax(runtimeFrom.y, obj->runtime_pos.y);
+    coord3d from = {{runtimeFrom.x, level, runtimeFrom.z}};
+    coord3d to = {{obj->runtime_pos.x, level, obj->runtime_pos.z}};
+    if (projectileWayIsBlocked(obj, &from, &to)) {
+        obj->runtime_pos = runtimeFrom;
+        prop->pos = propFrom;
+        prop->stan = tileFrom;
+        proj->speed.x = proj->speed.z = 0.0f;
     }
     if (proj->speed.x > -0.1f && proj->speed.x < 0.1f && proj->speed.z > -0.1f && proj->speed.z < 0.1f) {
         proj->speed.x = proj->speed.z = 0.0f;

@@ -1,6 +1,7 @@
 // Both programs with grenades and the game's audio data: a grenade the player throws meets what
-// stands in its way (a wall, a shut door, a guard), bounces there and goes off inside the
-// rooms when its fuse runs out. Where things happen comes from the audio trace: each effect
+// stands in its way (a wall, a shut door, a box, a guard), bounces off a wall or drops at the
+// foot of a prop, and goes off inside the rooms when its fuse runs out; a slide along the floor
+// afterwards stops at a wall. Where things happen comes from the audio trace: each effect
 // played at a place is followed by its distance line, "[DISTVOL] pos=(x,y,z)".
 #include <gtest/gtest.h>
 
@@ -61,6 +62,24 @@ std::optional<tst::ProbePos> firstAt(const std::vector<Placed>& effects, int eff
     return std::nullopt;
 }
 
+// Whether a contact after the first lies below `height` within 2 of the first across the floor
+// (the trace gives whole units): the object dropped at the foot of what it met and landed there.
+bool landsBelowTheFirstContact(const std::vector<Placed>& effects, int effect, float height) {
+    const std::optional<tst::ProbePos> first = firstAt(effects, effect);
+    bool seenFirst = false;
+    for (const Placed& e : effects) {
+        if (e.effect != effect || !e.pos) {
+            continue;
+        }
+        if (seenFirst && e.pos->y < height && std::fabs(e.pos->x - first->x) <= 2.0f &&
+            std::fabs(e.pos->z - first->z) <= 2.0f) {
+            return true;
+        }
+        seenFirst = true;
+    }
+    return false;
+}
+
 struct Box {
     float x0, x1, y0, y1, z0, z1;
 };
@@ -101,15 +120,21 @@ void expectCleanRuns(const Runs& runs) {
 
 // The kit's stage 9 (bg_builder.h): room 1 x and z -200..200, room 2 z 200..600 behind the
 // doorway at z = 200, walls 200 and 220 high, the floor at 0. Stage 24 stands on the same rooms
-// 1.06 times larger (props_stage_c.h), room 1 x and z -213..213, with its shut door of scene 0
-// across the view at z = 150, 10 deep.
+// 1.06 times larger (props_stage_c.h), room 1 x and z -213..213, room 2 z 213..639 with walls
+// 234 high, its shut door of scene 0 across the view at z = 150, 10 deep, and its box of scene
+// 1 (synth_props_c.h: a model of scale 1, 40 wide each side, 220 high, 20 deep each side)
+// around z = 410, its face to the thrower at z = 390. Room 2's far wall is whole, but the floor
+// runs on through the doorway in it (x -53..53) into room 3 (z 639..1064), where stage 9's door
+// stands and stage 24 has none.
 constexpr Box kStage9Room1 = {-200, 200, 0, 200, -200, 200};
 constexpr Box kStage9Room2 = {-200, 200, 0, 220, 200, 600};
 constexpr Box kStage24BeforeTheDoor = {-213, 213, 0, 213, -213, 155};
+constexpr Box kStage24BeforeTheBox = {-213, 213, 0, 234, 213, 390};
+constexpr Box kStage24Room2 = {-213, 213, 0, 234, 213, 639};
 
 TEST(ThrowFlightProgram, AGrenadeBouncesOffWhatStandsInItsWayAndGoesOffInsideTheRooms) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // Three pairs of runs of hundreds of frames: the plain build runs it.
+    // Five pairs of runs of hundreds of frames: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
     struct Case {
@@ -119,17 +144,33 @@ TEST(ThrowFlightProgram, AGrenadeBouncesOffWhatStandsInItsWayAndGoesOffInsideThe
         int axis;     // 0 x, 2 z: the axis the first contact is placed on
         float lo, hi; // ... between these
         Box blast;
+        bool dropsAtItsFoot; // it stops against what it met and lands below the contact
     };
     const Case cases[] = {
         // Turned a third of a turn right, the throw meets room 1's wall at x = -200.
-        {"room 1's right wall", {"-level_09"}, "20:MDX180;40:MDX0;60:Z", 0, -202, -198, kStage9Room1},
+        {"room 1's right wall", {"-level_09"}, "20:MDX180;40:MDX0;60:Z", 0, -202, -198, kStage9Room1, false},
         // Straight ahead it flies through the doorway and meets room 2's far wall at z = 600
         // (the shut door to room 3 stands in that wall).
-        {"room 2's far wall", {"-level_09"}, "60:Z", 2, 598, 602, kStage9Room2},
+        {"room 2's far wall", {"-level_09"}, "60:Z", 2, 598, 602, kStage9Room2, false},
         // The door's leaf stands at z = 150 in its box 10 deep; an object stopped by a prop
         // stays at its last free place, less than a step (about 17 a tick, 20 a PAL frame)
         // short of the leaf.
-        {"the shut door", {"-level_24", "-hard0"}, "60:Z", 2, 130, 155, kStage24BeforeTheDoor},
+        {"the shut door", {"-level_24", "-hard0"}, "60:Z", 2, 130, 155, kStage24BeforeTheDoor, true},
+        // The box (it has no collision block, so the floor's walk does not see it) stops the
+        // throw less than a step short of its face; the grenade drops there and goes off before
+        // it, not behind it in room 3.
+        {"the box", {"-level_24", "-hard1"}, "60:Z", 2, 369, 390, kStage24BeforeTheBox, true},
+        // With none of stage 24's scenes on the line (-hard3) and the view lowered, the throw
+        // lands in room 2 about 370 and slides on: it stops at the far wall, where the floor
+        // would carry it on into room 3.
+        {"a slide to room 2's far wall",
+         {"-level_24", "-hard3"},
+         "20:MDY100;25:MDY0;60:Z",
+         2,
+         213,
+         639,
+         kStage24Room2,
+         false},
     };
     std::vector<std::future<Runs>> started;
     for (const Case& c : cases) {
@@ -153,13 +194,17 @@ TEST(ThrowFlightProgram, AGrenadeBouncesOffWhatStandsInItsWayAndGoesOffInsideThe
             EXPECT_GE(where, c.lo) << bounce->x << " " << bounce->y << " " << bounce->z;
             EXPECT_LE(where, c.hi) << bounce->x << " " << bounce->y << " " << bounce->z;
             EXPECT_TRUE(inside(*blast, c.blast)) << blast->x << " " << blast->y << " " << blast->z;
+            if (c.dropsAtItsFoot) {
+                EXPECT_TRUE(landsBelowTheFirstContact(effects, kBounceSound, 30.0f))
+                    << bounce->x << " " << bounce->y << " " << bounce->z;
+            }
         }
     }
 }
 
 // Guard 1 stands on pad 2 at (-100, 0, 180), 20 before room 1's wall at z = 200. Turned right
 // by a twelfth of a turn the throw reaches him: it stops at him (short of the wall behind
-// him), falls at his feet, and its blast kills him.
+// him), falls and lands at his feet, and its blast kills him.
 TEST(ThrowFlightProgram, AGrenadeThrownAtAGuardStopsAtHimAndItsBlastKillsHim) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "runs in the plain build";
@@ -181,6 +226,7 @@ TEST(ThrowFlightProgram, AGrenadeThrownAtAGuardStopsAtHimAndItsBlastKillsHim) {
         EXPECT_LT(fromGuard(*bounce), 40.0f) << bounce->x << " " << bounce->z;
         EXPECT_LT(fromGuard(*blast), 40.0f) << blast->x << " " << blast->z;
         EXPECT_GE(blast->y, 0.0f) << "above the floor";
+        EXPECT_TRUE(landsBelowTheFirstContact(effects, kBounceSound, 30.0f)) << "lands at his feet";
     }
 }
 

@@ -895,6 +895,103 @@ TEST_F(ObjHitFlight, RoomCapsAndTheStoredRooms) {
     EXPECT_EQ(proj_.unkCC[7], 0xFF);
 }
 
+TEST_F(ObjHitFlight, APropMetWithoutAWallGivesItsContactAndNormal) {
+    // The step from the origin to (0, 10, -100) meets the prop at z -50: a character is hit at
+    // its node's depth, 50.25 along the step (at (0, 5, -50)); an off-screen object on the near
+    // edge of its polygon at z -40 (y 4 there). Both face the step's start: (0, 0, 1). The
+    // caller bounces off, stops against or sticks to that face as it does at a wall.
+    struct Case {
+        const char* what;
+        bool chr;
+        s32 stick, probe;
+        s32 result;
+        coord3d at;
+    } cases[] = {
+        {"a character", true, 0, 0, 0, v3(0, 5, -50)},
+        {"a character, probing", true, 0, 1, 1, v3(0, 5, -50)},
+        {"an object", false, 0, 0, 0, v3(0, 4, -40)},
+        {"an object, sticking", false, 1, 0, 2, v3(0, 4, -40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_listed.clear();
+        grenade_.runtime_pos = P(5)->pos = v3(0, 0, 0);
+        P(2)->type = PROP_TYPE_NUL;
+        if (c.chr) {
+            character(2, PROP_TYPE_CHR, v3(0, 5, -50), 9);
+        } else {
+            object(2, PROP_TYPE_OBJ, v3(0, 5, -50));
+        }
+        EXPECT_EQ(step(v3(0, 10, -100), c.stick, c.probe), c.result);
+        EXPECT_EQ(D_80030B0C, P(2));
+        EXPECT_NEAR(outPos_.x, c.at.x, 1e-3);
+        EXPECT_NEAR(outPos_.y, c.at.y, 1e-3);
+        EXPECT_NEAR(outPos_.z, c.at.z, 1e-3);
+        EXPECT_NEAR(outNormal_.x, 0.0f, 1e-6);
+        EXPECT_NEAR(outNormal_.y, 0.0f, 1e-6);
+        EXPECT_NEAR(outNormal_.z, 1.0f, 1e-6);
+    }
+}
+
+TEST_F(ObjHitFlight, AStepThatKeepsItsHeightMeetsTheWallOnIt) {
+    // A level step at height 10 (a rocket's, a slide's). A wall's hit comes back through the
+    // rooms' file units, here one float step above the step's height: it is on the step.
+    grenade_.runtime_pos = P(5)->pos = v3(0, 10, 0);
+    s_walls = {{2, v3(0, std::nextafter(10.0f, 11.0f), -60)}};
+    ASSERT_EQ(step(v3(0, 10, -100), 0, 0), 0);
+    EXPECT_NEAR(grenade_.runtime_pos.z, -59.9f, 1e-4);
+    // Half a unit above it is not.
+    grenade_.runtime_pos = P(5)->pos = v3(0, 10, 0);
+    s_walls = {{2, v3(0, 10.5f, -60)}};
+    ASSERT_EQ(step(v3(0, 10, -100), 0, 0), 1);
+    EXPECT_FLOAT_EQ(grenade_.runtime_pos.z, -100.0f);
+}
+
+TEST_F(ObjHitFlight, AWayIsBlockedByAWallOrAPropOnItButNotByTheObjectItself) {
+    // The way from (0, 10, 20) to (0, 10, -80), level as a slide asks it, past the object at
+    // (0, 10, 0); nothing moves.
+    struct Case {
+        const char* what;
+        f32 wallZ; // 0: no wall
+        bool chr;  // a character at z -50
+        bool self; // the object's own prop listed in the rooms (its polygon on the way)
+        s32 blocked;
+    } cases[] = {
+        {"a free way", 0, false, false, 0},
+        {"a wall on it", -60, false, false, 1},
+        {"a wall beyond its end", -90, false, false, 0},
+        {"a character on it", 0, true, false, 1},
+        {"only the object itself", 0, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_listed.clear();
+        s_walls.clear();
+        P(2)->type = PROP_TYPE_NUL;
+        grenade_.runtime_pos = P(5)->pos = v3(0, 10, 0);
+        P(5)->rooms[0] = 1;
+        P(5)->rooms[1] = 0xFF;
+        if (c.wallZ != 0) {
+            s_walls.push_back({2, v3(0, std::nextafter(10.0f, 11.0f), c.wallZ)});
+        }
+        if (c.chr) {
+            character(2, PROP_TYPE_CHR, v3(0, 10, -50), 9);
+        }
+        if (c.self) {
+            s_listed.push_back(5);
+        }
+        coord3d from = v3(0, 10, 20), to = v3(0, 10, -80);
+        D_80030B0C = P(7);
+        EXPECT_EQ(projectileWayIsBlocked(&grenade_, &from, &to), c.blocked);
+        EXPECT_EQ(D_80030B0C, c.chr ? P(2) : nullptr);
+        EXPECT_FLOAT_EQ(grenade_.runtime_pos.z, 0.0f);
+        EXPECT_FLOAT_EQ(P(5)->pos.z, 0.0f);
+    }
+    // No way at all.
+    coord3d at = v3(0, 10, 0);
+    EXPECT_EQ(projectileWayIsBlocked(&grenade_, &at, &at), 0);
+}
+
 TEST_F(ObjHitFlight, ALostTileIsFoundAgainBelowThePosition) {
     s_walkOk = false;
     ASSERT_EQ(step(v3(30, 0, -100), 0, 0), 1);

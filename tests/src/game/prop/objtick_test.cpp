@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bg_builder.h"
@@ -64,6 +65,17 @@ s32 objTryMovePropWithCollision(ObjectRecord* obj, coord3d* pos, coord3d* contac
     return 1;
 }
 
+// Whether a slide's way is blocked, as each case wants it, in place of the hit tests'; the ways
+// asked are noted.
+namespace {
+bool g_wayBlocked = false;
+std::vector<std::pair<coord3d, coord3d>> g_waysAsked;
+} // namespace
+s32 projectileWayIsBlocked(ObjectRecord* /*obj*/, coord3d* from, coord3d* to) {
+    g_waysAsked.emplace_back(*from, *to);
+    return g_wayBlocked ? 1 : 0;
+}
+
 // A recording fake of the damage entry the tick hands impacts to.
 void objApplyDamage(ObjectRecord* /*obj*/, f32 /*damage*/, coord3d* /*pos*/, s32 weapon, s32 /*player*/) {
     frameTraceNoteArg("objApplyDamage", weapon);
@@ -117,6 +129,8 @@ class ObjTick : public testing::Test {
         D_80048380 = 100;
         g_ObjMoveStandIn = nullptr;
         g_glassAnswer = 255;
+        g_wayBlocked = false;
+        g_waysAsked.clear();
         // Objects sit in room 0 (at rest, as made) or 1 (the floor's, once moved), both drawn this
         // frame, 400 units ahead of every player's view.
         rooms_.assign(kBgMaxRoomsJpn, s_room_info{});
@@ -316,6 +330,80 @@ TEST_F(ObjTick, WallContactReflectsTheSpeed) {
     EXPECT_FLOAT_EQ(t.prop.pos.y, 100.0f);
     EXPECT_EQ(t.proj.unk90, 1u);
     EXPECT_EQ(sounds(), std::vector<s32>{3}); // a knife on a wall
+}
+
+TEST_F(ObjTick, APropThatStopsAFlightTakesTheSpeedIntoItsFace) {
+    // A grenade at 10 across and 3 along z, 1 up (0.722222 after this tick's gravity), restitution
+    // 0.5, stopped where it is by the move (no landing above the floor).
+    struct Case {
+        const char* what;
+        bool prop; // the move stopped at a prop, else at a wall
+        coord3d normal;
+        coord3d speed; // afterwards
+    };
+    const f32 vy = 1.0f - 0.277778f;
+    const Case cases[] = {
+        {"a wall turns it back at half its speed", false, {{-1, 0, 0}}, {{-5, vy, 3}}},
+        {"a prop: its speed into the face goes", true, {{-1, 0, 0}}, {{0, vy, 3}}},
+        {"a prop's slanted face: only the part across the floor", true, {{-0.6f, 0.8f, 0}}, {{0, vy, 3}}},
+        {"a prop it moves away from", true, {{1, 0, 0}}, {{10, vy, 3}}},
+    };
+    static PropRecord box;
+    static bool hitsBox;
+    static coord3d faceNormal;
+    box = PropRecord{};
+    box.type = PROP_TYPE_OBJ;
+    g_ObjMoveStandIn = [](ObjectRecord*, coord3d*, coord3d* contact, coord3d* normal) {
+        *contact = {{0.0f, 100.0f, 0.0f}};
+        *normal = faceNormal;
+        D_80030B0C = hitsBox ? &box : nullptr;
+        return 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hitsBox = c.prop;
+        faceNormal = c.normal;
+        sounds().clear();
+        Thing t(tile(), ITEM_GRENADE);
+        t.proj.flags = PROJECTILEFLAG_AIRBORNE | PROJECTILEFLAG_KEEPSPIN;
+        t.proj.speed = {{10.0f, 1.0f, 3.0f}};
+        t.proj.unk8C = 0.5f;
+        t.tick();
+        for (s32 i = 0; i < 3; i++) {
+            EXPECT_NEAR(t.proj.speed.f[i], c.speed.f[i], 1e-5f) << "axis " << i;
+        }
+        EXPECT_TRUE(t.proj.flags & PROJECTILEFLAG_AIRBORNE);
+        EXPECT_EQ(t.proj.unk90, 1u);
+        EXPECT_EQ(sounds(), std::vector<s32>{45});
+    }
+}
+
+TEST_F(ObjTick, ASlideWhoseWayIsBlockedStaysWhereItWas) {
+    // Settled 30 above the floor at the origin, sliding at 5 along x without friction: the floor
+    // walk takes it to x 5 on the floor (height 4); its way is asked level at the higher height.
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "blocked" : "free");
+        g_wayBlocked = blocked;
+        g_waysAsked.clear();
+        Thing t(tile());
+        t.prop.pos = t.obj().runtime_pos = {{0.0f, 30.0f, 0.0f}};
+        t.proj.unk60 = 1.0f;
+        t.proj.speed = {{5.0f, 0.0f, 0.0f}};
+        t.tick();
+        ASSERT_EQ(g_waysAsked.size(), 1u);
+        EXPECT_FLOAT_EQ(g_waysAsked[0].first.x, 0.0f);
+        EXPECT_FLOAT_EQ(g_waysAsked[0].first.y, 30.0f);
+        EXPECT_FLOAT_EQ(g_waysAsked[0].second.x, 5.0f);
+        EXPECT_FLOAT_EQ(g_waysAsked[0].second.y, 30.0f);
+        EXPECT_FLOAT_EQ(t.prop.pos.x, blocked ? 0.0f : 5.0f);
+        EXPECT_FLOAT_EQ(t.obj().runtime_pos.x, blocked ? 0.0f : 5.0f);
+        EXPECT_FLOAT_EQ(t.prop.pos.y, blocked ? 30.0f : 4.0f);
+        EXPECT_EQ(t.prop.stan, tile());
+        EXPECT_FLOAT_EQ(t.proj.speed.x, blocked ? 0.0f : 4.5f);
+        // Stopped against what blocked it, it comes to rest at its next tick.
+        t.tick();
+        EXPECT_EQ((t.obj().runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) == 0, blocked);
+    }
 }
 
 TEST_F(ObjTick, SlidesLoseATenthPerTickWithoutFrictionAndFTimesDtWithIt) {
