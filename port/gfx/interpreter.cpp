@@ -978,8 +978,13 @@ void clearSideBars() {
     } else {
         s_barsStage = kNoStage;
     }
-    gfx_rapi->clear_region(true, false, 0, 0, bars / 2, h);
-    gfx_rapi->clear_region(true, false, w - bars / 2, 0, bars / 2, h);
+    // The bars lie in the game area's place in the window (the origin is the bottom-left
+    // corner), at every multisample count: the game's framebuffer has the window's size.
+    const XYWidthHeight& ga = gfx_current_game_window_viewport;
+    const s32 x = ga.x,
+              y = static_cast<s32>(gfx_current_window_dimensions.height) - ga.y - static_cast<s32>(ga.height);
+    gfx_rapi->clear_region(true, false, x, y, bars / 2, h);
+    gfx_rapi->clear_region(true, false, x + w - bars / 2, y, bars / 2, h);
     gfx_opengl_set_region_clear_color(0.0f, 0.0f, 0.0f);
 }
 

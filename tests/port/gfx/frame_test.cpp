@@ -119,13 +119,66 @@ TEST_F(Frame, ARunThatEntersTheTranslucentBracketIsSortedInIt) {
     EXPECT_EQ(g_qol_stats.batches, batches + 1) << "the two triangles inside the bracket, sorted";
 }
 
+// The two bars beside the 4:3 picture in a wider game area lie in the game area's place in the
+// window (from its lower left corner) whether the game draws straight into the window or into
+// its multisampled framebuffer, which has the window's size. Drawing straight into the window,
+// the bands around a smaller game area are cleared first.
 TEST_F(Frame, SideBarsOfAWideNativePicture) {
-    videoTestSetWindowAspect(16.0f / 9.0f); // native widescreen (on by default) in a 16:9 window
-    tst::installRecordingBackend(1920, 1080);
-    gfx_run(host(DlBuilder().end().place(arena)));
-    const std::vector<std::string> expected = {"clear_region(1,0,0,0,240,1080)",
-                                               "clear_region(1,0,1680,0,240,1080)"};
-    EXPECT_EQ(rec().texts({"clear_region"}), expected) << "1920 - 1440 = 480: two bars of 240";
+    struct Case {
+        const char* why;
+        float windowAspect; // the native aspect (native widescreen is on by default)
+        u32 windowW, windowH, outW, outH;
+        bool multisampled;
+        std::vector<std::string> clears;
+    };
+    const Case cases[] = {
+        {"16:9 window, the whole window: 1920 - 1440 = 480, two bars of 240",
+         16.0f / 9.0f,
+         1920,
+         1080,
+         1920,
+         1080,
+         false,
+         {"clear_region(1,0,0,0,240,1080)", "clear_region(1,0,1680,0,240,1080)"}},
+        {"21:9 window, 16:9 game area at x 300: the bars at 300 and 300 + 1680",
+         2520.0f / 1080.0f,
+         2520,
+         1080,
+         1920,
+         1080,
+         false,
+         {"clear_region(1,0,0,0,300,1080)", "clear_region(1,0,2220,0,300,1080)",
+          "clear_region(1,0,300,0,1920,0)", "clear_region(1,0,300,1080,1920,0)",
+          "clear_region(1,0,300,0,240,1080)", "clear_region(1,0,1980,0,240,1080)"}},
+        {"the same, multisampled",
+         2520.0f / 1080.0f,
+         2520,
+         1080,
+         1920,
+         1080,
+         true,
+         {"clear_region(1,0,300,0,240,1080)", "clear_region(1,0,1980,0,240,1080)"}},
+        {"16:9 window, 21:9 game area 822 high at y 129: 1920 - 1096 = 824, two bars of 412",
+         16.0f / 9.0f,
+         1920,
+         1080,
+         1920,
+         822,
+         true,
+         {"clear_region(1,0,0,129,412,822)", "clear_region(1,0,1508,129,412,822)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        videoTestSetWindowAspect(c.windowAspect);
+        tst::installRecordingBackend(c.windowW, c.windowH);
+        gfx_set_dimensions(c.windowW, c.windowH, c.outW, c.outH);
+        gfx_msaa_level = c.multisampled ? 2 : 1;
+        game_renders_to_framebuffer = c.multisampled;
+        gfx_run(host(DlBuilder().end().place(arena)));
+        EXPECT_EQ(rec().texts({"clear_region"}), c.clears);
+    }
+    gfx_msaa_level = 1;
+    game_renders_to_framebuffer = false;
     videoTestSetWindowAspect(0.0f);
 }
 

@@ -1,6 +1,7 @@
 // Where the game's picture lies in the window, measured on screenshots of stage 9: centred in
-// every fixed output aspect at every multisample count, the bands beside it black; and the
-// picture reaching the window's top and bottom edges in both programs.
+// every fixed output aspect at every multisample count, the bands beside it black (the native
+// widescreen picture's side bars cleared inside it, not in the bands); and the picture reaching
+// the window's top and bottom edges in both programs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -65,10 +66,11 @@ struct ShotRun {
 };
 
 // A stepped run of stage 9 in `run`'s folder, in a window of w x h with the drawing settings
-// `video` (lines of the [Video] section) and one screenshot at frame 60.
+// `video` (lines of the [Video] section) and one screenshot at frame `shot`.
 std::function<tst::ProcessResult()> shotJob(ShotRun& run, const char* exe, char country, int w, int h,
-                                            const std::string& video, std::vector<std::string> args) {
-    return [&run, exe, country, w, h, video, args]() mutable {
+                                            const std::string& video, std::vector<std::string> args,
+                                            int shot = 60) {
+    return [&run, exe, country, w, h, video, args, shot]() mutable {
         tst::ProcessResult failed;
         if (!tst::placeSynthCartridge(run.dir.file("data"), country) ||
             !tst::writeFile(run.dir.file("data/tamro.ini"), "[Video]\n" + video)) {
@@ -79,8 +81,8 @@ std::function<tst::ProcessResult()> shotJob(ShotRun& run, const char* exe, char 
         tst::ProcessOptions opt;
         opt.cwd = run.dir.path();
         opt.setEnv = {{"QF_WINRECT", "0,0," + std::to_string(w) + "," + std::to_string(h)},
-                      {"QF_SHOTFRAME", "60"},
-                      {"QF_QUITFRAME", "62"}};
+                      {"QF_SHOTFRAME", std::to_string(shot)},
+                      {"QF_QUITFRAME", std::to_string(shot + 2)}};
         opt.timeoutSeconds = tst::kSteppedTimeoutSeconds;
         return tst::runStepped(args, opt, tst::SteppedDrawing::AsSet);
     };
@@ -91,10 +93,14 @@ std::function<tst::ProcessResult()> shotJob(ShotRun& run, const char* exe, char 
 // nearest integer, then down to even). The picture may reach up to 3 pixels into a band (the
 // safe-area crop draws the screen's first column just outside the output, a multisampled edge
 // covers half a row), so a band measures within 3 of the worked size, and the two bands of a
-// pair within 1 of each other.
+// pair within 1 of each other. With native widescreen (on by default) in a window wider than
+// 4:3, the side bars beside the 4:3 middle are cleared to the sky's colour on the stage's first
+// frame (frame 2 of the run) before the stage draws over them: they lie inside the output, so
+// the bands are black on that frame, and at frame 60 too (the bands of a multisampled
+// framebuffer are not cleared each frame).
 TEST(PicturePlaceProgram, TheFixedAspectPictureIsCentredAtEveryMultisampleCount) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // Twelve program runs with screenshots: the plain build runs it.
+    // Twenty-four program runs with screenshots: the plain build runs it.
     GTEST_SKIP() << "runs in the plain build";
 #endif
     struct Case {
@@ -103,6 +109,7 @@ TEST(PicturePlaceProgram, TheFixedAspectPictureIsCentredAtEveryMultisampleCount)
         const char* video;
         std::vector<std::string> args;
         int bandX, bandY; // -1: not measured
+        int shot = 60;
     };
     // The console preset's picture is the console's own 220 lines in its 240 with its first and
     // last column never drawn (no safe-area crop), so only its side bands are measured.
@@ -117,6 +124,10 @@ TEST(PicturePlaceProgram, TheFixedAspectPictureIsCentredAtEveryMultisampleCount)
          {"-conpreset"},
          40,
          -1},
+        {"21:9 in 640x360 (native 16:9): 274.3 -> 274 high", 640, 360, "AspectMode = 3\n", {}, 0, 43},
+        {"the same on the stage's first frame", 640, 360, "AspectMode = 3\n", {}, 0, 43, 2},
+        {"16:9 in 840x360 (native 21:9): 640 wide", 840, 360, "AspectMode = 2\n", {}, 100, 0},
+        {"the same on the stage's first frame", 840, 360, "AspectMode = 2\n", {}, 100, 0, 2},
     };
     const int samples[] = {1, 2, 4};
     for (const Case& c : cases) {
@@ -126,7 +137,7 @@ TEST(PicturePlaceProgram, TheFixedAspectPictureIsCentredAtEveryMultisampleCount)
         for (size_t i = 0; i < std::size(samples); i++) {
             jobs.push_back(shotJob(runs[i], TAMRO_SYNTH_JPN_EXE, tst::kCartJpn, c.w, c.h,
                                    std::string(c.video) + "MSAA = " + std::to_string(samples[i]) + "\n",
-                                   c.args));
+                                   c.args, c.shot));
         }
         const std::vector<tst::ProcessResult> results = tst::runConcurrently(jobs);
         for (size_t i = 0; i < std::size(samples); i++) {
