@@ -102,8 +102,8 @@ inline std::string synthTitleText(int slot) {
         {21, "ELITE"},
         {22, "TAILORED"},
         {23, "ERASE?"},
-        {24, "YES"},
-        {25, "NO"},
+        {24, "NO"}, // the erase question's two answers: cancel, then confirm
+        {25, "YES"},
         {26, "LAST "},
         {27, "COPY"},
         {28, "ERASE"},
