@@ -200,9 +200,11 @@ constexpr char kUsage[] =
     "  --order be|byteswap|halfswap|le   byte order written (default be)\n"
     "  --truncate BYTES        write only the first BYTES bytes\n"
     "  --audio                 the game's audio data (banks, samples, sequences)\n"
-    "  --synth                 the synthetic data library's files, the front end's fonts and\n"
-    "                          the synthetic images (textures and global image table)\n"
+    "  --synth                 the synthetic data library's files, the front end's fonts (the\n"
+    "                          kit's letters) and the synthetic images (textures and global\n"
+    "                          image table)\n"
     "  --no-images             with --synth: without the images (everything draws untextured)\n"
+    "  --solid-font            with --synth: every glyph of both fonts a solid block\n"
     "  --ailist ID=FILE        with --synth: FILE's bytes as stage 9's AI list ID (replacing\n"
     "                          a kit list of that number; above 4095 a background runner)\n"
     "  --sidecars DIR          with --synth: both sidecar folders of the region under DIR,\n"
@@ -267,6 +269,7 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     bool audio = false;
     bool synthFiles = false;
     bool images = true;
+    bool solidFont = false;
     std::string kelmDir;
     std::string sidecarDir;
 
@@ -286,6 +289,10 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
         }
         if (opt == "--no-images") {
             images = false;
+            continue;
+        }
+        if (opt == "--solid-font") {
+            solidFont = true;
             continue;
         }
         if (opt.size() < 2 || opt.compare(0, 2, "--") != 0) {
@@ -369,8 +376,12 @@ int mkcartMain(const std::vector<std::string>& args, std::string& err) {
     if (audio) {
         placeAudioData(cart, country == kCartPal);
     }
+    if (solidFont && !synthFiles) {
+        err = "--solid-font needs --synth\n" + std::string(kUsage);
+        return 2;
+    }
     if (synthFiles) {
-        placeSynthFonts(cart, country);
+        placeSynthFonts(cart, country, solidFont ? FontLook::Solid : FontLook::Drawn);
     }
     if (!ailists.empty() && !synthFiles) {
         err = "--ailist needs --synth\n" + std::string(kUsage);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "cartridge.h"
 #include "assets_synth/synth_gun.h"
@@ -89,6 +90,24 @@ bool uncapFrames(const std::string& dataDir) {
 SynthPrepare uncapped(SynthPrepare prepare) {
     return [prepare = std::move(prepare)](const std::string& data, const SynthProgram& p) {
         return (prepare ? prepare(data, p) : placeSynthCartridge(data, p.country)) && uncapFrames(data);
+    };
+}
+
+SynthPrepare solidFonts(SynthPrepare prepare) {
+    return [prepare = std::move(prepare)](const std::string& data, const SynthProgram& p) {
+        if (!(prepare ? prepare(data, p) : placeSynthCartridge(data, p.country))) {
+            return false;
+        }
+        const std::string path = data + "/tamro." + p.region + ".z64";
+        std::ifstream in(path, std::ios::binary);
+        const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (image.empty()) {
+            return false;
+        }
+        CartridgeBuilder cart(p.country, static_cast<uint32_t>(image.size()));
+        cart.placeRaw(0, image);
+        placeSynthFonts(cart, p.country, FontLook::Solid);
+        return cart.write(path);
     };
 }
 #endif

@@ -83,6 +83,11 @@ using SynthPrepare = std::function<bool(const std::string& dataDir, const SynthP
 // `prepare` (by default the synthetic cartridge alone), then uncapFrames.
 SynthPrepare uncapped(SynthPrepare prepare = {});
 
+// `prepare` (by default the synthetic cartridge alone), then both fonts of the cartridge it
+// wrote made solid blocks (FontLook::Solid), for tests that count a text's pixels as its glyphs'
+// boxes.
+SynthPrepare solidFonts(SynthPrepare prepare = {});
+
 // How runSynthPrograms runs each program: stepped by frame, or on the wall clock for the rungs
 // of the real-time path itself (the presentation schedule), which say so in their names.
 enum class SynthClock { Stepped, RealTime };

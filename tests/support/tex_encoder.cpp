@@ -629,6 +629,65 @@ std::vector<uint16_t> synthTexturePalette() {
     return palette;
 }
 
+namespace {
+
+// The file select's option icons, 16 x 16 (see synthTextureEntries): "#" a white outline, "o"
+// a light blue fill, "x" red, "." clear.
+// clang-format off
+constexpr const char* kCopyIcon[16] = {
+    "................",
+    ".#########......",
+    ".#ooooooo#......",
+    ".#ooooooo#......",
+    ".#ooo##########.",
+    ".#ooo#oooooooo#.",
+    ".#ooo#oooooooo#.",
+    ".#ooo#oooooooo#.",
+    ".#ooo#oooooooo#.",
+    ".#ooo#oooooooo#.",
+    ".#####oooooooo#.",
+    ".....#oooooooo#.",
+    ".....#oooooooo#.",
+    ".....#oooooooo#.",
+    ".....##########.",
+    "................",
+};
+constexpr const char* kEraseIcon[16] = {
+    "................",
+    ".xx..........xx.",
+    ".xxx........xxx.",
+    "..xxx......xxx..",
+    "...xxx....xxx...",
+    "....xxx..xxx....",
+    ".....xxxxxx.....",
+    "......xxxx......",
+    "......xxxx......",
+    ".....xxxxxx.....",
+    "....xxx..xxx....",
+    "...xxx....xxx...",
+    "..xxx......xxx..",
+    ".xxx........xxx.",
+    ".xx..........xx.",
+    "................",
+};
+// clang-format on
+
+TexImage iconImage(const char* const (&rows)[16]) {
+    TexImage img{kTexRGBA16, 16, 16, {}};
+    for (const char* row : rows) {
+        for (int x = 0; x < 16; x++) {
+            const char c = row[x];
+            img.texels.push_back(c == '#'   ? 31u << 11 | 31u << 6 | 31u << 1 | 1
+                                 : c == 'o' ? 20u << 11 | 26u << 6 | 31u << 1 | 1
+                                 : c == 'x' ? 31u << 11 | 4u << 6 | 4u << 1 | 1
+                                            : 0u);
+        }
+    }
+    return img;
+}
+
+} // namespace
+
 std::vector<std::string> synthTextureEntries() {
     return {
         encodeOwnEntry({{texPattern(kTexRGBA16, 8, 8, 11), 0, 0}}, false, 1),
@@ -640,13 +699,21 @@ std::vector<std::string> synthTextureEntries() {
             1),
         encodeOwnEntry({{TexImage{kTexRGBA16, 8, 8, std::vector<uint32_t>(64, 31u << 1 | 1)}, 0, 0}}, false,
                        1),
+        encodeOwnEntry({{iconImage(kCopyIcon), 0, 0}}, false, 1),
+        encodeOwnEntry({{iconImage(kEraseIcon), 0, 0}}, false, 1),
     };
+}
+
+TexImage synthOptionIcon(int entry) {
+    return iconImage(entry == 0 ? kCopyIcon : kEraseIcon);
 }
 
 std::string synthGlobalImageTable() {
     GlobalImageTableBuilder gimg;
-    gimg.record(267, 4, 8, 8, 1, 0, 2); // ammo9mmimage
-    gimg.record(281, 5, 8, 8, 1, 0, 2); // crosshairimage
+    gimg.record(267, 4, 8, 8, 1, 0, 2);   // ammo9mmimage
+    gimg.record(281, 5, 8, 8, 1, 0, 2);   // crosshairimage
+    gimg.record(338, 6, 16, 16, 1, 0, 2); // mainfolderimages 0: the file select's COPY icon
+    gimg.record(339, 7, 16, 16, 1, 0, 2); // and 1: its ERASE icon
     return gimg.bytes();
 }
 

@@ -118,10 +118,16 @@ class GlobalImageTableBuilder {
 // assets_synth/synth_textures.h): 0 an 8 x 8 RGBA16 raw image, 1 a 16 x 16 CI4 zlib-type
 // texture with four computed levels, 2 a 32 x 32 I8 run-length image, 3 a 16 x 8 IA16
 // Huffman image, 4 and 5 8 x 8 RGBA16 raw images of solid yellow (255, 255, 0) and solid
-// blue (0, 0, 255).
+// blue (0, 0, 255), 6 and 7 the file select's COPY and ERASE icons (synthOptionIcon), 16 x 16
+// RGBA16 raw images.
 std::vector<std::string> synthTextureEntries();
+// The file select's option icon `entry` (0 COPY: two sheets, white outlines filled light blue;
+// 1 ERASE: a red cross), clear around them.
+TexImage synthOptionIcon(int entry);
 // The synthetic global image table: the 9 mm ammunition icon (record 267) shows texture 4
-// (yellow) and the crosshair (record 281) texture 5 (blue), both 8 x 8 RGBA16; the rest empty.
+// (yellow) and the crosshair (record 281) texture 5 (blue), both 8 x 8 RGBA16; the file
+// select's COPY and ERASE icons (records 338 and 339, entries 0 and 1 of its images) textures
+// 6 and 7, 16 x 16; the rest empty.
 std::string synthGlobalImageTable();
 class CartridgeBuilder;
 // Places the textures as the image segment and the global image table for the program of

@@ -250,15 +250,25 @@ Gfx_le* folderTexts(Gfx_le* gdl, s32 i) {
     return centredLine(gdl, fx, fy + 45, label.mission);
 }
 
-// An option's text vertically centred on the option row; the box's right edge follows it.
+// An option's text vertically centred on the option row. The box's right edge follows it, and
+// its other edges are the text's lines until the option's icon gives them: a cartridge without
+// the icons still has boxes to point at.
 Gfx_le* optionText(Gfx_le* gdl, s32 x, const char* s, rectbbox* bound) {
     s32 w, h;
     measure(s, &w, &h);
+    const s32 y = kOptionY - h / 2;
+    // A text measures only its line breaks: its last line adds one line height.
+    s32 lineW, lineH;
+    measure(s != nullptr ? "\n" : nullptr, &lineW, &lineH);
+    bound->left = static_cast<f32>(x);
+    bound->up = static_cast<f32>(y);
     bound->right = static_cast<f32>(x + w);
-    return text(gdl, x, kOptionY - h / 2, s, kWhite);
+    bound->down = static_cast<f32>(y + h + lineH);
+    return text(gdl, x, y, s, kWhite);
 }
 
-// Option icon `entry` centred at (x, 285); its box's left, top and bottom when `bound` is given.
+// Option icon `entry` centred at (x, 285); its box's left, top and bottom when `bound` is given
+// and the icon has a size.
 Gfx_le* optionIcon(Gfx_le* gdl, s32 entry, s32 x, rectbbox* bound) {
     if (mainfolderimages == nullptr) {
         return gdl;
@@ -266,7 +276,7 @@ Gfx_le* optionIcon(Gfx_le* gdl, s32 entry, s32 x, rectbbox* bound) {
     sImageTableEntry* image = &mainfolderimages[entry];
     f32 at[2] = {static_cast<f32>(x), static_cast<f32>(kOptionY)};
     f32 half[2] = {image->width * 0.5f, image->height * 0.5f};
-    if (bound != nullptr) {
+    if (bound != nullptr && image->width > 0 && image->height > 0) {
         bound->left = at[0] - half[0];
         bound->up = at[1] - half[1];
         bound->down = at[1] + half[1];

@@ -1,7 +1,7 @@
 #pragma once
 // The synthetic data the front end reads: the title text bank (bank 39), the options text bank
-// (bank 43) and the two fonts, solid glyphs within the fonts' cartridge sizes. Nothing here comes from any
-// real cartridge.
+// (bank 43) and where the two fonts lie (the kit draws their letters, tests/support/synth_front.h).
+// Nothing here comes from any real cartridge.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -102,8 +102,8 @@ inline std::string synthTitleText(int slot) {
         {21, "ELITE"},
         {22, "TAILORED"},
         {23, "ERASE?"},
-        {24, "YES"},
-        {25, "NO"},
+        {24, "NO"}, // the erase question's two answers: cancel, then confirm
+        {25, "YES"},
         {26, "LAST "},
         {27, "COPY"},
         {28, "ERASE"},
@@ -291,7 +291,8 @@ inline std::string synthOptionsBank() {
     return synthTextBank(kOptionsBankSlots, synthOptionsText);
 }
 
-// The two fonts: where they lie per region, their sizes, and their glyphs' shape.
+// The two fonts: where they lie per region, their sizes, and the shape of their glyphs when they
+// are solid blocks.
 struct SynthFont {
     uint32_t romJpn, romPal, bytes;
     int width, height, baseline;

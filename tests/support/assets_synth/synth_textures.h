@@ -6,8 +6,8 @@
 
 namespace synth {
 
-constexpr s32 kSynthTextureCount = 6;
+constexpr s32 kSynthTextureCount = 8;
 // Entry sizes in bytes of tst::synthTextureEntries() (tex_synth_test checks them).
-inline constexpr u32 kSynthTextureSizes[kSynthTextureCount] = {133, 172, 939, 488, 133, 133};
+inline constexpr u32 kSynthTextureSizes[kSynthTextureCount] = {133, 172, 939, 488, 133, 133, 517, 517};
 
 } // namespace synth

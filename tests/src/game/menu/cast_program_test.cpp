@@ -45,11 +45,13 @@ std::vector<tst::ProcessResult> run(tst::TempDir (&dirs)[kRuns], int quitAt = 0,
         const std::string data = dirs[i].file("data");
         std::filesystem::create_directories(data);
         std::string err;
-        const bool ready = tst::mkcartMain({"--synth", "--region", p.country == 'P' ? "pal" : "jpn",
-                                            "--sidecars", data, data + "/tamro." + p.region + ".z64"},
-                                           err) == 0 &&
-                           // The stick's y walks a demo's player rather than pitching the view.
-                           tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
+        // Solid glyphs: the names are counted as their glyphs' boxes.
+        const bool ready =
+            tst::mkcartMain({"--synth", "--solid-font", "--region", p.country == 'P' ? "pal" : "jpn",
+                             "--sidecars", data, data + "/tamro." + p.region + ".z64"},
+                            err) == 0 &&
+            // The stick's y walks a demo's player rather than pitching the view.
+            tst::writeFile(data + "/tamro.ini", "[Input]\nNaturalPitch = 0\n");
         tst::ProcessOptions opt;
         opt.cwd = dirs[i].path();
         opt.setEnv = {{"QF_WINRECT", "0,0,320,240"},

@@ -1,6 +1,7 @@
 // The stage load's copy of the two fonts from the cartridge at this program's addresses (JP
 // and PAL builds): the settings reset, both pointers set, the glyphs linked to their pixels in
-// the stage bank, and a cartridge whose fonts hold glyphs reaching past them.
+// the stage bank, and a cartridge whose fonts hold glyphs reaching past them. The fonts' glyphs
+// are solid blocks, all of one size.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +22,8 @@ char country() {
 TEST(FontLoad, BothFontsFromThisProgramsAddresses) {
     tst::DataFolder folder;
     tst::MappedCartridge cart(
-        folder, [](tst::CartridgeBuilder& c) { tst::placeSynthFonts(c, country()); }, country());
+        folder, [](tst::CartridgeBuilder& c) { tst::placeSynthFonts(c, country(), tst::FontLook::Solid); },
+        country());
     tst::setUpMemoryBanks();
     text_spacing = -3;
     text_orientation = 1;
@@ -60,7 +62,7 @@ TEST(FontLoad, GlyphsPastTheFontDrawNothing) {
     tst::MappedCartridge cart(
         folder,
         [](tst::CartridgeBuilder& c) {
-            tst::placeSynthFonts(c, country());
+            tst::placeSynthFonts(c, country(), tst::FontLook::Solid);
             const u32 menuRom = g_region.pal ? 0x102DECE0 : 0x102E95C0;
             c.placeRaw(menuRom - tst::kCartBase + 676 + 24 * 93 + 8, std::string("\0\0\0\x28", 4));
         },

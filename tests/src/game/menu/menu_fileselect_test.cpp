@@ -1,12 +1,17 @@
 // The file select: where the pointer starts, choosing, the copy and erase rules with the erase
-// confirmation, the idle return to the legal screen (30 seconds in either program), and the
-// folders' progress labels, also from a title bank too short for them.
+// confirmation, the COPY and ERASE hot boxes without the option icons, the idle return to the
+// legal screen (30 seconds in either program), and the folders' progress labels, also from a
+// title bank too short for them.
 #include "solo_pages_kit.h"
 
+#include "font_builder.h"
 #include "game/menu/menu_common.h"
 #include "game/menu/menu_fileselect.h"
 #include "game/menu/menu_handlers.h"
+#include "game/menu/text.h"
+#include "game/tex/texpool.h"
 #include "region.h"
+#include "synth_front.h"
 
 namespace {
 
@@ -130,6 +135,57 @@ TEST_F(FileSelect, CopyAndEraseRules) {
         }
         maybe_prev_menu = MENU_INVALID;
     }
+}
+
+// Without the option icons (no image table, or its records without a size) the COPY and ERASE
+// hot boxes are their texts' lines: from the text's x to its end, from its top (285 less half its
+// measured height, 0 for one line) down one line height. In the kit's menu font "COPY" is four
+// glyphs 5 wide advancing 6 each (24), "ERASE" five (30), and the line 14 high ("|": 2 + 12).
+TEST_F(FileSelect, WithoutIconsTheOptionTextsAreTheHotBoxes) {
+    useBank(solokit::titleBank(40, {{27, "COPY"}, {28, "ERASE"}}));
+    const std::string rom = tst::synthFontBytes(1);
+    tst::LoadedFont menu(std::vector<u8>(rom.begin(), rom.end()));
+    ptrFontZurichBold = menu.get();
+    ptrFontZurichBoldChars = menu.chars();
+    sImageTableEntry sizeless[6] = {};
+    struct Case {
+        const char* name;
+        sImageTableEntry* images;
+    } cases[] = {{"no image table", nullptr}, {"records without a size", sizeless}};
+    struct Point {
+        f32 x, y;
+        s32 armed;
+    } points[] = {
+        {208, 286, 1}, {230, 298, 1}, {290, 286, 2}, {318, 298, 2}, // the texts' corners
+        {250, 290, 0}, {220, 284, 0}, {220, 300, 0}, {205, 290, 0}, // between, above, below, before
+    };
+    for (const Case& c : cases) {
+        mainfolderimages = c.images;
+        folder_option_COPY_bound = folder_option_ERASE_bound = {0.0f, 0.0f, 0.0f, 0.0f};
+        selected_folder_num = -1;
+        enter();
+        std::vector<Gfx_le> dl(4096);
+        constructor_menu05_fileselect(dl.data());
+        EXPECT_FLOAT_EQ(folder_option_COPY_bound.left, 207.0f) << c.name;
+        EXPECT_FLOAT_EQ(folder_option_COPY_bound.up, 285.0f) << c.name;
+        EXPECT_FLOAT_EQ(folder_option_COPY_bound.right, 231.0f) << c.name;
+        EXPECT_FLOAT_EQ(folder_option_COPY_bound.down, 299.0f) << c.name;
+        EXPECT_FLOAT_EQ(folder_option_ERASE_bound.left, 289.0f) << c.name;
+        EXPECT_FLOAT_EQ(folder_option_ERASE_bound.up, 285.0f) << c.name;
+        EXPECT_FLOAT_EQ(folder_option_ERASE_bound.right, 319.0f) << c.name;
+        EXPECT_FLOAT_EQ(folder_option_ERASE_bound.down, 299.0f) << c.name;
+        for (const Point& p : points) {
+            folder_selection_screen_option_icon = 0;
+            sounds.clear();
+            at(p.x, p.y);
+            frame(CONT_A, CONT_A);
+            EXPECT_EQ(folder_selection_screen_option_icon, p.armed) << c.name << " at " << p.x << ", " << p.y;
+            EXPECT_EQ(sounds, p.armed ? std::vector<s16>{222} : std::vector<s16>{}) << c.name;
+        }
+    }
+    mainfolderimages = nullptr;
+    ptrFontZurichBold = nullptr;
+    ptrFontZurichBoldChars = nullptr;
 }
 
 TEST_F(FileSelect, EraseConfirmation) {

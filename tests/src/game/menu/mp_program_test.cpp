@@ -38,8 +38,9 @@ constexpr int kStages[] = {38, 31, 50, 48, 45, 46};
 bool readyData(const std::string& data, const tst::SynthProgram& p) {
     std::filesystem::create_directories(data);
     std::string err;
-    return tst::mkcartMain({"--synth", "--region", p.country == 'P' ? "pal" : "jpn", "--sidecars", data,
-                            data + "/tamro." + p.region + ".z64"},
+    // Solid glyphs: the checks count a text's pixels as its glyphs' boxes.
+    return tst::mkcartMain({"--synth", "--solid-font", "--region", p.country == 'P' ? "pal" : "jpn",
+                            "--sidecars", data, data + "/tamro." + p.region + ".z64"},
                            err) == 0 &&
            tst::writeFile(data + "/tamro.ini", "[Game]\nSkipIntro = 1\n");
 }

@@ -56,7 +56,8 @@ std::vector<Shot> run(const std::map<std::string, std::string>& extra,
                 {"QF_MPVIRT", "1"},
                 {"QF_SHOTFRAME", "300"},
                 {"QF_QUITFRAME", "305"}});
-    const tst::SynthShotRuns runs = tst::synthShotRuns({"-level_09"}, env, "mpwatch");
+    // Solid glyphs: the page arrows are counted as their glyphs' boxes.
+    const tst::SynthShotRuns runs = tst::synthShotRuns({"-level_09"}, env, "mpwatch", tst::solidFonts());
     std::vector<Shot> out;
     for (size_t i = 0; i < runs.shots.size(); i++) {
         out.push_back({runs.shots[i]});
@@ -173,7 +174,8 @@ TEST(OverlayProgram, OnlyThePlayerWhoPausedResumesAndTheOtherEndsTheMatch) {
                                               {"QF_INPUTSCRIPT", first},     {"QF_INPUTSCRIPT_P1", second},
                                               {"QF_PCDUMP", "300-700:100"},  {"QF_QUITFRAME", "820"}};
     tst::TempDir dirs[std::size(tst::kSynthPrograms)];
-    const std::vector<tst::ProcessResult> results = tst::runSynthPrograms(dirs, {"-level_09"}, env, 240);
+    const std::vector<tst::ProcessResult> results =
+        tst::runSynthPrograms(dirs, {"-level_09"}, env, 240, tst::solidFonts());
     for (size_t i = 0; i < results.size(); i++) {
         SCOPED_TRACE(tst::kSynthPrograms[i].region);
         const tst::ProcessResult& r = results[i];

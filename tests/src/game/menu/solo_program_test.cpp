@@ -32,8 +32,9 @@ constexpr const char* kToStatistics = "60:A;100:A;140:A;180:A;220:START;300:SUP;
 bool readyData(const std::string& data, const tst::SynthProgram& p) {
     std::filesystem::create_directories(data);
     std::string err;
-    return tst::mkcartMain({"--synth", "--region", p.country == 'P' ? "pal" : "jpn", "--sidecars", data,
-                            data + "/tamro." + p.region + ".z64"},
+    // Solid glyphs: the checks count a text's pixels as its glyphs' boxes.
+    return tst::mkcartMain({"--synth", "--solid-font", "--region", p.country == 'P' ? "pal" : "jpn",
+                            "--sidecars", data, data + "/tamro." + p.region + ".z64"},
                            err) == 0 &&
            tst::writeFile(data + "/tamro.ini", "[Game]\nSkipIntro = 1\n[Input]\nNaturalPitch = 0\n");
 }

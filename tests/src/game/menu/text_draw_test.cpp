@@ -22,7 +22,8 @@ TEST(TextDraw, GlyphsReachTheBackendAsTexturedRectangles) {
     tst::installRecordingBackend(640, 480);
     tst::GfxArena arena;
     viSetXY(320, 240);
-    const std::string rom = tst::synthFontBytes(1);
+    // Solid glyphs: their image is the glyph's whole box.
+    const std::string rom = tst::synthFontBytes(1, tst::FontLook::Solid);
     tst::LoadedFont f(std::vector<u8>(rom.begin(), rom.end()));
     // The renderer reads console memory: the loaded font is copied there, its glyph links moved.
     const u32 fontAddr = arena.alloc(20000, 16);

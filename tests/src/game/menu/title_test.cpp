@@ -94,15 +94,16 @@ TEST_F(LegalScreen, ClockTicksCountNotFrames) {
     EXPECT_EQ(maybe_is_in_menu, 1);
 }
 
-// The title bank in console memory (fixed up as the loader does) and the synthetic fonts as
-// the two loaded fonts; both put back at the end.
+// The title bank in console memory (fixed up as the loader does) and the synthetic fonts, with
+// solid glyphs (the places below are worked from their boxes), as the two loaded fonts; both put
+// back at the end.
 struct TitleData {
     tst::GfxArena arena;
     tst::LoadedFont small{bytes(0)}, menu{bytes(1)};
     u8* savedBank = g_LangBanks[39];
     s32 savedJ = j_text_trigger;
     static std::vector<u8> bytes(int which) {
-        const std::string rom = tst::synthFontBytes(which);
+        const std::string rom = tst::synthFontBytes(which, tst::FontLook::Solid);
         return std::vector<u8>(rom.begin(), rom.end());
     }
     TitleData() {

@@ -56,8 +56,10 @@ int smokePixels(const std::string& rgb) {
 }
 
 tst::SynthShotRuns run(const std::string& script, int shotFrame, const std::string& name) {
+    // The kit's blasts have no images of their own and draw with the texture last loaded, the
+    // HUD's last glyph: solid glyphs keep them a white fill.
     return tst::propsSceneRuns(0, script, shotFrame, name, {{"QF_AUDIOTRACE", "1"}},
-                               tst::prepareSynthWithAudio);
+                               tst::solidFonts(tst::prepareSynthWithAudio));
 }
 
 int count(const std::vector<int>& effects, int effect) {
