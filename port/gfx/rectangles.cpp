@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "game/menu/frontend.h"
 #include "gfx/lifecycle.h"
 #include "gfx/triangles.h"
 #include "region.h"
@@ -86,10 +87,12 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight* area, bool preserve_aspect, b
             top = g_gpSafeTop;
             scaleY = oh / g_gpSafeHeight;
             // The PAL stage's picture fills the screen's height and its scissor stays one line
-            // inside it at the top and the bottom: in the PAL program a full-height picture
-            // loses those lines to the crop as every picture loses its side columns. (The JP
-            // stage's is 220 lines of 240 with its scissor on its edges; JP keeps its lines.)
-            if (g_region.pal && g_gpSafeHeight >= nh && g_gpSafeHeight > 2.0f) {
+            // inside it at the top and the bottom: there the crop hides those lines as it hides
+            // the side columns. (The JP stage's is 220 lines of 240 with its scissor on its
+            // edges, and the front end's screens draw their edge lines: both keep them.)
+            const s32 menu = current_menu.load(std::memory_order_relaxed);
+            if (g_region.pal && (menu == MENU_RUN_STAGE || menu == MENU_INVALID) && g_gpSafeHeight >= nh &&
+                g_gpSafeHeight > 2.0f) {
                 top -= 1.0f;
                 scaleY = oh / (g_gpSafeHeight - 2.0f);
             }

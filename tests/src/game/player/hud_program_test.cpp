@@ -89,11 +89,12 @@ std::vector<Shot> shots(const std::map<std::string, std::string>& extra, std::ve
     std::map<std::string, std::string> env = {
         {"QF_WINRECT", "0,0,320,240"}, {"QF_DETERM", "1"}, {"QF_SHOTFRAME", "90"}, {"QF_QUITFRAME", "100"}};
     env.insert(extra.begin(), extra.end());
-    const tst::SynthShotRuns runs = tst::synthShotRuns(
-        {"-level_09"}, env, "hud", [&](const std::string& data, const tst::SynthProgram& p) {
-            return emptyImageTable ? placeWithEmptyImageTable(data, p.country)
-                                   : placeTestersCartridge(data, p);
-        });
+    const tst::SynthPrepare prepare = [&](const std::string& data, const tst::SynthProgram& p) {
+        return emptyImageTable ? placeWithEmptyImageTable(data, p.country) : placeTestersCartridge(data, p);
+    };
+    // With no images the counter's digits are counted as their glyphs' boxes: solid glyphs.
+    const tst::SynthShotRuns runs =
+        tst::synthShotRuns({"-level_09"}, env, "hud", emptyImageTable ? tst::solidFonts(prepare) : prepare);
     std::vector<Shot> out;
     for (size_t i = 0; i < runs.shots.size(); i++) {
         errs.push_back(runs.results[i].err);
