@@ -110,6 +110,8 @@ void submit(OSScTask* t) {
 
 // A fresh scheduler record with a graphics task started and held in the worker's drawing.
 void startHeldGraphics(OSScTask* gfx) {
+    // A failed test before this one may have left its task held: the worker's slot stays taken.
+    ASSERT_FALSE(s_hold.load()) << "the worker still holds an earlier test's task";
     renderTestSetDraw(heldDraw);
     scInitRecord(&s_sc);
     osCreateMesgQueue(&s_doneQ, s_doneBuf, 8);
@@ -131,6 +133,9 @@ TEST(SchedulerYield, AudioTasksCompleteAtTheirRetraceWhileAGraphicsTaskIsDrawn) 
     }
     const std::string log = tst::stderrOf([&] {
         startHeldGraphics(&gfx);
+        if (testing::Test::HasFatalFailure()) {
+            return;
+        }
         // Ten retraces of one graphics frame (a sixth of a second), an audio frame every second.
         for (int i = 0; i < 5; i++) {
             SCOPED_TRACE("audio frame " + std::to_string(i));
@@ -187,6 +192,9 @@ TEST(SchedulerYield, TheGraphicsTaskCompletesOnceWhereverItsDrawingEnds) {
         std::vector<const OSScMsg*> done;
         const std::string log = tst::stderrOf([&] {
             startHeldGraphics(&gfx);
+            if (testing::Test::HasFatalFailure()) {
+                return;
+            }
             if (c.end == End::BeforeAudioIsListed) {
                 s_hold.store(false);
                 ASSERT_TRUE(awaitEvents(2));
