@@ -116,12 +116,14 @@ union OSTask {
 };
 
 // An audio task posts the signal-processor done event (4) at once: its samples were made on
-// the CPU. A graphics task goes to the renderer, which posts events 4 and 9 when drawn.
+// the CPU. A graphics task goes to the renderer, which posts events 4 and 9 when drawn. A
+// graphics task the render worker is drawing yields at once (event 4) and goes on drawing;
+// osSpTaskYielded is 1 once after such a yield, else 0.
 void osSpTaskStartGo(OSTask* task);
 void osSpTaskLoad(OSTask* task);
 void osSpTaskYield(void);
-s32 osSpTaskYielded(void); // 0
-s32 osSpTaskDone(void);    // 1
+s32 osSpTaskYielded(void);
+s32 osSpTaskDone(void); // 1
 void osSpFlush(void);
 void osSpSetFifo(void);
 u32 osSpGetFifo(void); // 0

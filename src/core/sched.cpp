@@ -219,7 +219,9 @@ void handleRetrace(OSSched* sc) {
     }
 
     if (sc->doAudio && sc->curRSPTask) {
-        // Recorded only: the host coprocessors never yield, so audio waits for the RSP-done.
+        // A task the render worker is still drawing gives the RSP up at once and goes on
+        // drawing, so audio never waits a whole frame; one drawn already has its RSP-done on
+        // the way.
         if (sc->curRSPTask->list.t.type == M_GFXTASK && !(sc->curRSPTask->state & OS_SC_YIELD)) {
             sc->curRSPTask->state |= OS_SC_YIELD;
             osSpTaskYield();

@@ -184,10 +184,12 @@ void osSpTaskStartGo(OSTask* task) {
 }
 
 void osSpTaskLoad(OSTask* /*task*/) {}
-void osSpTaskYield(void) {}
+void osSpTaskYield(void) {
+    portRenderYield();
+}
 
 s32 osSpTaskYielded(void) {
-    return 0;
+    return portRenderYielded();
 }
 
 s32 osSpTaskDone(void) {

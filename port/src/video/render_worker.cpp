@@ -36,6 +36,11 @@ s64 s_rwTaskSubmitUs = 0;
 s64 s_rwLastDoneUs = 0;
 s64 s_rwTakenUs = 0;
 std::atomic<int> s_rwMode{0}; // 0 undecided, -1 inline, 1 worker
+// A yield the worker granted: the list of the task that gave up the signal processor while the
+// worker went on drawing it, until the scheduler starts it again; and whether the scheduler has
+// yet to read that the task yielded.
+const Gfx_le* s_rwYieldedTask = nullptr;
+bool s_rwYieldUnread = false;
 std::atomic<int> s_focusReset{0};
 std::atomic<int> s_submittersWaiting{0}; // tests only
 
@@ -338,6 +343,15 @@ void portRenderSubmitTask(OSTask* task) {
         return;
     }
     std::unique_lock<std::mutex> lk(s_rwLock);
+    if (s_rwYieldedTask != nullptr) {
+        // Only the task that yielded can start next. It was never stopped: the worker draws it
+        // once and its done events complete it.
+        const bool resumed = s_rwYieldedTask == dl;
+        s_rwYieldedTask = nullptr;
+        if (resumed) {
+            return;
+        }
+    }
     if (s_rwTask != nullptr) {
         sysLogPrintf(LOG_ERROR,
                      "D481: gfx task submitted while the previous one is still rendering (invariant "
@@ -350,6 +364,24 @@ void portRenderSubmitTask(OSTask* task) {
     s_rwTaskViUs = g_lastViUs.load();
     s_rwTaskSubmitUs = interpNowUs();
     s_rwCond.notify_all();
+}
+
+void portRenderYield(void) {
+    std::lock_guard<std::mutex> g(s_rwLock);
+    if (s_rwMode.load() <= 0 || s_rwTask == nullptr || s_rwYieldedTask != nullptr) {
+        return; // drawn already (its done events are on their way), or drawn inline
+    }
+    s_rwYieldedTask = s_rwTask;
+    s_rwYieldUnread = true;
+    // Posted under the lock: the worker's own done events for this task come after it.
+    portPostEventForce(OS_EVENT_SP);
+}
+
+s32 portRenderYielded(void) {
+    std::lock_guard<std::mutex> g(s_rwLock);
+    const bool yielded = s_rwYieldUnread;
+    s_rwYieldUnread = false;
+    return yielded ? 1 : 0;
 }
 
 namespace {

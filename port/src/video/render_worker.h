@@ -13,6 +13,14 @@ struct Gfx_le;
 // signal-processor (4) and display-processor (9) done events once it is drawn; a task posted
 // while the slot is busy is logged and waits for it.
 void portRenderSubmitTask(OSTask* task);
+// A yield request (osSpTaskYield, scheduler thread) while the worker draws a task: the task
+// gives up the signal processor at once (event 4 now) so that an audio task need not wait for
+// the frame, and the worker goes on drawing it. When the scheduler starts it again nothing is
+// redrawn; the worker's done events after the drawing complete it. No effect on a task drawn
+// inline or already drawn.
+void portRenderYield(void);
+// osSpTaskYielded: 1 once for each yield granted, else 0.
+s32 portRenderYielded(void);
 // The worker thread's body; never returns.
 void* portRenderWorker(void* arg);
 // Draws one task without interpolation (frame start, list, frame end), then takes one tick-lock
