@@ -4,9 +4,7 @@
 // through one device period at a time, so the device runs by the retrace count instead of the
 // wall clock. The music must keep coming, one frame every second retrace, and play whole.
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +21,7 @@
 
 #include "PR/gbi.h"
 #include "audio/audiomgr.h"
+#include "audio_device_gate.h"
 #include "audio_kit.h"
 #include "audiohw/audio.h"
 #include "audiohw/audio_testhooks.h"
@@ -30,70 +29,21 @@
 #include "cartridge.h"
 #include "core/sched.h"
 #include "fixtures.h"
+#include "held_draw.h"
 #include "tempdir.h"
 #include "video/render_worker_testhooks.h"
 #include "wait.h"
 
 namespace {
 
-// SDL's disk driver takes a period from the queue and hands it to fwrite on the device's own
-// thread; holding that call holds the device between two periods.
-struct DeviceGate {
-    std::mutex mx;
-    std::condition_variable cv;
-    bool holding = false;
-    u64 written = 0; // periods the device has handed over
-    u64 allowed = 0; // periods it may hand over and go on from
-    std::string out; // the bytes it wrote while held
-    size_t firstPeriodBytes = 0;
-} g_gate;
-
-bool onDeviceThread() {
-    char name[16] = "";
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    return strncmp(name, "SDLAudioP", 9) == 0;
-}
-
-} // namespace
-
-// Every fwrite of this test program passes through here; only the device thread's are held.
-extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
-    using Fwrite = size_t (*)(const void*, size_t, size_t, FILE*);
-    static const Fwrite real = reinterpret_cast<Fwrite>(dlsym(RTLD_NEXT, "fwrite"));
-    if (onDeviceThread()) {
-        std::unique_lock<std::mutex> lock(g_gate.mx);
-        if (g_gate.holding) {
-            if (g_gate.written == 0) {
-                g_gate.firstPeriodBytes = size * count;
-            }
-            g_gate.out.append(static_cast<const char*>(data), size * count);
-            g_gate.written++;
-            g_gate.cv.notify_all();
-            g_gate.cv.wait(lock, [] { return !g_gate.holding || g_gate.allowed >= g_gate.written; });
-        }
-    }
-    return real(data, size, count, file);
-}
-
-namespace {
+// SDL's disk driver hands each period to fwrite on the device's own thread; the kit's gate
+// holds that call, so the device takes one period at a time when the test lets it.
 
 constexpr u32 kWaveAt = 0x200000;
 constexpr u32 kWaveSamples = 400;
 constexpr u64 kRetraceFrames = 441; // 22,050 / 50: the device's frames between two retraces
 constexpr u64 kStageLoad = 13230;   // 0.6 s: the device has played silence since it opened
 
-// The drawing stand-in: holds every list until released.
-std::atomic<int> s_drawn{0};
-std::atomic<bool> s_hold{false};
-
-void heldDraw(const Gfx_le* /*dl*/) {
-    s_drawn.fetch_add(1);
-    while (s_hold.load()) {
-        std::this_thread::yield();
-    }
-}
-
-const Gfx_le kList[1] = {};
 OSMesgQueue s_gfxDoneQ;
 OSMesg s_gfxDoneBuf[8];
 OSScMsg s_gfxDone = {OS_SC_DONE_MSG, {}};
@@ -201,7 +151,7 @@ class AudioLongFrame : public testing::Test {
         client.wave->waveInfo.rawWave.loop = loop;
         client.player.handler = tst::StartOneVoice::handler;
         alSynAddPlayer(&g_AudioManager.g.drvr, &client.player);
-        renderTestSetDraw(heldDraw);
+        renderTestSetDraw(tst::heldDraw);
         osCreateMesgQueue(&s_gfxDoneQ, s_gfxDoneBuf, 8);
     }
 };
@@ -223,22 +173,11 @@ TEST_F(AudioLongFrame, TheMusicKeepsComingAndPlaysWholeThroughLongGraphicsFrames
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mx);
-        g_gate.holding = true;
-    }
-    const auto waitWritten = [](u64 n) {
-        std::unique_lock<std::mutex> lock(g_gate.mx);
-        // The limit only stops a broken run from hanging: a step never waits on the clock.
-        return g_gate.cv.wait_for(lock, std::chrono::seconds(60), [&] { return g_gate.written >= n; });
-    };
+    tst::audioGateHold();
+    const auto waitWritten = [](u64 n) { return tst::audioGateWaitWritten(n); };
     ASSERT_EQ(audioInit(), 0);
     ASSERT_TRUE(waitWritten(1)) << "the device wrote nothing";
-    u64 period = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mx);
-        period = g_gate.firstPeriodBytes / 4;
-    }
+    const u64 period = tst::audioGateWriteSizes()[0] / 4;
     ASSERT_GT(period, 0u);
     const AudioOutputStats before = audioOutputStats();
     amStartAudioThread();
@@ -255,7 +194,7 @@ TEST_F(AudioLongFrame, TheMusicKeepsComingAndPlaysWholeThroughLongGraphicsFrames
             r++;
             for (const LongFrame& f : frames) {
                 if (r == f.from + f.retraces) {
-                    s_hold.store(false);
+                    tst::heldDrawHold.store(false);
                     ASSERT_TRUE(tst::waitFor([] {
                         OSMesg m = nullptr;
                         osRecvMesg(&s_gfxDoneQ, &m, OS_MESG_NOBLOCK);
@@ -269,19 +208,19 @@ TEST_F(AudioLongFrame, TheMusicKeepsComingAndPlaysWholeThroughLongGraphicsFrames
                     gfx = {};
                     gfx.flags = OS_SC_NEEDS_RSP | OS_SC_NEEDS_RDP;
                     gfx.list.t.type = M_GFXTASK;
-                    gfx.list.t.data_ptr = reinterpret_cast<u64*>(const_cast<Gfx_le*>(kList));
+                    gfx.list.t.data_ptr = reinterpret_cast<u64*>(const_cast<Gfx_le*>(tst::kHeldDrawList));
                     gfx.msgQ = &s_gfxDoneQ;
                     gfx.msg = &s_gfxDone;
-                    s_hold.store(true);
+                    tst::heldDrawHold.store(true);
                     ASSERT_EQ(osSendMesg(&os_scheduler.cmdQ, &gfx, OS_MESG_NOBLOCK), 0);
                 }
             }
-            const int drawn = s_drawn.load();
+            const int drawn = tst::heldDrawCount.load();
             scHandleInterrupt(&os_scheduler, VIDEO_MSG);
             handleEvents();
             for (const LongFrame& f : frames) {
                 if (r == f.from) {
-                    ASSERT_TRUE(tst::waitFor([&] { return s_drawn.load() == drawn + 1; }));
+                    ASSERT_TRUE(tst::waitFor([&] { return tst::heldDrawCount.load() == drawn + 1; }));
                 }
             }
             // Every second retrace wakes the audio thread: its frame's task must come before the
@@ -296,23 +235,11 @@ TEST_F(AudioLongFrame, TheMusicKeepsComingAndPlaysWholeThroughLongGraphicsFrames
             }
         }
         // The next period.
-        u64 next = 0;
-        {
-            std::lock_guard<std::mutex> lock(g_gate.mx);
-            next = g_gate.written + 1;
-            g_gate.allowed = g_gate.written;
-        }
-        g_gate.cv.notify_all();
+        const u64 next = tst::audioGateAllowNext();
         ASSERT_TRUE(waitWritten(next)) << "the device stopped after " << next - 1 << " periods";
         periodStart += period;
     }
-    std::string out;
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mx);
-        out = g_gate.out;
-        g_gate.holding = false;
-    }
-    g_gate.cv.notify_all();
+    const std::string out = tst::audioGateRelease();
     const AudioOutputStats after = audioOutputStats();
 
     scHandleInterrupt(&os_scheduler, PRE_NMI_MSG);
@@ -321,7 +248,7 @@ TEST_F(AudioLongFrame, TheMusicKeepsComingAndPlaysWholeThroughLongGraphicsFrames
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     EXPECT_EQ(made, kRetraces / 2);
-    EXPECT_EQ(s_drawn.load(), 2) << "each graphics task is drawn once";
+    EXPECT_EQ(tst::heldDrawCount.load(), 2) << "each graphics task is drawn once";
     long firstAt = -1;
     EXPECT_EQ(silentRuns(out, &firstAt), 0) << "the first at device frame " << firstAt;
     EXPECT_EQ(after.dropCount - before.dropCount, 0u);

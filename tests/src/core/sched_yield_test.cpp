@@ -14,6 +14,7 @@
 #include "PR/gbi.h"
 #include "core/sched.h"
 #include "fixtures.h"
+#include "held_draw.h"
 #include "program_trace.h"
 #include "video/render_worker_testhooks.h"
 #include "wait.h"
@@ -26,19 +27,6 @@ OSMesgQueue s_doneQ;
 OSMesg s_doneBuf[8];
 OSScMsg s_gfxDone = {OS_SC_DONE_MSG, {}};
 OSScMsg s_audDone[8];
-
-// The drawing stand-in: counts the lists drawn and holds each until released.
-std::atomic<int> s_drawn{0};
-std::atomic<bool> s_hold{false};
-
-void heldDraw(const Gfx_le* /*dl*/) {
-    s_drawn.fetch_add(1);
-    while (s_hold.load()) {
-        std::this_thread::yield();
-    }
-}
-
-const Gfx_le kList[1] = {};
 
 // Events the coprocessors posted, in posting order: those taken out of the interrupt queue
 // first, then what it holds now.
@@ -89,7 +77,7 @@ OSScTask makeTask(u32 type, u32 flags, OSScMsg* done) {
     OSScTask t{};
     t.flags = flags;
     t.list.t.type = type;
-    t.list.t.data_ptr = reinterpret_cast<u64*>(const_cast<Gfx_le*>(kList));
+    t.list.t.data_ptr = reinterpret_cast<u64*>(const_cast<Gfx_le*>(tst::kHeldDrawList));
     t.msgQ = &s_doneQ;
     t.msg = done;
     return t;
@@ -111,17 +99,17 @@ void submit(OSScTask* t) {
 // A fresh scheduler record with a graphics task started and held in the worker's drawing.
 void startHeldGraphics(OSScTask* gfx) {
     // A failed test before this one may have left its task held: the worker's slot stays taken.
-    ASSERT_FALSE(s_hold.load()) << "the worker still holds an earlier test's task";
-    renderTestSetDraw(heldDraw);
+    ASSERT_FALSE(tst::heldDrawHold.load()) << "the worker still holds an earlier test's task";
+    renderTestSetDraw(tst::heldDraw);
     scInitRecord(&s_sc);
     osCreateMesgQueue(&s_doneQ, s_doneBuf, 8);
     s_events.clear();
-    s_drawn.store(0);
-    s_hold.store(true);
+    tst::heldDrawCount.store(0);
+    tst::heldDrawHold.store(true);
     submit(gfx);
     scHandleInterrupt(&s_sc, VIDEO_MSG);
     ASSERT_EQ(s_sc.curRSPTask, gfx);
-    ASSERT_TRUE(tst::waitFor([] { return s_drawn.load() == 1; }));
+    ASSERT_TRUE(tst::waitFor([] { return tst::heldDrawCount.load() == 1; }));
     ASSERT_EQ(renderTestMode(), 1) << "the worker draws";
 }
 
@@ -152,14 +140,14 @@ TEST(SchedulerYield, AudioTasksCompleteAtTheirRetraceWhileAGraphicsTaskIsDrawn) 
             takeEvents();
             EXPECT_TRUE(s_events.empty());
         }
-        EXPECT_EQ(s_drawn.load(), 1);
-        s_hold.store(false);
+        EXPECT_EQ(tst::heldDrawCount.load(), 1);
+        tst::heldDrawHold.store(false);
         ASSERT_TRUE(awaitEvents(2));
         EXPECT_EQ(s_events, (std::deque<s32>{RSP_DONE_MSG, RDP_DONE_MSG}));
         handleAll();
     });
     EXPECT_EQ(doneMessages(), std::vector<const OSScMsg*>{&s_gfxDone});
-    EXPECT_EQ(s_drawn.load(), 1) << "a task started again after a yield is not drawn again";
+    EXPECT_EQ(tst::heldDrawCount.load(), 1) << "a task started again after a yield is not drawn again";
     EXPECT_EQ(s_sc.curRSPTask, nullptr);
     EXPECT_EQ(s_sc.curRDPTask, nullptr);
     EXPECT_EQ(log.find("D481: gfx task submitted while the previous one is still rendering"),
@@ -196,7 +184,7 @@ TEST(SchedulerYield, TheGraphicsTaskCompletesOnceWhereverItsDrawingEnds) {
                 return;
             }
             if (c.end == End::BeforeAudioIsListed) {
-                s_hold.store(false);
+                tst::heldDrawHold.store(false);
                 ASSERT_TRUE(awaitEvents(2));
             }
             submit(&aud);
@@ -217,7 +205,7 @@ TEST(SchedulerYield, TheGraphicsTaskCompletesOnceWhereverItsDrawingEnds) {
             if (c.end != End::BeforeAudioIsListed) {
                 takeEvents();
                 const size_t waiting = s_events.size();
-                s_hold.store(false);
+                tst::heldDrawHold.store(false);
                 ASSERT_TRUE(awaitEvents(waiting + 2));
             }
             handleAll();
@@ -230,7 +218,7 @@ TEST(SchedulerYield, TheGraphicsTaskCompletesOnceWhereverItsDrawingEnds) {
         } else {
             EXPECT_EQ(done, (std::vector<const OSScMsg*>{&s_audDone[0], &s_gfxDone}));
         }
-        EXPECT_EQ(s_drawn.load(), 1);
+        EXPECT_EQ(tst::heldDrawCount.load(), 1);
         EXPECT_EQ(s_sc.curRSPTask, nullptr);
         EXPECT_EQ(s_sc.curRDPTask, nullptr);
         EXPECT_EQ(s_sc.gfxListHead, nullptr);

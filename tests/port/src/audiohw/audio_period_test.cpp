@@ -5,9 +5,7 @@
 #include "audiohw/audio.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "audio/audiomgr.h"
+#include "audio_device_gate.h"
 #include "audiohw/audio_testhooks.h"
 #include "base/config.h"
 #include "busy_cores.h"
@@ -28,46 +27,9 @@
 
 namespace {
 
-// SDL's disk driver takes a period from the queue and then hands it to fwrite, on the device's
-// own thread. Holding that call holds the device between two periods: the test lets it take
-// one period at a time, so the device runs by the music's own frame count instead of the wall
-// clock, and a busy machine gives the same output as an idle one.
-struct DeviceGate {
-    std::mutex mx;
-    std::condition_variable cv;
-    bool holding = false;
-    u64 written = 0; // periods the device has handed over
-    u64 allowed = 0; // periods it may hand over and go on from
-    std::string out; // the bytes it wrote while held
-    std::vector<size_t> writeSizes;
-} g_gate;
-
-bool onDeviceThread() {
-    char name[16] = "";
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    return strncmp(name, "SDLAudioP", 9) == 0;
-}
-
-} // namespace
-
-// Every fwrite of this test program passes through here; only the device thread's are held.
-extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
-    using Fwrite = size_t (*)(const void*, size_t, size_t, FILE*);
-    static const Fwrite real = reinterpret_cast<Fwrite>(dlsym(RTLD_NEXT, "fwrite"));
-    if (onDeviceThread()) {
-        std::unique_lock<std::mutex> lock(g_gate.mx);
-        if (g_gate.holding) {
-            g_gate.out.append(static_cast<const char*>(data), size * count);
-            g_gate.writeSizes.push_back(size * count);
-            g_gate.written++;
-            g_gate.cv.notify_all();
-            g_gate.cv.wait(lock, [] { return !g_gate.holding || g_gate.allowed >= g_gate.written; });
-        }
-    }
-    return real(data, size, count, file);
-}
-
-namespace {
+// SDL's disk driver hands each period to fwrite on the device's own thread; the kit's gate
+// holds that call, so the device takes one period at a time by the music's own frame count
+// instead of the wall clock, and a busy machine gives the same output as an idle one.
 
 // The audio manager's frame sizes at 22,050 Hz, two retraces a frame at 60 a second, as if it
 // had been created: 736 nominal, 720 to 789.
@@ -110,19 +72,8 @@ Playback play(const Script& script) {
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     EXPECT_EQ(configSetValue("Audio.BufferSize", bufferSize), 1);
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mx);
-        g_gate.holding = true;
-        g_gate.written = 0;
-        g_gate.allowed = 0;
-        g_gate.out.clear();
-        g_gate.writeSizes.clear();
-    }
-    const auto waitWritten = [](u64 n) {
-        std::unique_lock<std::mutex> lock(g_gate.mx);
-        // The limit only stops a broken run from hanging: a step never waits on the clock.
-        return g_gate.cv.wait_for(lock, std::chrono::seconds(60), [&] { return g_gate.written >= n; });
-    };
+    tst::audioGateHold();
+    const auto waitWritten = [](u64 n) { return tst::audioGateWaitWritten(n); };
 
     Playback run;
     const u32 drops0 = audioOutputStats().dropCount;
@@ -139,10 +90,7 @@ Playback play(const Script& script) {
     u32 musicCounter = 0;
     u64 periodStart = 0;
     u64 period = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mx);
-        period = started ? g_gate.writeSizes[0] / 4 : 0;
-    }
+    period = started ? tst::audioGateWriteSizes()[0] / 4 : 0;
     u32 tick = 0;
     const u32 musicFrom = script.leadTicks;
     const u32 musicTo = script.leadTicks + script.musicTicks;
@@ -169,26 +117,15 @@ Playback play(const Script& script) {
             frameLen = static_cast<u32>(samples) * 4;
         }
         // The next period.
-        u64 next = 0;
-        {
-            std::lock_guard<std::mutex> lock(g_gate.mx);
-            next = g_gate.written + 1;
-            g_gate.allowed = g_gate.written;
-        }
-        g_gate.cv.notify_all();
+        const u64 next = tst::audioGateAllowNext();
         if (!waitWritten(next)) {
             ADD_FAILURE() << "the device stopped after " << next - 1 << " periods";
             break;
         }
         periodStart += period;
     }
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mx);
-        run.out = g_gate.out;
-        run.writeSizes = g_gate.writeSizes;
-        g_gate.holding = false;
-    }
-    g_gate.cv.notify_all();
+    run.writeSizes = tst::audioGateWriteSizes();
+    run.out = tst::audioGateRelease();
     audioDestroy();
     run.drops = audioOutputStats().dropCount - drops0;
     run.underruns = audioOutputStats().underrunCount - underruns0;

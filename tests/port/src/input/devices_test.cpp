@@ -19,6 +19,7 @@
 #include "game/menu/frontend.h"
 #include "game/player/player.h"
 #include "players.h"
+#include "virtual_pad.h"
 #include "game/player/player_input.h"
 #include "input/input.h"
 #include "input/input_testhooks.h"
@@ -64,29 +65,13 @@ class Devices : public ::testing::Test {
 
     // Plugs a pad; returns its instance id.
     SDL_JoystickID plug(int tag) {
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = 6;
-        d.nbuttons = 15;
-        d.Rumble = rumbleCb;
-        d.userdata = reinterpret_cast<void*>(static_cast<intptr_t>(tag));
-        names.push_back("pad" + std::to_string(tag));
-        d.name = names.back().c_str();
-        const int index = SDL_JoystickAttachVirtualEx(&d);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        return SDL_JoystickGetDeviceInstanceID(index);
+        const std::string name = "pad" + std::to_string(tag);
+        const SDL_JoystickID id =
+            tst::plugVirtualPad(name.c_str(), rumbleCb, reinterpret_cast<void*>(static_cast<intptr_t>(tag)));
+        EXPECT_GE(id, 0) << SDL_GetError();
+        return id;
     }
-    void unplug(SDL_JoystickID id) {
-        for (int i = 0; i < SDL_NumJoysticks(); i++) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) {
-                ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0);
-                return;
-            }
-        }
-        FAIL() << "no device " << id;
-    }
+    void unplug(SDL_JoystickID id) { ASSERT_TRUE(tst::unplugVirtualPad(id)) << "no device " << id; }
     // The main thread's pump, then one poll of the scheduler thread.
     void pumpAndPoll() {
         testing::internal::CaptureStderr();
@@ -102,7 +87,6 @@ class Devices : public ::testing::Test {
     }
     bool logHas(const std::string& s) const { return log.find(s) != std::string::npos; }
 
-    std::vector<std::string> names;
     std::string log;
 };
 

@@ -33,6 +33,7 @@
 #include "options/options_overlay_testhooks.h"
 #include "video/video.h"
 #include "video/video_internal.h"
+#include "virtual_pad.h"
 
 namespace {
 
@@ -303,16 +304,8 @@ class AlwaysKeys : public VideoPump {
     void pressPadBack() {
         // The offscreen window never has the focus, without which SDL drops a pad's presses.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = 6;
-        d.nbuttons = 15;
-        d.name = "pad";
-        const int index = SDL_JoystickAttachVirtualEx(&d);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+        const SDL_JoystickID id = tst::plugVirtualPad("pad");
+        ASSERT_GE(id, 0) << SDL_GetError();
         const auto turn = [] {
             videoPumpEvents();
             contSnapshotFromKeyboard();
@@ -328,7 +321,7 @@ class AlwaysKeys : public VideoPump {
         turn();
         SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_BACK, 0);
         turn();
-        SDL_JoystickDetachVirtual(index);
+        tst::unplugVirtualPad(id);
         turn();
     }
 };
