@@ -26,6 +26,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx/interp/passes.h"
 #include "gfx/interpreter.h"
 #include "gfx/triangles.h"
 #include "port/gfx/busy_world.h"
@@ -91,26 +92,36 @@ BENCHMARK(BM_BusiestStageFrame)->Unit(benchmark::kMillisecond);
 // pass pays for what it does beyond a plain frame: the object instances of 40 guards and 100
 // props taken from the snapshot, gated and blended joint by joint, each model-view and
 // projection load paired with the previous tick's, and the portal replay's rooms and scissors.
-// One pass a tick at alpha 0.5 carries the tick's whole preparation (as a tick of two passes
-// at 120 Hz would for its in-between image). The goal is at most 1.3.
+// The headline is one pass a tick at alpha 0.5, which carries the tick's whole preparation; the
+// goal is at most 1.3. Every other frame draws a tick of two passes instead, at 0.5 and 1 (as at
+// 120 Hz), and `pass_over_plain_two_a_tick` is the half of such a tick over the plain frame.
 void BM_PassOverPlainFrame(benchmark::State& state) {
     benchworld::BusyWorld& w = benchworld::busyWorld();
-    std::vector<double> plain, pass;
+    std::vector<double> plain, pass, two;
+    bool twoPasses = false;
     for (auto _ : state) {
         const Gfx_le* dl = w.game();
         const Clock::time_point t0 = Clock::now();
         gfx_run(dl);
         const Clock::time_point t1 = Clock::now();
-        w.pass(dl, 0.5f);
+        if (twoPasses) {
+            const float alphas[2] = {0.5f, 1.0f};
+            gfx_interp_tick(dl, alphas, 2, w.base);
+            w.base = (w.base + 2) % 8;
+        } else {
+            w.pass(dl, 0.5f);
+        }
         const Clock::time_point t2 = Clock::now();
         plain.push_back(ms(t1 - t0));
-        pass.push_back(ms(t2 - t1));
+        (twoPasses ? two : pass).push_back(ms(t2 - t1) / (twoPasses ? 2 : 1));
+        twoPasses = !twoPasses;
     }
     const double plainMs = median(plain), passMs = median(pass);
     state.counters["plain_frame_ms"] = plainMs;
     state.counters["pass_ms"] = passMs;
     state.counters["pass_over_plain"] = plainMs > 0 ? passMs / plainMs : 0;
     state.counters["pass_over_plain_goal"] = 1.3; // at most
+    state.counters["pass_over_plain_two_a_tick"] = plainMs > 0 ? median(two) / plainMs : 0;
 }
 BENCHMARK(BM_PassOverPlainFrame)->Unit(benchmark::kMillisecond);
 
