@@ -9,8 +9,8 @@
 // near-plane test, view-side rejection, render-state checks or weighing for the list's work
 // bound, all of which this frame's lit, fogged and textured lists need for their pictures; with
 // shared corners written once a batch what is left over the floor is those steps, measured at
-// 1.55-1.7 of it. The stage-like frame of BM_PassOverPlainFrame, unlit and unfogged, answers to
-// 1.5.
+// 1.55-1.7 of it. The stage-like frame of the interpolation benchmark (BM_StageLikeFrame),
+// unlit and unfogged, answers to 1.5.
 #include <chrono>
 #include <cstring>
 #include <vector>

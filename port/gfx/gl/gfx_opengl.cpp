@@ -1300,6 +1300,10 @@ void gfx_opengl_interp_store(int slot, u32 width, u32 height) {
         s_islots_made = true;
     }
     if (s_islot_tw[slot] != width || s_islot_th[slot] != height) {
+        // The slots' textures are bound on the active unit to be sized: the renderer's texture
+        // there is bound again after, or its draws would sample a slot from then on.
+        GLint rendererTex = 0;
+        gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &rendererTex);
         const int lo = slot < 4 ? 0 : slot, hi = slot < 4 ? 3 : slot;
         for (int s = lo; s <= hi; s++) {
             gl.BindTexture(GL_TEXTURE_2D, s_islot_tex[s]);
@@ -1317,6 +1321,7 @@ void gfx_opengl_interp_store(int slot, u32 width, u32 height) {
                 gl.Clear(GL_COLOR_BUFFER_BIT);
             }
         }
+        gl.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(rendererTex));
     }
     s_islot_w = width;
     s_islot_h = height;

@@ -111,6 +111,20 @@ int s_ipHz = 0;
 s64 s_taskSubmitUs = 0, s_taskTakenUs = 0, s_prevTaskEndUs = 0;
 bool s_shownSinceDraw = true; // an image was presented since the last tick was drawn
 
+// ---- what a tick's images cost beside the game's own work --------------------------------
+// The game's work for a tick (from its retrace, or from our previous draw's end, to the task's
+// submit): where it shares the processor with the drawing, a tick's images fit only in what it
+// leaves. Rises at once, falls 5 % of the way to each new tick's.
+double s_gameWorkPk = 0;
+// A frame drawn the plain way (its drawing and swap), and what a blended image (its pass and its
+// present) cost over it where the two were last measured side by side: the first plain frame
+// after blended ticks. While frames are drawn the plain way they tell what a pass would cost
+// now, at least that frame times the ratio, and the blending resumes only when that fits.
+double s_plainCostEma = 0;
+double s_imgOverPlain = 1.0;
+bool s_lastBlended = false; // the last tick drawn was drawn in passes
+constexpr double kImgOverPlainMax = 2.0;
+
 // ---- passes that keep their images: the missed-image feedback ---------------------------
 // What the pass and present averages do not see (other threads on the same processor, a
 // draw that lands on a present's time) shows as images dropped overdue, or shown so late that
@@ -533,8 +547,9 @@ void refreshEstimate(double end) {
 }
 
 // Passes that fit a tick: one while the options overlay is open, else four, fewer when the
-// measured time of a pass and of its present says they would take more than 0.8 of the tick,
-// and no more than the missed-image feedback allows.
+// time of a pass and of its present says they would take more than what the game's own work
+// leaves of 0.8 of the tick, and no more than the missed-image feedback allows. After frames
+// drawn the plain way a pass costs at least such a frame times what passes cost over it.
 int passLimit(double T) {
     if (vid().overlayOpen() != 0) {
         return 1;
@@ -544,10 +559,14 @@ int passLimit(double T) {
         return std::min(fixed, kMaxPasses);
     }
     const double A = s_ipPassEma;
-    const double each = A + s_ipSwapEma;
+    double each = A + s_ipSwapEma;
+    if (!s_lastBlended) {
+        each = std::max(each, s_plainCostEma * s_imgOverPlain);
+    }
+    const double budget = 0.8 * T - s_gameWorkPk;
     int limit = std::min(kMaxPasses, s_fbCap);
-    if (A > 0 && limit * each > 0.8 * T) {
-        limit = std::max(1, static_cast<int>(std::floor(0.8 * T / each)));
+    if (A > 0 && limit * each > budget) {
+        limit = std::clamp(static_cast<int>(std::floor(budget / each)), 1, limit);
     }
     return limit;
 }
@@ -592,9 +611,12 @@ void portInterpSetVideo(const InterpVideo* video) {
     s_video.store(&s_testVideo, std::memory_order_release);
 }
 
-void portInterpTaskTimes(s64 submitUs, s64 takenUs) {
+void portInterpTaskTimes(u64 viUs, s64 submitUs, s64 takenUs) {
     s_taskSubmitUs = submitUs;
     s_taskTakenUs = takenUs;
+    const double work =
+        static_cast<double>(std::max<s64>(0, submitUs - std::max(static_cast<s64>(viUs), s_prevTaskEndUs)));
+    s_gameWorkPk = work >= s_gameWorkPk ? work : s_gameWorkPk + 0.05 * (work - s_gameWorkPk);
 }
 
 int portInterpHz(void) {
@@ -661,6 +683,9 @@ void portInterpFocusReset(void) {
     s_ipPassEma = 0;
     s_ipDrawPk = 0;
     s_ipSwapEma = 0;
+    s_plainCostEma = 0;
+    s_imgOverPlain = 1.0;
+    s_lastBlended = false;
     feedbackReset();
     vid().passReset();
     sysLogPrintf(LOG_NOTE, "D974 focus change: present pacing re-measured");
@@ -672,6 +697,13 @@ int portInterpPassLimit(void) {
 
 void portInterpPlainDrawn(s64 drawUs, s64 swapUs, int hz) {
     const double per = static_cast<double>(std::max<s64>(drawUs, 0));
+    const double cost = per + static_cast<double>(std::max<s64>(swapUs, 0));
+    if (s_lastBlended && s_ipPassEma > 0 && cost > 0) {
+        // Blended images and this frame, one tick apart: what a pass costs over the plain way.
+        s_imgOverPlain = std::clamp((s_ipPassEma + s_ipSwapEma) / cost, 1.0, kImgOverPlainMax);
+    }
+    s_lastBlended = false;
+    s_plainCostEma = s_plainCostEma <= 0 ? cost : 0.9 * s_plainCostEma + 0.1 * cost;
     s_ipPassEma = s_ipPassEma <= 0 ? per : 0.9 * s_ipPassEma + 0.1 * std::min(1.5 * s_ipPassEma, per);
     // The present average learns from the swap too, or a slow first present (a blit's first
     // use) would keep the pass limit at one, and the ticks drawn the plain way, for good.
@@ -687,6 +719,8 @@ void portInterpPlainDrawn(s64 drawUs, s64 swapUs, int hz) {
     countGap(static_cast<double>(now));
     s_havePrevShown = false; // the motion steps count between in-between images only
     s_prevTaskEndUs = now;
+    s_taskSubmitUs = 0;
+    s_taskTakenUs = 0;
     reports(now, hz, portInterpSwapDriven() != 0);
 }
 
@@ -934,6 +968,7 @@ void portRenderGfxTaskInterp(const Gfx_le* dl, u64 viUs, int hz) {
         s_ipDrawPk = pk >= s_ipDrawPk ? pk : s_ipDrawPk + 0.05 * (pk - s_ipDrawPk);
         const double per = d / std::max(filled, vid().passBodyRuns());
         s_ipPassEma = s_ipPassEma <= 0 ? per : 0.9 * s_ipPassEma + 0.1 * std::min(1.5 * s_ipPassEma, per);
+        s_lastBlended = true;
         s_st.ticks++;
         s_st.perTick[std::min(filled, 4) - 1]++;
         if (allOne) {
@@ -1141,6 +1176,10 @@ void interpTestReset(void) {
     s_ipHz = 0;
     s_taskSubmitUs = s_taskTakenUs = s_prevTaskEndUs = 0;
     s_shownSinceDraw = true;
+    s_gameWorkPk = 0;
+    s_plainCostEma = 0;
+    s_imgOverPlain = 1.0;
+    s_lastBlended = false;
     feedbackReset();
     s_gNext = s_gPeriod = s_gAcc = 0;
     clearWindow();

@@ -27,9 +27,10 @@ double portInterpSlotSim(int k);
 int portInterpNoPresentFinish(void);
 
 // ---- for the render worker's loop --------------------------------------------------------
-// The task's submit time and when the worker took it (for the game-side report); call before
-// portRenderGfxTaskInterp. Without it the task counts as submitted when it is drawn.
-void portInterpTaskTimes(s64 submitUs, s64 takenUs);
+// The task's retrace, its submit time and when the worker took it: the game's work for the tick
+// (for the pass limit and the game-side report). Call before the pass limit is asked and the
+// tick drawn, either way. Without it the task counts as submitted when it is drawn.
+void portInterpTaskTimes(u64 viUs, s64 submitUs, s64 takenUs);
 // The present rate from the video table (videoInterpHz; 0: interpolation off).
 int portInterpHz(void);
 // One line of the interpolation trace budget from the video table (portInterpLog): the lines
@@ -46,9 +47,11 @@ s64 portInterpHeadDueUs(void);
 // second case no later than the draw estimate + 300 us from now.
 int portInterpDrainBeforeDraw(u64 viUs, s64* dueUs);
 // Passes the next tick would get (portRenderGfxTaskInterp's limit): 1 while the options overlay
-// is open or when a pass and its present take more than 0.4 of a tick together, or while images
-// keep being dropped or shown a whole spacing late (over windows of 30 ticks, more than 5 % of
-// those drawn); the worker then draws the tick the plain way.
+// is open or when two passes and their presents do not fit, beside the game's own work for the
+// tick, into 0.8 of a tick, or while images keep being dropped or shown a whole spacing late
+// (over windows of 30 ticks, more than 5 % of those drawn); the worker then draws the tick the
+// plain way. After ticks drawn the plain way a pass counts as such a frame times what blended
+// images cost over the plain frame after them (at least 1, at most 2).
 int portInterpPassLimit(void);
 // A tick drawn the plain way while interpolation is on (drawUs: its drawing, the swap left
 // out; swapUs: the swap): the pass and present averages learn from it, the image counts as

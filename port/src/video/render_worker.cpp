@@ -412,8 +412,8 @@ void iplogDraw(s64 start, s64 end, u64 viUs, int qBefore, const char* how) {
     }
 }
 
-// One tick when only one pass fits it: drawn and swapped the plain way (no stored slot, no blit,
-// no post-swap sync), its drawing time measured for the pass average.
+// One tick when only one pass fits it beside the game's work: drawn and swapped the plain way (no
+// stored slot, no blit, no post-swap sync), its drawing time measured for the pass average.
 void drawPlainWhileInterpolating(const Gfx_le* dl, u64 viUs, int hz) {
     const int qBefore = portInterpQueueLen();
     portInterpPlainTask(); // older images are not shown after this one; the next tick starts fresh
@@ -430,10 +430,9 @@ void drawPlainWhileInterpolating(const Gfx_le* dl, u64 viUs, int hz) {
 }
 
 // One task in interpolated passes.
-void drawInterpolated(const Gfx_le* dl, u64 viUs, int hz, s64 submitUs) {
+void drawInterpolated(const Gfx_le* dl, u64 viUs, int hz) {
     const int qBefore = portInterpQueueLen();
     const s64 start = interpNowUs();
-    portInterpTaskTimes(submitUs, s_rwTakenUs);
     portRenderGfxTaskInterp(dl, viUs, hz);
     iplogDraw(start, interpNowUs(), viUs, qBefore, "");
 }
@@ -486,8 +485,10 @@ void* portRenderWorker(void* /*arg*/) {
                 portTickFollowDisplay(1);
             }
             drainBeforeDraw(viUs);
+            // The game's work for this tick counts before the passes are chosen.
+            portInterpTaskTimes(viUs, submitUs, s_rwTakenUs);
             if (portInterpPassLimit() > 1) {
-                drawInterpolated(dl, viUs, hz, submitUs);
+                drawInterpolated(dl, viUs, hz);
             } else {
                 drawPlainWhileInterpolating(dl, viUs, hz);
             }

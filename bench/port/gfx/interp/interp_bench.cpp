@@ -2,7 +2,9 @@
 // (three portal-joined rooms, 40 props of 8 model kinds with 8 joint matrices each in the vertex
 // pool, a few thousand triangles) drawn into a backend that discards every call, each tick once as a plain
 // frame and once as four interpolation passes, in the same run. Reports one pass's cost over the plain
-// frame's (the goal is at most 1.3), the plain frame's share of a 60 Hz frame (the goal is under 5 %)
+// frame's (no characters here, so it says little of what a pass costs on a stage: the goal of at most
+// 1.3 is answered on the busiest stage, BM_PassOverPlainFrame in the stage-frame benchmark), the plain
+// frame's share of a 60 Hz frame (the goal is under 5 %)
 // and its time over a floor measured in the same run: the same commands decoded and the same
 // vertices transformed and emitted by a minimal loop. That goal is at most 1.5: the floor's
 // commands take no count or work-bound check, its vertices no aspect correction, depth flag or
@@ -261,7 +263,7 @@ double since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_PassOverPlainFrame(benchmark::State& state) {
+void BM_StageLikeFrame(benchmark::State& state) {
     Bench& b = bench();
     const float alphas[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     double plain = 0, ticks = 0, floor = 0;
@@ -290,7 +292,6 @@ void BM_PassOverPlainFrame(benchmark::State& state) {
     state.counters["plain_frame_us"] = perPlain * 1e6;
     state.counters["pass_us"] = perPass * 1e6;
     state.counters["pass_over_plain"] = perPass / perPlain;
-    state.counters["pass_over_plain_goal"] = 1.3; // at most
     state.counters["plain_share_of_60Hz_frame_pct"] = 100.0 * perPlain / bench::kFrame60HzSeconds;
     state.counters["budget_pct"] = 5.0; // of a 60 Hz frame, for the plain frame
     state.counters["floor_us"] = floor / frames * 1e6;
@@ -301,6 +302,6 @@ void BM_PassOverPlainFrame(benchmark::State& state) {
     state.counters["exact_tick_share"] = static_cast<double>(exact) / frames; // blended ticks: 0
     state.counters["tris_per_frame"] = static_cast<double>(tris) / frames;
 }
-BENCHMARK(BM_PassOverPlainFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageLikeFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

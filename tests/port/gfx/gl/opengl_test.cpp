@@ -546,6 +546,22 @@ TEST_F(GlBackend, InterpolationSlotsStoreAndShowPictures) {
     gfx_opengl_interp_show(8); // out of range: nothing
 }
 
+// Sizing a slot binds its texture: the texture the renderer selected on the active unit is
+// bound there again, so the draws after it sample their own texture and not a slot.
+TEST_F(GlBackend, SizingASlotLeavesTheRenderersTextureBound) {
+    const u32 tex = gfx_opengl_api.new_texture();
+    for (const int tile : {0, 1}) {
+        SCOPED_TRACE(tile);
+        gfx_opengl_api.select_texture(tile, tex, false);
+        gfx_opengl_interp_store(6, kW / (8 + tile), kH / (8 + tile)); // a size slot 6 never had
+        GLint active = 0, bound = 0;
+        gl.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(active, static_cast<GLint>(GL_TEXTURE0 + tile));
+        EXPECT_EQ(bound, static_cast<GLint>(tex));
+    }
+}
+
 TEST_F(GlBackend, CaptureWritesPngOrPpmByTheName) {
     // Top half red, bottom half blue (GL rows count from the bottom).
     fillWindow(0, 0, 1);

@@ -493,6 +493,79 @@ TEST_F(Present, AfterThePlainWayTheFirstImagesAreDueWhenTheirPassesAreDrawn) {
     EXPECT_EQ(v.times[v.qHead], pickup + 5618);
 }
 
+// The game and the drawing on one processor, 120 presents a second on the timer. The game's
+// frame starts at the first retrace it reaches with the processor free and at least half a tick
+// after its last start, and works there for `workUs`; then the worker shows what fell due, asks
+// the pass limit and draws the tick in passes (4,500 us each, 1,500 us a present) or the plain
+// way (4,000 us). A frame that starts a tick or more after the one before it covers more ticks
+// than one: the game lost those in between.
+struct OneProcessor {
+    static constexpr s64 kPlainUs = 4000;
+    s64 lastStart = kS0 - kT;
+    int blended = 0, plain = 0, lost = 0;
+
+    s64 nextRetrace(s64 at) const { return kS0 + (at - kS0 + kT - 1) / kT * kT; }
+
+    void frames(int count, s64 workUs) {
+        for (int f = 0; f < count; f++) {
+            s64 start = nextRetrace(std::max(g.now, lastStart + kT / 2));
+            // The idle worker shows the images that fall due before the game gets the processor.
+            while (portInterpQueueLen() > 0 && portInterpHeadDueUs() <= start) {
+                g.now = std::max(g.now, portInterpHeadDueUs());
+                portInterpPresentNext();
+                start = nextRetrace(std::max(g.now, start));
+            }
+            lost += static_cast<int>((start - lastStart + kT / 2) / kT) - 1;
+            lastStart = start;
+            g.now = start + workUs;
+            portInterpTaskTimes(static_cast<u64>(start), g.now, g.now);
+            s64 due = 0;
+            while (portInterpDrainBeforeDraw(static_cast<u64>(start), &due) != 0) {
+                g.now = std::max(g.now, due);
+                portInterpPresentNext();
+            }
+            if (portInterpPassLimit() > 1) {
+                portRenderGfxTaskInterp(nullptr, static_cast<u64>(start), 120);
+                blended++;
+            } else {
+                portInterpPlainTask();
+                g.now += kPlainUs;
+                portInterpPlainDrawn(kPlainUs, 0, 120);
+                plain++;
+            }
+        }
+    }
+};
+
+// With 1,000 us of game work two passes and their presents (2 x 6,000 us) fit beside it into
+// 0.8 x 16,666 = 13,332.8 us, and the whole tick, 13,000 us, into the tick. At 5,000 us they
+// would still fit into 0.8 of the tick alone, but not beside the game's work: 17,000 us, each
+// tick would run into the next. The tick is drawn the plain way (9,000 us) and no tick is lost;
+// the frames drawn so stand for passes of 6,000 / 4,000 = 1.5 times theirs, so the blending
+// does not come back while the game's work leaves no room for two of those. When the work
+// falls back to 1,000 us (the game's work is held at its peak, which falls 5 % of the way a
+// tick) the passes return once 2 x 6,000 fit again: at 1,332.8 us of work, 1,000 + 4,000 x
+// 0.95^k from the k-th frame on, k >= ln(332.8 / 4,000) / ln(0.95) = 48.5: 48 more plain frames.
+TEST_F(Present, APassThatDoesNotFitBesideTheGameTickDrawsThePlainWayAndNoTickIsLost) {
+    g.hz = 120;
+    g.passUs = 4500;
+    g.presentUs = 1500;
+    g.now = kS0;
+    OneProcessor cpu;
+    cpu.frames(120, 1000);
+    EXPECT_EQ(cpu.blended, 120);
+    EXPECT_EQ(cpu.lost, 0);
+
+    cpu.frames(300, 5000);
+    EXPECT_EQ(cpu.lost, 0) << cpu.blended - 120 << " ticks drawn in passes beside 5,000 us of game work";
+    EXPECT_EQ(cpu.plain, 300);
+
+    cpu.frames(120, 1000);
+    EXPECT_EQ(cpu.lost, 0);
+    EXPECT_EQ(cpu.plain, 300 + 48);
+    EXPECT_EQ(cpu.blended, 120 + 72);
+}
+
 // A focus change re-measures: the queue, the refresh estimate, the lag and the draw estimates
 // go; the run itself continues.
 TEST_F(Present, FocusResetForgetsTheEstimates) {
