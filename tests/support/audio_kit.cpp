@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/audiomgr.h"
+#include "audiohw/mixer.h"
+#include "cartridge.h"
+#include "core/sched.h"
 #include "kernel/dram.h"
 #include "kernel/port_addr.h"
 #include "sdk/audio/bank.h"
@@ -376,6 +380,30 @@ RefResampleResult refResample(const std::vector<int16_t>& in, uint32_t pitch, ui
         r.hist[k] = static_cast<int16_t>(at(pos + k));
     }
     return r;
+}
+
+void makeAudioManagerWithOneLoop(AudioTestHeap& heap, StartOneVoice& client, uint32_t waveAt,
+                                 uint32_t samples) {
+    mixerInit();
+    scInitRecord(&os_scheduler);
+    ALSynConfig conf{};
+    conf.maxVVoices = 4;
+    conf.maxPVoices = 4;
+    conf.maxUpdates = 64;
+    conf.heap = heap.heap();
+    conf.fxType = AL_FX_CUSTOM;
+    amCreateAudioManager(&conf);
+
+    auto* loop = static_cast<ALRawLoop*>(alHeapAlloc(heap.heap(), 1, sizeof(ALRawLoop)));
+    *loop = ALRawLoop{0, samples, 0xFFFFFFFF};
+    client.wave = static_cast<ALWaveTable*>(alHeapAlloc(heap.heap(), 1, sizeof(ALWaveTable)));
+    std::memset(client.wave, 0, sizeof(ALWaveTable));
+    client.wave->base = reinterpret_cast<u8*>(uintptr_t{kCartBase + waveAt});
+    client.wave->len = 2 * static_cast<s32>(samples);
+    client.wave->type = AL_RAW16_WAVE;
+    client.wave->waveInfo.rawWave.loop = loop;
+    client.player.handler = StartOneVoice::handler;
+    alSynAddPlayer(&g_AudioManager.g.drvr, &client.player);
 }
 
 } // namespace tst

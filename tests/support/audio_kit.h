@@ -143,4 +143,10 @@ struct StartOneVoice {
     }
 };
 
+// The game's audio manager made over `heap` (the mixer started, the scheduler's record fresh),
+// with `client` added as its one player, looping `samples` 16-bit samples that lie at
+// cartridge offset `waveAt`.
+void makeAudioManagerWithOneLoop(AudioTestHeap& heap, StartOneVoice& client, uint32_t waveAt,
+                                 uint32_t samples);
+
 } // namespace tst

@@ -130,27 +130,8 @@ class AudioLongFrame : public testing::Test {
         }
         cart = std::make_unique<tst::MappedCartridge>(
             folder, [&](tst::CartridgeBuilder& b) { b.placeRaw(kWaveAt, wave); }, tst::kCartPal);
-        mixerInit();
-        scInitRecord(&os_scheduler);
         heap = std::make_unique<tst::AudioTestHeap>(1 << 20);
-        ALSynConfig conf{};
-        conf.maxVVoices = 4;
-        conf.maxPVoices = 4;
-        conf.maxUpdates = 64;
-        conf.heap = heap->heap();
-        conf.fxType = AL_FX_CUSTOM;
-        amCreateAudioManager(&conf);
-
-        auto* loop = static_cast<ALRawLoop*>(alHeapAlloc(heap->heap(), 1, sizeof(ALRawLoop)));
-        *loop = ALRawLoop{0, kWaveSamples, 0xFFFFFFFF};
-        client.wave = static_cast<ALWaveTable*>(alHeapAlloc(heap->heap(), 1, sizeof(ALWaveTable)));
-        std::memset(client.wave, 0, sizeof(ALWaveTable));
-        client.wave->base = reinterpret_cast<u8*>(uintptr_t{tst::kCartBase + kWaveAt});
-        client.wave->len = 2 * kWaveSamples;
-        client.wave->type = AL_RAW16_WAVE;
-        client.wave->waveInfo.rawWave.loop = loop;
-        client.player.handler = tst::StartOneVoice::handler;
-        alSynAddPlayer(&g_AudioManager.g.drvr, &client.player);
+        tst::makeAudioManagerWithOneLoop(*heap, client, kWaveAt, kWaveSamples);
         renderTestSetDraw(tst::heldDraw);
         osCreateMesgQueue(&s_gfxDoneQ, s_gfxDoneBuf, 8);
     }
